@@ -1,0 +1,151 @@
+#include "Quorlith/Platform/Preferences.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+const QString testSuiteName = QStringLiteral("com.kovsolutions.quorlith.uitest-prefs");
+
+QString configFolder() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/quorlith");
+}
+
+QMutex sharedMutex;
+Preferences* standardStore = nullptr;
+Preferences* appStore = nullptr;
+
+// Keys are stored as given; QSettings would otherwise read "/" as a group separator, which is
+// harmless, but "quorlith.x" style keys never contain one, so no escaping is needed.
+}
+
+Preferences::Preferences(const QString& filePath, QObject* parent)
+    : QObject(parent), settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
+
+Preferences::~Preferences() = default;
+
+Preferences& Preferences::standard() {
+    QMutexLocker lock(&sharedMutex);
+    if (!standardStore) {
+        QDir().mkpath(configFolder());
+        standardStore = new Preferences(configFolder() + QStringLiteral("/preferences.ini"));
+    }
+    return *standardStore;
+}
+
+Preferences& Preferences::app() {
+    {
+        QMutexLocker lock(&sharedMutex);
+        if (appStore) return *appStore;
+    }
+    const bool testPrefs = QCoreApplication::arguments().contains(QStringLiteral("-QLTestPrefs"));
+    Preferences& normal = standard();
+    QMutexLocker lock(&sharedMutex);
+    if (appStore) return *appStore;
+    if (!testPrefs) {
+        appStore = &normal;
+        return *appStore;
+    }
+    const QString suitePath = configFolder() + QLatin1Char('/') + testSuiteName + QStringLiteral(".ini");
+    QFile::remove(suitePath);
+    // Seed the wiped suite with a copy of the normal preferences, so a test run starts from them and
+    // never writes back into them.
+    if (QFile::exists(normal.filePath()) && !QFile::copy(normal.filePath(), suitePath)) {
+        appStore = &normal;  // the suite cannot be opened: fall back to the normal store
+        return *appStore;
+    }
+    appStore = new Preferences(suitePath);
+    return *appStore;
+}
+
+void Preferences::resetShared() {
+    QMutexLocker lock(&sharedMutex);
+    if (appStore != standardStore) delete appStore;
+    delete standardStore;
+    appStore = nullptr;
+    standardStore = nullptr;
+}
+
+QString Preferences::filePath() const { return settings_->fileName(); }
+
+QVariant Preferences::raw(const QString& key) const {
+    QMutexLocker lock(&mutex_);
+    return settings_->value(key);
+}
+
+void Preferences::write(const QString& key, const QVariant& value) {
+    {
+        QMutexLocker lock(&mutex_);
+        if (value.isValid()) {
+            if (settings_->contains(key) && settings_->value(key) == value) return;
+            settings_->setValue(key, value);
+        } else {
+            if (!settings_->contains(key)) return;
+            settings_->remove(key);
+        }
+        settings_->sync();
+    }
+    Q_EMIT changed(key);
+}
+
+std::optional<QString> Preferences::string(const QString& key) const {
+    const QVariant value = raw(key);
+    if (!value.isValid() || value.typeId() == QMetaType::QByteArray) return std::nullopt;
+    return value.toString();
+}
+
+std::optional<QByteArray> Preferences::data(const QString& key) const {
+    const QVariant value = raw(key);
+    if (!value.isValid()) return std::nullopt;
+    return value.toByteArray();
+}
+
+std::optional<bool> Preferences::flag(const QString& key) const {
+    const QVariant value = raw(key);
+    if (!value.isValid()) return std::nullopt;
+    // INI files give back texts: "true"/"false" written by setFlag, or numbers.
+    const QString text = value.toString();
+    if (text == QLatin1String("true")) return true;
+    if (text == QLatin1String("false")) return false;
+    bool ok = false;
+    const double n = text.toDouble(&ok);
+    if (ok) return n != 0;
+    return std::nullopt;
+}
+
+std::optional<qint64> Preferences::integer(const QString& key) const {
+    const QVariant value = raw(key);
+    if (!value.isValid()) return std::nullopt;
+    bool ok = false;
+    const qint64 n = value.toString().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+std::optional<double> Preferences::number(const QString& key) const {
+    const QVariant value = raw(key);
+    if (!value.isValid()) return std::nullopt;
+    bool ok = false;
+    const double n = value.toString().toDouble(&ok);
+    return ok ? std::optional<double>(n) : std::nullopt;
+}
+
+bool Preferences::contains(const QString& key) const {
+    QMutexLocker lock(&mutex_);
+    return settings_->contains(key);
+}
+
+void Preferences::setString(const QString& key, const QString& value) { write(key, value); }
+void Preferences::setData(const QString& key, const QByteArray& value) { write(key, value); }
+void Preferences::setFlag(const QString& key, bool value) {
+    write(key, value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+void Preferences::setInteger(const QString& key, qint64 value) { write(key, QString::number(value)); }
+void Preferences::setNumber(const QString& key, double value) {
+    write(key, QString::number(value, 'g', 17));
+}
+void Preferences::remove(const QString& key) { write(key, QVariant()); }

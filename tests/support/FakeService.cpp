@@ -1,0 +1,214 @@
+#include "tests/support/FakeService.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+QString key(const QString& method, const QString& path) { return method.toUpper() + QLatin1Char(' ') + path; }
+
+// The body of a held-open answer: chunks queued by the test, written by the server thread.
+class QueuedStream final : public FakeService::Stream {
+public:
+    void push(const QByteArray& chunk) override {
+        std::lock_guard lock(mutex);
+        chunks.push_back(chunk);
+        ready.notify_all();
+    }
+    void finish() override { end(false); }
+    void cut() override { end(true); }
+    bool opened() const override { return isOpened.load(); }
+    bool clientGone() const override { return isClientGone.load(); }
+
+    void end(bool abrupt) {
+        std::lock_guard lock(mutex);
+        finished = true;
+        cutOff = abrupt;
+        ready.notify_all();
+    }
+
+    // Called from the server thread: waits for the next chunk. Returns false to drop the connection.
+    bool pump(httplib::DataSink& sink, const std::atomic<bool>& stopping) {
+        isOpened = true;
+        std::unique_lock lock(mutex);
+        while (true) {
+            if (!chunks.empty()) {
+                const QByteArray chunk = chunks.front();
+                chunks.pop_front();
+                lock.unlock();
+                if (!sink.is_writable() || !sink.write(chunk.constData(), size_t(chunk.size()))) {
+                    isClientGone = true;
+                    return false;
+                }
+                return true;
+            }
+            if (finished) {
+                if (cutOff) return false;
+                sink.done();
+                return true;
+            }
+            if (stopping) return false;
+            ready.wait_for(lock, std::chrono::milliseconds(50));
+            // Notice a client that went away while nothing was being written.
+            if (chunks.empty() && !finished && !sink.is_writable()) {
+                isClientGone = true;
+                return false;
+            }
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<QByteArray> chunks;
+    bool finished = false;
+    bool cutOff = false;
+    std::atomic<bool> isOpened{false};
+    std::atomic<bool> isClientGone{false};
+};
+
+struct Route {
+    FakeService::Handler handler;
+    std::shared_ptr<QueuedStream> stream;
+    int streamStatus = 200;
+    QByteArray streamType;
+};
+
+}
+
+struct FakeService::Impl {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    std::atomic<bool> stopping{false};
+    mutable std::mutex mutex;
+    std::condition_variable stopped;
+    QMap<QString, Route> routes;
+    QList<Request> log;
+
+    std::optional<Route> find(const QString& method, const QString& pathWithQuery) {
+        std::lock_guard lock(mutex);
+        const QString exact = key(method, pathWithQuery);
+        if (routes.contains(exact)) return routes.value(exact);
+        const QString bare = key(method, pathWithQuery.section(QLatin1Char('?'), 0, 0));
+        if (routes.contains(bare)) return routes.value(bare);
+        return std::nullopt;
+    }
+
+    void sleepInterruptibly(int ms) {
+        std::unique_lock lock(mutex);
+        stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping.load(); });
+    }
+
+    httplib::Server::HandlerResponse handle(const httplib::Request& req, httplib::Response& res) {
+        Request request;
+        request.method = QString::fromStdString(req.method);
+        request.path = QString::fromStdString(req.target);
+        for (const auto& [name, value] : req.headers)
+            request.headers.insert(QString::fromStdString(name).toLower(), QString::fromStdString(value));
+        request.body = QByteArray::fromStdString(req.body);
+        {
+            std::lock_guard lock(mutex);
+            log.append(request);
+        }
+        const std::optional<Route> route = find(request.method, request.path);
+        if (!route) {
+            res.status = 404;
+            res.set_content("{\"error\":\"no route in the test server\"}", "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (route->stream) {
+            res.status = route->streamStatus;
+            auto stream = route->stream;
+            const std::string type = route->streamType.toStdString();
+            res.set_chunked_content_provider(type, [this, stream](size_t, httplib::DataSink& sink) {
+                return stream->pump(sink, stopping);
+            });
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        const Response answer = route->handler(request);
+        if (answer.delayMs > 0) sleepInterruptibly(answer.delayMs);
+        res.status = answer.status;
+        for (const auto& [name, value] : answer.headers) res.set_header(name.toStdString(), value.toStdString());
+        if (!answer.body.isEmpty() || !answer.contentType.isEmpty())
+            res.set_content(answer.body.toStdString(), answer.contentType.toStdString());
+        return httplib::Server::HandlerResponse::Handled;
+    }
+};
+
+FakeService::FakeService() : impl_(std::make_unique<Impl>()) {
+    impl_->server.set_pre_routing_handler(
+        [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) { return impl->handle(req, res); });
+    impl_->server.set_keep_alive_max_count(100);
+    impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+    impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
+}
+
+FakeService::~FakeService() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+        for (auto& route : impl_->routes)
+            if (route.stream) route.stream->end(true);
+    }
+    impl_->stopped.notify_all();
+    impl_->server.stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+QUrl FakeService::base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(impl_->port)); }
+int FakeService::port() const { return impl_->port; }
+
+void FakeService::on(const QString& method, const QString& path, Response response) {
+    on(method, path, Handler([response](const Request&) { return response; }));
+}
+
+void FakeService::on(const QString& method, const QString& path, Handler handler) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->routes.insert(key(method, path), Route{std::move(handler), nullptr, 0, {}});
+}
+
+void FakeService::onSequence(const QString& method, const QString& path, QList<Response> responses) {
+    auto next = std::make_shared<std::atomic<int>>(0);
+    on(method, path, Handler([responses, next](const Request&) {
+        const int index = next->fetch_add(1);
+        return responses.at(std::min<qsizetype>(index, responses.size() - 1));
+    }));
+}
+
+std::shared_ptr<FakeService::Stream> FakeService::stream(const QString& method, const QString& path, int status,
+                                                         QByteArray contentType) {
+    auto stream = std::make_shared<QueuedStream>();
+    std::lock_guard lock(impl_->mutex);
+    impl_->routes.insert(key(method, path), Route{{}, stream, status, std::move(contentType)});
+    return stream;
+}
+
+QList<FakeService::Request> FakeService::requests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->log;
+}
+
+QList<FakeService::Request> FakeService::requests(const QString& method, const QString& path) const {
+    QList<Request> matching;
+    for (const Request& request : requests())
+        if (request.method == method.toUpper() &&
+            (request.path == path || (!path.contains(QLatin1Char('?')) &&
+                                      request.path.section(QLatin1Char('?'), 0, 0) == path)))
+            matching.append(request);
+    return matching;
+}
+
+int FakeService::count(const QString& method, const QString& path) const {
+    return int(requests(method, path).size());
+}
+
+void FakeService::clearRequests() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->log.clear();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <utility>
+
+// A real HTTP server on 127.0.0.1 with an ephemeral port, run in its own thread. Tests script it route
+// by route, feed event streams chunk by chunk, and read back every request it received.
+class FakeService final {
+public:
+    struct Request {
+        QString method;
+        QString path;                      // with its query, as sent
+        QMap<QString, QString> headers;    // names in lower case
+        QByteArray body;
+        [[nodiscard]] QString header(const QString& name) const { return headers.value(name.toLower()); }
+        [[nodiscard]] bool hasHeader(const QString& name) const { return headers.contains(name.toLower()); }
+    };
+
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        int delayMs = 0;   // wait before answering (interrupted when the server stops)
+
+        static Response json(const QByteArray& body, int status = 200) { return {status, body}; }
+        static Response html(int status = 200) {
+            return {status, "<html><body>Not here</body></html>", "text/html; charset=utf-8"};
+        }
+        static Response empty(int status) { return {status, {}, {}}; }
+    };
+
+    using Handler = std::function<Response(const Request&)>;
+
+    // A held-open answer whose body the test writes piece by piece.
+    class Stream {
+    public:
+        virtual ~Stream() = default;
+        virtual void push(const QByteArray& chunk) = 0;
+        virtual void finish() = 0;     // ends the body normally
+        virtual void cut() = 0;        // drops the connection mid-body
+        [[nodiscard]] virtual bool opened() const = 0;     // a client has connected to it
+        [[nodiscard]] virtual bool clientGone() const = 0; // the client closed its side
+    };
+
+    FakeService();
+    ~FakeService();
+    FakeService(const FakeService&) = delete;
+    FakeService& operator=(const FakeService&) = delete;
+
+    [[nodiscard]] QUrl base() const;
+    [[nodiscard]] int port() const;
+
+    // A route: "GET", "/api/x". A route path with a "?" must match the query too; one without matches
+    // any query. The newest route for a method and path wins.
+    void on(const QString& method, const QString& path, Response response);
+    void on(const QString& method, const QString& path, Handler handler);
+    // Answers given in turn, the last one repeated.
+    void onSequence(const QString& method, const QString& path, QList<Response> responses);
+    // An event stream (or any held-open answer) on the route.
+    std::shared_ptr<Stream> stream(const QString& method, const QString& path, int status = 200,
+                                   QByteArray contentType = "text/event-stream");
+
+    [[nodiscard]] QList<Request> requests() const;
+    [[nodiscard]] QList<Request> requests(const QString& method, const QString& path) const;
+    [[nodiscard]] int count(const QString& method, const QString& path) const;
+    void clearRequests();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QObject>
+
+// One test executable holds several QtTest classes; each registers itself with QL_TEST(Class) at the
+// end of its file. Every class runs in a fresh temporary HOME with its own preferences and an
+// in-memory secret store, so nothing leaks between classes or onto the machine.
+using TestFactory = QObject* (*)();
+int registerTestClass(const char* name, TestFactory factory);
+
+// Starts a fresh environment for a class (called by the runner; tests may call it to start over).
+void resetTestEnvironment();
+
+#define QL_TEST(Class) \
+    static const int qlRegistered##Class = registerTestClass(#Class, []() -> QObject* { return new Class; });
