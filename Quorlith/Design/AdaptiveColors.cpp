@@ -1,0 +1,44 @@
+#include "Quorlith/Design/AdaptiveColors.h"
+
+#include "Quorlith/Design/DesktopSettings.h"
+
+namespace {
+
+bool darkNow() { return DesktopSettings::instance().dark(); }
+
+QColor hex(const char* text, double opacity = 1.0) {
+    QColor color(QString::fromLatin1(text));
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+}
+
+QColor adaptiveBackground(bool dark) { return dark ? hex("#000000") : hex("#FFFFFF"); }
+QColor adaptiveLabel(bool dark) { return dark ? hex("#FFFFFF") : hex("#000000"); }
+QColor adaptiveSecondaryLabel(bool dark) { return dark ? hex("#EBEBF5", 0.6) : hex("#3C3C43", 0.6); }
+
+QColor adaptiveBackground() { return adaptiveBackground(darkNow()); }
+QColor adaptiveLabel() { return adaptiveLabel(darkNow()); }
+QColor adaptiveSecondaryLabel() { return adaptiveSecondaryLabel(darkNow()); }
+
+namespace Color {
+
+QColor positive() { return darkNow() ? hex("#30D158") : hex("#34C759"); }
+QColor negative() { return red(); }
+QColor caution() { return darkNow() ? hex("#FF9F0A") : hex("#FF9500"); }
+QColor neutral() { return secondary(); }
+
+QColor red() { return darkNow() ? hex("#FF453A") : hex("#FF3B30"); }
+QColor primary() { return adaptiveLabel(); }
+QColor secondary() { return adaptiveSecondaryLabel(); }
+QColor tertiary() { return darkNow() ? hex("#EBEBF5", 0.3) : hex("#3C3C43", 0.3); }
+QColor separator(bool dark) { return dark ? hex("#FFFFFF", 0.1) : hex("#000000", 0.1); }
+QColor separator() { return separator(darkNow()); }
+
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+}

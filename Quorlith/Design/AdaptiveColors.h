@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QColor>
+
+// The adaptive colours: each resolves to its light or its dark value by the appearance in force when
+// it is asked (DesktopSettings), so a paint routine that asks while painting follows a live switch.
+//
+//   name                    light      dark       opacity
+//   adaptiveBackground      #FFFFFF    #000000    1
+//   adaptiveLabel           #000000    #FFFFFF    1
+//   adaptiveSecondaryLabel  #3C3C43    #EBEBF5    0.6
+[[nodiscard]] QColor adaptiveBackground();
+[[nodiscard]] QColor adaptiveLabel();
+[[nodiscard]] QColor adaptiveSecondaryLabel();
+// The same for a given appearance.
+[[nodiscard]] QColor adaptiveBackground(bool dark);
+[[nodiscard]] QColor adaptiveLabel(bool dark);
+[[nodiscard]] QColor adaptiveSecondaryLabel(bool dark);
+
+// The colours the design system draws with. `ink`, `paper` and `inkSecondary` are the three adaptive
+// colours under the names the controls use; the others are the desktop stand-ins of the system
+// colours the controls need, each with a light and a dark value.
+namespace Color {
+[[nodiscard]] inline QColor ink() { return adaptiveLabel(); }
+[[nodiscard]] inline QColor paper() { return adaptiveBackground(); }
+[[nodiscard]] inline QColor inkSecondary() { return adaptiveSecondaryLabel(); }
+
+// Status colours: green, red, orange, and the secondary text colour.
+[[nodiscard]] QColor positive();
+[[nodiscard]] QColor negative();
+[[nodiscard]] QColor caution();
+[[nodiscard]] QColor neutral();
+
+// System red (destructive text), the hierarchical primary/secondary/tertiary text styles, and the
+// hairline colour of separators and outlines.
+[[nodiscard]] QColor red();
+[[nodiscard]] QColor primary();
+[[nodiscard]] QColor secondary();
+[[nodiscard]] QColor tertiary();
+[[nodiscard]] QColor separator();
+[[nodiscard]] QColor separator(bool dark);
+// A colour with its alpha multiplied by `opacity`.
+[[nodiscard]] QColor withOpacity(QColor color, double opacity);
+}

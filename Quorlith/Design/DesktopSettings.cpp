@@ -1,0 +1,163 @@
+#include "Quorlith/Design/DesktopSettings.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QPalette>
+#include <QStyle>
+#include <QThread>
+#include <QWidget>
+
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString portalInterface = QStringLiteral("org.freedesktop.portal.Settings");
+
+const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
+const QString gnomeInterfaceGroup = QStringLiteral("org.gnome.desktop.interface");
+const QString kdeGroup = QStringLiteral("org.kde.kdeglobals.KDE");
+
+int tri(std::optional<bool> value) { return value ? int(*value) : -1; }
+
+// The portal wraps values in one or two variants.
+QVariant unwrap(QVariant value) {
+    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    return value;
+}
+
+// A palette in the adaptive colours, so stock widgets (fields, pickers, scroll bars) follow too.
+QPalette adaptivePalette(bool dark) {
+    QPalette palette = QApplication::style() ? QApplication::style()->standardPalette() : QPalette();
+    const QColor page = adaptiveBackground(dark);
+    const QColor text = adaptiveLabel(dark);
+    QColor base = dark ? QColor(0x1C, 0x1C, 0x1E) : QColor(0xFF, 0xFF, 0xFF);
+    QColor button = dark ? QColor(0x2C, 0x2C, 0x2E) : QColor(0xF2, 0xF2, 0xF7);
+    palette.setColor(QPalette::Window, page);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, button);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, button);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, adaptiveSecondaryLabel(dark));
+    palette.setColor(QPalette::Highlight, dark ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF));
+    palette.setColor(QPalette::HighlightedText, QColor(Qt::white));
+    palette.setColor(QPalette::Mid, Color::separator(dark));
+    QColor disabledText = text;
+    disabledText.setAlphaF(0.35f);
+    palette.setColor(QPalette::Disabled, QPalette::Text, disabledText);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
+    return palette;
+}
+
+}
+
+DesktopSettings& DesktopSettings::instance() {
+    static DesktopSettings* settings = new DesktopSettings;
+    return *settings;
+}
+
+DesktopSettings::DesktopSettings() {
+    if (auto* app = QCoreApplication::instance()) {
+        moveToThread(app->thread());
+        // Watching starts on the GUI thread once the event loop runs.
+        QMetaObject::invokeMethod(this, [this] { watchPortal(); }, Qt::QueuedConnection);
+    }
+}
+
+bool DesktopSettings::dark() const {
+    if (const int forced = darkOverride_.load(); forced >= 0) return forced == 1;
+    if (const int portal = portalDark_.load(); portal >= 0) return portal == 1;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QThread::currentThread() == thread())
+        return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    return false;
+}
+
+bool DesktopSettings::reduceMotion() const {
+    if (const int forced = reduceOverride_.load(); forced >= 0) return forced == 1;
+    return portalReduce_.load() == 1;
+}
+
+void DesktopSettings::setDarkOverride(std::optional<bool> dark) {
+    const bool before = this->dark();
+    darkOverride_ = tri(dark);
+    announceAppearance(before);
+}
+
+void DesktopSettings::setReduceMotionOverride(std::optional<bool> reduce) {
+    const bool before = reduceMotion();
+    reduceOverride_ = tri(reduce);
+    announceReduceMotion(before);
+}
+
+void DesktopSettings::setPortalDark(std::optional<bool> dark) {
+    const bool before = this->dark();
+    portalDark_ = tri(dark);
+    announceAppearance(before);
+}
+
+void DesktopSettings::setPortalReduceMotion(std::optional<bool> reduce) {
+    const bool before = reduceMotion();
+    portalReduce_ = tri(reduce);
+    announceReduceMotion(before);
+}
+
+void DesktopSettings::announceAppearance(bool before) {
+    const bool now = dark();
+    if (now == before) return;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // A new application palette reaches every widget as a palette change and repaints it.
+        QApplication::setPalette(adaptivePalette(now));
+        for (QWidget* widget : QApplication::allWidgets()) widget->update();
+    }
+    Q_EMIT appearanceChanged(now);
+}
+
+void DesktopSettings::announceReduceMotion(bool before) {
+    const bool now = reduceMotion();
+    if (now != before) Q_EMIT reduceMotionChanged(now);
+}
+
+void DesktopSettings::applyPortalSetting(const QString& group, const QString& key, const QVariant& raw) {
+    const QVariant value = unwrap(raw);
+    if (group == appearanceGroup && key == QLatin1String("color-scheme")) {
+        // 1 prefers dark, 2 prefers light, 0 (or anything else) leaves it to the palette.
+        const uint scheme = value.toUInt();
+        setPortalDark(scheme == 1 ? std::optional(true) : scheme == 2 ? std::optional(false) : std::nullopt);
+    } else if (group == gnomeInterfaceGroup && key == QLatin1String("enable-animations")) {
+        setPortalReduceMotion(!value.toBool());
+    } else if (group == kdeGroup && key == QLatin1String("AnimationDurationFactor")) {
+        setPortalReduceMotion(value.toDouble() == 0.0);
+    }
+}
+
+void DesktopSettings::watchPortal() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    bus.connect(portalService, portalPath, portalInterface, QStringLiteral("SettingChanged"), this,
+                SLOT(applyPortalSetting(QString, QString, QVariant)));
+    readPortal(appearanceGroup, QStringLiteral("color-scheme"));
+    readPortal(gnomeInterfaceGroup, QStringLiteral("enable-animations"));
+    readPortal(kdeGroup, QStringLiteral("AnimationDurationFactor"));
+}
+
+void DesktopSettings::readPortal(const QString& group, const QString& key) {
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, QStringLiteral("Read"));
+    call << group << key;
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 2000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, group, key](QDBusPendingCallWatcher* done) {
+        const QDBusPendingReply<QVariant> reply = *done;
+        if (!reply.isError()) applyPortalSetting(group, key, reply.value());
+        done->deleteLater();
+    });
+}

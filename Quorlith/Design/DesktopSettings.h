@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+
+#include <atomic>
+#include <optional>
+
+// The desktop's appearance and motion settings that Qt 6.4 does not report: dark or light appearance
+// and reduced motion, read from the desktop portal's settings over D-Bus and followed live. Without a
+// portal the appearance falls back to the lightness of the application palette and motion is not
+// reduced. Changes repaint every widget.
+class DesktopSettings final : public QObject {
+    Q_OBJECT
+public:
+    [[nodiscard]] static DesktopSettings& instance();
+
+    // Dark appearance now (an override wins, then the portal, then the palette's lightness).
+    [[nodiscard]] bool dark() const;
+    // The desktop's reduce-motion setting now (an override wins, then the portal).
+    [[nodiscard]] bool reduceMotion() const;
+
+    // Forces a value (the gallery, screenshots and tests); nothing restores the desktop's value.
+    void setDarkOverride(std::optional<bool> dark);
+    void setReduceMotionOverride(std::optional<bool> reduce);
+
+public Q_SLOTS:
+    // Applies one portal setting as it arrives (namespace, key, value), also used by tests to play
+    // the portal's part.
+    void applyPortalSetting(const QString& group, const QString& key, const QVariant& value);
+
+Q_SIGNALS:
+    void appearanceChanged(bool dark);
+    void reduceMotionChanged(bool reduce);
+
+private:
+    DesktopSettings();
+    void watchPortal();
+    void readPortal(const QString& group, const QString& key);
+    void setPortalDark(std::optional<bool> dark);
+    void setPortalReduceMotion(std::optional<bool> reduce);
+    void announceAppearance(bool before);
+    void announceReduceMotion(bool before);
+
+    // -1 none, 0 false, 1 true; atomics because the colours may be read while painting off the GUI thread.
+    std::atomic<int> darkOverride_{-1};
+    std::atomic<int> portalDark_{-1};
+    std::atomic<int> reduceOverride_{-1};
+    std::atomic<int> portalReduce_{-1};
+};
