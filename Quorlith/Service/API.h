@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Quorlith/Service/APIError.h"
+#include "Quorlith/Wire/Json.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+#include <optional>
+
+class AccessTokens;
+class QNetworkAccessManager;
+
+// The one way the application talks to the service. A small value: the service base and the token store
+// that hands out access tokens. Every routine is a coroutine on the GUI thread.
+//
+// Paths are relative and start with exactly one "/"; a path that would leave the service's origin
+// (another scheme, host or port) is refused before anything, and never a token, is sent. Ids and other
+// free text inside a path segment go through encodePathSegment; query values through encodeQueryValue.
+class API {
+public:
+    API(QUrl base, AccessTokens* tokens) : base_(std::move(base)), tokens_(tokens) {}
+
+    // The application's value: the configured service base and the process's token store.
+    [[nodiscard]] static API& shared();
+
+    [[nodiscard]] const QUrl& base() const { return base_; }
+    [[nodiscard]] AccessTokens* tokens() const { return tokens_; }
+
+    // The typed request: sends the body (when given) as JSON and decodes the answer as T
+    // (`T::fromJson`). A successful GET hands its raw body to the launch snapshot writer.
+    // Throws APIError, or the token store's error unchanged.
+    template <class T>
+    QCoro::Task<T> request(QString method, QString path, std::optional<QJsonValue> body, double timeout);
+
+    // A read: the typed request with method "GET" and no body, sent once more at once when the first
+    // attempt fails with `network` or `timeout`.
+    template <class T>
+    QCoro::Task<T> get(QString path, double timeout);
+
+    // A request whose answer is raw bytes (exports, pictures, audio).
+    QCoro::Task<QByteArray> requestData(QString method, QString path, double timeout);
+
+    // A GET with a token in hand; returns the HTTP status (0 when the answer is not HTTP) and drops the
+    // body. Transport errors are thrown as they are (a TransportError).
+    QCoro::Task<int> getWithToken(QString path, QString token);
+
+    // One multipart part named "file"; success has no value.
+    QCoro::Task<> upload(QString path, QByteArray data, QString fileName, QString contentType, double timeout);
+
+    // One path segment, percent-encoded: unreserved characters, sub-delimiters, ":" and "@" stay, and
+    // "." and ".." are encoded too, so a segment can never walk up the path.
+    [[nodiscard]] static QString encodePathSegment(const QString& segment);
+    // One query value: everything but the unreserved characters is encoded ("&", "=", "+", "#", "?").
+    [[nodiscard]] static QString encodeQueryValue(const QString& value);
+
+    // The answer of one exchange, after the shared status handling. Public for the routines' templates.
+    struct Answer {
+        QByteArray body;
+        int status = 0;
+    };
+    // The typed routine up to decoding: token, headers, send, 401, missing route, status table.
+    QCoro::Task<Answer> send(QString method, QString path, std::optional<QJsonValue> body, double timeout);
+    // After a decoded answer: the path's features are offered; a GET's body goes to the snapshot writer.
+    void delivered(const QString& method, const QString& path, const QByteArray& body, bool keepSnapshot) const;
+
+private:
+    QUrl base_;
+    AccessTokens* tokens_;
+};
+
+// A transport failure that the request routine does not map (only getWithToken and streams pass them on).
+class TransportError final : public Failure {
+public:
+    explicit TransportError(QString detail, bool timedOut = false) : detail_(std::move(detail)), timedOut_(timedOut) {}
+    [[nodiscard]] QString text() const override { return QStringLiteral("Could not reach the server."); }
+    [[nodiscard]] const QString& detail() const { return detail_; }
+    [[nodiscard]] bool timedOut() const { return timedOut_; }
+
+private:
+    QString detail_;
+    bool timedOut_;
+};
+
+// Decodes an answer body as T; `JSONValue` answers accept an empty body or 204 as null.
+namespace APIDecode {
+template <class T>
+T decode(const API::Answer& answer) {
+    if constexpr (std::is_same_v<T, JSONValue>) {
+        if (answer.status == 204 || answer.body.isEmpty()) return JSONValue();
+    }
+    try {
+        return T::fromJson(Json::parse(answer.body));
+    } catch (const DecodingError&) {
+        throw APIError::badResponse();
+    }
+}
+}
+
+template <class T>
+QCoro::Task<T> API::request(QString method, QString path, std::optional<QJsonValue> body, double timeout) {
+    const Answer answer = co_await send(method, path, std::move(body), timeout);
+    T decoded = APIDecode::decode<T>(answer);
+    // An empty JSONValue answer decoded nothing, so there is nothing worth keeping for the next launch.
+    const bool emptyJsonValue = std::is_same_v<T, JSONValue> && (answer.status == 204 || answer.body.isEmpty());
+    delivered(method, path, answer.body, !emptyJsonValue);
+    co_return decoded;
+}
+
+template <class T>
+QCoro::Task<T> API::get(QString path, double timeout) {
+    try {
+        co_return co_await request<T>(QStringLiteral("GET"), path, std::nullopt, timeout);
+    } catch (const APIError& error) {
+        if (error.kind() != APIError::Kind::network && error.kind() != APIError::Kind::timeout) throw;
+    }
+    co_return co_await request<T>(QStringLiteral("GET"), path, std::nullopt, timeout);
+}

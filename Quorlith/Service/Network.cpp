@@ -1,0 +1,81 @@
+#include "Quorlith/Service/Network.h"
+
+#include "Quorlith/Platform/Preferences.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <qcoro/qcoronetworkreply.h>
+
+namespace Network {
+
+QNetworkAccessManager& manager() {
+    static QNetworkAccessManager* shared = new QNetworkAccessManager;
+    return *shared;
+}
+
+std::optional<QUrl> resolve(const QUrl& base, const QString& path) {
+    // "//host/x" and "\\host" are references to another host; any scheme ("https:") is absolute.
+    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("//")) || path.contains(QLatin1Char('\\')))
+        return std::nullopt;
+    const QUrl relative(path, QUrl::StrictMode);
+    if (!relative.isValid() || !relative.scheme().isEmpty() || !relative.host().isEmpty()) return std::nullopt;
+    const QUrl resolved = base.resolved(relative);
+    if (resolved.scheme() != base.scheme() || resolved.host() != base.host() ||
+        resolved.port(-1) != base.port(-1))
+        return std::nullopt;
+    return resolved;
+}
+
+QNetworkRequest request(const QUrl& url) {
+    QNetworkRequest made(url);
+    made.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    made.setTransferTimeout(0);  // our own idle timeout decides, so a timeout is never read as a cancel
+    return made;
+}
+
+std::optional<QString> business() {
+    const auto chosen = appPreferences().string(QStringLiteral("quorlith.business.v1"));
+    if (!chosen || chosen->isEmpty()) return std::nullopt;
+    return chosen;
+}
+
+void armIdleTimeout(QNetworkReply* reply, double idleSeconds, std::shared_ptr<bool> timedOut) {
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    timer->setInterval(std::max(1, int(idleSeconds * 1000.0)));
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
+    const auto restart = [timer] { timer->start(); };
+    QObject::connect(reply, &QNetworkReply::readyRead, timer, restart);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, timer, restart);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, restart);
+    QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
+    timer->start();
+}
+
+QCoro::Task<Result> exchange(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body,
+                             double idleSeconds) {
+    QNetworkReply* reply = body ? manager().sendCustomRequest(request, method, *body)
+                                : manager().sendCustomRequest(request, method);
+    auto timedOut = std::make_shared<bool>(false);
+    armIdleTimeout(reply, idleSeconds, timedOut);
+    co_await reply;
+
+    Result result;
+    // Qt also reports 4xx/5xx as errors: an answer is HTTP when it has a status, whatever error() says.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    result.isHttp = status.isValid();
+    result.status = result.isHttp ? status.toInt() : 0;
+    result.body = reply->readAll();
+    result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    if (result.contentType.isEmpty()) result.contentType = reply->rawHeader("Content-Type");
+    result.timedOut = *timedOut;
+    if (!result.isHttp) result.transportError = reply->errorString();
+    reply->deleteLater();
+    co_return result;
+}
+
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The transport under every service routine: one network manager on the GUI thread, and the
+// per-request idle timeout that tells "timed out" apart from other failures.
+namespace Network {
+
+[[nodiscard]] QNetworkAccessManager& manager();
+
+// Resolves a service path against the base. The path must start with exactly one "/" and the result
+// must keep the base's scheme, host and port; anything else gives nothing, and nothing may be sent.
+[[nodiscard]] std::optional<QUrl> resolve(const QUrl& base, const QString& path);
+
+// A request with the protocol's defaults for the service (same-origin redirects only).
+[[nodiscard]] QNetworkRequest request(const QUrl& url);
+
+// The business chosen in the preferences, or nothing.
+[[nodiscard]] std::optional<QString> business();
+
+struct Result {
+    bool isHttp = false;
+    int status = 0;                 // 0 when the answer is not HTTP
+    QByteArray body;
+    QByteArray contentType;
+    bool timedOut = false;          // the idle timeout fired
+    QString transportError;         // set when there was no HTTP answer
+};
+
+// Sends and waits for the whole answer. `idleSeconds` bounds the wait for data: it restarts whenever
+// bytes move in either direction.
+QCoro::Task<Result> exchange(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body,
+                             double idleSeconds);
+
+// Arms the idle timeout on a reply; the flag turns true when it fired (the reply is aborted then).
+void armIdleTimeout(QNetworkReply* reply, double idleSeconds, std::shared_ptr<bool> timedOut);
+
+}

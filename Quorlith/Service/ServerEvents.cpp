@@ -1,0 +1,256 @@
+#include "Quorlith/Service/ServerEvents.h"
+
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Service/Network.h"
+#include "Quorlith/Service/AccessTokens.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+QByteArray trimmed(const char* begin, const char* end) {
+    while (begin < end && isBlank(*begin)) ++begin;
+    while (end > begin && isBlank(end[-1])) --end;
+    return QByteArray(begin, end - begin);
+}
+
+bool startsWith(const QByteArray& text, const char* prefix, qsizetype length) {
+    return text.size() >= length && std::memcmp(text.constData(), prefix, size_t(length)) == 0;
+}
+
+// Whether the buffered data is one whole JSON object or array. The bracket test is cheap and rules
+// out most partial data before the parser runs.
+bool isCompleteJson(const QByteArray& data) {
+    qsizetype first = 0, last = data.size() - 1;
+    while (first <= last && QChar::isSpace(uchar(data.at(first)))) ++first;
+    while (last >= first && QChar::isSpace(uchar(data.at(last)))) --last;
+    if (first > last) return false;
+    const char open = data.at(first), close = data.at(last);
+    if (!((open == '{' && close == '}') || (open == '[' && close == ']'))) return false;
+    QJsonParseError error;
+    QJsonDocument::fromJson(data, &error);
+    return error.error == QJsonParseError::NoError;
+}
+
+}
+
+void ServerEventParser::feed(const QByteArray& chunk, QList<ServerEvent>& out) {
+    const char* bytes = chunk.constData();
+    const qsizetype n = chunk.size();
+    qsizetype i = 0;
+    if (skipLineFeed_ && n > 0) {
+        if (bytes[0] == '\n') i = 1;
+        skipLineFeed_ = false;
+    }
+    while (i < n) {
+        qsizetype j = i;
+        while (j < n && bytes[j] != '\n' && bytes[j] != '\r') ++j;
+        if (j == n) {
+            partial_.append(bytes + i, n - i);
+            return;
+        }
+        if (partial_.isEmpty()) {
+            line(QByteArray::fromRawData(bytes + i, j - i), out);
+        } else {
+            partial_.append(bytes + i, j - i);
+            const QByteArray whole = std::move(partial_);
+            partial_.clear();
+            line(whole, out);
+        }
+        if (bytes[j] == '\r') {
+            if (j + 1 < n) {
+                if (bytes[j + 1] == '\n') ++j;
+            } else {
+                skipLineFeed_ = true;
+            }
+        }
+        i = j + 1;
+    }
+}
+
+void ServerEventParser::finish(QList<ServerEvent>& out) {
+    if (!partial_.isEmpty()) {
+        const QByteArray last = std::move(partial_);
+        partial_.clear();
+        line(last, out);
+    }
+    dispatch(out);
+}
+
+void ServerEventParser::line(const QByteArray& text, QList<ServerEvent>& out) {
+    const char* begin = text.constData();
+    const char* end = begin + text.size();
+    if (text.isEmpty()) {
+        dispatch(out);
+    } else if (text.at(0) == ':') {
+        // a comment
+    } else if (startsWith(text, "event:", 6)) {
+        if (!data_.isEmpty()) out.append(ServerEvent{name_, data_, id_});
+        data_.clear();
+        name_ = QString::fromUtf8(trimmed(begin + 6, end));
+    } else if (startsWith(text, "id:", 3)) {
+        if (!data_.isEmpty()) dispatch(out);
+        id_ = QString::fromUtf8(trimmed(begin + 3, end));
+    } else if (startsWith(text, "data:", 5)) {
+        if (!data_.isEmpty()) data_.append('\n');
+        data_.append(trimmed(begin + 5, end));
+        if (isCompleteJson(data_)) dispatch(out);
+    }
+    // retry lines, other fields and lines without a colon change nothing
+}
+
+void ServerEventParser::dispatch(QList<ServerEvent>& out) {
+    if (!data_.isEmpty()) out.append(ServerEvent{name_, data_, id_});
+    name_ = QStringLiteral("message");
+    data_.clear();
+}
+
+ServerEventStream* ServerEventStream::open(const API& api, const QString& path, std::optional<QString> lastEventId,
+                                           QObject* parent) {
+    auto* stream = new ServerEventStream(parent);
+    stream->start(api, path, std::move(lastEventId));
+    return stream;
+}
+
+ServerEventStream::~ServerEventStream() {
+    stopped_ = true;
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+        reply_->deleteLater();
+    }
+}
+
+QString ServerEventStream::errorText() const {
+    if (!error_) return {};
+    try {
+        std::rethrow_exception(error_);
+    } catch (const Failure& failure) {
+        return failure.text();
+    } catch (...) {
+        return {};
+    }
+}
+
+void ServerEventStream::start(const API& api, QString path, std::optional<QString> lastEventId) {
+    [](QPointer<ServerEventStream> self, API api, QString path, std::optional<QString> lastEventId) -> QCoro::Task<> {
+        std::optional<QString> token;
+        try {
+            token = co_await api.tokens()->validAccessToken();
+        } catch (...) {
+            if (self && !self->stopped_) self->finishWith(std::current_exception());
+            co_return;
+        }
+        if (!self || self->stopped_) co_return;
+        if (!token) {
+            self->finishWith(std::make_exception_ptr(APIError::noSession()));
+            co_return;
+        }
+        const auto url = Network::resolve(api.base(), path);
+        if (!url) {
+            self->finishWith(std::make_exception_ptr(APIError::badResponse()));
+            co_return;
+        }
+        QNetworkRequest request = Network::request(*url);
+        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+        request.setRawHeader("X-QL-Cards", "chat.v1");
+        request.setRawHeader("Accept", "text/event-stream");
+        if (lastEventId) request.setRawHeader("Last-Event-ID", lastEventId->toUtf8());
+        if (const auto business = Network::business()) request.setRawHeader("x-quorlith-business", business->toUtf8());
+        self->attach(Network::manager().get(request));
+    }(this, api, std::move(path), std::move(lastEventId));
+}
+
+void ServerEventStream::attach(QNetworkReply* reply) {
+    reply_ = reply;
+    timedOut_ = std::make_shared<bool>(false);
+    Network::armIdleTimeout(reply, 300, timedOut_);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+        if (!headChecked_) checkHead();
+    });
+    connect(reply, &QNetworkReply::readyRead, this, &ServerEventStream::read);
+    connect(reply, &QNetworkReply::finished, this, &ServerEventStream::finished);
+}
+
+bool ServerEventStream::checkHead() {
+    const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) return false;  // no head yet
+    headChecked_ = true;
+    const int code = status.toInt();
+    const QByteArray type = reply_->rawHeader("Content-Type");
+    std::optional<APIError> refusal;
+    if (code == 401) refusal = APIError::unauthorized();
+    else if (code == 404) refusal = APIError::notFound(Fallback::noStream);
+    else if (code >= 200 && code <= 299 && type.contains("text/event-stream")) refusal = std::nullopt;
+    else if (code == 200) refusal = APIError::server(501, Fallback::noStream);
+    else refusal = APIError::server(code, Fallback::noStream);
+    if (!refusal) return true;
+    finishWith(std::make_exception_ptr(*refusal));
+    return false;
+}
+
+void ServerEventStream::read() {
+    if (ended_ || stopped_ || !reply_) return;
+    if (!headChecked_ && !checkHead()) return;
+    QList<ServerEvent> events;
+    parser_.feed(reply_->readAll(), events);
+    QPointer<ServerEventStream> guard(this);
+    for (const ServerEvent& event : events) {
+        Q_EMIT eventReceived(event);
+        if (!guard || stopped_) return;  // a listener stopped or deleted the stream
+    }
+}
+
+void ServerEventStream::finished() {
+    if (ended_ || stopped_ || !reply_) return;
+    const bool isHttp = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (!isHttp) {
+        finishWith(std::make_exception_ptr(TransportError(reply_->errorString(), *timedOut_)));
+        return;
+    }
+    if (!headChecked_ && !checkHead()) return;
+    read();
+    if (ended_ || stopped_) return;
+    if (reply_->error() != QNetworkReply::NoError) {
+        // A read that broke off (dropped connection, idle timeout): pending data is not handed on.
+        finishWith(std::make_exception_ptr(TransportError(reply_->errorString(), *timedOut_)));
+        return;
+    }
+    QList<ServerEvent> events;
+    parser_.finish(events);
+    QPointer<ServerEventStream> guard(this);
+    for (const ServerEvent& event : events) {
+        Q_EMIT eventReceived(event);
+        if (!guard || stopped_) return;
+    }
+    finishWith(nullptr);
+}
+
+void ServerEventStream::stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+        reply_->deleteLater();
+        reply_.clear();
+    }
+}
+
+void ServerEventStream::finishWith(std::exception_ptr error) {
+    if (ended_) return;
+    ended_ = true;
+    error_ = std::move(error);
+    if (reply_) {
+        reply_->disconnect(this);
+        if (!reply_->isFinished()) reply_->abort();
+        reply_->deleteLater();
+        reply_.clear();
+    }
+    Q_EMIT ended();
+}

@@ -1,0 +1,62 @@
+#include "Quorlith/Service/ServiceConfig.h"
+
+#include "Quorlith/Platform/InfoPlist.h"
+
+#include <Quorlith/BuildSettings.h>
+
+namespace {
+
+bool isLoopback(const QString& host) {
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") || host == QLatin1String("localhost");
+}
+
+QUrl baseFrom(const char* key, const char* builtIn) {
+    if (const auto text = InfoPlist::value(key)) {
+        const QUrl url(*text, QUrl::StrictMode);
+        if (url.isValid() && ServiceConfig::acceptableBase(url)) return url;
+    }
+    return QUrl(QString::fromUtf8(builtIn));
+}
+
+QUrl withPath(QUrl base, const QString& path) {
+    base.setPath(path);
+    return base;
+}
+
+}
+
+namespace ServiceConfig {
+
+bool acceptableBase(const QUrl& url) {
+    // The scheme test is a plain, case-sensitive comparison: "HTTPS" is not taken.
+    if (url.host().isEmpty()) return false;
+    const QString scheme = url.toString().section(QLatin1Char(':'), 0, 0);
+    if (scheme == QLatin1String("https")) return true;
+    // Plain http only for the local stand-in on this machine: nothing leaves the computer unencrypted.
+    return scheme == QLatin1String("http") && isLoopback(url.host());
+}
+
+const QUrl& serviceBaseURL() {
+    static const QUrl url = baseFrom("QLAPIBaseURL", QL::Build::QLAPIBaseURL);
+    return url;
+}
+
+const QUrl& signInAuthorizeURL() {
+    static const QUrl url =
+        withPath(baseFrom("QLSignInBaseURL", QL::Build::QLSignInBaseURL), QStringLiteral("/user_management/authorize"));
+    return url;
+}
+
+const QUrl& signInAuthenticateURL() {
+    static const QUrl url = withPath(baseFrom("QLSignInBaseURL", QL::Build::QLSignInBaseURL),
+                                     QStringLiteral("/user_management/authenticate"));
+    return url;
+}
+
+std::optional<QString> signInClientID() {
+    const auto id = InfoPlist::value("QLWorkOSClientID");
+    if (id && id->startsWith(QLatin1String("client_"))) return id;
+    return std::nullopt;
+}
+
+}

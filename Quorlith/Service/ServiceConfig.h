@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+// The process-wide configuration of the service client, read from the build settings (overridable by
+// environment variables of the same names) once, on first use.
+namespace ServiceConfig {
+
+// The service's base address: "QLAPIBaseURL" when it is an https address, or plain http on a loopback
+// host (the local stand-in); otherwise the build's default.
+[[nodiscard]] const QUrl& serviceBaseURL();
+
+// The hosted sign-in service's endpoints, on the base address "QLSignInBaseURL" (same rule).
+[[nodiscard]] const QUrl& signInAuthorizeURL();
+[[nodiscard]] const QUrl& signInAuthenticateURL();
+
+// The sign-in client id: "QLWorkOSClientID" when it starts with "client_", read at every call.
+[[nodiscard]] std::optional<QString> signInClientID();
+
+// Whether an address may serve as a base: https, or http on a loopback host.
+[[nodiscard]] bool acceptableBase(const QUrl& url);
+
+}

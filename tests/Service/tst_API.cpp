@@ -1,0 +1,312 @@
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ServerFeatures.h"
+#include "Quorlith/Service/SnapshotCache.h"
+#include "tests/support/Await.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/FixedTokens.h"
+#include "tests/support/TestMain.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+struct Probe {
+    QString name;
+    static Probe fromJson(const QJsonValue& value) { return Probe{JsonReader(value).string(QStringLiteral("name"))}; }
+};
+
+using Kind = APIError::Kind;
+
+}
+
+class TestAPI : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FakeService> service;
+    std::unique_ptr<FixedTokens> tokens;
+    [[nodiscard]] API api() const { return API(service->base(), tokens.get()); }
+
+private Q_SLOTS:
+    void init() {
+        service = std::make_unique<FakeService>();
+        tokens = std::make_unique<FixedTokens>();
+        appPreferences().remove(QStringLiteral("quorlith.business.v1"));
+        ServerFeatures::resetShared();
+    }
+    void cleanup() {
+        service.reset();
+        tokens.reset();
+    }
+
+    void noSessionSendsNothing() {
+        tokens->token.reset();
+        const auto outcome = await(api().request<Probe>(QStringLiteral("GET"), QStringLiteral("/api/x"), std::nullopt, 5));
+        QCOMPARE(outcome.errorAs<APIError>()->kind(), Kind::noSession);
+        QCOMPARE(outcome.errorText(), QStringLiteral("Not signed in."));
+        QVERIFY(service->requests().isEmpty());
+    }
+
+    void statusTable_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("errorStatus");
+        QTest::addColumn<QString>("text");
+        const QByteArray json = "application/json";
+        const QByteArray sentence = R"({"error":"Ask the owner first."})";
+        auto row = [&](const char* name, int status, QByteArray body, QByteArray type, Kind kind, int errorStatus, QString text) {
+            QTest::newRow(name) << status << body << type << int(kind) << errorStatus << text;
+        };
+        row("403 fallback", 403, "", json, Kind::forbidden, 0, QStringLiteral("This account is not allowed to do that."));
+        row("403 sentence", 403, sentence, json, Kind::forbidden, 0, QStringLiteral("Ask the owner first."));
+        row("404 empty", 404, "", json, Kind::notFound, 0, QStringLiteral("Not found."));
+        row("404 sentence", 404, sentence, json, Kind::notFound, 0, QStringLiteral("Ask the owner first."));
+        row("404 not_on_server", 404, R"({"code":"not_on_server"})", json, Kind::notOnServer, 0,
+            QStringLiteral("This is not available on your quorlith."));
+        row("409 fallback", 409, "", json, Kind::conflict, 0, QStringLiteral("That changed on the server. Refresh and try again."));
+        row("429 fallback", 429, "", json, Kind::server, 429, QStringLiteral("Too many tries in a row. Wait a minute and try again."));
+        row("503 fallback", 503, "", json, Kind::server, 503, QStringLiteral("That part of quorlith is not set up yet."));
+        row("503 sentence", 503, sentence, json, Kind::server, 503, QStringLiteral("Ask the owner first."));
+        row("500 sentence ignored", 500, sentence, json, Kind::server, 500,
+            QStringLiteral("The server could not do that right now. Try again."));
+        row("html 200", 200, "<html></html>", "text/html; charset=utf-8", Kind::notOnServer, 0,
+            QStringLiteral("This is not available on your quorlith."));
+        row("html 502 from a proxy", 502, "<html></html>", "text/html", Kind::server, 502,
+            QStringLiteral("The server could not do that right now. Try again."));
+        row("undecodable 200", 200, R"({"nom":"x"})", json, Kind::badResponse, 0,
+            QStringLiteral("The server sent something unreadable."));
+        row("empty 200", 200, "", json, Kind::badResponse, 0, QStringLiteral("The server sent something unreadable."));
+    }
+    void statusTable() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, type);
+        QFETCH(int, kind);
+        QFETCH(int, errorStatus);
+        QFETCH(QString, text);
+        service->on(QStringLiteral("GET"), QStringLiteral("/api/world/tasks"), FakeService::Response{status, body, type});
+        const auto outcome =
+            await(api().request<Probe>(QStringLiteral("GET"), QStringLiteral("/api/world/tasks?x=1"), std::nullopt, 5));
+        const auto error = outcome.errorAs<APIError>();
+        QVERIFY(error);
+        QCOMPARE(int(error->kind()), kind);
+        QCOMPARE(error->status(), errorStatus);
+        QCOMPARE(error->text(), text);
+        QCOMPARE(ServerFeatures::shared().isMissing(ServerFeatures::Feature::tasks), Kind(kind) == Kind::notOnServer);
+    }
+
+    void unauthorizedPostsOneNotice() {
+        service->on(QStringLiteral("GET"), QStringLiteral("/api/x"), FakeService::Response::empty(401));
+        service->on(QStringLiteral("GET"), QStringLiteral("/api/bytes"), FakeService::Response::empty(401));
+        QSignalSpy notices(&Notices::instance(), &Notices::posted);
+        const auto typed = await(api().get<Probe>(QStringLiteral("/api/x"), 5));
+        QCOMPARE(typed.errorAs<APIError>()->kind(), Kind::unauthorized);
+        const auto raw = await(api().requestData(QStringLiteral("GET"), QStringLiteral("/api/bytes"), 5));
+        QCOMPARE(raw.errorAs<APIError>()->kind(), Kind::unauthorized);
+        QCOMPARE(notices.count(), 2);
+        QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("quorlith.unauthorized"));
+        QCOMPARE(service->count(QStringLiteral("GET"), QStringLiteral("/api/x")), 1);
+    }
+
+    void headersAndBody() {
+        service->on(QStringLiteral("POST"), QStringLiteral("/api/x"), FakeService::Response::json(R"({"name":"ok"})"));
+        service->on(QStringLiteral("GET"), QStringLiteral("/api/x"), FakeService::Response::json(R"({"name":"ok"})"));
+        appPreferences().setString(QStringLiteral("quorlith.business.v1"), QString());
+        QVERIFY(await(api().get<Probe>(QStringLiteral("/api/x"), 5)).ok());
+        appPreferences().setString(QStringLiteral("quorlith.business.v1"), QStringLiteral("biz-7"));
+        const auto posted = await(api().request<Probe>(QStringLiteral("POST"), QStringLiteral("/api/x"),
+                                                       QJsonObject{{QStringLiteral("path"), QStringLiteral("/a/b")}}, 5));
+        QCOMPARE(posted.value->name, QStringLiteral("ok"));
+
+        const auto get = service->requests().at(0);
+        QCOMPARE(get.header(QStringLiteral("Authorization")), QStringLiteral("Bearer token-1"));
+        QCOMPARE(get.header(QStringLiteral("X-QL-Cards")), QStringLiteral("chat.v1"));
+        QCOMPARE(get.header(QStringLiteral("Accept")), QStringLiteral("application/json"));
+        QVERIFY(!get.hasHeader(QStringLiteral("Content-Type")));
+        QVERIFY(!get.hasHeader(QStringLiteral("x-quorlith-business")));
+        const auto post = service->requests().at(1);
+        QCOMPARE(post.header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
+        QCOMPARE(post.header(QStringLiteral("x-quorlith-business")), QStringLiteral("biz-7"));
+        QCOMPARE(post.body, QByteArray(R"({"path":"/a/b"})"));  // "/" is not escaped
+    }
+
+    void snapshotsOnlyForDecodedGets() {
+        const QString key = QStringLiteral("/api/world/state");
+        QVERIFY(!readSnapshot(key));
+        service->on(QStringLiteral("POST"), key, FakeService::Response::json(R"({"name":"posted"})"));
+        QVERIFY(await(api().request<Probe>(QStringLiteral("POST"), key, QJsonObject{}, 5)).ok());
+        waitForSnapshotWrites();
+        QVERIFY(!readSnapshot(key));
+        service->on(QStringLiteral("GET"), key, FakeService::Response::json(R"({"nom":1})"));
+        QVERIFY(!await(api().get<Probe>(key, 5)).ok());
+        waitForSnapshotWrites();
+        QVERIFY(!readSnapshot(key));
+        service->on(QStringLiteral("GET"), key, FakeService::Response::json(R"({"name":"kept"})"));
+        QVERIFY(await(api().get<Probe>(key, 5)).ok());
+        waitForSnapshotWrites();
+        QCOMPARE(readSnapshot(key).value_or(QByteArray()), QByteArray(R"({"name":"kept"})"));
+        clearSnapshots();
+        waitForSnapshotWrites();
+        QVERIFY(!readSnapshot(key));
+    }
+
+    void clearDropsWritesQueuedBeforeIt() {
+        const QString key = QStringLiteral("/api/world/agent-identity");
+        writeSnapshot("old account", key);
+        clearSnapshots();
+        waitForSnapshotWrites();
+        QVERIFY(!readSnapshot(key));
+    }
+
+    void emptyAnswers() {
+        service->on(QStringLiteral("GET"), QStringLiteral("/api/world/state"), FakeService::Response::empty(204));
+        const auto value = await(api().get<JSONValue>(QStringLiteral("/api/world/state"), 5));
+        QVERIFY(value.ok());
+        QVERIFY(value.value->isNull());
+        waitForSnapshotWrites();
+        QVERIFY(!readSnapshot(QStringLiteral("/api/world/state")));
+        const auto typed = await(api().get<Probe>(QStringLiteral("/api/world/state"), 5));
+        QCOMPARE(typed.errorAs<APIError>()->kind(), Kind::badResponse);
+    }
+
+    void timeoutThenSuccessIsRetriedOnce() {
+        service->onSequence(QStringLiteral("GET"), QStringLiteral("/api/slow"),
+                            {FakeService::Response{200, R"({"name":"late"})", "application/json", {}, 2000},
+                             FakeService::Response::json(R"({"name":"second"})")});
+        const auto outcome = await(api().get<Probe>(QStringLiteral("/api/slow"), 0.3));
+        QCOMPARE(outcome.value->name, QStringLiteral("second"));
+        QCOMPARE(service->count(QStringLiteral("GET"), QStringLiteral("/api/slow")), 2);
+        QCOMPARE(tokens->asked, 2);  // the second attempt asks for the token again
+    }
+
+    void otherMethodsAndServerErrorsAreNotRetried() {
+        service->on(QStringLiteral("POST"), QStringLiteral("/api/slow"),
+                    FakeService::Response{200, "{}", "application/json", {}, 2000});
+        const auto post = await(api().request<JSONValue>(QStringLiteral("POST"), QStringLiteral("/api/slow"), QJsonObject{}, 0.3));
+        QCOMPARE(post.errorAs<APIError>()->kind(), Kind::timeout);
+        QCOMPARE(post.errorText(), QStringLiteral("The server took too long to answer."));
+        service->on(QStringLiteral("GET"), QStringLiteral("/api/busy"), FakeService::Response::empty(503));
+        QCOMPARE(await(api().get<Probe>(QStringLiteral("/api/busy"), 5)).errorAs<APIError>()->status(), 503);
+        QCOMPARE(service->count(QStringLiteral("POST"), QStringLiteral("/api/slow")), 1);
+        QCOMPARE(service->count(QStringLiteral("GET"), QStringLiteral("/api/busy")), 1);
+    }
+
+    void businessChangeReachesSecondAttempt() {
+        appPreferences().setString(QStringLiteral("quorlith.business.v1"), QStringLiteral("first"));
+        service->on(QStringLiteral("GET"), QStringLiteral("/api/flaky"), FakeService::Handler([](const FakeService::Request& r) {
+            if (r.header(QStringLiteral("x-quorlith-business")) == QLatin1String("first"))
+                return FakeService::Response{200, "{}", "application/json", {}, 2000};
+            return FakeService::Response::json(R"({"name":"ok"})");
+        }));
+        QTimer::singleShot(100, [] { appPreferences().setString(QStringLiteral("quorlith.business.v1"), QStringLiteral("second")); });
+        QVERIFY(await(api().get<Probe>(QStringLiteral("/api/flaky"), 0.5)).ok());
+        QCOMPARE(service->requests().last().header(QStringLiteral("x-quorlith-business")), QStringLiteral("second"));
+    }
+
+    void unreachableServerIsNetwork() {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
+        closed.close();
+        API offline(base, tokens.get());
+        const auto outcome = await(offline.get<Probe>(QStringLiteral("/api/x"), 5));
+        QCOMPARE(outcome.errorAs<APIError>()->kind(), Kind::network);
+        QCOMPARE(tokens->asked, 2);
+    }
+
+    void pathsStayOnTheServiceOrigin_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("protocol-relative") << QStringLiteral("//evil.example/x");
+        QTest::newRow("absolute") << QStringLiteral("https://evil.example/x");
+        QTest::newRow("backslash") << QStringLiteral("/\\evil.example/x");
+        QTest::newRow("relative") << QStringLiteral("api/x");
+        QTest::newRow("empty") << QString();
+    }
+    void pathsStayOnTheServiceOrigin() {
+        QFETCH(QString, path);
+        const auto outcome = await(api().request<JSONValue>(QStringLiteral("POST"), path, QJsonObject{}, 5));
+        QVERIFY(outcome.errorAs<APIError>());
+        QVERIFY(service->requests().isEmpty());
+        QCOMPARE(tokens->asked, 1);
+    }
+
+    void encoders_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("segment");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("plain") << "abc-DEF_1.2~x" << "abc-DEF_1.2~x" << "abc-DEF_1.2~x";
+        QTest::newRow("space and slash") << "a b/c" << "a%20b%2Fc" << "a%20b%2Fc";
+        QTest::newRow("sub-delims") << "AT&T=+;" << "AT&T=+;" << "AT%26T%3D%2B%3B";
+        QTest::newRow("query marks") << "a?b#c%" << "a%3Fb%23c%25" << "a%3Fb%23c%25";
+        QTest::newRow("dot") << "." << "%2E" << ".";
+        QTest::newRow("dot dot") << ".." << "%2E%2E" << "..";
+        QTest::newRow("non-ASCII") << QStringLiteral("é") << "%C3%A9" << "%C3%A9";
+    }
+    void encoders() {
+        QFETCH(QString, input);
+        QFETCH(QString, segment);
+        QFETCH(QString, query);
+        QCOMPARE(API::encodePathSegment(input), segment);
+        QCOMPARE(API::encodeQueryValue(input), query);
+    }
+
+    void requestDataReadsOnlyStatuses() {
+        service->on(QStringLiteral("GET"), QStringLiteral("/api/pic"), FakeService::Response{200, "\x89PNG", "image/png"});
+        service->on(QStringLiteral("GET"), QStringLiteral("/api/gone"), FakeService::Response::json(R"({"error":"It is gone now."})", 404));
+        service->on(QStringLiteral("GET"), QStringLiteral("/api/err"), FakeService::Response::json(R"({"error":"Ask the owner first."})", 403));
+        QCOMPARE(*await(api().requestData(QStringLiteral("GET"), QStringLiteral("/api/pic"), 5)).value, QByteArray("\x89PNG"));
+        QCOMPARE(await(api().requestData(QStringLiteral("GET"), QStringLiteral("/api/gone"), 5)).errorText(), QStringLiteral("Not found."));
+        const auto other = await(api().requestData(QStringLiteral("GET"), QStringLiteral("/api/err"), 5));
+        QCOMPARE(other.errorAs<APIError>()->status(), 403);
+        QCOMPARE(other.errorText(), QStringLiteral("The server could not do that right now. Try again."));
+        QVERIFY(!service->requests().at(0).hasHeader(QStringLiteral("Accept")));
+    }
+
+    void getWithTokenReturnsTheStatus() {
+        service->on(QStringLiteral("GET"), QStringLiteral("/api/world/state"), FakeService::Response::empty(403));
+        QSignalSpy notices(&Notices::instance(), &Notices::posted);
+        const auto outcome = await(api().getWithToken(QStringLiteral("/api/world/state"), QStringLiteral("in-hand")));
+        QCOMPARE(*outcome.value, 403);
+        QCOMPARE(notices.count(), 0);
+        QCOMPARE(tokens->asked, 0);
+        const auto request = service->requests().at(0);
+        QCOMPARE(request.header(QStringLiteral("Authorization")), QStringLiteral("Bearer in-hand"));
+        QVERIFY(!request.hasHeader(QStringLiteral("X-QL-Cards")));
+    }
+
+    void uploadBytesAndErrors() {
+        service->on(QStringLiteral("POST"), QStringLiteral("/api/up"), FakeService::Response::empty(201));
+        QVERIFY(await(api().upload(QStringLiteral("/api/up"), "JPEGDATA", QStringLiteral("me.jpg"), QStringLiteral("image/jpeg"), 5)).ok());
+        QVERIFY(await(api().upload(QStringLiteral("/api/up"), "x", QStringLiteral("a\"b\r\n.jpg"), QStringLiteral("image/jpeg"), 5)).ok());
+        const auto first = service->requests().at(0);
+        const QString type = first.header(QStringLiteral("Content-Type"));
+        QVERIFY(type.startsWith(QLatin1String("multipart/form-data; boundary=quorlith-")));
+        const QByteArray boundary = type.section(QLatin1Char('='), 1).toLatin1();
+        QCOMPARE(boundary.size(), 45);
+        QCOMPARE(first.body, "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"me.jpg\"\r\n"
+                             "Content-Type: image/jpeg\r\n\r\nJPEGDATA\r\n--" + boundary + "--\r\n");
+        QVERIFY(!first.hasHeader(QStringLiteral("Accept")));
+        const auto second = service->requests().at(1);
+        QVERIFY(second.header(QStringLiteral("Content-Type")) != type);  // a fresh boundary
+        QVERIFY(second.body.contains("filename=\"a%22b%0D%0A.jpg\""));
+
+        service->on(QStringLiteral("POST"), QStringLiteral("/api/big"), FakeService::Response::json(R"({"error":"Too big"})", 413));
+        const auto big = await(api().upload(QStringLiteral("/api/big"), "x", QStringLiteral("f"), QStringLiteral("t"), 5));
+        QCOMPARE(big.errorAs<APIError>()->status(), 413);
+        QCOMPARE(big.errorText(), QStringLiteral("Too big"));
+        service->on(QStringLiteral("POST"), QStringLiteral("/api/big"), FakeService::Response::json(R"({"error":"Too big","max":5})", 413));
+        QCOMPARE(await(api().upload(QStringLiteral("/api/big"), "x", QStringLiteral("f"), QStringLiteral("t"), 5)).errorText(),
+                 QStringLiteral("The server could not do that right now. Try again."));
+        service->on(QStringLiteral("POST"), QStringLiteral("/api/big"), FakeService::Response::empty(404));
+        const auto missing = await(api().upload(QStringLiteral("/api/big"), "x", QStringLiteral("f"), QStringLiteral("t"), 5));
+        QCOMPARE(missing.errorAs<APIError>()->kind(), Kind::server);
+        QCOMPARE(missing.errorAs<APIError>()->status(), 404);
+    }
+};
+
+QL_TEST(TestAPI)
+#include "tst_API.moc"

@@ -1,0 +1,196 @@
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Service/ServerEvents.h"
+#include "tests/support/Await.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/FixedTokens.h"
+#include "tests/support/TestMain.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// name|data|id per event, joined by ";" — short to write in tables.
+QString describe(const QList<ServerEvent>& events) {
+    QStringList parts;
+    for (const ServerEvent& e : events)
+        parts << e.name + QLatin1Char('|') + QString::fromUtf8(e.data) + QLatin1Char('|') + e.id.value_or(QStringLiteral("-"));
+    return parts.join(QLatin1Char(';'));
+}
+
+QList<ServerEvent> parse(const QByteArray& text, bool finish) {
+    ServerEventParser parser;
+    QList<ServerEvent> out;
+    parser.feed(text, out);
+    if (finish) parser.finish(out);
+    return out;
+}
+
+}
+
+class TestServerEvents : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FakeService> service;
+    std::unique_ptr<FixedTokens> tokens;
+
+private Q_SLOTS:
+    void init() {
+        service = std::make_unique<FakeService>();
+        tokens = std::make_unique<FixedTokens>();
+    }
+    void cleanup() {
+        service.reset();
+        tokens.reset();
+    }
+
+    void parser_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("finish");
+        QTest::addColumn<QString>("events");
+        QTest::newRow("json dispatches without a blank line")
+            << QByteArray("event: token\ndata: {\"t\":1}\ndata: {\"t\":2}\n") << false << "token|{\"t\":1}|-;message|{\"t\":2}|-";
+        QTest::newRow("object split over two data lines")
+            << QByteArray("data: {\ndata: \"a\":1}\n") << false << "message|{\n\"a\":1}|-";
+        QTest::newRow("plain text waits for a blank line")
+            << QByteArray("data: one\ndata: two\n\n") << false << "message|one\ntwo|-";
+        QTest::newRow("plain text waits, then end of body") << QByteArray("data: one\ndata: two") << true << "message|one\ntwo|-";
+        QTest::newRow("plain text without end stays pending") << QByteArray("data: one\n") << false << "";
+        QTest::newRow("values trimmed, empty data adds a line feed")
+            << QByteArray("data: \t a \ndata:\n\n") << false << "message|a\n|-";
+        QTest::newRow("id hands pending data on with the previous id")
+            << QByteArray("data: x\nid: 7\ndata: {}\ndata: y\n\n") << false << "message|x|-;message|{}|7;message|y|7";
+        QTest::newRow("empty id is an id") << QByteArray("id:\ndata: {}\n") << false << "message||";
+        QTest::newRow("event then event: second name wins")
+            << QByteArray("event: a\nevent: b\ndata: {}\n") << false << "b|{}|-";
+        QTest::newRow("event line hands pending text on")
+            << QByteArray("event: a\ndata: hi\nevent: b\ndata: []\n") << false << "a|hi|-;b|[]|-";
+        QTest::newRow("comments and retry ignored")
+            << QByteArray(": keep-alive\nretry: 3000\nnonsense\ndata: {}\n") << false << "message|{}|-";
+        QTest::newRow("CR and CRLF line ends")
+            << QByteArray("event: a\r\ndata: x\r\rdata: {}\r") << false << "a|x|-;message|{}|-";
+        QTest::newRow("a bare scalar is not JSON here") << QByteArray("data: 3\n") << false << "";
+    }
+    void parser() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, finish);
+        QFETCH(QString, events);
+        QCOMPARE(describe(parse(text, finish)), events);
+    }
+
+    void parserAcrossChunkBoundaries() {
+        // Every split of the same bytes gives the same events, CR LF split between chunks included.
+        const QByteArray text = "event: token\r\ndata: {\"a\":\r\ndata: 1}\r\n\r\ndata: plain\r\n\r\n";
+        const QString whole = describe(parse(text, true));
+        for (int cut = 1; cut < text.size(); ++cut) {
+            ServerEventParser parser;
+            QList<ServerEvent> out;
+            parser.feed(text.left(cut), out);
+            parser.feed(text.mid(cut), out);
+            parser.finish(out);
+            QCOMPARE(describe(out), whole);
+        }
+    }
+
+    void streamDeliversAsBytesArrive() {
+        auto feed = service->stream(QStringLiteral("GET"), QStringLiteral("/api/world/ask/stream"));
+        API api(service->base(), tokens.get());
+        std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/api/world/ask/stream?id=1"), QString()));
+        QList<ServerEvent> seen;
+        connect(stream.get(), &ServerEventStream::eventReceived, this, [&](const ServerEvent& e) { seen.append(e); });
+        QVERIFY(waitUntil([&] { return feed->opened(); }));
+        feed->push("event: delta\ndata: {\"text\":");
+        feed->push("\"Hel\"}\n");
+        QVERIFY(waitUntil([&] { return seen.size() == 1; }));
+        QCOMPARE(seen.at(0).name, QStringLiteral("delta"));
+        feed->push("data: tail\n");
+        feed->finish();
+        QVERIFY(waitUntil([&] { return stream->isEnded(); }));
+        QCOMPARE(describe(seen), QStringLiteral("delta|{\"text\":\"Hel\"}|-;message|tail|-"));
+        QVERIFY(!stream->error());
+        const auto request = service->requests().at(0);
+        QCOMPARE(request.header(QStringLiteral("Accept")), QStringLiteral("text/event-stream"));
+        QVERIFY(request.hasHeader(QStringLiteral("Last-Event-ID")));
+        QCOMPARE(request.header(QStringLiteral("Last-Event-ID")), QString());
+    }
+
+    void refusals_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("errorStatus");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("json instead of a stream") << 200 << QByteArray("application/json") << int(APIError::Kind::server) << 501 << "No stream.";
+        QTest::newRow("201 json") << 201 << QByteArray("application/json") << int(APIError::Kind::server) << 201 << "No stream.";
+        QTest::newRow("404") << 404 << QByteArray("text/event-stream") << int(APIError::Kind::notFound) << 0 << "No stream.";
+        QTest::newRow("401") << 401 << QByteArray("text/event-stream") << int(APIError::Kind::unauthorized) << 0
+                             << "Your session ended. Sign in again.";
+        QTest::newRow("500") << 500 << QByteArray("text/event-stream") << int(APIError::Kind::server) << 500 << "No stream.";
+    }
+    void refusals() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, type);
+        QFETCH(int, kind);
+        QFETCH(int, errorStatus);
+        QFETCH(QString, text);
+        auto feed = service->stream(QStringLiteral("GET"), QStringLiteral("/s"), status, type);
+        feed->push("data: {}\n");
+        feed->finish();
+        QSignalSpy notices(&Notices::instance(), &Notices::posted);
+        API api(service->base(), tokens.get());
+        std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/s"), std::nullopt));
+        QSignalSpy events(stream.get(), &ServerEventStream::eventReceived);
+        QVERIFY(waitUntil([&] { return stream->isEnded(); }));
+        QCOMPARE(events.count(), 0);
+        QCOMPARE(stream->errorText(), text);
+        try {
+            std::rethrow_exception(stream->error());
+        } catch (const APIError& error) {
+            QCOMPARE(int(error.kind()), kind);
+            QCOMPARE(error.status(), errorStatus);
+        }
+        QCOMPARE(notices.count(), 0);  // streams never post the unauthorized notice
+        QVERIFY(!service->requests().at(0).hasHeader(QStringLiteral("Last-Event-ID")));
+    }
+
+    void noSessionMakesNoRequest() {
+        tokens->token.reset();
+        API api(service->base(), tokens.get());
+        std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/s"), std::nullopt));
+        QVERIFY(waitUntil([&] { return stream->isEnded(); }));
+        QCOMPARE(stream->errorText(), QStringLiteral("Not signed in."));
+        QVERIFY(service->requests().isEmpty());
+    }
+
+    void stopClosesTheConnection() {
+        auto feed = service->stream(QStringLiteral("GET"), QStringLiteral("/s"));
+        API api(service->base(), tokens.get());
+        std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/s"), std::nullopt));
+        QSignalSpy events(stream.get(), &ServerEventStream::eventReceived);
+        QSignalSpy ended(stream.get(), &ServerEventStream::ended);
+        QVERIFY(waitUntil([&] { return feed->opened(); }));
+        feed->push("data: {}\n");
+        QVERIFY(waitUntil([&] { return events.count() == 1; }));
+        stream->stop();
+        feed->push("data: {}\n");
+        QVERIFY(waitUntil([&] { return feed->clientGone(); }));
+        QCOMPARE(events.count(), 1);
+        QCOMPARE(ended.count(), 0);
+    }
+
+    void droppedConnectionIsAnError() {
+        auto feed = service->stream(QStringLiteral("GET"), QStringLiteral("/s"));
+        API api(service->base(), tokens.get());
+        std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/s"), std::nullopt));
+        QSignalSpy events(stream.get(), &ServerEventStream::eventReceived);
+        QVERIFY(waitUntil([&] { return feed->opened(); }));
+        feed->push("data: pending text\n");
+        feed->cut();
+        QVERIFY(waitUntil([&] { return stream->isEnded(); }));
+        QVERIFY(stream->error());
+        QCOMPARE(events.count(), 0);  // pending data is not handed on after a broken read
+    }
+};
+
+QL_TEST(TestServerEvents)
+#include "tst_ServerEvents.moc"

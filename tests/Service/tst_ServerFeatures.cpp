@@ -1,0 +1,84 @@
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Service/ServerFeatures.h"
+#include "tests/support/TestMain.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+using Feature = ServerFeatures::Feature;
+
+class TestServerFeatures : public QObject {
+    Q_OBJECT
+    const QString key = QStringLiteral("quorlith.server-features.v1");
+
+private Q_SLOTS:
+    void init() { appPreferences().remove(key); }
+
+    void markMissing_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("missing");
+        QTest::newRow("tasks with a query") << "/api/world/tasks?bucket=today" << QStringList{"tasks"};
+        QTest::newRow("below saved jobs marks both") << "/api/world/saved-jobs/x?y" << QStringList{"savedJobs", "automations"};
+        QTest::newRow("letters appended") << "/api/world/tasksx" << QStringList{};
+        QTest::newRow("no feature") << "/api/world/state" << QStringList{};
+    }
+    void markMissing() {
+        QFETCH(QString, path);
+        QFETCH(QStringList, missing);
+        ServerFeatures features(appPreferences());
+        features.markMissing(path);
+        QStringList recorded = features.seen().keys();
+        recorded.sort();
+        missing.sort();
+        QCOMPARE(recorded, missing);
+        for (const QString& raw : missing) QVERIFY(features.isMissing(*ServerFeatures::fromString(raw)));
+        // The stored form survives a relaunch.
+        ServerFeatures reloaded(appPreferences());
+        for (const QString& raw : missing) QVERIFY(reloaded.isMissing(*ServerFeatures::fromString(raw)));
+        QCOMPARE(reloaded.seen().size(), missing.size());
+    }
+
+    void storedFormCountsFromTheReferenceDate() {
+        ServerFeatures features(appPreferences());
+        features.record(Feature::tasks, false);
+        const QJsonObject stored = QJsonDocument::fromJson(*appPreferences().data(key)).object();
+        const QJsonObject tasks = stored.value(QStringLiteral("tasks")).toObject();
+        QCOMPARE(tasks.value(QStringLiteral("on")).toBool(true), false);
+        const double expected = QDateTime::currentMSecsSinceEpoch() / 1000.0 - 978307200.0;
+        QVERIFY(qAbs(tasks.value(QStringLiteral("at")).toDouble() - expected) < 5);
+    }
+
+    void offeredAfterSuccessWrittenOnlyOnChange() {
+        ServerFeatures features(appPreferences());
+        QVERIFY(!features.isOffered(Feature::tools) && !features.isMissing(Feature::tools));
+        QSignalSpy changed(&features, &ServerFeatures::changed);
+        features.markOffered(QStringLiteral("/api/world/tools?x=1"));
+        features.markOffered(QStringLiteral("/api/world/tools/9"));
+        QVERIFY(features.isOffered(Feature::tools));
+        QCOMPARE(changed.count(), 1);
+        features.markMissing(QStringLiteral("/api/world/tools"));
+        QVERIFY(features.isMissing(Feature::tools));
+        features.markOffered(QStringLiteral("/api/world/tools"));
+        QVERIFY(features.isOffered(Feature::tools));
+    }
+
+    void damagedStoreStartsEmptyAndIsReplaced() {
+        appPreferences().setData(key, "not json");
+        ServerFeatures features(appPreferences());
+        QVERIFY(features.seen().isEmpty());
+        features.record(Feature::heal, true);
+        QVERIFY(QJsonDocument::fromJson(*appPreferences().data(key)).isObject());
+    }
+
+    void rawValues() {
+        QCOMPARE(ServerFeatures::allFeatures().size(), 16);
+        QCOMPARE(ServerFeatures::toString(Feature::processAudits), QStringLiteral("processAudits"));
+        QCOMPARE(ServerFeatures::path(Feature::askStop), QStringLiteral("/api/world/ask/thread/stop"));
+        QVERIFY(!ServerFeatures::fromString(QStringLiteral("Tasks")));
+    }
+};
+
+QL_TEST(TestServerFeatures)
+#include "tst_ServerFeatures.moc"
