@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Quorlith/Service/AccessTokens.h"
 #include "Quorlith/Service/SignInClient.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -17,7 +17,7 @@
 // Concurrency: one renewal at a time, shared by every caller that needs it (they all await the same
 // result). `clear` bumps a generation so that a renewal or load still in flight can never bring a
 // cleared sign-in back.
-class TokenStore final : public QObject {
+class TokenStore final : public QObject, public AccessTokens {
     Q_OBJECT
 public:
     explicit TokenStore(SignInConfig config, QObject* parent = nullptr);
@@ -38,7 +38,7 @@ public:
     // A valid access token, renewed when 60 s or less remain (one renewal shared by all callers);
     // nothing when no sign-in is stored or the sign-in service refused the renewal. Throws
     // APIError::network() when the renewal cannot reach the sign-in service.
-    QCoro::Task<std::optional<QString>> validAccessToken();
+    QCoro::Task<std::optional<QString>> validAccessToken() override;
 
     // The user's first name, asking the sign-in service at most once per e-mail address when the
     // saved sign-in has none. Never throws.
@@ -68,7 +68,7 @@ private:
     QCoro::Task<std::optional<QString>> renew(WorkOSTokens tokens);
     QCoro::Task<std::optional<QString>> refresh(WorkOSTokens tokens, int generation);
     QCoro::Task<std::optional<WorkOSTokens>> readSaved(int generation);
-    QCoro::Task<bool> write(WorkOSTokens tokens);
+    QCoro::Task<> write(WorkOSTokens tokens);
     void expire();
     [[nodiscard]] double now() const;
 

@@ -1,0 +1,198 @@
+#include "Quorlith/Platform/OwnerCheck.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFuture>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPromise>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
+
+#include <security/pam_appl.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+Q_LOGGING_CATEGORY(lcOwnerCheck, "quorlith.ownercheck")
+
+namespace {
+
+// Our own PAM service name: without /etc/pam.d/quorlith, PAM uses the system's "other" stack (on
+// Debian the common auth stack, where pam_unix checks the caller's own password via unix_chkpwd).
+constexpr const char* pamService = "quorlith";
+constexpr int attempts = 3;
+
+struct Script {
+    std::optional<OwnerCheck::Result> answer;
+    QStringList reasons;
+};
+
+Script& scripted() {
+    static Script s;
+    return s;
+}
+
+QByteArray currentUser() {
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_name) return QByteArray(entry->pw_name);
+    return {};
+}
+
+// Answers PAM's password prompt with the typed password; other prompts get no answer.
+int conversation(int count, const pam_message** messages, pam_response** responses, void* data) {
+    if (count <= 0 || count > PAM_MAX_NUM_MSG) return PAM_CONV_ERR;
+    auto* replies = static_cast<pam_response*>(std::calloc(size_t(count), sizeof(pam_response)));
+    if (!replies) return PAM_BUF_ERR;
+    const auto* password = static_cast<const QByteArray*>(data);
+    for (int i = 0; i < count; ++i) {
+        if (messages[i]->msg_style == PAM_PROMPT_ECHO_OFF) {
+            replies[i].resp = strndup(password->constData(), size_t(password->size()));
+            if (!replies[i].resp) {
+                for (int j = 0; j < i; ++j) std::free(replies[j].resp);
+                std::free(replies);
+                return PAM_BUF_ERR;
+            }
+        } else if (messages[i]->msg_style == PAM_PROMPT_ECHO_ON) {
+            for (int j = 0; j < i; ++j) std::free(replies[j].resp);
+            std::free(replies);
+            return PAM_CONV_ERR;
+        }
+    }
+    *responses = replies;
+    return PAM_SUCCESS;
+}
+
+bool hasScreen() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+bool pamUsable() {
+    const QByteArray user = currentUser();
+    if (user.isEmpty()) return false;
+    pam_handle_t* handle = nullptr;
+    QByteArray none;
+    const pam_conv conv{&conversation, &none};
+    const int started = pam_start(pamService, user.constData(), &conv, &handle);
+    if (handle) pam_end(handle, started);
+    return started == PAM_SUCCESS;
+}
+
+QFuture<bool> checkInBackground(QString password) {
+    QPromise<bool> promise;
+    QFuture<bool> future = promise.future();
+    promise.start();
+    std::thread([promise = std::move(promise), password = std::move(password)]() mutable {
+        promise.addResult(OwnerCheck::checkPassword(password));
+        promise.finish();
+    }).detach();
+    return future;
+}
+
+// The small dialog: the reason, a password field, Cancel and Confirm. Window-modal over the active
+// window; answered through `finished`.
+QDialog* makeDialog(const QString& reason, QLineEdit** field, QLabel** problem) {
+    auto* dialog = new QDialog(QApplication::activeWindow());
+    dialog->setObjectName(QStringLiteral("ownerCheck"));
+    dialog->setWindowTitle(QStringLiteral("quorlith"));
+    dialog->setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* title = new QLabel(reason, dialog);
+    title->setWordWrap(true);
+    QFont font = title->font();
+    font.setBold(true);
+    title->setFont(font);
+    auto* hint = new QLabel(QStringLiteral("Type your login password to confirm."), dialog);
+    hint->setWordWrap(true);
+    *field = new QLineEdit(dialog);
+    (*field)->setObjectName(QStringLiteral("ownerCheck.password"));
+    (*field)->setEchoMode(QLineEdit::Password);
+    (*field)->setPlaceholderText(QStringLiteral("Password"));
+    *problem = new QLabel(dialog);
+    (*problem)->setVisible(false);
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    buttons->addButton(QStringLiteral("Confirm"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(title);
+    layout->addWidget(hint);
+    layout->addWidget(*field);
+    layout->addWidget(*problem);
+    layout->addWidget(buttons);
+    return dialog;
+}
+
+}
+
+bool OwnerCheck::available() {
+    if (const auto& answer = scripted().answer) return *answer != Result::unavailable;
+    return hasScreen() && pamUsable();
+}
+
+void OwnerCheck::script(std::optional<Result> result) {
+    scripted().answer = result;
+    scripted().reasons.clear();
+}
+
+QStringList OwnerCheck::scriptedReasons() { return scripted().reasons; }
+
+bool OwnerCheck::checkPassword(const QString& password) {
+    const QByteArray user = currentUser();
+    if (user.isEmpty() || password.isEmpty()) return false;
+    QByteArray secret = password.toUtf8();
+    pam_handle_t* handle = nullptr;
+    const pam_conv conv{&conversation, &secret};
+    int status = pam_start(pamService, user.constData(), &conv, &handle);
+    if (status == PAM_SUCCESS) status = pam_authenticate(handle, PAM_SILENT);
+    if (status == PAM_SUCCESS) status = pam_acct_mgmt(handle, PAM_SILENT);
+    if (handle) pam_end(handle, status);
+    secret.fill('\0');
+    return status == PAM_SUCCESS;
+}
+
+QCoro::Task<OwnerCheck::Result> OwnerCheck::confirm(QString reason) {
+    if (const auto& answer = scripted().answer) {
+        scripted().reasons << reason;
+        co_return *answer;
+    }
+    if (!available()) co_return Result::unavailable;
+
+    QLineEdit* field = nullptr;
+    QLabel* problem = nullptr;
+    QPointer<QDialog> dialog = makeDialog(reason, &field, &problem);
+    Result result = Result::failed;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        dialog->open();
+        const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
+        if (!dialog) co_return Result::cancelled;
+        if (answer != QDialog::Accepted) {
+            result = Result::cancelled;
+            break;
+        }
+        QString password = field->text();
+        field->clear();
+        const bool ok = co_await checkInBackground(std::move(password));
+        if (!dialog) co_return ok ? Result::confirmed : Result::failed;
+        if (ok) {
+            result = Result::confirmed;
+            break;
+        }
+        problem->setText(QStringLiteral("That password is not right."));
+        problem->setVisible(true);
+    }
+    if (result == Result::failed) qCInfo(lcOwnerCheck) << "owner check failed after" << attempts << "tries";
+    dialog->deleteLater();
+    co_return result;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Quorlith/Platform/Failure.h"
+
+#include <QByteArray>
+#include <QString>
+#include <qcoro/qcorotask.h>
+#include <optional>
+
+// Why a keychain write failed. Not a sentence for the user: callers decide what a failure means.
+class KeychainFailure final : public Failure {
+public:
+    explicit KeychainFailure(int status, QString detail = {}) : status_(status), detail_(std::move(detail)) {}
+    [[nodiscard]] QString text() const override;
+    [[nodiscard]] int status() const { return status_; }
+    [[nodiscard]] const QString& detail() const { return detail_; }
+
+private:
+    int status_;
+    QString detail_;
+};
+
+// The application's few secrets, as items named by a key under the service "com.kovsolutions.quorlith"
+// in the process's secret store. Every call is asynchronous and never blocks the GUI thread.
+//
+// A protected item can be read only after the device owner confirmed (OwnerCheck); the protection
+// travels with the stored bytes, so every read of such an item is gated, whoever asks.
+namespace Keychain {
+
+inline const QString service = QStringLiteral("com.kovsolutions.quorlith");
+
+// Statuses as the callers know them.
+namespace Status {
+inline constexpr int ok = 0;
+inline constexpr int notFound = -25300;      // no such item
+inline constexpr int param = -50;            // a protected item cannot be made here
+inline constexpr int userCanceled = -128;    // the owner did not confirm
+inline constexpr int authFailed = -25293;    // the owner check failed or is not available
+inline constexpr int backend = -25291;       // the secret store failed (detail in `error`)
+}
+
+struct ReadResult {
+    enum class Kind { missing, found, failed };
+    Kind kind = Kind::missing;
+    QByteArray data;
+    int status = Status::notFound;
+    QString error;  // the store's own words when it failed (never the secret)
+
+    [[nodiscard]] bool found() const { return kind == Kind::found; }
+    [[nodiscard]] bool failed() const { return kind == Kind::failed; }
+};
+
+// Reads the item. `reason` is the prompt of the owner check, used when the item is protected
+// (protected items are never read without it). Never throws.
+QCoro::Task<ReadResult> read(QString key, std::optional<QString> reason = std::nullopt);
+
+// Writes the item, replacing any item under the key in one step (the old value stays when the write
+// fails). `protect` asks for an item readable only after the owner confirmed; without a way to
+// confirm on this computer it throws KeychainFailure(Status::param) and changes nothing.
+QCoro::Task<> save(QByteArray data, QString key, bool protect = false);
+
+// Removes the item; a missing item or a failure is ignored.
+QCoro::Task<> remove(QString key);
+
+}
