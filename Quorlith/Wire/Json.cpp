@@ -173,6 +173,38 @@ std::optional<QString> JsonReader::firstString(std::initializer_list<QString> ke
     return std::nullopt;
 }
 
+std::optional<QStringList> JsonReader::looseStrings(const QString& key) const {
+    const QJsonValue v = object_.value(key);
+    if (!v.isArray()) return std::nullopt;
+    const QJsonArray array = v.toArray();
+    QStringList items;
+    items.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        if (!element.isString()) return std::nullopt;
+        items.append(element.toString());
+    }
+    return items;
+}
+
+QMap<QString, QString> JsonReader::stringMap(const QString& key) const {
+    const QJsonObject members = at(key, required(key), Json::toObject);
+    QMap<QString, QString> items;
+    for (auto it = members.begin(); it != members.end(); ++it)
+        items.insert(it.key(), at(key, it.value(), [&](const QJsonValue& member) {
+            try {
+                return Json::toString(member);
+            } catch (const DecodingError& error) {
+                throw error.inside(step(it.key()));
+            }
+        }));
+    return items;
+}
+
+std::optional<QMap<QString, QString>> JsonReader::optStringMap(const QString& key) const {
+    if (!has(key)) return std::nullopt;
+    return stringMap(key);
+}
+
 JSONValue::JSONValue(QJsonValue value) : value_(value.isUndefined() ? QJsonValue(QJsonValue::Null) : std::move(value)) {}
 
 JSONValue JSONValue::fromJson(const QJsonValue& value) { return JSONValue(value); }

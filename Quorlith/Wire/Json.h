@@ -130,6 +130,12 @@ public:
     [[nodiscard]] std::optional<bool> looseBool(const QString& key) const;
     // The first of the keys that holds a text (a tolerant read over alternate keys, in their order).
     [[nodiscard]] std::optional<QString> firstString(std::initializer_list<QString> keys) const;
+    // A whole list of texts; missing, null, not a list or any element that is not a text gives nothing.
+    [[nodiscard]] std::optional<QStringList> looseStrings(const QString& key) const;
+
+    // Objects of texts, read strictly (a member that is not a text fails).
+    [[nodiscard]] QMap<QString, QString> stringMap(const QString& key) const;
+    [[nodiscard]] std::optional<QMap<QString, QString>> optStringMap(const QString& key) const;
 
     template <class T>
     [[nodiscard]] T record(const QString& key) const {
@@ -181,6 +187,36 @@ public:
         return elements<T>(key);
     }
 
+    // A whole list whose failure, or any element's failure, only makes it absent (as does a value
+    // that is not a list).
+    template <class T>
+    [[nodiscard]] std::optional<QList<T>> looseList(const QString& key) const {
+        if (!object_.value(key).isArray()) return std::nullopt;
+        try {
+            return Json::decodeList<T>(object_.value(key));
+        } catch (const DecodingError&) {
+            return std::nullopt;
+        }
+    }
+    // A list read element by element, dropping what fails; missing, null or a value that is not a
+    // list gives nothing (never a failure).
+    template <class T>
+    [[nodiscard]] std::optional<QList<T>> looseElements(const QString& key) const {
+        const QJsonValue value = object_.value(key);
+        if (!value.isArray()) return std::nullopt;
+        return Json::decodeElements<T>(value.toArray());
+    }
+    // An object whose members are each one record, read strictly.
+    template <class T>
+    [[nodiscard]] std::optional<QMap<QString, T>> optMap(const QString& key) const {
+        if (!has(key)) return std::nullopt;
+        const QJsonObject members = at(key, object_.value(key), Json::toObject);
+        QMap<QString, T> items;
+        for (auto it = members.begin(); it != members.end(); ++it)
+            items.insert(it.key(), Json::decode<T>(it.value(), step(key) + step(it.key())));
+        return items;
+    }
+
     // A failure of this object at the given key.
     [[noreturn]] void fail(const QString& key, const QString& reason) const;
 
@@ -226,6 +262,16 @@ private:
             return QJsonArray::fromStringList(value);
         else if constexpr (requires { value.toJson(); })
             return QJsonValue(value.toJson());
+        else if constexpr (std::is_same_v<T, QMap<QString, QString>>) {
+            QJsonObject members;
+            for (auto it = value.begin(); it != value.end(); ++it) members.insert(it.key(), it.value());
+            return members;
+        } else if constexpr (requires { value.begin().value().toJson(); }) {
+            QJsonObject members;
+            for (auto it = value.begin(); it != value.end(); ++it) members.insert(it.key(), it.value().toJson());
+            return members;
+        } else if constexpr (requires { value.begin()->toJson(); })
+            return Json::encodeList(value);
         else
             static_assert(sizeof(T) == 0, "no JSON form for this type");
     }
@@ -263,6 +309,16 @@ struct Lenient {
         }
     }
 };
+
+// The values of the slots that decoded, in order.
+template <class T>
+[[nodiscard]] QList<T> compacted(const QList<Lenient<T>>& slots) {
+    QList<T> items;
+    items.reserve(slots.size());
+    for (const Lenient<T>& slot : slots)
+        if (slot.value) items.append(*slot.value);
+    return items;
+}
 
 // A list whose entries that fail are dropped. An object in place of the list is searched for its first
 // member that holds a list; a text, number, boolean or null fails.
