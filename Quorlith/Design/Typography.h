@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QFont>
+
+// The text styles the controls use, at the sizes of the first design (in device-independent pixels).
+namespace QLFont {
+[[nodiscard]] QFont body(QFont::Weight weight = QFont::Normal);        // 13
+[[nodiscard]] QFont callout(QFont::Weight weight = QFont::Normal);     // 12
+[[nodiscard]] QFont subheadline(QFont::Weight weight = QFont::Normal); // 11
+[[nodiscard]] QFont footnote(QFont::Weight weight = QFont::Normal);    // 10
+[[nodiscard]] QFont caption(QFont::Weight weight = QFont::Normal);     // 10
+[[nodiscard]] QFont caption2(QFont::Weight weight = QFont::Normal);    // 10
+[[nodiscard]] QFont headline();                                        // 13 semibold
+[[nodiscard]] QFont title2(QFont::Weight weight = QFont::Normal);      // 17
+// The system font at a size and weight.
+[[nodiscard]] QFont system(qreal pixelSize, QFont::Weight weight = QFont::Normal);
+}
