@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+// The one display-frame timer every moving face shares. A face subscribes while it can be seen and
+// moves, and unsubscribes when it is hidden, scrolled away or paused, so faces nobody sees cost
+// nothing; with no subscriber the timer stops.
+class FrameClock final : public QObject {
+    Q_OBJECT
+public:
+    using Tick = std::function<void(double now)>;
+
+    // The clock of the GUI thread, made on first use.
+    [[nodiscard]] static FrameClock& shared();
+
+    // Calls `tick` on every frame (every `divider`-th frame: 2 runs a face at half rate) until
+    // unsubscribed or until `owner` is destroyed. Subscribing again replaces the earlier entry.
+    void subscribe(QObject* owner, Tick tick, int divider = 1);
+    void unsubscribe(QObject* owner);
+    [[nodiscard]] bool isSubscribed(const QObject* owner) const;
+    [[nodiscard]] int subscriberCount() const;
+    [[nodiscard]] bool isRunning() const { return timer_.isActive(); }
+    [[nodiscard]] int intervalMs() const { return timer_.interval(); }
+    [[nodiscard]] quint64 frameCount() const { return frames_; }
+
+    // Runs one frame at once (tests and benchmarks).
+    void tickNow();
+
+private:
+    explicit FrameClock(QObject* parent = nullptr);
+    void fire();
+
+    struct Subscriber {
+        QPointer<QObject> owner;
+        Tick tick;
+        int divider = 1;
+    };
+    QTimer timer_;
+    std::vector<Subscriber> subscribers_;
+    quint64 frames_ = 0;
+};

@@ -1,0 +1,287 @@
+#include "Quorlith/BotFace/Layer.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::optional<double>& pinnedTime() {
+    static std::optional<double> pinned;
+    return pinned;
+}
+
+}  // namespace
+
+double mediaTime() {
+    if (pinnedTime()) return *pinnedTime();
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    // Offset by one second so that a fresh process never hands out time 0, which animations read
+    // as "not set".
+    return 1.0 + double(clock.nsecsElapsed()) / 1e9;
+}
+
+void setMediaTimeForTesting(std::optional<double> seconds) { pinnedTime() = seconds; }
+
+// ---------------------------------------------------------------------------------------------
+// LayerAnimation
+
+bool LayerAnimation::appliesAt(double layerTime) const {
+    const double begin = beginTime.value_or(0);
+    if (layerTime < begin) return false;
+    if (values.empty()) return false;
+    return !finishedAt(layerTime);
+}
+
+bool LayerAnimation::finishedAt(double layerTime) const {
+    if (std::isinf(repeatCount)) return false;
+    const double begin = beginTime.value_or(0);
+    return layerTime - begin >= duration * repeatCount;
+}
+
+void LayerAnimation::sample(double layerTime, std::vector<double>& out) const {
+    const double begin = beginTime.value_or(0);
+    double elapsed = std::max(0.0, layerTime - begin) + timeOffset;
+    double fraction = 0;
+    if (duration > 0) {
+        if (std::isinf(repeatCount) || repeatCount > 1) {
+            const double cycles = elapsed / duration;
+            fraction = cycles - std::floor(cycles);
+        } else {
+            fraction = std::clamp(elapsed / duration, 0.0, 1.0);
+        }
+    }
+    sampleFraction(fraction, out);
+}
+
+void LayerAnimation::sampleFraction(double fraction, std::vector<double>& out) const {
+    out.clear();
+    const size_t count = values.size();
+    if (count == 0) return;
+    if (count == 1) {
+        out = values.front();
+        return;
+    }
+    auto keyTime = [&](size_t i) {
+        if (keyTimes.size() == count) return keyTimes[i];
+        return double(i) / double(count - 1);
+    };
+    if (fraction <= keyTime(0)) {
+        out = values.front();
+        return;
+    }
+    if (fraction >= keyTime(count - 1)) {
+        out = values.back();
+        return;
+    }
+    // First key at or after the fraction.
+    size_t hi = 0;
+    if (keyTimes.size() == count) {
+        hi = size_t(std::lower_bound(keyTimes.begin(), keyTimes.end(), fraction) - keyTimes.begin());
+    } else {
+        hi = size_t(std::ceil(fraction * double(count - 1)));
+    }
+    hi = std::clamp<size_t>(hi, 1, count - 1);
+    const size_t lo = hi - 1;
+    const double t0 = keyTime(lo);
+    const double t1 = keyTime(hi);
+    const double u = t1 > t0 ? (fraction - t0) / (t1 - t0) : 0.0;
+    const auto& a = values[lo];
+    const auto& b = values[hi];
+    const size_t n = std::min(a.size(), b.size());
+    out.resize(n);
+    for (size_t i = 0; i < n; ++i) out[i] = a[i] + (b[i] - a[i]) * u;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layer
+
+Layer::Layer() = default;
+Layer::~Layer() = default;
+
+void Layer::setFrame(const QRectF& frame) {
+    bounds = QRectF(0, 0, frame.width(), frame.height());
+    position = QPointF(frame.x() + anchorPoint.x() * frame.width(), frame.y() + anchorPoint.y() * frame.height());
+}
+
+QRectF Layer::frame() const {
+    return QRectF(position.x() - anchorPoint.x() * bounds.width(), position.y() - anchorPoint.y() * bounds.height(),
+                  bounds.width(), bounds.height());
+}
+
+Layer* Layer::addSublayer(std::unique_ptr<Layer> layer) {
+    if (!layer) return nullptr;
+    layer->superlayer_ = this;
+    sublayers_.push_back(std::move(layer));
+    return sublayers_.back().get();
+}
+
+std::unique_ptr<Layer> Layer::removeFromSuperlayer() {
+    if (!superlayer_) return nullptr;
+    auto& siblings = superlayer_->sublayers_;
+    for (auto it = siblings.begin(); it != siblings.end(); ++it) {
+        if (it->get() == this) {
+            std::unique_ptr<Layer> self = std::move(*it);
+            siblings.erase(it);
+            superlayer_ = nullptr;
+            return self;
+        }
+    }
+    return nullptr;
+}
+
+void Layer::addAnimation(LayerAnimation animation, const QString& key) {
+    if (!animation.beginTime) animation.beginTime = currentTime();
+    removeAnimation(key);
+    animations_.push_back({key, std::move(animation)});
+}
+
+void Layer::removeAnimation(const QString& key) {
+    animations_.erase(std::remove_if(animations_.begin(), animations_.end(),
+                                     [&](const Keyed& keyed) { return keyed.key == key; }),
+                      animations_.end());
+}
+
+void Layer::removeAllAnimations() { animations_.clear(); }
+
+const LayerAnimation* Layer::animation(const QString& key) const {
+    for (const auto& keyed : animations_)
+        if (keyed.key == key) return &keyed.animation;
+    return nullptr;
+}
+
+QStringList Layer::animationKeys() const {
+    QStringList keys;
+    for (const auto& keyed : animations_) keys << keyed.key;
+    return keys;
+}
+
+double Layer::convertFromParent(double parentTime) const { return (parentTime - beginTime) * speed + timeOffset; }
+
+double Layer::localTime(double globalTime) const {
+    const double parent = superlayer_ ? superlayer_->localTime(globalTime) : globalTime;
+    return convertFromParent(parent);
+}
+
+void Layer::presentAt(double layerTime, QTransform& transformOut, double& opacityOut) const {
+    transformOut = transform;
+    opacityOut = opacity;
+    for (const auto& keyed : animations_) {
+        const LayerAnimation& anim = keyed.animation;
+        if (!anim.appliesAt(layerTime)) continue;
+        anim.sample(layerTime, scratch_);
+        if (scratch_.empty()) continue;
+        const double v = scratch_.front();
+        switch (anim.keyPath) {
+        case LayerKeyPath::Transform:
+            if (anim.transform) transformOut = anim.transform(scratch_);
+            break;
+        case LayerKeyPath::Opacity:
+            opacityOut = v;
+            break;
+        case LayerKeyPath::Scale:
+            transformOut.setMatrix(v, transformOut.m12(), transformOut.m13(), transformOut.m21(), v,
+                                   transformOut.m23(), transformOut.m31(), transformOut.m32(), transformOut.m33());
+            break;
+        case LayerKeyPath::TranslationX:
+            transformOut.setMatrix(transformOut.m11(), transformOut.m12(), transformOut.m13(), transformOut.m21(),
+                                   transformOut.m22(), transformOut.m23(), v, transformOut.m32(), transformOut.m33());
+            break;
+        case LayerKeyPath::TranslationY:
+            transformOut.setMatrix(transformOut.m11(), transformOut.m12(), transformOut.m13(), transformOut.m21(),
+                                   transformOut.m22(), transformOut.m23(), transformOut.m31(), v, transformOut.m33());
+            break;
+        }
+    }
+}
+
+QTransform Layer::presentationTransform(double globalTime) const {
+    QTransform t;
+    double o = 1;
+    presentAt(localTime(globalTime), t, o);
+    return t;
+}
+
+std::vector<double> Layer::presentationTransformValues(double globalTime) const {
+    const double t = localTime(globalTime);
+    std::vector<double> values = transformValues;
+    for (const auto& keyed : animations_) {
+        const LayerAnimation& anim = keyed.animation;
+        if (anim.keyPath != LayerKeyPath::Transform || !anim.appliesAt(t)) continue;
+        anim.sample(t, values);
+    }
+    return values;
+}
+
+double Layer::presentationOpacity(double globalTime) const {
+    QTransform t;
+    double o = 1;
+    presentAt(localTime(globalTime), t, o);
+    return o;
+}
+
+void Layer::render(QPainter& painter, double globalTime) {
+    const double parentTime = superlayer_ ? superlayer_->localTime(globalTime) : globalTime;
+    const QTransform base = painter.transform();
+    const double baseOpacity = painter.opacity();
+    renderAt(painter, parentTime, base, baseOpacity);
+    painter.setTransform(base);
+    painter.setOpacity(baseOpacity);
+}
+
+void Layer::renderAt(QPainter& painter, double parentTime, const QTransform& parentMatrix, double parentOpacity) {
+    if (hidden) return;
+    const double t = convertFromParent(parentTime);
+    animations_.erase(std::remove_if(animations_.begin(), animations_.end(),
+                                     [&](const Keyed& keyed) {
+                                         return keyed.animation.removedOnCompletion && keyed.animation.finishedAt(t);
+                                     }),
+                      animations_.end());
+    QTransform own;
+    double ownOpacity = 1;
+    presentAt(t, own, ownOpacity);
+    const double total = parentOpacity * std::clamp(ownOpacity, 0.0, 1.0);
+    if (total <= 0.001) return;  // an invisible layer hides its whole subtree
+
+    // The anchor point sits at `position` in the parent; the transform turns the layer about it.
+    const QTransform toAnchor =
+        QTransform::fromTranslate(-bounds.x() - anchorPoint.x() * bounds.width(), -bounds.y() - anchorPoint.y() * bounds.height());
+    const QTransform matrix = toAnchor * own * QTransform::fromTranslate(position.x(), position.y()) * parentMatrix;
+
+    if (!contents.isNull() || !path.isEmpty()) {
+        painter.setTransform(matrix);
+        painter.setOpacity(total);
+        if (!contents.isNull()) painter.drawImage(bounds, contents);
+        if (!path.isEmpty()) painter.fillPath(path, fillColor);
+    }
+    for (const auto& sub : sublayers_) sub->renderAt(painter, t, matrix, total);
+}
+
+bool Layer::animatingAt(double parentTime) const {
+    if (hidden) return false;
+    if (speed != 0) {
+        const double t = convertFromParent(parentTime);
+        for (const auto& keyed : animations_)
+            if (!keyed.animation.finishedAt(t)) return true;
+        for (const auto& sub : sublayers_)
+            if (sub->animatingAt(t)) return true;
+    }
+    return false;
+}
+
+bool Layer::isAnimating(double globalTime) const {
+    const double parentTime = superlayer_ ? superlayer_->localTime(globalTime) : globalTime;
+    return animatingAt(parentTime);
+}
+
+int Layer::treeSize() const {
+    int n = 1;
+    for (const auto& sub : sublayers_) n += sub->treeSize();
+    return n;
+}

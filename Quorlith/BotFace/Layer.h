@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QTransform>
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+// A small retained layer engine: a tree of layers with geometry, contents and keyframe animations,
+// played against one monotonic clock. Nothing is drawn until a host asks a root to render at a
+// time, so any number of faces can share one repaint timer and a stopped clock costs nothing.
+//
+// Time. Every layer has a time space: local = (parent - beginTime) * speed + timeOffset, the
+// parent of a root being mediaTime(). Stopping a root (speed 0, timeOffset = its current time)
+// freezes every animation below it at its exact value; restarting it continues from there.
+
+// Seconds on the process's monotonic clock (the global time space of every root layer).
+[[nodiscard]] double mediaTime();
+// Tests: pin mediaTime() to a value (nullopt returns to the real clock).
+void setMediaTimeForTesting(std::optional<double> seconds);
+
+// What an animation drives. Transform animations carry channel values and build the matrix from
+// the interpolated values through `transform`, so rotations of a full turn keep their spin; the
+// three sub-paths set one component of the layer's own transform.
+enum class LayerKeyPath { Transform, Opacity, Scale, TranslationX, TranslationY };
+
+// A keyframe animation with linear interpolation between keys.
+struct LayerAnimation {
+    using TransformBuilder = std::function<QTransform(const std::vector<double>& values)>;
+
+    LayerKeyPath keyPath = LayerKeyPath::Transform;
+    std::vector<double> keyTimes;             // 0...1, ascending; empty = evenly spaced
+    std::vector<std::vector<double>> values;  // one value list per key
+    TransformBuilder transform;               // Transform animations only
+    double duration = 0;
+    // In the layer's time space. nullopt = the layer's current time when the animation is added.
+    std::optional<double> beginTime;
+    double timeOffset = 0;
+    double repeatCount = 1;  // infinity() repeats for ever
+    bool removedOnCompletion = true;
+
+    [[nodiscard]] static constexpr double forever() { return std::numeric_limits<double>::infinity(); }
+    // Whether the animation sets its property at this local time of its layer.
+    [[nodiscard]] bool appliesAt(double layerTime) const;
+    // Whether it has run its whole length at this local time.
+    [[nodiscard]] bool finishedAt(double layerTime) const;
+    // The interpolated value list at this local time (the first list before the start).
+    void sample(double layerTime, std::vector<double>& out) const;
+    // The value list at a normalised time of one cycle.
+    void sampleFraction(double fraction, std::vector<double>& out) const;
+};
+
+class Layer final {
+public:
+    Layer();
+    ~Layer();
+    Layer(const Layer&) = delete;
+    Layer& operator=(const Layer&) = delete;
+
+    // Model values, as set (the presentation adds running animations on top).
+    QRectF bounds;
+    QPointF anchorPoint{0.5, 0.5};
+    QPointF position;
+    QTransform transform;
+    // The channel values `transform` was built from, when a rig posed the layer from a frame; a
+    // one-off joins from these (or from the running animation's) so it never blends matrices.
+    std::vector<double> transformValues;
+    double opacity = 1.0;
+    bool hidden = false;
+
+    // Contents: an image stretched over the bounds, or a filled path in the layer's coordinates.
+    QImage contents;
+    QPainterPath path;
+    QColor fillColor;
+
+    // Time space.
+    double beginTime = 0;
+    double speed = 1;
+    double timeOffset = 0;
+
+    QString name;  // for tests and debugging only
+
+    // Sets bounds to the frame's size and the position so that the frame lands where asked.
+    void setFrame(const QRectF& frame);
+    [[nodiscard]] QRectF frame() const;
+
+    // Tree. A layer owns its sublayers; later sublayers draw over earlier ones.
+    Layer* addSublayer(std::unique_ptr<Layer> layer);
+    std::unique_ptr<Layer> removeFromSuperlayer();
+    [[nodiscard]] Layer* superlayer() const { return superlayer_; }
+    [[nodiscard]] const std::vector<std::unique_ptr<Layer>>& sublayers() const { return sublayers_; }
+
+    // Animations by key. Adding under a key in use replaces that animation (and moves it last).
+    void addAnimation(LayerAnimation animation, const QString& key);
+    void removeAnimation(const QString& key);
+    void removeAllAnimations();
+    [[nodiscard]] const LayerAnimation* animation(const QString& key) const;
+    [[nodiscard]] QStringList animationKeys() const;
+
+    // Time conversion.
+    [[nodiscard]] double convertFromParent(double parentTime) const;
+    [[nodiscard]] double localTime(double globalTime) const;  // through every superlayer
+    [[nodiscard]] double currentTime() const { return localTime(mediaTime()); }
+
+    // Presentation values at a global time: the model with every animation that applies then.
+    [[nodiscard]] QTransform presentationTransform(double globalTime) const;
+    [[nodiscard]] double presentationOpacity(double globalTime) const;
+    [[nodiscard]] QTransform presentationTransform() const { return presentationTransform(mediaTime()); }
+    // The channel values behind the presentation transform: those of the last transform animation
+    // that applies, else `transformValues`.
+    [[nodiscard]] std::vector<double> presentationTransformValues(double globalTime) const;
+    [[nodiscard]] double presentationOpacity() const { return presentationOpacity(mediaTime()); }
+
+    // Draws the tree at a global time through the painter's current transform and opacity, and
+    // drops animations that have finished and are removed on completion.
+    void render(QPainter& painter, double globalTime);
+    // Whether anything in the tree may still change after this global time (a running clock with
+    // an animation that has not finished).
+    [[nodiscard]] bool isAnimating(double globalTime) const;
+    // Number of layers in the tree (this one included).
+    [[nodiscard]] int treeSize() const;
+
+private:
+    struct Keyed {
+        QString key;
+        LayerAnimation animation;
+    };
+    void presentAt(double layerTime, QTransform& transformOut, double& opacityOut) const;
+    void renderAt(QPainter& painter, double parentTime, const QTransform& parentMatrix, double parentOpacity);
+    [[nodiscard]] bool animatingAt(double parentTime) const;
+
+    Layer* superlayer_ = nullptr;
+    std::vector<std::unique_ptr<Layer>> sublayers_;
+    std::vector<Keyed> animations_;
+    mutable std::vector<double> scratch_;
+};

@@ -1,0 +1,31 @@
+#include "Quorlith/Platform/Haptics.h"
+
+Haptics& Haptics::shared() {
+    static Haptics* instance = new Haptics;  // lives as long as the process
+    return *instance;
+}
+
+Haptics::Haptics(QObject* parent) : QObject(parent) {}
+
+void Haptics::selection() {
+    ++selections_;
+    Q_EMIT played();
+}
+
+void Haptics::impact(Impact kind, double intensity) {
+    Q_UNUSED(intensity)
+    if (kind == Impact::Light)
+        ++lightImpacts_;
+    else
+        ++softImpacts_;
+    Q_EMIT played();
+}
+
+void Haptics::success() {
+    ++successes_;
+    Q_EMIT played();
+}
+
+void Haptics::resetCounters() {
+    selections_ = lightImpacts_ = softImpacts_ = successes_ = 0;
+}

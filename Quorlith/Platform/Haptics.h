@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+// Touch feedback. Desktops have no haptic engine to drive, so every call only counts; the counters
+// let tests see that a view asked for the feedback it should.
+class Haptics final : public QObject {
+    Q_OBJECT
+public:
+    enum class Impact { Light, Soft };
+
+    [[nodiscard]] static Haptics& shared();
+
+    void selection();
+    void impact(Impact kind, double intensity);
+    void success();
+
+    [[nodiscard]] int selectionCount() const { return selections_; }
+    [[nodiscard]] int lightImpactCount() const { return lightImpacts_; }
+    [[nodiscard]] int softImpactCount() const { return softImpacts_; }
+    [[nodiscard]] int successCount() const { return successes_; }
+    void resetCounters();
+
+Q_SIGNALS:
+    void played();
+
+private:
+    explicit Haptics(QObject* parent = nullptr);
+    int selections_ = 0;
+    int lightImpacts_ = 0;
+    int softImpacts_ = 0;
+    int successes_ = 0;
+};
