@@ -1,0 +1,208 @@
+#include "Quorlith/Service/Session.h"
+
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Platform/WebAuthSession.h"
+#include "Quorlith/Service/SnapshotCache.h"
+#include "Quorlith/Service/TokenStore.h"
+#include "Quorlith/Service/YourNameStore.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcSession, "quorlith.session")
+
+namespace {
+
+constexpr int retryIntervalMs = 10000;
+const QString businessKey = QStringLiteral("quorlith.business.v1");
+
+// The sentence for a sign-in that failed: the error's own when it has one, nothing when the person
+// closed the page.
+std::optional<QString> sentenceFor(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const WebAuthCancelled&) {
+        return std::nullopt;
+    } catch (const AuthError& failure) {
+        return failure.text();
+    } catch (const APIError& failure) {
+        return failure.text();
+    } catch (const TransportError& failure) {
+        return failure.text();
+    } catch (...) {
+    }
+    return QStringLiteral("Sign-in did not finish. Try again.");
+}
+
+}
+
+Session::Session(TokenStore& tokens, API api, SignInConfig config, QObject* parent)
+    : QObject(parent), tokens_(tokens), api_(std::move(api)), config_(std::move(config)) {
+    retryTimer_.setSingleShot(true);
+    retryTimer_.setInterval(retryIntervalMs);
+    connect(&retryTimer_, &QTimer::timeout, this, [this] {
+        if (phase_ != Phase::signedOut) return;
+        [](QPointer<Session> self) -> QCoro::Task<> { co_await self->restore(); }(this);
+    });
+    // The service (a 401) or the sign-in service (a refused renewal) says the session is over; it
+    // matters only while signed in.
+    connect(&Notices::instance(), &Notices::posted, this, [this](const QString& name) {
+        if (name != NoticeName::unauthorized || phase_ != Phase::signedIn || ending_) return;
+        ending_ = true;  // a burst of 401s ends the session once
+        [](QPointer<Session> self) -> QCoro::Task<> {
+            try {
+                co_await self->signOutUnauthorized();
+            } catch (...) {
+            }
+            if (self) self->ending_ = false;
+        }(this);
+    });
+}
+
+Session::~Session() = default;
+
+Session& Session::shared() {
+    static Session* session = new Session(TokenStore::shared(), API::shared(), SignInConfig::app());
+    return *session;
+}
+
+void Session::setPhase(Phase phase) {
+    if (phase_ == phase) return;
+    phase_ = phase;
+    Q_EMIT changed();
+}
+
+void Session::setEmail(const QString& email) {
+    if (email_ == email) return;
+    email_ = email;
+    Q_EMIT changed();
+}
+
+void Session::setMessage(std::optional<QString> message) {
+    if (message_ == message) return;
+    message_ = std::move(message);
+    Q_EMIT changed();
+}
+
+void Session::setBusy(bool busy) {
+    if (busy_ == busy) return;
+    busy_ = busy;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> Session::restore() {
+    QPointer<Session> self(this);
+    tokens_.setOnExpired([] {
+        // The token store has already cleared the sign-in; the session hears it like any 401.
+        QMetaObject::invokeMethod(&Notices::instance(), [] { Notices::instance().post(NoticeName::unauthorized); },
+                                  Qt::QueuedConnection);
+    });
+    const std::optional<WorkOSTokens> tokens = co_await tokens_.loadSaved();
+    if (!self) co_return;
+    if (tokens) {
+        retryTimer_.stop();
+        setEmail(tokens->email);
+        if (tokens->firstName) YourNameStore::storeFirstName(*tokens->firstName);
+        else fetchFirstName();
+        setPhase(Phase::signedIn);
+        co_return;
+    }
+    setPhase(Phase::signedOut);
+    if (tokens_.unreadable()) {
+        setMessage(keychainNotice);
+        retryTimer_.start();
+    }
+}
+
+void Session::fetchFirstName() {
+    [](QPointer<TokenStore> tokens) -> QCoro::Task<> {
+        if (tokens) co_await tokens->firstName();
+    }(&tokens_);
+}
+
+QCoro::Task<> Session::signIn(WebAuthSession* web, QString provider) {
+    QPointer<Session> self(this);
+    QPointer<WebAuthSession> page(web);
+    const std::optional<QString> clientID = config_.clientID ? config_.clientID() : std::nullopt;
+    if (!clientID) {
+        setMessage(AuthError::notConfigured().text());
+        co_return;
+    }
+    setBusy(true);
+    setMessage(std::nullopt);
+
+    std::exception_ptr failure;
+    std::optional<WorkOSTokens> fresh;
+    try {
+        if (!page) throw WebAuthCancelled();
+        const SignIn::PKCE pkce = SignIn::makePKCE();
+        const QUrl authorize = SignIn::authorizeURL(config_.authorizeURL, *clientID, provider, pkce);
+        const QUrl callback = co_await page->authenticate(authorize, SignIn::callbackScheme);
+        const QString code = SignIn::parseSignInCallback(callback, pkce.state);
+        QMap<QString, QString> body;
+        body.insert(QStringLiteral("client_id"), *clientID);
+        body.insert(QStringLiteral("grant_type"), QStringLiteral("authorization_code"));
+        body.insert(QStringLiteral("code"), code);
+        body.insert(QStringLiteral("code_verifier"), pkce.verifier);
+        fresh = co_await SignIn::postJSON(config_.authenticateURL, std::move(body));
+        if (!self) co_return;
+
+        // The new tokens count only once the workspace service accepts them.
+        const int status = co_await self->api_.getWithToken(QStringLiteral("/api/world/state"), fresh->accessToken);
+        if (!self) co_return;
+        if (status == 401 || status == 403) throw AuthError::notStaff();
+        if (status < 200 || status > 299) throw AuthError::unavailable(QStringLiteral("Sign-in failed (%1).").arg(status));
+
+        co_await self->tokens_.save(*fresh);
+        if (!self) co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+        // A sign-in that did not finish leaves nothing behind, not even in memory.
+        if (fresh) tokens_.discardUnsaved(*fresh);
+        if (const auto sentence = sentenceFor(failure)) setMessage(sentence);
+        setBusy(false);
+        co_return;
+    }
+    retryTimer_.stop();
+    setEmail(fresh->email);
+    setPhase(Phase::signedIn);
+    setBusy(false);
+}
+
+QCoro::Task<> Session::forgetAccount() {
+    QPointer<Session> self(this);
+    co_await tokens_.clear();
+    if (!self) co_return;
+    clearSnapshots();
+    Notices::instance().post(NoticeName::accountChanged);
+}
+
+QCoro::Task<> Session::signOut() {
+    QPointer<Session> self(this);
+    // The next account on this computer must not send the previous one's business.
+    appPreferences().remove(businessKey);
+    co_await forgetAccount();
+    if (!self) co_return;
+    setEmail(QString());
+    setPhase(Phase::signedOut);
+}
+
+QCoro::Task<> Session::signOutForDeletion(std::optional<QString> date) {
+    QPointer<Session> self(this);
+    co_await signOut();
+    if (!self) co_return;
+    if (date) setMessage(QStringLiteral("Your account will be deleted on ") + *date + QStringLiteral(". Sign in before then to stop it."));
+    else setMessage(QStringLiteral("Your account is set to be deleted."));
+}
+
+QCoro::Task<> Session::signOutUnauthorized() {
+    QPointer<Session> self(this);
+    co_await forgetAccount();
+    if (!self) co_return;
+    setMessage(sessionEnded);
+    setPhase(Phase::signedOut);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Service/SignInClient.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <qcoro/qcorotask.h>
+#include <optional>
+
+class TokenStore;
+class WebAuthSession;
+
+// The application's one sign-in session: whether the user is signed in, as whom, what went wrong
+// last, and whether a sign-in runs. Restores the saved sign-in at launch (retrying while the keychain
+// cannot be read), signs in through the hosted page, and ends the session on sign-out, on account
+// deletion and when the service says it is over ("quorlith.unauthorized").
+class Session final : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase { loading, signedOut, signedIn };
+
+    Session(TokenStore& tokens, API api, SignInConfig config, QObject* parent = nullptr);
+    ~Session() override;
+
+    // The process's session, over the shared token store and request routine.
+    [[nodiscard]] static Session& shared();
+
+    [[nodiscard]] Phase phase() const { return phase_; }
+    [[nodiscard]] const QString& email() const { return email_; }
+    [[nodiscard]] const std::optional<QString>& message() const { return message_; }
+    [[nodiscard]] bool busy() const { return busy_; }
+
+    // Loads the saved sign-in. Never throws.
+    QCoro::Task<> restore();
+    // Runs the hosted sign-in in `web` (every caller passes the provider "authkit"). The outcome is
+    // in phase, email and message. Never throws.
+    QCoro::Task<> signIn(WebAuthSession* web, QString provider);
+    // Ends the session on this computer. Never throws.
+    QCoro::Task<> signOut();
+    // Signs out with the deletion notice; `date` is already formatted for the user.
+    QCoro::Task<> signOutForDeletion(std::optional<QString> date);
+
+    // Tests: the wait before restoring again after the keychain could not be read (10 s).
+    void setRetryInterval(int ms) { retryTimer_.setInterval(ms); }
+
+    static inline const QString keychainNotice = QStringLiteral(
+        "quorlith could not open your saved sign-in just now. It tries again on its own; nothing was removed.");
+    static inline const QString sessionEnded = QStringLiteral("Your session ended. Sign in again.");
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<> signOutUnauthorized();
+    QCoro::Task<> forgetAccount();
+    void fetchFirstName();
+    void setPhase(Phase phase);
+    void setEmail(const QString& email);
+    void setMessage(std::optional<QString> message);
+    void setBusy(bool busy);
+
+    TokenStore& tokens_;
+    API api_;
+    SignInConfig config_;
+    Phase phase_ = Phase::loading;
+    QString email_;
+    std::optional<QString> message_;
+    bool busy_ = false;
+    bool ending_ = false;
+    QTimer retryTimer_;
+};
