@@ -1,0 +1,122 @@
+#include "Quorlith/Design/ActionButton.h"
+
+#include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/Shake.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/Failure.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
+QLActionButton::QLActionButton(QLButtonStyle style, bool destructiveRole, QLActionWork action,
+                               std::function<void()> onSuccess, QLActionLabel label, QWidget* parent)
+    : QWidget(parent),
+      action_(std::move(action)),
+      onSuccess_(std::move(onSuccess)),
+      button_(new QLButton(label.title, style, this)),
+      failureText_(new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 2, this)),
+      shake_(new QLShake(button_)),
+      spinnerDelay_(new QTimer(this)) {
+    button_->setObjectName(QStringLiteral("button"));
+    button_->setSymbol(label.systemImage);
+    button_->setDestructiveRole(destructiveRole);
+    failureText_->setObjectName(QStringLiteral("failureText"));
+    failureText_->hide();
+    setAccessibleName(label.title);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(button_, 0, style.fullWidth ? Qt::Alignment() : Qt::AlignLeft);
+    layout->addWidget(failureText_);
+
+    spinnerDelay_->setSingleShot(true);
+    spinnerDelay_->setInterval(spinnerDelayMs);
+    connect(spinnerDelay_, &QTimer::timeout, this, [this] {
+        if (phase_.is(QLButtonPhase::Case::loading)) setSpinner(true);
+    });
+    connect(shake_, &QLShake::changed, this, [this] { button_->setHorizontalOffset(shake_->offset()); });
+    connect(button_, &QAbstractButton::clicked, this, &QLActionButton::tap);
+}
+
+QLActionButton::QLActionButton(QLButtonStyle style, bool destructiveRole, const QLAction& action,
+                               std::function<void()> onSuccess, QWidget* parent)
+    : QLActionButton(style, destructiveRole, action.run, std::move(onSuccess), {action.title, action.systemImage}, parent) {}
+
+void QLActionButton::tap() {
+    if (phase_.is(QLButtonPhase::Case::loading) || phase_.is(QLButtonPhase::Case::success)) return;
+    setPhase(QLButtonPhase::loading());
+    setSpinner(false);
+    spinnerDelay_->start();
+    work(this, action_, onSuccess_);
+}
+
+QCoro::Task<> QLActionButton::work(QPointer<QLActionButton> self, QLActionWork action, std::function<void()> onSuccess) {
+    std::optional<QString> failure;
+    try {
+        failure = action ? co_await action() : std::nullopt;
+    } catch (const Failure& error) {
+        failure = error.text();
+    } catch (...) {
+        // Work that throws instead of answering with a sentence still failed.
+        failure = QString();
+    }
+    if (self) self->finish(failure);
+    if (failure) co_return;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(successMs));
+    if (onSuccess) onSuccess();
+    if (self) self->endSuccess();
+}
+
+void QLActionButton::finish(const std::optional<QString>& failure) {
+    spinnerDelay_->stop();
+    if (failure) {
+        setPhase(QLButtonPhase::failure(*failure));
+        ++failures_;
+        setSpinner(false);
+        shake_->trigger();
+        return;
+    }
+    setPhase(QLButtonPhase::success());
+    ++successes_;
+    // The checkmark comes in from 0.6 of its size.
+    QLMotion::run(this, 0.6, 1.0, QLMotion::spring(0.2, 1.0), [this](const QVariant& value) {
+        checkScale_ = value.toReal();
+        refreshLabel();
+    });
+}
+
+void QLActionButton::endSuccess() {
+    setPhase(QLButtonPhase::idle());
+    setSpinner(false);
+}
+
+void QLActionButton::setPhase(QLButtonPhase phase) {
+    if (phase == phase_) return;
+    phase_ = std::move(phase);
+    const bool failed = phase_.is(QLButtonPhase::Case::failure);
+    failureText_->setText(failed ? phase_.sentence() : QString());
+    failureText_->setVisible(failed);
+    refreshLabel();
+    Q_EMIT phaseChanged();
+}
+
+void QLActionButton::setSpinner(bool shown) {
+    spinner_ = shown;
+    refreshLabel();
+}
+
+void QLActionButton::refreshLabel() {
+    using Case = QLButtonPhase::Case;
+    // The label hides by opacity only, so the button keeps its size.
+    const bool labelShown = phase_.is(Case::idle) || phase_.is(Case::failure) || (phase_.is(Case::loading) && !spinner_);
+    button_->setLabelOpacity(labelShown ? 1.0 : 0.0);
+    if (phase_.is(Case::loading) && spinner_) button_->setOverlay(QLButton::Overlay::spinner);
+    else if (phase_.is(Case::success)) button_->setOverlay(QLButton::Overlay::checkmark, checkScale_);
+    else button_->setOverlay(QLButton::Overlay::none);
+}

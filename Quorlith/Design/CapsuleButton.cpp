@@ -1,0 +1,140 @@
+#include "Quorlith/Design/CapsuleButton.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/PressScale.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+
+QPainterPath capsulePath(const QRectF& rect) {
+    QPainterPath path;
+    path.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+    return path;
+}
+
+}
+
+QLCapsuleButton::QLCapsuleButton(Look look, const QString& text, QWidget* parent)
+    : QAbstractButton(parent), look_(look) {
+    // Opacity only: the spring moves the press from 1 to 0.82 (ink) or 0.7 (outline); no scaling.
+    press_ = new PressScale(this, {1.0, look == Look::ink ? 0.82 : 0.7, 0.15, 1.0});
+    setText(text);
+    setAccessibleName(text);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void QLCapsuleButton::setControlSize(QLControlSize size) {
+    size_ = size;
+    updateGeometry();
+    update();
+}
+
+void QLCapsuleButton::setSymbol(std::optional<SymbolName> symbol) {
+    symbol_ = symbol;
+    updateGeometry();
+    update();
+}
+
+QSizeF QLCapsuleButton::padding() const { return size_ == QLControlSize::large ? QSizeF(20, 11) : QSizeF(14, 8); }
+
+qreal QLCapsuleButton::currentOpacity() const { return isEnabled() ? press_->opacity() : 0.35; }
+
+QColor QLCapsuleButton::textColor() const { return look_ == Look::ink ? Color::paper() : Color::ink(); }
+
+qreal QLCapsuleButton::labelWidth() const {
+    const QFontMetricsF metrics(font());
+    qreal width = metrics.horizontalAdvance(text());
+    if (symbol_) width += metrics.height() + (text().isEmpty() ? 0 : 6);
+    return std::ceil(width);
+}
+
+QSize QLCapsuleButton::sizeHint() const {
+    const QSizeF pad = padding();
+    return {int(labelWidth() + 2 * pad.width()), int(std::ceil(QFontMetricsF(font()).height() + 2 * pad.height()))};
+}
+
+bool QLCapsuleButton::hitButton(const QPoint& position) const {
+    return capsulePath(QRectF(rect())).contains(QPointF(position) + QPointF(0.5, 0.5));
+}
+
+void QLCapsuleButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(currentOpacity());
+    const QRectF bounds(rect());
+    if (look_ == Look::ink) {
+        painter.fillPath(capsulePath(bounds), Color::ink());
+    } else {
+        QPen pen(Color::separator(), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        painter.strokePath(capsulePath(bounds.adjusted(0.5, 0.5, -0.5, -0.5)), pen);
+    }
+    const QColor color = textColor();
+    painter.setPen(color);
+    const QFontMetricsF metrics(font());
+    qreal x = bounds.center().x() - labelWidth() / 2;
+    if (symbol_) {
+        const qreal side = metrics.height();
+        Glyphs::paint(painter, QRectF(x, bounds.center().y() - side / 2, side, side), *symbol_, color);
+        x += side + (text().isEmpty() ? 0 : 6);
+    }
+    painter.drawText(QRectF(x, bounds.top(), bounds.right() - x, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+void QLCapsuleButton::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::FontChange) updateGeometry();
+    if (event->type() == QEvent::EnabledChange) update();
+}
+
+QLSendButton::QLSendButton(SymbolName symbol, const QString& label, QLSendButtonStyle style, QWidget* parent)
+    : QAbstractButton(parent), symbol_(symbol), style_(style), press_(new PressScale(this, {0.92, 1.0, 0.22, 0.7})) {
+    setAccessibleName(label);
+    setToolTip(label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    const int side = int(std::ceil(style_.frameSide()));
+    setFixedSize(side, side);
+}
+
+void QLSendButton::setSymbol(SymbolName symbol) {
+    symbol_ = symbol;
+    update();
+}
+
+QSize QLSendButton::sizeHint() const {
+    const int side = int(std::ceil(style_.frameSide()));
+    return {side, side};
+}
+
+bool QLSendButton::hitButton(const QPoint& position) const {
+    const QPointF centre = QRectF(rect()).center();
+    const QPointF offset = QPointF(position) + QPointF(0.5, 0.5) - centre;
+    const qreal radius = qMin(width(), height()) / 2.0;
+    return offset.x() * offset.x() + offset.y() * offset.y() <= radius * radius;
+}
+
+void QLSendButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+    const qreal scale = press_->scale();
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    painter.translate(-centre);
+    const qreal visual = style_.visual;
+    const QRectF circle(centre - QPointF(visual / 2, visual / 2), QSizeF(visual, visual));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Color::withOpacity(Color::ink(), fillOpacity()));
+    painter.drawEllipse(circle);
+    const qreal glyph = style_.glyphPointSize();
+    Glyphs::paint(painter, QRectF(centre - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)), symbol_, Color::paper());
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Quorlith/Design/SymbolName.h"
+
+#include <QAbstractButton>
+
+#include <optional>
+
+class PressScale;
+
+// The control sizes of the desktop's buttons; only `large` changes the capsules.
+enum class QLControlSize { mini, small, regular, large, extraLarge };
+
+// Two light capsules for short actions in bars and cards. Padding 20 x 11 for the large control size,
+// 14 x 8 for every other. Opacity: 0.35 disabled; pressed 0.82 (ink) or 0.7 (outline); moving on the
+// 0.15 s critically damped spring. Only the capsule takes clicks. The label keeps the surrounding font.
+class QLCapsuleButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Look { ink, outline };
+
+    QLCapsuleButton(Look look, const QString& text, QWidget* parent = nullptr);
+
+    void setControlSize(QLControlSize size);
+    [[nodiscard]] QLControlSize controlSize() const { return size_; }
+    void setSymbol(std::optional<SymbolName> symbol);
+    [[nodiscard]] QSizeF padding() const;
+    [[nodiscard]] qreal currentOpacity() const;
+    [[nodiscard]] QColor textColor() const;
+    [[nodiscard]] PressScale* press() const { return press_; }
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    [[nodiscard]] bool hitButton(const QPoint& position) const override;
+
+private:
+    [[nodiscard]] qreal labelWidth() const;
+
+    Look look_;
+    QLControlSize size_ = QLControlSize::regular;
+    std::optional<SymbolName> symbol_;
+    PressScale* press_;
+};
+
+// Ink fill with paper text.
+class QLInkCapsuleButton final : public QLCapsuleButton {
+    Q_OBJECT
+public:
+    explicit QLInkCapsuleButton(const QString& text, QWidget* parent = nullptr) : QLCapsuleButton(Look::ink, text, parent) {}
+};
+
+// A separator hairline inside the capsule's edge; the text keeps the surrounding colour.
+class QLOutlineCapsuleButton final : public QLCapsuleButton {
+    Q_OBJECT
+public:
+    explicit QLOutlineCapsuleButton(const QString& text, QWidget* parent = nullptr)
+        : QLCapsuleButton(Look::outline, text, parent) {}
+};
+
+// The send circle: an ink circle `visual` across with a bold paper symbol of 0.47 x visual; the fill
+// drops to 0.4 when disabled while the symbol stays full. The click area is a circle max(visual, 44)
+// across. Pressed it shrinks to 0.92 (not under the desktop's reduce-motion setting) on the 0.22 s
+// spring.
+struct QLSendButtonStyle {
+    qreal visual = 36;
+    [[nodiscard]] qreal glyphPointSize() const { return 0.47 * visual; }
+    [[nodiscard]] qreal frameSide() const { return qMax<qreal>(visual, 44); }
+};
+
+class QLSendButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    QLSendButton(SymbolName symbol, const QString& label, QLSendButtonStyle style, QWidget* parent = nullptr);
+
+    void setSymbol(SymbolName symbol);
+    [[nodiscard]] SymbolName symbol() const { return symbol_; }
+    [[nodiscard]] const QLSendButtonStyle& sendStyle() const { return style_; }
+    [[nodiscard]] qreal fillOpacity() const { return isEnabled() ? 1.0 : 0.4; }
+    [[nodiscard]] PressScale* press() const { return press_; }
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    [[nodiscard]] bool hitButton(const QPoint& position) const override;
+
+private:
+    SymbolName symbol_;
+    QLSendButtonStyle style_;
+    PressScale* press_;
+};

@@ -1,0 +1,104 @@
+#include "Quorlith/Design/IconButton.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/PressScale.h"
+#include "Quorlith/Design/Spinner.h"
+
+#include <QPainter>
+
+QLIconButton::QLIconButton(SymbolName systemName, const QString& label, QLIconSize size, bool glass, QLButtonPhase phase,
+                           std::optional<QColor> tint, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent),
+      systemName_(systemName),
+      size_(size),
+      glass_(glass),
+      phase_(std::move(phase)),
+      tint_(tint),
+      action_(std::move(action)),
+      press_(new PressScale(this, QLIconPressStyle::spec)),
+      spinner_(new QLSpinner(this)) {
+    setFixedSize(side, side);
+    setAccessibleName(label);
+    setToolTip(label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    spinner_->move((side - spinner_->sizeHint().width()) / 2, (side - spinner_->sizeHint().height()) / 2);
+    spinner_->resize(spinner_->sizeHint());
+    spinner_->setVisible(phase_.is(QLButtonPhase::Case::loading));
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (action_) action_();
+    });
+}
+
+void QLIconButton::setSystemName(SymbolName name) {
+    systemName_ = name;
+    update();
+}
+
+void QLIconButton::setPhase(QLButtonPhase phase) {
+    phase_ = std::move(phase);
+    spinner_->setVisible(phase_.is(QLButtonPhase::Case::loading));
+    update();
+}
+
+void QLIconButton::setTint(std::optional<QColor> tint) {
+    tint_ = tint;
+    update();
+}
+
+void QLIconButton::setAction(std::function<void()> action) { action_ = std::move(action); }
+
+qreal QLIconButton::opticalScale(SymbolName name) {
+    const std::string_view n = name.view();
+    if (n == "magnifyingglass") return 0.894;
+    if (n == "gearshape" || n == "gearshape.fill") return 0.94;
+    if (n == "xmark") return 0.8;
+    if (n == "plus") return 0.86;
+    if (n == "ellipsis") return 0.9;
+    return 1.0;
+}
+
+SymbolName QLIconButton::shownName() const {
+    return phase_.is(QLButtonPhase::Case::success) ? SymbolName("checkmark") : systemName_;
+}
+
+qreal QLIconButton::symbolPointSize() const { return opticalScale(shownName()) * basePointSize(size_); }
+
+QRectF QLIconButton::glyphFrame() const {
+    const QSizeF frame = frameSize(size_);
+    QRectF box(QPointF((side - frame.width()) / 2, (side - frame.height()) / 2), frame);
+    if (shownName().view() == "magnifyingglass") box.translate(0, 1.5);
+    return box;
+}
+
+QColor QLIconButton::symbolColor() const { return tint_.value_or(Color::ink()); }
+
+bool QLIconButton::spinnerShown() const { return !spinner_->isHidden(); }
+
+void QLIconButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (glass_) {
+        // A flat translucent circle stands in for the glass; it follows the whole frame and does not
+        // shrink on press.
+        const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setBrush(Color::withOpacity(Color::ink(), 0.06));
+        painter.setPen(QPen(Color::separator(), 1));
+        painter.drawEllipse(circle);
+    }
+    spinner_->setColor(symbolColor());
+    if (phase_.is(QLButtonPhase::Case::loading)) return;
+
+    const QRectF frame = glyphFrame();
+    painter.setOpacity(press_->opacity());
+    const qreal scale = press_->scale();
+    painter.translate(frame.center());
+    painter.scale(scale, scale);
+    painter.translate(-frame.center());
+    const SymbolName name = shownName();
+    // The bot mark takes its own size; every other symbol its optically scaled point size.
+    const qreal glyph = name.isBotMark() ? botMarkSize(size_) : symbolPointSize();
+    QLGlyph::paint(painter, QRectF(frame.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)), name, false,
+                   symbolColor());
+}

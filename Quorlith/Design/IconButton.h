@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/SymbolName.h"
+
+#include <QAbstractButton>
+#include <QColor>
+
+#include <functional>
+#include <optional>
+
+class PressScale;
+class QLSpinner;
+
+enum class QLIconSize { small, regular };
+
+// A label-less button: one symbol in a 44 x 44 click area, with the work phase of its caller.
+//
+//   size     base point size   bot mark size   glyph frame
+//   regular  20                22              28 x 28
+//   small    16                18              24 x 24
+//
+// The symbol is drawn at base x its optical factor (magnifyingglass 0.894, gearshape(.fill) 0.94,
+// xmark 0.8, plus 0.86, ellipsis 0.9, others 1), magnifyingglass 1.5 lower. Loading shows the small
+// spinner, success a checkmark, failure looks idle. A click runs the action in every phase: callers
+// that must not run twice guard it themselves. Press: 0.92 scale and 0.85 opacity of the symbol only;
+// the glass circle keeps its size.
+class QLIconButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    QLIconButton(SymbolName systemName, const QString& label, QLIconSize size, bool glass, QLButtonPhase phase,
+                 std::optional<QColor> tint, std::function<void()> action, QWidget* parent = nullptr);
+
+    void setSystemName(SymbolName name);
+    void setPhase(QLButtonPhase phase);
+    void setTint(std::optional<QColor> tint);
+    void setAction(std::function<void()> action);
+
+    [[nodiscard]] const QLButtonPhase& phase() const { return phase_; }
+    [[nodiscard]] SymbolName systemName() const { return systemName_; }
+    // The symbol shown now ("checkmark" in success), its point size and its frame.
+    [[nodiscard]] SymbolName shownName() const;
+    [[nodiscard]] qreal symbolPointSize() const;
+    [[nodiscard]] QRectF glyphFrame() const;
+    [[nodiscard]] bool glass() const { return glass_; }
+    [[nodiscard]] QColor symbolColor() const;
+    [[nodiscard]] bool spinnerShown() const;
+    [[nodiscard]] PressScale* press() const { return press_; }
+
+    [[nodiscard]] static qreal opticalScale(SymbolName name);
+    [[nodiscard]] static qreal basePointSize(QLIconSize size) { return size == QLIconSize::regular ? 20 : 16; }
+    [[nodiscard]] static qreal botMarkSize(QLIconSize size) { return size == QLIconSize::regular ? 22 : 18; }
+    [[nodiscard]] static QSizeF frameSize(QLIconSize size) { return size == QLIconSize::regular ? QSizeF(28, 28) : QSizeF(24, 24); }
+    static constexpr int side = 44;
+
+    [[nodiscard]] QSize sizeHint() const override { return {side, side}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    [[nodiscard]] bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+
+private:
+    SymbolName systemName_;
+    QLIconSize size_;
+    bool glass_;
+    QLButtonPhase phase_;
+    std::optional<QColor> tint_;
+    std::function<void()> action_;
+    PressScale* press_;
+    QLSpinner* spinner_;
+};

@@ -1,0 +1,168 @@
+#include "Quorlith/Design/Text.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace {
+
+struct Laid {
+    QStringList lines;
+    bool truncated = false;
+};
+
+// Wraps text at word boundaries to a width, keeping at most maxLines (0: all) and ending a cut text
+// with an ellipsis on its last line.
+Laid layOut(const QString& text, const QFont& font, qreal width, int maxLines) {
+    Laid laid;
+    if (text.isEmpty()) return laid;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QList<QPair<int, int>> ranges;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(qMax<qreal>(width, 1));
+        ranges.append({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    const QFontMetricsF metrics(font);
+    const int kept = maxLines > 0 ? qMin<int>(maxLines, int(ranges.size())) : int(ranges.size());
+    for (int i = 0; i < kept; ++i) {
+        const bool last = i == kept - 1;
+        if (last && kept < ranges.size()) {
+            // The rest of the text goes on the last line and is cut with an ellipsis.
+            QString rest = text.mid(ranges[i].first).simplified();
+            laid.lines << metrics.elidedText(rest, Qt::ElideRight, width);
+            laid.truncated = true;
+        } else {
+            QString line = text.mid(ranges[i].first, ranges[i].second);
+            while (line.endsWith(QLatin1Char('\n'))) line.chop(1);
+            if (metrics.horizontalAdvance(line.trimmed()) > width + 0.5) {
+                line = metrics.elidedText(line.trimmed(), Qt::ElideRight, width);
+                laid.truncated = true;
+            }
+            laid.lines << line;
+        }
+    }
+    return laid;
+}
+
+}
+
+QLText::QLText(const QString& text, const QFont& font, Tone tone, int maxLines, QWidget* parent)
+    : QWidget(parent), text_(text), font_(font), tone_(tone), maxLines_(maxLines) {
+    setAccessibleName(text);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void QLText::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void QLText::setTone(Tone tone) {
+    tone_ = tone;
+    update();
+}
+
+void QLText::setColor(std::optional<QColor> color) {
+    color_ = color;
+    update();
+}
+
+void QLText::setMaxLines(int lines) {
+    maxLines_ = lines;
+    updateGeometry();
+    update();
+}
+
+void QLText::setAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment;
+    update();
+}
+
+void QLText::setMinimumScaleFactor(qreal factor) {
+    minimumScale_ = factor;
+    update();
+}
+
+void QLText::setTextFont(const QFont& font) {
+    font_ = font;
+    updateGeometry();
+    update();
+}
+
+QColor QLText::toneColor(Tone tone) {
+    switch (tone) {
+    case Tone::primary: return Color::primary();
+    case Tone::secondary: return Color::secondary();
+    case Tone::tertiary: return Color::tertiary();
+    case Tone::red: return Color::red();
+    case Tone::paper: return Color::paper();
+    }
+    return Color::primary();
+}
+
+QColor QLText::color() const { return color_.value_or(toneColor(tone_)); }
+
+QFont QLText::fittedFont(qreal width) const {
+    if (minimumScale_ >= 1.0 || maxLines_ != 1 || text_.isEmpty()) return font_;
+    const qreal natural = QFontMetricsF(font_).horizontalAdvance(text_);
+    if (natural <= width) return font_;
+    const qreal factor = qMax(minimumScale_, width / natural);
+    QFont smaller = font_;
+    const int base = font_.pixelSize() > 0 ? font_.pixelSize() : qRound(font_.pointSizeF());
+    smaller.setPixelSize(qMax(1, int(std::floor(base * factor))));
+    return smaller;
+}
+
+QStringList QLText::shownLines(qreal width) const { return layOut(text_, fittedFont(width), width, maxLines_).lines; }
+
+bool QLText::isTruncated(qreal width) const { return layOut(text_, fittedFont(width), width, maxLines_).truncated; }
+
+QSize QLText::sizeHint() const {
+    const QFontMetricsF metrics(font_);
+    qreal widest = 0;
+    int lines = 0;
+    for (const QString& line : text_.split(QLatin1Char('\n'))) {
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+        ++lines;
+    }
+    if (maxLines_ > 0) lines = qMin(lines, maxLines_);
+    return {int(std::ceil(widest)), int(std::ceil(metrics.lineSpacing() * qMax(lines, text_.isEmpty() ? 0 : 1)))};
+}
+
+QSize QLText::minimumSizeHint() const { return {0, text_.isEmpty() ? 0 : int(std::ceil(QFontMetricsF(font_).lineSpacing()))}; }
+
+int QLText::heightForWidth(int width) const {
+    const QFont font = fittedFont(width);
+    const int lines = int(layOut(text_, font, width, maxLines_).lines.size());
+    return int(std::ceil(QFontMetricsF(font).lineSpacing() * lines));
+}
+
+void QLText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QFont font = fittedFont(width());
+    painter.setFont(font);
+    painter.setPen(color());
+    const QFontMetricsF metrics(font);
+    const QStringList lines = layOut(text_, font, width(), maxLines_).lines;
+    const qreal total = metrics.lineSpacing() * lines.size();
+    qreal y = alignment_ & Qt::AlignVCenter ? (height() - total) / 2 : alignment_ & Qt::AlignBottom ? height() - total : 0;
+    for (const QString& line : lines) {
+        painter.drawText(QRectF(0, y, width(), metrics.lineSpacing()), int(alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, line);
+        y += metrics.lineSpacing();
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QWidget>
+
+#include <optional>
+
+// Verbatim text in a font and a tone, wrapped to at most `maxLines` lines (0: no limit); text that
+// needs more lines ends in an ellipsis. The tone is resolved while painting, so it follows the
+// appearance live.
+class QLText final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Tone { primary, secondary, tertiary, red, paper };
+
+    QLText(const QString& text, const QFont& font, Tone tone, int maxLines, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    [[nodiscard]] const QString& text() const { return text_; }
+    void setTone(Tone tone);
+    // A fixed colour in place of the tone (a tinted figure).
+    void setColor(std::optional<QColor> color);
+    [[nodiscard]] QColor color() const;
+    void setMaxLines(int lines);
+    [[nodiscard]] int maxLines() const { return maxLines_; }
+    void setAlignment(Qt::Alignment alignment);
+    // Shrinks the font down to this fraction of its size before cutting one line short (1 = never).
+    void setMinimumScaleFactor(qreal factor);
+    void setTextFont(const QFont& font);
+    [[nodiscard]] const QFont& textFont() const { return font_; }
+
+    // The lines shown at a width, after the limit and the ellipsis.
+    [[nodiscard]] QStringList shownLines(qreal width) const;
+    [[nodiscard]] bool isTruncated(qreal width) const;
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+
+    static QColor toneColor(Tone tone);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    [[nodiscard]] QFont fittedFont(qreal width) const;
+
+    QString text_;
+    QFont font_;
+    Tone tone_;
+    std::optional<QColor> color_;
+    int maxLines_;
+    Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignTop;
+    qreal minimumScale_ = 1.0;
+};

@@ -1,0 +1,151 @@
+#include "Quorlith/Design/TextButton.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Motion.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+QLTextButton::QLTextButton(const QString& text, QLTextButtonStyle style, QWidget* parent)
+    : QAbstractButton(parent), style_(std::move(style)) {
+    setText(text);
+    setAccessibleName(text);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::pressed, this, [this] { animateTo(0.5); });
+    connect(this, &QAbstractButton::released, this, [this] { animateTo(1.0); });
+}
+
+void QLTextButton::setDestructiveRole(bool destructive) {
+    destructiveRole_ = destructive;
+    update();
+}
+
+QColor QLTextButton::textColor() const {
+    if (destructiveRole_) return Color::red();
+    return style_.quiet ? Color::secondary() : Color::ink();
+}
+
+qreal QLTextButton::currentOpacity() const { return isEnabled() ? pressOpacity_ : 0.4; }
+
+QSize QLTextButton::sizeHint() const {
+    const QFontMetricsF metrics(style_.font);
+    return {int(std::ceil(metrics.horizontalAdvance(text()))), int(qMax(minimumHeight, std::ceil(metrics.height())))};
+}
+
+void QLTextButton::animateTo(qreal target) {
+    // A fixed curve: this control does not follow the reduce-motion rule.
+    if (running_) running_->stop();
+    running_ = QLMotion::run(this, pressOpacity_, target, QLMotion::easeOut(0.12), [this](const QVariant& value) {
+        pressOpacity_ = value.toReal();
+        update();
+    });
+}
+
+void QLTextButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setOpacity(currentOpacity());
+    painter.setFont(style_.font);
+    painter.setPen(textColor());
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void QLTextButton::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) update();
+}
+
+namespace {
+
+// The highlight behind a pressed row, kept 12 wider than the button on each side.
+class RowHighlight final : public QWidget {
+public:
+    explicit RowHighlight(QAbstractButton* button) : QWidget(button->parentWidget()), button_(button) {
+        setObjectName(QStringLiteral("rowPressHighlight"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        button->installEventFilter(this);
+        connect(button, &QObject::destroyed, this, &QObject::deleteLater);
+        connect(button, &QAbstractButton::pressed, this, [this] { fade(QLRowPressStyle::pressedOpacity); });
+        connect(button, &QAbstractButton::released, this, [this] { fade(0); });
+        follow();
+    }
+
+    [[nodiscard]] qreal level() const { return level_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == button_) {
+            switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide: follow(); break;
+            case QEvent::ParentChange:
+                setParent(button_->parentWidget());
+                follow();
+                break;
+            default: break;
+            }
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        if (level_ <= 0) return;
+        QPainter painter(this);
+        painter.fillRect(rect(), Color::withOpacity(Color::primary(), level_));
+    }
+
+private:
+    void follow() {
+        if (!button_ || !parentWidget()) return;
+        setGeometry(button_->geometry().adjusted(-QLRowPressStyle::overhang, 0, QLRowPressStyle::overhang, 0));
+        setVisible(button_->isVisible());
+        stackUnder(button_);
+    }
+
+    void fade(qreal target) {
+        if (running_) running_->stop();
+        running_ = QLMotion::run(this, level_, target, QLMotion::easeOut(0.15), [this](const QVariant& value) {
+            level_ = value.toReal();
+            setProperty("level", level_);
+            update();
+        });
+    }
+
+    QPointer<QAbstractButton> button_;
+    qreal level_ = 0;
+    QPointer<QVariantAnimation> running_;
+};
+
+}
+
+namespace QLRowPressStyle {
+
+QWidget* apply(QAbstractButton* button) { return new RowHighlight(button); }
+
+}
+
+QLRowButton::QLRowButton(QWidget* content, QWidget* parent) : QAbstractButton(parent), content_(content) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    content->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(content->sizePolicy());
+    highlight_ = QLRowPressStyle::apply(this);
+}
+
+QSize QLRowButton::sizeHint() const { return layout()->sizeHint(); }
+QSize QLRowButton::minimumSizeHint() const { return layout()->minimumSize(); }
+bool QLRowButton::hasHeightForWidth() const { return layout()->hasHeightForWidth(); }
+int QLRowButton::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+
+void QLRowButton::paintEvent(QPaintEvent*) {}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QFont>
+#include <QPointer>
+
+class QVariantAnimation;
+
+// A button drawn as plain text (links such as "Show more", inline actions such as "Try again").
+// Colour: red for a destructive role, else the secondary text colour when quiet, else ink. Opacity 0.4
+// disabled (pressed or not), 0.5 pressed, moving on a 0.12 s ease-out. At least 44 high, as wide as
+// its text; the whole frame takes the click.
+struct QLTextButtonStyle {
+    bool quiet = false;
+    QFont font;
+};
+
+class QLTextButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    QLTextButton(const QString& text, QLTextButtonStyle style, QWidget* parent = nullptr);
+
+    void setDestructiveRole(bool destructive);
+    [[nodiscard]] QColor textColor() const;
+    // The opacity now (animated towards the pressed or resting value).
+    [[nodiscard]] qreal currentOpacity() const;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+    static constexpr qreal minimumHeight = 44;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    [[nodiscard]] bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+
+private:
+    void animateTo(qreal target);
+
+    QLTextButtonStyle style_;
+    bool destructiveRole_ = false;
+    qreal pressOpacity_ = 1.0;
+    QPointer<QVariantAnimation> running_;
+};
+
+// Makes a whole row a button: the row keeps its look and only a faint highlight (ink at 0.06) shows
+// behind it while pressed, reaching 12 beyond the row on the left and right, fading on a 0.15 s
+// ease-out. No disabled look, no scaling. The highlight is drawn by a sibling behind the button.
+namespace QLRowPressStyle {
+inline constexpr int overhang = 12;
+inline constexpr qreal pressedOpacity = 0.06;
+// Gives a button the row press look; returns the highlight widget (a sibling behind the button).
+QWidget* apply(QAbstractButton* button);
+}
+
+// A button whose label is a whole widget (a row, a cell), with the row press look. The content fills
+// the button and takes no clicks of its own, so a click anywhere in it, gaps included, hits the button.
+class QLRowButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit QLRowButton(QWidget* content, QWidget* parent = nullptr);
+
+    [[nodiscard]] QWidget* content() const { return content_; }
+    [[nodiscard]] QWidget* highlight() const { return highlight_; }
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override;
+    [[nodiscard]] int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    [[nodiscard]] bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+
+private:
+    QWidget* content_;
+    QWidget* highlight_;
+};
