@@ -1,0 +1,230 @@
+#include "Quorlith/Design/Form.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/Rows.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/Typography.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace {
+
+// The page under the form's column, painted in the page colour so it follows the appearance.
+class FormPage final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Color::paper());
+    }
+};
+
+// A label that assistive technology announces as a heading.
+class HeadingLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+};
+
+class HeadingAccessible final : public QAccessibleWidget {
+public:
+    explicit HeadingAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Heading) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* headingFactory(const QString&, QObject* object) {
+    if (auto* label = dynamic_cast<HeadingLabel*>(object)) return new HeadingAccessible(label);
+    return nullptr;
+}
+
+void installHeadingFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(headingFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+// Colours a plain label in a tone now and whenever the appearance changes.
+void keepColoured(QLabel* label, QLText::Tone tone) {
+    auto apply = [label, tone] {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, QLText::toneColor(tone));
+        label->setPalette(palette);
+    };
+    apply();
+    QObject::connect(&DesktopSettings::instance(), &DesktopSettings::appearanceChanged, label, apply);
+}
+
+}
+
+QLForm::QLForm(QWidget* parent) : QScrollArea(parent), column_(new QWidget), sectionsLayout_(new QVBoxLayout(column_)) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    auto* page = new FormPage;
+    auto* centring = new QHBoxLayout(page);
+    centring->setContentsMargins(0, 0, 0, 0);
+    centring->setSpacing(0);
+    column_->setObjectName(QStringLiteral("formColumn"));
+    column_->setMaximumWidth(maximumColumnWidth);
+    centring->addStretch(1);
+    centring->addWidget(column_, 1000);
+    centring->addStretch(1);
+
+    sectionsLayout_->setContentsMargins(sidePadding, 16, sidePadding, 16);
+    sectionsLayout_->setSpacing(sectionSpacing);
+    sectionsLayout_->addStretch(1);
+    setWidget(page);
+
+    applyTint();
+    connect(&DesktopSettings::instance(), &DesktopSettings::appearanceChanged, this, [this] { applyTint(); });
+}
+
+void QLForm::applyTint() {
+    // Controls inside take ink as their accent colour.
+    QPalette palette = column_->palette();
+    palette.setColor(QPalette::Highlight, Color::ink());
+    palette.setColor(QPalette::HighlightedText, Color::paper());
+    column_->setPalette(palette);
+}
+
+QList<QWidget*> QLForm::sections() const {
+    QList<QWidget*> found;
+    for (int i = 0; i < sectionsLayout_->count(); ++i)
+        if (QWidget* widget = sectionsLayout_->itemAt(i)->widget()) found.append(widget);
+    return found;
+}
+
+QWidget* QLForm::addSection(const std::optional<QString>& header, const QList<QWidget*>& rows,
+                            const std::optional<QString>& footer) {
+    auto* section = new QWidget(column_);
+    section->setObjectName(QStringLiteral("formSection"));
+    auto* layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    if (header && !header->isEmpty()) {
+        installHeadingFactory();
+        auto* title = new HeadingLabel(*header);
+        title->setObjectName(QStringLiteral("sectionHeader"));
+        title->setFont(QLFont::headline());
+        title->setTextFormat(Qt::PlainText);
+        title->setMinimumHeight(28);
+        title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        keepColoured(title, QLText::Tone::primary);
+        layout->addWidget(title);
+        layout->addSpacing(4);
+    }
+
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        auto* slot = new QWidget;
+        slot->setObjectName(QStringLiteral("formRow"));
+        auto* slotLayout = new QHBoxLayout(slot);
+        slotLayout->setContentsMargins(0, 6, 0, 6);
+        slotLayout->setSpacing(0);
+        slot->setMinimumHeight(44 + 12);
+        slotLayout->addWidget(rows[i], 1, Qt::AlignLeft | Qt::AlignVCenter);
+        // Rows that want the width take it; others sit at the leading edge.
+        if (rows[i]->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag)
+            slotLayout->setAlignment(rows[i], Qt::AlignVCenter);
+        for (auto* field : rows[i]->findChildren<QLineEdit*>()) field->setFrame(false);
+        if (auto* field = qobject_cast<QLineEdit*>(rows[i])) field->setFrame(false);
+        for (auto* field : rows[i]->findChildren<QTextEdit*>()) field->setFrameShape(QFrame::NoFrame);
+        for (auto* field : rows[i]->findChildren<QPlainTextEdit*>()) field->setFrameShape(QFrame::NoFrame);
+        layout->addWidget(slot);
+        if (i < rows.size() - 1) layout->addWidget(new QLRowDivider(0));
+    }
+
+    if (footer && !footer->isEmpty()) {
+        layout->addSpacing(6);
+        auto* note = new QLText(*footer, QLFont::footnote(), QLText::Tone::secondary, 0);
+        note->setObjectName(QStringLiteral("sectionFooter"));
+        layout->addWidget(note);
+    }
+
+    sectionsLayout_->insertWidget(sectionsLayout_->count() - 1, section);
+    return section;
+}
+
+QLPicker::QLPicker(const QString& title, const QList<Choice>& choices, const QVariant& selection, QWidget* parent)
+    : QWidget(parent), title_(new QLabel(title)), control_(new QComboBox) {
+    title_->setTextFormat(Qt::PlainText);
+    title_->setObjectName(QStringLiteral("pickerTitle"));
+    control_->setObjectName(QStringLiteral("pickerControl"));
+    control_->setAccessibleName(title);
+    for (const Choice& choice : choices) control_->addItem(choice.text, choice.value);
+    setSelection(selection);
+
+    auto apply = [this] {
+        QPalette palette = control_->palette();
+        palette.setColor(QPalette::ButtonText, Color::inkSecondary());
+        palette.setColor(QPalette::Text, Color::inkSecondary());
+        control_->setPalette(palette);
+    };
+    apply();
+    connect(&DesktopSettings::instance(), &DesktopSettings::appearanceChanged, this, apply);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(title_, 0, Qt::AlignBaseline);
+    layout->addSpacing(8);
+    layout->addStretch(1);
+    layout->addWidget(control_, 0, Qt::AlignBaseline);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    connect(control_, &QComboBox::currentIndexChanged, this, [this] { Q_EMIT selectionChanged(this->selection()); });
+}
+
+QVariant QLPicker::selection() const { return control_->currentData(); }
+
+void QLPicker::setSelection(const QVariant& value) {
+    const int index = control_->findData(value);
+    if (index >= 0) control_->setCurrentIndex(index);
+}
+
+QLSectionHeader::QLSectionHeader(const QString& title, const std::optional<QString>& trailing, std::function<void()> action,
+                                 QWidget* parent)
+    : QWidget(parent) {
+    installHeadingFactory();
+    title_ = new HeadingLabel(title);
+    title_->setObjectName(QStringLiteral("sectionHeaderTitle"));
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(QLFont::headline());
+    keepColoured(title_, QLText::Tone::primary);
+    setMinimumHeight(28);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(title_, 0, Qt::AlignVCenter);
+    layout->addSpacing(8);
+    layout->addStretch(1);
+    if (trailing) {
+        if (action) {
+            button_ = new QLTextButton(*trailing, {true, QLFont::subheadline()});
+            button_->setObjectName(QStringLiteral("sectionHeaderAction"));
+            connect(button_, &QAbstractButton::clicked, this, [action] { action(); });
+            layout->addWidget(button_, 0, Qt::AlignVCenter);
+        } else {
+            note_ = new QLText(*trailing, QLFont::subheadline(), QLText::Tone::secondary, 1);
+            note_->setObjectName(QStringLiteral("sectionHeaderNote"));
+            layout->addWidget(note_, 0, Qt::AlignVCenter);
+        }
+    }
+}

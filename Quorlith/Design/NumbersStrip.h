@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLText;
+
+// A few key figures: side by side (a 36-high hairline with 16 of air on each side between cells)
+// when they fit the width, else stacked one per line (a full-width hairline between, 10 above and
+// below each cell); an optional footnote under them. A cell is a large figure over a small label; an
+// absent figure reads "Not read", an empty one stays empty. A cell with an action is a row button
+// across its whole width.
+class NumbersStrip final : public QWidget {
+    Q_OBJECT
+public:
+    struct Item {
+        std::optional<QString> value;
+        QString label;
+        std::optional<QColor> tint;
+        std::function<void()> action;
+    };
+    enum class Arrangement { sideBySide, stacked };
+
+    NumbersStrip(const QList<Item>& items, const std::optional<QString>& footnote, QWidget* parent = nullptr);
+
+    [[nodiscard]] Arrangement arrangement() const { return arrangement_; }
+    // The width the figures need side by side.
+    [[nodiscard]] int sideBySideWidth() const;
+    // The cells of the arrangement shown now, in order.
+    [[nodiscard]] QList<QWidget*> cells() const;
+    [[nodiscard]] QList<QWidget*> dividers() const;
+    [[nodiscard]] QLText* footnoteText() const { return footnote_; }
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* makeCell(const Item& item, bool stacked);
+    void arrange(int width);
+
+    QList<Item> items_;
+    QWidget* sideBySide_;
+    QWidget* stacked_;
+    QLText* footnote_ = nullptr;
+    QList<QWidget*> sideCells_;
+    QList<QWidget*> stackedCells_;
+    QList<QWidget*> sideDividers_;
+    QList<QWidget*> stackedDividers_;
+    Arrangement arrangement_ = Arrangement::sideBySide;
+};
