@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Quorlith/BotFace/BotLook.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class BotView;
+class QGraphicsOpacityEffect;
+class QLabel;
+class QTimer;
+#include <QVariantAnimation>
+
+// The main bot in place of a spinner while a screen loads: it looks around every 2.9 s, with an
+// optional line of words under it. Under reduced motion it stays put and its opacity pulses between
+// 1 and 0.55 instead. The caller hands it the main bot's look and key (the face kit cannot see the
+// app model).
+class BotLoading final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int periodMs = 2900;
+
+    BotLoading(const BotLook& look, const QString& key, double size, std::optional<QString> words = std::nullopt,
+               QWidget* parent = nullptr);
+
+    [[nodiscard]] BotView* bot() const { return bot_; }
+    [[nodiscard]] QLabel* wordsLabel() const { return label_; }
+    // Look-around requests made since the view was last shown.
+    [[nodiscard]] int lookArounds() const { return lookArounds_; }
+    [[nodiscard]] bool dimming() const { return pulse_ != nullptr; }
+    [[nodiscard]] double botOpacity() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void lookAround();
+    void stop();
+
+    BotView* bot_;
+    QLabel* label_ = nullptr;
+    QGraphicsOpacityEffect* fade_;
+    QTimer* timer_;
+    QPointer<QVariantAnimation> pulse_;
+    int lookArounds_ = 0;
+};

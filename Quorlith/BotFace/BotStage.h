@@ -1,0 +1,123 @@
+#pragma once
+
+#include "Quorlith/BotFace/BotLook.h"
+#include "Quorlith/Design/ActionButton.h"
+
+#include <QDateTime>
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class BotView;
+class QGraphicsOpacityEffect;
+class QLabel;
+class QVBoxLayout;
+#include <QVariantAnimation>
+
+// A bot alone on a stage, for an empty list or a failure to load: the bot rises into place, its line
+// (and detail) fade in under it, then up to two buttons; it looks down at the button (or the chat
+// composer) and, while nobody touches the stage, hops now and then to draw the eye. Touching or
+// dragging anywhere on the stage makes it look toward the finger. A successful main action plays the
+// success feedback.
+class BotStage final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Point { action, composer, none };
+
+    struct Input {
+        BotLook look;
+        QString key;
+        double size = 96;
+        QString line;
+        std::optional<QString> detail;
+        std::optional<QLAction> action;
+        std::optional<QLAction> secondary;
+        Point pointsAt = Point::action;
+        bool nudges = true;
+        bool isError = false;  // callers mark failure stages; the stage draws them alike
+        double centerAt = 0.34;
+    };
+
+    explicit BotStage(Input input, QWidget* parent = nullptr);
+    ~BotStage() override;
+
+    // Reduce motion or low power, read afresh.
+    [[nodiscard]] static bool slow();
+    // Centre of the content: y = max(size, h × centerAt + 0.6 × size).
+    [[nodiscard]] static double centreY(double height, double centerAt, double size);
+    // The finger's direction for a touch at (x, y) on a stage w × h, each component in -1 ... 1.
+    [[nodiscard]] static QPointF fingerDirection(QPointF touch, double width, double height, double centerAt);
+    // Tests: run every wait of the entrance and the nudges this many times faster.
+    static void setTimeScaleForTesting(double scale);
+
+    // State, for tests.
+    [[nodiscard]] bool risen() const { return risen_; }
+    [[nodiscard]] bool textShown() const { return textShown_; }
+    [[nodiscard]] bool buttonShown() const { return buttonShown_; }
+    [[nodiscard]] int hop() const { return hop_; }
+    [[nodiscard]] int nudgeCount() const { return nudgeCount_; }
+    [[nodiscard]] std::optional<QPointF> attention() const { return attention_; }
+    [[nodiscard]] std::optional<QPointF> finger() const { return finger_; }
+    [[nodiscard]] int celebrated() const { return celebrated_; }
+    [[nodiscard]] BotView* bot() const { return bot_; }
+    [[nodiscard]] QWidget* content() const { return content_; }
+    [[nodiscard]] QWidget* buttons() const { return buttons_; }
+    [[nodiscard]] QLActionButton* actionButton() const { return actionButton_; }
+    // The bot's vertical offset and scale now (entrance and hop).
+    [[nodiscard]] double botOffset() const;
+    [[nodiscard]] double botScale() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void childEvent(QChildEvent* event) override;
+
+private:
+    void layoutContent();
+    void placeBot();
+    void updateBotInput();
+    void touched(QPointF stagePoint);
+    void released();
+    // The entrance, one step at a time; each step checks that the run it belongs to is current.
+    void entrance();
+    void after(double seconds, std::function<void()> next);
+    void nudgeWait(double interval);
+    void nudge(double interval);
+    void setRisen(bool animated);
+    void setTextShown();
+    void setButtonShown();
+    void setHop(int hop);
+    void watchChildren(QObject* object);
+
+    Input input_;
+    bool risen_ = false;
+    bool textShown_ = false;
+    bool buttonShown_ = false;
+    std::optional<QPointF> attention_;
+    int hop_ = 0;
+    int nudgeCount_ = 0;
+    QDateTime lastTouch_;
+    std::optional<QPointF> finger_;
+    int celebrated_ = 0;
+    quint64 run_ = 0;  // the entrance run in progress; a hide ends it
+
+    double rise_ = 0;      // 0 below its place … 1 in place (animated)
+    double hopLift_ = 0;   // 0 … 1 of the hop's lift (animated)
+    QPointer<QVariantAnimation> riseAnimation_;
+    QPointer<QVariantAnimation> hopAnimation_;
+
+    QWidget* content_;
+    QWidget* botHolder_;
+    BotView* bot_;
+    QGraphicsOpacityEffect* botFade_;
+    QWidget* words_;
+    QGraphicsOpacityEffect* wordsFade_;
+    QWidget* buttons_ = nullptr;
+    QGraphicsOpacityEffect* buttonsFade_ = nullptr;
+    QLActionButton* actionButton_ = nullptr;
+};

@@ -1,0 +1,31 @@
+#include "Quorlith/BotFace/LayerFace.h"
+
+#include <cmath>
+
+BotLayerFace::BotLayerFace(QWidget* parent) : QWidget(parent), view_(new BotLayerView(this)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void BotLayerFace::setInput(const BotLayerInput& input) {
+    if (size_ != input.size) {
+        size_ = input.size;
+        updateGeometry();
+        place();
+    }
+    view_->apply(input);
+}
+
+QSize BotLayerFace::sizeHint() const {
+    const int side = int(std::ceil(size_));
+    return {side, side};
+}
+
+void BotLayerFace::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void BotLayerFace::place() {
+    const int side = int(std::ceil(size_));
+    view_->setGeometry((width() - side) / 2, (height() - side) / 2, side, side);
+}

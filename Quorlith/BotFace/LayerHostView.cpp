@@ -1,0 +1,396 @@
+#include "Quorlith/BotFace/LayerHostView.h"
+
+#include "Quorlith/BotFace/FrameClock.h"
+#include "Quorlith/BotFace/LayerRig.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QWindow>
+
+#include <cmath>
+
+namespace {
+
+BotBakeAction actionFor(BotLayerView::Action action, const BotLayerInput& input) {
+    const bool calm = input.flags.calm;
+    switch (action) {
+    case BotLayerView::Action::poke: {
+        const BotTrick trick = input.poke ? input.poke->trick : BotTrick::blink;
+        return [calm, trick](BotMotion& motion, BotDate start) {
+            if (calm)
+                motion.play(BotTrick::blink, false, start);
+            else
+                motion.play(trick, botTrickIsBig(trick), start);
+        };
+    }
+    case BotLayerView::Action::trick: {
+        const BotTrick trick = input.trick ? input.trick->trick : BotTrick::blink;
+        return [calm, trick](BotMotion& motion, BotDate start) { motion.play(calm ? BotTrick::blink : trick, true, start); };
+    }
+    case BotLayerView::Action::event: {
+        const BotEvent event = input.event ? input.event->kind : BotEvent::newMessage;
+        return [calm, event](BotMotion& motion, BotDate start) { motion.react(event, calm, start); };
+    }
+    case BotLayerView::Action::attention: {
+        const QPointF at = input.attention.value_or(QPointF());
+        return [at](BotMotion& motion, BotDate start) { motion.point(at, start); };
+    }
+    }
+    return {};
+}
+
+bool differentId(const auto& now, const auto& before) {
+    if (!now) return false;
+    return !before || now->id != before->id;
+}
+
+}  // namespace
+
+BotLayerView::BotLayerView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    // The application being hidden (or suspended) holds every face's clock.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        appPaused_ = state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended;
+        applyPause();
+    });
+}
+
+BotLayerView::~BotLayerView() {
+    // A background bake still running finishes, fills the cache and finds this view gone.
+    FrameClock::shared().unsubscribe(this);
+}
+
+double BotLayerView::rootTime() const { return rig_ ? rig_->root()->currentTime() : mediaTime(); }
+
+QString BotLayerView::bakeKey(const BotLayerInput& input) const {
+    return ::bakeKey(input.seed, input.flags, input.look.shape, rig_ ? rig_->wearsMouth() : false,
+                     rig_ ? rig_->wearsGlasses() : false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Inputs
+
+void BotLayerView::apply(const BotLayerInput& next) {
+    const std::optional<BotLayerInput> old = input_;
+    input_ = next;
+    userPaused_ = next.paused;
+
+    const bool reuse = old && old->look == next.look && old->size == next.size && old->seed == next.seed && rig_ &&
+                       old->frozen.has_value() == next.frozen.has_value();
+    if (!reuse) {
+        rebuild(next);
+        return;
+    }
+    if (next.frozen) {
+        showFrozen(next);
+        return;
+    }
+    if (old->flags != next.flags) {
+        rig_->startAmbient(next.flags, phase_);
+        changeFlags(next, old->flags);
+    }
+    if (differentId(next.poke, old->poke)) playOnce(next, Action::poke);
+    if (differentId(next.trick, old->trick)) playOnce(next, Action::trick);
+    if (differentId(next.event, old->event)) playOnce(next, Action::event);
+    if (next.attention && (!old->attention || *old->attention != *next.attention)) playOnce(next, Action::attention);
+    applyPause();
+}
+
+void BotLayerView::rebuild(const BotLayerInput& input) {
+    rig_.reset();
+    // Sharp at any density: the window's pixel ratio, never below 2.
+    const double scale = std::max(2.0, window() && window()->windowHandle() ? window()->windowHandle()->devicePixelRatio()
+                                                                            : 2.0);
+    rig_ = std::make_unique<BotRig>(input.look, input.size, scale);
+    ++rigBuilds_;
+    phase_ = BotMotion(input.seed, botDateNow(), 0).phase;
+    centreRoot();
+    layerPaused_ = false;
+    loopBake_.reset();
+    onceBigAt_.reset();
+    onceEnd_ = 0;
+    if (input.frozen) {
+        showFrozen(input);
+    } else {
+        startLoop(input, rootTime());
+        rig_->startAmbient(input.flags, phase_);
+        applyPause();
+    }
+    update();
+}
+
+void BotLayerView::showFrozen(const BotLayerInput& input) {
+    ++bakeGeneration_;
+    bakingKey_.reset();
+    rig_->apply(frameValues(*input.frozen, BotFaceMetrics::of(input.look.shape)), false);
+    updateTicking();
+    update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loops and one-offs
+
+void BotLayerView::startLoop(const BotLayerInput& input, double t) {
+    ++bakeGeneration_;  // an earlier background bake may still land in the cache, but not here
+    bakingKey_.reset();
+    const QString key = bakeKey(input);
+    if (BotBakePtr cached = BotBakeCache::shared().cachedBake(key)) {
+        loopBake_ = cached;
+        loopBegin_ = t;
+        if (rig_) applyLoop(*cached, t, *rig_);
+        updateTicking();
+        update();
+        return;
+    }
+    loopBake_.reset();
+    if (rig_) {
+        const BotEyes eyes = botStartEyes(input.flags);
+        rig_->apply(frameValues(botRestPose(eyes), BotFaceMetrics::of(input.look.shape)), true);
+    }
+    bakeInBackground(input, key);
+    updateTicking();
+    update();
+}
+
+void BotLayerView::bakeInBackground(const BotLayerInput& input, const QString& key) {
+    bakingKey_ = key;
+    const quint64 generation = bakeGeneration_;
+    QPointer<BotLayerView> self(this);
+    const bool mouth = rig_ ? rig_->wearsMouth() : false;
+    const bool glasses = rig_ ? rig_->wearsGlasses() : false;
+    bakeLoopAsync(input.seed, input.flags, input.look.shape, mouth, glasses)
+        .then(QCoreApplication::instance(), [self, generation, key, input](BotBake bake) {
+            auto shared = std::make_shared<const BotBake>(std::move(bake));
+            BotBakeCache::shared().storeBake(shared, key);  // always, even when nobody shows it now
+            if (!self || generation != self->bakeGeneration_) return;
+            self->bakingKey_.reset();
+            if (self->bakeKey(self->input_.value_or(input)) != key) return;
+            double begin = self->rootTime();
+            // A one-off still playing hands over to the loop when it ends.
+            if (self->onceEnd_ > begin) begin = self->onceEnd_;
+            self->loopBake_ = shared;
+            self->loopBegin_ = begin;
+            if (self->rig_) applyLoop(*shared, begin, *self->rig_);
+            self->updateTicking();
+            self->update();
+            Q_EMIT self->loopInstalled();
+        });
+}
+
+void BotLayerView::changeFlags(const BotLayerInput& input, const BotBakeFlags& from) {
+    if (!rig_ || layerPaused_) {
+        startLoop(input, rootTime());
+        return;
+    }
+    const double now = rootTime();
+    const OnceBake once = bakeTransition(input.seed, input.flags, from, input.look.shape, rig_->wearsMouth(),
+                                         rig_->wearsGlasses(), sinceBig(now));
+    if (once.startedBig) onceBigAt_ = now;
+    installOnce(input, once);
+}
+
+void BotLayerView::playOnce(const BotLayerInput& input, Action action) {
+    if (!rig_) {
+        startLoop(input, mediaTime());
+        return;
+    }
+    if (layerPaused_) {
+        startLoop(input, rootTime());
+        return;
+    }
+    const double now = rootTime();
+    const OnceBake once = bakeOnce(input.seed, input.flags, input.look.shape, rig_->wearsMouth(), rig_->wearsGlasses(),
+                                   sinceBig(now), actionFor(action, input));
+    if (once.startedBig) onceBigAt_ = now;
+    installOnce(input, once);
+}
+
+// The one-off plays from now; the loop follows it without a gap when it is baked already, else the
+// loop is baked in the background and joins when it lands (the face rests meanwhile).
+void BotLayerView::installOnce(const BotLayerInput& input, const OnceBake& once) {
+    const double now = rootTime();
+    ++oneOffs_;
+    onceEnd_ = now + once.bake.duration;
+    const QString key = bakeKey(input);
+    BotBakePtr loop = BotBakeCache::shared().cachedBake(key);
+    if (loop) {
+        loopBake_ = loop;
+        loopBegin_ = onceEnd_;
+        applyOnce(once.bake, loop.get(), now, *rig_);
+    } else {
+        loopBake_.reset();
+        applyOnce(once.bake, nullptr, now, *rig_);
+        // A bake of the same key already under way will install itself; else start one.
+        if (bakingKey_ != key) {
+            ++bakeGeneration_;
+            bakeInBackground(input, key);
+        }
+    }
+    updateTicking();
+    update();
+}
+
+std::optional<double> BotLayerView::sinceBig(double now) const {
+    std::optional<double> fromOnce;
+    if (onceBigAt_) fromOnce = now - *onceBigAt_;
+    if (loopBake_ && now > loopBegin_ && loopBake_->duration > 0) {
+        const double pos = std::fmod(now - loopBegin_, loopBake_->duration);
+        for (auto it = loopBake_->bigs.rbegin(); it != loopBake_->bigs.rend(); ++it) {
+            if (*it <= pos) {
+                const double sinceLoop = pos - *it;
+                return fromOnce ? std::min(sinceLoop, *fromOnce) : sinceLoop;
+            }
+        }
+    }
+    return fromOnce;
+}
+
+void BotLayerView::setLoopStateForTesting(BotBakePtr loop, double begin, std::optional<double> onceBigAt) {
+    loopBake_ = std::move(loop);
+    loopBegin_ = begin;
+    onceBigAt_ = onceBigAt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pausing
+
+bool BotLayerView::hidden() const {
+    if (!isVisible()) return true;
+    const QWidget* top = window();
+    QWindow* handle = top ? top->windowHandle() : nullptr;
+    if (!handle) return true;
+    return !handle->isExposed() || handle->visibility() == QWindow::Minimized || handle->visibility() == QWindow::Hidden;
+}
+
+void BotLayerView::applyPause() {
+    if (userPaused_ || appPaused_) {
+        if (!layerPaused_ && rig_) {
+            layerPaused_ = true;
+            stopClock();
+        }
+    } else if (rig_) {
+        const bool isHidden = hidden();
+        if (isHidden != layerPaused_) {
+            layerPaused_ = isHidden;
+            if (isHidden)
+                stopClock();
+            else
+                restartClock();
+        }
+    }
+    updateTicking();
+}
+
+void BotLayerView::stopClock() {
+    Layer* root = rig_->root();
+    const double t = root->currentTime();
+    root->speed = 0;
+    root->timeOffset = t;
+}
+
+void BotLayerView::restartClock() {
+    Layer* root = rig_->root();
+    const double t0 = root->timeOffset;
+    root->speed = 1;
+    root->timeOffset = 0;
+    root->beginTime = 0;
+    root->beginTime = root->currentTime() - t0;
+}
+
+bool BotLayerView::isTicking() const { return FrameClock::shared().isSubscribed(this); }
+
+void BotLayerView::updateTicking() {
+    const bool run = rig_ && !layerPaused_ && rig_->root()->isAnimating(mediaTime());
+    if (run == isTicking()) return;
+    if (run) {
+        // Small faces move little per frame; half the rate is plenty for them.
+        const int divider = input_ && input_->size <= 24 ? 2 : 1;
+        QPointer<BotLayerView> self(this);
+        FrameClock::shared().subscribe(
+            this,
+            [self](double now) {
+                if (!self) return;
+                self->update();
+                if (!self->rig_ || !self->rig_->root()->isAnimating(now)) FrameClock::shared().unsubscribe(self.data());
+            },
+            divider);
+    } else {
+        FrameClock::shared().unsubscribe(this);
+        update();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window, painting
+
+void BotLayerView::watchWindow() {
+    QWindow* handle = window() ? window()->windowHandle() : nullptr;
+    if (handle == window_) return;
+    if (window_) {
+        window_->removeEventFilter(this);
+        disconnect(window_, nullptr, this, nullptr);
+    }
+    window_ = handle;
+    if (window_) {
+        window_->installEventFilter(this);
+        connect(window_, &QWindow::visibilityChanged, this, [this] { applyPause(); });
+    }
+}
+
+bool BotLayerView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Expose) {
+        // The window's exposure is known once the event has been handled.
+        QMetaObject::invokeMethod(this, [this] { applyPause(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool BotLayerView::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::WinIdChange) {
+        watchWindow();
+        applyPause();
+    }
+    return QWidget::event(event);
+}
+
+void BotLayerView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    watchWindow();
+    applyPause();
+}
+
+void BotLayerView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    applyPause();
+}
+
+void BotLayerView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    centreRoot();
+}
+
+void BotLayerView::centreRoot() {
+    if (rig_) rig_->root()->position = QPointF(width() / 2.0, height() / 2.0);
+}
+
+void BotLayerView::paintEvent(QPaintEvent*) {
+    if (!rig_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (displayScale_ != 1) {
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.scale(displayScale_, displayScale_);
+        painter.translate(-width() / 2.0, -height() / 2.0);
+    }
+    rig_->root()->render(painter, mediaTime());
+}
+
+void BotLayerView::setDisplayScale(double scale) {
+    if (scale == displayScale_) return;
+    displayScale_ = scale;
+    update();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Quorlith/BotFace/BakedAnimation.h"
+#include "Quorlith/BotFace/BotLook.h"
+#include "Quorlith/BotFace/BotMotion.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class BotRig;
+class QWindow;
+
+// What the layer face is to show.
+struct BotLayerInput {
+    BotLook look;
+    double size = 40;
+    QString seed;
+    BotBakeFlags flags;
+    bool paused = false;
+    std::optional<BotTrickTrigger> poke;
+    std::optional<BotTrickTrigger> trick;
+    std::optional<BotEventTrigger> event;
+    std::optional<QPointF> attention;
+    std::optional<BotPose> frozen;  // when set: this pose, still
+};
+
+// The layer form of the animated face. Owns one rig, keeps the baked loop that plays, turns each new
+// input into the least work that shows it (a new rig, a new loop, a transition, a one-off, or only a
+// pause), and stops the rig's clock whenever the face cannot be seen. Loop bakes are sampled on the
+// thread pool; until one lands the face shows its rest pose (or the one-off that was asked for), so
+// the GUI thread never samples a long loop. Mouse events pass through to whatever lies behind.
+class BotLayerView final : public QWidget {
+    Q_OBJECT
+public:
+    // A one-off action run on a bake's motion.
+    enum class Action { poke, trick, event, attention };
+
+    explicit BotLayerView(QWidget* parent = nullptr);
+    ~BotLayerView() override;
+
+    void apply(const BotLayerInput& input);
+    void applyPause();
+
+    // Seconds since the bot's last big trick at a root time, or none.
+    [[nodiscard]] std::optional<double> sinceBig(double now) const;
+    // The loop cache key of an input for this view's rig.
+    [[nodiscard]] QString bakeKey(const BotLayerInput& input) const;
+
+    // State, for the host and tests.
+    [[nodiscard]] BotRig* rig() const { return rig_.get(); }
+    [[nodiscard]] const std::optional<BotLayerInput>& input() const { return input_; }
+    [[nodiscard]] double phase() const { return phase_; }
+    [[nodiscard]] bool userPaused() const { return userPaused_; }
+    [[nodiscard]] bool appPaused() const { return appPaused_; }
+    [[nodiscard]] bool layerPaused() const { return layerPaused_; }
+    [[nodiscard]] double loopBegin() const { return loopBegin_; }
+    [[nodiscard]] const BotBakePtr& loopBake() const { return loopBake_; }
+    [[nodiscard]] std::optional<double> onceBigAt() const { return onceBigAt_; }
+    [[nodiscard]] bool isBaking() const { return bakingKey_.has_value(); }
+    [[nodiscard]] int rigBuilds() const { return rigBuilds_; }
+    [[nodiscard]] int oneOffs() const { return oneOffs_; }
+    // The current time of the rig's root layer (the media clock without a rig).
+    [[nodiscard]] double rootTime() const;
+    // Whether the view repaints on the shared frame clock now.
+    [[nodiscard]] bool isTicking() const;
+
+    // An extra scale about the centre over the face.
+    void setDisplayScale(double scale);
+
+    // Tests: set the loop state that sinceBig reads.
+    void setLoopStateForTesting(BotBakePtr loop, double begin, std::optional<double> onceBigAt);
+
+Q_SIGNALS:
+    // A loop bake was installed (after the placeholder).
+    void loopInstalled();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void rebuild(const BotLayerInput& input);
+    void showFrozen(const BotLayerInput& input);
+    void startLoop(const BotLayerInput& input, double t);
+    void changeFlags(const BotLayerInput& input, const BotBakeFlags& from);
+    void playOnce(const BotLayerInput& input, Action action);
+    void installOnce(const BotLayerInput& input, const OnceBake& once);
+    void bakeInBackground(const BotLayerInput& input, const QString& key);
+    void stopClock();
+    void restartClock();
+    void centreRoot();
+    void updateTicking();
+    void watchWindow();
+    [[nodiscard]] bool hidden() const;
+
+    std::unique_ptr<BotRig> rig_;
+    std::optional<BotLayerInput> input_;
+    double phase_ = 0;
+    bool userPaused_ = false;
+    bool appPaused_ = false;
+    bool layerPaused_ = false;
+    double loopBegin_ = 0;
+    BotBakePtr loopBake_;
+    std::optional<double> onceBigAt_;
+    double onceEnd_ = 0;                 // root time at which the last one-off ends
+    quint64 bakeGeneration_ = 0;         // a newer startLoop drops an older bake's installation
+    std::optional<QString> bakingKey_;   // the key of the background bake this view waits for
+    QPointer<QWindow> window_;
+    double displayScale_ = 1;
+    int rigBuilds_ = 0;
+    int oneOffs_ = 0;
+};

@@ -1,0 +1,204 @@
+#include "Quorlith/BotFace/LookPickers.h"
+
+#include "Quorlith/BotFace/BotShapes.h"
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Motion.h"
+#include "Quorlith/Platform/Haptics.h"
+
+#include <QAccessible>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr int columns = 5;
+constexpr int spacing = 10;
+constexpr int maxGridWidth = 400;
+
+QGridLayout* makeGrid(QWidget* owner, int minColumn, int maxColumn) {
+    // The grid keeps to the leading edge and at most 400 wide, inside a frame as wide as it is given.
+    auto* outer = new QHBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* holder = new QWidget(owner);
+    holder->setMaximumWidth(maxGridWidth);
+    holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* grid = new QGridLayout(holder);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(spacing);
+    grid->setVerticalSpacing(spacing);
+    for (int c = 0; c < columns; ++c) {
+        grid->setColumnMinimumWidth(c, minColumn);
+        grid->setColumnStretch(c, 1);
+    }
+    holder->setMaximumWidth(std::min(maxGridWidth, columns * maxColumn + (columns - 1) * spacing));
+    outer->addWidget(holder, 0, Qt::AlignLeft | Qt::AlignTop);
+    outer->addStretch(1);
+    return grid;
+}
+
+void clearGrid(QGridLayout* grid, QList<BotLookCell*>& cells) {
+    for (BotLookCell* cell : cells) {
+        grid->removeWidget(cell);
+        delete cell;
+    }
+    cells.clear();
+}
+
+QString capitalised(const QString& name) { return name.isEmpty() ? name : name.left(1).toUpper() + name.mid(1); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Cell
+
+BotLookCell::BotLookCell(Kind kind, const QString& name, QWidget* parent) : QAbstractButton(parent), kind_(kind), name_(name) {
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void BotLookCell::setShape(BotShapeKind shape, const QString& hex) {
+    shape_ = shape;
+    hex_ = hex;
+    setObjectName(QStringLiteral("look.face.") + name_);
+    setAccessibleName(botShapeTitle(shape));
+    update();
+}
+
+void BotLookCell::setSwatch(const QString& hex) {
+    hex_ = hex;
+    setObjectName(QStringLiteral("look.color.") + name_);
+    setAccessibleName(capitalised(name_));
+    update();
+}
+
+void BotLookCell::setSelected(bool selected, bool animated) {
+    const bool changed = selected != selected_;
+    selected_ = selected;
+    setCheckable(true);
+    setChecked(selected);  // the selected trait for assistive technologies
+    const double target = kind_ == Kind::shape && selected ? 1.04 : 1.0;
+    if (animation_) animation_->stop();
+    if (changed && animated && kind_ == Kind::shape) {
+        animation_ = QLMotion::run(this, scale_, target, QLMotion::spring(0.2, 0.85), [this](const QVariant& v) {
+            scale_ = v.toDouble();
+            update();
+        });
+    } else {
+        scale_ = target;
+    }
+    update();
+}
+
+QSize BotLookCell::sizeHint() const { return kind_ == Kind::shape ? QSize(58, 58) : QSize(40, 40); }
+QSize BotLookCell::minimumSizeHint() const { return sizeHint(); }
+
+void BotLookCell::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+    if (kind_ == Kind::shape) {
+        painter.translate(centre);
+        painter.scale(scale_, scale_);
+        painter.translate(-29, -29);  // the 58 × 58 frame, centred
+        // The still bot of this shape (no face), 42 across in the middle of the frame.
+        painter.save();
+        painter.translate(8, 8);
+        BotView::paintPose(painter, BotLook{shape_, hex_, std::nullopt}, 42, BotPose{});
+        painter.restore();
+        if (selected_) {
+            QPen pen(adaptiveLabel(), 2);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            // Stroked inside the edge: the path runs 1 inside the frame.
+            painter.drawPath(continuousRoundedRect(QRectF(1, 1, 56, 56), 15));
+        }
+    } else {
+        QPainterPath swatch;
+        swatch.addEllipse(centre, 15, 15);
+        painter.fillPath(swatch, colorFromHex(hex_));
+        if (selected_) {
+            painter.setPen(QPen(Color::primary(), 2.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(centre, 19, 19);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shape picker
+
+BotShapePicker::BotShapePicker(const QString& shape, const QString& hex, QWidget* parent)
+    : QWidget(parent), shape_(shape), hex_(hex), grid_(makeGrid(this, 52, 72)) {
+    rebuild(false);
+}
+
+void BotShapePicker::setShape(const QString& shape) {
+    if (shape == shape_) return;
+    shape_ = shape;
+    Haptics::shared().selection();
+    rebuild(true);
+    Q_EMIT shapeChanged(shape_);
+}
+
+void BotShapePicker::setHex(const QString& hex) {
+    if (hex == hex_) return;
+    hex_ = hex;
+    for (BotLookCell* cell : cells_)
+        if (auto shape = botShapeKindFromString(cell->name())) cell->setShape(*shape, hex_);
+}
+
+void BotShapePicker::rebuild(bool animated) {
+    const QList<BotShapeKind> choices = botPickerShapes(shape_);
+    bool same = choices.size() == cells_.size();
+    for (int i = 0; same && i < choices.size(); ++i) same = cells_[i]->name() == toString(choices[i]);
+    if (!same) {
+        clearGrid(grid_, cells_);
+        for (int i = 0; i < choices.size(); ++i) {
+            const QString name = toString(choices[i]);
+            auto* cell = new BotLookCell(BotLookCell::Kind::shape, name);
+            cell->setShape(choices[i], hex_);
+            connect(cell, &QAbstractButton::clicked, this, [this, name] { setShape(name); });
+            grid_->addWidget(cell, i / columns, i % columns, Qt::AlignCenter);
+            cells_ << cell;
+        }
+        animated = false;
+    }
+    for (BotLookCell* cell : cells_) cell->setSelected(cell->name() == shape_, animated);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour picker
+
+BotColorPicker::BotColorPicker(const QString& color, QWidget* parent)
+    : QWidget(parent), color_(color), grid_(makeGrid(this, 40, 72)) {
+    rebuild();
+}
+
+void BotColorPicker::setColor(const QString& color) {
+    if (color == color_) return;
+    color_ = color;
+    Haptics::shared().selection();
+    rebuild();
+    Q_EMIT colorChanged(color_);
+}
+
+void BotColorPicker::rebuild() {
+    const QList<BotPaletteEntry> choices = BotLook::pickerColors(color_);
+    bool same = choices.size() == cells_.size();
+    for (int i = 0; same && i < choices.size(); ++i) same = cells_[i]->name() == choices[i].name;
+    if (!same) {
+        clearGrid(grid_, cells_);
+        for (int i = 0; i < choices.size(); ++i) {
+            const QString name = choices[i].name;
+            auto* cell = new BotLookCell(BotLookCell::Kind::color, name);
+            cell->setSwatch(choices[i].hex);
+            connect(cell, &QAbstractButton::clicked, this, [this, name] { setColor(name); });
+            grid_->addWidget(cell, i / columns, i % columns, Qt::AlignCenter);
+            cells_ << cell;
+        }
+    }
+    for (BotLookCell* cell : cells_) cell->setSelected(cell->name() == color_, false);
+}
