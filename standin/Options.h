@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// What the stand-in is started with (see main.cpp for the command line).
+struct Options {
+    int port = 0;
+    QString clientId = QStringLiteral("client_quorlith_standin");
+    int tokenTtlSeconds = 120;
+    double pace = 1.0;  // factor on every scripted delay: 0.1 plays answers ten times faster
+    QString siteUrl = QStringLiteral("https://app.quorlith.invalid");
+    QString adminKey;    // empty: the admin routes are off
+    int demoJobAfterSeconds = -1;  // >= 0: queue a demo job this long after a computer first checks in
+    bool quiet = false;
+
+    // Set once the server is bound.
+    QString origin;
+    [[nodiscard]] QString catalogId() const { return siteUrl + QStringLiteral("/a2ui/catalogs/chat/v1/catalog.json"); }
+};
