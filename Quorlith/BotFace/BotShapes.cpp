@@ -225,9 +225,9 @@ QPainterPath botShapePath(BotShapeKind kind, const QRectF& rect) {
     case BotShapeKind::blob:
         return smooth(box, {P(24, 20), P(54, 15), P(80, 22), P(86, 50), P(81, 78), P(52, 86), P(22, 81), P(15, 52)});
     case BotShapeKind::cloud:
-        return roundedRect(box, 13, 46, 74, 38, 19)
-            .united(ellipse(box.r(18, 28, 40, 40)))
-            .united(ellipse(box.r(38, 18, 48, 48)));
+        return winding(roundedRect(box, 13, 46, 74, 38, 19)
+                           .united(ellipse(box.r(18, 28, 40, 40)))
+                           .united(ellipse(box.r(38, 18, 48, 48))));
     case BotShapeKind::gem:
         return arcedOutline(box, P(22, 33),
             {{P(32, 16), P(68, 16)}, {P(68, 16), P(88, 50)}, {P(88, 50), P(68, 84)}, {P(68, 84), P(32, 84)},
@@ -269,17 +269,17 @@ QPainterPath botShapePath(BotShapeKind kind, const QRectF& rect) {
                 {P(19, 60), P(15, 23)}, {P(15, 23), P(50, 11)}},
             8);
     case BotShapeKind::droid:
-        return roundedRect(box, 20, 28, 60, 56, 15)
-            .united(roundedRect(box, 47.5, 15, 5, 15, 2.5))
-            .united(ellipse(box.r(43.5, 9, 13, 13)))
-            .united(roundedRect(box, 12, 47, 10, 18, 4))
-            .united(roundedRect(box, 78, 47, 10, 18, 4));
+        return winding(roundedRect(box, 20, 28, 60, 56, 15)
+                           .united(roundedRect(box, 47.5, 15, 5, 15, 2.5))
+                           .united(ellipse(box.r(43.5, 9, 13, 13)))
+                           .united(roundedRect(box, 12, 47, 10, 18, 4))
+                           .united(roundedRect(box, 78, 47, 10, 18, 4)));
     case BotShapeKind::cat: {
         const QPainterPath leftEar =
             arcedOutline(box, P(32.5, 41), {{P(18, 50), P(23, 12)}, {P(23, 12), P(47, 32)}, {P(47, 32), P(18, 50)}}, 5);
         const QPainterPath rightEar =
             arcedOutline(box, P(67.5, 41), {{P(53, 32), P(77, 12)}, {P(77, 12), P(82, 50)}, {P(82, 50), P(53, 32)}}, 5);
-        return ellipse(box.r(15, 28, 70, 60)).united(leftEar).united(rightEar);
+        return winding(ellipse(box.r(15, 28, 70, 60)).united(leftEar).united(rightEar));
     }
     }
     return {};
