@@ -177,7 +177,7 @@ QCoro::Task<> API::upload(QString path, QByteArray data, QString fileName, QStri
     const QJsonDocument document = QJsonDocument::fromJson(result.body);
     if (document.isObject()) {
         const QJsonObject object = document.object();
-        const bool allTexts = std::all_of(object.begin(), object.end(), [](const QJsonValueRef& v) { return v.isString(); });
+        const bool allTexts = std::all_of(object.begin(), object.end(), [](const auto& v) { return v.isString(); });
         if (allTexts && object.contains(QLatin1String("error")))
             throw APIError::server(result.status, object.value(QLatin1String("error")).toString());
     }

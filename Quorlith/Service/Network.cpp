@@ -69,7 +69,7 @@ QCoro::Task<Result> exchange(QNetworkRequest request, QByteArray method, std::op
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.isHttp = status.isValid();
     result.status = result.isHttp ? status.toInt() : 0;
-    result.body = reply->readAll();
+    if (reply->isOpen()) result.body = reply->readAll();
     result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     if (result.contentType.isEmpty()) result.contentType = reply->rawHeader("Content-Type");
     result.timedOut = *timedOut;

@@ -55,7 +55,7 @@ ServerFeatures::ServerFeatures(Preferences& preferences, QObject* parent) : QObj
         if (!record.value(QLatin1String("on")).isBool() || !record.value(QLatin1String("at")).isDouble()) return;
         const double seconds = record.value(QLatin1String("at")).toDouble();
         loaded.insert(it.key(), Seen{record.value(QLatin1String("on")).toBool(),
-                                     QDateTime::fromMSecsSinceEpoch(qint64((seconds + referenceDateOffset) * 1000.0), QTimeZone::UTC)});
+                                     QDateTime::fromMSecsSinceEpoch(qint64((seconds + referenceDateOffset) * 1000.0), Qt::UTC)});
     }
     seen_ = std::move(loaded);
 }

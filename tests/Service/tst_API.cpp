@@ -34,6 +34,7 @@ private Q_SLOTS:
         service = std::make_unique<FakeService>();
         tokens = std::make_unique<FixedTokens>();
         appPreferences().remove(QStringLiteral("quorlith.business.v1"));
+        appPreferences().remove(QStringLiteral("quorlith.server-features.v1"));
         ServerFeatures::resetShared();
     }
     void cleanup() {
@@ -289,6 +290,7 @@ private Q_SLOTS:
         QCOMPARE(boundary.size(), 45);
         QCOMPARE(first.body, "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"me.jpg\"\r\n"
                              "Content-Type: image/jpeg\r\n\r\nJPEGDATA\r\n--" + boundary + "--\r\n");
+        QCOMPARE(first.header(QStringLiteral("Content-Length")).toInt(), 112 + 2 * 45);  // the exact bytes, sized
         QVERIFY(!first.hasHeader(QStringLiteral("Accept")));
         const auto second = service->requests().at(1);
         QVERIFY(second.header(QStringLiteral("Content-Type")) != type);  // a fresh boundary

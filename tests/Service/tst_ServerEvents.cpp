@@ -60,7 +60,7 @@ private Q_SLOTS:
             << QByteArray("data: \t a \ndata:\n\n") << false << "message|a\n|-";
         QTest::newRow("id hands pending data on with the previous id")
             << QByteArray("data: x\nid: 7\ndata: {}\ndata: y\n\n") << false << "message|x|-;message|{}|7;message|y|7";
-        QTest::newRow("empty id is an id") << QByteArray("id:\ndata: {}\n") << false << "message||";
+        QTest::newRow("empty id is an id") << QByteArray("id:\ndata: {}\n") << false << "message|{}|";
         QTest::newRow("event then event: second name wins")
             << QByteArray("event: a\nevent: b\ndata: {}\n") << false << "b|{}|-";
         QTest::newRow("event line hands pending text on")
@@ -95,7 +95,7 @@ private Q_SLOTS:
     void streamDeliversAsBytesArrive() {
         auto feed = service->stream(QStringLiteral("GET"), QStringLiteral("/api/world/ask/stream"));
         API api(service->base(), tokens.get());
-        std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/api/world/ask/stream?id=1"), QString()));
+        std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/api/world/ask/stream?id=1"), QStringLiteral("7")));
         QList<ServerEvent> seen;
         connect(stream.get(), &ServerEventStream::eventReceived, this, [&](const ServerEvent& e) { seen.append(e); });
         QVERIFY(waitUntil([&] { return feed->opened(); }));
@@ -110,8 +110,7 @@ private Q_SLOTS:
         QVERIFY(!stream->error());
         const auto request = service->requests().at(0);
         QCOMPARE(request.header(QStringLiteral("Accept")), QStringLiteral("text/event-stream"));
-        QVERIFY(request.hasHeader(QStringLiteral("Last-Event-ID")));
-        QCOMPARE(request.header(QStringLiteral("Last-Event-ID")), QString());
+        QCOMPARE(request.header(QStringLiteral("Last-Event-ID")), QStringLiteral("7"));
     }
 
     void refusals_data() {

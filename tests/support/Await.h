@@ -37,8 +37,14 @@ struct Outcome {
     }
     // The user's sentence of the error ("" when none or not a Failure).
     [[nodiscard]] QString errorText() const {
-        if (auto failure = errorAs<Failure>()) return failure->text();
-        return {};
+        if (!error) return {};
+        try {
+            std::rethrow_exception(error);
+        } catch (const Failure& failure) {
+            return failure.text();
+        } catch (...) {
+            return {};
+        }
     }
 };
 

@@ -105,13 +105,42 @@ struct FakeService::Impl {
         stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping.load(); });
     }
 
-    httplib::Server::HandlerResponse handle(const httplib::Request& req, httplib::Response& res) {
+    // The HTTP library parses multipart bodies into parts and keeps no raw bytes; the form is written
+    // back here in its one canonical shape. Tests pin the exact size through Content-Length too.
+    static QByteArray readBody(const httplib::Request& req, const httplib::ContentReader& reader) {
+        QByteArray body;
+        if (!req.is_multipart_form_data()) {
+            reader([&](const char* data, size_t length) {
+                body.append(data, qsizetype(length));
+                return true;
+            });
+            return body;
+        }
+        const std::string type = req.get_header_value("Content-Type");
+        const QByteArray boundary = QByteArray::fromStdString(type.substr(type.find("boundary=") + 9));
+        reader(
+            [&](const httplib::MultipartFormData& part) {
+                if (!body.isEmpty()) body += "\r\n";
+                body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" +
+                        QByteArray::fromStdString(part.name) + "\"; filename=\"" + QByteArray::fromStdString(part.filename) +
+                        "\"\r\nContent-Type: " + QByteArray::fromStdString(part.content_type) + "\r\n\r\n";
+                return true;
+            },
+            [&](const char* data, size_t length) {
+                body.append(data, qsizetype(length));
+                return true;
+            });
+        body += "\r\n--" + boundary + "--\r\n";
+        return body;
+    }
+
+    httplib::Server::HandlerResponse handle(const httplib::Request& req, httplib::Response& res, QByteArray body) {
         Request request;
         request.method = QString::fromStdString(req.method);
         request.path = QString::fromStdString(req.target);
         for (const auto& [name, value] : req.headers)
             request.headers.insert(QString::fromStdString(name).toLower(), QString::fromStdString(value));
-        request.body = QByteArray::fromStdString(req.body);
+        request.body = std::move(body);
         {
             std::lock_guard lock(mutex);
             log.append(request);
@@ -142,11 +171,23 @@ struct FakeService::Impl {
 };
 
 FakeService::FakeService() : impl_(std::make_unique<Impl>()) {
-    impl_->server.set_pre_routing_handler(
-        [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) { return impl->handle(req, res); });
-    impl_->server.set_keep_alive_max_count(100);
+    // Every method and path goes to the one router; the regular handlers (not the pre-routing hook)
+    // run after the body has been read.
+    const auto route = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) {
+        impl->handle(req, res, QByteArray::fromStdString(req.body));
+    };
+    const auto routeWithBody = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res,
+                                                    const httplib::ContentReader& reader) {
+        impl->handle(req, res, Impl::readBody(req, reader));
+    };
+    impl_->server.Get(".*", route).Post(".*", routeWithBody).Put(".*", routeWithBody).Patch(".*", routeWithBody)
+        .Delete(".*", routeWithBody).Options(".*", route);
+    // One request per connection: a worker never waits on an idle keep-alive socket when the server stops.
+    impl_->server.set_keep_alive_max_count(1);
     impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
     impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
+    // stop() does nothing before the server runs, so a service destroyed at once would never end.
+    while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeService::~FakeService() {
