@@ -1,24 +1,76 @@
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QCache>
+#include <QLocale>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
+
+#include <cmath>
 
 namespace {
 
 // Host names of the service, old and new. The first former host ends with the second, so it is
 // replaced first.
-const QString legacyDomain = QStringLiteral("kovsolutions.com");
-const QString legacyServiceHosts[] = {QStringLiteral("app.quorlith.kovsolutions.com"),
-                                      QStringLiteral("quorlith.kovsolutions.com"),
-                                      QStringLiteral("api.kovsolutions.com")};
-const QString appHostName = QStringLiteral("app.quorlith.invalid");
+const QString legacyDomainText = QStringLiteral("kovsolutions.com");
+const QStringList legacyHosts = {QStringLiteral("app.quorlith.kovsolutions.com"),
+                                 QStringLiteral("quorlith.kovsolutions.com"),
+                                 QStringLiteral("api.kovsolutions.com")};
+const QString appHost = QStringLiteral("app.quorlith.invalid");
+const QString appBaseText = QStringLiteral("https://app.quorlith.invalid");
+const QString mcpEndpointText = QStringLiteral("https://service.quorlith.invalid/api/mcp");
+const QString previewSuffix = QStringLiteral(".hosting-preview.invalid");
+
+bool isFormerOrPreviewHost(const QString& host) {
+    const QString lower = host.toLower();
+    return legacyHosts.contains(lower) || lower.endsWith(previewSuffix);
+}
 
 }
 
+const QUrl& appBaseURL() {
+    static const QUrl url(appBaseText);
+    return url;
+}
+
+const QUrl& hostedMCPEndpoint() {
+    static const QUrl url(mcpEndpointText);
+    return url;
+}
+
+QString appHostName() { return appHost; }
+const QStringList& legacyServiceHosts() { return legacyHosts; }
+QString legacyDomain() { return legacyDomainText; }
+QString previewHostSuffix() { return previewSuffix; }
+
 QString replaceLegacyDomains(const QString& text) {
-    if (!text.contains(legacyDomain, Qt::CaseInsensitive)) return text;
+    if (!text.contains(legacyDomainText, Qt::CaseInsensitive)) return text;
     QString result = text;
-    for (const QString& host : legacyServiceHosts) result.replace(host, appHostName, Qt::CaseInsensitive);
+    for (const QString& host : legacyHosts) result.replace(host, appHost, Qt::CaseInsensitive);
     return result;
+}
+
+QUrl canonicalAppURL(const QUrl& link) {
+    if (link.host().isEmpty()) return link;
+    if (!isFormerOrPreviewHost(link.host())) return link;
+    if (!link.isValid()) return link;
+    QUrl moved = link;
+    moved.setScheme(QStringLiteral("https"));
+    moved.setHost(appBaseURL().host());
+    moved.setPort(-1);
+    return moved.isValid() ? moved : appBaseURL();
+}
+
+QString trustedServiceLink(const std::optional<QString>& address) {
+    const QString builtIn = hostedMCPEndpoint().toString();
+    if (!address) return builtIn;
+    const QUrl url(*address, QUrl::StrictMode);
+    // The scheme must be exactly "https" as written (the parser would lower-case "HTTPS").
+    if (!url.isValid() || !address->startsWith(QLatin1String("https:")) || url.scheme() != QLatin1String("https") ||
+        url.host().isEmpty())
+        return builtIn;
+    if (isFormerOrPreviewHost(url.host())) return builtIn;
+    return *address;
 }
 
 QString capitalizeWords(const QString& text) {
@@ -77,4 +129,207 @@ QString graphemePrefix(const QString& text, qsizetype count) {
     qsizetype position = 0;
     while (seen < count && (position = finder.toNextBoundary()) != -1) ++seen;
     return seen < count ? text : text.left(position);
+}
+
+// --- Texts from the service -------------------------------------------------------------------------
+
+namespace {
+
+QMutex botNameLock;
+QString& botName() {
+    static QString name = QStringLiteral("quorlith");
+    return name;
+}
+
+// Patterns are compiled once; QRegularExpression is safe to use from several threads once made.
+QRegularExpression pattern(const QString& text, QRegularExpression::PatternOptions options = {}) {
+    QRegularExpression compiled(text, options | QRegularExpression::UseUnicodePropertiesOption);
+    compiled.optimize();
+    return compiled;
+}
+
+struct FirstPersonRule {
+    QRegularExpression find;
+    QString replacement;
+};
+
+// The server writes about the main bot under its default name "Zev"; older texts call it "Ops". Both
+// names are put into the first person.
+const QList<FirstPersonRule>& firstPersonRules() {
+    static const QList<FirstPersonRule> rules = {
+        {pattern(QStringLiteral("\\b((?i:ask|tell|let|have|for|to|with)) Zev\\b")), QStringLiteral("\\1 me")},
+        {pattern(QStringLiteral("\\b(?:Ops|Zev) is\\b")), QStringLiteral("I am")},
+        {pattern(QStringLiteral("\\b(?:Ops|Zev) will\\b")), QStringLiteral("I will")},
+        {pattern(QStringLiteral("\\b(?:Ops|Zev) can\\b")), QStringLiteral("I can")},
+        {pattern(QStringLiteral("\\b(?:Ops|Zev)['\\x{2019}]?s\\b")), QStringLiteral("my")},
+        {pattern(QStringLiteral("\\b(?:Ops|Zev)\\b")), QStringLiteral("I")},
+    };
+    return rules;
+}
+
+// Upper-cases the first character (a whole code point; the result may be longer).
+QString capitalizeFirst(const QString& text) {
+    if (text.isEmpty()) return text;
+    const qsizetype first = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
+    return text.left(first).toUpper() + text.mid(first);
+}
+
+// Reads "yyyy-MM-ddTHH:mm:ss[.f]zone" with the zone "Z", "+hh:mm" or "+hhmm". Seconds and a zone are
+// required; the fraction, when present, has 1 to 9 digits (kept to the millisecond).
+std::optional<QDateTime> readISO(const QString& text, bool fraction) {
+    static const QRegularExpression withFraction(QStringLiteral(
+        "^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})\\.([0-9]{1,9})(Z|[+-][0-9]{2}:?[0-9]{2})$"));
+    static const QRegularExpression plain(QStringLiteral(
+        "^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(Z|[+-][0-9]{2}:?[0-9]{2})$"));
+    const QRegularExpressionMatch match = (fraction ? withFraction : plain).match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    int millisecond = 0;
+    if (fraction) millisecond = QString(match.captured(7) + QStringLiteral("00")).left(3).toInt();
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(), millisecond);
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    const QString zone = match.captured(fraction ? 8 : 7);
+    int offset = 0;
+    if (zone != QLatin1String("Z")) {
+        const QString digits = QString(zone.mid(1)).remove(QLatin1Char(':'));
+        const int hours = digits.left(2).toInt();
+        const int minutes = digits.mid(2, 2).toInt();
+        if (hours > 23 || minutes > 59) return std::nullopt;
+        offset = (hours * 60 + minutes) * 60 * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
+    }
+    return QDateTime(date, time, Qt::OffsetFromUTC, offset).toUTC();
+}
+
+// Whether the locale writes the day before the month.
+bool dayFirst(const QLocale& locale) {
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    return format.indexOf(QLatin1Char('d')) < format.indexOf(QLatin1Char('M'));
+}
+
+// Month, day, hour and minute (with the weekday when asked) in the user's locale and time zone.
+QString skeletonDate(const QDateTime& moment, bool weekday) {
+    const QLocale locale;
+    const QDateTime local = moment.toLocalTime();
+    QString date = dayFirst(locale) ? QStringLiteral("d MMM") : QStringLiteral("MMM d");
+    if (weekday) date = (dayFirst(locale) ? QStringLiteral("ddd ") : QStringLiteral("ddd, ")) + date;
+    return locale.toString(local.date(), date) + QStringLiteral(", ") + locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+}
+
+QString mainBotDisplayName() {
+    QMutexLocker lock(&botNameLock);
+    return botName();
+}
+
+void setMainBotDisplayName(const QString& name) {
+    QMutexLocker lock(&botNameLock);
+    botName() = name;
+}
+
+QString tidyServerText(const QString& text) {
+    static const QRegularExpression cdt = pattern(QStringLiteral("\\bCDT\\b"));
+    QString result = text;
+    result.replace(QStringLiteral("What should Zev do?"), QStringLiteral("What should I do?"));
+    result.replace(cdt, QStringLiteral("CT"));
+    const QString name = mainBotDisplayName();
+    result.replace(QStringLiteral("Ask Zev"), name);
+    result.replace(QStringLiteral("Zev is listening"), QStringLiteral("Listening"));
+    if (result == QLatin1String("Zev")) return name;
+    return result;
+}
+
+QString firstPersonText(const QString& text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text.at(start) == QLatin1Char(' ') || text.at(start) == QLatin1Char('\t'))) ++start;
+    while (end > start && (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QLatin1Char('\t'))) --end;
+    const QStringView trimmed = QStringView(text).mid(start, end - start);
+    if (trimmed == QLatin1String("Zev") || trimmed == QLatin1String("Ask Zev")) return tidyServerText(text);
+
+    static const QRegularExpression askTo = pattern(QStringLiteral("^Ask Zev to (.+)"));
+    QString result = text;
+    const QRegularExpressionMatch match = askTo.match(text);
+    if (match.hasMatch()) {
+        // Only the first line is kept, without its "Ask Zev to ".
+        result = capitalizeFirst(match.captured(0).mid(QStringLiteral("Ask Zev to ").size()));
+    }
+    for (const FirstPersonRule& rule : firstPersonRules()) result.replace(rule.find, rule.replacement);
+    return tidyServerText(result);
+}
+
+QString friendlyText(const QString& text) {
+    QString result = tidyServerText(replaceLegacyDomains(text));
+    if (!result.contains(QLatin1Char('T'))) return result;
+    static const QRegularExpression timestamp = pattern(QStringLiteral(
+        "\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}(?::\\d{2}(?:\\.\\d{1,9})?)?(?:Z|[+-]\\d{2}:?\\d{2})"));
+    static const QRegularExpression longFraction = pattern(QStringLiteral("(\\.\\d{3})\\d+"));
+    if (!timestamp.isValid()) return result;
+    QList<QRegularExpressionMatch> matches;
+    for (auto it = timestamp.globalMatch(result); it.hasNext();) matches.append(it.next());
+    // From the last to the first, so a replacement never moves a match still to visit.
+    for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
+        QString stamp = it->captured(0);
+        stamp.replace(longFraction, QStringLiteral("\\1"));
+        std::optional<QDateTime> moment = readISO(stamp, true);
+        if (!moment) moment = readISO(stamp, false);
+        if (!moment) continue;
+        result.replace(it->capturedStart(0), it->capturedLength(0), skeletonDate(*moment, true));
+    }
+    return result;
+}
+
+QString friendlyTextCached(const QString& text) {
+    static QMutex lock;
+    static QCache<QString, QString> cache(2000);
+    const QString key = mainBotDisplayName() + QChar(0x1F) + text;
+    {
+        QMutexLocker locked(&lock);
+        if (const QString* hit = cache.object(key)) return *hit;
+    }
+    const QString result = friendlyText(text);
+    QMutexLocker locked(&lock);
+    cache.insert(key, new QString(result));
+    return result;
+}
+
+std::optional<QDateTime> parseISODate(const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    if (auto moment = readISO(*text, true)) return moment;
+    return readISO(*text, false);
+}
+
+QString relativeDateText(const std::optional<QString>& text, const QDateTime& now) {
+    const std::optional<QDateTime> moment = parseISODate(text);
+    if (!moment) return {};
+    const qint64 seconds = now.secsTo(*moment);
+    const bool future = seconds > 0;
+    const qint64 span = std::llabs(seconds);
+    const auto phrase = [future](qint64 count, const char* unit, const char* last, const char* next) -> QString {
+        if (count == 1 && last) return QString::fromLatin1(future ? next : last);
+        const QString words = QString::number(count) + QLatin1Char(' ') + QString::fromLatin1(unit) +
+                              (count == 1 ? QString() : QStringLiteral("s"));
+        return future ? QStringLiteral("in ") + words : words + QStringLiteral(" ago");
+    };
+    if (span < 1) return QStringLiteral("now");
+    if (span < 60) return phrase(span, "second", nullptr, nullptr);
+    if (span < 3600) return phrase(span / 60, "minute", nullptr, nullptr);
+    if (span < 86400) return phrase(span / 3600, "hour", nullptr, nullptr);
+    const qint64 days = span / 86400;
+    if (days < 7) return phrase(days, "day", "yesterday", "tomorrow");
+    if (days < 30) return phrase(days / 7, "week", "last week", "next week");
+    if (days < 365) return phrase(days / 30, "month", "last month", "next month");
+    return phrase(days / 365, "year", "last year", "next year");
+}
+
+QString relativeDateText(const std::optional<QString>& text) {
+    return relativeDateText(text, QDateTime::currentDateTimeUtc());
+}
+
+QString shortDateTimeText(const std::optional<QString>& text) {
+    const std::optional<QDateTime> moment = parseISODate(text);
+    if (!moment) return {};
+    const QDateTime local = moment->toLocalTime();
+    if (local.date() == QDate::currentDate()) return QLocale().toString(local.time(), QLocale::ShortFormat);
+    return skeletonDate(*moment, false);
 }

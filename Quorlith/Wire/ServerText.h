@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
 
 // Small helpers for texts that come from the service.
 
@@ -19,3 +24,50 @@
 
 // The first `count` graphemes of a text.
 [[nodiscard]] QString graphemePrefix(const QString& text, qsizetype count);
+
+// --- Service links ---------------------------------------------------------------------------------
+
+// The built-in addresses and host names of the service (settings of the deployment).
+[[nodiscard]] const QUrl& appBaseURL();
+[[nodiscard]] const QUrl& hostedMCPEndpoint();
+[[nodiscard]] QString appHostName();
+// The former service hosts, lower case, the longer one (which ends with the second) first.
+[[nodiscard]] const QStringList& legacyServiceHosts();
+[[nodiscard]] QString legacyDomain();
+// The hosting provider's deployment domain, with a leading dot.
+[[nodiscard]] QString previewHostSuffix();
+
+// A link to a former or deployment host, moved to https on the app's host without a port (path,
+// query, fragment and user information kept); any other link unchanged.
+[[nodiscard]] QUrl canonicalAppURL(const QUrl& link);
+// The MCP server address to show: the server's when it is https on a current host, else the
+// built-in endpoint.
+[[nodiscard]] QString trustedServiceLink(const std::optional<QString>& address);
+
+// --- Texts from the service -------------------------------------------------------------------------
+
+// The main bot's display name for the whole process: "quorlith" until the app model sets it. Safe to
+// read from any thread.
+[[nodiscard]] QString mainBotDisplayName();
+void setMainBotDisplayName(const QString& name);
+
+// Replaces the server's default bot name in a few fixed places: "What should Zev do?", "CDT" as a
+// word, "Ask Zev", "Zev is listening", and a text that is exactly "Zev".
+[[nodiscard]] QString tidyServerText(const QString& text);
+// For texts in which the main bot speaks of itself: "Ask Zev to send it" becomes "Send it", "Let Zev
+// look" becomes "Let me look", "Zev is busy" becomes "I am busy", "Zev's notes" become "my notes".
+[[nodiscard]] QString firstPersonText(const QString& text);
+// The display pipeline: former hosts rewritten, tidied, and ISO-8601 timestamps in the text turned
+// into short local dates ("Tue, Dec 15, 3:04 PM").
+[[nodiscard]] QString friendlyText(const QString& text);
+// friendlyText through a process-wide cache of 2000 entries keyed by bot name and text.
+[[nodiscard]] QString friendlyTextCached(const QString& text);
+
+// An ISO-8601 date and time with a zone ("2025-03-01T10:20:30Z", with or without a fraction of a
+// second); nothing for an absent or unreadable text.
+[[nodiscard]] std::optional<QDateTime> parseISODate(const std::optional<QString>& text);
+// "3 hours ago", "yesterday", "in 2 days"; empty when there is no date.
+[[nodiscard]] QString relativeDateText(const std::optional<QString>& text);
+[[nodiscard]] QString relativeDateText(const std::optional<QString>& text, const QDateTime& now);
+// The short time for a moment today, else month, day, hour and minute; empty when there is no date.
+[[nodiscard]] QString shortDateTimeText(const std::optional<QString>& text);
