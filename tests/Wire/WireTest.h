@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Quorlith/Wire/Json.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QtTest>
+
+// Small helpers shared by the record tests.
+namespace WireTest {
+
+inline QJsonValue json(const QByteArray& text) {
+    return Json::parse(text);
+}
+inline QJsonValue json(const char* text) {
+    return Json::parse(QByteArray(text));
+}
+
+// The path of the decoding failure, or "ok" when the value decoded.
+template <class T>
+QString outcome(const QJsonValue& value) {
+    try {
+        (void)T::fromJson(value);
+        return QStringLiteral("ok");
+    } catch (const DecodingError& error) {
+        return error.path();
+    }
+}
+
+template <class T>
+T decode(const char* text) {
+    return T::fromJson(json(text));
+}
+
+// The keys of an encoded object, sorted.
+inline QStringList keys(const QJsonObject& object) {
+    QStringList names = object.keys();
+    names.sort();
+    return names;
+}
+
+inline QStringList sorted(QStringList names) {
+    names.sort();
+    return names;
+}
+
+// A recorded answer next to these tests.
+inline QJsonValue fixture(const QString& name) {
+    const QString path = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("fixtures/") + name);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(path));
+    return Json::parse(file.readAll());
+}
+
+}
