@@ -27,6 +27,7 @@ BotLoading::BotLoading(const BotLook& look, const QString& key, double size, std
     input.animated = true;
     input.tierOverride = BotMotionTier::hero;
     bot_ = new BotView(input, this);
+    bot_->setOverflow(int(std::ceil(0.2 * size)));  // a halo or an antenna stands above the square
     // The bot fades as one picture, not part by part.
     fade_ = new QGraphicsOpacityEffect(bot_);
     fade_->setOpacity(1);

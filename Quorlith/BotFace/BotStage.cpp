@@ -133,6 +133,8 @@ BotStage::BotStage(Input input, QWidget* parent)
     bot.tappable = true;
     bot.motionSeed = input_.key + QStringLiteral(".stage");
     bot_ = new BotView(bot, this);
+    // Room above and around the square for flips, hops and wearables.
+    bot_->setOverflow(int(std::ceil(0.45 * input_.size)));
     botFade_ = new QGraphicsOpacityEffect(bot_);
     botFade_->setOpacity(0);
     bot_->setGraphicsEffect(botFade_);
@@ -173,7 +175,9 @@ void BotStage::layoutContent() {
 
 void BotStage::placeBot() {
     const QPoint spot = botHolder_->mapTo(this, QPoint(0, 0));
-    bot_->setGeometry(spot.x(), spot.y() + int(std::round(botOffset())), botHolder_->width(), botHolder_->height());
+    const int m = bot_->overflow();
+    bot_->setGeometry(spot.x() - m, spot.y() - m + int(std::round(botOffset())), botHolder_->width() + 2 * m,
+                      botHolder_->height() + 2 * m);
     bot_->setDisplayScale(botScale());
     const double opacity = std::clamp(rise_, 0.0, 1.0);
     botFade_->setOpacity(opacity);

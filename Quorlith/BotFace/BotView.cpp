@@ -92,8 +92,21 @@ BotView::BotView(const BotViewInput& input, QWidget* parent) : QWidget(parent), 
 BotView::~BotView() = default;
 
 QSize BotView::sizeHint() const {
-    const int side = int(std::ceil(input_.size));
+    const int side = int(std::ceil(input_.size)) + 2 * overflow_;
     return {side, side};
+}
+
+void BotView::setOverflow(int margin) {
+    margin = std::max(0, margin);
+    if (margin == overflow_) return;
+    overflow_ = margin;
+    updateGeometry();
+    placeChild();
+}
+
+QRect BotView::faceRect() const {
+    const int side = int(std::ceil(input_.size));
+    return {(width() - side) / 2, (height() - side) / 2, side, side};
 }
 
 void BotView::setInput(const BotViewInput& input) {
@@ -277,7 +290,6 @@ void BotView::chooseFace() {
             isolated_ = new BotIsolated(side, liveFace_, this);
             isolated_->show();
         }
-        isolated_->setSide(side);
         placeChild();
         liveFace_->setDisplayScale(displayScale_);
         liveFace_->setInput(liveInput, driver);
@@ -295,11 +307,14 @@ void BotView::setDisplayScale(double scale) {
     update();
 }
 
+// The face children fill the whole view (their drawing centred), so what a bot draws outside its
+// square shows within the overflow.
 void BotView::placeChild() {
-    const int side = int(std::ceil(input_.size));
-    const QRect square((width() - side) / 2, (height() - side) / 2, side, side);
-    if (layerFace_) layerFace_->setGeometry(square);
-    if (isolated_) isolated_->move(square.topLeft());
+    if (layerFace_) layerFace_->setGeometry(rect());
+    if (isolated_) {
+        isolated_->setSide(std::max(width(), height()));
+        isolated_->move((width() - isolated_->width()) / 2, (height() - isolated_->height()) / 2);
+    }
 }
 
 void BotView::updateAccessibility() {
@@ -328,7 +343,7 @@ void BotView::paintEvent(QPaintEvent*) {
 }
 
 void BotView::mousePressEvent(QMouseEvent* event) {
-    if (input_.tappable && event->button() == Qt::LeftButton) {
+    if (input_.tappable && event->button() == Qt::LeftButton && faceRect().contains(event->position().toPoint())) {
         pressed_ = true;
         event->accept();
         return;
@@ -340,7 +355,7 @@ void BotView::mouseReleaseEvent(QMouseEvent* event) {
     if (pressed_ && event->button() == Qt::LeftButton) {
         pressed_ = false;
         // The whole square takes taps.
-        if (rect().contains(event->position().toPoint()) && input_.tappable) tapped();
+        if (faceRect().contains(event->position().toPoint()) && input_.tappable) tapped();
         event->accept();
         return;
     }

@@ -104,6 +104,14 @@ public:
     // The pose a still face draws (pinned eyes, pinned trick or neutral).
     [[nodiscard]] const BotPose& stillPose() const { return stillPose_; }
 
+    // Room around the face's square, on every side, for what a bot draws outside it (antenna, halo,
+    // headphones, hops and flips); the face stays centred and only its square takes taps. None by
+    // default, so the view takes exactly its size in a layout.
+    void setOverflow(int margin);
+    [[nodiscard]] int overflow() const { return overflow_; }
+    // The face's square inside the view.
+    [[nodiscard]] QRect faceRect() const;
+
     // An extra scale about the centre over whatever face shows (a stage's entrance grows the bot in).
     void setDisplayScale(double scale);
     [[nodiscard]] double displayScale() const { return displayScale_; }
@@ -142,6 +150,7 @@ private:
     bool visibilityCheckPending_ = false;
     Face face_ = Face::still;
     double displayScale_ = 1;
+    int overflow_ = 0;
     BotPose stillPose_;
     BotLayerFace* layerFace_ = nullptr;
     BotIsolated* isolated_ = nullptr;

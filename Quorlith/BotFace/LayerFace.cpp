@@ -25,7 +25,6 @@ void BotLayerFace::resizeEvent(QResizeEvent* event) {
     place();
 }
 
-void BotLayerFace::place() {
-    const int side = int(std::ceil(size_));
-    view_->setGeometry((width() - side) / 2, (height() - side) / 2, side, side);
-}
+// The layer view takes the whole frame and centres the rig in it, so parts that stick out of the
+// face's square (antenna, halo, hops) still show where the frame has room.
+void BotLayerFace::place() { view_->setGeometry(rect()); }
