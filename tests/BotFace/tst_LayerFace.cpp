@@ -1,0 +1,222 @@
+#include "Quorlith/BotFace/FrameClock.h"
+#include "Quorlith/BotFace/LayerFace.h"
+#include "Quorlith/BotFace/LayerRig.h"
+#include "tests/support/TestMain.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+BotLayerInput busyInput(const QString& seed = QStringLiteral("ops")) {
+    BotLayerInput input;
+    input.look = BotLook{BotShapeKind::circle, QStringLiteral("#4F7FD9"), std::nullopt};
+    input.size = 64;
+    input.seed = seed;
+    input.flags.busy = true;  // the short busy loop keeps the tests quick
+    return input;
+}
+
+// A shown window holding one layer view.
+struct Shown {
+    QWidget window;
+    BotLayerView* view;
+    Shown() : view(new BotLayerView(&window)) {
+        window.resize(120, 120);
+        view->setGeometry(28, 28, 64, 64);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+};
+
+bool waitForLoop(BotLayerView* view) {
+    if (view->loopBake()) return true;
+    QSignalSpy installed(view, &BotLayerView::loopInstalled);
+    return installed.wait(30000);
+}
+
+}  // namespace
+
+class LayerFaceTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { setMediaTimeForTesting(std::nullopt); }
+
+    void placeholderThenBackgroundLoop() {
+        BotBakeCache::shared().clear();
+        Shown shown;
+        BotLayerView* view = shown.view;
+        view->apply(busyInput(QStringLiteral("placeholder")));
+        QCOMPARE(view->rigBuilds(), 1);
+        QVERIFY(view->isBaking());
+        QVERIFY(!view->loopBake());
+        // Meanwhile the rest pose shows, busy eyes (dots), still, with the ambient loops running.
+        BotRig* rig = view->rig();
+        QVERIFY(rig->kindL[size_t(BotEyeKind::dot)]);
+        QCOMPARE(rig->kindL[size_t(BotEyeKind::dot)]->opacity, 1.0);
+        QVERIFY(rig->hopRot->animationKeys().isEmpty());
+        QVERIFY(!rig->breathe->animationKeys().isEmpty());
+        QVERIFY(waitForLoop(view));
+        QVERIFY(!view->isBaking());
+        QVERIFY(rig->eyes->animation(QStringLiteral("loop.t")));
+        QVERIFY(BotBakeCache::shared().cachedBake(view->bakeKey(busyInput(QStringLiteral("placeholder")))));
+        QVERIFY(view->isTicking());
+    }
+
+    void reuseOrRebuild() {
+        Shown shown;
+        BotLayerView* view = shown.view;
+        const BotLayerInput input = busyInput();
+        view->apply(input);
+        QVERIFY(waitForLoop(view));
+        view->apply(input);  // the same input again: nothing
+        QCOMPARE(view->rigBuilds(), 1);
+        QCOMPARE(view->oneOffs(), 0);
+
+        BotLayerInput paused = input;
+        paused.paused = true;
+        view->apply(paused);  // only the clock stops
+        QCOMPARE(view->rigBuilds(), 1);
+        QCOMPARE(view->oneOffs(), 0);
+        QVERIFY(view->layerPaused());
+        QCOMPARE(view->rig()->root()->speed, 0.0);
+        QVERIFY(!view->isTicking());
+        view->apply(input);
+        QVERIFY(!view->layerPaused());
+
+        // A new colour keeps the bake key: a new rig, and the cached loop is installed at once.
+        BotLayerInput recoloured = input;
+        recoloured.look.hex = QStringLiteral("#D9434B");
+        view->apply(recoloured);
+        QCOMPARE(view->rigBuilds(), 2);
+        QVERIFY(!view->isBaking());
+        QVERIFY(view->loopBake());
+        QVERIFY(view->rig()->eyes->animation(QStringLiteral("loop.t")));
+    }
+
+    void triggersPlayOncePerNewValue() {
+        Shown shown;
+        BotLayerView* view = shown.view;
+        BotLayerInput input = busyInput();
+        view->apply(input);
+        QVERIFY(waitForLoop(view));
+
+        input.poke = BotTrickTrigger::make(BotTrick::hop);
+        view->apply(input);
+        view->apply(input);  // the same poke id: nothing more
+        QCOMPARE(view->oneOffs(), 1);
+        input.poke.reset();
+        view->apply(input);  // back to none: nothing
+        QCOMPARE(view->oneOffs(), 1);
+
+        input.attention = QPointF(0.3, 0);
+        view->apply(input);
+        view->apply(input);
+        QCOMPARE(view->oneOffs(), 2);
+        input.attention = QPointF(0.3, 0.1);
+        view->apply(input);
+        QCOMPARE(view->oneOffs(), 3);
+        input.attention.reset();
+        view->apply(input);
+        QCOMPARE(view->oneOffs(), 3);
+        QVERIFY(view->rig()->eyes->animation(QStringLiteral("once.t")));
+    }
+
+    // New flags and a new trick in one update: the transition is installed, then replaced by the
+    // trick's one-off.
+    void trickOneOffWinsOverTransition() {
+        Shown shown;
+        BotLayerView* view = shown.view;
+        BotLayerInput input = busyInput();
+        view->apply(input);
+        QVERIFY(waitForLoop(view));
+        input.flags.busy = false;
+        input.flags.thinking = true;
+        input.trick = BotTrickTrigger::make(BotTrick::sideSpin);
+        view->apply(input);
+        QCOMPARE(view->oneOffs(), 2);
+        const LayerAnimation* once = view->rig()->hopRot->animation(QStringLiteral("once.t"));
+        QVERIFY(once);
+        double turn = 0;
+        for (const auto& values : once->values) turn = std::max(turn, std::abs(values[1]));
+        QVERIFY2(turn > 6.0, qPrintable(QString::number(turn)));  // a whole side spin
+        QVERIFY(view->onceBigAt().has_value());
+    }
+
+    void sinceBigSearchesTheCurrentRepetition() {
+        BotLayerView view;
+        auto loop = std::make_shared<BotBake>();
+        loop->duration = 192;
+        loop->bigs = {10, 50};
+        view.setLoopStateForTesting(loop, 100, std::nullopt);
+        QCOMPARE(view.sinceBig(130).value(), 20.0);
+        QVERIFY(!view.sinceBig(105).has_value());
+        view.setLoopStateForTesting(loop, 100, 125.0);
+        QCOMPARE(view.sinceBig(130).value(), 5.0);
+    }
+
+    // Hiding the window stops the clock; showing it again resumes from the very same pose.
+    void hiddenWindowPausesAndResumesAtTheSamePose() {
+        Shown shown;
+        BotLayerView* view = shown.view;
+        view->apply(busyInput());
+        QVERIFY(waitForLoop(view));
+        setMediaTimeForTesting(mediaTime() + 0.4);
+        BotRig* rig = view->rig();
+        const auto before = rig->eyes->presentationTransformValues(mediaTime());
+        shown.window.hide();
+        QVERIFY(view->layerPaused());
+        QVERIFY(!view->isTicking());
+        setMediaTimeForTesting(mediaTime() + 5);
+        QCOMPARE(rig->eyes->presentationTransformValues(mediaTime()), before);
+        shown.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        QTRY_VERIFY(!view->layerPaused());
+        const auto resumed = rig->eyes->presentationTransformValues(mediaTime());
+        QCOMPARE(resumed.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i) QVERIFY(std::abs(resumed[i] - before[i]) < 1e-9);
+        setMediaTimeForTesting(mediaTime() + 0.3);  // the reading scan moves on again
+        QVERIFY(rig->eyes->presentationTransformValues(mediaTime()) != before);
+        QVERIFY(view->isTicking());
+    }
+
+    void frozenPoseIsStill() {
+        Shown shown;
+        BotLayerView* view = shown.view;
+        BotLayerInput input = busyInput();
+        BotPose pose;
+        pose.hop = -0.2;
+        input.frozen = pose;
+        view->apply(input);
+        BotRig* rig = view->rig();
+        QVERIFY(rig->hopRot->animationKeys().isEmpty());
+        QVERIFY(rig->breathe->animationKeys().isEmpty());
+        QCOMPARE(rig->hopRot->transform.dy(), -0.2 * 64);
+        QVERIFY(!view->isTicking());
+        pose.hop = -0.1;
+        input.frozen = pose;
+        view->apply(input);  // re-poses the same rig
+        QCOMPARE(view->rigBuilds(), 1);
+        QCOMPARE(rig->hopRot->transform.dy(), -0.1 * 64);
+        input.frozen.reset();
+        view->apply(input);  // animates again, on a new rig
+        QCOMPARE(view->rigBuilds(), 2);
+    }
+
+    void layerFacePassesClicksThrough() {
+        BotLayerFace face;
+        BotLayerInput input = busyInput();
+        input.size = 40;
+        face.setInput(input);
+        QCOMPARE(face.sizeHint(), QSize(40, 40));
+        QVERIFY(face.testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(face.view()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        // Never shown: no window, so its clock is stopped.
+        QVERIFY(face.view()->layerPaused());
+    }
+};
+
+QL_TEST(LayerFaceTest)
+#include "tst_LayerFace.moc"
