@@ -1,0 +1,303 @@
+#include "Quorlith/BotFace/BotLoadingPlaceholder.h"
+#include "Quorlith/BotFace/BotStage.h"
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/LookPickers.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Platform/Haptics.h"
+#include "Quorlith/Platform/LowPower.h"
+#include "tests/support/TestMain.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+class LookPickersTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { Haptics::shared().resetCounters(); }
+
+    void shapeChoices_data() {
+        QTest::addColumn<QString>("bound");
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<int>("selected");  // -1: none
+        QTest::newRow("hexagon: appended and selected") << QStringLiteral("hexagon") << 11 << 10;
+        QTest::newRow("circle: first") << QStringLiteral("circle") << 10 << 0;
+        QTest::newRow("no shape") << QStringLiteral("Circle") << 10 << -1;
+    }
+    void shapeChoices() {
+        QFETCH(QString, bound);
+        QFETCH(int, cells);
+        QFETCH(int, selected);
+        BotShapePicker picker(bound, QStringLiteral("#4F7FD9"));
+        QCOMPARE(picker.cells().size(), cells);
+        for (int i = 0; i < cells; ++i) {
+            BotLookCell* cell = picker.cells()[i];
+            QCOMPARE(cell->isSelected(), i == selected);
+            QCOMPARE(cell->selectionScale(), i == selected ? 1.04 : 1.0);
+        }
+        QCOMPARE(picker.cells().first()->objectName(), QStringLiteral("look.face.circle"));
+        QCOMPARE(picker.cells().first()->accessibleName(), QStringLiteral("Round"));
+        if (selected == 10) QCOMPARE(picker.cells().last()->name(), QStringLiteral("hexagon"));
+    }
+
+    void pressingAShapeSetsTheBinding() {
+        BotShapePicker picker(QStringLiteral("circle"), QStringLiteral("#4F7FD9"));
+        picker.resize(400, 200);
+        QSignalSpy changed(&picker, &BotShapePicker::shapeChanged);
+        BotLookCell* cloud = picker.findChild<BotLookCell*>(QStringLiteral("look.face.cloud"));
+        QVERIFY(cloud);
+        QTest::mouseClick(cloud, Qt::LeftButton);
+        QCOMPARE(picker.shape(), QStringLiteral("cloud"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(Haptics::shared().selectionCount(), 1);
+        QVERIFY(cloud->isSelected());
+        QTRY_COMPARE(cloud->selectionScale(), 1.04);  // grows on its spring
+        QVERIFY(!picker.cells().first()->isSelected());
+        // Pressing the selected cell again changes nothing and keeps it selected.
+        QTest::mouseClick(cloud, Qt::LeftButton);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(cloud->isChecked());
+        QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(cloud);
+        QVERIFY(cell->state().checked);
+    }
+
+    void colourChoices_data() {
+        QTest::addColumn<QString>("bound");
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<bool>("lastSelected");
+        QTest::newRow("plum: appended, selected") << QStringLiteral("plum") << 11 << QStringLiteral("plum") << true;
+        QTest::newRow("plum's colour text: appended, not selected")
+            << QStringLiteral("#9C4F9E") << 11 << QStringLiteral("plum") << false;
+        QTest::newRow("violet: offered, selected") << QStringLiteral("violet") << 10 << QStringLiteral("violet") << true;
+        QTest::newRow("outside the palette") << QStringLiteral("#123456") << 10 << QStringLiteral("violet") << false;
+    }
+    void colourChoices() {
+        QFETCH(QString, bound);
+        QFETCH(int, cells);
+        QFETCH(QString, last);
+        QFETCH(bool, lastSelected);
+        BotColorPicker picker(bound);
+        QCOMPARE(picker.cells().size(), cells);
+        QCOMPARE(picker.cells().last()->name(), last);
+        QCOMPARE(picker.cells().last()->isSelected(), lastSelected);
+        int selectedCount = 0;
+        for (BotLookCell* cell : picker.cells()) selectedCount += cell->isSelected() ? 1 : 0;
+        QCOMPARE(selectedCount, lastSelected ? 1 : 0);
+        QCOMPARE(picker.cells().first()->objectName(), QStringLiteral("look.color.graphite"));
+        QCOMPARE(picker.cells().first()->accessibleName(), QStringLiteral("Graphite"));
+    }
+
+    void pressingAColourSetsItsName() {
+        BotColorPicker picker(QStringLiteral("#9C4F9E"));
+        QSignalSpy changed(&picker, &BotColorPicker::colorChanged);
+        QTest::mouseClick(picker.findChild<BotLookCell*>(QStringLiteral("look.color.red")), Qt::LeftButton);
+        QCOMPARE(picker.color(), QStringLiteral("red"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(picker.cells().size(), 10);  // plum is no longer bound, so no longer offered
+    }
+};
+
+class BotLoadingTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { DesktopSettings::instance().setReduceMotionOverride(false); }
+
+    void wordsAndAccessibility() {
+        BotLoading quiet(BotLook::defaultLook(u"ops"), QStringLiteral("ops"), 48);
+        QCOMPARE(quiet.objectName(), QStringLiteral("bot.loading"));
+        QCOMPARE(quiet.accessibleName(), QStringLiteral("Loading"));
+        QVERIFY(!quiet.wordsLabel());
+        BotLoading worded(BotLook::defaultLook(u"ops"), QStringLiteral("ops"), 48, QStringLiteral("Reading your notes"));
+        QCOMPARE(worded.accessibleName(), QStringLiteral("Reading your notes"));
+        QCOMPARE(worded.wordsLabel()->text(), QStringLiteral("Reading your notes"));
+        QVERIFY(worded.bot()->tier() == BotMotionTier::hero);
+    }
+
+    void looksAroundEvery29Seconds() {
+        BotLoading loading(BotLook::defaultLook(u"ops"), QStringLiteral("ops"), 48);
+        loading.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&loading));
+        QCOMPARE(loading.lookArounds(), 1);  // the first look starts at once
+        QVERIFY(loading.bot()->input().trick.has_value());
+        QVERIFY(loading.bot()->input().trick->trick == BotTrick::lookAround);
+        QCOMPARE(BotLoading::periodMs, 2900);
+        const QUuid first = loading.bot()->input().trick->id;
+        QTRY_COMPARE_WITH_TIMEOUT(loading.lookArounds(), 2, 4000);
+        QVERIFY(loading.bot()->input().trick->id != first);  // a fresh trigger replays the trick
+        QCOMPARE(loading.botOpacity(), 1.0);
+        loading.hide();
+        QTest::qWait(3100);
+        QCOMPARE(loading.lookArounds(), 2);  // gone from screen: no more requests
+    }
+
+    void reducedMotionPulsesInstead() {
+        DesktopSettings::instance().setReduceMotionOverride(true);
+        BotLoading loading(BotLook::defaultLook(u"ops"), QStringLiteral("ops"), 48);
+        loading.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&loading));
+        QCOMPARE(loading.lookArounds(), 0);
+        QVERIFY(!loading.bot()->input().trick.has_value());
+        QVERIFY(loading.dimming());
+        double lowest = 1;
+        for (int i = 0; i < 20; ++i) {
+            QTest::qWait(50);
+            lowest = std::min(lowest, loading.botOpacity());
+            QVERIFY(loading.botOpacity() >= 0.55 - 1e-9);
+        }
+        QVERIFY(lowest < 0.8);
+    }
+};
+
+class BotStageTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() {
+        Haptics::shared().resetCounters();
+        BotStage::setTimeScaleForTesting(1);
+    }
+    void cleanup() {
+        DesktopSettings::instance().setReduceMotionOverride(false);
+        LowPower::shared().setOverrideForTesting(std::nullopt);
+        BotStage::setTimeScaleForTesting(1);
+    }
+
+    void geometryRules() {
+        QCOMPARE(BotStage::centreY(600, 0.34, 96), 261.6);
+        QCOMPARE(BotStage::centreY(100, 0.2, 72), 72.0);
+        QCOMPARE(BotStage::fingerDirection(QPointF(500 + 320, 0.34 * 600 + 400), 1000, 600, 0.34), QPointF(1, 1));
+        QCOMPARE(BotStage::fingerDirection(QPointF(500 - 80, 0.34 * 600 + 100), 1000, 600, 0.34), QPointF(-0.5, 0.5));
+    }
+
+    static BotStage::Input input(bool withAction = true) {
+        BotStage::Input in;
+        in.look = BotLook::defaultLook(u"ops");
+        in.key = QStringLiteral("ops");
+        in.size = 96;
+        in.line = QStringLiteral("I work better with a team. Make your first bot.");
+        in.detail = QStringLiteral("Only bots you make show up here.");
+        if (withAction) {
+            QLAction action;
+            action.title = QStringLiteral("Make a bot");
+            action.run = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+            in.action = action;
+        }
+        return in;
+    }
+
+    void entranceRevealsInOrderThenNudgesThreeTimes() {
+        BotStage::setTimeScaleForTesting(20);
+        BotStage stage(input());
+        stage.resize(600, 600);
+        QVERIFY(!stage.risen() && !stage.textShown() && !stage.buttonShown());
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        QVERIFY(stage.risen());
+        QVERIFY(!stage.textShown());
+        QTRY_VERIFY(stage.textShown());
+        QTRY_VERIFY(stage.buttonShown());
+        QCOMPARE(stage.attention(), std::optional<QPointF>(QPointF(0, 1)));
+        QCOMPARE(stage.bot()->input().attention, std::optional<QPointF>(QPointF(0, 1)));
+        QCOMPARE(stage.bot()->input().motionSeed, std::optional<QString>(QStringLiteral("ops.stage")));
+        // The content centres at max(size, h × centerAt + 0.6 × size).
+        QCOMPARE(stage.content()->geometry().center().y(), 261);
+        // Left alone: exactly three nudges (6 s, then 12 s apart), each a hop up and down.
+        QTRY_COMPARE_WITH_TIMEOUT(stage.nudgeCount(), 3, 5000);
+        QTest::qWait(1500);  // another 30 s of stage time
+        QCOMPARE(stage.nudgeCount(), 3);
+        QCOMPARE(stage.hop(), 6);
+        QVERIFY(std::abs(stage.attention()->x()) <= 0.02);
+        QCOMPARE(stage.attention()->y(), 1.0);
+    }
+
+    void touchesPostponeNudgesAndSteerTheGaze() {
+        BotStage::setTimeScaleForTesting(20);
+        BotStage stage(input());
+        stage.resize(1000, 600);
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        QTRY_VERIFY(stage.buttonShown());
+        QTest::mousePress(&stage, Qt::LeftButton, {}, QPoint(820, 604 - 400 + 400));
+        QTest::mouseMove(&stage, QPoint(820, int(0.34 * 600) + 400));
+        QCOMPARE(stage.finger(), std::optional<QPointF>(QPointF(1, 1)));
+        QCOMPARE(stage.bot()->input().attention, stage.finger());
+        QTest::mouseRelease(&stage, Qt::LeftButton, {}, QPoint(820, 10));
+        QVERIFY(!stage.finger());
+        // Keep touching for ~8 s of stage time: no nudge comes.
+        for (int i = 0; i < 8; ++i) {
+            QTest::qWait(50);
+            QTest::mousePress(&stage, Qt::LeftButton, {}, QPoint(10, 10));
+            QTest::mouseRelease(&stage, Qt::LeftButton, {}, QPoint(10, 10));
+        }
+        QCOMPARE(stage.nudgeCount(), 0);
+    }
+
+    void slowStagesStayPut_data() {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::addColumn<bool>("lowPower");
+        QTest::newRow("reduce motion") << true << false;
+        QTest::newRow("low power") << false << true;
+    }
+    void slowStagesStayPut() {
+        QFETCH(bool, reduceMotion);
+        QFETCH(bool, lowPower);
+        DesktopSettings::instance().setReduceMotionOverride(reduceMotion);
+        LowPower::shared().setOverrideForTesting(lowPower);
+        BotStage stage(input());
+        stage.resize(600, 600);
+        QCOMPARE(stage.botOffset(), 0.0);  // no rise offset, no shrink
+        QCOMPARE(stage.botScale(), 1.0);
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        QTRY_VERIFY_WITH_TIMEOUT(stage.buttonShown(), 600);  // 0.1 s waits
+        QTest::mousePress(&stage, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseMove(&stage, QPoint(400, 400));
+        QVERIFY(!stage.finger());  // dragging does not move the gaze
+        QTest::mouseRelease(&stage, Qt::LeftButton, {}, QPoint(400, 400));
+        BotStage::setTimeScaleForTesting(50);
+        QTest::qWait(600);
+        QCOMPARE(stage.nudgeCount(), 0);
+    }
+
+    void noButtonsNoNudges() {
+        BotStage::setTimeScaleForTesting(20);
+        BotStage::Input in = input(false);
+        in.pointsAt = BotStage::Point::none;
+        BotStage stage(in);
+        QVERIFY(!stage.buttons());
+        stage.resize(600, 600);
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        QTRY_VERIFY(stage.buttonShown());
+        QVERIFY(!stage.attention());
+        QTest::qWait(800);
+        QCOMPARE(stage.nudgeCount(), 0);
+
+        // Pointing at the composer without an action still nudges, looking down.
+        BotStage::Input composer = input(false);
+        composer.pointsAt = BotStage::Point::composer;
+        BotStage pointing(composer);
+        pointing.resize(600, 600);
+        pointing.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pointing));
+        QTRY_COMPARE_WITH_TIMEOUT(pointing.nudgeCount(), 1, 3000);
+        QCOMPARE(pointing.attention()->y(), 1.0);
+    }
+
+    void successCelebratesOnce() {
+        BotStage stage(input());
+        stage.resize(600, 600);
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        QVERIFY(stage.actionButton());
+        QTest::mouseClick(stage.actionButton()->button(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(stage.celebrated(), 1, 3000);
+        QCOMPARE(Haptics::shared().successCount(), 1);
+    }
+};
+
+QL_TEST(LookPickersTest)
+QL_TEST(BotLoadingTest)
+QL_TEST(BotStageTest)
+#include "tst_LookPickers.moc"
