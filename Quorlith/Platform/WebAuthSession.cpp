@@ -81,7 +81,7 @@ QCoro::Task<QUrl> WebAuthSession::authenticate(QUrl url, QString callbackScheme)
     }
     co_await wait->future;
     if (wait->cancelled || !wait->callback.isValid()) throw WebAuthCancelled();
-    co_return wait->callback;
+    co_return QUrl(wait->callback);
 }
 
 void WebAuthSession::cancel() {

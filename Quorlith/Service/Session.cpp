@@ -124,7 +124,8 @@ void Session::fetchFirstName() {
 QCoro::Task<> Session::signIn(WebAuthSession* web, QString provider) {
     QPointer<Session> self(this);
     QPointer<WebAuthSession> page(web);
-    const std::optional<QString> clientID = config_.clientID ? config_.clientID() : std::nullopt;
+    const SignInConfig config = config_;  // the coroutine must not reach into `this` after it is gone
+    const std::optional<QString> clientID = config.clientID ? config.clientID() : std::nullopt;
     if (!clientID) {
         setMessage(AuthError::notConfigured().text());
         co_return;
@@ -137,15 +138,16 @@ QCoro::Task<> Session::signIn(WebAuthSession* web, QString provider) {
     try {
         if (!page) throw WebAuthCancelled();
         const SignIn::PKCE pkce = SignIn::makePKCE();
-        const QUrl authorize = SignIn::authorizeURL(config_.authorizeURL, *clientID, provider, pkce);
+        const QUrl authorize = SignIn::authorizeURL(config.authorizeURL, *clientID, provider, pkce);
         const QUrl callback = co_await page->authenticate(authorize, SignIn::callbackScheme);
+        if (!self) co_return;
         const QString code = SignIn::parseSignInCallback(callback, pkce.state);
         QMap<QString, QString> body;
         body.insert(QStringLiteral("client_id"), *clientID);
         body.insert(QStringLiteral("grant_type"), QStringLiteral("authorization_code"));
         body.insert(QStringLiteral("code"), code);
         body.insert(QStringLiteral("code_verifier"), pkce.verifier);
-        fresh = co_await SignIn::postJSON(config_.authenticateURL, std::move(body));
+        fresh = co_await SignIn::postJSON(config.authenticateURL, std::move(body), config.postTimeout);
         if (!self) co_return;
 
         // The new tokens count only once the workspace service accepts them.
@@ -155,22 +157,21 @@ QCoro::Task<> Session::signIn(WebAuthSession* web, QString provider) {
         if (status < 200 || status > 299) throw AuthError::unavailable(QStringLiteral("Sign-in failed (%1).").arg(status));
 
         co_await self->tokens_.save(*fresh);
-        if (!self) co_return;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self) co_return;
     if (failure) {
         // A sign-in that did not finish leaves nothing behind, not even in memory.
-        if (fresh) tokens_.discardUnsaved(*fresh);
-        if (const auto sentence = sentenceFor(failure)) setMessage(sentence);
-        setBusy(false);
+        if (fresh) self->tokens_.discardUnsaved(*fresh);
+        if (const auto sentence = sentenceFor(failure)) self->setMessage(sentence);
+        self->setBusy(false);
         co_return;
     }
-    retryTimer_.stop();
-    setEmail(fresh->email);
-    setPhase(Phase::signedIn);
-    setBusy(false);
+    self->retryTimer_.stop();
+    self->setEmail(fresh->email);
+    self->setPhase(Phase::signedIn);
+    self->setBusy(false);
 }
 
 QCoro::Task<> Session::forgetAccount() {

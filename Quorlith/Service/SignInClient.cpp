@@ -13,8 +13,6 @@ Q_LOGGING_CATEGORY(lcSignIn, "quorlith.signin")
 
 namespace {
 
-constexpr double postTimeoutSeconds = 20;
-
 QString base64URL(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
@@ -98,7 +96,7 @@ QString AuthError::text() const {
 }
 
 SignInConfig SignInConfig::app() {
-    return {ServiceConfig::signInAuthorizeURL(), ServiceConfig::signInAuthenticateURL(), &ServiceConfig::signInClientID};
+    return {ServiceConfig::signInAuthorizeURL(), ServiceConfig::signInAuthenticateURL(), &ServiceConfig::signInClientID, 20};
 }
 
 SignInConfig SignInConfig::at(const QUrl& base, std::optional<QString> clientID) {
@@ -106,7 +104,7 @@ SignInConfig SignInConfig::at(const QUrl& base, std::optional<QString> clientID)
     authorize.setPath(QStringLiteral("/user_management/authorize"));
     QUrl authenticate = base;
     authenticate.setPath(QStringLiteral("/user_management/authenticate"));
-    return {authorize, authenticate, [clientID] { return clientID; }};
+    return {authorize, authenticate, [clientID] { return clientID; }, 20};
 }
 
 namespace SignIn {
@@ -153,14 +151,14 @@ QString parseSignInCallback(const QUrl& callback, const QString& sentState) {
     return code.value;
 }
 
-QCoro::Task<WorkOSTokens> postJSON(QUrl endpoint, QMap<QString, QString> body) {
+QCoro::Task<WorkOSTokens> postJSON(QUrl endpoint, QMap<QString, QString> body, double timeout) {
     QJsonObject object;
     for (auto it = body.cbegin(); it != body.cend(); ++it) object.insert(it.key(), it.value());
 
     QNetworkRequest request = Network::request(endpoint);
     request.setRawHeader("Content-Type", "application/json");
     request.setRawHeader("Accept", "application/json");
-    const Network::Result result = co_await Network::exchange(request, "POST", Json::serialize(object), postTimeoutSeconds);
+    const Network::Result result = co_await Network::exchange(request, "POST", Json::serialize(object), timeout);
 
     if (!result.isHttp) {
         if (result.timedOut) throw AuthError::unavailable(QStringLiteral("The sign-in service did not answer in time. Try again."));
@@ -195,12 +193,12 @@ QCoro::Task<WorkOSTokens> postJSON(QUrl endpoint, QMap<QString, QString> body) {
     throw AuthError::unavailable(QStringLiteral("The sign-in service answered %1.").arg(status));
 }
 
-QCoro::Task<WorkOSTokens> refresh(QUrl endpoint, QString clientID, WorkOSTokens current) {
+QCoro::Task<WorkOSTokens> refresh(QUrl endpoint, QString clientID, WorkOSTokens current, double timeout) {
     QMap<QString, QString> body;
     body.insert(QStringLiteral("client_id"), clientID);
     body.insert(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
     body.insert(QStringLiteral("refresh_token"), current.refreshToken);
-    WorkOSTokens fresh = co_await postJSON(endpoint, std::move(body));
+    WorkOSTokens fresh = co_await postJSON(endpoint, std::move(body), timeout);
     if (fresh.email.isEmpty()) fresh.email = current.email;
     if (!fresh.firstName) fresh.firstName = current.firstName;
     if (!fresh.pictureURL) fresh.pictureURL = current.pictureURL;

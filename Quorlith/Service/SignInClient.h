@@ -55,6 +55,7 @@ struct SignInConfig {
     QUrl authorizeURL;
     QUrl authenticateURL;
     std::function<std::optional<QString>()> clientID;
+    double postTimeout = 20;  // seconds the authenticate post may wait for data
 
     // The application's configuration.
     [[nodiscard]] static SignInConfig app();
@@ -85,9 +86,9 @@ struct PKCE {
 [[nodiscard]] QString parseSignInCallback(const QUrl& callback, const QString& sentState);
 
 // One JSON post to the authenticate endpoint (code exchange and renewal). Throws AuthError.
-QCoro::Task<WorkOSTokens> postJSON(QUrl endpoint, QMap<QString, QString> body);
+QCoro::Task<WorkOSTokens> postJSON(QUrl endpoint, QMap<QString, QString> body, double timeout = 20);
 
 // Renews the pair; the answer keeps the current e-mail, first name and picture where it has none.
-QCoro::Task<WorkOSTokens> refresh(QUrl endpoint, QString clientID, WorkOSTokens current);
+QCoro::Task<WorkOSTokens> refresh(QUrl endpoint, QString clientID, WorkOSTokens current, double timeout = 20);
 
 }

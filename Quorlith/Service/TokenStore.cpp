@@ -70,7 +70,8 @@ double TokenStore::now() const {
 }
 
 QCoro::Task<std::optional<WorkOSTokens>> TokenStore::loadSaved() {
-    if (cached_) co_return cached_;
+    // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return.
+    if (cached_) co_return std::optional<WorkOSTokens>(cached_);
     // A sign-out is removing the item right now: what a read would find is already gone.
     if (clearing_ > 0) co_return std::nullopt;
     std::shared_ptr<Shared> flight = loading_;
@@ -84,7 +85,7 @@ QCoro::Task<std::optional<WorkOSTokens>> TokenStore::loadSaved() {
         }(this, flight, generation_);
     }
     co_await flight->future;
-    co_return flight->tokens;
+    co_return std::optional<WorkOSTokens>(flight->tokens);  // shared by every joiner: copied, never moved
 }
 
 QCoro::Task<std::optional<WorkOSTokens>> TokenStore::readSaved(int generation) {
@@ -188,7 +189,7 @@ QCoro::Task<std::optional<QString>> TokenStore::renew(WorkOSTokens tokens) {
     }
     co_await flight->future;
     if (flight->error) std::rethrow_exception(flight->error);
-    co_return flight->token;
+    co_return std::optional<QString>(flight->token);  // shared by every joiner: copied, never moved
 }
 
 QCoro::Task<std::optional<QString>> TokenStore::refresh(WorkOSTokens tokens, int generation) {
@@ -196,11 +197,12 @@ QCoro::Task<std::optional<QString>> TokenStore::refresh(WorkOSTokens tokens, int
     const std::optional<QString> clientID = config_.clientID ? config_.clientID() : std::nullopt;
     if (!clientID) co_return std::nullopt;
     const QUrl endpoint = config_.authenticateURL;
+    const double timeout = config_.postTimeout;
 
     bool refused = false;
     std::optional<WorkOSTokens> fresh;
     try {
-        fresh = co_await SignIn::refresh(endpoint, *clientID, tokens);
+        fresh = co_await SignIn::refresh(endpoint, *clientID, tokens, timeout);
     } catch (const AuthError& error) {
         if (error.kind() != AuthError::Kind::rejected) {
             qCInfo(lcTokens).noquote() << "renewal failed:" << error.text();
@@ -219,7 +221,7 @@ QCoro::Task<std::optional<QString>> TokenStore::refresh(WorkOSTokens tokens, int
         if (newer && !newer->refreshToken.isEmpty() && newer->refreshToken != tokens.refreshToken) {
             self->cached_ = newer;
             try {
-                fresh = co_await SignIn::refresh(endpoint, *clientID, *newer);
+                fresh = co_await SignIn::refresh(endpoint, *clientID, *newer, timeout);
             } catch (const Failure&) {
             }
             if (!self || generation != self->generation_) co_return std::nullopt;

@@ -1,0 +1,332 @@
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Platform/SecretStore.h"
+#include "Quorlith/Service/APIError.h"
+#include "Quorlith/Service/Keychain.h"
+#include "Quorlith/Service/TokenStore.h"
+#include "Quorlith/Service/YourNameStore.h"
+#include "Quorlith/Wire/Json.h"
+#include "tests/support/Await.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/FakeSignIn.h"
+#include "tests/support/TestMain.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+namespace {
+
+const QString sessionKey = QStringLiteral("kov.workos.session");
+const QString itemName = QStringLiteral("com.kovsolutions.quorlith/kov.workos.session");
+
+MemorySecretStore& secrets() { return static_cast<MemorySecretStore&>(SecretStore::current()); }
+
+void storeItem(const WorkOSTokens& tokens) {
+    QVERIFY(await(Keychain::save(Json::serialize(tokens.toJson()), sessionKey)).ok());
+}
+
+std::optional<WorkOSTokens> storedItem() {
+    const auto items = secrets().items();
+    if (!items.contains(itemName)) return std::nullopt;
+    return WorkOSTokens::fromJson(Json::parse(items.value(itemName)));
+}
+
+QString opaqueAnswer(const QString& access, const QString& refresh) {
+    return QStringLiteral(R"({"access_token":"%1","refresh_token":"%2"})").arg(access, refresh);
+}
+
+}
+
+class TestTokenStore : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FakeService> service;
+    std::unique_ptr<FakeSignIn> signIn;
+    std::unique_ptr<TokenStore> store;
+    int expired = 0;
+
+    void makeStore(SignInConfig config) {
+        store = std::make_unique<TokenStore>(std::move(config));
+        store->setReadRetryWait(10);
+        store->setOnExpired([this] { ++expired; });
+    }
+
+private Q_SLOTS:
+    void init() {
+        SecretStore::install(std::make_unique<MemorySecretStore>());
+        service = std::make_unique<FakeService>();
+        signIn = std::make_unique<FakeSignIn>(*service);
+        expired = 0;
+        makeStore(signIn->config());
+    }
+    void cleanup() {
+        store.reset();
+        signIn.reset();
+        service.reset();
+    }
+
+    void twentyCallersShareOneRenewal() {
+        const WorkOSTokens tokens = signIn->issue(30);
+        storeItem(tokens);
+        QList<Outcome<std::optional<QString>>> outcomes;
+        std::vector<QCoro::Task<std::optional<QString>>> tasks;
+        for (int i = 0; i < 20; ++i) tasks.push_back(store->validAccessToken());
+        for (auto& task : tasks) outcomes << await(std::move(task));
+        QCOMPARE(signIn->renewals(), 1);
+        const QString renewed = **outcomes.first().value;
+        QVERIFY(renewed != tokens.accessToken);
+        for (const auto& outcome : outcomes) QCOMPARE(**outcome.value, renewed);
+        // The renewed pair is what the next launch finds.
+        QCOMPARE(storedItem()->accessToken, renewed);
+        QCOMPARE(storedItem()->email, QStringLiteral("ada@example.com"));
+    }
+
+    void renewalThreshold_data() {
+        QTest::addColumn<double>("secondsLeft");
+        QTest::addColumn<int>("renewals");
+        QTest::newRow("61 s left: kept") << 61.0 << 0;
+        QTest::newRow("60 s left: renewed") << 60.0 << 1;
+        QTest::newRow("already past") << -10.0 << 1;
+    }
+    void renewalThreshold() {
+        QFETCH(double, secondsLeft);
+        QFETCH(int, renewals);
+        const WorkOSTokens tokens = signIn->issue(secondsLeft);
+        storeItem(tokens);
+        const auto outcome = await(store->validAccessToken());
+        QVERIFY(outcome.ok());
+        QCOMPARE(signIn->renewals(), renewals);
+        QCOMPARE(**outcome.value == tokens.accessToken, renewals == 0);
+    }
+
+    void unreadableExpiryRenewsAtMostOnceAMinute() {
+        double clock = 1'000'000;
+        store->setClock([&clock] { return clock; });
+        storeItem({"opaque-1", "refresh-x", "ada@example.com", std::nullopt, std::nullopt});
+        signIn->script(FakeService::Response::json(opaqueAnswer("opaque-2", "refresh-y").toUtf8()));
+        QCOMPARE(**await(store->validAccessToken()).value, QStringLiteral("opaque-2"));
+        clock += 30;
+        QCOMPARE(**await(store->validAccessToken()).value, QStringLiteral("opaque-2"));
+        QCOMPARE(signIn->renewals(), 1);
+        clock += 31;
+        QVERIFY(await(store->validAccessToken()).ok());
+        QCOMPARE(signIn->renewals(), 2);
+    }
+
+    void refusedWithNewerStoredPairStaysSignedIn() {
+        const WorkOSTokens old = signIn->issue(10);
+        storeItem(old);
+        QVERIFY(await(store->loadSaved()).value->has_value());
+        // Another process renewed meanwhile: the refresh token we hold is spent, the item has the new one.
+        const WorkOSTokens newer = signIn->issue(10);
+        storeItem(newer);
+        signIn->acceptRefreshToken(newer.refreshToken);
+        service->on("POST", "/user_management/authenticate", [this, old](const FakeService::Request& request) {
+            if (QJsonDocument::fromJson(request.body).object().value("refresh_token").toString() == old.refreshToken)
+                return FakeService::Response::json(R"({"error":"invalid_grant"})", 400);
+            return FakeService::Response::json(opaqueAnswer(FakeSignIn::accessToken(3600), "refresh-after").toUtf8());
+        });
+        const auto outcome = await(store->validAccessToken());
+        QVERIFY(outcome.ok());
+        QVERIFY(outcome.value->has_value());
+        QCOMPARE(expired, 0);
+        QCOMPARE(storedItem()->refreshToken, QStringLiteral("refresh-after"));
+        QCOMPARE(service->count("POST", "/user_management/authenticate"), 2);
+    }
+
+    void refusedWithSamePairEndsTheSession() {
+        const WorkOSTokens tokens = signIn->issue(10);
+        storeItem(tokens);
+        appPreferences().setString(YourNameStore::ownNameKey, QStringLiteral("Ada"));
+        signIn->script(FakeService::Response::json(R"({"error":"invalid_grant"})", 400));
+        const auto outcome = await(store->validAccessToken());
+        QVERIFY(outcome.ok());
+        QVERIFY(!outcome.value->has_value());
+        QCOMPARE(expired, 1);
+        QVERIFY(!storedItem());
+        QVERIFY(!store->cached());
+        QVERIFY(!appPreferences().contains(YourNameStore::ownNameKey));
+        QCOMPARE(signIn->renewals(), 1);
+    }
+
+    void unavailableKeepsTheTokens_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("429") << 429;
+        QTest::newRow("408") << 408;
+        QTest::newRow("503") << 503;
+        QTest::newRow("no tokens in a 200") << 200;
+    }
+    void unavailableKeepsTheTokens() {
+        QFETCH(int, status);
+        const WorkOSTokens tokens = signIn->issue(10);
+        storeItem(tokens);
+        signIn->script(FakeService::Response::json("{}", status));
+        const auto outcome = await(store->validAccessToken());
+        QCOMPARE(outcome.errorAs<APIError>()->kind(), APIError::Kind::network);
+        QCOMPARE(outcome.errorText(), QStringLiteral("Could not reach the server."));
+        QCOMPARE(expired, 0);
+        QCOMPARE(*storedItem(), tokens);
+        // The next call tries again.
+        signIn->script(std::nullopt);
+        QVERIFY(await(store->validAccessToken()).value->has_value());
+        QCOMPARE(signIn->renewals(), 2);
+    }
+
+    void renewalTimeoutKeepsTheTokens() {
+        SignInConfig config = signIn->config();
+        config.postTimeout = 0.3;
+        makeStore(config);
+        const WorkOSTokens tokens = signIn->issue(10);
+        storeItem(tokens);
+        FakeService::Response slow = FakeService::Response::json(opaqueAnswer("late", "late").toUtf8());
+        slow.delayMs = 3000;
+        signIn->script(slow);
+        const auto outcome = await(store->validAccessToken());
+        QCOMPARE(outcome.errorAs<APIError>()->kind(), APIError::Kind::network);
+        QCOMPARE(*storedItem(), tokens);
+        QCOMPARE(*store->cached(), tokens);
+    }
+
+    void signOutDuringRenewalLeavesNoTokens() {
+        storeItem(signIn->issue(10));
+        FakeService::Response slow = FakeService::Response::json(opaqueAnswer(FakeSignIn::accessToken(3600), "refresh-z").toUtf8());
+        slow.delayMs = 400;
+        signIn->script(slow);
+        auto renewal = store->validAccessToken();
+        QVERIFY(waitUntil([this] { return signIn->renewals() == 1; }));
+        QVERIFY(await(store->clear()).ok());
+        const auto outcome = await(std::move(renewal));
+        QVERIFY(outcome.ok());
+        QVERIFY(!outcome.value->has_value());
+        QVERIFY(!storedItem());
+        QVERIFY(!store->cached());
+        QVERIFY(!await(store->validAccessToken()).value->has_value());
+        QCOMPARE(expired, 0);
+    }
+
+    void failedSaveIsWrittenAgainAtTheNextRequest() {
+        const WorkOSTokens old = signIn->issue(10);
+        storeItem(old);
+        QVERIFY(await(store->loadSaved()).value->has_value());
+        secrets().failNext(1);  // the renewal's own save
+        const QString renewed = **await(store->validAccessToken()).value;
+        QVERIFY(renewed != old.accessToken);
+        QCOMPARE(storedItem()->refreshToken, old.refreshToken);  // spent, still in the keychain
+        QCOMPARE(store->cached()->accessToken, renewed);
+        QCOMPARE(**await(store->validAccessToken()).value, renewed);
+        QCOMPARE(storedItem()->accessToken, renewed);
+        QCOMPARE(signIn->renewals(), 1);
+    }
+
+    void keychainReads_data() {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("fails every read") << 4 << false;
+        QTest::newRow("fails twice, then reads") << 2 << true;
+    }
+    void keychainReads() {
+        QFETCH(int, failures);
+        QFETCH(bool, found);
+        storeItem(signIn->issue(3600));
+        const int before = secrets().reads();
+        secrets().failNext(failures);
+        const auto outcome = await(store->loadSaved());
+        QCOMPARE(outcome.value->has_value(), found);
+        QCOMPARE(secrets().reads() - before, found ? failures + 1 : 4);
+        QCOMPARE(store->unreadable().has_value(), !found);
+        QVERIFY(storedItem());  // nothing is deleted
+        if (!found) {
+            QVERIFY(await(store->loadSaved()).value->has_value());
+            QVERIFY(!store->unreadable());
+        }
+    }
+
+    void incompleteItemCountsAsNoSignIn() {
+        storeItem({"access", "", "ada@example.com", std::nullopt, std::nullopt});
+        QVERIFY(!await(store->validAccessToken()).value->has_value());
+        QVERIFY(storedItem());
+        QVERIFY(service->requests().isEmpty());
+    }
+
+    void withoutClientIdNothingIsRenewed() {
+        makeStore(signIn->configWithoutClient());
+        const WorkOSTokens tokens = signIn->issue(10);
+        storeItem(tokens);
+        const auto outcome = await(store->validAccessToken());
+        QVERIFY(outcome.ok());
+        QVERIFY(!outcome.value->has_value());
+        QVERIFY(service->requests().isEmpty());
+        QCOMPARE(*storedItem(), tokens);
+    }
+
+    void firstNameAskedOncePerAddress() {
+        storeItem(signIn->issue(3600, QStringLiteral("Ada@Example.com"), std::nullopt));
+        signIn->setUser(QJsonObject{{"first_name", "Ada"}});
+        QCOMPARE(**await(store->firstName()).value, QStringLiteral("Ada"));
+        QCOMPARE(signIn->renewals(), 1);
+        QCOMPARE(appPreferences().flag(QStringLiteral("quorlith.firstNameChecked.ada@example.com")), std::optional<bool>(true));
+        QCOMPARE(appPreferences().string(YourNameStore::firstNameKey), std::optional<QString>(QStringLiteral("Ada")));
+
+        // An account without a first name: asked once, then never again.
+        QVERIFY(await(store->clear()).ok());
+        storeItem(signIn->issue(3600, QStringLiteral("bo@example.com"), std::nullopt));
+        signIn->setUser({});
+        QVERIFY(!await(store->firstName()).value->has_value());
+        QVERIFY(!await(store->firstName()).value->has_value());
+        QCOMPARE(signIn->renewals(), 2);
+    }
+
+    void clearForgetsEverything() {
+        storeItem(signIn->issue(3600, QStringLiteral("Ada@Example.com")));
+        appPreferences().setFlag(QStringLiteral("quorlith.firstNameChecked.ada@example.com"), true);
+        appPreferences().setString(YourNameStore::ownNameKey, QStringLiteral("Ada"));
+        appPreferences().setFlag(YourNameStore::pendingKey, true);
+        QVERIFY(await(store->clear()).ok());
+        QVERIFY(!storedItem());
+        QVERIFY(!appPreferences().contains(QStringLiteral("quorlith.firstNameChecked.ada@example.com")));
+        QVERIFY(!appPreferences().contains(YourNameStore::ownNameKey));
+        QVERIFY(!appPreferences().contains(YourNameStore::pendingKey));
+
+        // Nothing stored: other addresses' checks stay, the names are still forgotten.
+        appPreferences().setFlag(QStringLiteral("quorlith.firstNameChecked.bo@example.com"), true);
+        appPreferences().setString(YourNameStore::firstNameKey, QStringLiteral("Bo"));
+        QVERIFY(await(store->clear()).ok());
+        QVERIFY(appPreferences().contains(QStringLiteral("quorlith.firstNameChecked.bo@example.com")));
+        QVERIFY(!appPreferences().contains(YourNameStore::firstNameKey));
+    }
+
+    void saveKeepsTheFirstName() {
+        QVERIFY(await(store->save({"a", "r", "e@x", QStringLiteral("Grace"), std::nullopt})).ok());
+        QCOMPARE(appPreferences().string(YourNameStore::firstNameKey), std::optional<QString>(QStringLiteral("Grace")));
+        QCOMPARE(storedItem()->accessToken, QStringLiteral("a"));
+        secrets().failNext(1);
+        const auto failed = await(store->save({"b", "r2", "e@x", std::nullopt, std::nullopt}));
+        QVERIFY(failed.errorAs<KeychainFailure>());
+        QCOMPARE(store->cached()->accessToken, QStringLiteral("b"));  // current in memory
+        QCOMPARE(storedItem()->accessToken, QStringLiteral("a"));     // the keychain keeps the old item
+    }
+
+    void expiry_data() {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<double>("expected");  // -1: none
+        const auto part = [](const char* json) {
+            return QString::fromLatin1(QByteArray(json).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        };
+        QTest::newRow("exp") << "h." + part(R"({"exp":1700000000})") + ".s" << 1700000000.0;
+        QTest::newRow("fractional exp") << "h." + part(R"({"exp":1.5})") << 1.5;
+        QTest::newRow("empty pieces dropped") << ".." + part(R"({"exp":7})") + "..s" << -1.0;
+        QTest::newRow("no exp") << "h." + part(R"({"sub":"x"})") + ".s" << -1.0;
+        QTest::newRow("exp as text") << "h." + part(R"({"exp":"7"})") + ".s" << -1.0;
+        QTest::newRow("one piece") << part(R"({"exp":7})") << -1.0;
+        QTest::newRow("not base64") << "h.***.s" << -1.0;
+        QTest::newRow("array payload") << "h." + part("[1]") + ".s" << -1.0;
+    }
+    void expiry() {
+        QFETCH(QString, token);
+        QFETCH(double, expected);
+        const auto got = jwtExpiry(token);
+        if (expected < 0) QVERIFY(!got);
+        else QCOMPARE(got.value_or(-1), expected);
+    }
+};
+
+QL_TEST(TestTokenStore)
+#include "tst_TokenStore.moc"
