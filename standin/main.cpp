@@ -138,10 +138,11 @@ int main(int argc, char** argv) {
 
     std::printf("quorlith-standin listening on %s\n", qPrintable(options.origin));
     std::fflush(stdout);
-    std::fprintf(stderr,
-                 "quorlith-standin: point the client at it with\n"
-                 "  QLAPIBaseURL=%s QLSignInBaseURL=%s QLWorkOSClientID=%s\n",
-                 qPrintable(options.origin), qPrintable(options.origin), qPrintable(options.clientId));
+    if (!options.quiet)
+        std::fprintf(stderr,
+                     "quorlith-standin: point the client at it with\n"
+                     "  QLAPIBaseURL=%s QLSignInBaseURL=%s QLWorkOSClientID=%s\n",
+                     qPrintable(options.origin), qPrintable(options.origin), qPrintable(options.clientId));
 
     server.listen_after_bind();
     director.shutdown();

@@ -1,0 +1,425 @@
+// The local stand-in's own routes: who it lets in, the hosted sign-in, the two chat streams and the
+// job queue's long poll. Each test talks to the real quorlith-standin executable over HTTP.
+
+#include "tests/support/Await.h"
+#include "tests/support/TestMain.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray adminKey = "standin-test-admin";
+const QString clientId = QStringLiteral("client_quorlith_standin");
+
+QString binaryPath() {
+#ifdef QL_STANDIN_BINARY
+    return QStringLiteral(QL_STANDIN_BINARY);
+#else
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../standin/quorlith-standin");
+#endif
+}
+
+QString base64Url(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+// One running stand-in, ended with the test that started it.
+class Standin {
+public:
+    explicit Standin(QStringList arguments = {}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QL_STANDIN_ADMIN_KEY"), QString::fromLatin1(adminKey));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(binaryPath(), arguments << QStringLiteral("--port") << QStringLiteral("0") << QStringLiteral("--quiet")
+                                              << QStringLiteral("--exit-with-parent"));
+        if (!process.waitForStarted(10000)) return;
+        waitUntil([this] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, 15000);
+        const QString line = QString::fromUtf8(process.readLine()).trimmed();
+        const QString prefix = QStringLiteral("quorlith-standin listening on ");
+        if (line.startsWith(prefix)) base = line.mid(prefix.size());
+    }
+    ~Standin() {
+        process.terminate();
+        if (!process.waitForFinished(10000)) process.kill();
+    }
+
+    QProcess process;
+    QString base;  // "http://127.0.0.1:PORT", empty when it did not start
+};
+
+struct Answer {
+    int status = 0;
+    QByteArray body;
+    QByteArray location;
+    [[nodiscard]] QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+struct Event {
+    QString name;
+    QString id;
+    QJsonObject data;
+};
+
+QNetworkRequest request(const QString& url, const QString& token, const QByteArray& business = {}) {
+    QNetworkRequest req{QUrl(url)};
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (!token.isEmpty()) req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    if (!business.isEmpty()) req.setRawHeader("x-quorlith-business", business);
+    return req;
+}
+
+class Client {
+public:
+    explicit Client(QString base) : base(std::move(base)) {}
+
+    Answer send(const QByteArray& method, const QString& path, const QString& token = {},
+                const std::optional<QJsonObject>& body = std::nullopt, const QList<std::pair<QByteArray, QByteArray>>& headers = {}) {
+        QNetworkRequest req = request(base + path, token);
+        for (const auto& [name, value] : headers) req.setRawHeader(name, value);
+        QByteArray data;
+        if (body) {
+            req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+            data = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+        }
+        std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(req, method, data));
+        waitUntil([&] { return reply->isFinished(); }, 30000);
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+                reply->rawHeader("Location")};
+    }
+
+    // Reads an event stream until `enough` says so, the server ends it, or the watchdog fires.
+    QList<Event> events(const QString& path, const QString& token, const std::function<bool(const QList<Event>&)>& enough,
+                        int* status = nullptr) {
+        QNetworkRequest req = request(base + path, token);
+        req.setRawHeader("Accept", "text/event-stream");
+        std::unique_ptr<QNetworkReply> reply(network.get(req));
+        QList<Event> events;
+        QByteArray buffer;
+        Event pending;
+        const auto read = [&] {
+            buffer += reply->readAll();
+            qsizetype end;
+            while ((end = buffer.indexOf('\n')) >= 0) {
+                const QByteArray line = buffer.left(end);
+                buffer.remove(0, end + 1);
+                if (line.startsWith("id: ")) pending.id = QString::fromUtf8(line.mid(4));
+                else if (line.startsWith("event: ")) pending.name = QString::fromUtf8(line.mid(7));
+                else if (line.startsWith("data: ")) pending.data = QJsonDocument::fromJson(line.mid(6)).object();
+                else if (line.isEmpty() && !pending.name.isEmpty()) events.append(std::exchange(pending, Event{}));
+            }
+        };
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, read);
+        waitUntil([&] { return enough(events) || reply->isFinished(); }, 20000);
+        read();
+        if (status) *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->abort();
+        return events;
+    }
+
+    // The hosted sign-in as the application does it: authorize with PKCE, then exchange the code.
+    QJsonObject signIn() {
+        const QString verifier = base64Url(randomBytes(32));
+        const QString challenge = base64Url(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256));
+        const QUrlQuery callback(QUrl(QString::fromUtf8(authorize(challenge, QStringLiteral("s-1")).location)).query());
+        return send("POST", QStringLiteral("/user_management/authenticate"), {},
+                    QJsonObject{{QStringLiteral("client_id"), clientId},
+                                {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+                                {QStringLiteral("code"), callback.queryItemValue(QStringLiteral("code"))},
+                                {QStringLiteral("code_verifier"), verifier}})
+            .json();
+    }
+
+    Answer authorize(const QString& challenge, const QString& state, const QString& redirect = QStringLiteral("kov://auth/callback")) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("client_id"), clientId);
+        query.addQueryItem(QStringLiteral("redirect_uri"), redirect);
+        query.addQueryItem(QStringLiteral("response_type"), QStringLiteral("code"));
+        query.addQueryItem(QStringLiteral("provider"), QStringLiteral("authkit"));
+        query.addQueryItem(QStringLiteral("code_challenge"), challenge);
+        query.addQueryItem(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
+        query.addQueryItem(QStringLiteral("state"), state);
+        return send("GET", QStringLiteral("/user_management/authorize?") + query.toString(QUrl::FullyEncoded));
+    }
+
+    static QByteArray randomBytes(int count) {
+        QByteArray bytes(count, Qt::Uninitialized);
+        for (char& byte : bytes) byte = char(QRandomGenerator::global()->bounded(256));
+        return bytes;
+    }
+
+    QString base;
+    QNetworkAccessManager network;
+};
+
+QJsonObject payloadOf(const QString& jwt) {
+    return QJsonDocument::fromJson(QByteArray::fromBase64(jwt.section(QLatin1Char('.'), 1, 1).toLatin1(), QByteArray::Base64UrlEncoding))
+        .object();
+}
+
+QJsonObject turn(const QString& words, const QString& clientId) {
+    return {{QStringLiteral("message"), words}, {QStringLiteral("clientId"), clientId}};
+}
+
+}
+
+class TestStandin : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Standin> standin;
+    std::unique_ptr<Client> client;
+    QString token;
+
+private Q_SLOTS:
+    void initTestCase() {
+        // Answers play twenty times faster than in the demo.
+        standin = std::make_unique<Standin>(QStringList{QStringLiteral("--pace"), QStringLiteral("0.05")});
+        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + binaryPath()));
+        QVERIFY(standin->base.startsWith(QLatin1String("http://127.0.0.1:")));
+        client = std::make_unique<Client>(standin->base);
+        token = client->signIn().value(QStringLiteral("access_token")).toString();
+        QVERIFY(!token.isEmpty());
+    }
+
+    void cleanupTestCase() {
+        client.reset();
+        standin.reset();
+    }
+
+    void refusesCallersWithoutTheirToken_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("credential");
+        QTest::newRow("state without a token") << QByteArray("GET") << "/api/world/state" << "";
+        QTest::newRow("turn without a token") << QByteArray("POST") << "/api/world/ask/thread" << "";
+        QTest::newRow("answer stream without a token") << QByteArray("GET") << "/api/world/ask/stream?message=m&after=0" << "";
+        QTest::newRow("event feed with a made-up token") << QByteArray("GET") << "/api/world/ask/events?after=0" << "abc.def.ghi";
+        QTest::newRow("state with a re-signed payload") << QByteArray("GET") << "/api/world/state" << "tampered";
+        QTest::newRow("unknown path without a token") << QByteArray("GET") << "/api/world/unknown" << "";
+        QTest::newRow("runner route with a person's token") << QByteArray("POST") << "/api/home-base/heartbeat" << "user";
+        QTest::newRow("claim with a made-up machine token") << QByteArray("POST") << "/api/home-base/jobs/claim" << "qlm_nope";
+    }
+    void refusesCallersWithoutTheirToken() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QString, credential);
+        if (credential == QLatin1String("user")) credential = token;
+        if (credential == QLatin1String("tampered")) {
+            // The same signature over a payload whose expiry was pushed a day out.
+            QJsonObject payload = payloadOf(token);
+            payload.insert(QStringLiteral("exp"), payload.value(QStringLiteral("exp")).toDouble() + 86400);
+            credential = token.section(QLatin1Char('.'), 0, 0) + QLatin1Char('.') +
+                         base64Url(QJsonDocument(payload).toJson(QJsonDocument::Compact)) + QLatin1Char('.') +
+                         token.section(QLatin1Char('.'), 2, 2);
+        }
+        const Answer answer = client->send(method, path, credential, method == "POST" ? std::optional(QJsonObject{}) : std::nullopt);
+        QCOMPARE(answer.status, 401);
+        // With the person's valid token the same service path is served (the runner route wants its own token).
+        if (path == QLatin1String("/api/world/state")) QCOMPARE(client->send(method, path, token).status, 200);
+    }
+
+    void signInExchangesCodeAndRenews() {
+        const QString verifier = base64Url(Client::randomBytes(32));
+        const QString challenge = base64Url(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256));
+
+        // A return address other than the application's callback is never redirected to.
+        const Answer foreign = client->authorize(challenge, QStringLiteral("x"), QStringLiteral("https://evil.example/cb"));
+        QCOMPARE(foreign.status, 400);
+        QVERIFY(foreign.location.isEmpty());
+
+        const Answer authorized = client->authorize(challenge, QStringLiteral("st~ate/1"));
+        QCOMPARE(authorized.status, 302);
+        const QUrl callback(QString::fromUtf8(authorized.location));
+        QCOMPARE(callback.scheme(), QStringLiteral("kov"));
+        QCOMPARE(callback.host() + callback.path(), QStringLiteral("auth/callback"));
+        const QUrlQuery items(callback.query());
+        QCOMPARE(items.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded), QStringLiteral("st~ate/1"));
+        const QString code = items.queryItemValue(QStringLiteral("code"));
+        QVERIFY(!code.isEmpty());
+
+        auto exchange = [&](const QString& codeToUse, const QString& verifierToUse) {
+            return client->send("POST", QStringLiteral("/user_management/authenticate"), {},
+                                QJsonObject{{QStringLiteral("client_id"), clientId},
+                                            {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+                                            {QStringLiteral("code"), codeToUse},
+                                            {QStringLiteral("code_verifier"), verifierToUse}});
+        };
+        const Answer wrongVerifier = exchange(code, base64Url(Client::randomBytes(32)));
+        QCOMPARE(wrongVerifier.status, 400);
+        QCOMPARE(wrongVerifier.json().value(QStringLiteral("error")).toString(), QStringLiteral("invalid_grant"));
+        QCOMPARE(exchange(code, verifier).status, 400);  // a code is good for one try only
+
+        const QJsonObject tokens = client->signIn();
+        const QString access = tokens.value(QStringLiteral("access_token")).toString();
+        const QString refresh = tokens.value(QStringLiteral("refresh_token")).toString();
+        QCOMPARE(tokens.value(QStringLiteral("user")).toObject().value(QStringLiteral("first_name")).toString(), QStringLiteral("Avery"));
+        const QJsonObject payload = payloadOf(access);
+        const double now = double(QDateTime::currentSecsSinceEpoch());
+        QCOMPARE(payload.value(QStringLiteral("exp")).toDouble() - payload.value(QStringLiteral("iat")).toDouble(), 120.0);
+        QVERIFY(payload.value(QStringLiteral("exp")).toDouble() > now + 100);
+        QCOMPARE(client->send("GET", QStringLiteral("/api/world/state"), access).status, 200);
+
+        auto renew = [&](const QString& refreshToken) {
+            return client->send("POST", QStringLiteral("/user_management/authenticate"), {},
+                                QJsonObject{{QStringLiteral("client_id"), clientId},
+                                            {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+                                            {QStringLiteral("refresh_token"), refreshToken}});
+        };
+        const Answer renewed = renew(refresh);
+        QCOMPARE(renewed.status, 200);
+        const QString newRefresh = renewed.json().value(QStringLiteral("refresh_token")).toString();
+        QVERIFY(!newRefresh.isEmpty() && newRefresh != refresh);
+        QCOMPARE(client->send("GET", QStringLiteral("/api/world/state"), renewed.json().value(QStringLiteral("access_token")).toString()).status, 200);
+        QCOMPARE(renew(refresh).status, 400);  // refresh tokens rotate: the old one is spent
+        QCOMPARE(renew(newRefresh).status, 200);
+    }
+
+    void expiredAccessTokenIsRefused() {
+        Standin shortLived({QStringLiteral("--token-ttl"), QStringLiteral("1")});
+        QVERIFY(!shortLived.base.isEmpty());
+        Client local(shortLived.base);
+        const QJsonObject tokens = local.signIn();
+        const QString access = tokens.value(QStringLiteral("access_token")).toString();
+        const double expiry = payloadOf(access).value(QStringLiteral("exp")).toDouble();
+        QVERIFY(waitUntil([&] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 > expiry + 0.2; }, 5000));
+        QCOMPARE(local.send("GET", QStringLiteral("/api/world/state"), access).status, 401);
+    }
+
+    void businessHeaderChoosesTheWorkspace() {
+        auto botNames = [&](const QByteArray& business) {
+            const Answer answer = client->send("GET", QStringLiteral("/api/world/state"), token, std::nullopt,
+                                               {{"x-quorlith-business", business}});
+            QStringList names;
+            for (const auto& bot : answer.json().value(QStringLiteral("agents")).toArray())
+                names << bot.toObject().value(QStringLiteral("name")).toString();
+            return std::make_pair(answer.status, names);
+        };
+        const auto harbor = botNames({});
+        const auto annex = botNames("biz_annex");
+        QCOMPARE(harbor.first, 200);
+        QCOMPARE(annex.first, 200);
+        QVERIFY(harbor.second.contains(QStringLiteral("Ledger")));
+        QCOMPARE(annex.second, (QStringList{QStringLiteral("Zev"), QStringLiteral("Pen")}));
+        QCOMPARE(botNames("biz_someone_else").first, 403);
+    }
+
+    void answerStreamSendsDeltasThenDone() {
+        const Answer started = client->send("POST", QStringLiteral("/api/world/ask/thread"), token, turn(QStringLiteral("hello"), QStringLiteral("t-1")));
+        QCOMPARE(started.status, 200);
+        QVERIFY(started.json().value(QStringLiteral("stored")).toBool());
+        const QJsonObject reply = started.json().value(QStringLiteral("assistantMessage")).toObject();
+        QCOMPARE(reply.value(QStringLiteral("state")).toString(), QStringLiteral("working"));
+        const QString path = QStringLiteral("/api/world/ask/stream?message=%1&after=0").arg(reply.value(QStringLiteral("id")).toString());
+
+        int status = 0;
+        const auto done = [](const QList<Event>& seen) { return !seen.isEmpty() && seen.last().name == QLatin1String("done"); };
+        const QList<Event> events = client->events(path, token, done, &status);
+        QCOMPARE(status, 200);
+        QVERIFY(events.size() >= 2);
+        QCOMPARE(events.first().name, QStringLiteral("delta"));
+        QCOMPARE(events.last().name, QStringLiteral("done"));
+        QString text;
+        for (const Event& event : events.mid(0, events.size() - 1)) {
+            QCOMPARE(event.name, QStringLiteral("delta"));
+            text += event.data.value(QStringLiteral("text")).toString();
+            QCOMPARE(event.id.toInt(), text.size());  // each id is the length of the text so far
+        }
+        QCOMPARE(events.last().data.value(QStringLiteral("state")).toString(), QStringLiteral("done"));
+        QCOMPARE(events.last().data.value(QStringLiteral("body")).toString(), text);
+
+        // Reopened at the end of the text, a finished reply only says it is done.
+        const QList<Event> again = client->events(path.section(QLatin1Char('&'), 0, 0) + QStringLiteral("&after=%1").arg(text.size()), token, done);
+        QCOMPARE(again.size(), 1);
+        QCOMPARE(again.first().name, QStringLiteral("done"));
+        QCOMPARE(client->events(QStringLiteral("/api/world/ask/stream?message=nope&after=0"), token, done, &status).size(), 0);
+        QCOMPARE(status, 404);
+    }
+
+    void eventFeedCarriesNewMessages() {
+        const qint64 cursor = client->send("GET", QStringLiteral("/api/world/ask/thread?since=0"), token)
+                                  .json().value(QStringLiteral("cursor")).toInteger();
+        QString questionId;
+        const auto seenQuestion = [&](const QList<Event>& seen) {
+            if (questionId.isEmpty())  // posted once the feed is open
+                questionId = client->send("POST", QStringLiteral("/api/world/ask/thread"), token, turn(QStringLiteral("hi again"), QStringLiteral("t-2")))
+                                 .json().value(QStringLiteral("userMessage")).toObject().value(QStringLiteral("id")).toString();
+            for (const Event& event : seen)
+                if (event.data.value(QStringLiteral("id")).toString() == questionId) return true;
+            return false;
+        };
+        const QList<Event> events = client->events(QStringLiteral("/api/world/ask/events?after=%1").arg(cursor), token, seenQuestion);
+        QVERIFY(!events.isEmpty());
+        for (const Event& event : events) {
+            QCOMPARE(event.name, QStringLiteral("message"));
+            QVERIFY(event.id.toLongLong() > cursor);
+        }
+        QCOMPARE(events.first().data.value(QStringLiteral("id")).toString(), questionId);
+        QCOMPARE(events.first().data.value(QStringLiteral("threadId")).toString(), QStringLiteral("chat-main"));
+    }
+
+    void claimWaitsForAJobAndTakesItsResult() {
+        const Answer connected = client->send("POST", QStringLiteral("/api/world/home-base/machines"), token,
+                                              QJsonObject{{QStringLiteral("machine"), QStringLiteral("Test Mac")},
+                                                          {QStringLiteral("platform"), QStringLiteral("mac")}});
+        QCOMPARE(connected.status, 201);
+        const QString machineToken = connected.json().value(QStringLiteral("token")).toString();
+        const QJsonObject claim{{QStringLiteral("runner"), QStringLiteral("Test Mac")},
+                                {QStringLiteral("max"), 1},
+                                {QStringLiteral("kinds"), QJsonArray{QStringLiteral("machine.task")}},
+                                {QStringLiteral("waitMs"), 0}};
+        const Answer empty = client->send("POST", QStringLiteral("/api/home-base/jobs/claim"), machineToken, claim);
+        QCOMPARE(empty.status, 200);
+        QCOMPARE(empty.json().value(QStringLiteral("jobs")).toArray().size(), 0);
+
+        // A held claim answers as soon as a job is queued.
+        QJsonObject held = claim;
+        held.insert(QStringLiteral("waitMs"), 15000);
+        QNetworkRequest req = request(standin->base + QStringLiteral("/api/home-base/jobs/claim"), machineToken);
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> waiting(client->network.post(req, QJsonDocument(held).toJson()));
+        QTest::qWait(300);
+        QVERIFY(!waiting->isFinished());
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(client->send("POST", QStringLiteral("/standin/jobs"), {}, QJsonObject{{QStringLiteral("title"), QStringLiteral("Count files")}},
+                              {{"x-standin-key", adminKey}}).status, 201);
+        QVERIFY(waitUntil([&] { return waiting->isFinished(); }, 10000));
+        QVERIFY(clock.elapsed() < 5000);
+        const QJsonArray jobs = QJsonDocument::fromJson(waiting->readAll()).object().value(QStringLiteral("jobs")).toArray();
+        QCOMPARE(jobs.size(), 1);
+        const QJsonObject job = jobs.first().toObject();
+        QCOMPARE(job.value(QStringLiteral("title")).toString(), QStringLiteral("Count files"));
+        QCOMPARE(job.value(QStringLiteral("kind")).toString(), QStringLiteral("machine.task"));
+
+        const QString jobPath = QStringLiteral("/api/home-base/jobs/") + job.value(QStringLiteral("id")).toString();
+        const QJsonObject result{{QStringLiteral("runner"), QStringLiteral("Test Mac")}, {QStringLiteral("ok"), true},
+                                 {QStringLiteral("durationMs"), 1200}, {QStringLiteral("output"), QStringLiteral("42 files")}};
+        QCOMPARE(client->send("POST", jobPath, machineToken,
+                              QJsonObject{{QStringLiteral("runner"), QStringLiteral("Test Mac")}, {QStringLiteral("renew"), true}}).status, 200);
+        QCOMPARE(client->send("POST", jobPath, machineToken, result).status, 200);
+        QCOMPARE(client->send("POST", jobPath, machineToken, result).status, 409);  // the result is in once
+        QCOMPARE(client->send("POST", jobPath, {}, result).status, 401);
+
+        // A computer that took itself off the queue can no longer call it.
+        QCOMPARE(client->send("POST", QStringLiteral("/api/home-base/machines/self-revoke"), machineToken).status, 200);
+        QCOMPARE(client->send("POST", QStringLiteral("/api/home-base/jobs/claim"), machineToken, claim).status, 401);
+    }
+};
+
+QL_TEST(TestStandin)
+#include "tst_Standin.moc"
