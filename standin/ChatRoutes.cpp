@@ -183,7 +183,8 @@ void addChatRoutes(Router& router, Services& services) {
         question.clientId = clientId;
         const Message& asked = ws.add(std::move(question));
         const QString bot = answeringBot(ws, agentId, thread);
-        const ScriptContext context{words, ws.agentName(bot), firstName(store), machineName(ws), options.origin,
+        const QString job = bot == QLatin1String("ops") ? QString() : ws.agent(bot).value_or(QJsonObject{}).value(QStringLiteral("job")).toString();
+        const ScriptContext context{words, ws.agentName(bot), job, firstName(store), machineName(ws), options.origin,
                                     options.catalogId(), asked.id};
         const Message& reply = director.answer(ws, asked, bot, scriptFor(context));
         ws.noteChatActivity(thread, asked.at, words);

@@ -23,6 +23,11 @@ QString variant(const QString& seed, const QStringList& choices) {
 
 QList<Beat> greeting(const ScriptContext& c) {
     const QString name = c.firstName.isEmpty() ? QString() : QLatin1Char(' ') + c.firstName;
+    if (!c.botJob.isEmpty())
+        return {pause(600),
+                text(QStringLiteral("Hi%1! I'm %2. My job here: %3. What should I pick up next?")
+                         .arg(name, c.botName, c.botJob.at(0).toLower() + c.botJob.mid(1))),
+                finish()};
     return {pause(700),
             text(QStringLiteral("Hi%1! I'm %2. Two things need you today: **Ledger** has a supplier payment waiting for "
                                 "your OK, and **Quill** wants you to pick a subject line for Friday's newsletter.\n\n"

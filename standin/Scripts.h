@@ -30,6 +30,7 @@ struct Beat {
 struct ScriptContext {
     QString words;        // what the person wrote
     QString botName;      // who answers
+    QString botJob;       // what that bot does, in words; empty for the main bot
     QString firstName;    // the person's first name
     QString machineName;  // a connected computer of the workspace, or empty
     QString origin;       // this server, for tool logos
