@@ -45,18 +45,18 @@ Message* followingReply(Workspace& ws, const Job& job) {
     return reply && reply->state == QLatin1String("working") ? reply : nullptr;
 }
 
-Job makeJob(Workspace& ws, const QJsonObject& spec) {
+Job makeJob(Workspace& ws, const QJsonObject& fields) {
     Job job;
     job.id = ws.newId(QStringLiteral("job-"));
-    job.title = spec.value(QStringLiteral("title")).toString(QStringLiteral("Report the largest files in Downloads"));
-    job.prompt = spec.value(QStringLiteral("prompt"))
+    job.title = fields.value(QStringLiteral("title")).toString(QStringLiteral("Report the largest files in Downloads"));
+    job.prompt = fields.value(QStringLiteral("prompt"))
                      .toString(QStringLiteral("List the ten largest files in the Downloads folder with their sizes. "
                                               "Do not change anything."));
-    job.engine = spec.value(QStringLiteral("engine")).toString(QStringLiteral("cli:claude-code"));
-    job.model = spec.value(QStringLiteral("model")).toString();
-    job.timeoutMs = spec.value(QStringLiteral("timeoutMs")).toInt(120000);
-    job.toolset = spec.value(QStringLiteral("toolset")).toString(QStringLiteral("read"));
-    job.input = spec.value(QStringLiteral("input")).toObject(
+    job.engine = fields.value(QStringLiteral("engine")).toString(QStringLiteral("cli:claude-code"));
+    job.model = fields.value(QStringLiteral("model")).toString();
+    job.timeoutMs = fields.value(QStringLiteral("timeoutMs")).toInt(120000);
+    job.toolset = fields.value(QStringLiteral("toolset")).toString(QStringLiteral("read"));
+    job.input = fields.value(QStringLiteral("input")).toObject(
         {{QStringLiteral("permissionMode"), QStringLiteral("recon")}, {QStringLiteral("contextProfile"), QStringLiteral("work")}});
     job.createdAt = Http::isoNow();
     return job;
