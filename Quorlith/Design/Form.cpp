@@ -19,20 +19,37 @@
 
 namespace {
 
-// The page under the form's column, painted in the page colour so it follows the appearance.
+// The page under the form's column, painted in the page colour so it follows the appearance. It
+// holds the column at most 680 wide, centred.
 class FormPage final : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit FormPage(QWidget* column) : column_(column) { column->setParent(this); }
+
+    QSize sizeHint() const override { return column_->sizeHint(); }
+    QSize minimumSizeHint() const override { return {0, columnHeight(QLForm::maximumColumnWidth)}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return columnHeight(qMin(width, QLForm::maximumColumnWidth)); }
 
 protected:
+    void resizeEvent(QResizeEvent*) override {
+        const int width = qMin(this->width(), QLForm::maximumColumnWidth);
+        column_->setGeometry((this->width() - width) / 2, 0, width, qMax(height(), columnHeight(width)));
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), Color::paper());
     }
+
+private:
+    int columnHeight(int width) const {
+        return column_->hasHeightForWidth() ? column_->heightForWidth(width) : column_->sizeHint().height();
+    }
+    QWidget* column_;
 };
 
 // A label that assistive technology announces as a heading.
 class HeadingLabel final : public QLabel {
+    Q_OBJECT
 public:
     using QLabel::QLabel;
 };
@@ -46,8 +63,9 @@ public:
     }
 };
 
-QAccessibleInterface* headingFactory(const QString&, QObject* object) {
-    if (auto* label = dynamic_cast<HeadingLabel*>(object)) return new HeadingAccessible(label);
+QAccessibleInterface* headingFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("HeadingLabel")) return nullptr;
+    if (auto* label = qobject_cast<HeadingLabel*>(object)) return new HeadingAccessible(label);
     return nullptr;
 }
 
@@ -78,15 +96,8 @@ QLForm::QLForm(QWidget* parent) : QScrollArea(parent), column_(new QWidget), sec
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    auto* page = new FormPage;
-    auto* centring = new QHBoxLayout(page);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->setSpacing(0);
     column_->setObjectName(QStringLiteral("formColumn"));
-    column_->setMaximumWidth(maximumColumnWidth);
-    centring->addStretch(1);
-    centring->addWidget(column_, 1000);
-    centring->addStretch(1);
+    auto* page = new FormPage(column_);
 
     sectionsLayout_->setContentsMargins(sidePadding, 16, sidePadding, 16);
     sectionsLayout_->setSpacing(sectionSpacing);
@@ -228,3 +239,5 @@ QLSectionHeader::QLSectionHeader(const QString& title, const std::optional<QStri
         }
     }
 }
+
+#include "Form.moc"

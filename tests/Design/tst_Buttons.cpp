@@ -1,0 +1,296 @@
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/CapsuleButton.h"
+#include "Quorlith/Design/PressScale.h"
+#include "Quorlith/Design/Shake.h"
+#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "tests/Design/DesignTest.h"
+#include "tests/support/TestMain.h"
+
+#include <QHBoxLayout>
+
+class TestButtonStyle : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void metrics_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<qreal>("capsule");
+        QTest::addColumn<qreal>("padding");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<int>("pixels");
+        using K = QLButtonKind;
+        using S = QLButtonSize;
+        QTest::newRow("primary regular") << int(K::primary) << int(S::regular) << 50.0 << 22.0 << int(QFont::DemiBold) << 13;
+        QTest::newRow("primary compact keeps body semibold") << int(K::primary) << int(S::compact) << 32.0 << 14.0 << int(QFont::DemiBold) << 13;
+        QTest::newRow("secondary regular") << int(K::secondary) << int(S::regular) << 44.0 << 22.0 << int(QFont::Medium) << 13;
+        QTest::newRow("secondary compact") << int(K::secondary) << int(S::compact) << 32.0 << 14.0 << int(QFont::Medium) << 11;
+        QTest::newRow("destructive regular") << int(K::destructive) << int(S::regular) << 44.0 << 22.0 << int(QFont::Medium) << 13;
+        QTest::newRow("tertiary either size") << int(K::tertiary) << int(S::compact) << 0.0 << 0.0 << int(QFont::DemiBold) << 11;
+    }
+    void metrics() {
+        QFETCH(int, kind);
+        QFETCH(int, size);
+        QFETCH(qreal, capsule);
+        QFETCH(qreal, padding);
+        QFETCH(int, weight);
+        QFETCH(int, pixels);
+        const QLButtonStyle style{QLButtonKind(kind), QLButtonSize(size), false};
+        QCOMPARE(style.capsuleHeight(), capsule);
+        QCOMPARE(style.horizontalPadding(), padding);
+        QCOMPARE(style.font().weight(), QFont::Weight(weight));
+        QCOMPARE(style.font().pixelSize(), pixels);
+        QLButton button(QStringLiteral("Save"), style);
+        // The click area is never under 44 high, whatever the capsule.
+        QVERIFY(button.sizeHint().height() >= 44);
+        QCOMPARE(button.sizeHint().height(), int(qMax(44.0, capsule)));
+    }
+
+    void widthRules() {
+        QLButton narrow(QStringLiteral("Go"), {QLButtonKind::primary, QLButtonSize::regular, false});
+        QCOMPARE(narrow.sizeHint().width(), 160);
+        QLButton full(QStringLiteral("Go"), {QLButtonKind::primary, QLButtonSize::regular, true});
+        QVERIFY(full.sizeHint().width() < 160);
+        QCOMPARE(full.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        // A full-width button's capsule spans its whole width.
+        full.resize(400, 50);
+        QCOMPARE(full.capsuleRect().width(), 400.0);
+        QLButton tertiary(QStringLiteral("Go"), {QLButtonKind::tertiary, QLButtonSize::regular, true});
+        QCOMPARE(tertiary.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    }
+
+    void colours() {
+        DesignEnvironment environment;
+        QLButton primary(QStringLiteral("Delete"), {QLButtonKind::primary, QLButtonSize::regular, false});
+        primary.setDestructiveRole(true);
+        QCOMPARE(primary.textColor(), Color::paper());
+        QVERIFY(primary.buttonStyle().prominent(true));
+        primary.setEnabled(false);
+        // Disabled primary: outline, ink text, 0.4.
+        QVERIFY(!primary.buttonStyle().prominent(primary.isEnabled()));
+        QCOMPARE(primary.textColor(), Color::ink());
+        QCOMPARE(primary.currentOpacity(), 0.4);
+
+        QLButton secondary(QStringLiteral("Delete"), {QLButtonKind::secondary, QLButtonSize::regular, false});
+        QCOMPARE(secondary.textColor(), Color::ink());
+        secondary.setDestructiveRole(true);
+        QCOMPARE(secondary.textColor(), Color::red());
+        QLButton tertiary(QStringLiteral("Delete"), {QLButtonKind::tertiary, QLButtonSize::regular, false});
+        tertiary.setDestructiveRole(true);
+        QCOMPARE(tertiary.textColor(), Color::red());
+        QLButton destructive(QStringLiteral("Delete"), {QLButtonKind::destructive, QLButtonSize::regular, false});
+        QCOMPARE(destructive.textColor(), Color::red());
+        QCOMPARE(destructive.accessibleName(), QStringLiteral("Delete"));
+    }
+
+    void pressScale_data() {
+        QTest::addColumn<bool>("systemReduce");
+        QTest::addColumn<bool>("argument");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<bool>("spring");
+        QTest::newRow("nothing reduced") << false << false << 0.96 << true;
+        QTest::newRow("desktop setting: no shrink") << true << false << 1.0 << false;
+        QTest::newRow("launch argument: shrinks on the short ease") << false << true << 0.96 << false;
+    }
+    void pressScale() {
+        QFETCH(bool, systemReduce);
+        QFETCH(bool, argument);
+        QFETCH(qreal, scale);
+        QFETCH(bool, spring);
+        DesignEnvironment environment(systemReduce, argument ? QStringList{QStringLiteral("-QLReduceMotion")} : QStringList{});
+        QLButton button(QStringLiteral("Save"), {QLButtonKind::primary, QLButtonSize::regular, false});
+        button.resize(button.sizeHint());
+        button.show();
+        pressAt(&button);
+        QTRY_COMPARE(button.press()->progress(), 1.0);
+        QCOMPARE(button.press()->scale(), scale);
+        // Dims to 0.9 in every case.
+        QCOMPARE(button.currentOpacity(), 0.9);
+        QCOMPARE(button.press()->lastAnimation().isSpring, spring);
+        releaseAt(&button);
+        QTRY_COMPARE(button.press()->progress(), 0.0);
+        QCOMPARE(button.currentOpacity(), 1.0);
+    }
+
+    void phases() {
+        QCOMPARE(QLButtonPhase::failure(QStringLiteral("No.")), QLButtonPhase::failure(QStringLiteral("No.")));
+        QVERIFY(!(QLButtonPhase::failure(QStringLiteral("No.")) == QLButtonPhase::failure(QStringLiteral("Nope."))));
+        QVERIFY(!(QLButtonPhase::failure(QString()) == QLButtonPhase::idle()));
+        QCOMPARE(QLButtonPhase::loading(), QLButtonPhase::loading());
+    }
+
+    void shake() {
+        QCOMPARE(QLShake::offsetAt(0.07), -8.0);
+        QCOMPARE(QLShake::offsetAt(0.15), 8.0);
+        QCOMPARE(QLShake::offsetAt(0.23), -5.0);
+        QCOMPARE(QLShake::offsetAt(0.31), 5.0);
+        QCOMPARE(QLShake::offsetAt(0.40), 0.0);
+        {
+            DesignEnvironment environment;
+            QWidget target;
+            QLShake shake(&target);
+            shake.trigger();
+            QVERIFY(shake.isRunning());
+            QTRY_VERIFY(!shake.isRunning());
+            QCOMPARE(shake.offset(), 0.0);
+        }
+        DesignEnvironment reduced(true);
+        QWidget target;
+        QLShake shake(&target);
+        shake.trigger();
+        QVERIFY(!shake.isRunning());
+    }
+};
+
+class TestTextAndRowPress : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void textButton() {
+        DesignEnvironment environment;
+        QLTextButton quiet(QStringLiteral("Show more"), {true, QLFont::footnote()});
+        QCOMPARE(quiet.textColor(), Color::secondary());
+        quiet.setDestructiveRole(true);
+        QCOMPARE(quiet.textColor(), Color::red());
+        QLTextButton normal(QStringLiteral("Try again"), {false, QLFont::subheadline(QFont::DemiBold)});
+        QCOMPARE(normal.textColor(), Color::ink());
+        QCOMPARE(normal.sizeHint().height(), 44);
+        normal.resize(normal.sizeHint());
+        normal.show();
+        pressAt(&normal);
+        QTRY_COMPARE(normal.currentOpacity(), 0.5);
+        releaseAt(&normal);
+        QTRY_COMPARE(normal.currentOpacity(), 1.0);
+        normal.setEnabled(false);
+        QCOMPARE(normal.currentOpacity(), 0.4);
+        // A click at the top of the 44-high frame, far above the text, still counts.
+        normal.setEnabled(true);
+        QSignalSpy clicks(&normal, &QAbstractButton::clicked);
+        QTest::mouseClick(&normal, Qt::LeftButton, Qt::NoModifier, QPoint(normal.width() / 2, 1));
+        QCOMPARE(clicks.count(), 1);
+    }
+
+    void disabledTextButtonStaysDimWhenPressed() {
+        QLTextButton button(QStringLiteral("Show more"), {true, QLFont::footnote()});
+        button.setEnabled(false);
+        button.show();
+        pressAt(&button);
+        QTest::qWait(150);
+        QCOMPARE(button.currentOpacity(), 0.4);
+    }
+
+    void rowHighlight() {
+        DesignEnvironment environment;
+        QWidget page;
+        auto* layout = new QHBoxLayout(&page);
+        layout->setContentsMargins(30, 0, 30, 0);
+        auto* content = new QWidget;
+        content->setMinimumSize(200, 52);
+        auto* row = new QLRowButton(content);
+        layout->addWidget(row);
+        page.resize(300, 80);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QWidget* highlight = row->highlight();
+        QCOMPARE(highlight->parentWidget(), &page);
+        QCOMPARE(highlight->geometry(), row->geometry().adjusted(-12, 0, 12, 0));
+        QSignalSpy clicks(row, &QAbstractButton::clicked);
+        pressAt(row, QPoint(row->width() - 3, 3));
+        QTRY_COMPARE(highlight->property("level").toDouble(), QLRowPressStyle::pressedOpacity);
+        releaseAt(row, QPoint(row->width() - 3, 3));
+        QCOMPARE(clicks.count(), 1);
+        QTRY_COMPARE(highlight->property("level").toDouble(), 0.0);
+    }
+};
+
+class TestCapsules : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void opacityTable_data() {
+        QTest::addColumn<bool>("ink");
+        QTest::addColumn<qreal>("pressed");
+        QTest::newRow("ink") << true << 0.82;
+        QTest::newRow("outline") << false << 0.7;
+    }
+    void opacityTable() {
+        QFETCH(bool, ink);
+        QFETCH(qreal, pressed);
+        DesignEnvironment environment;
+        std::unique_ptr<QLCapsuleButton> button;
+        if (ink) button = std::make_unique<QLInkCapsuleButton>(QStringLiteral("Open"));
+        else button = std::make_unique<QLOutlineCapsuleButton>(QStringLiteral("Open"));
+        button->resize(button->sizeHint());
+        button->show();
+        QVERIFY(QTest::qWaitForWindowExposed(button.get()));
+        pressAt(button.get());
+        QTRY_COMPARE(button->currentOpacity(), pressed);
+        // No scaling: only the opacity moves, on the 0.15 s critically damped spring.
+        QCOMPARE(button->press()->scale(), 1.0);
+        QCOMPARE(button->press()->lastAnimation().response, 0.15);
+        QCOMPARE(button->textColor(), ink ? Color::paper() : Color::ink());
+        button->setEnabled(false);
+        QCOMPARE(button->currentOpacity(), 0.35);
+    }
+
+    void padding() {
+        QLInkCapsuleButton capsule(QStringLiteral("Open"));
+        QCOMPARE(capsule.padding(), QSizeF(14, 8));
+        capsule.setControlSize(QLControlSize::large);
+        QCOMPARE(capsule.padding(), QSizeF(20, 11));
+        capsule.setControlSize(QLControlSize::extraLarge);
+        QCOMPARE(capsule.padding(), QSizeF(14, 8));
+    }
+
+    void capsuleCornersDoNotClick() {
+        QLOutlineCapsuleButton capsule(QStringLiteral("Open the thing"));
+        capsule.resize(capsule.sizeHint());
+        capsule.show();
+        QSignalSpy clicks(&capsule, &QAbstractButton::clicked);
+        QTest::mouseClick(&capsule, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+        QCOMPARE(clicks.count(), 0);
+        QTest::mouseClick(&capsule, Qt::LeftButton, Qt::NoModifier, capsule.rect().center());
+        QCOMPARE(clicks.count(), 1);
+    }
+
+    void sendButton_data() {
+        QTest::addColumn<qreal>("visual");
+        QTest::addColumn<qreal>("glyph");
+        QTest::addColumn<int>("side");
+        QTest::newRow("36") << 36.0 << 16.92 << 44;
+        QTest::newRow("30") << 30.0 << 14.1 << 44;
+        QTest::newRow("50") << 50.0 << 23.5 << 50;
+    }
+    void sendButton() {
+        QFETCH(qreal, visual);
+        QFETCH(qreal, glyph);
+        QFETCH(int, side);
+        QLSendButton send("arrow.up", QStringLiteral("Send"), {visual});
+        QVERIFY(qFuzzyCompare(send.sendStyle().glyphPointSize(), glyph));
+        QCOMPARE(send.size(), QSize(side, side));
+        QCOMPARE(send.accessibleName(), QStringLiteral("Send"));
+        send.show();
+        // The click area is the inscribed circle: the corner does not react, the edge middle does.
+        QSignalSpy clicks(&send, &QAbstractButton::clicked);
+        QTest::mouseClick(&send, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+        QCOMPARE(clicks.count(), 0);
+        QTest::mouseClick(&send, Qt::LeftButton, Qt::NoModifier, QPoint(1, side / 2));
+        QCOMPARE(clicks.count(), 1);
+        send.setEnabled(false);
+        QCOMPARE(send.fillOpacity(), 0.4);
+    }
+
+    void sendPressFollowsDesktopSetting() {
+        DesignEnvironment environment(true);
+        QLSendButton send("arrow.up", QStringLiteral("Send"), {36});
+        send.show();
+        pressAt(&send);
+        QTRY_COMPARE(send.press()->progress(), 1.0);
+        QCOMPARE(send.press()->scale(), 1.0);
+        QCOMPARE(send.press()->lastAnimation().durationMs, 180);
+    }
+};
+
+QL_TEST(TestButtonStyle)
+QL_TEST(TestTextAndRowPress)
+QL_TEST(TestCapsules)
+#include "tst_Buttons.moc"

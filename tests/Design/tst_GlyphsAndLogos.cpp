@@ -1,0 +1,212 @@
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Logos.h"
+#include "tests/Design/DesignTest.h"
+#include "tests/support/TestMain.h"
+
+#include <QPainter>
+#include <QPushButton>
+#include <QSet>
+
+namespace {
+
+// The symbol names the glyph table lists, read from the table file itself.
+QStringList tableNames() {
+    QStringList names;
+#define QL_GLYPH(name, drawing) names << QStringLiteral(name);
+#define QL_LOGO(name, drawing)
+#include "Quorlith/Resources/GlyphTable.inc"
+#undef QL_GLYPH
+#undef QL_LOGO
+    return names;
+}
+
+QImage render(QWidget& widget, QColor background) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+}
+
+class TestGlyphs : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void everyNameHasADrawing() {
+        const QStringList names = tableNames();
+        QVERIFY(names.size() > 150);
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+        for (const QString& name : names) {
+            const std::optional<SymbolName> symbol = SymbolName::find(name);
+            QVERIFY2(symbol, qPrintable(name));
+            QVERIFY2(Glyphs::hasDrawing(*symbol), qPrintable(name));
+            const QPixmap pixmap = Glyphs::pixmap(*symbol, 20, QColor(Qt::black), 1.0);
+            QVERIFY2(!pixmap.isNull(), qPrintable(name));
+            // Not a blank icon: some pixels are drawn.
+            const QImage image = pixmap.toImage();
+            bool drawn = false;
+            for (int y = 0; y < image.height() && !drawn; ++y)
+                for (int x = 0; x < image.width() && !drawn; ++x) drawn = qAlpha(image.pixel(x, y)) > 0;
+            QVERIFY2(drawn, qPrintable(name));
+        }
+        // Names the controls themselves ask for.
+        for (const char* name : {"checkmark", "plus.circle.fill", "puzzlepiece.extension", "arrow.up", "stop.fill"})
+            QVERIFY(SymbolName::isKnown(name));
+    }
+
+    void customNamesAreExact() {
+        QVERIFY(SymbolName::find(QStringLiteral("ql.bot"))->isBotMark());
+        QVERIFY(SymbolName::find(QStringLiteral("ql.bot.plus"))->isBotMark());
+        // Another letter case is a system symbol name, and the table has none such.
+        QVERIFY(!SymbolName::find(QStringLiteral("QL.BOT")));
+        QVERIFY(!SymbolName::find(QStringLiteral("Plus")));
+        QVERIFY(!SymbolName::isKnown("no.such.symbol"));
+    }
+
+    void botMarkStroke() {
+        QCOMPARE(BotMark::strokeWidth(10), 1.2);
+        QVERIFY(qFuzzyCompare(BotMark::strokeWidth(40), 3.4));
+    }
+
+    void filledEyesAreHoles() {
+        DesignEnvironment environment;
+        BotMark mark(100, true, false);
+        mark.resize(100, 100);
+        mark.setColor(QColor(Qt::black));
+        const QImage image = render(mark, QColor(Qt::green));
+        // Head pixels are black; the eye centres show the green behind the mark.
+        QCOMPARE(image.pixelColor(50, 20), QColor(Qt::black));
+        const qreal eyeCentreX = 50 - (0.17 * 100) / 2 - (0.11 * 100) / 2;
+        QCOMPARE(image.pixelColor(int(eyeCentreX), 50), QColor(Qt::green));
+        QCOMPARE(image.pixelColor(int(100 - eyeCentreX), 50), QColor(Qt::green));
+    }
+
+    void outlinedMarkAndBadge() {
+        DesignEnvironment environment;
+        QImage image(80, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::green);
+        {
+            QPainter painter(&image);
+            QLGlyph::paint(painter, QRectF(20, 20, 40, 40), "ql.bot.plus", true, QColor(Qt::black));
+        }
+        // The badge reaches past the mark's square at the bottom right.
+        QVERIFY(image.pixelColor(61, 59) != QColor(Qt::green));
+        QCOMPARE(image.pixelColor(75, 75), QColor(Qt::green));
+
+        QLGlyph outlined("ql.bot", 40, false);
+        outlined.resize(40, 40);
+        outlined.setColor(QColor(Qt::black));
+        const QImage hollow = render(outlined, QColor(Qt::white));
+        // The outlined head is open inside, with its eyes drawn in the colour.
+        QCOMPARE(hollow.pixelColor(20, 12), QColor(Qt::white));
+        QCOMPARE(hollow.pixelColor(int(20 - 0.17 * 20 - 0.05 * 40 + 1), 20), QColor(Qt::black));
+    }
+
+    void scaledGlyph() {
+        const QLScaledGlyph metric{22, QFont::Medium, 1.3, false};
+        QCOMPARE(metric.size(1.0), 22.0);
+        QVERIFY(qFuzzyCompare(metric.size(3.0), 28.6));
+        QCOMPARE(metric.size(0.8), 22.0);
+        QCOMPARE(metric.font().pixelSize(), 22);
+    }
+};
+
+class TestLogos : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void lookups_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("expected");
+        const QStringList all = {"logo/chatgpt", "logo/gemini", "logo/google-workspace-admin", "logo/si-stripe",
+                                 "logo/mk-githubcopilot", "logo/brand-huggingface", "logo/claude"};
+        QTest::newRow("house id") << "Quorlith_AI" << QStringList() << "QuGlyph";
+        QTest::newRow("path") << "providers/openai" << all << "logo/chatgpt";
+        QTest::newRow("dotted") << "openai.v2" << all << "logo/chatgpt";
+        QTest::newRow("capitals") << "OpenAI" << all << "logo/chatgpt";
+        QTest::newRow("workspace suffix removed") << "google-workspace" << all << "logo/gemini";
+        QTest::newRow("admin under the raw id") << "google-workspace-admin" << all << "logo/google-workspace-admin";
+        QTest::newRow("connector id") << "stripe-mcp" << all << "logo/si-stripe";
+        QTest::newRow("tool mark") << "github-copilot" << all << "logo/mk-githubcopilot";
+        QTest::newRow("alias missing, provider found") << "huggingface" << all << "logo/brand-huggingface";
+        QTest::newRow("underscore to dash") << "azure_openai" << QStringList{"logo/microsoft-copilot"} << "logo/microsoft-copilot";
+        QTest::newRow("first choice image missing") << "claude-duet" << QStringList{"logo/brand-claude-duet"} << "logo/brand-claude-duet";
+        QTest::newRow("nothing exists") << "openai" << QStringList() << "";
+    }
+    void lookups() {
+        QFETCH(QString, id);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, expected);
+        int probes = 0;
+        const auto exists = [&](const QString& name) {
+            ++probes;
+            return existing.contains(name);
+        };
+        QCOMPARE(logoAssetName(id, exists).value_or(QString()), expected);
+        QVERIFY(probes <= 10);
+    }
+
+    void looks() {
+        QCOMPARE(logoLook(std::nullopt), LogoLook::fallback);
+        QCOMPARE(logoLook(QStringLiteral("QuGlyph")), LogoLook::templated);
+        QCOMPARE(logoLook(QStringLiteral("logo/mk-githubcopilot")), LogoLook::templated);
+        QCOMPARE(logoLook(QStringLiteral("logo/si-stripe")), LogoLook::colourTile);
+        QCOMPARE(logoLook(QStringLiteral("logo/si-ollama")), LogoLook::templated);
+        QCOMPARE(logoLook(QStringLiteral("logo/brand-huggingface")), LogoLook::whiteTile);
+        QCOMPARE(logoLook(QStringLiteral("logo/chatgpt")), LogoLook::colourTile);
+        QVERIFY(isColouredSimpleIcon(QStringLiteral("si-zapier")));
+    }
+
+    void shippedImages() {
+        // The application ships its own marks only; makers' brands fall back to a symbol.
+        QVERIFY(logoImageExists(QStringLiteral("QuGlyph")));
+        QVERIFY(logoImageExists(QStringLiteral("logo/mk-terminal")));
+        QVERIFY(logoImageExists(QStringLiteral("logo/mk-ops")));
+        QCOMPARE(logoAssetName(QStringLiteral("tool-command")), std::optional<QString>(QStringLiteral("logo/mk-terminal")));
+        QCOMPARE(logoAssetName(QStringLiteral("house")), std::optional<QString>(QStringLiteral("QuGlyph")));
+        LogoView maker(QStringLiteral("openai"), 32, "cpu");
+        QCOMPARE(maker.look(), LogoLook::fallback);
+        QCOMPARE(maker.size(), QSize(32, 32));
+        LogoView house(QStringLiteral("qai"), 32, "cpu");
+        QCOMPARE(house.look(), LogoLook::templated);
+        LogoGlyph glyph(QStringLiteral("anthropic"), 17, "cpu");
+        QVERIFY(!glyph.imageName());
+        LogoGlyph tool(QStringLiteral("tool-web"), 17, "globe");
+        QCOMPARE(tool.imageName(), std::optional<QString>(QStringLiteral("logo/mk-globe")));
+    }
+
+    void fallbackSymbolIsDrawn() {
+        DesignEnvironment environment;
+        LogoView view(QStringLiteral("unknown-maker"), 40, "puzzlepiece.extension");
+        QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int drawn = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) drawn += qAlpha(image.pixel(x, y)) > 0;
+        QVERIFY(drawn > 20);
+        // Nothing is drawn in the 0.12 padding.
+        for (int x = 0; x < 40; ++x) QCOMPARE(qAlpha(image.pixel(x, 2)), 0);
+    }
+
+    void brandPress() {
+        DesignEnvironment environment;
+        QPushButton button(QStringLiteral("Connect"));
+        BrandPressStyle::apply(&button, QStringLiteral("stripe"), 24);
+        QVERIFY(button.graphicsEffect());
+        button.resize(120, 40);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        const QImage resting = button.grab().toImage();
+        pressAt(&button);
+        QTest::qWait(400);
+        // Held, the label has given way to the logo.
+        QVERIFY(button.grab().toImage() != resting);
+        releaseAt(&button);
+    }
+};
+
+QL_TEST(TestGlyphs)
+QL_TEST(TestLogos)
+#include "tst_GlyphsAndLogos.moc"

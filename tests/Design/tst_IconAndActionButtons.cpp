@@ -1,0 +1,212 @@
+#include "Quorlith/Design/ActionButton.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/IconButton.h"
+#include "Quorlith/Design/PressScale.h"
+#include "Quorlith/Design/Shake.h"
+#include "Quorlith/Design/Spinner.h"
+#include "Quorlith/Design/Text.h"
+#include "tests/Design/DesignTest.h"
+#include "tests/support/TestMain.h"
+
+#include <QTimer>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
+namespace {
+
+// Work that takes a while and answers with the given outcome; counts its runs.
+QLActionWork slowWork(int milliseconds, std::optional<QString> outcome, std::shared_ptr<int> runs) {
+    return [milliseconds, outcome, runs]() -> QCoro::Task<std::optional<QString>> {
+        return [](int wait, std::optional<QString> answer, std::shared_ptr<int> count) -> QCoro::Task<std::optional<QString>> {
+            ++*count;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(wait));
+            co_return answer;
+        }(milliseconds, outcome, runs);
+    };
+}
+
+}
+
+class TestIconButton : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void opticalSizes_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qreal>("regular");
+        QTest::newRow("magnifyingglass") << "magnifyingglass" << 20 * 0.894;
+        QTest::newRow("gearshape.fill") << "gearshape.fill" << 20 * 0.94;
+        QTest::newRow("xmark") << "xmark" << 16.0;
+        QTest::newRow("plus") << "plus" << 20 * 0.86;
+        QTest::newRow("ellipsis") << "ellipsis" << 18.0;
+        QTest::newRow("other") << "trash" << 20.0;
+    }
+    void opticalSizes() {
+        QFETCH(QString, name);
+        QFETCH(qreal, regular);
+        const SymbolName symbol = *SymbolName::find(name);
+        QLIconButton button(symbol, QStringLiteral("Do it"), QLIconSize::regular, false, QLButtonPhase::idle(), std::nullopt, {});
+        QVERIFY(qFuzzyCompare(button.symbolPointSize(), regular));
+        QCOMPARE(button.glyphFrame().size(), QSizeF(28, 28));
+        // The magnifying glass sits 1.5 lower than the others.
+        QCOMPARE(button.glyphFrame().top(), name == QLatin1String("magnifyingglass") ? 9.5 : 8.0);
+        QCOMPARE(button.size(), QSize(44, 44));
+        QCOMPARE(button.accessibleName(), QStringLiteral("Do it"));
+        QCOMPARE(button.toolTip(), QStringLiteral("Do it"));
+    }
+
+    void phases() {
+        DesignEnvironment environment;
+        int clicks = 0;
+        QLIconButton button("gearshape", QStringLiteral("Settings"), QLIconSize::small, true, QLButtonPhase::idle(),
+                            std::nullopt, [&clicks] { ++clicks; });
+        button.show();
+        QCOMPARE(button.symbolColor(), Color::ink());
+        QCOMPARE(button.glyphFrame().size(), QSizeF(24, 24));
+
+        button.setPhase(QLButtonPhase::success());
+        QCOMPARE(button.shownName(), SymbolName("checkmark"));
+        QCOMPARE(button.symbolPointSize(), 16.0);
+
+        // Loading shows only the spinner, and a click still runs the action.
+        button.setPhase(QLButtonPhase::loading());
+        QVERIFY(button.spinnerShown());
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+
+        // Failure looks idle.
+        button.setPhase(QLButtonPhase::failure(QStringLiteral("Nope.")));
+        QVERIFY(!button.spinnerShown());
+        QCOMPARE(button.shownName(), SymbolName("gearshape"));
+        // The corner of the 44 x 44 area takes the click too.
+        QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+        QCOMPARE(clicks, 2);
+        button.setTint(QColor(Qt::red));
+        QCOMPARE(button.symbolColor(), QColor(Qt::red));
+    }
+
+    void pressDimsWithoutShrinkingUnderDesktopSetting() {
+        DesignEnvironment environment(true);
+        QLIconButton button("plus", QStringLiteral("Add"), QLIconSize::regular, false, QLButtonPhase::idle(), std::nullopt, {});
+        button.show();
+        pressAt(&button);
+        QTRY_COMPARE(button.press()->progress(), 1.0);
+        QCOMPARE(button.press()->opacity(), 0.85);
+        QCOMPARE(button.press()->scale(), 1.0);
+    }
+};
+
+class TestActionButton : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void doubleClickRunsOnce() {
+        DesignEnvironment environment;
+        auto runs = std::make_shared<int>(0);
+        int successes = 0;
+        QLActionButton button({QLButtonKind::primary, QLButtonSize::regular, false}, false, slowWork(100, std::nullopt, runs),
+                              [&successes] { ++successes; }, {QStringLiteral("Save"), std::nullopt});
+        button.show();
+        QTest::mouseClick(button.button(), Qt::LeftButton);
+        QTest::mouseClick(button.button(), Qt::LeftButton);
+        QCOMPARE(*runs, 1);
+        QVERIFY(button.phase().is(QLButtonPhase::Case::loading));
+        // Quick work never shows the spinner.
+        QTRY_VERIFY(button.phase().is(QLButtonPhase::Case::success));
+        QVERIFY(!button.spinnerShown());
+        QCOMPARE(button.button()->overlay(), QLButton::Overlay::checkmark);
+        // Clicks during success are refused; onSuccess comes once, after about 0.9 s.
+        QTest::mouseClick(button.button(), Qt::LeftButton);
+        QCOMPARE(*runs, 1);
+        QCOMPARE(successes, 0);
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_COMPARE_WITH_TIMEOUT(successes, 1, 3000);
+        QVERIFY(clock.elapsed() > 700);
+        QVERIFY(button.phase().is(QLButtonPhase::Case::idle));
+        QTest::qWait(100);
+        QCOMPARE(successes, 1);
+    }
+
+    void slowWorkShowsTheSpinnerAfterAMoment() {
+        DesignEnvironment environment;
+        auto runs = std::make_shared<int>(0);
+        QLActionButton button({QLButtonKind::secondary, QLButtonSize::compact, false}, false, slowWork(2000, std::nullopt, runs),
+                              {}, {QStringLiteral("Sync"), SymbolName("arrow.clockwise")});
+        button.show();
+        QTest::mouseClick(button.button(), Qt::LeftButton);
+        QTest::qWait(80);
+        QVERIFY(!button.spinnerShown());
+        QCOMPARE(button.button()->labelOpacity(), 1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(button.spinnerShown(), 1000);
+        QCOMPARE(button.button()->overlay(), QLButton::Overlay::spinner);
+        QCOMPARE(button.button()->labelOpacity(), 0.0);
+        // A non-primary button spins in ink.
+        auto* spinner = button.button()->findChild<QLSpinner*>();
+        QVERIFY(spinner);
+        QCOMPARE(spinner->color(), Color::ink());
+    }
+
+    void failureShowsTheSentenceAndShakes() {
+        DesignEnvironment environment;
+        auto runs = std::make_shared<int>(0);
+        QLActionButton button({QLButtonKind::primary, QLButtonSize::regular, false}, false,
+                              slowWork(10, QStringLiteral("That did not save. Try again."), runs), {},
+                              {QStringLiteral("Save"), std::nullopt});
+        button.show();
+        QTest::mouseClick(button.button(), Qt::LeftButton);
+        QTRY_VERIFY(button.phase().is(QLButtonPhase::Case::failure));
+        QCOMPARE(button.phase().sentence(), QStringLiteral("That did not save. Try again."));
+        QVERIFY(button.failureText()->isVisible());
+        QCOMPARE(button.failureText()->text(), QStringLiteral("That did not save. Try again."));
+        QCOMPARE(button.failureText()->color(), Color::red());
+        QCOMPARE(button.failureText()->maxLines(), 2);
+        QVERIFY(button.shake()->isRunning());
+        QCOMPARE(button.failures(), 1);
+        // The next click is accepted at once and clears the sentence.
+        QTest::mouseClick(button.button(), Qt::LeftButton);
+        QVERIFY(button.phase().is(QLButtonPhase::Case::loading));
+        QVERIFY(!button.failureText()->isVisible());
+        QTRY_COMPARE(button.failures(), 2);
+        QCOMPARE(*runs, 2);
+    }
+
+    void emptySentenceIsStillAFailure() {
+        DesignEnvironment environment;
+        auto runs = std::make_shared<int>(0);
+        QLActionButton button({QLButtonKind::tertiary, QLButtonSize::regular, false}, false, slowWork(0, QString(), runs), {},
+                              {QStringLiteral("Try"), std::nullopt});
+        button.show();
+        QTest::mouseClick(button.button(), Qt::LeftButton);
+        QTRY_VERIFY(button.phase().is(QLButtonPhase::Case::failure));
+        QCOMPARE(button.phase().sentence(), QString());
+    }
+
+    void workOutlivesTheButton() {
+        DesignEnvironment environment;
+        auto runs = std::make_shared<int>(0);
+        int successes = 0;
+        auto* button = new QLActionButton({QLButtonKind::primary, QLButtonSize::regular, false}, false,
+                                          slowWork(50, std::nullopt, runs), [&successes] { ++successes; },
+                                          {QStringLiteral("Save"), std::nullopt});
+        button->show();
+        QTest::mouseClick(button->button(), Qt::LeftButton);
+        delete button;
+        QTRY_COMPARE_WITH_TIMEOUT(successes, 1, 3000);
+    }
+
+    void primarySpinsInPaper() {
+        DesignEnvironment environment;
+        QLAction action{QStringLiteral("Approve"), SymbolName("checkmark"), slowWork(1000, std::nullopt, std::make_shared<int>(0))};
+        QLActionButton button({QLButtonKind::primary, QLButtonSize::regular, false}, false, action, {});
+        QCOMPARE(button.button()->text(), QStringLiteral("Approve"));
+        QCOMPARE(button.button()->symbol(), std::optional(SymbolName("checkmark")));
+        button.show();
+        QTest::mouseClick(button.button(), Qt::LeftButton);
+        QTRY_VERIFY(button.spinnerShown());
+        QCOMPARE(button.button()->findChild<QLSpinner*>()->color(), Color::paper());
+    }
+};
+
+QL_TEST(TestIconButton)
+QL_TEST(TestActionButton)
+#include "tst_IconAndActionButtons.moc"

@@ -1,0 +1,188 @@
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ClippedFullWidth.h"
+#include "Quorlith/Design/Form.h"
+#include "Quorlith/Design/Rows.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/TextButton.h"
+#include "tests/Design/DesignTest.h"
+#include "tests/support/TestMain.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+class TestRows : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void meta_data() {
+        QTest::addColumn<std::optional<QString>>("meta");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("absent") << std::optional<QString>() << false;
+        QTest::newRow("empty") << std::optional<QString>(QString()) << false;
+        QTest::newRow("present") << std::optional<QString>(QStringLiteral("Two days ago")) << true;
+    }
+    void meta() {
+        QFETCH(std::optional<QString>, meta);
+        QFETCH(bool, shown);
+        QLRow row(QStringLiteral("Invoices"), meta, 2, QFont::Normal, nullptr, nullptr);
+        QCOMPARE(row.metaText() != nullptr, shown);
+        row.resize(320, row.sizeHint().height());
+        row.show();
+        // A short one-line row is 52 high at least; its title sits 12 below the top.
+        QVERIFY(row.height() >= 52);
+        QCOMPARE(row.titleText()->geometry().top(), 12);
+    }
+
+    void longTitlesAreCut() {
+        const QString words = QStringLiteral("a very long title that keeps going on and on across many lines of a narrow row");
+        QLRow row(words, words, 2, QFont::DemiBold, new QLDot(QColor(Qt::red), 24, false), nullptr);
+        row.resize(200, 300);
+        row.show();
+        QTRY_VERIFY(row.titleText()->width() > 0);
+        const qreal width = row.titleText()->width();
+        QCOMPARE(row.titleText()->shownLines(width).size(), 2);
+        QVERIFY(row.titleText()->isTruncated(width));
+        QVERIFY(row.titleText()->shownLines(width).last().endsWith(QChar(0x2026)));
+        QCOMPARE(row.metaText()->shownLines(width).size(), 2);
+        QCOMPARE(row.leadingColumn()->width(), 24);
+    }
+
+    void groups() {
+        QLRowGroup group(44);
+        group.setItems(QList<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, [](const QString& id) {
+            return new QLRow(id, std::nullopt, 1, QFont::Normal, nullptr, nullptr);
+        });
+        QCOMPARE(group.rows().size(), 3);
+        QCOMPARE(group.dividers().size(), 2);
+        QCOMPARE(group.dividers().first()->inset(), 44.0);
+        // row, divider, row, divider, row
+        QCOMPARE(group.layout()->itemAt(1)->widget(), group.dividers()[0]);
+        QCOMPARE(group.layout()->itemAt(4)->widget(), group.rows()[2]);
+        group.setRows({new QLRow(QStringLiteral("only"), std::nullopt, 1, QFont::Normal, nullptr, nullptr)});
+        QCOMPARE(group.dividers().size(), 0);
+        group.setRows({});
+        QCOMPARE(group.layout()->count(), 0);
+    }
+
+    void dots() {
+        QLDot filled(QColor(Qt::red), 24, false);
+        QLDot ring(QColor(Qt::red), 24, true);
+        QCOMPARE(filled.size(), QSize(24, 24));
+        QCOMPARE(filled.dotRect(), QRectF(8, 8, 8, 8));
+        QCOMPARE(ring.dotRect(), filled.dotRect());
+        QLDot tight(QColor(Qt::red), 8, false);
+        QCOMPARE(tight.size(), QSize(8, 8));
+        QCOMPARE(tight.dotRect(), QRectF(0, 0, 8, 8));
+        // The ring's outer edge meets the filled disc's: both paint nothing outside the 8 x 8 square.
+        QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        ring.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        QCOMPARE(qAlpha(image.pixel(12, 12)), 0);
+        QVERIFY(qAlpha(image.pixel(8, 12)) > 0);
+        QCOMPARE(qAlpha(image.pixel(6, 12)), 0);
+    }
+
+    void clippedWidth() {
+        QLabel label(QStringLiteral("a long piece of text that would ask for a wide window"));
+        clippedFullWidth(&label);
+        QCOMPARE(label.sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+        QCOMPARE(label.minimumWidth(), 0);
+    }
+};
+
+class TestForms : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void columnWidth_data() {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<int>("column");
+        QTest::newRow("wide window") << 1000 << 680;
+        QTest::newRow("narrow window") << 500 << 500;
+    }
+    void columnWidth() {
+        QFETCH(int, window);
+        QFETCH(int, column);
+        QLForm form;
+        auto* field = new QLineEdit;
+        form.addSection(QStringLiteral("your name"), {field}, QStringLiteral("Shown to your bots."));
+        form.resize(window, 400);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(form.column()->width(), column);
+        const QRect placed = form.column()->geometry();
+        QVERIFY(std::abs(placed.left() - (form.viewport()->width() - placed.right() - 1)) <= 1);
+        // Content 640 between the paddings in the wide case.
+        QCOMPARE(field->parentWidget()->width(), column - 2 * QLForm::sidePadding);
+        QVERIFY(!field->hasFrame());
+    }
+
+    void sections() {
+        DesignEnvironment environment;
+        QLForm form;
+        QWidget* bare = form.addSection(std::nullopt, {new QLabel(QStringLiteral("one"))});
+        QWidget* full = form.addSection(QStringLiteral("lower case header"),
+                                        {new QLabel(QStringLiteral("a")), new QLabel(QStringLiteral("b")), new QLabel(QStringLiteral("c"))},
+                                        QStringLiteral("A footer."));
+        QCOMPARE(form.sections(), (QList<QWidget*>{bare, full}));
+        QVERIFY(!bare->findChild<QLabel*>(QStringLiteral("sectionHeader")));
+        QVERIFY(!bare->findChild<QLText*>(QStringLiteral("sectionFooter")));
+        QCOMPARE(bare->findChildren<QLRowDivider*>().size(), 0);
+        auto* header = full->findChild<QLabel*>(QStringLiteral("sectionHeader"));
+        QCOMPARE(header->text(), QStringLiteral("lower case header"));
+        QCOMPARE(header->palette().color(QPalette::WindowText), Color::ink());
+        // Three rows, two full-width dividers, none after the last row.
+        const QList<QLRowDivider*> dividers = full->findChildren<QLRowDivider*>();
+        QCOMPARE(dividers.size(), 2);
+        for (QLRowDivider* divider : dividers) QCOMPARE(divider->inset(), 0.0);
+        auto* layout = static_cast<QVBoxLayout*>(full->layout());
+        QVERIFY(!qobject_cast<QLRowDivider*>(layout->itemAt(layout->count() - 3)->widget()));
+        form.resize(700, 600);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // Row slots: at least 44 high plus 6 above and below.
+        for (QWidget* slot : full->findChildren<QWidget*>(QStringLiteral("formRow"))) QVERIFY(slot->height() >= 56);
+        QCOMPARE(full->geometry().top() - bare->geometry().bottom() - 1, QLForm::sectionSpacing);
+    }
+
+    void picker() {
+        QLPicker picker(QStringLiteral("Highest mode"), {{QStringLiteral("Look only"), QStringLiteral("recon")}, {QStringLiteral("Run commands"), QStringLiteral("command")}},
+                        QStringLiteral("command"));
+        QCOMPARE(picker.selection().toString(), QStringLiteral("command"));
+        QCOMPARE(picker.control()->accessibleName(), QStringLiteral("Highest mode"));
+        QCOMPARE(picker.titleLabel()->text(), QStringLiteral("Highest mode"));
+        QSignalSpy changes(&picker, &QLPicker::selectionChanged);
+        picker.control()->setCurrentIndex(0);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().first().toString(), QStringLiteral("recon"));
+        picker.resize(400, 44);
+        picker.show();
+        QVERIFY(picker.control()->geometry().left() - picker.titleLabel()->geometry().right() >= 8);
+    }
+
+    void sectionHeaders() {
+        int clicks = 0;
+        QLSectionHeader withAction(QStringLiteral("Done"), QStringLiteral("Clear"), [&clicks] { ++clicks; });
+        QVERIFY(withAction.trailingButton());
+        QTest::mouseClick(withAction.trailingButton(), Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+        QLSectionHeader note(QStringLiteral("Done"), QStringLiteral("3 items"), {});
+        QVERIFY(note.trailingNote());
+        QCOMPARE(note.trailingNote()->color(), Color::secondary());
+        QLSectionHeader nothing(QStringLiteral("Done"), std::nullopt, [] {});
+        QVERIFY(!nothing.trailingButton() && !nothing.trailingNote());
+        nothing.show();
+        QVERIFY(nothing.height() >= 28);
+        QAccessibleInterface* heading = QAccessible::queryAccessibleInterface(nothing.titleLabel());
+        QVERIFY(heading);
+        QCOMPARE(heading->role(), QAccessible::Heading);
+        QCOMPARE(heading->text(QAccessible::Name), QStringLiteral("Done"));
+    }
+};
+
+QL_TEST(TestRows)
+QL_TEST(TestForms)
+#include "tst_RowsAndForms.moc"
