@@ -1,0 +1,221 @@
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Entrance.h"
+#include "Quorlith/Design/NumbersStrip.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/UnsavedTextGuard.h"
+#include "tests/Design/DesignTest.h"
+#include "tests/support/TestMain.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+class TestNumbersStrip : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cells() {
+        DesignEnvironment environment;
+        int clicks = 0;
+        NumbersStrip strip({{std::nullopt, QStringLiteral("Owed"), std::nullopt, {}},
+                            {QString(), QStringLiteral("Monthly"), std::nullopt, {}},
+                            {QStringLiteral("$1,200"), QStringLiteral("Paid"), QColor(Qt::darkGreen), [&clicks] { ++clicks; }}},
+                           QString());
+        QVERIFY(!strip.footnoteText());
+        strip.resize(600, strip.heightForWidth(600));
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        QCOMPARE(strip.arrangement(), NumbersStrip::Arrangement::sideBySide);
+        const QList<QWidget*> cells = strip.cells();
+        QCOMPARE(cells.size(), 3);
+        // No figure: "Not read"; an empty figure stays empty.
+        QCOMPARE(cells[0]->findChild<QLText*>(QStringLiteral("numbersNotRead"))->text(), QStringLiteral("Not read"));
+        QCOMPARE(cells[1]->findChild<QLText*>(QStringLiteral("numbersValue"))->text(), QString());
+        QVERIFY(!cells[1]->findChild<QLText*>(QStringLiteral("numbersNotRead")));
+        auto* figure = cells[2]->findChild<QLText*>(QStringLiteral("numbersValue"));
+        QCOMPARE(figure->color(), QColor(Qt::darkGreen));
+        QCOMPARE(cells[1]->findChild<QLText*>(QStringLiteral("numbersValue"))->color(), Color::primary());
+        QCOMPARE(cells[2]->findChild<QLText*>(QStringLiteral("numbersLabel"))->color(), Color::secondary());
+        QCOMPARE(cells[2]->accessibleName(), QStringLiteral("$1,200, Paid"));
+        // Only the cell with an action is a button, clickable across its width.
+        QVERIFY(!qobject_cast<QAbstractButton*>(cells[0]));
+        auto* button = qobject_cast<QLRowButton*>(cells[2]);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(button->width() - 2, button->height() / 2));
+        QCOMPARE(clicks, 1);
+        // Side by side: a 36-high rule with 16 of air on each side before every cell but the first.
+        QCOMPARE(strip.dividers().size(), 2);
+        QCOMPARE(strip.dividers().first()->size(), QSize(33, 36));
+    }
+
+    void stacksWhenNarrow() {
+        NumbersStrip strip({{QStringLiteral("1,234,567"), QStringLiteral("Visitors this month"), std::nullopt, {}},
+                            {QStringLiteral("98%"), QStringLiteral("Answered within a day"), std::nullopt, {}}},
+                           QStringLiteral("Updated hourly."));
+        QVERIFY(strip.footnoteText());
+        const int needed = strip.sideBySideWidth();
+        strip.resize(needed - 40, 300);
+        strip.show();
+        QTRY_COMPARE(strip.arrangement(), NumbersStrip::Arrangement::stacked);
+        QCOMPARE(strip.dividers().size(), 1);
+        QVERIFY(strip.cells()[1]->geometry().top() > strip.cells()[0]->geometry().bottom());
+        strip.resize(needed + 40, 300);
+        QTRY_COMPARE(strip.arrangement(), NumbersStrip::Arrangement::sideBySide);
+    }
+};
+
+class TestEntrance : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void stagger() {
+        QCOMPARE(QLEntrance::delaySeconds(0, false), 0.0);
+        QCOMPARE(QLEntrance::delaySeconds(2, false), 0.08);
+        QCOMPARE(QLEntrance::delaySeconds(4, false), 0.16);
+        QCOMPARE(QLEntrance::delaySeconds(9, false), 0.16);
+        QCOMPARE(QLEntrance::delaySeconds(9, true), 0.0);
+    }
+
+    void modes_data() {
+        QTest::addColumn<bool>("systemReduce");
+        QTest::addColumn<bool>("argument");
+        QTest::addColumn<qreal>("startOffset");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("spring");
+        QTest::newRow("nothing reduced: rise on the spring, staggered") << false << false << 8.0 << 80 << true;
+        QTest::newRow("desktop setting: fade only, at once") << true << false << 0.0 << 0 << false;
+        QTest::newRow("launch argument: rise on the short ease, at once") << false << true << 8.0 << 0 << false;
+    }
+    void modes() {
+        QFETCH(bool, systemReduce);
+        QFETCH(bool, argument);
+        QFETCH(qreal, startOffset);
+        QFETCH(int, delayMs);
+        QFETCH(bool, spring);
+        DesignEnvironment environment(systemReduce, argument ? QStringList{QStringLiteral("-QLReduceMotion")} : QStringList{});
+        QWidget item;
+        item.resize(100, 40);
+        QLEntrance* entrance = QLEntrance::apply(&item, 2, true);
+        QCOMPARE(entrance->opacity(), 0.0);
+        QCOMPARE(entrance->offset(), startOffset);
+        item.show();
+        QCOMPARE(entrance->animation().delayMs, delayMs);
+        QCOMPARE(entrance->animation().isSpring, spring);
+        if (spring) QCOMPARE(entrance->animation().dampingFraction, 1.0);
+        else QCOMPARE(entrance->animation().durationMs, 180);
+        QTRY_VERIFY(entrance->shown());
+        QCOMPARE(entrance->opacity(), 1.0);
+        QCOMPARE(entrance->offset(), 0.0);
+        QVERIFY(!item.graphicsEffect());
+        // Shown again later, it does not arrive a second time.
+        QSignalSpy arrivals(entrance, &QLEntrance::arrived);
+        item.hide();
+        item.show();
+        QTest::qWait(50);
+        QCOMPARE(arrivals.count(), 0);
+        QCOMPARE(entrance->opacity(), 1.0);
+    }
+
+    void disabledShowsAtOnce() {
+        DesignEnvironment environment;
+        QWidget item;
+        QLEntrance* entrance = QLEntrance::apply(&item, 3, false);
+        QCOMPARE(entrance->opacity(), 1.0);
+        QCOMPARE(entrance->offset(), 0.0);
+        QVERIFY(!item.graphicsEffect());
+    }
+};
+
+class TestUnsavedTextGuard : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void dirtySheetStays() {
+        QDialog sheet;
+        int discards = 0;
+        auto* guard = new UnsavedTextGuard(&sheet, [&discards] { ++discards; });
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        guard->setDirty(true);
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+        QVERIFY(sheet.isVisible());
+        QVERIFY(!sheet.close());
+        QVERIFY(sheet.isVisible());
+        // Clean again: Escape closes it as usual.
+        guard->setDirty(false);
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+        QVERIFY(!sheet.isVisible());
+        QCOMPARE(discards, 0);
+    }
+
+    void discardOrKeepEditing() {
+        QDialog sheet;
+        auto* field = new QLineEdit(&sheet);
+        field->setText(QStringLiteral("half a thought"));
+        int discards = 0;
+        auto* guard = new UnsavedTextGuard(&sheet, [&discards] { ++discards; });
+        sheet.show();
+        // Asking does not depend on dirty.
+        guard->setAsking(true);
+        QVERIFY(guard->asking());
+        QMessageBox* box = guard->dialog();
+        QCOMPARE(box->text(), QStringLiteral("Discard what you wrote?"));
+        QCOMPARE(box->buttons().size(), 2);
+        auto* keep = box->findChild<QPushButton*>(QStringLiteral("unsavedTextGuard.keepEditing"));
+        QCOMPARE(keep->text(), QStringLiteral("Keep editing"));
+        QCOMPARE(box->buttonRole(keep), QMessageBox::RejectRole);
+        keep->click();
+        QTRY_VERIFY(!guard->asking());
+        QCOMPARE(discards, 0);
+        QCOMPARE(field->text(), QStringLiteral("half a thought"));
+
+        guard->setAsking(true);
+        auto* discard = guard->dialog()->findChild<QPushButton*>(QStringLiteral("unsavedTextGuard.discard"));
+        QCOMPARE(discard->text(), QStringLiteral("Discard"));
+        QCOMPARE(guard->dialog()->buttonRole(discard), QMessageBox::DestructiveRole);
+        discard->click();
+        QTRY_VERIFY(!guard->asking());
+        QCOMPARE(discards, 1);
+    }
+};
+
+class TestAppearance : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void adaptiveColours() {
+        QCOMPARE(adaptiveLabel(true), QColor(Qt::white));
+        QCOMPARE(adaptiveBackground(true), QColor(Qt::black));
+        QColor secondary = adaptiveSecondaryLabel(true);
+        QCOMPARE(secondary.name(), QStringLiteral("#ebebf5"));
+        QVERIFY(std::abs(secondary.alphaF() - 0.6) < 0.01);
+        QCOMPARE(adaptiveSecondaryLabel(false).name(), QStringLiteral("#3c3c43"));
+        QCOMPARE(adaptiveLabel(false), QColor(Qt::black));
+    }
+
+    void portalSettingsRepaintLive() {
+        DesktopSettings& settings = DesktopSettings::instance();
+        settings.setDarkOverride(std::nullopt);
+        settings.setReduceMotionOverride(std::nullopt);
+        QSignalSpy appearance(&settings, &DesktopSettings::appearanceChanged);
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
+        QVERIFY(settings.dark());
+        QCOMPARE(Color::ink(), QColor(Qt::white));
+        QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(Qt::black));
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
+        QVERIFY(!settings.dark());
+        QCOMPARE(Color::ink(), QColor(Qt::black));
+        QCOMPARE(appearance.count(), 2);
+
+        settings.applyPortalSetting(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), false);
+        QVERIFY(QLMotion::systemReduceMotion());
+        settings.applyPortalSetting(QStringLiteral("org.kde.kdeglobals.KDE"), QStringLiteral("AnimationDurationFactor"), 1.0);
+        QVERIFY(!QLMotion::systemReduceMotion());
+        settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 0u);
+    }
+};
+
+QL_TEST(TestNumbersStrip)
+QL_TEST(TestEntrance)
+QL_TEST(TestUnsavedTextGuard)
+QL_TEST(TestAppearance)
+#include "tst_StripAndEntrance.moc"
