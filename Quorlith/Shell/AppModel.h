@@ -1,0 +1,117 @@
+#pragma once
+
+#include "Quorlith/BotFace/BotLook.h"
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Wire/BotRecords.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+#include <optional>
+
+struct AskThreadMessage;
+
+// Who speaks in a chat row: the message's bot and the main bot.
+struct RowCast {
+    BotLook look;
+    QString name;
+    QString key;
+    BotLook mainLook;
+    QString mainName;
+    std::optional<QString> mainID;
+    friend bool operator==(const RowCast&, const RowCast&) = default;
+};
+
+// The shared model of the workspace that every window reads: the bots, whether the workspace is on,
+// the identity overrides that rename or recolour bots, the main bot, the count of things waiting on
+// the user and the text of the last failed load. It fills itself from the launch snapshots when made,
+// refreshes from the service on request, and answers names and looks.
+//
+// Every setter compares first: an equal value is stored silently. `mainBotID` is persisted on every
+// write ("quorlith.mainBot.v1"), and notifies only when it changed.
+//
+// Concurrency: `refresh` runs its two reads in parallel; calls may overlap and each applies its own
+// answers (the latest answer wins). `saveIdentity` is optimistic and rolls back on failure.
+class AppModel final : public QObject {
+    Q_OBJECT
+public:
+    // Reads the launch snapshots of the world state and the identity overrides (when present).
+    explicit AppModel(API api, QObject* parent = nullptr);
+    // Over API::shared().
+    explicit AppModel(QObject* parent = nullptr);
+
+    [[nodiscard]] static AppModel& shared();
+
+    [[nodiscard]] const QList<Agent>& agents() const { return agents_; }
+    void setAgents(QList<Agent> agents);
+    [[nodiscard]] bool worldEnabled() const { return worldEnabled_; }
+    void setWorldEnabled(bool enabled);
+    [[nodiscard]] const QMap<QString, AgentIdentityOverride>& overrides() const { return overrides_; }
+    void setOverrides(QMap<QString, AgentIdentityOverride> overrides);
+    [[nodiscard]] int needsYouCount() const { return needsYouCount_; }
+    void setNeedsYouCount(int count);
+    // The id of the bot the user made the main bot ("quorlith.mainBot.v1"); every write persists it.
+    [[nodiscard]] const std::optional<QString>& mainBotID() const { return mainBotID_; }
+    void setMainBotID(std::optional<QString> id);
+    [[nodiscard]] const std::optional<QString>& loadError() const { return loadError_; }
+    void setLoadError(std::optional<QString> text);
+
+    // The first bot with the id, or nothing.
+    [[nodiscard]] std::optional<Agent> agent(const QString& id) const;
+    // The bot the user made the main bot, when it is in the list.
+    [[nodiscard]] std::optional<Agent> mainAgent() const;
+    // The name to show for a bot; the service's default main-bot names stand for the main bot.
+    [[nodiscard]] QString displayName(const Agent& agent) const;
+    // The main bot's name when the main bot itself is not at hand ("quorlith" by default).
+    [[nodiscard]] QString mainBotName() const;
+    // The name of a message's or row's bot; the main bot's for none or an unknown id.
+    [[nodiscard]] QString botName(const std::optional<QString>& id) const;
+    // The main bot's look.
+    [[nodiscard]] BotLook mainBotLook() const;
+    // The look of a bot by key, with its id as the fallback key.
+    [[nodiscard]] BotLook lookForKey(const QString& key, const std::optional<QString>& fallbackKey = std::nullopt) const;
+    // The main bot's key: the main agent's role key, else "ops".
+    [[nodiscard]] QString mainBotKey() const;
+
+    // Reloads the world state and the identity overrides. Never throws.
+    QCoro::Task<> refresh();
+    // Shows the new look at once and saves it; on failure puts the old override back and returns the
+    // failure text.
+    QCoro::Task<std::optional<QString>> saveIdentity(Agent agent, std::optional<QString> shape, std::optional<QString> color);
+    // The look part of a bot's page.
+    struct PageLook {
+        std::optional<QString> shape;
+        std::optional<QString> color;
+        std::optional<QString> head;
+    };
+    // Takes over the look a bot's page loaded; nothing for none or an unknown bot.
+    void applyIdentityOverride(const std::optional<PageLook>& look, const QString& botId);
+    [[nodiscard]] RowCast rowCast(const AskThreadMessage& message) const;
+
+    // The first https link of a text, normalised to the service's own web pages; none when there is
+    // none. A link longer than the limit is refused rather than cut, and trailing punctuation other
+    // than "/" is never part of it.
+    [[nodiscard]] static std::optional<QUrl> extractLink(const std::optional<QString>& text);
+    static constexpr int linkLimit = 500;
+
+    static inline const QString mainBotPreference = QStringLiteral("quorlith.mainBot.v1");
+    static inline const QString lookSaveFailed = QStringLiteral("That did not save. Nothing changed.");
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void readSnapshots();
+    void publishMainBotName();
+
+    API api_;
+    QList<Agent> agents_;
+    bool worldEnabled_ = true;
+    QMap<QString, AgentIdentityOverride> overrides_;
+    int needsYouCount_ = 0;
+    std::optional<QString> mainBotID_;
+    std::optional<QString> loadError_;
+};
