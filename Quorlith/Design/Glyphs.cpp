@@ -188,15 +188,25 @@ void BotMark::setColor(std::optional<QColor> color) {
     update();
 }
 
+// The badge hangs 0.12 x size past the right edge and 0.10 x size below: a widget with the badge
+// leaves room for it, its square at the top left.
+static QSizeF markExtent(qreal size, bool plus) {
+    return plus ? QSizeF(size * 1.12 + 1, size * 1.10 + 1) : QSizeF(size, size);
+}
+
+static QRectF markSquare(const QSize& widget, qreal size, bool plus) {
+    if (plus) return QRectF(0, 0, size, size);
+    return QRectF(QPointF((widget.width() - size) / 2, (widget.height() - size) / 2), QSizeF(size, size));
+}
+
 QSize BotMark::sizeHint() const {
-    const int side = int(std::ceil(size_));
-    return {side, side};
+    const QSizeF extent = markExtent(size_, plus_);
+    return {int(std::ceil(extent.width())), int(std::ceil(extent.height()))};
 }
 
 void BotMark::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QRectF square = QRectF(QPointF(0, 0), QSizeF(size_, size_)).translated(QPointF((width() - size_) / 2, (height() - size_) / 2));
-    paint(painter, square, filled_, plus_, color_.value_or(Color::ink()));
+    paint(painter, markSquare(size(), size_, plus_), filled_, plus_, color_.value_or(Color::ink()));
 }
 
 void BotMark::paint(QPainter& painter, const QRectF& box, bool filled, bool plus, const QColor& color) {
@@ -283,8 +293,8 @@ void QLGlyph::setGlyphSize(qreal size) {
 }
 
 QSize QLGlyph::sizeHint() const {
-    const int side = int(std::ceil(size_));
-    return {side, side};
+    const QSizeF extent = markExtent(size_, name_.view() == "ql.bot.plus");
+    return {int(std::ceil(extent.width())), int(std::ceil(extent.height()))};
 }
 
 void QLGlyph::paint(QPainter& painter, const QRectF& box, SymbolName name, bool filled, const QColor& color) {
@@ -295,8 +305,7 @@ void QLGlyph::paint(QPainter& painter, const QRectF& box, SymbolName name, bool 
 
 void QLGlyph::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QRectF box(QPointF((width() - size_) / 2, (height() - size_) / 2), QSizeF(size_, size_));
-    paint(painter, box, name_, filled_, color_.value_or(Color::ink()));
+    paint(painter, markSquare(size(), size_, name_.view() == "ql.bot.plus"), name_, filled_, color_.value_or(Color::ink()));
 }
 
 qreal QLScaledGlyph::size(qreal textScale) const {
