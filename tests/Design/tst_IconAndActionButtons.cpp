@@ -8,6 +8,7 @@
 #include "tests/Design/DesignTest.h"
 #include "tests/support/TestMain.h"
 
+#include <QPushButton>
 #include <QTimer>
 #include <qcoro/qcorotimer.h>
 
@@ -93,6 +94,24 @@ private Q_SLOTS:
         QTRY_COMPARE(button.press()->progress(), 1.0);
         QCOMPARE(button.press()->opacity(), 0.85);
         QCOMPARE(button.press()->scale(), 1.0);
+    }
+};
+
+class TestIconPressStyle : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void anyButtonGetsThePress() {
+        DesignEnvironment environment;
+        QPushButton button(QStringLiteral("Tools"));
+        PressScale* press = QLIconPressStyle::apply(&button);
+        QVERIFY(qobject_cast<PressEffect*>(button.graphicsEffect()));
+        button.show();
+        pressAt(&button);
+        QTRY_COMPARE(press->progress(), 1.0);
+        QCOMPARE(press->opacity(), 0.85);
+        QCOMPARE(press->scale(), 0.92);
+        releaseAt(&button);
+        QTRY_COMPARE(press->progress(), 0.0);
     }
 };
 
@@ -208,5 +227,6 @@ private Q_SLOTS:
 };
 
 QL_TEST(TestIconButton)
+QL_TEST(TestIconPressStyle)
 QL_TEST(TestActionButton)
 #include "tst_IconAndActionButtons.moc"
