@@ -169,6 +169,17 @@ double Layer::localTime(double globalTime) const {
     return convertFromParent(parent);
 }
 
+double Layer::opacityAt(double layerTime) const {
+    double value = opacity;
+    for (const auto& keyed : animations_) {
+        const LayerAnimation& anim = keyed.animation;
+        if (anim.keyPath != LayerKeyPath::Opacity || !anim.appliesAt(layerTime)) continue;
+        anim.sample(layerTime, scratch_);
+        if (!scratch_.empty()) value = scratch_.front();
+    }
+    return value;
+}
+
 void Layer::presentAt(double layerTime, QTransform& transformOut, double& opacityOut) const {
     transformOut = transform;
     opacityOut = opacity;
@@ -243,11 +254,12 @@ void Layer::renderAt(QPainter& painter, double parentTime, const QTransform& par
                                          return keyed.animation.removedOnCompletion && keyed.animation.finishedAt(t);
                                      }),
                       animations_.end());
+    // Opacity first: most glyph layers are hidden, and a hidden layer needs no transform.
+    const double total = parentOpacity * std::clamp(opacityAt(t), 0.0, 1.0);
+    if (total <= 0.001) return;  // an invisible layer hides its whole subtree
     QTransform own;
     double ownOpacity = 1;
     presentAt(t, own, ownOpacity);
-    const double total = parentOpacity * std::clamp(ownOpacity, 0.0, 1.0);
-    if (total <= 0.001) return;  // an invisible layer hides its whole subtree
 
     // The anchor point sits at `position` in the parent; the transform turns the layer about it.
     const QTransform toAnchor =

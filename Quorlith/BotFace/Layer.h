@@ -137,6 +137,7 @@ private:
         LayerAnimation animation;
     };
     void presentAt(double layerTime, QTransform& transformOut, double& opacityOut) const;
+    [[nodiscard]] double opacityAt(double layerTime) const;
     void renderAt(QPainter& painter, double parentTime, const QTransform& parentMatrix, double parentOpacity);
     [[nodiscard]] bool animatingAt(double parentTime) const;
 
