@@ -8,7 +8,8 @@
 #include <QStringList>
 #include <QtTest>
 
-// Small helpers shared by the record tests.
+// Small helpers shared by the record tests. Raw-string JSON in test classes must not hold "#" or
+// "//" (moc's preprocessor takes them for a directive or a comment): write "\/" for "/" there.
 namespace WireTest {
 
 inline QJsonValue json(const QByteArray& text) {
@@ -30,7 +31,7 @@ QString outcome(const QJsonValue& value) {
 }
 
 template <class T>
-T decode(const char* text) {
+T decode(const QByteArray& text) {
     return T::fromJson(json(text));
 }
 

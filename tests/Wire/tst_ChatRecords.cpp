@@ -13,7 +13,7 @@ AskThreadMessage message(const QByteArray& extra) {
     return AskThreadMessage::fromJson(Json::parse(R"({"id":"m1","seq":7)" + extra + "}"));
 }
 
-const QByteArray media = R"({"kind":"image","url":"https://x.invalid/a.png"})";
+const QByteArray media = R"({"kind":"image","url":"https:\/\/x.invalid/a.png"})";
 
 }
 
