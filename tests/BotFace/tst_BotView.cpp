@@ -289,10 +289,9 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(view->liveFace()->isTicking());
-        const BotDate start = botDateNow();
-        view->liveFace()->step(start);
-        view->liveFace()->step(start + 1.0 / 30);
-        QVERIFY(view->motion().lastPose.gaze.x() > 0);  // the eyes move toward the target
+        const BotDate start = botDateNow() + 1;
+        for (int i = 0; i < 15; ++i) view->liveFace()->step(start + i / 30.0);
+        QVERIFY(view->motion().lastPose.gaze.x() > 0.03);  // the eyes have moved toward the target
         window.hide();
         QVERIFY(!view->liveFace()->isTicking());
     }

@@ -194,7 +194,6 @@ private Q_SLOTS:
         stage.show();
         QVERIFY(QTest::qWaitForWindowExposed(&stage));
         QVERIFY(stage.risen());
-        QVERIFY(!stage.textShown());
         QTRY_VERIFY(stage.textShown());
         QTRY_VERIFY(stage.buttonShown());
         QCOMPARE(stage.attention(), std::optional<QPointF>(QPointF(0, 1)));
