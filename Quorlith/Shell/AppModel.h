@@ -44,6 +44,8 @@ public:
     explicit AppModel(QObject* parent = nullptr);
 
     [[nodiscard]] static AppModel& shared();
+    // The request routine the model (and the screens that read the same workspace) use.
+    [[nodiscard]] const API& api() const { return api_; }
 
     [[nodiscard]] const QList<Agent>& agents() const { return agents_; }
     void setAgents(QList<Agent> agents);

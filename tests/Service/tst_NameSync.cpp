@@ -1,0 +1,147 @@
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Service/NameSync.h"
+#include "Quorlith/Service/YourNameStore.h"
+#include "tests/support/Await.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/FixedTokens.h"
+#include "tests/support/TestMain.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString path = QStringLiteral("/api/world/account/name");
+
+std::optional<QString> own() { return appPreferences().string(YourNameStore::ownNameKey); }
+bool pending() { return appPreferences().flag(YourNameStore::pendingKey).value_or(false); }
+
+}
+
+class TestNameSync : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FakeService> service;
+    std::unique_ptr<FixedTokens> tokens;
+    std::unique_ptr<NameSync> sync;
+
+    [[nodiscard]] QList<QJsonObject> putBodies() const {
+        QList<QJsonObject> bodies;
+        for (const auto& request : service->requests("PUT", path)) bodies << QJsonDocument::fromJson(request.body).object();
+        return bodies;
+    }
+
+private Q_SLOTS:
+    void init() {
+        for (const QString& key : {YourNameStore::firstNameKey, YourNameStore::ownNameKey, YourNameStore::pendingKey})
+            appPreferences().remove(key);
+        service = std::make_unique<FakeService>();
+        tokens = std::make_unique<FixedTokens>();
+        sync = std::make_unique<NameSync>(API(service->base(), tokens.get()));
+        service->on("PUT", path, FakeService::Response::json("{}"));
+    }
+    void cleanup() {
+        sync.reset();
+        tokens.reset();
+        service.reset();
+    }
+
+    void pushSendsTheStoredName() {
+        QVERIFY(await(sync->push(QStringLiteral("  Ada  "))).ok());
+        QCOMPARE(putBodies(), (QList<QJsonObject>{QJsonObject{{"name", "Ada"}}}));
+        QCOMPARE(own(), std::optional<QString>(QStringLiteral("Ada")));
+        QVERIFY(!pending());
+
+        QVERIFY(await(sync->push(QString(40, QLatin1Char('z')))).ok());
+        QCOMPARE(putBodies().last(), (QJsonObject{{"name", QString(30, QLatin1Char('z'))}}));
+    }
+
+    void emptyPushRemovesTheName() {
+        appPreferences().setString(YourNameStore::ownNameKey, QStringLiteral("Ada"));
+        QVERIFY(await(sync->push(QString())).ok());
+        QVERIFY(!own());
+        QCOMPARE(service->requests("PUT", path).first().body, QByteArray("{}"));
+    }
+
+    void failedPushKeepsPendingAndAnEmptyPullPushesAgain() {
+        service->on("PUT", path, FakeService::Response::json(R"({"error":"Down for a moment."})", 503));
+        QVERIFY(await(sync->push(QStringLiteral("Ada"))).ok());
+        QVERIFY(pending());
+        service->on("PUT", path, FakeService::Response::json("{}"));
+        service->on("GET", path, FakeService::Response::json(R"({"name":null})"));
+        const auto pulled = await(sync->pull());
+        QCOMPARE(*pulled.value, false);
+        QCOMPARE(putBodies().size(), 2);
+        QCOMPARE(putBodies().last(), (QJsonObject{{"name", "Ada"}}));
+        QVERIFY(!pending());
+    }
+
+    void latestPushWins() {
+        // The first PUT is slow: the later names must not be overtaken by it, and only the last one goes.
+        QList<int> delays{300, 0, 0};
+        service->on("PUT", path, [&delays](const FakeService::Request&) {
+            FakeService::Response response = FakeService::Response::json("{}");
+            response.delayMs = delays.isEmpty() ? 0 : delays.takeFirst();
+            return response;
+        });
+        auto first = sync->push(QStringLiteral("Ada"));
+        auto second = sync->push(QStringLiteral("Bea"));
+        auto third = sync->push(QStringLiteral("Cy"));
+        QVERIFY(await(std::move(first)).ok());
+        QVERIFY(await(std::move(second)).ok());
+        QVERIFY(await(std::move(third)).ok());
+        QCOMPARE(putBodies(), (QList<QJsonObject>{QJsonObject{{"name", "Ada"}}, QJsonObject{{"name", "Cy"}}}));
+        QCOMPARE(own(), std::optional<QString>(QStringLiteral("Cy")));
+        QVERIFY(!pending());
+    }
+
+    void pullTable_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("pendingBefore");
+        QTest::addColumn<QString>("ownBefore");
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("ownAfter");
+        QTest::addColumn<bool>("pendingAfter");
+        QTest::addColumn<int>("puts");
+        QTest::addColumn<bool>("unknown");
+        QTest::newRow("service name replaces a pending one") << 200 << QByteArray(R"({"name":"Bea"})") << true << "Ada" << ""
+                                                            << "Bea" << false << 0 << false;
+        QTest::newRow("service name, none here") << 200 << QByteArray(R"({"name":"Bea"})") << false << "" << ""
+                                                 << "Bea" << false << 0 << false;
+        QTest::newRow("none there, pending here: pushed") << 200 << QByteArray("{}") << true << "Ada" << ""
+                                                          << "Ada" << false << 1 << false;
+        QTest::newRow("none there, pending, nothing here") << 200 << QByteArray(R"({"name":""})") << true << "" << ""
+                                                           << "" << true << 0 << true;
+        QTest::newRow("none there, not pending: removed") << 200 << QByteArray("{}") << false << "Ada" << ""
+                                                          << "" << false << 0 << true;
+        QTest::newRow("removed, first name still known") << 200 << QByteArray("{}") << false << "Ada" << "Ada"
+                                                         << "" << false << 0 << false;
+        QTest::newRow("none anywhere") << 200 << QByteArray("{}") << false << "" << "" << "" << false << 0 << true;
+        QTest::newRow("failed, first name known") << 500 << QByteArray("{}") << true << "" << "Ada" << "" << true << 0 << false;
+        QTest::newRow("failed, own name kept") << 503 << QByteArray("{}") << false << "Ada" << "" << "Ada" << false << 0 << false;
+        QTest::newRow("failed, nothing known") << 500 << QByteArray("{}") << false << "" << "" << "" << false << 0 << true;
+    }
+    void pullTable() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, pendingBefore);
+        QFETCH(QString, ownBefore);
+        QFETCH(QString, firstName);
+        QFETCH(QString, ownAfter);
+        QFETCH(bool, pendingAfter);
+        QFETCH(int, puts);
+        QFETCH(bool, unknown);
+        if (pendingBefore) appPreferences().setFlag(YourNameStore::pendingKey, true);
+        if (!ownBefore.isEmpty()) appPreferences().setString(YourNameStore::ownNameKey, ownBefore);
+        if (!firstName.isEmpty()) appPreferences().setString(YourNameStore::firstNameKey, firstName);
+        service->on("GET", path, FakeService::Response::json(answer, status));
+        const auto outcome = await(sync->pull());
+        QVERIFY(outcome.ok());
+        QCOMPARE(*outcome.value, unknown);
+        QCOMPARE(own().value_or(QString()), ownAfter);
+        QCOMPARE(pending(), pendingAfter);
+        QCOMPARE(service->count("PUT", path), puts);
+    }
+};
+
+QL_TEST(TestNameSync)
+#include "tst_NameSync.moc"

@@ -1,0 +1,130 @@
+#include "Quorlith/Design/CapsuleButton.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Service/NameSync.h"
+#include "Quorlith/Service/YourNameStore.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/YourNameAsk.h"
+#include "tests/support/Await.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/FixedTokens.h"
+#include "tests/support/TestMain.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+const QString path = QStringLiteral("/api/world/account/name");
+
+Agent bot(const QString& id, const QString& name, const QString& role) {
+    Agent agent;
+    agent.id = id;
+    agent.name = name;
+    agent.status = QStringLiteral("on");
+    agent.role = role;
+    return agent;
+}
+
+}
+
+class TestYourNameAsk : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FakeService> service;
+    std::unique_ptr<FixedTokens> tokens;
+    std::unique_ptr<NameSync> sync;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<YourNameAsk> sheet;
+
+    QAbstractButton* button(const char* name) const { return sheet->findChild<QAbstractButton*>(QLatin1String(name)); }
+
+private Q_SLOTS:
+    void init() {
+        for (const QString& key : {YourNameStore::ownNameKey, YourNameStore::pendingKey, YourNameAsk::askedKey,
+                                   YourNameStore::firstNameKey, QStringLiteral("quorlith.mainBot.v1")})
+            appPreferences().remove(key);
+        service = std::make_unique<FakeService>();
+        service->on("PUT", path, FakeService::Response::json("{}"));
+        tokens = std::make_unique<FixedTokens>();
+        sync = std::make_unique<NameSync>(API(service->base(), tokens.get()));
+        model = std::make_unique<AppModel>();
+        sheet = std::make_unique<YourNameAsk>(*model, *sync);
+        sheet->show();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
+    }
+    void cleanup() {
+        sheet.reset();
+        model.reset();
+        sync.reset();
+        tokens.reset();
+        service.reset();
+    }
+
+    void layout() {
+        QVERIFY(sheet->minimumSize().width() >= 440 && sheet->minimumSize().height() >= 360);
+        QCOMPARE(sheet->findChild<QLabel*>("nameAsk.title")->text(), QStringLiteral("What should I call you?"));
+        QCOMPARE(sheet->findChild<QLabel*>("nameAsk.hint")->text(),
+                 QStringLiteral("quorlith will use it to greet you. You can change it in Settings."));
+        QCOMPARE(sheet->field()->placeholderText(), QStringLiteral("Your first name"));
+        QVERIFY(sheet->field()->hasFocus());
+        QVERIFY(qobject_cast<QLInkCapsuleButton*>(button("nameAsk.save")));
+    }
+
+    void hintNamesTheMainBot() {
+        model->setAgents({bot("a1", "Juno", "sales"), bot("a2", "Zev", "ops")});
+        model->setMainBotID(QStringLiteral("a1"));
+        YourNameAsk named(*model, *sync);
+        QCOMPARE(named.findChild<QLabel*>("nameAsk.hint")->text(),
+                 QStringLiteral("Juno will use it to greet you. You can change it in Settings."));
+        // The service's default name stands for the main bot.
+        QCOMPARE(model->displayName(*model->agent(QStringLiteral("a2"))), QStringLiteral("Juno"));
+    }
+
+    void saveTrimsStoresAndSends() {
+        QTest::keyClicks(sheet->field(), QStringLiteral("  Ada  "));
+        QVERIFY(button("nameAsk.save")->isEnabled());
+        QTest::mouseClick(button("nameAsk.save"), Qt::LeftButton);
+        QCOMPARE(sheet->result(), int(QDialog::Accepted));
+        QVERIFY(!sheet->isVisible());
+        QCOMPARE(appPreferences().flag(YourNameAsk::askedKey), std::optional<bool>(true));
+        QCOMPARE(appPreferences().string(YourNameStore::ownNameKey), std::optional<QString>(QStringLiteral("Ada")));
+        // The send goes on after the sheet is gone.
+        sheet.reset();
+        QVERIFY(waitUntil([this] { return service->count("PUT", path) == 1; }));
+        QCOMPARE(QJsonDocument::fromJson(service->requests("PUT", path).first().body).object(), (QJsonObject{{"name", "Ada"}}));
+        QVERIFY(waitUntil([] { return !appPreferences().contains(YourNameStore::pendingKey); }));
+    }
+
+    void longNameIsCutToThirty() {
+        sheet->field()->setText(QString(40, QLatin1Char('n')));
+        QTest::keyClick(sheet->field(), Qt::Key_Return);
+        QCOMPARE(appPreferences().string(YourNameStore::ownNameKey), std::optional<QString>(QString(30, QLatin1Char('n'))));
+        QVERIFY(waitUntil([this] { return service->count("PUT", path) == 1; }));
+        QCOMPARE(QJsonDocument::fromJson(service->requests("PUT", path).first().body).object().value("name").toString().size(), 30);
+    }
+
+    void blankNameCannotBeSaved() {
+        QTest::keyClicks(sheet->field(), QStringLiteral("   "));
+        QVERIFY(!button("nameAsk.save")->isEnabled());
+        QTest::keyClick(sheet->field(), Qt::Key_Return);
+        QVERIFY(sheet->isVisible());
+        QVERIFY(!appPreferences().contains(YourNameAsk::askedKey));
+        QVERIFY(!appPreferences().contains(YourNameStore::ownNameKey));
+    }
+
+    void notNowOnlyRecordsTheAnswer() {
+        appPreferences().setString(YourNameStore::ownNameKey, QStringLiteral("Earlier"));
+        appPreferences().setString(YourNameStore::firstNameKey, QStringLiteral("Ada"));
+        QTest::keyClicks(sheet->field(), QStringLiteral("Bea"));
+        QTest::mouseClick(button("nameAsk.notNow"), Qt::LeftButton);
+        QCOMPARE(sheet->result(), int(QDialog::Rejected));
+        QCOMPARE(appPreferences().flag(YourNameAsk::askedKey), std::optional<bool>(true));
+        QCOMPARE(appPreferences().string(YourNameStore::ownNameKey), std::optional<QString>(QStringLiteral("Earlier")));
+        QCOMPARE(appPreferences().string(YourNameStore::firstNameKey), std::optional<QString>(QStringLiteral("Ada")));
+        QTest::qWait(50);
+        QCOMPARE(service->count("PUT", path), 0);
+    }
+};
+
+QL_TEST(TestYourNameAsk)
+#include "tst_YourNameAsk.moc"
