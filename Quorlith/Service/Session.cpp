@@ -179,7 +179,6 @@ QCoro::Task<> Session::forgetAccount() {
     co_await tokens_.clear();
     if (!self) co_return;
     clearSnapshots();
-    Notices::instance().post(NoticeName::accountChanged);
 }
 
 QCoro::Task<> Session::signOut() {
@@ -190,6 +189,8 @@ QCoro::Task<> Session::signOut() {
     if (!self) co_return;
     setEmail(QString());
     setPhase(Phase::signedOut);
+    // Told after the phase changed, so a cache that clears itself sees the session as it now is.
+    Notices::instance().post(NoticeName::accountChanged);
 }
 
 QCoro::Task<> Session::signOutForDeletion(std::optional<QString> date) {
@@ -206,4 +207,5 @@ QCoro::Task<> Session::signOutUnauthorized() {
     if (!self) co_return;
     setMessage(sessionEnded);
     setPhase(Phase::signedOut);
+    Notices::instance().post(NoticeName::accountChanged);
 }
