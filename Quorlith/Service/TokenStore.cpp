@@ -84,7 +84,10 @@ QCoro::Task<std::optional<WorkOSTokens>> TokenStore::loadSaved() {
             flight->promise.finish();
         }(this, flight, generation_);
     }
+    QPointer<TokenStore> self(this);
     co_await flight->future;
+    // A sign-in saved while the read was on its way supersedes what the read found.
+    if (!flight->tokens && self && self->cached_) co_return std::optional<WorkOSTokens>(self->cached_);
     co_return std::optional<WorkOSTokens>(flight->tokens);  // shared by every joiner: copied, never moved
 }
 
