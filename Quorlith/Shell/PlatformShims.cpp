@@ -1,0 +1,61 @@
+#include "Quorlith/Shell/PlatformShims.h"
+
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/Typography.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ImageShims {
+
+QImage resizedToFit(const QImage& image, qreal maxWidth, qreal maxHeight) {
+    const qreal widthRatio = maxWidth / std::max<qreal>(1, image.width());
+    const qreal heightRatio = maxHeight / std::max<qreal>(1, image.height());
+    const qreal scale = std::min({qreal(1), widthRatio, heightRatio});
+    if (image.isNull()) return image;
+    if (scale >= 1) return image.copy();
+    const QSize size(std::max(0, int(std::lround(image.width() * scale))),
+                     std::max(0, int(std::lround(image.height() * scale))));
+    if (size.isEmpty()) return {};
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+std::optional<QByteArray> jpegData(const QImage& image, double quality) {
+    if (image.isNull()) return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(std::clamp(int(std::lround(quality * 100)), 0, 100));
+    if (!writer.write(image) || bytes.isEmpty()) return std::nullopt;
+    return bytes;
+}
+
+}
+
+PlaceholderScreen::PlaceholderScreen(const QString& title, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("placeholder"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(8);
+    layout->addStretch(1);
+    auto* heading = new QLText(title, QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 2, this);
+    heading->setObjectName(QStringLiteral("placeholder.title"));
+    heading->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(heading);
+    auto* quiet = new QLText(line, QLFont::body(), QLText::Tone::secondary, 0, this);
+    quiet->setObjectName(QStringLiteral("placeholder.line"));
+    quiet->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(quiet);
+    layout->addStretch(1);
+}
+
+QWidget* makeLiveScreenSheetContent(QWidget* parent) {
+    auto* screen = new PlaceholderScreen(QStringLiteral("Live screen"), parent);
+    screen->setMinimumSize(560, 560);
+    return screen;
+}

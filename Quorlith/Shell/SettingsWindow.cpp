@@ -1,0 +1,60 @@
+#include "Quorlith/Shell/SettingsWindow.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Shell/PlatformShims.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QIcon tabIcon(SymbolName symbol) {
+    QIcon icon;
+    for (qreal ratio : {1.0, 2.0}) icon.addPixmap(Glyphs::pixmap(symbol, 16, Color::ink(), ratio));
+    return icon;
+}
+
+QPointer<MacSettingsWindow>& openWindow() {
+    static QPointer<MacSettingsWindow> window;
+    return window;
+}
+
+}
+
+MacSettingsWindow::MacSettingsWindow(Session& session, AppModel& model, Router& router, QWidget* parent)
+    : QWidget(parent, Qt::Window), session_(session), model_(model), router_(router) {
+    setObjectName(QStringLiteral("settings.window"));
+    setWindowTitle(QStringLiteral("Settings"));
+    setFixedSize(fixedWidth, fixedHeight);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("settings.tabs"));
+    tabs_->setDocumentMode(true);
+    layout->addWidget(tabs_);
+
+    // The pages come from the settings and This Mac areas; until those land each tab shows its title.
+    auto* general = new PlaceholderScreen(QStringLiteral("Settings"), tabs_);
+    general->setObjectName(QStringLiteral("settings.general"));
+    tabs_->addTab(general, tabIcon("gearshape"), QStringLiteral("General"));
+    auto* thisMac = new PlaceholderScreen(QStringLiteral("This Mac"), tabs_);
+    thisMac->setObjectName(QStringLiteral("settings.thisMac"));
+    tabs_->addTab(thisMac, tabIcon("laptopcomputer"), QStringLiteral("This Mac"));
+    tabs_->setCurrentIndex(0);
+}
+
+MacSettingsWindow* MacSettingsWindow::open(Session& session, AppModel& model, Router& router) {
+    QPointer<MacSettingsWindow>& window = openWindow();
+    if (!window) {
+        window = new MacSettingsWindow(session, model, router);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window.data();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+class AppModel;
+class QTabWidget;
+class Router;
+class Session;
+
+// The settings window (Ctrl+,): two tabs around pages other areas build, "General" (the settings page
+// of the account and workspace) and "This Mac" (this computer as a computer for the bots). Fixed at
+// 620 by 680 whatever the tab; it opens on "General". It reads the process-wide models, so a change
+// made here shows at once in the main window and the tray, and the other way round.
+class MacSettingsWindow final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int fixedWidth = 620;
+    static constexpr int fixedHeight = 680;
+
+    MacSettingsWindow(Session& session, AppModel& model, Router& router, QWidget* parent = nullptr);
+
+    // Shows the one settings window, making it when none is open, and brings it to the front. The
+    // window is released when it closes.
+    static MacSettingsWindow* open(Session& session, AppModel& model, Router& router);
+
+    [[nodiscard]] QTabWidget* tabs() const { return tabs_; }
+
+private:
+    Session& session_;
+    AppModel& model_;
+    Router& router_;
+    QTabWidget* tabs_;
+};
