@@ -112,6 +112,9 @@ private Q_SLOTS:
         BotLoading worded(BotLook::defaultLook(u"ops"), QStringLiteral("ops"), 48, QStringLiteral("Reading your notes"));
         QCOMPARE(worded.accessibleName(), QStringLiteral("Reading your notes"));
         QCOMPARE(worded.wordsLabel()->text(), QStringLiteral("Reading your notes"));
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&worded);
+        QCOMPARE(element->text(QAccessible::Name), QStringLiteral("Reading your notes"));
+        QCOMPARE(element->childCount(), 0);
         QVERIFY(worded.bot()->tier() == BotMotionTier::hero);
     }
 
