@@ -1,0 +1,169 @@
+#include "Quorlith/Shell/MenuBarView.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Shell/Updater.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QSysInfo>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+// One pulse of the working symbol: fades to 35 % and back in a second.
+constexpr int pulseTickMs = 50;
+constexpr qreal pulseStep = pulseTickMs / 1000.0;
+
+QIcon symbolIcon(SymbolName symbol, const QColor& color) {
+    QIcon icon;
+    // The header is a disabled item; its symbol keeps its colour all the same.
+    for (qreal ratio : {1.0, 2.0})
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled})
+            icon.addPixmap(Glyphs::pixmap(symbol, 16, color, ratio), mode);
+    return icon;
+}
+
+}
+
+MacStatusLabel MacStatusLabel::make(DeskStatus::Phase phase, bool paired) {
+    using Phase = DeskStatus::Phase;
+    switch (phase) {
+    case Phase::notConnected:
+    case Phase::revoked:
+        return {paired ? QStringLiteral("Offline") : QStringLiteral("Not connected"), "circle", Tint::secondary};
+    case Phase::connecting: return {QStringLiteral("Connecting"), "hourglass", Tint::secondary};
+    case Phase::online: return {QStringLiteral("Online"), "circle.fill", Tint::green};
+    case Phase::paused: return {QStringLiteral("Paused"), "pause.circle", Tint::secondary};
+    case Phase::working: return {QStringLiteral("Working"), "bolt.fill", Tint::accent, true};
+    }
+    return {QStringLiteral("Not connected"), "circle", Tint::secondary};
+}
+
+QColor MacStatusLabel::color(const QPalette& palette) const {
+    switch (tint) {
+    case Tint::green: return Color::positive();
+    case Tint::accent: return palette.color(QPalette::Highlight);
+    case Tint::secondary: break;
+    }
+    return Color::secondary();
+}
+
+MenuBarView::MenuBarView(DeskStatus& desk, MacUpdater& updater, Hooks hooks, QWidget* parent)
+    : QMenu(parent), desk_(desk), hooks_(std::move(hooks)) {
+    setObjectName(QStringLiteral("menubar.panel"));
+    setMinimumWidth(panelWidth);
+    setMaximumWidth(panelWidth);
+
+    header_ = addAction(QString());
+    header_->setObjectName(QStringLiteral("menubar.status"));
+    header_->setEnabled(false);
+    addSeparator();
+
+    QAction* open = addAction(QStringLiteral("Open quorlith"));
+    open->setObjectName(QStringLiteral("menubar.open"));
+    connect(open, &QAction::triggered, this, [this] {
+        if (hooks_.openMainWindow) hooks_.openMainWindow();
+    });
+    QAction* quick = addAction(QStringLiteral("Quick ask"));
+    quick->setObjectName(QStringLiteral("menubar.quickAsk"));
+    connect(quick, &QAction::triggered, this, [this] {
+        if (hooks_.quickAsk) hooks_.quickAsk();
+    });
+    pause_ = addAction(QStringLiteral("Pause work on this Mac"));
+    pause_->setObjectName(QStringLiteral("menubar.pause"));
+    pause_->setCheckable(true);
+    connect(pause_, &QAction::toggled, this, [](bool paused) {
+        Preferences& standard = Preferences::standard();
+        if (standard.flag(pausedKey).value_or(false) != paused) standard.setFlag(pausedKey, paused);
+    });
+    addAction(new CheckForUpdatesButton(updater, this));
+    addSeparator();
+    QAction* quit = addAction(QStringLiteral("Quit quorlith"));
+    quit->setObjectName(QStringLiteral("menubar.quit"));
+    quit->setMenuRole(QAction::NoRole);
+    connect(quit, &QAction::triggered, this, [this] {
+        if (hooks_.requestQuit) hooks_.requestQuit();
+    });
+
+    pulse_ = new QTimer(this);
+    pulse_->setInterval(pulseTickMs);
+    connect(pulse_, &QTimer::timeout, this, [this] {
+        pulsePhase_ = std::fmod(pulsePhase_ + pulseStep, 1.0);
+        refreshIcon();
+    });
+
+    connect(&desk_, &DeskStatus::changed, this, &MenuBarView::refresh);
+    connect(&Preferences::standard(), &Preferences::changed, this, [this](const QString& key) {
+        if (key == pausedKey) refresh();
+    });
+    connect(this, &QMenu::aboutToShow, this, [this] {
+        if (hooks_.refreshPermissions) hooks_.refreshPermissions();
+        refresh();
+    });
+    connect(this, &QMenu::aboutToHide, pulse_, &QTimer::stop);
+    refresh();
+}
+
+void MenuBarView::showEvent(QShowEvent* event) {
+    QMenu::showEvent(event);
+    refresh();  // now visible: the working symbol starts pulsing
+}
+
+QString MenuBarView::computerName() {
+    const QString name = QSysInfo::machineHostName();
+    return name.isEmpty() ? QStringLiteral("This Mac") : name;
+}
+
+QString MenuBarView::statusLine(DeskStatus::Phase phase, const QString& jobTitle,
+                                const std::optional<QString>& machineName, const QString& computerName) {
+    using Phase = DeskStatus::Phase;
+    const bool named = machineName && !machineName->isEmpty();
+    const QString name = named ? *machineName : computerName;
+    switch (phase) {
+    case Phase::notConnected:
+    case Phase::revoked:
+        return name + (named ? QStringLiteral(": Offline") : QStringLiteral(": Not connected"));
+    case Phase::connecting: return name + QStringLiteral(": Connecting");
+    case Phase::online: return name + QStringLiteral(": Online");
+    case Phase::paused: return name + QStringLiteral(": Paused");
+    case Phase::working: return QStringLiteral("Working on “") + jobTitle + QStringLiteral("”");
+    }
+    return name;
+}
+
+QString MenuBarView::statusLine() const {
+    return statusLine(desk_.phase(), desk_.jobTitle(), desk_.machineName(), computerName());
+}
+
+void MenuBarView::refresh() {
+    header_->setText(statusLine());
+    // The switch exists only once this computer was connected; otherwise there is no gap for it.
+    pause_->setVisible(desk_.connected());
+    {
+        const QSignalBlocker quiet(pause_);
+        pause_->setChecked(Preferences::standard().flag(pausedKey).value_or(false));
+    }
+    const bool pulsing = MacStatusLabel::make(desk_.phase(), desk_.connected()).pulses && isVisible();
+    if (pulsing && !pulse_->isActive()) pulse_->start();
+    if (!pulsing) {
+        pulse_->stop();
+        pulsePhase_ = 0;
+    }
+    refreshIcon();
+}
+
+void MenuBarView::refreshIcon() {
+    const MacStatusLabel label = MacStatusLabel::make(desk_.phase(), desk_.connected());
+    QColor color = label.color(palette());
+    if (label.pulses) {
+        // 1 → 0.35 → 1 over one period.
+        const qreal fade = 0.5 + 0.5 * std::cos(2 * M_PI * pulsePhase_);
+        color = Color::withOpacity(color, 0.35 + 0.65 * fade);
+    }
+    header_->setIcon(symbolIcon(label.symbol, color));
+    header_->setIconText(label.title);
+}

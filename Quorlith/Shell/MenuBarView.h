@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Quorlith/Design/SymbolName.h"
+#include "Quorlith/Shell/DeskStatus.h"
+
+#include <QColor>
+#include <QMenu>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class AppModel;
+class MacUpdater;
+class QAction;
+class QTimer;
+
+// The status of this computer as one label: a title and a symbol for the runner's phase. `paired`:
+// the computer has been connected (a machine name is stored). The job's title is not part of it.
+struct MacStatusLabel {
+    QString title;
+    SymbolName symbol;
+    enum class Tint { secondary, green, accent } tint;
+    bool pulses = false;  // repeats for as long as the label shows
+
+    [[nodiscard]] static MacStatusLabel make(DeskStatus::Phase phase, bool paired);
+    [[nodiscard]] QColor color(const QPalette& palette) const;
+};
+
+// The tray's menu: what this computer is doing for the bots, at a glance, and five things to do.
+//
+//   ( symbol ) <status line>            disabled header, kept current while the menu is open
+//   ---------------------------------
+//   Open quorlith
+//   Quick ask
+//   [x] Pause work on this Mac          only once this computer was connected
+//   Check for Updates…
+//   ---------------------------------
+//   Quit quorlith                       through the quit question
+//
+// No item has a keyboard shortcut.
+class MenuBarView final : public QMenu {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void()> openMainWindow;
+        std::function<void()> quickAsk;
+        std::function<void()> requestQuit;
+        // Re-reads the desktop permissions the This Mac page shows; run each time the menu opens.
+        std::function<void()> refreshPermissions;
+    };
+
+    static constexpr int panelWidth = 280;
+    // Where the pause switch keeps its value (the standard preferences, never redirected).
+    static inline const QString pausedKey = QStringLiteral("ql.mac.paused");
+
+    MenuBarView(DeskStatus& desk, MacUpdater& updater, Hooks hooks, QWidget* parent = nullptr);
+
+    // The one-line status: "<name>: Online", "Working on “<title>”", ... The name is the machine name,
+    // else this computer's own name.
+    [[nodiscard]] static QString statusLine(DeskStatus::Phase phase, const QString& jobTitle,
+                                            const std::optional<QString>& machineName, const QString& computerName);
+    [[nodiscard]] QString statusLine() const;
+    // This computer's own name.
+    [[nodiscard]] static QString computerName();
+
+    [[nodiscard]] QAction* header() const { return header_; }
+    [[nodiscard]] QAction* pauseToggle() const { return pause_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+    void refreshIcon();
+
+    DeskStatus& desk_;
+    Hooks hooks_;
+    QAction* header_ = nullptr;
+    QAction* pause_ = nullptr;
+    QTimer* pulse_ = nullptr;
+    qreal pulsePhase_ = 0;
+};

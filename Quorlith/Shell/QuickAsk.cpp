@@ -1,0 +1,145 @@
+#include "Quorlith/Shell/QuickAsk.h"
+
+#include "Quorlith/Chat/AskStore.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/QuickAskView.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr qreal cornerRadius = 24;
+
+quint32 storedNumber(const QString& key, quint32 fallback) {
+    const std::optional<qint64> value = Preferences::standard().integer(key);
+    if (!value || *value < 0 || *value > qint64(std::numeric_limits<quint32>::max())) return fallback;
+    return quint32(*value);
+}
+
+// The panel's face: a rounded card of the page colour with a hairline edge (the desktop draws no
+// glass; a compositor shows the corners clear, without one they stay the window's colour).
+class PanelBackdrop final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+        painter.fillPath(card, Color::withOpacity(Color::paper(), 0.97));
+        painter.setPen(QPen(Color::separator(), 1));
+        painter.drawPath(card);
+    }
+};
+
+}
+
+QuickAskPanel::QuickAskPanel(AppModel& model, AskStore& store, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("quickask.panel"));
+    setWindowTitle(QStringLiteral("Quick ask"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* backdrop = new PanelBackdrop(this);
+    auto* inner = new QVBoxLayout(backdrop);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSizeConstraint(QLayout::SetFixedSize);
+    view_ = new QuickAskView(model, store, backdrop);
+    inner->addWidget(view_);
+    layout->addWidget(backdrop);
+    connect(view_, &QuickAskView::hideRequested, this, &QWidget::hide);
+}
+
+void QuickAskPanel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void QuickAskPanel::mousePressEvent(QMouseEvent* event) {
+    // Dragging the background moves the panel (the window manager does the moving).
+    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) return;
+    QWidget::mousePressEvent(event);
+}
+
+QuickAsk& QuickAsk::shared() {
+    static QuickAsk* controller = new QuickAsk;
+    return *controller;
+}
+
+QuickAsk::QuickAsk(QObject* parent) : QObject(parent) {}
+
+QuickAsk::~QuickAsk() {
+    delete panel_;
+}
+
+void QuickAsk::attach(AppModel& model, AskStore& store) {
+    model_ = &model;
+    store_ = &store;
+}
+
+HotKey::Combination QuickAsk::storedCombination() {
+    return {storedNumber(keyKey, defaultKeyCode), storedNumber(modsKey, defaultModifiers)};
+}
+
+void QuickAsk::registerHotKey() {
+    delete hotKey_;  // releases the key it held
+    hotKey_ = nullptr;
+    // A value that is not a Boolean counts as true, like a missing one.
+    if (!Preferences::standard().flag(onKey).value_or(true)) return;
+    hotKey_ = new HotKey(HotKey::Backend::automatic, this);
+    // The key only schedules the toggle; the work happens on the next turn of the event loop.
+    connect(hotKey_, &HotKey::pressed, this, &QuickAsk::toggle, Qt::QueuedConnection);
+    // A refused key leaves quick ask to the tray and the "--quick-ask" command; nothing is reported.
+    hotKey_->set(storedCombination());
+}
+
+QRect QuickAsk::placement(const QRect& available, const QSize& panelSize) {
+    const int x = available.left() + (available.width() - panelSize.width()) / 2;
+    const int y = available.top() + int(std::lround(available.height() * topFraction));
+    return {QPoint(x, y), panelSize};
+}
+
+void QuickAsk::show() {
+    if (!panel_) {
+        if (!model_) model_ = &AppModel::shared();
+        if (!store_) store_ = &AskStore::shared();
+        panel_ = new QuickAskPanel(*model_, *store_);
+    }
+    panel_->adjustSize();
+    // Placed afresh at every show, so a panel dragged away comes back; a desktop that places windows
+    // itself (Wayland) may not honour it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        panel_->move(placement(screen->availableGeometry(), panel_->size()).topLeft());
+    panel_->show();
+    panel_->raise();
+    panel_->activateWindow();
+    Notices::instance().post(shownNotice);
+}
+
+void QuickAsk::toggle() {
+    if (panel_ && panel_->isVisible()) hide();
+    else show();
+}
+
+void QuickAsk::hide() {
+    if (panel_) panel_->hide();
+}

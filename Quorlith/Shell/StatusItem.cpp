@@ -1,0 +1,97 @@
+#include "Quorlith/Shell/StatusItem.h"
+
+#include "Quorlith/Chat/AskStore.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Shell/CommandPalette.h"
+#include "Quorlith/Shell/MacMainWindow.h"
+#include "Quorlith/Shell/MenuCommands.h"
+#include "Quorlith/Shell/QuickAsk.h"
+#include "Quorlith/Shell/QuorlithMacApp.h"
+#include "Quorlith/Shell/SettingsWindow.h"
+#include "Quorlith/Shell/Updater.h"
+
+#include <QCursor>
+#include <QFile>
+#include <QMenuBar>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QSystemTrayIcon>
+
+#include <cmath>
+
+namespace {
+
+constexpr qreal iconHeight = 18;
+const QString iconResource = QStringLiteral(":/MenuBarIcon.svg");
+
+// The image drawn in one colour, the way the desktop's panel draws its own symbols.
+QPixmap iconPixmap(qreal ratio, const QColor& color) {
+    if (QFile::exists(iconResource)) {
+        QSvgRenderer svg(iconResource);
+        const QSize size = MacStatusItem::iconSize(svg.defaultSize());
+        QPixmap pixmap(size * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        svg.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), color);
+        return pixmap;
+    }
+    return Glyphs::pixmap("circle", iconHeight, color, ratio);
+}
+
+}
+
+MacStatusItem::MacStatusItem(DeskStatus& desk, MacUpdater& updater, MenuBarView::Hooks hooks, QObject* parent)
+    : QObject(parent), menu_(new MenuBarView(desk, updater, std::move(hooks))), tray_(new QSystemTrayIcon(this)) {
+    tray_->setIcon(menuBarIcon());
+    tray_->setToolTip(QStringLiteral("quorlith"));
+    tray_->setContextMenu(menu_);
+    // A plain click opens the same menu (the desktop shows the context menu on its own for the other
+    // button).
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
+    });
+    connect(&DesktopSettings::instance(), &DesktopSettings::appearanceChanged, this,
+            [this] { tray_->setIcon(menuBarIcon()); });
+    tray_->show();
+}
+
+MacStatusItem::~MacStatusItem() { delete menu_; }
+
+QSize MacStatusItem::iconSize(const QSizeF& source) {
+    // Halves round away from zero.
+    const qreal width = std::round(source.width() / std::max<qreal>(source.height(), 1) * iconHeight);
+    return {int(width), int(iconHeight)};
+}
+
+QIcon MacStatusItem::menuBarIcon() {
+    QIcon icon;
+    for (qreal ratio : {1.0, 2.0}) icon.addPixmap(iconPixmap(ratio, Color::ink()));
+    return icon;
+}
+
+void installShellChrome(QuorlithMacApp& app) {
+    CommandPalette::install();
+
+    QuorlithCommands::Hooks commands;
+    commands.openSettings = [&app] { MacSettingsWindow::open(app.session(), app.model(), app.router()); };
+    commands.requestQuit = [&app] { app.requestQuit(); };
+    QuorlithCommands::install(*app.mainWindow().menuBar(), MacUpdater::shared(), commands);
+
+    QuickAsk& quickAsk = QuickAsk::shared();
+    quickAsk.attach(app.model(), AskStore::shared());
+    quickAsk.registerHotKey();
+    QObject::connect(&app, &QuorlithMacApp::quickAskRequested, &quickAsk, &QuickAsk::toggle);
+
+    MenuBarView::Hooks tray;
+    tray.openMainWindow = [&app] { app.showMainWindow(); };
+    tray.quickAsk = [] { QuickAsk::shared().show(); };
+    tray.requestQuit = [&app] { app.requestQuit(); };
+    new MacStatusItem(app.desk(), MacUpdater::shared(), tray, &app);
+
+    MacUpdater::shared().start();
+}
