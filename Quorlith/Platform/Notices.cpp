@@ -12,10 +12,19 @@ Notices& Notices::instance() {
     return *notices;
 }
 
-void Notices::post(const QString& name) {
+void Notices::post(const QString& name) { post(name, QVariant()); }
+
+void Notices::post(const QString& name, const QVariant& object) {
     if (QThread::currentThread() == thread()) {
         Q_EMIT posted(name);
+        Q_EMIT postedObject(name, object);
         return;
     }
-    QMetaObject::invokeMethod(this, [this, name] { Q_EMIT posted(name); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, name, object] {
+            Q_EMIT posted(name);
+            Q_EMIT postedObject(name, object);
+        },
+        Qt::QueuedConnection);
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 // The process-wide notice centre. Names are the system's own ("quorlith.unauthorized", ...). A post
 // from any thread reaches the listeners on the GUI thread.
@@ -12,9 +13,14 @@ public:
 
     // Posts the name; listeners are called on the GUI thread (queued when posted from elsewhere).
     void post(const QString& name);
+    // Posts the name with an object (a place's raw value, a bot id): `posted` and `postedObject` both
+    // fire.
+    void post(const QString& name, const QVariant& object);
 
 Q_SIGNALS:
     void posted(const QString& name);
+    // Every post, with its object (invalid when it has none).
+    void postedObject(const QString& name, const QVariant& object);
 
 private:
     Notices() = default;

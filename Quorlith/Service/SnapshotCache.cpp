@@ -1,7 +1,6 @@
 #include "Quorlith/Service/SnapshotCache.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSaveFile>
@@ -9,18 +8,13 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcLaunch, "com.kovsolutions.quorlith.launch")
 
 namespace {
-
-// Started when the program's static objects are made, before main: the closest this process has to
-// its start time without asking the kernel.
-const QElapsedTimer processClock = [] {
-    QElapsedTimer clock;
-    clock.start();
-    return clock;
-}();
 
 constexpr qint64 largestSnapshot = 32 * 1024 * 1024;
 
@@ -91,11 +85,37 @@ void clearSnapshots() {
 
 void waitForSnapshotWrites() { writer().waitForDone(); }
 
+qint64 processAgeMs() {
+    // Field 22 of /proc/self/stat is the process's start in clock ticks after boot; the boot-time
+    // clock gives "now" on the same scale. The command name (field 2) may hold spaces and
+    // parentheses, so the fields are counted after its closing parenthesis.
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0) return 0;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    // After the name: field 3 (state) is index 0, so field 22 is index 19.
+    if (fields.size() < 20) return 0;
+    bool ok = false;
+    const qint64 startTicks = fields.at(19).toLongLong(&ok);
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    timespec now{};
+    if (!ok || ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return 0;
+    const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    const qint64 startMs = startTicks * 1000 / ticksPerSecond;
+    return qMax<qint64>(0, nowMs - startMs);
+}
+
 void logFirstContent(const QString& label) {
     static bool logged = false;
     if (!logged) {
         logged = true;
-        qCInfo(lcLaunch).noquote() << "first content:" << label << "after" << processClock.elapsed() << "ms";
+        const QByteArray line =
+            QStringLiteral("QLLAUNCH first content (%1) %2 ms").arg(label).arg(processAgeMs()).toUtf8();
+        qCInfo(lcLaunch).noquote() << line;
+        std::printf("%s\n", line.constData());
+        std::fflush(stdout);
     }
     LaunchGate::shared().setContentReady(true);
 }

@@ -23,7 +23,10 @@ void clearSnapshots();
 void waitForSnapshotWrites();
 
 // Logs, once per process, how long the launch took to show its first content, and opens the gate.
+// The line "QLLAUNCH first content (<label>) <N> ms" goes to the launch category and to standard output.
 void logFirstContent(const QString& label);
+// Milliseconds since this process started, as the kernel counts it; 0 when that cannot be read.
+[[nodiscard]] qint64 processAgeMs();
 
 // True from the moment the first screen has shown content; never goes back.
 class LaunchGate final : public QObject {

@@ -23,6 +23,8 @@ struct PaletteActions {
 // Makes the palette sheet over `parent`; the main view opens it window-modal and deletes it when it
 // closes. Set once at start by the application (none: "quorlith.mac.palette" only records the wish).
 using PaletteMaker = std::function<QDialog*(AppModel& model, PaletteActions actions, QWidget* parent)>;
+// Makes the screen of a place; a place without one shows its title and an empty state.
+using ScreenMaker = std::function<QWidget*(QWidget* parent)>;
 
 // The signed-in window's content: the sidebar on the left, the chosen place's screen on the right. It
 // remembers the place ("quorlith.mac.place"), keeps the router's tab in step with it, follows
@@ -35,6 +37,8 @@ public:
     ~MacMainView() override;
 
     static void setPaletteMaker(PaletteMaker maker);
+    // Each area registers its place's screen once at start.
+    static void setScreenMaker(MacPlace place, ScreenMaker maker);
 
     [[nodiscard]] std::optional<MacPlace> place() const { return place_; }
     void setPlace(std::optional<MacPlace> place);
@@ -56,6 +60,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void setupContent();
@@ -73,6 +78,7 @@ private:
     std::optional<MacPlace> place_ = MacPlace::chat;
     std::optional<MacPlace> screenPlace_;
     bool palette_ = false;
+    bool painted_ = false;
     QDialog* sheet_ = nullptr;
     QSplitter* split_ = nullptr;
     MacSidebar* sidebar_ = nullptr;

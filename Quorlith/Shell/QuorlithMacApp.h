@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -7,7 +8,6 @@
 class AppModel;
 class DeskStatus;
 class MacMainWindow;
-class QMessageBox;
 class Router;
 class Session;
 class SingleInstance;

@@ -1,0 +1,33 @@
+#include "Quorlith/Shell/MacMainWindow.h"
+
+#include "Quorlith/Platform/WebAuthSession.h"
+#include "Quorlith/Service/NameSync.h"
+#include "Quorlith/Shell/MacRootView.h"
+
+#include <QCloseEvent>
+
+MacMainWindow::MacMainWindow(Session& session, AppModel& model, Router& router, DeskStatus& desk, QWidget* parent)
+    : QMainWindow(parent) {
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QStringLiteral("quorlith"));
+    resize(defaultWidth, defaultHeight);
+    setMinimumSize(minimumWidth, minimumHeight);
+    auto* web = new WebAuthSession(this);
+    root_ = new MacRootView(session, model, router, desk, *web, NameSync::shared(), this);
+    setCentralWidget(root_);
+}
+
+MacMainView* MacMainWindow::mainView() const { return root_->mainView(); }
+
+void MacMainWindow::showAndRaise() {
+    if (isMinimized()) showNormal();
+    else show();
+    raise();
+    activateWindow();
+}
+
+void MacMainWindow::closeEvent(QCloseEvent* event) {
+    // Closing only hides the window; the application lives on in the tray.
+    event->ignore();
+    hide();
+}

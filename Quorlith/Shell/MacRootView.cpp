@@ -1,0 +1,308 @@
+#include "Quorlith/Shell/MacRootView.h"
+
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Service/NameSync.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Shell/MacLaunchWait.h"
+#include "Quorlith/Shell/MacMainView.h"
+#include "Quorlith/Shell/MacSignInView.h"
+#include "Quorlith/Shell/YourNameAsk.h"
+#include "Quorlith/Wire/HomeRecords.h"
+
+#include <QDialog>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
+Q_LOGGING_CATEGORY(lcRoot, "com.kovsolutions.quorlith.shell")
+
+using namespace std::chrono_literals;
+
+namespace {
+
+FirstRunHooks& hooks() {
+    static FirstRunHooks made;
+    return made;
+}
+
+std::function<QDialog*(QWidget*)>& connectSheetMaker() {
+    static std::function<QDialog*(QWidget*)> maker;
+    return maker;
+}
+
+// The answer of the quick-start read: only whether a quick start exists matters here.
+struct QuickStartAnswer {
+    bool hasQuickStart = false;
+    static QuickStartAnswer fromJson(const QJsonValue& json) {
+        if (!json.isObject()) throw DecodingError(QStringLiteral("$"), QStringLiteral("not an object"));
+        const QJsonValue quickStart = json.toObject().value(QStringLiteral("quickStart"));
+        return QuickStartAnswer{!quickStart.isUndefined() && !quickStart.isNull()};
+    }
+};
+
+// The world state, or none for any failure (the routine already repeated a network failure once).
+QCoro::Task<std::optional<WorldState>> loadWorldState(API api) {
+    try {
+        co_return co_await api.get<WorldState>(QStringLiteral("/api/world/state"), 20);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QuickStartAnswer>> loadQuickStart(API api) {
+    try {
+        co_return co_await api.get<QuickStartAnswer>(QStringLiteral("/api/world/quick-start"), 20);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+bool hasPendingSetup() { return appPreferences().contains(MacRootView::pendingSetupKey); }
+
+}
+
+void MacRootView::setFirstRunHooks(FirstRunHooks made) { hooks() = std::move(made); }
+
+void MacRootView::setConnectSheetMaker(std::function<QDialog*(QWidget*)> maker) { connectSheetMaker() = std::move(maker); }
+
+MacRootView::MacRootView(Session& session, AppModel& model, Router& router, DeskStatus& desk, WebAuthSession& web,
+                         NameSync& names, QWidget* parent)
+    : QWidget(parent), session_(session), model_(model), router_(router), desk_(desk), web_(web), names_(names) {
+    setObjectName(QStringLiteral("root"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QStackedWidget(this);
+    layout->addWidget(stack_);
+    connect(&session_, &Session::changed, this, &MacRootView::onSessionChanged);
+    connect(&Notices::instance(), &Notices::posted, this, [this](const QString& name) {
+        if (name == QLatin1String("quorlith.connectThisMac")) setConnectMac(true);
+    });
+    phase_ = session_.phase();
+    showStage();
+}
+
+MacRootView::~MacRootView() {
+    // Running sequences end at their next step.
+    ++askRun_;
+    ++setupRun_;
+}
+
+QWidget* MacRootView::stageWidget() const { return stack_->currentWidget(); }
+
+bool MacRootView::firstRunActive() const { return hooks().active && hooks().active(); }
+
+void MacRootView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    startAskSequence();
+}
+
+void MacRootView::onSessionChanged() {
+    const Session::Phase phase = session_.phase();
+    if (phase_ == phase) return;
+    const std::optional<Session::Phase> before = phase_;
+    phase_ = phase;
+    if (before == Session::Phase::signedIn && phase == Session::Phase::signedOut) {
+        // These flags belong to the account that just left; the next one gets its own first run,
+        // name question and connect offer.
+        appPreferences().remove(askedKey);
+        Preferences::standard().remove(connectAskedKey);
+        Preferences::standard().remove(onboardedKey);
+    }
+    showStage();
+    if (shownOnce_) startAskSequence();
+}
+
+void MacRootView::firstRunChanged() {
+    if (phase_ == Session::Phase::signedIn) showStage();
+}
+
+void MacRootView::showStage() {
+    Stage next = Stage::launchWait;
+    switch (session_.phase()) {
+    case Session::Phase::loading: next = Stage::launchWait; break;
+    case Session::Phase::signedOut: next = Stage::signIn; break;
+    case Session::Phase::signedIn: next = firstRunActive() && hooks().makeView ? Stage::firstRun : Stage::main; break;
+    }
+    const bool enteringSignedIn = next == Stage::main || next == Stage::firstRun;
+    const bool wasSignedIn = stage_ == Stage::main || stage_ == Stage::firstRun;
+    if (next == stage_ && stageWidget()) return;
+
+    QWidget* widget = nullptr;
+    switch (next) {
+    case Stage::launchWait:
+        // Each new wait starts again at "Opening quorlith".
+        if (launchWait_) launchWait_->deleteLater();
+        launchWait_ = new MacLaunchWait(stack_);
+        widget = launchWait_;
+        break;
+    case Stage::signIn:
+        if (!signIn_) signIn_ = new MacSignInView(session_, web_, stack_);
+        widget = signIn_;
+        break;
+    case Stage::firstRun:
+        if (!firstRunView_) firstRunView_ = hooks().makeView(stack_);
+        widget = firstRunView_;
+        break;
+    case Stage::main:
+        // A new main view each time the signed-in layer comes: it restores its place when shown.
+        if (!mainView_ || !wasSignedIn) {
+            if (mainView_) mainView_->deleteLater();
+            mainView_ = new MacMainView(session_, model_, router_, desk_, stack_);
+        }
+        widget = mainView_;
+        break;
+    }
+    if (stack_->indexOf(widget) < 0) stack_->addWidget(widget);
+    stack_->setCurrentWidget(widget);
+    const Stage previous = stage_;
+    stage_ = next;
+    // Leaving the signed-in layer drops its screens.
+    if (!enteringSignedIn) {
+        if (mainView_) {
+            mainView_->deleteLater();
+            mainView_ = nullptr;
+        }
+        if (firstRunView_) {
+            firstRunView_->deleteLater();
+            firstRunView_ = nullptr;
+        }
+    }
+    if (next != Stage::launchWait && launchWait_) {
+        launchWait_->deleteLater();
+        launchWait_ = nullptr;
+    }
+    Q_EMIT stageChanged(stage_);
+    if (enteringSignedIn && !(previous == Stage::main || previous == Stage::firstRun)) startSetupSequence();
+}
+
+// --- Sheets ---------------------------------------------------------------------------------------
+
+void MacRootView::setAskName(bool shown) {
+    if (askName_ == shown) return;
+    askName_ = shown;
+    if (!shown) return;
+    auto* sheet = new YourNameAsk(model_, names_, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    nameSheet_ = sheet;
+    connect(sheet, &QDialog::finished, this, [this] { askName_ = false; });
+    sheet->open();
+}
+
+void MacRootView::setConnectMac(bool shown) {
+    if (connectMac_ == shown) return;
+    connectMac_ = shown;
+    if (!shown) return;
+    QDialog* sheet = connectSheetMaker() ? connectSheetMaker()(this) : nullptr;
+    if (!sheet) {
+        // Connecting this computer is not part of this build: nothing to show.
+        qCInfo(lcRoot) << "connect this computer: no sheet in this build";
+        connectMac_ = false;
+        return;
+    }
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connectSheet_ = sheet;
+    connect(sheet, &QDialog::finished, this, [this] { connectMac_ = false; });
+    sheet->open();
+}
+
+// --- Sequences ------------------------------------------------------------------------------------
+
+void MacRootView::startAskSequence() { askAfterSignIn(this, ++askRun_, session_.phase()); }
+
+void MacRootView::startSetupSequence() { settleSetup(this, ++setupRun_); }
+
+QCoro::Task<> MacRootView::askAfterSignIn(QPointer<MacRootView> self, quint64 run, Session::Phase phase) {
+    // A newer run (another phase change) or a closed window ends this one at its next step.
+    auto current = [&self, run] { return self && self->askRun_ == run; };
+    try {
+        if (phase != Session::Phase::signedIn) co_return;
+        const bool needsName = co_await self->names_.pull();
+        if (!current()) co_return;
+        if (needsName && !appPreferences().flag(askedKey).value_or(false)) {
+            while (current() && self->firstRunActive()) co_await QCoro::sleepFor(std::chrono::milliseconds(pollMs));
+            if (!current()) co_return;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(nameDelayMs));
+            if (!current()) co_return;
+            self->setAskName(true);
+        }
+        if (!self->desk_.connected() && !Preferences::standard().flag(connectAskedKey).value_or(false)) {
+            while (current() && (self->firstRunActive() || self->askName_))
+                co_await QCoro::sleepFor(std::chrono::milliseconds(pollMs));
+            if (!current()) co_return;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(connectDelayMs));
+            if (!current()) co_return;
+            self->setConnectMac(true);
+        }
+    } catch (...) {
+        qCWarning(lcRoot) << "the sign-in questions stopped on an error";
+    }
+}
+
+QCoro::Task<> MacRootView::settleSetup(QPointer<MacRootView> self, quint64 run) {
+    auto current = [&self, run] { return self && self->setupRun_ == run; };
+    const API api = self->model_.api();
+    try {
+        if (hasPendingSetup()) {
+            const std::optional<WorldState> state = co_await loadWorldState(api);
+            if (!current()) co_return;
+            if (!state) {
+                // No answer says nothing about the workspace: sending the setup now could duplicate
+                // bots in a workspace that is already set up. It stays saved for the next sign-in.
+                qCInfo(lcRoot) << "pending setup kept: the workspace could not be checked";
+            } else if (isSetUp(*state)) {
+                appPreferences().remove(pendingSetupKey);
+                if (hooks().clearPendingFiles) hooks().clearPendingFiles();
+            } else if (hooks().moveIn) {
+                co_await hooks().moveIn();
+            }
+        } else if (!Preferences::standard().flag(onboardedKey).value_or(false)) {
+            if (hooks().start) hooks().start();
+            if (current()) self->firstRunChanged();
+            // Both reads run at once.
+            auto quick = loadQuickStart(api);
+            auto world = loadWorldState(api);
+            const std::optional<QuickStartAnswer> quickStart = co_await std::move(quick);
+            const std::optional<WorldState> state = co_await std::move(world);
+            if (!current()) co_return;
+            if ((quickStart && quickStart->hasQuickStart) || (state && isSetUp(*state))) {
+                if (hooks().closeIfUnstarted) hooks().closeIfUnstarted();
+                Preferences::standard().setFlag(onboardedKey, true);
+                self->firstRunChanged();
+            }
+        }
+    } catch (...) {
+        qCWarning(lcRoot) << "settling the setup stopped on an error";
+    }
+    if (current()) Q_EMIT self->setupSettled();
+}
+
+// --- Helpers --------------------------------------------------------------------------------------
+
+bool MacRootView::isSetUp(const WorldState& state) {
+    if (state.established) return *state.established;
+    return !state.agents.isEmpty();
+}
+
+QStringList MacRootView::missingPermissionNames(bool screenRecording, bool files, bool accessibility) {
+    QStringList names;
+    if (!screenRecording) names.append(QStringLiteral("Screen Recording"));
+    if (!files) names.append(QStringLiteral("Files and folders"));
+    if (!accessibility) names.append(QStringLiteral("Accessibility"));
+    return names;
+}
+
+QString MacRootView::permissionsSentence(const QStringList& names) {
+    if (names.isEmpty()) return QStringLiteral("All allowed");
+    if (names.size() == 1) return names.first() + QStringLiteral(" needs you");
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last() +
+           QStringLiteral(" need you");
+}

@@ -1,0 +1,594 @@
+#include "Quorlith/Shell/MacSidebar.h"
+
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Chat/AskStore.h"
+#include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Service/Session.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Shell/MacLink.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString openBotNotice = QStringLiteral("quorlith.openBot");
+const QString makeBotNotice = QStringLiteral("quorlith.makeBot");
+constexpr int linkRole = Qt::UserRole + 1;
+
+// The delayed posts are not tied to the sidebar: they are posted even when it went away meanwhile.
+void postLater(const QString& name, const QVariant& object) {
+    QTimer::singleShot(MacSidebar::noticeDelayMs, &Notices::instance(),
+                       [name, object] { Notices::instance().post(name, object); });
+}
+
+QLabel* label(const QString& text, const QFont& font, QWidget* parent, std::optional<QColor> color = std::nullopt) {
+    auto* made = new QLabel(text, parent);
+    made->setFont(font);
+    made->setTextFormat(Qt::PlainText);
+    if (color) {
+        QPalette palette = made->palette();
+        palette.setColor(QPalette::WindowText, *color);
+        made->setPalette(palette);
+    }
+    return made;
+}
+
+QLGlyph* glyph(const QString& name, qreal size, QWidget* parent) {
+    return new QLGlyph(SymbolName::find(name).value_or(SymbolName("circle")), size, false, parent);
+}
+
+// The count on a row: a small grey capsule, nothing for 0.
+class Badge final : public QWidget {
+public:
+    Badge(int count, QWidget* parent) : QWidget(parent), text_(QString::number(count)) {
+        setFont(QLFont::caption(QFont::DemiBold));
+        setObjectName(QStringLiteral("sidebar.badge"));
+        setAccessibleName(text_);
+    }
+    [[nodiscard]] QSize sizeHint() const override {
+        const int width = fontMetrics().horizontalAdvance(text_) + 12;
+        return {qMax(width, 18), 16};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Color::withOpacity(Color::ink(), 0.12));
+        const QRectF box = rect();
+        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        painter.setPen(Color::secondary());
+        painter.drawText(box, Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+};
+
+// This computer's dot: green while online or working, a faint grey otherwise.
+class StatusDot final : public QWidget {
+public:
+    StatusDot(bool on, QWidget* parent) : QWidget(parent), on_(on) {
+        setFixedSize(7, 7);
+        setObjectName(on ? QStringLiteral("sidebar.thismac.on") : QStringLiteral("sidebar.thismac.off"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(on_ ? Color::positive() : Color::withOpacity(Color::secondary(), 0.5));
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    bool on_;
+};
+
+// The field a chat's name is edited in, in place of its row: Return saves (empty: the automatic
+// name), Escape or leaving the field cancels.
+class InlineRenameField final : public QLineEdit {
+public:
+    InlineRenameField(const QString& start, std::function<void(QString)> commit, std::function<void()> cancel,
+                      QWidget* parent)
+        : QLineEdit(start, parent), commit_(std::move(commit)), cancel_(std::move(cancel)) {
+        setObjectName(QStringLiteral("sidebar.rename"));
+        setToolTip(QStringLiteral("Return to save. Empty uses the automatic name."));
+        setPlaceholderText(QStringLiteral("Return to save. Empty uses the automatic name."));
+        selectAll();
+        connect(this, &QLineEdit::returnPressed, this, [this] { finish(true); });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape) {
+            finish(false);
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QLineEdit::focusOutEvent(event);
+        finish(false);
+    }
+
+private:
+    void finish(bool save) {
+        if (done_) return;
+        done_ = true;
+        // Either callback rebuilds the list, which deletes this field: run it after this event.
+        auto action = save ? std::function<void()>([commit = commit_, text = text()] { commit(text); }) : cancel_;
+        QTimer::singleShot(0, &Notices::instance(), action);
+    }
+
+    std::function<void(QString)> commit_;
+    std::function<void()> cancel_;
+    bool done_ = false;
+};
+
+}
+
+// One row as it is shown; the list is rebuilt only when these change.
+struct MacSidebar::Row {
+    enum class Kind { header, mainBot, place, bot, make, chat, renaming, note, thisMac };
+    Kind kind = Kind::header;
+    QString link;         // empty: not selectable
+    QString identifier;   // the row's object name
+    QString title;
+    QString detail;
+    QString symbol;
+    int badge = 0;
+    BotLook look;
+    QString key;
+    bool on = false;
+    friend bool operator==(const Row&, const Row&) = default;
+};
+
+MacSidebar::MacSidebar(Session& session, AppModel& model, DeskStatus& desk, AskStore& chat, ServerChats& chats,
+                       QWidget* parent)
+    : QWidget(parent), session_(session), model_(model), desk_(desk), chat_(chat), chats_(chats) {
+    setObjectName(QStringLiteral("sidebar"));
+    setupContent();
+    connect(&model_, &AppModel::changed, this, &MacSidebar::rebuild);
+    connect(&desk_, &DeskStatus::changed, this, &MacSidebar::rebuild);
+    connect(&chat_, &AskStore::changed, this, &MacSidebar::rebuild);
+    connect(&chats_, &ServerChats::changed, this, &MacSidebar::rebuild);
+    connect(&session_, &Session::changed, this, &MacSidebar::updateSettings);
+    rebuild();
+    updateSettings();
+}
+
+MacSidebar::~MacSidebar() = default;
+
+void MacSidebar::setupContent() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("sidebar.list"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_->setSpacing(1);
+    list_->setStyleSheet(QStringLiteral(
+        "QListWidget { background: transparent; outline: 0; padding: 6px 8px; }"
+        "QListWidget::item { border-radius: 6px; padding: 0px; }"
+        "QListWidget::item:selected { background: rgba(91,108,255,0.16); }"
+        "QListWidget::item:hover:!selected { background: rgba(128,128,128,0.08); }"));
+    column->addWidget(list_, 1);
+    connect(list_, &QListWidget::itemSelectionChanged, this, &MacSidebar::onSelectionChanged);
+    connect(list_, &QWidget::customContextMenuRequested, this, &MacSidebar::showChatMenu);
+
+    // The Settings block pinned below the list.
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("color: rgba(128,128,128,0.25); background: rgba(128,128,128,0.25);"));
+    column->addWidget(divider);
+
+    class SettingsButton final : public QAbstractButton {
+    public:
+        explicit SettingsButton(QWidget* parent) : QAbstractButton(parent) {}
+
+    protected:
+        // Highlighted (the "highlighted" property) while the window shows Settings.
+        void paintEvent(QPaintEvent*) override {
+            if (!property("highlighted").toBool()) return;
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(91, 108, 255, 36));
+            painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        }
+    };
+    auto* holder = new QWidget(this);
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(10, 8, 10, 8);
+    auto* button = new SettingsButton(holder);
+    button->setObjectName(QStringLiteral("sidebar.settings"));
+    button->setAccessibleName(QStringLiteral("Settings"));
+    button->setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(12, 9, 12, 9);
+    row->setSpacing(10);
+    auto* gear = glyph(QStringLiteral("gearshape"), 16, button);
+    gear->setFixedWidth(20);
+    gear->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(gear);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    auto* title = label(QStringLiteral("Settings"), QLFont::body(), button);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(title);
+    email_ = label(QString(), QLFont::caption(), button, Color::secondary());
+    email_->setObjectName(QStringLiteral("sidebar.email"));
+    email_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(email_);
+    row->addLayout(texts, 1);
+    holderLayout->addWidget(button);
+    column->addWidget(holder);
+    settings_ = button;
+    connect(button, &QAbstractButton::clicked, this, [this] { request(MacPlace::settings); });
+}
+
+void MacSidebar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Each time the sidebar shows: the current chat starts loading and the chat list refreshes.
+    [](QPointer<AskStore> chat) -> QCoro::Task<> {
+        if (chat) co_await chat->load();
+    }(&chat_);
+    [](QPointer<ServerChats> chats) -> QCoro::Task<> {
+        if (chats) co_await chats->load();
+    }(&chats_);
+}
+
+// --- What is listed -------------------------------------------------------------------------------
+
+QList<Agent> MacSidebar::listedBots(const QList<Agent>& agents) {
+    QList<Agent> listed;
+    for (const Agent& agent : agents) {
+        const bool made = agent.kind == QStringLiteral("user") || agent.id.startsWith(QLatin1String("hire-"));
+        if (made && agent.status != QLatin1String("retired")) listed.append(agent);
+    }
+    return listed;
+}
+
+QList<MacSidebar::Chat> MacSidebar::recentChats(QList<Chat> conversations) {
+    if (conversations.size() <= chatLimit) return conversations;
+    // The main chat ("Earlier") comes last and keeps its row: without it the main chat could not be
+    // reached from the sidebar once there are many chats.
+    QList<Chat> listed = conversations.mid(0, chatLimit);
+    const Chat& last = conversations.constLast();
+    if (last.id == QLatin1String("main")) listed.last() = last;
+    return listed;
+}
+
+QList<MacSidebar::Chat> MacSidebar::recentChats() const {
+    QList<Chat> conversations;
+    for (const AskStore::Conversation& conversation : chat_.conversations())
+        conversations.append(Chat{conversation.id, conversation.title});
+    return recentChats(std::move(conversations));
+}
+
+QList<MacSidebar::Row> MacSidebar::rows() const {
+    QList<Row> rows;
+    auto header = [&rows](const QString& title) {
+        Row row;
+        row.kind = Row::Kind::header;
+        row.title = title;
+        rows.append(row);
+    };
+    auto place = [&rows, this](MacPlace place, int badge) {
+        Row row;
+        row.kind = Row::Kind::place;
+        row.link = QStringLiteral("place:") + MacPlaces::rawValue(place);
+        row.identifier = QStringLiteral("sidebar.") + MacPlaces::rawValue(place);
+        row.title = MacPlaces::title(place, model_);
+        row.symbol = MacPlaces::symbol(place);
+        row.badge = badge;
+        rows.append(row);
+    };
+
+    Row main;
+    main.kind = Row::Kind::mainBot;
+    main.link = QStringLiteral("place:chat");
+    main.identifier = QStringLiteral("sidebar.chat");
+    main.title = MacPlaces::title(MacPlace::chat, model_);
+    main.look = model_.mainBotLook();
+    main.key = model_.mainBotKey();
+    rows.append(main);
+
+    header(QStringLiteral("Work"));
+    place(MacPlace::home, 0);
+    place(MacPlace::inbox, model_.needsYouCount());
+    place(MacPlace::mind, 0);
+    place(MacPlace::leads, 0);
+    place(MacPlace::automations, 0);
+
+    header(QStringLiteral("Bots"));
+    for (const Agent& agent : listedBots(model_.agents())) {
+        Row row;
+        row.kind = Row::Kind::bot;
+        row.link = QStringLiteral("bot:") + agent.id;
+        row.identifier = QStringLiteral("sidebar.bot.") + agent.id;
+        row.title = model_.displayName(agent);
+        row.look = model_.lookForKey(agent.roleKey(), agent.id);
+        row.key = agent.roleKey();
+        rows.append(row);
+    }
+    Row make;
+    make.kind = Row::Kind::make;
+    make.link = QStringLiteral("make");
+    make.identifier = QStringLiteral("sidebar.makebot");
+    make.title = QStringLiteral("Make a bot");
+    make.symbol = QStringLiteral("plus");
+    rows.append(make);
+
+    const QList<Chat> chats = recentChats();
+    if (!chats.isEmpty()) {
+        header(QStringLiteral("Chats"));
+        for (const Chat& chat : chats) {
+            Row row;
+            row.kind = Row::Kind::chat;
+            row.link = QStringLiteral("chat:") + chat.id;
+            row.identifier = QStringLiteral("sidebar.serverchat.") + chat.id;
+            row.title = chat.title;
+            if (chats_.editing() == chat.id) {
+                for (const ServerChat& listed : chats_.chats()) {
+                    if (listed.id != chat.id) continue;
+                    row.kind = Row::Kind::renaming;
+                    row.title = listed.userTitle.value_or(listed.title);
+                    break;
+                }
+            }
+            rows.append(row);
+        }
+        if (chats_.message()) {
+            Row note;
+            note.kind = Row::Kind::note;
+            note.identifier = QStringLiteral("sidebar.chats.message");
+            note.title = *chats_.message();
+            rows.append(note);
+        }
+    }
+
+    header(QStringLiteral("Tools"));
+    Row mac;
+    mac.kind = Row::Kind::thisMac;
+    mac.link = QStringLiteral("place:computer.mac");
+    mac.identifier = QStringLiteral("sidebar.thismac");
+    mac.title = QStringLiteral("This Mac");
+    mac.detail = desk_.statusLine();
+    mac.on = desk_.phase() == DeskStatus::Phase::online || desk_.phase() == DeskStatus::Phase::working;
+    rows.append(mac);
+    place(MacPlace::computer, 0);
+    place(MacPlace::connectors, 0);
+    return rows;
+}
+
+// --- Building the list ----------------------------------------------------------------------------
+
+void MacSidebar::rebuild() {
+    QList<Row> next = rows();
+    if (next == shown_) return;
+    shown_ = std::move(next);
+
+    syncing_ = true;
+    list_->clear();
+    for (const Row& row : shown_) {
+        auto* item = new QListWidgetItem(list_);
+        item->setData(linkRole, row.link);
+        auto* content = new QWidget;
+        content->setObjectName(row.identifier);
+        content->setAccessibleName(row.title);
+        auto* line = new QHBoxLayout(content);
+        line->setContentsMargins(8, 4, 8, 4);
+        line->setSpacing(10);
+        switch (row.kind) {
+        case Row::Kind::header: {
+            item->setFlags(Qt::NoItemFlags);
+            line->setContentsMargins(8, 10, 8, 2);
+            line->addWidget(label(row.title, QLFont::caption(QFont::DemiBold), content, Color::secondary()));
+            break;
+        }
+        case Row::Kind::mainBot:
+        case Row::Kind::bot: {
+            BotViewInput input;
+            input.look = row.look;
+            input.key = row.key;
+            input.size = row.kind == Row::Kind::mainBot ? 24 : 22;
+            auto* face = new BotView(input, content);
+            face->setAttribute(Qt::WA_TransparentForMouseEvents);
+            line->addWidget(face);
+            auto* name = label(row.title, row.kind == Row::Kind::mainBot ? QLFont::body(QFont::DemiBold) : QLFont::body(), content);
+            name->setObjectName(row.identifier + QStringLiteral(".name"));
+            line->addWidget(name, 1);
+            break;
+        }
+        case Row::Kind::place:
+        case Row::Kind::make: {
+            line->addWidget(glyph(row.symbol, 16, content));
+            auto* name = label(row.title, QLFont::body(), content);
+            name->setObjectName(row.identifier + QStringLiteral(".name"));
+            line->addWidget(name, 1);
+            if (row.badge > 0) line->addWidget(new Badge(row.badge, content));
+            break;
+        }
+        case Row::Kind::chat: {
+            auto* name = label(row.title, QLFont::body(), content);
+            name->setObjectName(row.identifier + QStringLiteral(".name"));
+            name->setMinimumWidth(0);
+            line->addWidget(name, 1);
+            break;
+        }
+        case Row::Kind::renaming: {
+            const QString id = row.link.mid(5);
+            auto* field = new InlineRenameField(
+                row.title,
+                [chats = QPointer<ServerChats>(&chats_), id](QString typed) {
+                    [](QPointer<ServerChats> chats, QString id, QString typed) -> QCoro::Task<> {
+                        if (chats) co_await chats->rename(id, typed);
+                    }(chats, id, typed);
+                },
+                [chats = QPointer<ServerChats>(&chats_)] {
+                    if (chats) chats->setEditing(std::nullopt);
+                },
+                content);
+            line->addWidget(field, 1);
+            QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
+            break;
+        }
+        case Row::Kind::note: {
+            item->setFlags(Qt::NoItemFlags);
+            auto* note = label(row.title, QLFont::caption(), content, Color::secondary());
+            note->setWordWrap(true);
+            line->addWidget(note, 1);
+            break;
+        }
+        case Row::Kind::thisMac: {
+            auto* laptop = glyph(QStringLiteral("laptopcomputer"), 16, content);
+            laptop->setFixedWidth(20);
+            line->addWidget(laptop);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(1);
+            texts->addWidget(label(row.title, QLFont::body(), content));
+            auto* status = label(row.detail, QLFont::caption(), content, Color::secondary());
+            status->setObjectName(QStringLiteral("sidebar.thismac.status"));
+            texts->addWidget(status);
+            line->addLayout(texts, 1);
+            line->addSpacing(4);
+            line->addWidget(new StatusDot(row.on, content));
+            break;
+        }
+        }
+        item->setSizeHint(content->sizeHint());
+        list_->setItemWidget(item, content);
+    }
+    syncing_ = false;
+    syncSelection();
+}
+
+QListWidgetItem* MacSidebar::itemForLink(const QString& link) const {
+    for (int i = 0; i < list_->count(); ++i)
+        if (list_->item(i)->data(linkRole).toString() == link) return list_->item(i);
+    return nullptr;
+}
+
+QWidget* MacSidebar::rowWidget(const QString& link) const {
+    QListWidgetItem* item = itemForLink(link);
+    return item ? list_->itemWidget(item) : nullptr;
+}
+
+// --- Selection ------------------------------------------------------------------------------------
+
+std::optional<QString> MacSidebar::selection() const {
+    if (!place_) return std::nullopt;
+    return QStringLiteral("place:") + MacPlaces::rawValue(*place_);
+}
+
+void MacSidebar::setPlace(std::optional<MacPlace> place) {
+    place_ = place;
+    syncSelection();
+    updateSettings();
+}
+
+void MacSidebar::syncSelection() {
+    syncing_ = true;
+    const auto link = selection();
+    QListWidgetItem* item = link ? itemForLink(*link) : nullptr;
+    if (item) list_->setCurrentItem(item);
+    else list_->clearSelection();
+    syncing_ = false;
+}
+
+void MacSidebar::onSelectionChanged() {
+    if (syncing_) return;
+    const QList<QListWidgetItem*> selected = list_->selectedItems();
+    if (!selected.isEmpty()) openLink(selected.first()->data(linkRole).toString());
+    // Bot, chat and make rows never stay selected: the selection always shows the place.
+    QTimer::singleShot(0, this, &MacSidebar::syncSelection);
+}
+
+void MacSidebar::request(MacPlace place) {
+    if (place_ != place) setPlace(place);
+    Q_EMIT placeRequested(place);
+}
+
+void MacSidebar::openLink(const std::optional<QString>& text) {
+    if (!text) return;
+    const auto link = MacLink::parse(*text);
+    if (!link) return;
+    switch (link->kind) {
+    case MacLink::Kind::place: {
+        auto place = MacPlaces::fromRawValue(link->value);
+        if (!place && link->value == QLatin1String("computer.mac")) place = MacPlace::computer;
+        if (place) request(*place);
+        return;
+    }
+    case MacLink::Kind::bot: openBotChat(link->value); return;
+    case MacLink::Kind::chat:
+        for (const AskStore::Conversation& conversation : chat_.conversations()) {
+            if (conversation.id != link->value) continue;
+            chat_.switchChat(link->value == QLatin1String("main") ? std::nullopt : std::optional<QString>(link->value));
+            break;
+        }
+        openBotChat(std::nullopt);
+        return;
+    case MacLink::Kind::server:
+        chat_.switchChat(link->value);
+        openBotChat(std::nullopt);
+        return;
+    case MacLink::Kind::make:
+        request(MacPlace::chat);
+        postLater(makeBotNotice, QVariant());
+        return;
+    }
+}
+
+void MacSidebar::openBotChat(const std::optional<QString>& botId) {
+    request(MacPlace::chat);
+    postLater(openBotNotice, botId ? QVariant(*botId) : QVariant());
+}
+
+void MacSidebar::showChatMenu(const QPoint& position) {
+    QListWidgetItem* item = list_->itemAt(position);
+    if (!item) return;
+    const QString link = item->data(linkRole).toString();
+    if (!link.startsWith(QLatin1String("chat:")) || link == QLatin1String("chat:main")) return;
+    QMenu menu(this);
+    QAction* rename = menu.addAction(QStringLiteral("Rename"));
+    if (const auto pencil = SymbolName::find(u"pencil"))
+        rename->setIcon(QIcon(Glyphs::pixmap(*pencil, 16, Color::ink(), devicePixelRatioF())));
+    const QString id = link.mid(5);
+    connect(rename, &QAction::triggered, this, [this, id] { chats_.setEditing(id); });
+    menu.exec(list_->viewport()->mapToGlobal(position));
+}
+
+void MacSidebar::updateSettings() {
+    const QString& email = session_.email();
+    email_->setVisible(!email.isEmpty());
+    email_->setText(email_->fontMetrics().elidedText(email, Qt::ElideMiddle, qMax(80, width() - 90)));
+    email_->setToolTip(email);
+    settings_->setProperty("highlighted", place_ == MacPlace::settings);
+    settings_->update();
+}

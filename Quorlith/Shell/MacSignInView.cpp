@@ -1,0 +1,112 @@
+#include "Quorlith/Shell/MacSignInView.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/CapsuleButton.h"
+#include "Quorlith/Design/Spinner.h"
+#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/WebAuthSession.h"
+#include "Quorlith/Service/Session.h"
+#include "Quorlith/Shell/MacLaunchWait.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* line(const QString& text, const QFont& font, QWidget* parent, std::optional<QColor> color = std::nullopt) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
+    if (color) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, *color);
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+}
+
+MacSignInView::MacSignInView(Session& session, WebAuthSession& web, QWidget* parent)
+    : QWidget(parent), session_(session), web_(web) {
+    setObjectName(QStringLiteral("mac.signin"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(40, 40, 40, 40);
+    column->setSpacing(22);
+    column->addStretch(1);
+    column->addWidget(new LaunchLogo(72, this), 0, Qt::AlignHCenter);
+
+    auto* words = new QVBoxLayout;
+    words->setSpacing(6);
+    auto* welcome = line(QStringLiteral("Welcome to quorlith"), QLFont::system(26, QFont::Bold), this);
+    welcome->setObjectName(QStringLiteral("signin.title"));
+    words->addWidget(welcome);
+    words->addWidget(line(QStringLiteral("Your AI team, on your Mac. Sign in with your quorlith account."), QLFont::body(),
+                          this, Color::secondary()));
+    column->addLayout(words);
+
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setSpacing(8);
+    buttonRow->addStretch(1);
+    spinner_ = new QLSpinner(this);
+    spinner_->setObjectName(QStringLiteral("signin.busy"));
+    buttonRow->addWidget(spinner_);
+    auto* button = new QLInkCapsuleButton(QStringLiteral("Sign in"), this);
+    button->setObjectName(QStringLiteral("signin.start"));
+    button->setControlSize(QLControlSize::extraLarge);
+    QFont semibold = button->font();
+    semibold.setWeight(QFont::DemiBold);
+    button->setFont(semibold);
+    button->setMinimumWidth(220);
+    signIn_ = button;
+    buttonRow->addWidget(button);
+    buttonRow->addStretch(1);
+    column->addLayout(buttonRow);
+
+    cancel_ = new QLTextButton(QStringLiteral("Cancel"), QLTextButtonStyle{true, QLFont::body()}, this);
+    cancel_->setObjectName(QStringLiteral("signin.cancel"));
+    column->addWidget(cancel_, 0, Qt::AlignHCenter);
+
+    message_ = line(QString(), QLFont::callout(), this, Color::red());
+    message_->setObjectName(QStringLiteral("signin.message"));
+    message_->setMaximumWidth(420);
+    column->addWidget(message_, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+
+    connect(signIn_, &QAbstractButton::clicked, this, &MacSignInView::signIn);
+    connect(cancel_, &QAbstractButton::clicked, &web_, &WebAuthSession::cancel);
+    connect(&session_, &Session::changed, this, &MacSignInView::refresh);
+    connect(&web_, &WebAuthSession::waitingChanged, this, &MacSignInView::refresh);
+    setFocusPolicy(Qt::StrongFocus);
+    refresh();
+}
+
+void MacSignInView::refresh() {
+    const bool busy = session_.busy();
+    signIn_->setEnabled(!busy);
+    spinner_->setVisible(busy);
+    cancel_->setVisible(web_.waiting());
+    message_->setText(session_.message().value_or(QString()));
+    message_->setVisible(session_.message().has_value());
+}
+
+void MacSignInView::keyPressEvent(QKeyEvent* event) {
+    // The default button: Return starts the sign-in unless one runs.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && signIn_->isEnabled()) {
+        signIn();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MacSignInView::signIn() {
+    if (session_.busy()) return;
+    // The session owns the outcome; nothing here waits on it.
+    [](Session* session, WebAuthSession* web) -> QCoro::Task<> {
+        co_await session->signIn(web, QStringLiteral("authkit"));
+    }(&session_, &web_);
+}

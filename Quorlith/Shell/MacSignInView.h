@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+class QAbstractButton;
+class QLabel;
+class QLSpinner;
+class Session;
+class WebAuthSession;
+
+// Shown while signed out: the glyph, a welcome, one "Sign in" button (the default button; disabled
+// while a sign-in runs) and the session's message in red. While the browser page is open a quiet
+// "Cancel" ends the wait, since a browser does not say when its tab was closed.
+class MacSignInView final : public QWidget {
+    Q_OBJECT
+public:
+    MacSignInView(Session& session, WebAuthSession& web, QWidget* parent = nullptr);
+
+    [[nodiscard]] QAbstractButton& signInButton() const { return *signIn_; }
+    [[nodiscard]] QLabel& messageLabel() const { return *message_; }
+
+    // Starts the hosted sign-in; the session shows the outcome.
+    void signIn();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void refresh();
+
+    Session& session_;
+    WebAuthSession& web_;
+    QAbstractButton* signIn_ = nullptr;
+    QLSpinner* spinner_ = nullptr;
+    QAbstractButton* cancel_ = nullptr;
+    QLabel* message_ = nullptr;
+};

@@ -1,0 +1,104 @@
+#include "Quorlith/Shell/QuorlithMacApp.h"
+
+#include "Quorlith/Service/Session.h"
+#include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Shell/MacMainWindow.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSessionManager>
+#include <QTimer>
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcApp, "com.kovsolutions.quorlith.app")
+
+QuorlithMacApp::QuorlithMacApp(Session& session, AppModel& model, Router& router, DeskStatus& desk, QObject* parent)
+    : QObject(parent), session_(session), model_(model), router_(router), desk_(desk) {
+    window_ = new MacMainWindow(session_, model_, router_, desk_);
+    // The session manager asks before a logout: while a job runs and the desktop lets us ask, the
+    // person chooses; "Keep Running" cancels the logout.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (desk_.phase() != DeskStatus::Phase::working || !manager.allowsInteraction()) return;
+        std::unique_ptr<QMessageBox> question(makeQuitQuestion(window_));
+        question->exec();
+        manager.release();
+        if (question->clickedButton() == question->findChild<QAbstractButton*>(QStringLiteral("quit.quit"))) {
+            if (const auto& stop = desk_.jobStopper()) stop([] {});
+        } else {
+            manager.cancel();
+        }
+    });
+}
+
+QuorlithMacApp::~QuorlithMacApp() { delete window_; }
+
+void QuorlithMacApp::didFinishLaunching(bool asLoginItem) {
+    // Older versions on other systems left a background connector behind; none ever existed here, so
+    // there is nothing to remove. Quick ask registers its own hot key.
+    if (asLoginItem) qCInfo(lcApp) << "started at login: the window stays hidden, the tray stays";
+    else window_->showAndRaise();
+    [](Session* session) -> QCoro::Task<> { co_await session->restore(); }(&session_);
+}
+
+void QuorlithMacApp::showMainWindow() { window_->showAndRaise(); }
+
+bool QuorlithMacApp::launchedAsLoginItem(const QStringList& arguments) { return arguments.contains(loginItemArgument); }
+
+QMessageBox* QuorlithMacApp::makeQuitQuestion(QWidget* parent) {
+    auto* box = new QMessageBox(parent);
+    box->setObjectName(QStringLiteral("quit.question"));
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("quorlith"));
+    box->setText(QStringLiteral("A job is running on this Mac. Quit anyway?"));
+    box->setInformativeText(QStringLiteral("The job stops and is reported as not finished."));
+    QPushButton* keep = box->addButton(QStringLiteral("Keep Running"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("quit.keepRunning"));
+    QPushButton* quit = box->addButton(QStringLiteral("Quit"), QMessageBox::DestructiveRole);
+    quit->setObjectName(QStringLiteral("quit.quit"));
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    return box;
+}
+
+void QuorlithMacApp::requestQuit() {
+    if (quitting_) return;
+    if (desk_.phase() != DeskStatus::Phase::working) {
+        quitNow();
+        return;
+    }
+    if (question_) {
+        question_->raise();
+        return;
+    }
+    question_ = makeQuitQuestion(window_->isVisible() ? window_ : nullptr);
+    question_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question_, &QMessageBox::buttonClicked, this, [this](QAbstractButton* button) {
+        if (button->objectName() != QLatin1String("quit.quit")) return;  // Keep Running: nothing changes
+        quitting_ = true;
+        const auto& stop = desk_.jobStopper();
+        if (!stop) {
+            quitNow();
+            return;
+        }
+        // The job's process tree is ended and the job reported as not finished; exit when that is
+        // settled, or after a bounded wait.
+        auto finished = std::make_shared<bool>(false);
+        QPointer<QuorlithMacApp> self(this);
+        auto done = [self, finished] {
+            if (*finished || !self) return;
+            *finished = true;
+            self->quitNow();
+        };
+        QTimer::singleShot(stopWaitMs, this, done);
+        stop(done);
+    });
+    question_->open();
+}
+
+void QuorlithMacApp::quitNow() {
+    quitting_ = true;
+    Q_EMIT quitting();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+class QLocalServer;
+
+// One running application per user. A second start hands its wish to the first over a local socket in
+// the user's private runtime folder (mode 0700, so no other user can reach it) and exits: plainly
+// starting again brings the main window to the front, "--quick-ask" shows the quick-ask panel (the
+// command to bind to a key where no global hot key can be grabbed).
+class SingleInstance final : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleInstance(QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // In a second start: hands the wish over and returns true (this process should exit). False when
+    // no instance answers.
+    static bool handOff(const QStringList& arguments);
+    // In the first: listens for later starts. False when the socket cannot be made.
+    bool listen();
+
+    [[nodiscard]] static QString socketPath();
+
+Q_SIGNALS:
+    void activateRequested();
+    void quickAskRequested();
+
+private:
+    void onConnection();
+
+    QLocalServer* server_ = nullptr;
+};
