@@ -1,0 +1,298 @@
+#include "Quorlith/Platform/ProcessGroup.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+#ifndef SYS_pidfd_open
+#define SYS_pidfd_open 434
+#endif
+#ifndef SYS_pidfd_send_signal
+#define SYS_pidfd_send_signal 424
+#endif
+
+int pidfdOpen(pid_t pid) {
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+int pidfdSignal(int fd, int signal) {
+    return int(::syscall(SYS_pidfd_send_signal, fd, signal, nullptr, 0));
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// One row of the process table.
+struct ProcEntry {
+    pid_t pid = 0;
+    pid_t ppid = 0;
+    pid_t pgrp = 0;
+    char state = '?';
+    quint64 startTime = 0;
+};
+
+// Reads /proc/<pid>/stat. The command name may hold spaces and parentheses: the fields start after the
+// last ")".
+std::optional<ProcEntry> readEntry(pid_t pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray text = file.read(4096);
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0) return std::nullopt;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    // state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime cutime cstime
+    // priority nice threads itrealvalue starttime
+    if (fields.size() < 20) return std::nullopt;
+    ProcEntry entry;
+    entry.pid = pid;
+    entry.state = fields.at(0).isEmpty() ? '?' : fields.at(0).at(0);
+    entry.ppid = fields.at(1).toInt();
+    entry.pgrp = fields.at(2).toInt();
+    entry.startTime = fields.at(19).toULongLong();
+    return entry;
+}
+
+QList<ProcEntry> processTable() {
+    QList<ProcEntry> table;
+    const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        bool number = false;
+        const pid_t pid = name.toInt(&number);
+        if (!number || pid <= 0) continue;
+        if (const auto entry = readEntry(pid)) table.append(*entry);
+    }
+    return table;
+}
+
+QList<ProcEntry> descendantsIn(const QList<ProcEntry>& table, pid_t root) {
+    QHash<pid_t, QList<ProcEntry>> children;
+    for (const ProcEntry& entry : table) children[entry.ppid].append(entry);
+    QList<ProcEntry> found;
+    QSet<pid_t> seen{root};
+    std::vector<pid_t> stack{root};
+    while (!stack.empty()) {
+        const pid_t parent = stack.back();
+        stack.pop_back();
+        for (const ProcEntry& child : children.value(parent)) {
+            if (seen.contains(child.pid)) continue;
+            seen.insert(child.pid);
+            found.append(child);
+            stack.push_back(child.pid);
+        }
+    }
+    return found;
+}
+
+// Signals one process only when it is still the one the table showed: the pid file descriptor pins it,
+// and the start time read after pinning proves it is not a newer process under the same id.
+void signalExactly(const ProcEntry& entry, int signal) {
+    const int fd = pidfdOpen(entry.pid);
+    if (fd < 0) return;
+    const auto now = readEntry(entry.pid);
+    if (now && now->startTime == entry.startTime) pidfdSignal(fd, signal);
+    ::close(fd);
+}
+
+std::mutex lingeringLock;
+QSet<pid_t>& lingeringGroups() {
+    static QSet<pid_t> groups;
+    return groups;
+}
+
+}
+
+std::shared_ptr<ProcessGroup> ProcessGroup::start(const Spec& spec, QString* failure) {
+    becomeSubreaper();
+    reapLingering();
+
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    int inPipe[2] = {-1, -1};
+    const auto fail = [&](int error) {
+        for (int* pipe : {outPipe, errPipe, inPipe}) {
+            closeFd(pipe[0]);
+            closeFd(pipe[1]);
+        }
+        if (failure) *failure = QString::fromLocal8Bit(std::strerror(error));
+        return nullptr;
+    };
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return fail(errno);
+    if (spec.withInput && ::pipe2(inPipe, O_CLOEXEC) != 0) return fail(errno);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (spec.withInput) posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    QByteArray directory;
+    if (spec.workingDirectory) {
+        directory = QFile::encodeName(*spec.workingDirectory);
+        posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
+    }
+
+    // A session of its own (so a group of its own), every signal at its default and none blocked: an
+    // ignored SIGPIPE or SIGTERM of this application must not carry over into the tool.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigfillset(&defaults);
+    sigdelset(&defaults, SIGKILL);
+    sigdelset(&defaults, SIGSTOP);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    const QByteArray program = QFile::encodeName(spec.program);
+    std::vector<QByteArray> argumentBytes{program};
+    for (const QString& argument : spec.arguments) argumentBytes.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& bytes : argumentBytes) argv.push_back(bytes.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> environmentBytes;
+    for (auto it = spec.environment.begin(); it != spec.environment.end(); ++it)
+        environmentBytes.push_back(it.key().toLocal8Bit() + '=' + it.value().toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& bytes : environmentBytes) envp.push_back(bytes.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) return fail(spawned);
+
+    std::shared_ptr<ProcessGroup> group(new ProcessGroup);
+    group->pid_ = pid;
+    group->out_ = outPipe[0];
+    group->err_ = errPipe[0];
+    group->in_ = inPipe[1];
+    closeFd(outPipe[1]);
+    closeFd(errPipe[1]);
+    closeFd(inPipe[0]);
+    for (int fd : {group->out_, group->err_, group->in_})
+        if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // The child is not reaped before this object ends, so its id cannot be reused in between.
+    group->pidFd_ = pidfdOpen(pid);
+    return group;
+}
+
+ProcessGroup::~ProcessGroup() {
+    closeFd(out_);
+    closeFd(err_);
+    closeFd(in_);
+    if (pid_ > 0) {
+        if (!hasEnded()) {
+            ::kill(-pid_, SIGKILL);
+        }
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        {
+            std::lock_guard guard(lingeringLock);
+            lingeringGroups().insert(pid_);
+        }
+        reapLingering();
+    }
+    closeFd(pidFd_);
+}
+
+void ProcessGroup::closeInput() {
+    QMutexLocker locker(&lock_);
+    closeFd(in_);
+}
+
+bool ProcessGroup::peek() {
+    if (ended_) return true;
+    siginfo_t info;
+    std::memset(&info, 0, sizeof info);
+    if (::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    if (info.si_pid != pid_) return false;
+    ended_ = true;
+    signalled_ = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
+    status_ = info.si_status;
+    return true;
+}
+
+bool ProcessGroup::hasEnded() {
+    QMutexLocker locker(&lock_);
+    return peek();
+}
+
+std::optional<int> ProcessGroup::endStatus() {
+    QMutexLocker locker(&lock_);
+    if (!peek()) return std::nullopt;
+    return status_;
+}
+
+bool ProcessGroup::endedBySignal() {
+    QMutexLocker locker(&lock_);
+    return peek() && signalled_;
+}
+
+void ProcessGroup::signalTree(int signal) {
+    // Descendants first (those that moved to another group are reached only this way), the group last.
+    const QList<ProcEntry> table = processTable();
+    for (const ProcEntry& entry : descendantsIn(table, pid_))
+        if (entry.pgrp != pid_) signalExactly(entry, signal);
+    ::kill(-pid_, signal);
+}
+
+bool ProcessGroup::treeAlive() {
+    const QList<ProcEntry> table = processTable();
+    for (const ProcEntry& entry : table)
+        if (entry.pgrp == pid_ && entry.state != 'Z' && entry.state != 'X') return true;
+    for (const ProcEntry& entry : descendantsIn(table, pid_))
+        if (entry.state != 'Z' && entry.state != 'X') return true;
+    return false;
+}
+
+void ProcessGroup::becomeSubreaper() {
+    static std::once_flag once;
+    std::call_once(once, [] { ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); });
+}
+
+void ProcessGroup::reapLingering() {
+    std::lock_guard guard(lingeringLock);
+    QSet<pid_t>& groups = lingeringGroups();
+    for (auto it = groups.begin(); it != groups.end();) {
+        bool gone = false;
+        while (true) {
+            siginfo_t info;
+            std::memset(&info, 0, sizeof info);
+            if (::waitid(P_PGID, id_t(*it), &info, WEXITED | WNOHANG) != 0) {
+                gone = errno == ECHILD;
+                break;
+            }
+            if (info.si_pid == 0) break;  // members left, none ended yet
+        }
+        it = gone ? groups.erase(it) : std::next(it);
+    }
+}
+
+QList<pid_t> descendantProcesses(pid_t root) {
+    QList<pid_t> found;
+    for (const ProcEntry& entry : descendantsIn(processTable(), root)) found.append(entry.pid);
+    return found;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+
+// One outside program started in a session (and so a process group) of its own, the application being
+// a child subreaper, so that a stop can end the program's whole tree, grandchildren whose parent has
+// already gone included, and never a process that merely got a reused id.
+//
+// The leader is not reaped before this object ends: while it stays a zombie its id (which is also the
+// group's id) cannot be handed to another process, so signals to the group can never reach a stranger.
+// Everything here is safe from any thread.
+class ProcessGroup final {
+public:
+    struct Spec {
+        QString program;                      // absolute path; started as it is, never through a shell
+        QStringList arguments;
+        QMap<QString, QString> environment;   // the whole environment of the program
+        std::optional<QString> workingDirectory;
+        bool withInput = false;               // a pipe on standard input, else the null device
+    };
+
+    // Starts the program; nothing and the system's description of the failure when it cannot start.
+    [[nodiscard]] static std::shared_ptr<ProcessGroup> start(const Spec& spec, QString* failure);
+
+    ~ProcessGroup();
+    ProcessGroup(const ProcessGroup&) = delete;
+    ProcessGroup& operator=(const ProcessGroup&) = delete;
+
+    [[nodiscard]] pid_t pid() const { return pid_; }
+    // Read ends of standard output and standard error, the write end of standard input (-1 when none).
+    // Non-blocking; owned here, the caller may close the input early with closeInput().
+    [[nodiscard]] int outputFd() const { return out_; }
+    [[nodiscard]] int errorFd() const { return err_; }
+    [[nodiscard]] int inputFd() const { return in_; }
+    void closeInput();
+    // Readable once the leader has ended (-1 when this kernel has no process file descriptors; then
+    // poll hasEnded()).
+    [[nodiscard]] int endFd() const { return pidFd_; }
+
+    // Whether the leader has ended, without reaping it.
+    [[nodiscard]] bool hasEnded();
+    // The leader's end: its exit code, or the number of the signal that ended it (nothing while running).
+    [[nodiscard]] std::optional<int> endStatus();
+    [[nodiscard]] bool endedBySignal();
+
+    // Signals every process of the group and the leader's descendants that left it. Returns at once.
+    void signalTree(int signal);
+    // Whether any process of the tree is still running (zombies do not count).
+    [[nodiscard]] bool treeAlive();
+
+    // Makes the application a child subreaper (once; later calls do nothing).
+    static void becomeSubreaper();
+    // Reaps ended processes of groups this application started whose leader is gone. Cheap; called
+    // on every start and end of a program.
+    static void reapLingering();
+
+private:
+    ProcessGroup() = default;
+    bool peek();
+
+    mutable QMutex lock_;  // guards the end state below
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    int in_ = -1;
+    int pidFd_ = -1;
+    bool ended_ = false;
+    bool signalled_ = false;
+    int status_ = 0;
+};
+
+// The descendants of a process as the process table shows them now, depth first, the root left out.
+[[nodiscard]] QList<pid_t> descendantProcesses(pid_t root);

@@ -1,0 +1,116 @@
+#include "Quorlith/Runner/JobControl.h"
+
+#include "Quorlith/Platform/ProcessGroup.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace {
+
+std::atomic<double> graceSeconds{3.0};
+
+}
+
+void JobControl::stop(By who) {
+    std::shared_ptr<ProcessGroup> program;
+    std::optional<QString> file;
+    bool done = false;
+    {
+        QMutexLocker locker(&lock_);
+        if (by_) return;
+        by_ = who;
+        program = program_;
+        file = stopFile_;
+        done = done_;
+    }
+    if (file) {
+        QFile stop(*file);
+        if (stop.open(QIODevice::WriteOnly | QIODevice::Truncate)) stop.write("stop\n");
+    }
+    if (program && !done) killProcessTree(program);
+}
+
+std::optional<JobControl::By> JobControl::by() const {
+    QMutexLocker locker(&lock_);
+    return by_;
+}
+
+bool JobControl::done() const {
+    QMutexLocker locker(&lock_);
+    return done_;
+}
+
+pid_t JobControl::pid() const {
+    QMutexLocker locker(&lock_);
+    return pid_;
+}
+
+std::optional<QString> JobControl::stopFile() const {
+    QMutexLocker locker(&lock_);
+    return stopFile_;
+}
+
+void JobControl::setStopFile(std::optional<QString> path) {
+    QMutexLocker locker(&lock_);
+    stopFile_ = std::move(path);
+}
+
+std::optional<JobControl::By> JobControl::attach(std::shared_ptr<ProcessGroup> program) {
+    QMutexLocker locker(&lock_);
+    pid_ = program ? program->pid() : 0;
+    program_ = std::move(program);
+    // `done` speaks of the program last started: a second program under the same job must still be
+    // stoppable after the first one ended.
+    done_ = false;
+    return by_;
+}
+
+void JobControl::markDone() {
+    QMutexLocker locker(&lock_);
+    done_ = true;
+}
+
+void killProcessTree(std::shared_ptr<ProcessGroup> program) {
+    if (!program || program->pid() < 1) return;
+    program->signalTree(SIGTERM);
+    // The second pass holds the group, so its leader stays unreaped (and its id unused) until it is done.
+    std::thread([program] {
+        const double grace = graceSeconds.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(qint64(grace * 1000)));
+        if (program->treeAlive()) program->signalTree(SIGKILL);
+    }).detach();
+}
+
+double killGraceSeconds() { return graceSeconds.load(); }
+
+void setKillGraceSeconds(double seconds) { graceSeconds.store(seconds); }
+
+bool isStopAnswer(int status, const std::optional<QByteArray>& body) {
+    if (status != 409 || !body) return false;
+    const QJsonDocument document = QJsonDocument::fromJson(*body);
+    if (!document.isObject()) return false;
+    const QJsonValue stop = document.object().value(QStringLiteral("stop"));
+    return stop.isBool() && stop.toBool();
+}
+
+bool isListedInStopJobs(const std::optional<QByteArray>& body, const QString& job) {
+    if (!body) return false;
+    const QJsonDocument document = QJsonDocument::fromJson(*body);
+    if (!document.isObject()) return false;
+    const QJsonValue list = document.object().value(QStringLiteral("stopJobs"));
+    if (!list.isArray()) return false;
+    const QJsonArray ids = list.toArray();
+    bool listed = false;
+    for (const QJsonValue& id : ids) {
+        if (!id.isString()) return false;  // an array of texts only
+        if (id.toString() == job) listed = true;
+    }
+    return listed;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+
+class ProcessGroup;
+
+// The handle that ties a running job to its programs: it records who stopped the job (the first stopper
+// only), tells the computer tools to stop through their stop file, and ends the whole process tree of
+// the program running under it. Shared by the runner, the process runner and the stop paths; safe from
+// any thread (no lock is held while signalling or writing the file).
+class JobControl final {
+public:
+    enum class By { server, timeout, owner };
+
+    explicit JobControl(double limit) : limit_(limit) {}
+
+    // The job's time limit in seconds, fixed at creation.
+    [[nodiscard]] double limit() const { return limit_; }
+
+    // Records the stop and ends the job's programs. A second stop does nothing more.
+    void stop(By who);
+
+    [[nodiscard]] std::optional<By> by() const;
+    [[nodiscard]] bool done() const;
+    [[nodiscard]] pid_t pid() const;
+    [[nodiscard]] std::optional<QString> stopFile() const;
+    void setStopFile(std::optional<QString> path);
+
+    // The process runner registers each program it starts; gives the stop recorded before, in the same
+    // critical section, so a stop can never fall between the start and the registration.
+    std::optional<By> attach(std::shared_ptr<ProcessGroup> program);
+    // The program last started has ended: a later stop records itself but signals nothing.
+    void markDone();
+
+private:
+    mutable QMutex lock_;
+    pid_t pid_ = 0;
+    std::shared_ptr<ProcessGroup> program_;
+    std::optional<By> by_;
+    bool done_ = false;
+    const double limit_;
+    std::optional<QString> stopFile_;
+};
+
+// Ends a program's whole tree: SIGTERM now to the group and its descendants, then, after the grace
+// period (3 seconds), SIGKILL to whatever of it still runs. Returns at once.
+void killProcessTree(std::shared_ptr<ProcessGroup> program);
+// The grace period between the two passes (a setting, so tests need not wait the full 3 seconds).
+[[nodiscard]] double killGraceSeconds();
+void setKillGraceSeconds(double seconds);
+
+// A service answer that asks for the job's stop: status 409 and a JSON object whose "stop" is true.
+[[nodiscard]] bool isStopAnswer(int status, const std::optional<QByteArray>& body);
+// A heartbeat answer whose "stopJobs" (an array of texts) holds the job's id exactly.
+[[nodiscard]] bool isListedInStopJobs(const std::optional<QByteArray>& body, const QString& job);

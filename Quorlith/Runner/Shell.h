@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Quorlith/Platform/Failure.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class JobControl;
+
+// The one way the application starts an outside program and waits for it: the AI command-line tools
+// of a job, the login shell that looks a command up, the sign-in checks and the small checks of this
+// computer. Each program runs in a process group of its own; its output is read on a thread of the run
+// (never the GUI thread), each finished line handed to the caller as it comes.
+namespace Shell {
+
+struct Result {
+    int status = 0;          // exit code, or the signal number when a signal ended the program
+    QString standardOutput;  // the collected output (its tail when it outgrew the capture)
+    QString standardError;
+    bool outputCut = false;  // earlier output was dropped to keep the capture within its cap
+    bool errorCut = false;
+};
+
+class Failure final : public ::Failure {
+public:
+    enum class Kind { notStarted, timedOut, stopped };
+    Failure(Kind kind, QString launchError = {}) : kind_(kind), launchError_(std::move(launchError)) {}
+    [[nodiscard]] Kind kind() const { return kind_; }
+    // The system's description of the launch error (notStarted only).
+    [[nodiscard]] const QString& launchError() const { return launchError_; }
+    [[nodiscard]] QString text() const override;
+
+private:
+    Kind kind_;
+    QString launchError_;
+};
+
+// The captured bytes of one stream, kept within the cap: once the cap is passed the oldest bytes go,
+// so the capture is always the tail of the output, and `cut` says that something was dropped.
+class OutputBox final {
+public:
+    explicit OutputBox(qsizetype cap = 2000000) : cap_(cap) {}
+    void append(const QByteArray& chunk);
+    [[nodiscard]] QByteArray bytes() const;
+    [[nodiscard]] bool cut() const;
+
+private:
+    mutable QMutex lock_;
+    QByteArray data_;
+    qsizetype cap_;
+    bool cut_ = false;
+};
+
+// Splits standard output into lines: each line ended by a line feed is handed on (a carriage return
+// before it stays), empty lines are skipped, and finish() hands on a last line without a line feed.
+class LineSplitter final {
+public:
+    using Handler = std::function<void(const QString&)>;
+    explicit LineSplitter(Handler onLine) : onLine_(std::move(onLine)) {}
+    void feed(const QByteArray& chunk);
+    void finish();
+
+private:
+    mutable QMutex lock_;
+    QByteArray buffer_;
+    bool skipping_ = false;  // inside a line longer than any line kept; dropped up to its end
+    Handler onLine_;
+};
+
+using LineHandler = std::function<void(const QString&)>;
+
+// Runs `executable` (an absolute path, never through a shell) and waits for its end. `input` is written
+// to its standard input (absent: the null device); `cwd` is its working folder; `env` is laid over the
+// prepared environment; `timeout` (seconds, at most a day) ends its tree with `timedOut`; `control`
+// lets a job stop it (`stopped`); `onLine` gets each standard-output line on the run's reading thread.
+// Throws Failure; a non-zero exit is a normal Result.
+QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional<QString> input, std::optional<QString> cwd,
+                        double timeout, QMap<QString, QString> env, std::shared_ptr<JobControl> control,
+                        LineHandler onLine);
+
+// The folders searched for command-line tools, in this order: the home folder's ".local/bin", the
+// Linuxbrew "bin", "/usr/local/bin", the home folder's ".npm-global/bin".
+[[nodiscard]] QStringList toolSearchPath();
+// The system folders that follow them in PATH.
+[[nodiscard]] QStringList systemFolders();
+// The environment of every program: this process's own, PATH with the tool folders first, NO_COLOR=1,
+// TERM=dumb, then the caller's pairs over it.
+[[nodiscard]] QMap<QString, QString> environment(const QMap<QString, QString>& env);
+
+}

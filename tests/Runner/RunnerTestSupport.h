@@ -1,0 +1,145 @@
+#pragma once
+
+#include "Quorlith/Runner/Completion.h"
+#include "Quorlith/Runner/RunnerClock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <csignal>
+#include <vector>
+
+// A clock the test moves by hand: sleeps end only when advance() passes their end (or their
+// cancellation fires). advance() is safe from any thread, so a scripted server route can move time too.
+class ManualClock final : public RunnerClock {
+public:
+    qint64 nowMs() const override { return now_.load(); }
+
+    QCoro::Task<> sleep(double seconds, CancelToken cancel) override {
+        if (isCancelled(cancel)) co_return;
+        Completion<bool> done;
+        {
+            QMutexLocker locker(&lock_);
+            requested_.append(seconds);
+            sleeps_.push_back({now_.load() + qint64(seconds * 1000.0 + 0.5), done});
+        }
+        if (cancel) QObject::connect(cancel.get(), &Cancellation::cancelled, cancel.get(), [done] { done.complete(false); });
+        co_await done;
+    }
+
+    void advance(qint64 ms) {
+        std::vector<Completion<bool>> due;
+        {
+            QMutexLocker locker(&lock_);
+            now_ += ms;
+            for (auto it = sleeps_.begin(); it != sleeps_.end();) {
+                if (it->end <= now_.load()) {
+                    due.push_back(it->done);
+                    it = sleeps_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (const auto& done : due) done.complete(true);
+    }
+
+    // Seconds of every sleep asked for so far, in order.
+    QList<double> requested() const {
+        QMutexLocker locker(&lock_);
+        return requested_;
+    }
+    void clearRequested() {
+        QMutexLocker locker(&lock_);
+        requested_.clear();
+    }
+    // Sleeps not yet over (cancelled ones included until their end passes).
+    int waiting() const {
+        QMutexLocker locker(&lock_);
+        int open = 0;
+        for (const auto& sleep : sleeps_)
+            if (!sleep.done.isComplete()) ++open;
+        return open;
+    }
+
+private:
+    struct Sleep {
+        qint64 end;
+        Completion<bool> done;
+    };
+    mutable QMutex lock_;
+    std::atomic<qint64> now_{1000000};
+    QList<double> requested_;
+    std::vector<Sleep> sleeps_;
+};
+
+namespace RunnerTest {
+
+// Writes an executable script (a stand-in AI command-line tool) and returns its path.
+inline QString writeScript(const QString& path, const QString& body) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("#!/bin/sh\n" + body.toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// A tool in the home folder's ".local/bin", the first tool folder.
+inline QString writeTool(const QString& command, const QString& body) {
+    return writeScript(QDir::homePath() + QStringLiteral("/.local/bin/") + command, body);
+}
+
+// A login shell that knows no commands, so a search never reaches the real machine's tools.
+inline void useQuietShell() {
+    const QString shell = writeScript(QDir::homePath() + QStringLiteral("/bin/quiet-shell"), QStringLiteral("exit 0\n"));
+    qputenv("SHELL", shell.toUtf8());
+}
+
+inline QString home(const QString& name) { return QDir::homePath() + QLatin1Char('/') + name; }
+
+inline QString readText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+// Whether a process still runs (a zombie waiting to be reaped has ended).
+inline bool processRuns(qint64 pid) {
+    if (pid <= 0) return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0 || close + 2 >= text.size()) return false;
+    const char state = text.at(close + 2);
+    return state != 'Z' && state != 'X';
+}
+
+inline qint64 pidIn(const QString& name) { return readText(home(name)).toLongLong(); }
+
+// A script body that ignores SIGTERM, starts a grandchild that ignores it too and one that leaves the
+// process group, writes their ids, then waits (forever, for a stop).
+inline QString stubbornTreeScript() {
+    return QStringLiteral(
+        "trap '' TERM\n"
+        "sleep 1000 &\n"
+        "echo $! > \"$HOME/grandchild.pid\"\n"
+        "setsid sleep 1001 &\n"
+        "echo $! > \"$HOME/escaped.pid\"\n"
+        "echo $$ > \"$HOME/child.pid\"\n"
+        "echo started\n"
+        "while :; do sleep 1; done\n");
+}
+
+inline QJsonObject jsonOf(const QByteArray& body) { return QJsonDocument::fromJson(body).object(); }
+
+}

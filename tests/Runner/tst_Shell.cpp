@@ -1,0 +1,192 @@
+#include "Quorlith/Runner/JobControl.h"
+#include "Quorlith/Runner/Shell.h"
+#include "tests/Runner/RunnerTestSupport.h"
+#include "tests/support/Await.h"
+#include "tests/support/TestMain.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+using RunnerTest::home;
+using RunnerTest::pidIn;
+using RunnerTest::processRuns;
+using RunnerTest::writeScript;
+
+namespace {
+
+// Lines handed over by a run, collected from its reading thread.
+struct Lines {
+    QMutex lock;
+    QStringList lines;
+    Shell::LineHandler handler() {
+        return [this](const QString& line) {
+            QMutexLocker locker(&lock);
+            lines << line;
+        };
+    }
+    QStringList all() {
+        QMutexLocker locker(&lock);
+        return lines;
+    }
+};
+
+QString sh() { return QStringLiteral("/bin/sh"); }
+
+}
+
+class TestShell : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { setKillGraceSeconds(0.3); }
+    void cleanup() { setKillGraceSeconds(3.0); }
+
+    void environmentPutsToolFoldersFirst() {
+        const QByteArray saved = qgetenv("PATH");
+        qunsetenv("PATH");
+        const QMap<QString, QString> bare = Shell::environment({});
+        qputenv("PATH", saved);
+        const QStringList folders = bare.value(QStringLiteral("PATH")).split(QLatin1Char(':'));
+        QCOMPARE(folders.size(), 8);
+        QCOMPARE(folders.first(), QDir::homePath() + QStringLiteral("/.local/bin"));
+        QCOMPARE(folders.last(), QStringLiteral("/sbin"));
+        QCOMPARE(bare.value(QStringLiteral("NO_COLOR")), QStringLiteral("1"));
+
+        const QMap<QString, QString> inherited = Shell::environment({{QStringLiteral("TERM"), QStringLiteral("xterm")}});
+        QVERIFY(inherited.value(QStringLiteral("PATH")).endsWith(QLatin1Char(':') + QString::fromLocal8Bit(saved)));
+        QCOMPARE(inherited.value(QStringLiteral("TERM")), QStringLiteral("xterm"));
+    }
+
+    void linesAsTheyComeAndTheLastOneAtTheEnd() {
+        Lines lines;
+        const auto outcome = await(Shell::run(sh(), {QStringLiteral("-c"), QStringLiteral("printf 'a\\n\\nb\\r\\nc'")},
+                                              std::nullopt, std::nullopt, 10, {}, nullptr, lines.handler()));
+        QVERIFY(outcome.ok());
+        QCOMPARE(lines.all(), (QStringList{QStringLiteral("a"), QStringLiteral("b\r"), QStringLiteral("c")}));
+        QCOMPARE(outcome.value->standardOutput, QStringLiteral("a\n\nb\r\nc"));
+    }
+
+    void statusInputAndBrokenText() {
+        const auto outcome = await(Shell::run(sh(), {QStringLiteral("-c"), QStringLiteral("cat; printf '\\377x' >&2; exit 3")},
+                                              QStringLiteral("hello from stdin"), home(QString()), 10, {}, nullptr, nullptr));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->status, 3);
+        QCOMPARE(outcome.value->standardOutput, QStringLiteral("hello from stdin"));
+        QCOMPARE(outcome.value->standardError, QString(QChar(0xFFFD)) + QStringLiteral("x"));
+
+        const auto nullInput = await(Shell::run(sh(), {QStringLiteral("-c"), QStringLiteral("cat; echo done")}, std::nullopt,
+                                                std::nullopt, 10, {}, nullptr, nullptr));
+        QCOMPARE(nullInput.value->standardOutput, QStringLiteral("done\n"));
+    }
+
+    void missingProgramDoesNotStart() {
+        const auto outcome = await(Shell::run(home(QStringLiteral("nowhere/tool")), {}, std::nullopt, std::nullopt, 10, {},
+                                              nullptr, nullptr));
+        const auto failure = outcome.errorAs<Shell::Failure>();
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), Shell::Failure::Kind::notStarted);
+        QVERIFY(!failure->launchError().isEmpty());
+    }
+
+    // The capture keeps the tail of a long output and says that it was cut; every line still reaches
+    // the handler, the last one included.
+    void longOutputKeepsItsTail() {
+        Lines lines;
+        const QString script = QStringLiteral("i=0; while [ $i -lt 30000 ]; do printf '%099d\\n' $i; i=$((i+1)); done; echo last");
+        const auto outcome = await(Shell::run(sh(), {QStringLiteral("-c"), script}, std::nullopt, std::nullopt, 60, {}, nullptr,
+                                              lines.handler()),
+                                   60000);
+        QVERIFY(outcome.ok());
+        QVERIFY(outcome.value->outputCut);
+        QCOMPARE(outcome.value->standardOutput.size(), 2000000);
+        QVERIFY(outcome.value->standardOutput.endsWith(QStringLiteral("last\n")));
+        QCOMPARE(lines.all().size(), 30001);
+        QCOMPARE(lines.all().last(), QStringLiteral("last"));
+    }
+
+    void stopBeforeTheStartEndsTheProgramAtOnce() {
+        auto control = std::make_shared<JobControl>(600);
+        control->stop(JobControl::By::owner);
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcome = await(Shell::run(sh(), {QStringLiteral("-c"), QStringLiteral("sleep 30")}, std::nullopt,
+                                              std::nullopt, 600, {}, control, nullptr));
+        QCOMPARE(outcome.errorAs<Shell::Failure>()->kind(), Shell::Failure::Kind::stopped);
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(control->done());
+    }
+
+    // A program that ignores SIGTERM, with a grandchild in its group and one that left it: the time
+    // limit ends all three (SIGKILL after the grace period) and the run reports the time limit.
+    void timeLimitEndsTheWholeTree() {
+        const QString tool = writeScript(home(QStringLiteral("bin/stubborn")), RunnerTest::stubbornTreeScript());
+        auto control = std::make_shared<JobControl>(1);
+        const auto outcome = await(Shell::run(tool, {}, std::nullopt, std::nullopt, 1.0, {}, control, nullptr), 20000);
+        QCOMPARE(outcome.errorAs<Shell::Failure>()->kind(), Shell::Failure::Kind::timedOut);
+        for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"}) {
+            const qint64 pid = pidIn(QString::fromLatin1(name));
+            QVERIFY2(pid > 0, name);
+            QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, 5000), name);
+        }
+    }
+
+    void ownerStopEndsTheTreeAndIsRecordedOnce() {
+        const QString tool = writeScript(home(QStringLiteral("bin/stubborn")), RunnerTest::stubbornTreeScript());
+        const QString stopFile = home(QStringLiteral("STOP"));
+        auto control = std::make_shared<JobControl>(600);
+        control->setStopFile(stopFile);
+        Lines lines;
+        auto task = Shell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, control, lines.handler());
+        QVERIFY(waitUntil([&] { return lines.all().contains(QStringLiteral("started")); }));
+        control->stop(JobControl::By::server);
+        QFile::remove(stopFile);
+        control->stop(JobControl::By::owner);  // the second stop neither writes nor signals
+        const auto outcome = await(std::move(task), 20000);
+        QCOMPARE(outcome.errorAs<Shell::Failure>()->kind(), Shell::Failure::Kind::stopped);
+        QCOMPARE(control->by(), JobControl::By::server);
+        QVERIFY(!QFile::exists(stopFile));
+        for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"}) {
+            const qint64 pid = pidIn(QString::fromLatin1(name));
+            QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, 5000), name);
+        }
+    }
+
+    void stopAfterTheEndWritesTheFileButSignalsNothing() {
+        auto control = std::make_shared<JobControl>(600);
+        control->setStopFile(home(QStringLiteral("STOP")));
+        const auto outcome = await(Shell::run(sh(), {QStringLiteral("-c"), QStringLiteral("exit 0")}, std::nullopt,
+                                              std::nullopt, 10, {}, control, nullptr));
+        QVERIFY(outcome.ok());
+        QVERIFY(control->done());
+        control->stop(JobControl::By::owner);
+        QCOMPARE(RunnerTest::readText(home(QStringLiteral("STOP"))), QStringLiteral("stop"));
+        QCOMPARE(control->by(), JobControl::By::owner);
+    }
+
+    void stopAnswers_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("409 stop true") << 409 << QByteArray(R"({"stop":true})") << true;
+        QTest::newRow("409 stop false") << 409 << QByteArray(R"({"stop":false})") << false;
+        QTest::newRow("409 stop as text") << 409 << QByteArray(R"({"stop":"true"})") << false;
+        QTest::newRow("409 no body") << 409 << QByteArray() << false;
+        QTest::newRow("200 stop true") << 200 << QByteArray(R"({"stop":true})") << false;
+    }
+    void stopAnswers() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, stop);
+        QCOMPARE(isStopAnswer(status, body.isNull() ? std::nullopt : std::optional<QByteArray>(body)), stop);
+    }
+
+    void stopJobsLists() {
+        QVERIFY(isListedInStopJobs(QByteArray(R"({"stopJobs":["a","job-1"]})"), QStringLiteral("job-1")));
+        QVERIFY(!isListedInStopJobs(QByteArray(R"({"stopJobs":["a"]})"), QStringLiteral("job-1")));
+        QVERIFY(!isListedInStopJobs(QByteArray(R"({"stopJobs":["JOB-1"]})"), QStringLiteral("job-1")));
+        QVERIFY(!isListedInStopJobs(QByteArray(R"({"stopJobs":"job-1"})"), QStringLiteral("job-1")));
+        QVERIFY(!isListedInStopJobs(std::nullopt, QStringLiteral("job-1")));
+    }
+};
+
+QL_TEST(TestShell)
+#include "tst_Shell.moc"
