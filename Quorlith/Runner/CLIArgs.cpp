@@ -1,0 +1,601 @@
+#include "Quorlith/Runner/CLIArgs.h"
+
+#include "Quorlith/Platform/PrivateFolder.h"
+#include "Quorlith/Wire/Json.h"
+#include "Quorlith/Wire/ServerText.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace CLIArgs {
+
+namespace {
+
+const QString modeRecon = QStringLiteral("recon");
+const QString modeClearance = QStringLiteral("clearance");
+const QString modeCommand = QStringLiteral("command");
+const QString modeFullOps = QStringLiteral("full_ops");
+
+const QString claude = QStringLiteral("claude-code");
+const QString codex = QStringLiteral("codex-cli");
+const QString gemini = QStringLiteral("gemini-cli");
+const QString grok = QStringLiteral("grok-cli");
+const QString muse = QStringLiteral("muse-code");
+
+QStringList pair(const char* flag, const char* value) {
+    return {QString::fromLatin1(flag), QString::fromLatin1(value)};
+}
+
+// Inserts `items` just before the first `marker` (appended when there is none).
+QStringList insertBefore(QStringList arguments, const QString& marker, const QStringList& items) {
+    const qsizetype at = arguments.indexOf(marker);
+    if (at < 0) return arguments + items;
+    for (qsizetype i = 0; i < items.size(); ++i) arguments.insert(at + i, items.at(i));
+    return arguments;
+}
+
+// Inserts before a last "-" (the prompt read from standard input), else at the end.
+QStringList insertBeforeLastDash(QStringList arguments, const QStringList& items) {
+    if (!arguments.isEmpty() && arguments.last() == QLatin1String("-")) {
+        const qsizetype at = arguments.size() - 1;
+        for (qsizetype i = 0; i < items.size(); ++i) arguments.insert(at + i, items.at(i));
+        return arguments;
+    }
+    return arguments + items;
+}
+
+// The effort settings a tool accepts, and only those: "--effort <level>", "--reasoning-effort <level>"
+// and "-c model_reasoning_effort=<level>". Anything else of the service's effort list is dropped, so
+// no permission flag can ride in on it.
+QStringList effortOnly(const QStringList& effortArgs) {
+    QStringList kept;
+    for (qsizetype i = 0; i + 1 < effortArgs.size(); ++i) {
+        const QString& flag = effortArgs.at(i);
+        const QString& value = effortArgs.at(i + 1);
+        bool ok = false;
+        if (flag == QLatin1String("--effort") || flag == QLatin1String("--reasoning-effort"))
+            ok = effortLevels().contains(value);
+        else if (flag == QLatin1String("-c") && value.startsWith(QLatin1String("model_reasoning_effort=")))
+            ok = effortLevels().contains(value.mid(int(qstrlen("model_reasoning_effort="))));
+        if (ok) {
+            kept << flag << value;
+            ++i;
+        }
+    }
+    return kept;
+}
+
+QString trimmedLines(const QString& text) { return text.trimmed(); }
+
+}
+
+Launch Launch::fromJson(const QJsonValue& json) {
+    const JsonReader read(json);
+    Launch launch;
+    launch.provider = read.optString(QStringLiteral("provider"));
+    launch.mode = read.optString(QStringLiteral("mode"));
+    launch.modeArgs = read.strings(QStringLiteral("modeArgs"));
+    launch.effortArgs = read.strings(QStringLiteral("effortArgs"));
+    launch.readOnly = read.optBool(QStringLiteral("readOnly"));
+    return launch;
+}
+
+QJsonObject Launch::toJson() const {
+    return JsonWriter()
+        .set(QStringLiteral("provider"), provider)
+        .set(QStringLiteral("mode"), mode)
+        .set(QStringLiteral("modeArgs"), QJsonArray::fromStringList(modeArgs))
+        .set(QStringLiteral("effortArgs"), QJsonArray::fromStringList(effortArgs))
+        .set(QStringLiteral("readOnly"), readOnly)
+        .object();
+}
+
+ComputerLaunch ComputerLaunch::fromJson(const QJsonValue& json) {
+    const JsonReader read(json);
+    ComputerLaunch launch;
+    launch.computer = read.boolean(QStringLiteral("computer"));
+    launch.args = read.optStrings(QStringLiteral("args"));
+    launch.env = read.optStringMap(QStringLiteral("env"));
+    launch.why = read.optString(QStringLiteral("why"));
+    return launch;
+}
+
+ReadRule ReadRule::fromJson(const QJsonValue& json) {
+    const JsonReader read(json);
+    ReadRule rule;
+    rule.args = read.optStrings(QStringLiteral("args"));
+    rule.allow = read.optStrings(QStringLiteral("allow"));
+    rule.deny = read.optStrings(QStringLiteral("deny"));
+    return rule;
+}
+
+FollowUp FollowUp::fromJson(const QJsonValue& json) {
+    const JsonReader read(json);
+    FollowUp followUp;
+    followUp.at = read.optString(QStringLiteral("at"));
+    followUp.text = read.string(QStringLiteral("text"));
+    return followUp;
+}
+
+std::optional<Toolset> toolsetFromWord(const std::optional<QString>& word) {
+    if (!word) return std::nullopt;
+    if (*word == QLatin1String("full")) return Toolset::full;
+    if (*word == QLatin1String("read")) return Toolset::read;
+    if (*word == QLatin1String("none")) return Toolset::none;
+    return std::nullopt;
+}
+
+std::optional<int> modeRank(const QString& mode) {
+    if (mode == modeRecon) return 0;
+    if (mode == modeClearance) return 1;
+    if (mode == modeCommand) return 2;
+    if (mode == modeFullOps) return 3;
+    return std::nullopt;
+}
+
+std::optional<QStringList> modeFlags(const QString& engine, const QString& mode) {
+    static const QMap<QString, QMap<QString, QStringList>> table{
+        {claude,
+         {{modeRecon, pair("--permission-mode", "plan")},
+          {modeClearance, pair("--permission-mode", "default")},
+          {modeCommand, pair("--permission-mode", "acceptEdits")},
+          {modeFullOps, pair("--permission-mode", "bypassPermissions")}}},
+        {codex,
+         {{modeRecon, pair("--sandbox", "read-only")},
+          {modeClearance, pair("--sandbox", "read-only")},
+          {modeCommand, pair("--sandbox", "workspace-write")},
+          {modeFullOps, {QStringLiteral("--dangerously-bypass-approvals-and-sandbox")}}}},
+        {gemini,
+         {{modeRecon, pair("--approval-mode", "plan")},
+          {modeClearance, pair("--approval-mode", "default")},
+          {modeCommand, pair("--approval-mode", "auto_edit")},
+          {modeFullOps, pair("--approval-mode", "yolo")}}},
+        {muse,
+         {{modeRecon, pair("--approval-mode", "untrusted")},
+          {modeClearance, pair("--approval-mode", "untrusted")},
+          {modeCommand, pair("--approval-mode", "on-request")},
+          {modeFullOps, pair("--approval-mode", "never")}}},
+        {grok,
+         {{modeRecon, pair("--permission-mode", "plan")},
+          {modeClearance, pair("--permission-mode", "plan")},
+          {modeCommand, pair("--permission-mode", "acceptEdits")},
+          {modeFullOps, pair("--permission-mode", "bypassPermissions")}}},
+    };
+    const auto row = table.constFind(engine);
+    if (row == table.constEnd()) return std::nullopt;
+    const auto cell = row->constFind(mode);
+    if (cell == row->constEnd()) return std::nullopt;
+    return *cell;
+}
+
+Effective effectiveMode(const std::optional<Launch>& launch, const QString& engine, const QString& cap, bool cleared) {
+    QString ceiling = modeRank(cap) ? cap : modeCommand;
+    if (cleared && ceiling == modeClearance) ceiling = modeCommand;
+    if (!launch) {
+        // Without a launch a tool runs with its own flags for the toolset, which act at the "command"
+        // level; below that this computer's mode is put in their place.
+        if (*modeRank(ceiling) >= *modeRank(modeCommand)) return {};
+        Launch made;
+        made.mode = ceiling;
+        made.modeArgs = modeFlags(engine, ceiling).value_or(QStringList());
+        made.readOnly = true;
+        return {made, true};
+    }
+    const QString asked = launch->mode && modeRank(*launch->mode) ? *launch->mode : modeFullOps;
+    const bool lowered = *modeRank(ceiling) < *modeRank(asked);
+    const QString mode = lowered ? ceiling : asked;
+
+    Launch made;
+    made.provider = launch->provider;
+    made.mode = mode;
+    made.modeArgs = modeFlags(engine, mode).value_or(QStringList());
+    made.effortArgs = effortOnly(launch->effortArgs);
+    made.readOnly = lowered ? std::optional<bool>(mode == modeRecon || mode == modeClearance) : launch->readOnly;
+    return {made, lowered};
+}
+
+const QStringList& effortLevels() {
+    static const QStringList levels{QStringLiteral("low"), QStringLiteral("medium"), QStringLiteral("high"),
+                                    QStringLiteral("xhigh"), QStringLiteral("max")};
+    return levels;
+}
+
+const QStringList& computerEngines() {
+    static const QStringList engines{claude, codex, gemini, grok};
+    return engines;
+}
+
+std::optional<QString> makeQuickChatFolder(const QString& base) {
+    if (!PrivateFolder::isPrivateFolder(base)) return std::nullopt;
+    const QString folder = QDir::cleanPath(base) + QStringLiteral("/quorlith-chat");
+    QDir().mkdir(folder);
+    if (!PrivateFolder::isPrivateFolder(folder)) return std::nullopt;
+    return folder;
+}
+
+QString makeRunFolder(const QString& home) {
+    const QString folder = QDir::cleanPath(home) + QStringLiteral("/quorlith-workspace/.run");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString jobMCPConfig(const QString&) {
+    return QStringLiteral("{\"mcpServers\":{}}");
+}
+
+std::optional<Built> buildArguments(const QString& engine, const QString& prompt, const std::optional<QString>& model,
+                                    Toolset toolset, const QStringList& folders, const QString& runFolder,
+                                    const QString&, const std::optional<ReadRule>&, const std::optional<QStringList>&) {
+    const bool useModel = model && !model->isEmpty();
+    const QStringList extra = folders.mid(1);
+    const QString first = folders.isEmpty() ? runFolder : folders.first();
+    Built built;
+    QStringList& a = built.arguments;
+    if (engine == claude) {
+        a << QStringLiteral("-p") << QStringLiteral("--output-format") << QStringLiteral("stream-json")
+          << QStringLiteral("--verbose") << QStringLiteral("--include-partial-messages");
+        switch (toolset) {
+        case Toolset::full:
+            a << pair("--permission-mode", "acceptEdits");
+            for (const QString& folder : extra) a << QStringLiteral("--add-dir") << folder;
+            break;
+        case Toolset::read:
+            a << pair("--permission-mode", "plan");
+            for (const QString& folder : extra) a << QStringLiteral("--add-dir") << folder;
+            break;
+        case Toolset::none: a << QStringLiteral("--tools") << QString(); break;
+        }
+        if (useModel) a << QStringLiteral("--model") << *model;
+        built.input = prompt;
+    } else if (engine == codex) {
+        a << QStringLiteral("exec") << QStringLiteral("--skip-git-repo-check") << QStringLiteral("--sandbox")
+          << (toolset == Toolset::full ? QStringLiteral("workspace-write") : QStringLiteral("read-only"))
+          << QStringLiteral("-C") << first;
+        if (useModel) a << QStringLiteral("-m") << *model;
+        a << QStringLiteral("-");
+        built.input = prompt;
+    } else if (engine == gemini) {
+        a << QStringLiteral("-o") << QStringLiteral("text") << QStringLiteral("--approval-mode")
+          << (toolset == Toolset::full ? QStringLiteral("auto_edit") : QStringLiteral("plan")) << QStringLiteral("-p")
+          << prompt;
+        for (const QString& folder : extra) a << QStringLiteral("--include-directories") << folder;
+        if (useModel) a << QStringLiteral("-m") << *model;
+    } else if (engine == muse) {
+        a << QStringLiteral("exec") << QStringLiteral("--json") << QStringLiteral("--approval-mode")
+          << (toolset == Toolset::full ? QStringLiteral("on-request") : QStringLiteral("untrusted"));
+        if (useModel) a << QStringLiteral("-m") << *model;
+        // The prompt is the last argument; "--" keeps one that begins with "-" from reading as a flag.
+        a << QStringLiteral("--") << prompt;
+    } else if (engine == grok) {
+        a << QStringLiteral("--output-format") << QStringLiteral("json") << QStringLiteral("--permission-mode")
+          << (toolset == Toolset::full ? QStringLiteral("acceptEdits") : QStringLiteral("plan")) << QStringLiteral("--cwd")
+          << first;
+        if (useModel) a << QStringLiteral("-m") << *model;
+        a << QStringLiteral("-p") << prompt;
+    } else {
+        return std::nullopt;
+    }
+    return built;
+}
+
+QStringList applyLaunch(const std::optional<Launch>& launch, QStringList arguments, const QString& engine) {
+    if (!launch) return arguments;
+    if (launch->provider && *launch->provider != engine) return arguments;
+    static const QStringList accepted{QStringLiteral("--permission-mode"), QStringLiteral("--sandbox"),
+                                      QStringLiteral("--approval-mode"),
+                                      QStringLiteral("--dangerously-bypass-approvals-and-sandbox"),
+                                      QStringLiteral("--effort"), QStringLiteral("--reasoning-effort"), QStringLiteral("-c")};
+    static const QRegularExpression value(QStringLiteral("^[A-Za-z0-9_=.-]{1,60}$"));
+    const QStringList all = launch->modeArgs + launch->effortArgs;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QString& element = all.at(i);
+        if (element.startsWith(QLatin1Char('-'))) {
+            if (!accepted.contains(element)) return arguments;
+        } else if (i == 0 || !value.match(element).hasMatch()) {
+            return arguments;
+        }
+    }
+    if (!launch->modeArgs.isEmpty()) {
+        for (const QString& flag : {QStringLiteral("--permission-mode"), QStringLiteral("--sandbox"), QStringLiteral("--approval-mode")}) {
+            const bool named = launch->modeArgs.contains(flag) ||
+                               (flag == QLatin1String("--sandbox") &&
+                                launch->modeArgs.contains(QStringLiteral("--dangerously-bypass-approvals-and-sandbox")));
+            if (!named) continue;
+            const qsizetype at = arguments.indexOf(flag);
+            if (at >= 0 && at + 1 < arguments.size()) arguments.remove(at, 2);
+        }
+    }
+    const QStringList added = launch->modeArgs + launch->effortArgs;
+    if (engine == codex) return insertBeforeLastDash(arguments, added);
+    return arguments + added;
+}
+
+QStringList applyPermissionMode(QStringList a, const QString& engine, Toolset toolset) {
+    if (toolset != Toolset::read) return a;
+    const auto setEvery = [&a](const QString& flag, const QString& to) {
+        bool any = false;
+        for (qsizetype i = 0; i + 1 < a.size(); ++i)
+            if (a.at(i) == flag) {
+                a[i + 1] = to;
+                any = true;
+            }
+        return any;
+    };
+    // Sets the first pair's value and removes every later pair; whether a pair was there.
+    const auto keepFirst = [&a](const QString& flag, const QString& to) {
+        bool first = true;
+        for (qsizetype i = 0; i + 1 < a.size();) {
+            if (a.at(i) != flag) {
+                ++i;
+                continue;
+            }
+            if (first) {
+                a[i + 1] = to;
+                first = false;
+                i += 2;
+            } else {
+                a.remove(i, 2);
+            }
+        }
+        return !first;
+    };
+    if (engine == claude) {
+        setEvery(QStringLiteral("--permission-mode"), QStringLiteral("plan"));
+        a.removeAll(QStringLiteral("--dangerously-skip-permissions"));
+    } else if (engine == codex) {
+        a.removeAll(QStringLiteral("--dangerously-bypass-approvals-and-sandbox"));
+        a.removeAll(QStringLiteral("--full-auto"));
+        if (!keepFirst(QStringLiteral("--sandbox"), QStringLiteral("read-only")))
+            a = insertBeforeLastDash(a, pair("--sandbox", "read-only"));
+    } else if (engine == gemini) {
+        a.removeAll(QStringLiteral("--yolo"));
+        a.removeAll(QStringLiteral("-y"));
+        if (!keepFirst(QStringLiteral("--approval-mode"), QStringLiteral("plan"))) a = pair("--approval-mode", "plan") + a;
+    } else if (engine == muse) {
+        a.removeAll(QStringLiteral("--yolo"));
+        setEvery(QStringLiteral("--approval-mode"), QStringLiteral("untrusted"));
+    } else if (engine == grok) {
+        if (!setEvery(QStringLiteral("--permission-mode"), QStringLiteral("plan")))
+            a = insertBefore(a, QStringLiteral("-p"), pair("--permission-mode", "plan"));
+    }
+    return a;
+}
+
+QStringList mergeComputerArgs(QStringList arguments, const QString& engine, const std::optional<ComputerLaunch>& computer) {
+    if (!computer || !computer->computer || !computer->args || computer->args->isEmpty() ||
+        !computerEngines().contains(engine))
+        return arguments;
+    const QStringList& extra = *computer->args;
+    if (engine == codex) return insertBefore(arguments, QStringLiteral("-"), extra);
+    if (engine == gemini || engine == grok) return insertBefore(arguments, QStringLiteral("-p"), extra);
+    QStringList aside;
+    for (qsizetype i = 0; i < extra.size();) {
+        const QString& element = extra.at(i);
+        if (element == QLatin1String("--allowed-tools") && i + 1 < extra.size()) {
+            const qsizetype at = arguments.indexOf(element);
+            if (at >= 0) arguments.insert(at + 1, extra.at(i + 1));
+            else aside << element << extra.at(i + 1);
+            i += 2;
+        } else {
+            aside << element;
+            ++i;
+        }
+    }
+    return arguments + aside;
+}
+
+QStringList applyEffort(QStringList arguments, const QString& engine, const std::optional<QString>& effort) {
+    if (!effort || !effortLevels().contains(*effort)) return arguments;
+    if (engine == claude) {
+        if (!arguments.contains(QStringLiteral("--effort"))) arguments << QStringLiteral("--effort") << *effort;
+    } else if (engine == codex) {
+        const bool set = std::any_of(arguments.begin(), arguments.end(), [](const QString& a) {
+            return a.startsWith(QLatin1String("model_reasoning_effort="));
+        });
+        if (!set)
+            arguments = insertBeforeLastDash(arguments, {QStringLiteral("-c"), QStringLiteral("model_reasoning_effort=") + *effort});
+    } else if (engine == grok) {
+        if (!arguments.contains(QStringLiteral("--reasoning-effort")))
+            arguments = insertBefore(arguments, QStringLiteral("-p"), {QStringLiteral("--reasoning-effort"), *effort});
+    }
+    return arguments;
+}
+
+QStringList quickChatArgs(const QString& engine, const std::optional<QString>& effort) {
+    const std::optional<QString> level = effort && effortLevels().contains(*effort) ? effort : std::nullopt;
+    if (engine == claude)
+        return {QStringLiteral("--setting-sources"), QStringLiteral("project,local"), QStringLiteral("--disable-slash-commands")};
+    if (engine == codex) {
+        QStringList args{QStringLiteral("-c"), QStringLiteral("project_doc_max_bytes=0")};
+        if (level) args << QStringLiteral("-c") << QStringLiteral("model_reasoning_effort=") + *level;
+        return args;
+    }
+    if (engine == gemini) return {QStringLiteral("-e"), QStringLiteral("none")};
+    if (engine == grok && level) return {QStringLiteral("--reasoning-effort"), *level};
+    return {};
+}
+
+QStringList insertQuickChatArgs(QStringList arguments, const QString& engine, const std::optional<QString>& effort) {
+    const QStringList quick = quickChatArgs(engine, effort);
+    if (quick.isEmpty()) return arguments;
+    if (engine == codex && !arguments.isEmpty() && arguments.last() == QLatin1String("-"))
+        return insertBeforeLastDash(arguments, quick);
+    if (engine == claude || !arguments.contains(QStringLiteral("-p"))) return arguments + quick;
+    return insertBefore(arguments, QStringLiteral("-p"), quick);
+}
+
+QString quickChatNote(const QString& engine) {
+    if (engine == claude) return QStringLiteral("quick chat: your personal Claude Code setup is skipped");
+    if (engine == codex) return QStringLiteral("quick chat: project files are skipped; your global Codex instructions still load");
+    if (engine == gemini)
+        return QStringLiteral("quick chat: project files and extras are skipped; your global Gemini instructions still load");
+    if (engine == grok) return QStringLiteral("quick chat: project files are skipped; your global Grok settings still load");
+    return QStringLiteral("quick chat, no tools");
+}
+
+QMap<QString, QString> compactWindowEnvironment(const std::optional<qint64>& window) {
+    const qint64 n = window && *window >= 100000 && *window <= 2000000 ? *window : 400000;
+    return {{QStringLiteral("CLAUDE_CODE_AUTO_COMPACT_WINDOW"), QString::number(n)}};
+}
+
+QString promptWithFollowUps(const QString& prompt, const std::optional<QList<FollowUp>>& followUps) {
+    QStringList lines;
+    if (followUps)
+        for (const FollowUp& followUp : *followUps) {
+            const QString text = followUp.text.trimmed();
+            if (!text.isEmpty()) lines << QStringLiteral("- ") + text;
+        }
+    if (lines.isEmpty()) return prompt;
+    return prompt + QStringLiteral("\n\nThe owner added, in order:\n") + lines.join(QLatin1Char('\n'));
+}
+
+GrokOutput parseGrokOutput(const QString& standardOutput, const QString& standardError, int status) {
+    static const QRegularExpression signedOut(
+        QStringLiteral("\\b401\\b|unauthori[sz]ed|not (?:logged|signed) in|log ?in (?:again|required)|please (?:run|use) "
+                       "[\\w-]+ login|re-?authenticate|authentication (?:failed|required|error)|(?:token|credentials?|"
+                       "session) (?:has )?expired|invalid (?:api key|token|credentials)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression usedUp(
+        QStringLiteral("\\b402\\b|payment required|usage (?:balance )?exhausted|usage limit|out of (?:credits|usage)|"
+                       "insufficient (?:credits|quota|balance)|quota exceeded|\\b429\\b|rate.?limit"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    static const QRegularExpression errorPrefix(QStringLiteral("^Error:\\s*"), QRegularExpression::CaseInsensitiveOption);
+
+    GrokOutput out;
+    QStringList pieces;
+    std::optional<QString> errorMessage;
+    bool anyObject = false;
+    const QString trimmed = trimmedLines(standardOutput);
+    for (const QString& line : trimmed.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
+        if (!document.isObject()) continue;
+        anyObject = true;
+        const QJsonObject object = document.object();
+        if (object.value(QStringLiteral("type")) == QLatin1String("error")) {
+            const QJsonValue message = object.value(QStringLiteral("message"));
+            errorMessage = message.isString() ? message.toString() : QStringLiteral("an error");
+        } else if (object.value(QStringLiteral("text")).isString()) {
+            pieces << object.value(QStringLiteral("text")).toString();
+        } else if (object.value(QStringLiteral("type")) == QLatin1String("text") && object.value(QStringLiteral("data")).isString()) {
+            pieces << object.value(QStringLiteral("data")).toString();
+        }
+        if (object.value(QStringLiteral("sessionId")).isString()) out.sessionId = object.value(QStringLiteral("sessionId")).toString();
+    }
+    out.answer = anyObject ? pieces.join(QString()).trimmed() : trimmed;
+
+    QString source;
+    if (errorMessage) source = *errorMessage;
+    else if (status != 0) source = standardError + QLatin1Char('\n') + standardOutput;
+    source = source.trimmed();
+    if (!source.isEmpty() || status != 0) {
+        QString detail = source;
+        detail.replace(spaces, QStringLiteral(" "));
+        detail.remove(errorPrefix);
+        detail = graphemePrefix(detail, 160);
+        if (signedOut.match(source).hasMatch()) {
+            out.error = QStringLiteral("Grok CLI is signed out on this computer. Run `grok login --device-auth` there, then ask again.");
+        } else if (usedUp.match(source).hasMatch()) {
+            out.error = QStringLiteral("Grok CLI has used up its plan's usage on this computer for now (") + detail +
+                        QStringLiteral("). Nothing was switched to another AI. Try again later, or pick another AI for this chat.");
+        } else {
+            QString inner;
+            if (status != 0) {
+                inner = QStringLiteral("exit ") + QString::number(status);
+                if (!detail.isEmpty()) inner += QStringLiteral(": ") + detail;
+            } else {
+                inner = detail.isEmpty() ? QStringLiteral("no answer") : detail;
+            }
+            out.error = QStringLiteral("Grok CLI stopped with an error on this computer (") + inner + QStringLiteral(").");
+        }
+    } else if (out.answer.isEmpty()) {
+        out.error = QStringLiteral("Grok CLI answered nothing.");
+    }
+    return out;
+}
+
+std::optional<ResultLines> parseResultLines(const QString& output) {
+    const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty()) return std::nullopt;
+    bool anyObject = false;
+    std::optional<QString> text;
+    std::optional<QString> error;
+    for (const QString& line : lines) {
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
+        if (!document.isObject()) continue;
+        anyObject = true;
+        const QJsonObject object = document.object();
+        for (const char* key : {"result", "output", "text", "message", "content", "answer"}) {
+            const QJsonValue value = object.value(QLatin1String(key));
+            if (value.isString() && !value.toString().isEmpty()) {
+                text = value.toString();
+                break;
+            }
+        }
+        const QJsonValue failed = object.value(QStringLiteral("error"));
+        if (failed.isString() && !failed.toString().isEmpty()) error = failed.toString();
+        else if (failed.isObject() && failed.toObject().value(QStringLiteral("message")).isString())
+            error = failed.toObject().value(QStringLiteral("message")).toString();
+    }
+    if (!anyObject) return std::nullopt;
+    if (text) return ResultLines{*text, std::nullopt};
+    return ResultLines{QString(), error};
+}
+
+std::optional<QString> firstLink(const QString& text) {
+    static const QRegularExpression link(QStringLiteral("https://[^\\s\"'<>]+"));
+    const QRegularExpressionMatch match = link.match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    QString found = match.captured(0);
+    const auto trimmable = [](QChar c) { return c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char(')'); };
+    while (!found.isEmpty() && trimmable(found.back())) found.chop(1);
+    while (!found.isEmpty() && trimmable(found.front())) found.remove(0, 1);
+    if (found.isEmpty()) return std::nullopt;
+    return found;
+}
+
+std::optional<QString> deviceCode(const QString& text) {
+    static const QRegularExpression code(QStringLiteral("\\b[A-Z0-9]{4,5}-[A-Z0-9]{4,5}\\b"));
+    const QRegularExpressionMatch match = code.match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(0);
+}
+
+std::optional<QString> protectedFolderName(const QString& command) {
+    static const QStringList names{QStringLiteral("Desktop"), QStringLiteral("Documents"), QStringLiteral("Downloads"),
+                                   QStringLiteral("Pictures"), QStringLiteral("Movies"), QStringLiteral("Music"),
+                                   QStringLiteral("Library")};
+    static const QRegularExpression bareHome(QStringLiteral("(^|\\s)~/?(\\s|$)"));
+    for (const QString& name : names) {
+        if (command.contains(QStringLiteral("~/") + name)) return name;
+        if (command.contains(QStringLiteral("/Users/")) && command.contains(QLatin1Char('/') + name)) return name;
+    }
+    if (command.contains(QStringLiteral("~/*")) || command.contains(QStringLiteral("~/.")) || bareHome.match(command).hasMatch())
+        return QStringLiteral("your home folder");
+    return std::nullopt;
+}
+
+QString privacySentence(const QString& folder) {
+    return QStringLiteral("macOS is asking for permission to read ") + folder +
+           QStringLiteral(" on this Mac. Open System Settings > Privacy & Security > Files and Folders (or Full Disk "
+                          "Access) and allow quorlith.");
+}
+
+std::optional<QString> privacyHelp(const std::optional<QString>& command, const std::optional<QString>& result) {
+    if (!command || !result || !result->contains(QStringLiteral("timed out"), Qt::CaseInsensitive)) return std::nullopt;
+    const std::optional<QString> folder = protectedFolderName(*command);
+    if (!folder) return std::nullopt;
+    return privacySentence(*folder);
+}
+
+std::optional<QString> workspaceID(const QMap<QString, QString>& fields) {
+    const QString value = fields.value(QStringLiteral("workspace")).trimmed();
+    if (!value.startsWith(QLatin1String("wrkspc_")) || value.size() < 13 || value.size() > 71) return std::nullopt;
+    for (qsizetype i = 7; i < value.size(); ++i)
+        if (!value.at(i).isLetterOrNumber()) return std::nullopt;
+    return value;
+}
+
+}

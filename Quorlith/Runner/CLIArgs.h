@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// How one job becomes the command line, standard input and environment of a local AI command-line
+// tool, and the small readers of what such a tool prints. Pure functions of their arguments (only the
+// folder makers touch the file system).
+//
+// The runner builds on this interface. The command-line builders here give each tool its working base
+// arguments; the tools' configuration texts (settings, MCP servers, the read guard of read-only jobs)
+// are not handed over yet.
+
+// Which tools a job may use: everything, reading only, or none (it only answers).
+enum class Toolset { full, read, none };
+
+namespace CLIArgs {
+
+// How the service asks a tool to be started (the job input's "launch").
+struct Launch {
+    std::optional<QString> provider;  // the engine id these instructions are for; absent: any
+    std::optional<QString> mode;      // "recon", "clearance", "command", "full_ops"
+    QStringList modeArgs;
+    QStringList effortArgs;
+    std::optional<bool> readOnly;
+
+    static Launch fromJson(const QJsonValue& json);
+    [[nodiscard]] QJsonObject toJson() const;
+    friend bool operator==(const Launch&, const Launch&) = default;
+};
+
+// What the computer-control tools add to a tool's command line.
+struct ComputerLaunch {
+    bool computer = false;
+    std::optional<QStringList> args;
+    std::optional<QMap<QString, QString>> env;
+    std::optional<QString> why;
+
+    static ComputerLaunch fromJson(const QJsonValue& json);
+    friend bool operator==(const ComputerLaunch&, const ComputerLaunch&) = default;
+};
+
+// What a read-only job may run.
+struct ReadRule {
+    std::optional<QStringList> args;
+    std::optional<QStringList> allow;
+    std::optional<QStringList> deny;
+
+    static ReadRule fromJson(const QJsonValue& json);
+    friend bool operator==(const ReadRule&, const ReadRule&) = default;
+};
+
+// A message the owner added after the job was queued.
+struct FollowUp {
+    std::optional<QString> at;
+    QString text;
+
+    static FollowUp fromJson(const QJsonValue& json);
+    friend bool operator==(const FollowUp&, const FollowUp&) = default;
+};
+
+// The toolset of a job's word ("full", "read", "none"); nothing for any other word.
+[[nodiscard]] std::optional<Toolset> toolsetFromWord(const std::optional<QString>& word);
+
+// --- Permission modes ---------------------------------------------------------------------------------
+
+// "recon" 0, "clearance" 1, "command" 2, "full_ops" 3; nothing for any other text.
+[[nodiscard]] std::optional<int> modeRank(const QString& mode);
+// The flags that set the mode for the tool; nothing for a tool outside the table.
+[[nodiscard]] std::optional<QStringList> modeFlags(const QString& engine, const QString& mode);
+
+struct Effective {
+    std::optional<Launch> launch;
+    bool lowered = false;
+};
+// The launch a job runs with on a computer whose highest mode is `cap`. It fails closed: a launch
+// without a mode, or with one outside the four, counts as the highest mode; a cap outside the four
+// counts as "command"; a cleared job on a "clearance" computer may go up to "command". The mode flags
+// always come from this computer's table for the resulting mode (never from the service), and of the
+// effort flags only the tool's effort settings pass. Without a launch the tool's own flags hold (they
+// act at the "command" level), unless this computer allows less: then a launch of its mode is made.
+[[nodiscard]] Effective effectiveMode(const std::optional<Launch>& launch, const QString& engine, const QString& cap,
+                                      bool cleared);
+
+// The effort values passed to a tool.
+[[nodiscard]] const QStringList& effortLevels();
+// The engines that can take the computer tools.
+[[nodiscard]] const QStringList& computerEngines();
+
+// --- Folders -----------------------------------------------------------------------------------------
+
+// The quick-chat folder "quorlith-chat" inside `base` (the user's private folder), made and checked
+// private; nothing when that cannot be done safely.
+[[nodiscard]] std::optional<QString> makeQuickChatFolder(const QString& base);
+// The run folder "quorlith-workspace/.run" under the home folder, made when missing.
+[[nodiscard]] QString makeRunFolder(const QString& home);
+// The MCP configuration text of a job: its empty form until job configurations are handed over.
+[[nodiscard]] QString jobMCPConfig(const QString& home);
+
+// --- Command lines -----------------------------------------------------------------------------------
+
+struct Built {
+    QStringList arguments;
+    std::optional<QString> input;  // the text for the tool's standard input
+};
+// The argument list of one of the five tools; nothing for any other engine id. `folders` holds the
+// working folder first.
+[[nodiscard]] std::optional<Built> buildArguments(const QString& engine, const QString& prompt,
+                                                  const std::optional<QString>& model, Toolset toolset,
+                                                  const QStringList& folders, const QString& runFolder,
+                                                  const QString& mcpConfig, const std::optional<ReadRule>& readRule,
+                                                  const std::optional<QStringList>& readAllow);
+[[nodiscard]] QStringList applyLaunch(const std::optional<Launch>& launch, QStringList arguments, const QString& engine);
+[[nodiscard]] QStringList applyPermissionMode(QStringList arguments, const QString& engine, Toolset toolset);
+[[nodiscard]] QStringList mergeComputerArgs(QStringList arguments, const QString& engine,
+                                            const std::optional<ComputerLaunch>& computer);
+[[nodiscard]] QStringList applyEffort(QStringList arguments, const QString& engine, const std::optional<QString>& effort);
+[[nodiscard]] QStringList quickChatArgs(const QString& engine, const std::optional<QString>& effort);
+[[nodiscard]] QStringList insertQuickChatArgs(QStringList arguments, const QString& engine,
+                                              const std::optional<QString>& effort);
+[[nodiscard]] QString quickChatNote(const QString& engine);
+[[nodiscard]] QMap<QString, QString> compactWindowEnvironment(const std::optional<qint64>& window);
+[[nodiscard]] QString promptWithFollowUps(const QString& prompt, const std::optional<QList<FollowUp>>& followUps);
+
+// --- Readers of what tools print ---------------------------------------------------------------------
+
+struct GrokOutput {
+    QString answer;
+    std::optional<QString> sessionId;
+    std::optional<QString> error;
+};
+[[nodiscard]] GrokOutput parseGrokOutput(const QString& standardOutput, const QString& standardError, int status);
+
+struct ResultLines {
+    QString text;
+    std::optional<QString> error;
+};
+[[nodiscard]] std::optional<ResultLines> parseResultLines(const QString& output);
+
+// The first "https://" link of a text, without ".", "," and ")" at either end.
+[[nodiscard]] std::optional<QString> firstLink(const QString& text);
+// The first one-time sign-in code ("ABCD-12345") of a text.
+[[nodiscard]] std::optional<QString> deviceCode(const QString& text);
+// The protected folder a shell command reads, by name.
+[[nodiscard]] std::optional<QString> protectedFolderName(const QString& command);
+// The sentence for a shell command that timed out waiting to read a protected folder.
+[[nodiscard]] std::optional<QString> privacyHelp(const std::optional<QString>& command, const std::optional<QString>& result);
+// The sentence of privacyHelp for a folder name.
+[[nodiscard]] QString privacySentence(const QString& folder);
+// The provider workspace id of a key's fields ("workspace"), when it has that form.
+[[nodiscard]] std::optional<QString> workspaceID(const QMap<QString, QString>& fields);
+
+}

@@ -1,0 +1,222 @@
+#include "Quorlith/Runner/CLIRun.h"
+
+#include "Quorlith/Runner/EngineSearch.h"
+#include "Quorlith/Runner/JobControl.h"
+#include "Quorlith/Runner/RunError.h"
+#include "Quorlith/Runner/Shell.h"
+#include "Quorlith/Runner/StreamReader.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace CLIRun {
+
+namespace {
+
+const QString claudeId = QStringLiteral("claude-code");
+const QString resultMark = QStringLiteral("\"type\":\"result\"");
+
+// The last line of Claude Code's output that carries its result, kept by the line handler whatever
+// the capture of standard output kept.
+class ResultLine final {
+public:
+    void offer(const QString& line) {
+        if (!line.contains(resultMark)) return;
+        QMutexLocker locker(&lock_);
+        line_ = line;
+    }
+    [[nodiscard]] std::optional<QString> get() {
+        QMutexLocker locker(&lock_);
+        return line_;
+    }
+
+private:
+    QMutex lock_;
+    std::optional<QString> line_;
+};
+
+[[noreturn]] void failGeneral(const QString& engine, const Shell::Result& result, const QString& log) {
+    const QString output = result.standardError.isEmpty() ? result.standardOutput : result.standardError;
+    QStringList lines;
+    for (const QString& line : output.split(QLatin1Char('\n')))
+        if (!line.isEmpty()) lines << line;
+    QString errorLine;
+    for (const QString& line : std::as_const(lines))
+        if (line.contains(QStringLiteral("error"), Qt::CaseInsensitive)) {
+            errorLine = line;
+            break;
+        }
+    if (errorLine.isEmpty()) errorLine = lines.isEmpty() ? QStringLiteral("exit ") + QString::number(result.status) : lines.last();
+    throw RunError(cliDisplayName(engine) + QStringLiteral(" stopped with an error on this Mac: ") + graphemeHead(errorLine, 300), log);
+}
+
+JobResult succeed(const QString& output, const QString& engine, const std::optional<QString>& model) {
+    JobResult result;
+    result.ok = true;
+    result.output = output;
+    result.model = model && !model->isEmpty() ? *model : engine;
+    return result;
+}
+
+// The general rule: the exit status decides; a clean exit answers with the trimmed output. Output that
+// outgrew the capture is marked as cut, never passed off as whole.
+JobResult readGeneral(const QString& engine, const Shell::Result& result, const QString& log, const std::optional<QString>& model) {
+    if (result.status != 0) failGeneral(engine, result, log);
+    QString answer = result.standardOutput.trimmed();
+    if (result.outputCut) answer = QStringLiteral("…") + answer;
+    return succeed(answer, engine, model);
+}
+
+}
+
+bool FirstLine::take() {
+    QMutexLocker locker(&lock_);
+    if (seen_) return false;
+    seen_ = true;
+    return true;
+}
+
+bool hasToolCallMarkup(const QString& answer) {
+    static const QRegularExpression markup(
+        QStringLiteral("<\\s*/?\\s*(?:[a-z]+:)?(?:invoke|function_calls|function_results|parameter|tool_use|tool_result|"
+                       "tool_call)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return markup.match(answer).hasMatch();
+}
+
+qint64 readShellTimeoutMs(double limitSeconds) {
+    const qint64 quarter = qint64(limitSeconds * 1000.0 * 0.25);
+    return std::clamp<qint64>(quarter, 20000, 120000);
+}
+
+QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::optional<QString> model, Toolset toolset,
+                           QString folder, QStringList folders, std::optional<CLIArgs::Launch> launch,
+                           std::optional<CLIArgs::ReadRule> readRule, std::optional<QStringList> readAllow,
+                           std::shared_ptr<JobControl> control, std::optional<CLIArgs::ComputerLaunch> computer,
+                           Options options, Callbacks callbacks) {
+    const QStringList runFolders = QStringList{folder} + folders;
+    const QString home = QDir::homePath();
+    const QString runFolder = CLIArgs::makeRunFolder(home);
+    const QString mcpConfig = CLIArgs::jobMCPConfig(home);
+    const std::optional<CLIArgs::Built> built =
+        CLIArgs::buildArguments(engine, prompt, model, toolset, runFolders, runFolder, mcpConfig, readRule, readAllow);
+    if (!built) throw RunError(cliDisplayName(engine) + QStringLiteral(" cannot run jobs on this Mac yet."));
+
+    QStringList arguments = CLIArgs::applyLaunch(launch, built->arguments, engine);
+    arguments = CLIArgs::applyPermissionMode(arguments, engine, toolset);
+    arguments = CLIArgs::mergeComputerArgs(arguments, engine, toolset == Toolset::full ? computer : std::nullopt);
+    arguments = CLIArgs::applyEffort(arguments, engine, options.effort);
+    if (options.quickChat) arguments = CLIArgs::insertQuickChatArgs(arguments, engine, options.effort);
+
+    const bool isClaude = engine == claudeId;
+    auto reader = std::make_shared<StreamReader>(callbacks.onPartial, callbacks.onStep, callbacks.onEvent);
+    auto firstLine = std::make_shared<FirstLine>();
+    auto resultLine = std::make_shared<ResultLine>();
+    const double limit = control ? control->limit() : 600.0;
+    const qint64 limitSeconds = qint64(limit);
+
+    QMap<QString, QString> env;
+    if (toolset == Toolset::read) {
+        const QString value = QString::number(readShellTimeoutMs(limit));
+        env.insert(QStringLiteral("BASH_DEFAULT_TIMEOUT_MS"), value);
+        env.insert(QStringLiteral("BASH_MAX_TIMEOUT_MS"), value);
+    } else if (toolset == Toolset::full && computer && computer->env) {
+        env = *computer->env;
+    }
+    if (isClaude) {
+        const QMap<QString, QString> compact = CLIArgs::compactWindowEnvironment(options.compactWindow);
+        for (auto it = compact.begin(); it != compact.end(); ++it) env.insert(it.key(), it.value());
+    }
+    if (callbacks.onEvent) callbacks.onEvent(RunnerSpeed::Event::spawned);
+
+    const auto onEvent = callbacks.onEvent;
+    Shell::LineHandler handler = [isClaude, reader, firstLine, resultLine, onEvent](const QString& line) {
+        if (isClaude) {
+            resultLine->offer(line);
+            reader->read(line);
+        } else if (onEvent && firstLine->take()) {
+            onEvent(RunnerSpeed::Event::line);
+        }
+    };
+
+    Shell::Result result;
+    try {
+        result = co_await Shell::run(path, arguments, built->input, folder, limit, env, control, handler);
+    } catch (const Shell::Failure& failure) {
+        switch (failure.kind()) {
+        case Shell::Failure::Kind::stopped:
+            throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
+        case Shell::Failure::Kind::timedOut:
+            if (const auto folderName = reader->privacyFolder())
+                throw RunError(CLIArgs::privacySentence(*folderName), std::nullopt, QStringLiteral("needs_permission"), *folderName);
+            throw RunError(cliDisplayName(engine) + QStringLiteral(" took longer than ") + QString::number(limitSeconds / 60) +
+                               QStringLiteral(" minutes, so this Mac stopped it."),
+                           std::nullopt, QStringLiteral("timeout"), QString::number(limitSeconds));
+        case Shell::Failure::Kind::notStarted: throw;
+        }
+        throw;
+    }
+
+    if (const std::optional<QJsonObject> limits = reader->limits(); limits && callbacks.onPlan)
+        callbacks.onPlan(QJsonDocument(QJsonObject{{QStringLiteral("provider"), engine}, {QStringLiteral("plan"), *limits}})
+                             .toJson(QJsonDocument::Compact));
+    if (const auto folderName = reader->privacyFolder())
+        throw RunError(CLIArgs::privacySentence(*folderName), std::nullopt, QStringLiteral("needs_permission"), *folderName);
+
+    const QString output = result.standardError.isEmpty() ? result.standardOutput : result.standardError;
+    const QString log = graphemeTail(output, 4000);
+
+    if (isClaude) {
+        std::optional<QString> line = resultLine->get();
+        if (!line && !result.outputCut) line = result.standardOutput;
+        const QJsonDocument document = line ? QJsonDocument::fromJson(line->toUtf8()) : QJsonDocument();
+        if (document.isObject()) {
+            const QJsonObject object = document.object();
+            const QJsonValue resultValue = object.value(QStringLiteral("result"));
+            const QString answer = resultValue.isString() ? resultValue.toString() : QString();
+            const bool isError = object.value(QStringLiteral("is_error")) == QJsonValue(true);
+            if (isError || result.status != 0)
+                throw RunError(answer.isEmpty() ? QStringLiteral("Claude Code stopped with an error on this Mac.") : graphemeHead(answer, 400),
+                               log);
+            if (hasToolCallMarkup(answer))
+                throw RunError(QStringLiteral("Claude Code wrote its steps out as text instead of running them, so nothing ran on "
+                                              "this Mac."),
+                               log);
+            JobResult made = succeed(answer, engine, model);
+            made.usage = usageFromResult(object);
+            co_return made;
+        }
+        // Claude Code spoke its streamed format but no result came through: its raw stream is never an
+        // answer.
+        if (reader->sawObject()) throw RunError(QStringLiteral("Claude Code stopped with an error on this Mac."), log);
+        co_return readGeneral(engine, result, log, model);
+    }
+
+    if (engine == QLatin1String("muse-code")) {
+        if (const std::optional<CLIArgs::ResultLines> lines = CLIArgs::parseResultLines(result.standardOutput)) {
+            if (lines->error)
+                throw RunError(QStringLiteral("Muse Code stopped with an error on this Mac: ") + graphemeHead(*lines->error, 300), log);
+            if (result.status == 0 || !lines->text.isEmpty()) co_return succeed(lines->text, engine, model);
+        }
+        co_return readGeneral(engine, result, log, model);
+    }
+
+    if (engine == QLatin1String("grok-cli")) {
+        const CLIArgs::GrokOutput grok = CLIArgs::parseGrokOutput(result.standardOutput, result.standardError, result.status);
+        if (grok.error) throw RunError(*grok.error, log);
+        if (hasToolCallMarkup(grok.answer))
+            throw RunError(QStringLiteral("Grok CLI wrote its steps out as text instead of running them, so nothing ran on this Mac."),
+                           log);
+        JobResult made = succeed(grok.answer, engine, model);
+        if (grok.sessionId) made.log = QStringLiteral("grok session ") + *grok.sessionId;
+        co_return made;
+    }
+
+    co_return readGeneral(engine, result, log, model);
+}
+
+}

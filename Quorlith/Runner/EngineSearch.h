@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// The AI command-line tools installed on this computer: where each is, whether it is signed in, and the
+// two texts that name a tool and the command that signs it in. Nothing is cached: each search looks
+// afresh (the runner keeps its own copy).
+
+// One AI command-line tool found here.
+struct Engine {
+    QString provider;               // "claude-code", "codex-cli", "gemini-cli", "grok-cli", "muse-code"
+    QString path;                   // the absolute path of its executable
+    std::optional<bool> signedIn;   // nothing when this computer cannot tell
+    friend bool operator==(const Engine&, const Engine&) = default;
+};
+
+// "Claude Code", "Codex", "Gemini CLI", "Grok CLI", "Muse Code"; any other id itself.
+[[nodiscard]] QString cliDisplayName(const QString& engine);
+// The command the owner runs in a terminal to sign the tool in; any other id itself.
+[[nodiscard]] QString signInCommand(const QString& engine);
+
+// The absolute path of an executable command: the tool folders first, then the user's login shell
+// (10 seconds at most); nothing when neither finds it.
+QCoro::Task<std::optional<QString>> findExecutable(QString name);
+// Whether the tool is signed in: true, false, or nothing when it cannot be told.
+QCoro::Task<std::optional<bool>> signInState(QString engine, QString path);
+// The tools found now, in a fixed order, each with its sign-in state.
+QCoro::Task<QList<Engine>> findEngines();
+
+// Codex's and Grok's stored sign-in, read from the key variable, the home variable's "auth.json" or
+// the default "auth.json"; no process is started.
+[[nodiscard]] bool codexSignedIn(const QString& home, const QMap<QString, QString>& environment);
+[[nodiscard]] bool grokSignedIn(const QString& home, const QMap<QString, QString>& environment);
+// Whether the file's size can be read and is above 0.
+[[nodiscard]] bool fileHasContent(const QString& path);
+// This process's environment as a map.
+[[nodiscard]] QMap<QString, QString> processEnvironment();

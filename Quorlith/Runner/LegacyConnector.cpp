@@ -1,0 +1,3 @@
+#include "Quorlith/Runner/LegacyConnector.h"
+
+void removeLegacyConnector() {}

@@ -1,0 +1,153 @@
+#include "Quorlith/Runner/LivePoster.h"
+
+#include "Quorlith/Runner/EarlyRows.h"
+#include "Quorlith/Runner/JobClock.h"
+#include "Quorlith/Runner/OrderedSends.h"
+#include "Quorlith/Runner/RunnerClock.h"
+
+namespace {
+
+constexpr qint64 partialGapMs = 300;
+constexpr double watchSeconds = 10;
+constexpr qint64 silenceMs = 30000;
+
+QString milestone(RunnerSpeed::Event event) {
+    switch (event) {
+    case RunnerSpeed::Event::spawned: return QStringLiteral("spawnedMs");
+    case RunnerSpeed::Event::line: return QStringLiteral("engineMs");
+    case RunnerSpeed::Event::initialized: return QStringLiteral("initMs");
+    case RunnerSpeed::Event::thinking: return QStringLiteral("thinkingMs");
+    case RunnerSpeed::Event::text: return QStringLiteral("firstWordMs");
+    }
+    return {};
+}
+
+}
+
+LivePoster::LivePoster(MacRunner* runner, QString job, MacRunner::Config config, std::shared_ptr<JobClock> clock,
+                       RunnerClock& time, QObject* parent)
+    : QObject(parent),
+      runner_(runner),
+      job_(std::move(job)),
+      config_(std::move(config)),
+      clock_(std::move(clock)),
+      time_(time),
+      sends_(new OrderedSends),
+      at_(time.nowMs()) {
+    sends_->setParent(this);
+}
+
+LivePoster::~LivePoster() = default;
+
+void LivePoster::stamp() { at_.store(time_.nowMs()); }
+
+void LivePoster::postStep(const CLIRun::Step& step) {
+    stamp();
+    sends_->enqueue([this, step] { return sendStep(runner_, job_, config_, step, clock_); });
+}
+
+void LivePoster::postLine(const QString& text) {
+    stamp();
+    sends_->enqueue([this, text] { return sendLine(runner_, job_, config_, text, clock_); });
+}
+
+QCoro::Task<> LivePoster::sendStep(QPointer<MacRunner> runner, QString job, MacRunner::Config config, CLIRun::Step step,
+                                   std::shared_ptr<JobClock> clock) {
+    if (!runner) co_return;
+    co_await runner->postStep(job, config, step);
+    clock->mark(QStringLiteral("firstStepMs"));
+}
+
+QCoro::Task<> LivePoster::sendLine(QPointer<MacRunner> runner, QString job, MacRunner::Config config, QString text,
+                                   std::shared_ptr<JobClock> clock) {
+    if (!runner) co_return;
+    co_await runner->postNote(job, config, text);
+    clock->mark(QStringLiteral("firstStepMs"));
+}
+
+void LivePoster::sendPartial(const QString& text) {
+    {
+        QMutexLocker locker(&shared_);
+        handOff_ = text;
+        if (handOffQueued_) return;
+        handOffQueued_ = true;
+    }
+    QMetaObject::invokeMethod(this, &LivePoster::takeHandOff, Qt::QueuedConnection);
+}
+
+void LivePoster::takeHandOff() {
+    std::optional<QString> text;
+    {
+        QMutexLocker locker(&shared_);
+        text = std::exchange(handOff_, std::nullopt);
+        handOffQueued_ = false;
+    }
+    if (text) partial(*text);
+}
+
+void LivePoster::note(RunnerSpeed::Event event) {
+    clock_->mark(milestone(event));
+    std::shared_ptr<EarlyRows> rows;
+    {
+        QMutexLocker locker(&shared_);
+        rows = rows_;
+    }
+    if (!rows) return;
+    if (const std::optional<QString> row = rows->row(event)) postLine(*row);
+}
+
+void LivePoster::setRows(std::shared_ptr<EarlyRows> rows) {
+    QMutexLocker locker(&shared_);
+    rows_ = std::move(rows);
+}
+
+QCoro::Task<> LivePoster::partial(QString text) {
+    if (stopped_ || text == last_) co_return;
+    clock_->mark(QStringLiteral("firstWordMs"));
+    const qint64 now = time_.nowMs();
+    const qint64 waitMs = partialAt_ ? partialGapMs - (now - *partialAt_) : 0;
+    if (waitMs <= 0) {
+        co_await flushPartial(this, text);
+        co_return;
+    }
+    const bool flushWaiting = pending_.has_value();
+    pending_ = text;
+    if (flushWaiting) co_return;  // the waiting flush sends the newest text
+    QPointer<LivePoster> self(this);
+    co_await time_.sleep(double(waitMs) / 1000.0, nullptr);
+    if (!self) co_return;
+    co_await flushPartial(self, text);
+}
+
+QCoro::Task<> LivePoster::flushPartial(QPointer<LivePoster> self, QString text) {
+    const QString sending = self->pending_.value_or(text);
+    self->pending_.reset();
+    self->last_ = sending;
+    self->partialAt_ = self->time_.nowMs();
+    self->stamp();
+    QPointer<MacRunner> runner = self->runner_;
+    if (!runner) co_return;
+    const bool accepted = co_await runner->postPartial(self->job_, self->config_, sending);
+    if (self && !accepted) self->stopped_ = true;
+}
+
+QCoro::Task<> LivePoster::watch(CancelToken cancel) {
+    QPointer<LivePoster> self(this);
+    while (!isCancelled(cancel)) {
+        co_await time_.sleep(watchSeconds, cancel);
+        if (!self || isCancelled(cancel)) co_return;
+        if (stopped_) continue;
+        if (time_.nowMs() - at_.load() <= silenceMs) continue;
+        stillPosted_ = true;
+        CLIRun::Step step;
+        step.n = 99;
+        step.text = QStringLiteral("Still working");
+        step.kind = QStringLiteral("other");
+        step.status = QStringLiteral("running");
+        postStep(step);
+    }
+}
+
+QCoro::Task<> LivePoster::waitForSends() {
+    co_await sends_->waitForLast();
+}

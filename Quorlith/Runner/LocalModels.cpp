@@ -1,0 +1,220 @@
+#include "Quorlith/Runner/LocalModels.h"
+
+#include "Quorlith/Runner/ProviderCall.h"
+#include "Quorlith/Runner/RunError.h"
+#include "Quorlith/Runner/RunnerHttp.h"
+#include "Quorlith/Runner/RunnerRecords.h"
+#include "Quorlith/Runner/Shell.h"
+#include "Quorlith/Wire/Json.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <atomic>
+
+namespace LocalModels {
+
+namespace {
+
+constexpr qsizetype modelLimit = 200;
+std::atomic<int> ollamaPort{11434};
+std::atomic<int> lmStudioPort{1234};
+
+int portOf(const QString& provider) {
+    if (provider == QLatin1String("ollama")) return ollamaPort.load();
+    if (provider == QLatin1String("lm-studio")) return lmStudioPort.load();
+    return 0;
+}
+
+QString address(const QString& host, int port, const QString& path) {
+    return QStringLiteral("http://%1:%2%3").arg(host).arg(port).arg(path);
+}
+
+// A GET of a server's model list: the JSON object of a 2xx answer, else nothing.
+QCoro::Task<std::optional<QJsonObject>> fetchJSON(QString url, CancelToken cancel) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid()) co_return std::nullopt;
+    const RunnerHttp::Answer answer = co_await RunnerHttp::send(QNetworkRequest(parsed), "GET", std::nullopt, 3, cancel);
+    if (!answer.isHttp || answer.status < 200 || answer.status > 299) co_return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(answer.body);
+    if (!document.isObject()) co_return std::nullopt;
+    co_return document.object();
+}
+
+// The list under `key` when every entry of it is an object; nothing otherwise.
+std::optional<QJsonArray> objectList(const QJsonObject& object, const QString& key) {
+    const QJsonValue value = object.value(key);
+    if (!value.isArray()) return std::nullopt;
+    const QJsonArray list = value.toArray();
+    for (const QJsonValue& entry : list)
+        if (!entry.isObject()) return std::nullopt;
+    return list;
+}
+
+std::optional<Model> modelFromTagsEntry(const QJsonObject& entry) {
+    Model model;
+    if (entry.value(QStringLiteral("model")).isString()) model.id = entry.value(QStringLiteral("model")).toString();
+    else if (entry.value(QStringLiteral("name")).isString()) model.id = entry.value(QStringLiteral("name")).toString();
+    else return std::nullopt;
+    const QJsonValue size = entry.value(QStringLiteral("size"));
+    if (size.isDouble()) model.sizeBytes = qint64(size.toDouble());
+    return model;
+}
+
+}
+
+Pull Pull::fromJson(const QJsonValue& json) {
+    const JsonReader read(json);
+    return Pull{read.optString(QStringLiteral("provider")), read.optString(QStringLiteral("model"))};
+}
+
+Ports ports() { return Ports{ollamaPort.load(), lmStudioPort.load()}; }
+
+void setPorts(Ports ports) {
+    ollamaPort.store(ports.ollama);
+    lmStudioPort.store(ports.lmStudio);
+}
+
+std::optional<QString> displayNames(const QString& provider) {
+    if (provider == QLatin1String("ollama")) return QStringLiteral("Ollama");
+    if (provider == QLatin1String("lm-studio")) return QStringLiteral("LM Studio");
+    return std::nullopt;
+}
+
+std::optional<QString> baseURL(const QString& provider) {
+    const int port = portOf(provider);
+    if (port == 0) return std::nullopt;
+    return address(QStringLiteral("127.0.0.1"), port, QStringLiteral("/v1"));
+}
+
+std::optional<QString> reportURL(const QString& provider) {
+    const int port = portOf(provider);
+    if (port == 0) return std::nullopt;
+    return address(QStringLiteral("localhost"), port, QStringLiteral("/v1"));
+}
+
+const QStringList& offeredModels() {
+    static const QStringList models{
+        QStringLiteral("llama3.2:3b"), QStringLiteral("llama3.1:8b"), QStringLiteral("qwen3:4b"),
+        QStringLiteral("qwen3:8b"),    QStringLiteral("deepseek-r1:8b"), QStringLiteral("mistral:7b"),
+        QStringLiteral("gemma3:4b"),   QStringLiteral("gemma3:12b"),  QStringLiteral("gpt-oss:20b"),
+        QStringLiteral("phi4-mini:3.8b"), QStringLiteral("phi4:14b")};
+    return models;
+}
+
+std::optional<QString> offeredPull(const std::optional<Pull>& pull) {
+    if (!pull || !pull->provider || *pull->provider != QLatin1String("ollama") || !pull->model) return std::nullopt;
+    if (!offeredModels().contains(*pull->model)) return std::nullopt;
+    return pull->model;
+}
+
+bool isInstalled(const QString& provider, const QStringList& toolFolders, const QString& home) {
+    const QString command = provider == QLatin1String("ollama") ? QStringLiteral("ollama") : QStringLiteral("lms");
+    for (const QString& folder : toolFolders)
+        if (QFileInfo::exists(folder + QLatin1Char('/') + command)) return true;
+    const QStringList places =
+        provider == QLatin1String("ollama")
+            ? QStringList{QStringLiteral("/usr/bin/ollama"), QStringLiteral("/usr/local/bin/ollama"),
+                          QStringLiteral("/home/linuxbrew/.linuxbrew/bin/ollama")}
+            : QStringList{home + QStringLiteral("/.lmstudio/bin/lms")};
+    for (const QString& place : places)
+        if (QFileInfo::exists(place)) return true;
+    return false;
+}
+
+QCoro::Task<Scan> scan(CancelToken cancel) {
+    Scan result;
+    const QString home = QDir::homePath();
+    const QStringList folders = Shell::toolSearchPath();
+
+    const std::optional<QJsonObject> tags =
+        co_await fetchJSON(address(QStringLiteral("127.0.0.1"), ollamaPort.load(), QStringLiteral("/api/tags")), cancel);
+    const std::optional<QJsonArray> ollamaList = tags ? objectList(*tags, QStringLiteral("models")) : std::nullopt;
+    if (ollamaList) {
+        Server server{QStringLiteral("ollama"), *reportURL(QStringLiteral("ollama")), {}};
+        for (const QJsonValue& entry : *ollamaList) {
+            if (server.models.size() >= modelLimit) break;
+            if (const auto model = modelFromTagsEntry(entry.toObject())) server.models.append(*model);
+        }
+        result.servers.append(server);
+    } else {
+        result.notes << (isInstalled(QStringLiteral("ollama"), folders, home)
+                             ? QStringLiteral("Ollama is installed here but not running (nothing answered on port 11434).")
+                             : QStringLiteral("Ollama is not installed here."));
+    }
+
+    const std::optional<QJsonObject> models =
+        co_await fetchJSON(address(QStringLiteral("127.0.0.1"), lmStudioPort.load(), QStringLiteral("/v1/models")), cancel);
+    const std::optional<QJsonArray> lmList = models ? objectList(*models, QStringLiteral("data")) : std::nullopt;
+    if (lmList) {
+        Server server{QStringLiteral("lm-studio"), *reportURL(QStringLiteral("lm-studio")), {}};
+        for (const QJsonValue& entry : *lmList) {
+            if (server.models.size() >= modelLimit) break;
+            const QJsonValue id = entry.toObject().value(QStringLiteral("id"));
+            if (id.isString()) server.models.append(Model{id.toString(), std::nullopt});
+        }
+        result.servers.append(server);
+    } else {
+        result.notes << (isInstalled(QStringLiteral("lm-studio"), folders, home)
+                             ? QStringLiteral("LM Studio is installed here but its server is not running (nothing answered "
+                                              "on port 1234).")
+                             : QStringLiteral("LM Studio is not installed here."));
+    }
+    co_return result;
+}
+
+QJsonObject reportBody(const QString& machine, const Scan& scan) {
+    QJsonArray servers;
+    for (const Server& server : scan.servers) {
+        QJsonArray models;
+        for (const Model& model : server.models)
+            models.append(QJsonObject{{QStringLiteral("id"), model.id},
+                                      {QStringLiteral("sizeBytes"), model.sizeBytes ? QJsonValue(*model.sizeBytes) : QJsonValue()}});
+        servers.append(QJsonObject{{QStringLiteral("provider"), server.provider},
+                                   {QStringLiteral("baseUrl"), server.baseUrl},
+                                   {QStringLiteral("models"), models}});
+    }
+    return {{QStringLiteral("machine"), machine},
+            {QStringLiteral("servers"), servers},
+            {QStringLiteral("notes"), QJsonArray::fromStringList(scan.notes)}};
+}
+
+QCoro::Task<PullOutcome> pull(QString model, double timeout, CancelToken cancel) {
+    if (!offeredModels().contains(model))
+        co_return PullOutcome{false, model + QStringLiteral(" is not one of the models quorlith offers to get. Nothing was downloaded.")};
+    QNetworkRequest request(QUrl(address(QStringLiteral("127.0.0.1"), ollamaPort.load(), QStringLiteral("/api/pull"))));
+    request.setRawHeader("Content-Type", "application/json");
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("model"), model}, {QStringLiteral("stream"), false}})
+                                .toJson(QJsonDocument::Compact);
+    const RunnerHttp::Answer answer = co_await RunnerHttp::send(request, "POST", body, timeout, cancel);
+    if (!answer.isHttp)
+        co_return PullOutcome{false, QStringLiteral("Ollama did not answer on this computer, so ") + model +
+                                         QStringLiteral(" was not downloaded. Open Ollama and tap Get it again.")};
+    const QJsonObject json = QJsonDocument::fromJson(answer.body).object();
+    if (answer.status >= 200 && answer.status <= 299 && json.value(QStringLiteral("status")) == QLatin1String("success"))
+        co_return PullOutcome{true, model + QStringLiteral(" is on this computer now. Pick it in the model list.")};
+    const QJsonValue error = json.value(QStringLiteral("error"));
+    const QString reason = error.isString() ? graphemeHead(error.toString(), 160)
+                                            : QStringLiteral("Ollama answered ") + QString::number(answer.status);
+    co_return PullOutcome{false, QStringLiteral("Ollama could not get ") + model + QStringLiteral(" (") + reason +
+                                     QStringLiteral("). Nothing else was changed.")};
+}
+
+QCoro::Task<QString> answer(QString provider, QString model, QString prompt, CancelToken cancel) {
+    const QString name = displayNames(provider).value_or(provider);
+    const std::optional<QString> base = baseURL(provider);
+    if (!base) throw RunError(name + QStringLiteral(" is not something this Mac runs."));
+    QMap<QString, QString> fields;
+    fields.insert(QStringLiteral("baseUrl"), *base);
+    try {
+        co_return co_await askProvider(provider, fields, model, prompt, cancel);
+    } catch (const RequestFailure& failure) {
+        if (!failure.nothingAnswered()) throw;
+        throw RunError(name + QStringLiteral(" is not running on this Mac (nothing answered on ") + *base +
+                       QStringLiteral("). Open it here, then send the job again."));
+    }
+}
+
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Quorlith/Runner/Cancellation.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// The two local model servers a job can name on this computer, Ollama and LM Studio: which answer and
+// with which models, where each listens, downloads of offered models through Ollama, and answers
+// through their OpenAI-compatible chat. No state of its own; every scan asks the servers again.
+namespace LocalModels {
+
+struct Model {
+    QString id;
+    std::optional<qint64> sizeBytes;  // only Ollama reports one
+    friend bool operator==(const Model&, const Model&) = default;
+};
+
+struct Server {
+    QString provider;  // "ollama", "lm-studio"
+    QString baseUrl;   // the "localhost" form reported to the service
+    QList<Model> models;
+    friend bool operator==(const Server&, const Server&) = default;
+};
+
+// A job's request to download a model (the input's "localPull").
+struct Pull {
+    std::optional<QString> provider;
+    std::optional<QString> model;
+
+    static Pull fromJson(const QJsonValue& json);
+};
+
+struct Scan {
+    QList<Server> servers;
+    QStringList notes;
+};
+
+struct PullOutcome {
+    bool downloaded = false;
+    QString sentence;
+};
+
+// The ports the servers listen on: settings, so tests can move them.
+struct Ports {
+    int ollama = 11434;
+    int lmStudio = 1234;
+};
+[[nodiscard]] Ports ports();
+void setPorts(Ports ports);
+
+// "Ollama", "LM Studio"; nothing for any other id.
+[[nodiscard]] std::optional<QString> displayNames(const QString& provider);
+// The address this computer uses, "http://127.0.0.1:11434/v1"; nothing for an id without a server.
+[[nodiscard]] std::optional<QString> baseURL(const QString& provider);
+// The address reported to the service, "http://localhost:11434/v1".
+[[nodiscard]] std::optional<QString> reportURL(const QString& provider);
+[[nodiscard]] const QStringList& offeredModels();
+// The model to download, or nothing: only offered Ollama models, compared exactly.
+[[nodiscard]] std::optional<QString> offeredPull(const std::optional<Pull>& pull);
+// Whether the server's program is on this computer (a file in the tool folders or a known place).
+[[nodiscard]] bool isInstalled(const QString& provider, const QStringList& toolFolders, const QString& home);
+
+// Asks both servers, Ollama first, 3 seconds each; never fails.
+QCoro::Task<Scan> scan(CancelToken cancel = {});
+// The body of the local-models report.
+[[nodiscard]] QJsonObject reportBody(const QString& machine, const Scan& scan);
+// Downloads an offered model through Ollama; never fails (every outcome is a flag and a sentence).
+QCoro::Task<PullOutcome> pull(QString model, double timeout, CancelToken cancel = {});
+// The local model's answer to the prompt; fails with RunError (or the request's own failure).
+QCoro::Task<QString> answer(QString provider, QString model, QString prompt, CancelToken cancel = {});
+
+}

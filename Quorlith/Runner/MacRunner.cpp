@@ -1,0 +1,782 @@
+#include "Quorlith/Runner/MacRunner.h"
+
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Platform/PrivateFolder.h"
+#include "Quorlith/Runner/CLIRun.h"
+#include "Quorlith/Runner/ComputerAgent.h"
+#include "Quorlith/Runner/EarlyRows.h"
+#include "Quorlith/Runner/JobClock.h"
+#include "Quorlith/Runner/JobControl.h"
+#include "Quorlith/Runner/LivePoster.h"
+#include "Quorlith/Runner/LocalModels.h"
+#include "Quorlith/Runner/ProviderCall.h"
+#include "Quorlith/Runner/RunError.h"
+#include "Quorlith/Runner/RunnerClock.h"
+#include "Quorlith/Runner/RunnerHttp.h"
+#include "Quorlith/Runner/SentOnce.h"
+#include "Quorlith/Runner/Shell.h"
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Service/Network.h"
+#include "Quorlith/Wire/Json.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcRunner, "com.kovsolutions.quorlith.runner")
+
+namespace {
+
+const QString inflightKey = QStringLiteral("ql.mac.inflight-job");
+const QString modeCapKey = QStringLiteral("ql.mac.modeCap");
+const QString jobsPath = QStringLiteral("/api/home-base/jobs/");
+
+constexpr double requestSeconds = 20;
+constexpr double claimSeconds = 40;
+constexpr double resultSeconds = 30;
+constexpr double heartbeatGap = 60;
+constexpr double reportGap = 300;
+constexpr double pausedGap = 3;
+constexpr double renewGap = 60;
+constexpr qint64 enginesMaxAgeMs = 600 * 1000;
+constexpr double resultWaitCap = 60;
+
+QString jobPath(const QString& job) { return jobsPath + API::encodePathSegment(job); }
+
+bool isSuccess(int status) { return status >= 200 && status <= 299; }
+
+// A result answer after which the service has the result, or never will: not sent again.
+bool isFinalResultAnswer(int status) { return isSuccess(status) || status == 400 || status == 401 || status == 409; }
+
+QString describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Failure& failure) {
+        return failure.text();
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+    }
+    return QStringLiteral("an unknown error");
+}
+
+}
+
+bool MacRunner::Config::sameRunner(const Config& other) const {
+    return api == other.api && machine == other.machine && token == other.token;
+}
+
+MacRunner::MacRunner(RunnerClock& clock, QObject* parent) : QObject(parent), clock_(clock) {}
+
+MacRunner::MacRunner(QObject* parent) : MacRunner(RunnerClock::system(), parent) {}
+
+MacRunner::~MacRunner() {
+    cancelTasks();
+}
+
+MacRunner& MacRunner::shared() {
+    static MacRunner* runner = new MacRunner;
+    return *runner;
+}
+
+// --- Phases and lifetime ---------------------------------------------------------------------------
+
+void MacRunner::report(Phase::Kind kind, const QString& title) {
+    if (onPhase_) onPhase_(Phase{kind, title});
+}
+
+void MacRunner::cancelTasks() {
+    for (CancelToken* task : {&loop_, &beat_, &localReport_}) {
+        if (*task) (*task)->cancel();
+        task->reset();
+    }
+}
+
+void MacRunner::start(Config config) {
+    if (config_ && config_->sameRunner(config) && loop_) {
+        config_ = std::move(config);
+        return;
+    }
+    cancelTasks();
+    config_ = std::move(config);
+    report(paused_ ? Phase::Kind::paused : Phase::Kind::connecting);
+    beat_ = std::make_shared<Cancellation>();
+    localReport_ = std::make_shared<Cancellation>();
+    loop_ = std::make_shared<Cancellation>();
+    beatLoop(this, beat_);
+    localReportLoop(this, localReport_);
+    claimLoop(this, loop_);
+}
+
+void MacRunner::setPaused(bool paused) {
+    paused_ = paused;
+    if (!config_) return;
+    if (paused) report(Phase::Kind::paused);
+    else if (current_) report(Phase::Kind::working, *current_);
+    else report(Phase::Kind::online);
+}
+
+void MacRunner::shutDown(Phase::Kind kind) {
+    cancelTasks();
+    config_.reset();
+    current_.reset();
+    report(kind);
+}
+
+void MacRunner::stop() { shutDown(Phase::Kind::notConnected); }
+
+void MacRunner::stopRevoked() { shutDown(Phase::Kind::revoked); }
+
+void MacRunner::stopIfCurrent(const QString& job) {
+    if (currentID_ && *currentID_ == job && control_) control_->stop(JobControl::By::owner);
+}
+
+std::optional<Engine> MacRunner::engineFor(const QString& provider) const {
+    for (const Engine& engine : engines_)
+        if (engine.provider == provider) return engine;
+    return std::nullopt;
+}
+
+double MacRunner::jitter() const { return 1.0 + 0.25 * QRandomGenerator::global()->generateDouble(); }
+
+double MacRunner::timeLimit(const std::optional<qint64>& timeoutMs) {
+    const double seconds = timeoutMs ? double(*timeoutMs) / 1000.0 : 600.0;
+    // A limit beyond a day is clamped before it reaches a timer.
+    return std::clamp(seconds, 5.0, 86400.0);
+}
+
+QString MacRunner::workspaceFolder(const QStringList& folders) {
+    if (!folders.isEmpty()) return folders.first();
+    const QString folder = QDir::homePath() + QStringLiteral("/quorlith-workspace");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// --- Runner requests ------------------------------------------------------------------------------
+
+QCoro::Task<MacRunner::Answer> MacRunner::post(Config config, QString path, QJsonObject body, double timeout, CancelToken cancel) {
+    // The path is appended to the service base (a path the base has stays in front). Only this file's
+    // own paths come here, with every id encoded as one segment; anything else is refused unsent.
+    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("//")) || path.contains(QLatin1Char('\\')))
+        co_return Answer{};
+    QUrl url = config.api;
+    QString base = url.path();
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    url.setPath(base + path, QUrl::StrictMode);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    if (!url.isValid() || url.scheme() != config.api.scheme() || url.host() != config.api.host() ||
+        url.port(-1) != config.api.port(-1))
+        co_return Answer{};
+
+    QNetworkRequest request = Network::request(url);
+    request.setRawHeader("Authorization", "Bearer " + config.token.toUtf8());
+    request.setRawHeader("Content-Type", "application/json");
+    const RunnerHttp::Answer answer = co_await RunnerHttp::send(request, "POST", Json::serialize(body), timeout, cancel);
+    Answer made;
+    made.status = answer.isHttp ? answer.status : 0;
+    if (answer.isHttp) made.body = answer.body;
+    co_return made;
+}
+
+void MacRunner::postJobAnswer(const QString& job, const Answer& answer) {
+    if (currentID_ && *currentID_ == job && control_ && isStopAnswer(answer.status, answer.body))
+        control_->stop(JobControl::By::server);
+}
+
+QCoro::Task<> MacRunner::renew(QString job, Config config, CancelToken cancel) {
+    QPointer<MacRunner> self(this);
+    const Answer answer = co_await post(config, jobPath(job), renewBody(config.machine), requestSeconds, cancel);
+    if (self) postJobAnswer(job, answer);
+}
+
+QCoro::Task<bool> MacRunner::postPartial(QString job, Config config, QString text) {
+    QPointer<MacRunner> self(this);
+    const Answer answer = co_await post(config, jobPath(job), partialBody(config.machine, text), requestSeconds);
+    if (self) postJobAnswer(job, answer);
+    co_return answer.status != 409;
+}
+
+QCoro::Task<> MacRunner::postStep(QString job, Config config, CLIRun::Step step) {
+    QPointer<MacRunner> self(this);
+    const Answer answer = co_await post(config, jobPath(job), stepBody(config.machine, step), requestSeconds);
+    if (self) postJobAnswer(job, answer);
+}
+
+QCoro::Task<> MacRunner::postNote(QString job, Config config, QString text, CancelToken cancel) {
+    QPointer<MacRunner> self(this);
+    const Answer answer = co_await post(config, jobPath(job), noteBody(config.machine, text), requestSeconds, cancel);
+    if (self) postJobAnswer(job, answer);
+}
+
+void MacRunner::postPlanUsage(QByteArray bytes, Config config) {
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isObject()) return;
+    const QJsonObject body = document.object();
+    QMetaObject::invokeMethod(
+        this, [this, body, config] { sendPlanUsage(this, body, config); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> MacRunner::sendPlanUsage(QPointer<MacRunner> self, QJsonObject body, Config config) {
+    if (!self) co_return;
+    co_await self->post(config, QStringLiteral("/api/home-base/usage"), body, requestSeconds);
+}
+
+void MacRunner::postSignInLink(QString line, std::shared_ptr<SentOnce> once, Config config, QString job) {
+    QMetaObject::invokeMethod(
+        this, [this, line, once, config, job] { postLinkStep(this, line, once, config, job); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> MacRunner::postLinkStep(QPointer<MacRunner> self, QString line, std::shared_ptr<SentOnce> once, Config config,
+                                      QString job) {
+    const std::optional<QString> text = once->take(line);
+    if (!text || !self) co_return;
+    const QJsonObject body{{QStringLiteral("runner"), config.machine},
+                           {QStringLiteral("step"), QStringLiteral("Sign in link ready")},
+                           {QStringLiteral("tool"), QStringLiteral("sign_in")},
+                           {QStringLiteral("status"), QStringLiteral("running")},
+                           {QStringLiteral("output"), *text}};
+    co_await self->post(config, jobPath(job), body, requestSeconds);
+}
+
+// --- Heartbeat and local-model report -------------------------------------------------------------
+
+QJsonObject MacRunner::heartbeatBody(const Config& config) const {
+    QJsonArray engines;
+    for (const Engine& engine : engines_) {
+        QJsonObject entry{{QStringLiteral("provider"), engine.provider},
+                          {QStringLiteral("signedIn"), engine.signedIn ? QJsonValue(*engine.signedIn) : QJsonValue()}};
+        if (engine.provider == QLatin1String("codex-cli") || engine.provider == QLatin1String("grok-cli"))
+            entry.insert(QStringLiteral("signInLink"), true);
+        engines.append(entry);
+    }
+    const QString version = bundleVersion();
+    return {{QStringLiteral("name"), config.machine},
+            {QStringLiteral("runner"), QString(QStringLiteral("quorlith-mac ") + version)},
+            {QStringLiteral("stoppedSeen"), false},
+            {QStringLiteral("platform"), QStringLiteral("mac")},
+            {QStringLiteral("runnerVersion"), QString(version + QStringLiteral("+read"))},
+            {QStringLiteral("engines"), engines}};
+}
+
+QCoro::Task<> MacRunner::sendHeartbeat(CancelToken cancel) {
+    if (!config_) co_return;
+    QPointer<MacRunner> self(this);
+    if (engines_.isEmpty() || !enginesCheckedAt_ || clock_.nowMs() - *enginesCheckedAt_ > enginesMaxAgeMs) {
+        QList<Engine> found = co_await findEngines();
+        if (!self) co_return;
+        engines_ = std::move(found);
+        enginesCheckedAt_ = clock_.nowMs();
+    }
+    if (!config_ || isCancelled(cancel)) co_return;
+    const Config config = *config_;
+    const Answer answer = co_await post(config, QStringLiteral("/api/home-base/heartbeat"), heartbeatBody(config), requestSeconds, cancel);
+    if (!self || isCancelled(cancel)) co_return;
+    if (answer.status == 401) {
+        stopRevoked();
+        co_return;
+    }
+    if (answer.body && currentID_ && control_ && isListedInStopJobs(answer.body, *currentID_))
+        control_->stop(JobControl::By::server);
+    if (isSuccess(answer.status) && !current_) report(paused_ ? Phase::Kind::paused : Phase::Kind::online);
+}
+
+QCoro::Task<> MacRunner::beatLoop(QPointer<MacRunner> self, CancelToken cancel) {
+    while (self && !cancel->isCancelled()) {
+        co_await self->sendHeartbeat(cancel);
+        if (!self || cancel->isCancelled()) co_return;
+        co_await self->clock_.sleep(heartbeatGap, cancel);
+    }
+}
+
+QCoro::Task<> MacRunner::reportLocalModels(CancelToken cancel) {
+    if (!config_) co_return;
+    const Config config = *config_;
+    QPointer<MacRunner> self(this);
+    const LocalModels::Scan scan = co_await LocalModels::scan(cancel);
+    if (!self || isCancelled(cancel)) co_return;
+    co_await post(config, QStringLiteral("/api/home-base/local-models"), LocalModels::reportBody(config.machine, scan),
+                  requestSeconds, cancel);
+}
+
+QCoro::Task<> MacRunner::localReportLoop(QPointer<MacRunner> self, CancelToken cancel) {
+    while (self && !cancel->isCancelled()) {
+        if (self->config_) co_await self->reportLocalModels(cancel);
+        if (!self || cancel->isCancelled()) co_return;
+        co_await self->clock_.sleep(reportGap, cancel);
+    }
+}
+
+// --- Claim loop -----------------------------------------------------------------------------------
+
+QCoro::Task<> MacRunner::claimLoop(QPointer<MacRunner> self, CancelToken cancel) {
+    double backoff = 2;
+    int resultRetries = 0;
+    while (self && !cancel->isCancelled()) {
+        if (!self->config_) co_return;
+        const Config config = *self->config_;
+
+        // A finished job's result the service has not taken yet goes first, before any new work.
+        if (const std::optional<Unsent> unsent = loadUnsent()) {
+            const Delivery delivery = co_await self->deliverResult(unsent->job, config, unsent->body, cancel);
+            if (!self || cancel->isCancelled()) co_return;
+            if (delivery == Delivery::taken) {
+                clearUnsent();
+                if (Preferences::standard().string(inflightKey) == unsent->job) Preferences::standard().remove(inflightKey);
+                resultRetries = 0;
+                continue;
+            }
+            const double wait = std::min(resultWaitCap, std::ldexp(2.0, std::min(resultRetries, 10)));
+            ++resultRetries;
+            co_await self->clock_.sleep(wait, cancel);
+            continue;
+        }
+
+        if (self->paused_) {
+            co_await self->clock_.sleep(pausedGap, cancel);
+            continue;
+        }
+
+        const qint64 claimStart = self->clock_.nowMs();
+        const Answer answer =
+            co_await self->post(config, QStringLiteral("/api/home-base/jobs/claim"), claimBody(config.machine), claimSeconds, cancel);
+        if (!self || cancel->isCancelled()) co_return;
+        if (answer.status == 401) {
+            self->stopRevoked();
+            co_return;
+        }
+        if (!isSuccess(answer.status) || !answer.body) {
+            co_await self->clock_.sleep(backoff * self->jitter(), cancel);
+            backoff = backoff <= 2 ? 4 : std::min(backoff * 2, 15.0);
+            continue;
+        }
+
+        std::optional<ClaimedJob> job;
+        try {
+            const ClaimAnswer claimed = ClaimAnswer::fromJson(Json::parse(*answer.body));
+            job = claimed.jobToRun();
+            if (claimed.jobs && claimed.jobs->size() > 1)
+                qCWarning(lcRunner) << "the service handed out" << claimed.jobs->size() << "jobs for one claim; only the first runs";
+        } catch (const DecodingError& error) {
+            if (!answer.body->trimmed().isEmpty()) qCWarning(lcRunner).noquote() << "unreadable claim answer:" << error.text();
+        }
+        if (job) {
+            co_await self->runJob(*job, config, cancel);
+            backoff = 2;
+            continue;
+        }
+        if (answer.status == 200 && self->clock_.nowMs() - claimStart >= 1000) {
+            backoff = 2;
+            continue;
+        }
+        co_await self->clock_.sleep(0.5 * self->jitter(), cancel);
+        backoff = 2;
+    }
+}
+
+// --- One job --------------------------------------------------------------------------------------
+
+QString MacRunner::unsentResultPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/runner/unsent-result.json");
+}
+
+std::optional<MacRunner::Unsent> MacRunner::loadUnsent() {
+    QFile file(unsentResultPath());
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonValue job = stored.value(QStringLiteral("job"));
+    const QJsonValue body = stored.value(QStringLiteral("body"));
+    if (!job.isString() || !body.isObject()) {
+        file.remove();  // not ours to read; nothing could ever send it
+        return std::nullopt;
+    }
+    return Unsent{job.toString(), body.toObject()};
+}
+
+void MacRunner::saveUnsent(const Unsent& unsent) {
+    // The job's words can be private: the folder is the user's alone and the file is 0600.
+    const QString path = unsentResultPath();
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcRunner) << "could not keep the result of a job on disk";
+        return;
+    }
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("job"), unsent.job}, {QStringLiteral("body"), unsent.body}})
+                   .toJson(QJsonDocument::Compact));
+    if (!file.commit()) qCWarning(lcRunner) << "could not keep the result of a job on disk";
+}
+
+void MacRunner::clearUnsent() { QFile::remove(unsentResultPath()); }
+
+QCoro::Task<MacRunner::Delivery> MacRunner::deliverResult(QString job, Config config, QJsonObject body, CancelToken cancel) {
+    const Answer answer = co_await post(config, jobPath(job), body, resultSeconds, cancel);
+    if (answer.status == 400 || answer.status == 401 || answer.status == 409)
+        qCWarning(lcRunner) << "the service refused the result of a job with status" << answer.status;
+    co_return isFinalResultAnswer(answer.status) ? Delivery::taken : Delivery::retry;
+}
+
+QCoro::Task<> MacRunner::renewLoop(QPointer<MacRunner> self, QString job, Config config, CancelToken cancel) {
+    while (self && !cancel->isCancelled()) {
+        co_await self->clock_.sleep(renewGap, cancel);
+        if (!self || cancel->isCancelled()) co_return;
+        co_await self->renew(job, config, cancel);
+    }
+}
+
+QCoro::Task<> MacRunner::runJob(ClaimedJob job, Config config, CancelToken cancel) {
+    QPointer<MacRunner> self(this);
+    current_ = job.title;
+    currentID_ = job.id;
+    const std::shared_ptr<JobControl> control = std::make_shared<JobControl>(timeLimit(job.timeoutMs));
+    control_ = control;
+    report(Phase::Kind::working, job.title);
+
+    if (!resumedRead_) {
+        resumedRead_ = true;
+        resumedJobID_ = Preferences::standard().string(inflightKey);
+        Preferences::standard().remove(inflightKey);
+    }
+    if (resumedJobID_ && *resumedJobID_ == job.id) {
+        co_await postNote(job.id, config, QStringLiteral("Picked up where I left off."), cancel);
+        if (!self) co_return;
+    }
+    Preferences::standard().setString(inflightKey, job.id);
+
+    const qint64 startMs = clock_.nowMs();
+    RunnerClock* time = &clock_;
+    auto jobClock = std::make_shared<JobClock>(startMs, [time] { return time->nowMs(); });
+    QPointer<LivePoster> poster = new LivePoster(this, job.id, config, jobClock, clock_);
+
+    auto renewal = std::make_shared<Cancellation>();
+    if (cancel) connect(cancel.get(), &Cancellation::cancelled, renewal.get(), &Cancellation::cancel);
+    renewLoop(self, job.id, config, renewal);
+
+    JobResult result;
+    try {
+        result = co_await dispatchJob(job, config, control, poster, cancel);
+    } catch (const RunError& error) {
+        result = JobResult{};
+        result.error = error.words;
+        result.log = error.log;
+        result.reason = error.reason;
+        result.detail = error.detail;
+        result.model = job.model;
+    } catch (...) {
+        result = JobResult{};
+        result.error = QStringLiteral("The job stopped on this Mac: ") + describe(std::current_exception());
+        result.model = job.model;
+    }
+    if (!self) co_return;
+
+    // The result is the job's last word: every progress post queued before it goes out first (unless the
+    // runner was stopped meanwhile, whose waits end at once).
+    if (poster && !isCancelled(cancel)) co_await poster->waitForSends();
+    if (!self) co_return;
+
+    bool unsent = false;
+    if (control->by() != JobControl::By::server) {
+        const std::optional<QString> engine = job.engine ? std::optional<QString>(graphemeHead(*job.engine, 60)) : std::nullopt;
+        const QString profile = job.isQuickChat() ? QStringLiteral("chat") : QStringLiteral("work");
+        const QJsonObject timing = jobClock->timing(profile, engine);
+        const QJsonObject body = resultBody(config.machine, result, clock_.nowMs() - startMs, timing);
+        // Kept on disk before the first attempt, so not even a crash in between can lose it.
+        saveUnsent(Unsent{job.id, body});
+        const Delivery delivery = co_await deliverResult(job.id, config, body, cancel);
+        if (!self) co_return;
+        if (delivery == Delivery::taken) clearUnsent();
+        else unsent = true;
+    }
+
+    current_.reset();
+    // A runner that was stopped meanwhile has reported its own phase; the job's end does not undo it.
+    if (config_) report(paused_ ? Phase::Kind::paused : Phase::Kind::online);
+    control_.reset();
+    currentID_.reset();
+    renewal->cancel();
+    if (!unsent) Preferences::standard().remove(inflightKey);
+    if (poster) poster->deleteLater();
+}
+
+QCoro::Task<JobResult> MacRunner::dispatchJob(ClaimedJob job, Config config, std::shared_ptr<JobControl> control,
+                                              LivePoster* poster, CancelToken cancel) {
+    QPointer<MacRunner> self(this);
+    const std::optional<RunnerInput>& input = job.input;
+
+    // A download job: nothing else of the job is looked at.
+    if (input && input->localPull) {
+        const std::optional<QString> model = LocalModels::offeredPull(input->localPull);
+        if (!model)
+            throw RunError(input->localPull->model.value_or(QStringLiteral("That model")) +
+                           QStringLiteral(" is not one of the models quorlith offers to get. Nothing was downloaded."));
+        poster->postLine(QStringLiteral("Getting ") + *model + QStringLiteral(" with Ollama on this computer"));
+        const LocalModels::PullOutcome outcome = co_await LocalModels::pull(*model, 7200, cancel);
+        if (!self) throw RunError(outcome.sentence);
+        JobResult result;
+        result.ok = outcome.downloaded;
+        result.model = QStringLiteral("local:ollama");
+        if (outcome.downloaded) {
+            co_await reportLocalModels(cancel);
+            result.output = outcome.sentence;
+        } else {
+            result.error = outcome.sentence;
+        }
+        co_return result;
+    }
+
+    const std::optional<EngineRoute> route = job.engine ? engineRoute(*job.engine) : std::nullopt;
+    if (!route) throw RunError(QStringLiteral("This job did not say which AI to use. Pick one in quorlith and send it again."));
+    const QString& name = route->name;
+
+    const bool quickChat = job.isQuickChat();
+    QString folder;
+    if (quickChat) {
+        // A quick chat runs in a folder of the user's own, never one another user could have made first.
+        const std::optional<QString> root = PrivateFolder::root();
+        const std::optional<QString> chat = root ? CLIArgs::makeQuickChatFolder(*root) : std::nullopt;
+        if (!chat)
+            throw RunError(QStringLiteral("This Mac could not make a private folder for this chat, so nothing ran. Check the "
+                                          "folder permissions in your home folder, then send it again."));
+        folder = *chat;
+    } else {
+        folder = workspaceFolder(config.folders);
+    }
+
+    switch (route->kind) {
+    case EngineRoute::Kind::cli: {
+        const std::optional<QString> purpose = input ? input->purpose : std::nullopt;
+        const bool signInJob = purpose ? *purpose == QLatin1String("sign-in") : job.title.startsWith(QLatin1String("Sign in "));
+        if (signInJob) co_return co_await signIn(job, config, name, control);
+
+        std::optional<Engine> tool = engineFor(name);
+        if (!tool) {
+            QList<Engine> found = co_await findEngines();
+            if (!self) throw RunError(cliDisplayName(name) + QStringLiteral(" is not installed on this Mac."));
+            engines_ = std::move(found);
+            enginesCheckedAt_ = clock_.nowMs();
+            tool = engineFor(name);
+        }
+        if (!tool)
+            throw RunError(cliDisplayName(name) +
+                           QStringLiteral(" is not installed on this Mac. Install it and sign in, or send the job with an API key."));
+        if (tool->signedIn == false)
+            throw RunError(cliDisplayName(name) + QStringLiteral(" is installed but signed out on this Mac. Open Terminal, run ") +
+                           signInCommand(tool->provider) + QStringLiteral(", and sign in. Then send the job again."));
+
+        const QString cap = Preferences::standard().string(modeCapKey).value_or(QStringLiteral("command"));
+        const CLIArgs::Effective effective = CLIArgs::effectiveMode(input ? input->launch : std::nullopt, name, cap,
+                                                                    input && input->cleared.value_or(false));
+        if (effective.lowered)
+            poster->postLine(QStringLiteral("This Mac allows up to ") + modeWord(cap) + QStringLiteral(", so the job runs that way"));
+        poster->setRows(std::make_shared<EarlyRows>(cliDisplayName(name)));
+        co_return co_await runWithTool(job, config, control, poster, *tool, name, folder, quickChat, effective.launch);
+    }
+    case EngineRoute::Kind::key: {
+        if (!job.model || job.model->isEmpty()) throw RunError(QStringLiteral("Pick a model for this job in quorlith, then send it again."));
+        QJsonObject keyBody;
+        keyBody.insert(QStringLiteral("provider"), name);
+        const Answer keyAnswer = co_await post(config, QStringLiteral("/api/home-base/model-key"), keyBody, requestSeconds, cancel);
+        if (!self) throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
+        co_return co_await runWithKey(keyAnswer, job, control, poster, quickChat, name, *job.model, cancel);
+    }
+    case EngineRoute::Kind::local: {
+        const QString server = LocalModels::displayNames(name).value_or(name);
+        if (!LocalModels::baseURL(name)) throw RunError(server + QStringLiteral(" is not something this Mac runs."));
+        if (!job.model || job.model->isEmpty())
+            throw RunError(QStringLiteral("Pick which ") + server + QStringLiteral(" model runs this job, then send it again."));
+        poster->postLine(QStringLiteral("Asking ") + *job.model + QStringLiteral(" on ") + server + QStringLiteral(" on this computer"));
+        poster->clock()->mark(QStringLiteral("spawnedMs"));
+        const QString prompt = CLIArgs::promptWithFollowUps(job.prompt, input ? input->followUps : std::nullopt);
+        const QString text = co_await LocalModels::answer(name, *job.model, prompt, cancel);
+        JobResult result;
+        result.ok = true;
+        result.output = text;
+        result.model = job.model;
+        co_return result;
+    }
+    }
+    throw RunError(QStringLiteral("This job did not say which AI to use. Pick one in quorlith and send it again."));
+}
+
+QCoro::Task<JobResult> MacRunner::signIn(ClaimedJob job, Config config, QString engine, std::shared_ptr<JobControl> control) {
+    QPointer<MacRunner> self(this);
+    const QString name = cliDisplayName(engine);
+    if (engine != QLatin1String("codex-cli") && engine != QLatin1String("grok-cli"))
+        throw RunError(name + QStringLiteral(" has no sign-in this Mac can start. On this Mac, open Terminal and sign in there."));
+
+    std::optional<Engine> tool = engineFor(engine);
+    if (!tool) {
+        QList<Engine> found = co_await findEngines();
+        if (!self) throw RunError(name + QStringLiteral(" is not installed on this Mac."));
+        engines_ = std::move(found);  // the time of the last full look stays as it was
+        tool = engineFor(engine);
+    }
+    if (!tool) throw RunError(name + QStringLiteral(" is not installed on this Mac."));
+
+    // The sign-in runs under the job's control: a stop of the job ends it like any other program.
+    auto once = std::make_shared<SentOnce>();
+    const QString jobId = job.id;
+    const Shell::LineHandler onLine = [self, once, config, jobId](const QString& line) {
+        if (MacRunner* runner = self.data()) runner->postSignInLink(line, once, config, jobId);
+    };
+    const QStringList arguments{QStringLiteral("login"), QStringLiteral("--device-auth")};
+    Shell::Result result;
+    try {
+        result = co_await Shell::run(tool->path, arguments, std::nullopt, std::nullopt, 900, {}, control, onLine);
+    } catch (const Shell::Failure& failure) {
+        if (failure.kind() == Shell::Failure::Kind::stopped)
+            throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
+        throw;
+    }
+    if (!self) throw RunError(QStringLiteral("The sign-in did not finish on this Mac. Try again from quorlith."));
+
+    QList<Engine> fresh = co_await findEngines();
+    if (!self) throw RunError(QStringLiteral("The sign-in did not finish on this Mac. Try again from quorlith."));
+    engines_ = std::move(fresh);
+    enginesCheckedAt_ = clock_.nowMs();
+    const std::optional<Engine> after = engineFor(engine);
+    JobResult made;
+    if (result.status == 0 && (!after || after->signedIn != false)) {
+        made.ok = true;
+        made.output = name + QStringLiteral(" is signed in on this Mac.");
+    } else {
+        made.error = QStringLiteral("The sign-in did not finish on this Mac. Try again from quorlith.");
+        made.log = graphemeTail(result.standardError, 2000);
+    }
+    co_return made;
+}
+
+QCoro::Task<JobResult> MacRunner::runWithTool(ClaimedJob job, Config config, std::shared_ptr<JobControl> control,
+                                              LivePoster* poster, Engine tool, QString engine, QString folder, bool quickChat,
+                                              std::optional<CLIArgs::Launch> launch) {
+    QPointer<MacRunner> self(this);
+    auto keepAlive = std::make_shared<Cancellation>();
+    poster->watch(keepAlive);
+
+    Toolset toolset = Toolset::none;
+    if (!quickChat) {
+        if (const auto word = CLIArgs::toolsetFromWord(job.toolset)) toolset = *word;
+        else toolset = job.tools == false ? Toolset::none : Toolset::full;
+        if (launch && launch->readOnly == true && toolset == Toolset::full) toolset = Toolset::read;
+    }
+
+    std::optional<CLIArgs::ComputerLaunch> computer;
+    std::optional<ComputerSessionFiles> session;
+    if (toolset == Toolset::full && !quickChat && CLIArgs::computerEngines().contains(engine)) {
+        const QString mode = launch && launch->mode ? *launch->mode : QStringLiteral("command");
+        const ComputerAgent::Prepared prepared = co_await ComputerAgent::prepare(job.id, engine, folder, mode);
+        if (!self) throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
+        if (prepared.ready && prepared.files) {
+            computer = prepared.launch;
+            session = prepared.files;
+            control->setStopFile(prepared.files->stopFile());
+        } else if (prepared.reason) {
+            poster->postLine(*prepared.reason);
+        }
+    }
+
+    QString note = QStringLiteral("Working with ") + cliDisplayName(engine);
+    if (quickChat) note += QStringLiteral(", ") + CLIArgs::quickChatNote(engine);
+    poster->postLine(note);
+
+    QPointer<ComputerEventTail> tail;
+    if (session) {
+        tail = new ComputerEventTail(*session, job.id, job.title, poster, this);
+        tail->start();
+    }
+
+    const QString prompt = CLIArgs::promptWithFollowUps(job.prompt, job.input ? job.input->followUps : std::nullopt);
+    const QStringList extra = quickChat ? QStringList() : config.folders.mid(1);
+    CLIRun::Options options;
+    options.quickChat = quickChat;
+    if (job.input) {
+        options.effort = job.input->effort;
+        options.compactWindow = job.input->compactWindow;
+    }
+
+    // Called from the tool's reading thread: they only hand over and return at once. A partial answer is
+    // cut to what is posted right there, so the reader's growing text is never copied again.
+    CLIRun::Callbacks callbacks;
+    callbacks.onPartial = [poster](const QString& text) { poster->sendPartial(graphemeTail(text, 2000)); };
+    callbacks.onStep = [poster](const CLIRun::Step& step) { poster->postStep(step); };
+    callbacks.onEvent = [poster](RunnerSpeed::Event event) { poster->note(event); };
+    callbacks.onPlan = [self, config](const QByteArray& bytes) {
+        if (MacRunner* runner = self.data()) runner->postPlanUsage(bytes, config);
+    };
+
+    std::optional<JobResult> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await CLIRun::run(engine, tool.path, prompt, job.model, toolset, folder, extra, launch, job.readRule,
+                                      job.readAllow, control, computer, options, callbacks);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (tail) tail->finish();
+    keepAlive->cancel();
+    if (failure) std::rethrow_exception(failure);
+    co_return *result;
+}
+
+QCoro::Task<JobResult> MacRunner::runWithKey(Answer keyAnswer, ClaimedJob job, std::shared_ptr<JobControl> control,
+                                             LivePoster* poster, bool quickChat, QString provider, QString model,
+                                             CancelToken cancel) {
+    QPointer<MacRunner> self(this);
+    std::optional<KeyAnswer> key;
+    if (isSuccess(keyAnswer.status) && keyAnswer.body) {
+        try {
+            key = KeyAnswer::fromJson(Json::parse(*keyAnswer.body));
+        } catch (const DecodingError&) {
+        }
+    }
+    if (!key) {
+        if (keyAnswer.body) {
+            try {
+                const ServerWords words = ServerWords::fromJson(Json::parse(*keyAnswer.body));
+                if (words.error) throw RunError(*words.error);
+            } catch (const DecodingError&) {
+            }
+        }
+        throw RunError(QStringLiteral("This Mac could not get your ") + provider + QStringLiteral(" key (") +
+                       QString::number(keyAnswer.status) + QStringLiteral("). Add your AI in quorlith, then try again."));
+    }
+
+    const std::optional<RunnerInput>& input = job.input;
+    const QString prompt = CLIArgs::promptWithFollowUps(job.prompt, input ? input->followUps : std::nullopt);
+    const std::optional<CLIArgs::Launch> launch = input ? input->launch : std::nullopt;
+    const Toolset toolset =
+        CLIArgs::toolsetFromWord(job.toolset).value_or(job.tools == false ? Toolset::none : Toolset::full);
+    const bool readOnly = launch && launch->readOnly == true;
+    if (!quickChat && toolset == Toolset::full && !readOnly) {
+        // The computer tools act on this computer, so this Mac's highest mode holds for them too.
+        const QString cap = Preferences::standard().string(modeCapKey).value_or(QStringLiteral("command"));
+        const CLIArgs::Effective effective = CLIArgs::effectiveMode(launch, provider, cap, input && input->cleared.value_or(false));
+        if (effective.lowered)
+            poster->postLine(QStringLiteral("This Mac allows up to ") + modeWord(cap) + QStringLiteral(", so the job runs that way"));
+        const QString mode = effective.launch && effective.launch->mode ? *effective.launch->mode : QStringLiteral("command");
+        const std::optional<JobResult> viaComputer =
+            co_await ComputerAgent::runJob(job, provider, model, key->values, mode, prompt, control, poster);
+        if (!self) throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
+        if (viaComputer) co_return *viaComputer;
+    }
+
+    poster->postLine(QStringLiteral("Asking ") + model);
+    poster->clock()->mark(QStringLiteral("spawnedMs"));
+    const QString text = co_await askProvider(provider, key->values, model, prompt, cancel);
+    JobResult result;
+    result.ok = true;
+    result.output = text;
+    result.model = job.model;
+    co_return result;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Quorlith/Runner/Cancellation.h"
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <variant>
+
+// A job answered without any command-line tool: the prompt sent straight to an AI provider's HTTP API
+// (Anthropic Messages, Gemini generateContent, or the OpenAI-compatible chat completions that the other
+// hosted providers and the local servers share) with the key fields the service hands out for the job.
+// Key values never appear in any text it makes.
+
+// The provider hosts: settings of the deployment, overridable (tests point them at a local server).
+namespace ProviderHosts {
+[[nodiscard]] QUrl anthropic();
+[[nodiscard]] QUrl gemini();
+// The API base of an OpenAI-compatible hosted provider (host and path part), nothing when unknown.
+[[nodiscard]] std::optional<QUrl> openAICompatible(const QString& provider);
+// Replaces the host (scheme, host, port) of a provider id ("anthropic", "gemini" or a table id).
+void overrideHost(const QString& provider, const QUrl& host);
+void resetHosts();
+// The "anthropic-version" header value (a setting).
+[[nodiscard]] QString anthropicVersion();
+}
+
+// The answer text as the provider sent it (never trimmed). Throws RunError, or RequestFailure when no
+// answer came.
+QCoro::Task<QString> askProvider(QString provider, QMap<QString, QString> fields, QString model, QString prompt,
+                                 CancelToken cancel = {});
+
+[[nodiscard]] QString providerDisplayName(const QString& provider);
+[[nodiscard]] const QStringList& localProviderIDs();
+
+// What an error body says.
+struct ProviderErrorParts {
+    std::optional<QString> type;
+    std::optional<QString> code;
+    std::optional<QString> message;
+};
+using ProviderErrorBody = std::variant<std::monostate, QJsonObject, QString>;
+[[nodiscard]] ProviderErrorParts providerErrorParts(const ProviderErrorBody& body);
+// The owner's sentence for a failed answer.
+[[nodiscard]] QString providerErrorWords(int status, const ProviderErrorBody& body, const std::optional<QString>& name,
+                                         const QStringList& keyValues);
+// The status a 2xx answer that holds an "error" stands for.
+[[nodiscard]] std::optional<int> embeddedErrorStatus(const QJsonObject& object);
+// A provider's text fit to show: one line, keys and key-like tokens masked, cut to `limit` characters.
+[[nodiscard]] QString cleanProviderText(const QString& text, const QStringList& keyValues, qsizetype limit);
+// The values of every key field except "baseUrl" and "workspace".
+[[nodiscard]] QStringList keyFieldValues(const QMap<QString, QString>& fields);

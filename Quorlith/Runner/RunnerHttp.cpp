@@ -1,0 +1,78 @@
+#include "Quorlith/Runner/RunnerHttp.h"
+
+#include "Quorlith/Service/Network.h"
+
+#include <QNetworkAccessManager>
+#include <qcoro/qcoronetworkreply.h>
+
+#include <cmath>
+
+namespace RunnerHttp {
+
+QCoro::Task<Answer> send(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body, double timeout,
+                         CancelToken cancel) {
+    Answer answer;
+    if (isCancelled(cancel)) {
+        answer.cancelled = true;
+        answer.error = QNetworkReply::OperationCanceledError;
+        answer.errorText = QStringLiteral("cancelled");
+        co_return answer;
+    }
+    request.setTransferTimeout(0);
+    QNetworkAccessManager& manager = Network::manager();
+    QNetworkReply* reply = body ? manager.sendCustomRequest(request, method, *body) : manager.sendCustomRequest(request, method);
+    auto timedOut = std::make_shared<bool>(false);
+    const double seconds = std::isfinite(timeout) && timeout > 0 ? std::min(timeout, 86400.0) : 60.0;
+    Network::armIdleTimeout(reply, seconds, timedOut);
+    auto aborted = std::make_shared<bool>(false);
+    if (cancel)
+        QObject::connect(cancel.get(), &Cancellation::cancelled, reply, [reply, aborted] {
+            *aborted = true;
+            reply->abort();
+        });
+    co_await reply;
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    answer.isHttp = status.isValid() && !*aborted && !*timedOut;
+    answer.status = answer.isHttp ? status.toInt() : 0;
+    if (answer.isHttp && reply->isOpen()) answer.body = reply->readAll();
+    answer.error = reply->error();
+    answer.timedOut = *timedOut;
+    answer.cancelled = *aborted;
+    if (!answer.isHttp) answer.errorText = reply->errorString();
+    reply->deleteLater();
+    co_return answer;
+}
+
+}
+
+RequestFailure::RequestFailure(const RunnerHttp::Answer& answer) : detail_(answer.errorText) {
+    if (answer.timedOut) kind_ = Kind::timedOut;
+    else if (answer.cancelled) kind_ = Kind::cancelled;
+    else {
+        switch (answer.error) {
+        case QNetworkReply::ConnectionRefusedError: kind_ = Kind::cannotConnect; break;
+        case QNetworkReply::HostNotFoundError: kind_ = Kind::hostNotFound; break;
+        case QNetworkReply::RemoteHostClosedError: kind_ = Kind::connectionLost; break;
+        case QNetworkReply::TimeoutError: kind_ = Kind::timedOut; break;
+        default: kind_ = Kind::other;
+        }
+    }
+}
+
+QString RequestFailure::text() const {
+    switch (kind_) {
+    case Kind::timedOut: return QStringLiteral("The request timed out.");
+    case Kind::cannotConnect: return QStringLiteral("Could not connect to the server.");
+    case Kind::hostNotFound: return QStringLiteral("A server with the specified hostname could not be found.");
+    case Kind::connectionLost: return QStringLiteral("The network connection was lost.");
+    case Kind::cancelled: return QStringLiteral("cancelled");
+    case Kind::other: break;
+    }
+    return detail_.isEmpty() ? QStringLiteral("The request failed.") : detail_;
+}
+
+bool RequestFailure::nothingAnswered() const {
+    return kind_ == Kind::timedOut || kind_ == Kind::cannotConnect || kind_ == Kind::hostNotFound ||
+           kind_ == Kind::connectionLost;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Quorlith/Platform/Failure.h"
+#include "Quorlith/Runner/Cancellation.h"
+
+#include <QByteArray>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QString>
+#include <qcoro/qcorotask.h>
+#include <optional>
+
+// The runner's own exchange over the application's network manager: unlike the service routine it
+// adds no header of its own, throws nothing, retries nothing and tells the ways a request can get no
+// answer apart (the local model servers word them differently).
+namespace RunnerHttp {
+
+struct Answer {
+    bool isHttp = false;
+    int status = 0;  // 0 when no HTTP answer came
+    QByteArray body;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    bool timedOut = false;   // nothing moved for the whole timeout
+    bool cancelled = false;  // the task's cancellation aborted it
+    QString errorText;       // the network layer's words when there was no HTTP answer
+};
+
+// Sends one request and waits for the whole answer. `timeout` bounds each wait for data, as the
+// platform's request timeout does. A cancellation aborts the request.
+QCoro::Task<Answer> send(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body, double timeout,
+                         CancelToken cancel = {});
+
+}
+
+// A request that got no HTTP answer, as the failure of a job that needed it.
+class RequestFailure final : public Failure {
+public:
+    enum class Kind { timedOut, cannotConnect, hostNotFound, connectionLost, cancelled, other };
+    explicit RequestFailure(const RunnerHttp::Answer& answer);
+    RequestFailure(Kind kind, QString detail) : kind_(kind), detail_(std::move(detail)) {}
+
+    [[nodiscard]] QString text() const override;
+    [[nodiscard]] Kind kind() const { return kind_; }
+    // Whether nothing was listening or answering at the address (the four cases a local server that is
+    // not running gives).
+    [[nodiscard]] bool nothingAnswered() const;
+
+private:
+    Kind kind_;
+    QString detail_;
+};

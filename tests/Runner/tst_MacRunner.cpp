@@ -1,0 +1,227 @@
+#include "Quorlith/Runner/LocalModels.h"
+#include "Quorlith/Runner/MacRunner.h"
+#include "tests/Runner/RunnerTestSupport.h"
+#include "tests/support/Await.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/TestMain.h"
+
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+const QString heartbeat = QStringLiteral("/api/home-base/heartbeat");
+const QString claim = QStringLiteral("/api/home-base/jobs/claim");
+const QString localModels = QStringLiteral("/api/home-base/local-models");
+
+// A port nothing listens on, so the local model servers are "not running".
+int closedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const int port = server.serverPort();
+    server.close();
+    return port;
+}
+
+// The sleeps of the claim loop: everything but the heartbeat's minute and the report's five minutes.
+QList<double> claimWaits(const ManualClock& clock) {
+    QList<double> waits;
+    for (double seconds : clock.requested())
+        if (seconds < 60) waits << seconds;
+    return waits;
+}
+
+}
+
+class TestMacRunner : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<FakeService> service;
+    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<MacRunner> runner;
+    QList<MacRunner::Phase> phases;
+
+    MacRunner::Config config(const QString& token = QStringLiteral("qlm_token")) const {
+        return MacRunner::Config{service->base(), QStringLiteral("Studio"), token, {}};
+    }
+    QList<MacRunner::Phase::Kind> kinds() const {
+        QList<MacRunner::Phase::Kind> made;
+        for (const auto& phase : phases) made << phase.kind;
+        return made;
+    }
+
+private Q_SLOTS:
+    void init() {
+        resetTestEnvironment();
+        RunnerTest::useQuietShell();
+        LocalModels::setPorts({closedPort(), closedPort()});
+        service = std::make_unique<FakeService>();
+        service->on("POST", heartbeat, FakeService::Response::json(R"({"ok":true,"stopJobs":[]})"));
+        service->on("POST", localModels, FakeService::Response::json(R"({"ok":true})"));
+        service->on("POST", claim, FakeService::Response::json(R"({"jobs":[]})"));
+        clock = std::make_unique<ManualClock>();
+        runner = std::make_unique<MacRunner>(*clock);
+        phases.clear();
+        runner->setOnPhase([this](const MacRunner::Phase& phase) { phases << phase; });
+    }
+    void cleanup() {
+        runner->stop();
+        runner.reset();
+        service.reset();
+    }
+
+    void heartbeatSaysWhoIsHereAndGoesOnline() {
+        runner->start(config());
+        QCOMPARE(kinds(), QList<MacRunner::Phase::Kind>{MacRunner::Phase::Kind::connecting});
+        QVERIFY(waitUntil([&] { return kinds().contains(MacRunner::Phase::Kind::online); }));
+        const FakeService::Request sent = service->requests("POST", heartbeat).first();
+        QCOMPARE(sent.header("Authorization"), QStringLiteral("Bearer qlm_token"));
+        QCOMPARE(sent.header("Content-Type"), QStringLiteral("application/json"));
+        QVERIFY(!sent.hasHeader("x-quorlith-business"));
+        QVERIFY(!sent.hasHeader("X-QL-Cards"));
+        const QJsonObject body = RunnerTest::jsonOf(sent.body);
+        QCOMPARE(body, (QJsonObject{{"name", "Studio"},
+                                    {"runner", "quorlith-mac 0"},
+                                    {"stoppedSeen", false},
+                                    {"platform", "mac"},
+                                    {"runnerVersion", "0+read"},
+                                    {"engines", QJsonArray()}}));
+        // The local-models report went out at the start too, with both servers "not installed".
+        QVERIFY(waitUntil([&] { return service->count("POST", localModels) == 1; }));
+        QCOMPARE(RunnerTest::jsonOf(service->requests("POST", localModels).first().body).value("notes").toArray().size(), 2);
+
+        // The next heartbeat comes a minute after the first one ended.
+        const int beats = service->count("POST", heartbeat);
+        clock->advance(59000);
+        QTest::qWait(50);
+        QCOMPARE(service->count("POST", heartbeat), beats);
+        clock->advance(1000);
+        QVERIFY(waitUntil([&] { return service->count("POST", heartbeat) == beats + 1; }));
+    }
+
+    void sameRunnerTakesNewFoldersWithoutARestart() {
+        runner->start(config());
+        QVERIFY(waitUntil([&] { return service->count("POST", heartbeat) == 1; }));
+        MacRunner::Config changed = config();
+        changed.folders = {QStringLiteral("/srv/a")};
+        phases.clear();
+        runner->start(changed);
+        QVERIFY(phases.isEmpty());
+        QCOMPARE(runner->config()->folders, changed.folders);
+        QCOMPARE(service->count("POST", heartbeat), 1);
+
+        runner->start(config(QStringLiteral("qlm_other")));
+        QCOMPARE(kinds().first(), MacRunner::Phase::Kind::connecting);
+        QVERIFY(waitUntil([&] { return service->count("POST", heartbeat) == 2; }));
+        QCOMPARE(service->requests("POST", heartbeat).last().header("Authorization"), QStringLiteral("Bearer qlm_other"));
+    }
+
+    void pauseBeforeTheStartAndResume() {
+        runner->setPaused(true);
+        QVERIFY(phases.isEmpty());
+        runner->start(config());
+        QCOMPARE(kinds(), QList<MacRunner::Phase::Kind>{MacRunner::Phase::Kind::paused});
+        QVERIFY(waitUntil([&] { return clock->requested().contains(3.0); }));
+        QCOMPARE(service->count("POST", claim), 0);  // paused: no claims, a look every 3 seconds
+        runner->setPaused(false);
+        QCOMPARE(kinds().last(), MacRunner::Phase::Kind::online);
+        clock->advance(3000);
+        QVERIFY(waitUntil([&] { return service->count("POST", claim) >= 1; }));
+        runner->stop();
+        runner->stop();  // stopping a stopped runner still reports it
+        QCOMPARE(kinds().mid(kinds().size() - 2),
+                 (QList<MacRunner::Phase::Kind>{MacRunner::Phase::Kind::notConnected, MacRunner::Phase::Kind::notConnected}));
+    }
+
+    void refusedTokenRevokesAndEndsTheLoops() {
+        service->on("POST", heartbeat, FakeService::Response::json(R"({"error":"no"})", 401));
+        runner->start(config());
+        QVERIFY(waitUntil([&] { return kinds().contains(MacRunner::Phase::Kind::revoked); }));
+        QVERIFY(!runner->config());
+        const int claims = service->count("POST", claim);
+        clock->advance(120000);
+        QTest::qWait(100);
+        QCOMPARE(service->count("POST", claim), claims);
+        QCOMPARE(service->count("POST", heartbeat), 1);
+    }
+
+    void failedClaimsBackOff() {
+        service->on("POST", claim, FakeService::Response::json(R"({"error":"busy"})", 503));
+        runner->start(config());
+        const QList<double> expected{2, 4, 8, 15, 15};
+        for (int i = 0; i < expected.size(); ++i) {
+            QVERIFY(waitUntil([&] { return claimWaits(*clock).size() == i + 1; }));
+            const double wait = claimWaits(*clock).at(i);
+            QVERIFY2(wait >= expected.at(i) && wait <= expected.at(i) * 1.25, qPrintable(QString::number(wait)));
+            clock->advance(qint64(wait * 1000) + 1);
+            QVERIFY(waitUntil([&] { return service->count("POST", claim) == i + 2; }));
+        }
+    }
+
+    void emptyAnswersPauseOnlyWhenNotHeld() {
+        // Held for the whole wait (the service lets the clock pass it before it answers empty): the next
+        // claim goes out at once.
+        service->on("POST", claim, [this](const FakeService::Request&) {
+            clock->advance(20000);
+            return FakeService::Response::json(R"({"jobs":[]})");
+        });
+        service->on("POST", heartbeat, FakeService::Response::json("{}", 500));
+        runner->start(config());
+        QVERIFY(waitUntil([&] { return service->count("POST", claim) >= 3; }));
+        QVERIFY(claimWaits(*clock).isEmpty());
+        runner->stop();
+
+        // Answered at once with nothing: a short pause of 0.5 to 0.625 s; a 204 is no held poll either.
+        for (const FakeService::Response& quick : {FakeService::Response::json(R"({"jobs":[]})"), FakeService::Response::empty(204)}) {
+            clock->clearRequested();
+            service->on("POST", claim, quick);
+            const int before = service->count("POST", claim);
+            runner->start(config());
+            QVERIFY(waitUntil([&] { return claimWaits(*clock).size() == 1; }));
+            const double wait = claimWaits(*clock).first();
+            QVERIFY(wait >= 0.5 && wait <= 0.625);
+            QCOMPARE(service->count("POST", claim), before + 1);
+            runner->stop();
+        }
+    }
+
+    void requestToASilentServiceGivesNoStatus() {
+        FakeService::Response slow = FakeService::Response::json("{}");
+        slow.delayMs = 3000;
+        service->on("POST", QStringLiteral("/api/home-base/usage"), slow);
+        const auto outcome = await(runner->post(config(), QStringLiteral("/api/home-base/usage"), {}, 0.3));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->status, 0);
+        QVERIFY(!outcome.value->body);
+        // A path off the service's origin is never sent.
+        const auto off = await(runner->post(config(), QStringLiteral("//elsewhere.invalid/x"), {}, 5));
+        QCOMPARE(off.value->status, 0);
+    }
+
+    void enginesAreLookedForWhenOldOrEmpty() {
+        const QString log = RunnerTest::home(QStringLiteral("status.log"));
+        RunnerTest::writeTool(QStringLiteral("claude"), QStringLiteral("echo x >> \"%1\"\necho '{\"loggedIn\":false}'\n").arg(log));
+        RunnerTest::writeTool(QStringLiteral("gemini"), QStringLiteral("exit 0\n"));
+        runner->start(config());
+        QVERIFY(waitUntil([&] { return service->count("POST", heartbeat) == 1; }));
+        const QJsonArray engines = RunnerTest::jsonOf(service->requests("POST", heartbeat).first().body).value("engines").toArray();
+        QCOMPARE(engines, (QJsonArray{QJsonObject{{"provider", "claude-code"}, {"signedIn", false}},
+                                      QJsonObject{{"provider", "gemini-cli"}, {"signedIn", QJsonValue::Null}}}));
+        QCOMPARE(RunnerTest::readText(log).split('\n').size(), 1);
+
+        const auto minutes = [&] { return int(clock->requested().count(60.0)); };
+        QVERIFY(waitUntil([&] { return minutes() == 1; }));
+        clock->advance(60000);  // a minute later the list is kept
+        QVERIFY(waitUntil([&] { return minutes() == 2; }));
+        QCOMPARE(service->count("POST", heartbeat), 2);
+        QCOMPARE(RunnerTest::readText(log).split('\n').size(), 1);
+        for (int i = 0; i < 10; ++i) {  // more than 600 s after the look: searched again
+            clock->advance(60000);
+            QVERIFY(waitUntil([&] { return minutes() == 3 + i; }));
+        }
+        QCOMPARE(RunnerTest::readText(log).split('\n').size(), 2);
+    }
+};
+
+QL_TEST(TestMacRunner)
+#include "tst_MacRunner.moc"

@@ -1,0 +1,454 @@
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Platform/PrivateFolder.h"
+#include "Quorlith/Runner/JobControl.h"
+#include "Quorlith/Runner/LocalModels.h"
+#include "Quorlith/Runner/MacRunner.h"
+#include "Quorlith/Runner/ProviderCall.h"
+#include "Quorlith/Wire/Json.h"
+#include "tests/Runner/RunnerTestSupport.h"
+#include "tests/support/Await.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/TestMain.h"
+
+#include <QTcpServer>
+#include <QtTest>
+
+using RunnerTest::home;
+using RunnerTest::jsonOf;
+using RunnerTest::pidIn;
+using RunnerTest::processRuns;
+using RunnerTest::writeTool;
+
+namespace {
+
+const QString claimPath = QStringLiteral("/api/home-base/jobs/claim");
+const QString jobPath = QStringLiteral("/api/home-base/jobs/job-1");
+
+int closedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const int port = server.serverPort();
+    server.close();
+    return port;
+}
+
+ClaimedJob jobOf(const QJsonObject& json) { return ClaimedJob::fromJson(json); }
+
+QJsonObject baseJob(const QString& engine) {
+    return {{"id", "job-1"}, {"kind", "machine.task"}, {"title", "Tidy the notes"}, {"prompt", "Tidy the notes."},
+            {"engine", engine}};
+}
+
+// A stand-in for Claude Code: signed in, and a run that streams a thinking block, one read, two pieces
+// of answer, the plan's limits and the result.
+QString claudeScript() {
+    return QStringLiteral(
+        "if [ \"$1\" = auth ]; then echo '{\"loggedIn\":true}'; exit 0; fi\n"
+        "echo \"$@\" > \"$HOME/claude.args\"\n"
+        "cat > \"$HOME/claude.stdin\"\n"
+        "cat <<'EOF'\n"
+        "{\"type\":\"system\",\"subtype\":\"init\"}\n"
+        "{\"type\":\"stream_event\",\"event\":{\"type\":\"content_block_start\",\"content_block\":{\"type\":\"thinking\"}}}\n"
+        "{\"type\":\"assistant\",\"message\":{\"content\":[{\"type\":\"tool_use\",\"id\":\"t1\",\"name\":\"Read\",\"input\":{\"file_path\":\"/w/plan.md\"}}]}}\n"
+        "{\"type\":\"user\",\"message\":{\"content\":[{\"type\":\"tool_result\",\"tool_use_id\":\"t1\",\"content\":\"plan text\"}]}}\n"
+        "{\"type\":\"stream_event\",\"event\":{\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"Hel\"}}}\n"
+        "{\"type\":\"stream_event\",\"event\":{\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"lo\"}}}\n"
+        "{\"type\":\"rate_limit_event\",\"rate_limit_info\":{\"unifiedWindows\":{\"five_hour\":{\"utilization\":0.425}}}}\n"
+        "{\"type\":\"result\",\"result\":\"Hello\",\"is_error\":false,\"total_cost_usd\":0.25,\"usage\":{\"input_tokens\":10,\"output_tokens\":5}}\n"
+        "EOF\n");
+}
+
+}
+
+class TestRunnerJobs : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<FakeService> service;
+    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<MacRunner> runner;
+    QList<MacRunner::Phase> phases;
+
+    MacRunner::Config config() const { return MacRunner::Config{service->base(), QStringLiteral("Studio"), QStringLiteral("qlm_t"), {}}; }
+
+    QList<QJsonObject> jobPosts() const {
+        QList<QJsonObject> posts;
+        for (const auto& request : service->requests("POST", jobPath)) posts << jsonOf(request.body);
+        return posts;
+    }
+    // The texts of the job's notes and steps, in the order the service received them.
+    QStringList lines() const {
+        QStringList texts;
+        for (const QJsonObject& post : jobPosts())
+            if (post.contains("step")) texts << post.value("step").toString();
+        return texts;
+    }
+    std::optional<QJsonObject> result() const {
+        for (const QJsonObject& post : jobPosts())
+            if (post.contains("ok")) return post;
+        return std::nullopt;
+    }
+    void serveJobOnce(const QJsonObject& job) {
+        service->onSequence("POST", claimPath,
+                            {FakeService::Response::json(QJsonDocument(QJsonObject{{"jobs", QJsonArray{job}}}).toJson()),
+                             FakeService::Response::json(R"({"jobs":[]})")});
+    }
+    // Runs one job straight through the bookkeeping, as the claim loop would.
+    JobResult runDirect(const QJsonObject& job) {
+        const auto outcome = await(runner->runJob(jobOf(job), config()), 60000);
+        [&] { QVERIFY(outcome.ok()); }();
+        const std::optional<QJsonObject> posted = result();
+        JobResult made;
+        if (!posted) return made;
+        made.ok = posted->value("ok").toBool();
+        if (posted->contains("output")) made.output = posted->value("output").toString();
+        if (posted->contains("error")) made.error = posted->value("error").toString();
+        if (posted->contains("reason")) made.reason = posted->value("reason").toString();
+        if (posted->contains("model")) made.model = posted->value("model").toString();
+        return made;
+    }
+
+private Q_SLOTS:
+    void init() {
+        resetTestEnvironment();
+        RunnerTest::useQuietShell();
+        setKillGraceSeconds(0.3);
+        LocalModels::setPorts({closedPort(), closedPort()});
+        service = std::make_unique<FakeService>();
+        service->on("POST", QStringLiteral("/api/home-base/heartbeat"), FakeService::Response::json(R"({"stopJobs":[]})"));
+        service->on("POST", QStringLiteral("/api/home-base/local-models"), FakeService::Response::json("{}"));
+        service->on("POST", QStringLiteral("/api/home-base/usage"), FakeService::Response::json("{}"));
+        service->on("POST", claimPath, FakeService::Response::json(R"({"jobs":[]})"));
+        service->on("POST", jobPath, FakeService::Response::json(R"({"ok":true})"));
+        clock = std::make_unique<ManualClock>();
+        runner = std::make_unique<MacRunner>(*clock);
+        phases.clear();
+        runner->setOnPhase([this](const MacRunner::Phase& phase) { phases << phase; });
+    }
+    void cleanup() {
+        runner->stop();
+        runner.reset();
+        service.reset();
+        setKillGraceSeconds(3.0);
+        ProviderHosts::resetHosts();
+    }
+
+    void claudeJobShowsItsWorkAndPostsTheResultLast() {
+        writeTool(QStringLiteral("claude"), claudeScript());
+        QJsonObject job = baseJob(QStringLiteral("cli:claude-code@studio"));
+        job.insert("toolset", "read");  // (a full job would first try the computer tools)
+        serveJobOnce(job);
+        runner->start(config());
+        QVERIFY(waitUntil([&] { return result().has_value(); }, 20000));
+        QVERIFY(waitUntil([&] { return phases.last().kind == MacRunner::Phase::Kind::online; }));
+        QVERIFY(std::any_of(phases.begin(), phases.end(), [](const MacRunner::Phase& p) {
+            return p.kind == MacRunner::Phase::Kind::working && p.title == QLatin1String("Tidy the notes");
+        }));
+
+        QCOMPARE(lines(), (QStringList{"Working with Claude Code", "Starting Claude Code", "Thinking", "Read plan.md",
+                                       "Read plan.md"}));
+        const QList<QJsonObject> posts = jobPosts();
+        QVERIFY(posts.last().contains("ok"));  // the result is the job's last word
+        const QJsonObject finished = *result();
+        QCOMPARE(finished.value("output").toString(), QStringLiteral("Hello"));
+        QCOMPARE(finished.value("model").toString(), QStringLiteral("claude-code"));
+        QCOMPARE(finished.value("usage").toObject(), (QJsonObject{{"inputTokens", 10}, {"outputTokens", 5}, {"costUsd", 0.25}}));
+        const QJsonObject timing = finished.value("timing").toObject();
+        QCOMPARE(timing.value("profile").toString(), QStringLiteral("work"));
+        QCOMPARE(timing.value("engine").toString(), QStringLiteral("cli:claude-code@studio"));
+        for (const char* mark : {"spawnedMs", "engineMs", "initMs", "thinkingMs", "firstWordMs", "firstStepMs", "doneMs"})
+            QVERIFY2(timing.contains(QLatin1String(mark)), mark);
+
+        // The read step went out running, then finished, under one number.
+        QList<QJsonObject> steps;
+        for (const QJsonObject& post : posts)
+            if (post.contains("n")) steps << post;
+        QCOMPARE(steps.size(), 2);
+        QCOMPARE(steps.at(0).value("n").toInt(), 101);
+        QCOMPARE(steps.at(1).value("status").toString(), QStringLiteral("ok"));
+        QCOMPARE(steps.at(1).value("files").toArray(), QJsonArray{"/w/plan.md"});
+
+        // The prompt went on standard input, never on the command line.
+        QCOMPARE(RunnerTest::readText(home(QStringLiteral("claude.stdin"))), QStringLiteral("Tidy the notes."));
+        QVERIFY(!RunnerTest::readText(home(QStringLiteral("claude.args"))).contains(QStringLiteral("Tidy")));
+
+        // The plan's limits, and the first partial answer at once; the newer one after the 0.3 s throttle.
+        QVERIFY(waitUntil([&] { return service->count("POST", QStringLiteral("/api/home-base/usage")) == 1; }));
+        const QJsonObject usage = jsonOf(service->requests("POST", QStringLiteral("/api/home-base/usage")).first().body);
+        QCOMPARE(usage.value("provider").toString(), QStringLiteral("claude-code"));
+        QCOMPARE(usage.value("plan").toObject().value("limits").toArray().first().toObject().value("usedPct").toInt(), 43);
+        const auto partials = [&] {
+            QStringList texts;
+            for (const QJsonObject& post : jobPosts())
+                if (post.contains("partial")) texts << post.value("partial").toString();
+            return texts;
+        };
+        // The first partial answer went out at once; one still held by the throttle when the job ended is
+        // dropped, so no partial ever follows the result.
+        QVERIFY(!partials().isEmpty());
+        QVERIFY(QStringList({"Hel", "Hello"}).contains(partials().first()));
+        clock->advance(300);
+        QTest::qWait(100);
+        QVERIFY(jobPosts().last().contains("ok"));
+        QVERIFY(!Preferences::standard().contains(QStringLiteral("ql.mac.inflight-job")));
+    }
+
+    void ownerStopEndsTheWholeTreeAndIsReported() {
+        writeTool(QStringLiteral("claude"),
+                  QStringLiteral("if [ \"$1\" = auth ]; then echo '{\"loggedIn\":true}'; exit 0; fi\n") + RunnerTest::stubbornTreeScript());
+        QJsonObject job = baseJob(QStringLiteral("cli:claude-code"));
+        job.insert("toolset", "none");
+        auto task = runner->runJob(jobOf(job), config());
+        QVERIFY(waitUntil([&] { return pidIn(QStringLiteral("escaped.pid")) > 0 && pidIn(QStringLiteral("child.pid")) > 0; }));
+        runner->stopIfCurrent(QStringLiteral("other-job"));  // another job's stop does nothing
+        QVERIFY(!runner->control()->by());
+        runner->stopIfCurrent(QStringLiteral("job-1"));
+        QVERIFY(await(std::move(task), 20000).ok());
+        const QJsonObject finished = *result();
+        QCOMPARE(finished.value("error").toString(), QStringLiteral("Stopped on this Mac."));
+        QCOMPARE(finished.value("reason").toString(), QStringLiteral("stopped"));
+        for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"})
+            QVERIFY2(waitUntil([&] { return !processRuns(pidIn(QString::fromLatin1(name))); }, 5000), name);
+    }
+
+    // The service ends a job by a heartbeat's "stopJobs" or a stop answer to a renewal: the tree ends
+    // and no result is posted.
+    void serviceStopPostsNoResult_data() {
+        QTest::addColumn<bool>("byHeartbeat");
+        QTest::newRow("heartbeat") << true;
+        QTest::newRow("renewal") << false;
+    }
+    void serviceStopPostsNoResult() {
+        QFETCH(bool, byHeartbeat);
+        writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\n") + RunnerTest::stubbornTreeScript());
+        if (byHeartbeat)
+            service->on("POST", QStringLiteral("/api/home-base/heartbeat"), FakeService::Response::json(R"({"stopJobs":["job-1"]})"));
+        else
+            service->on("POST", jobPath, [](const FakeService::Request& request) {
+                const QJsonObject body = jsonOf(request.body);
+                if (body.contains("renew")) return FakeService::Response::json(R"({"stop":true})", 409);
+                return FakeService::Response::json(R"({"ok":true})");
+            });
+        QJsonObject job = baseJob(QStringLiteral("cli:codex-cli"));
+        job.insert("toolset", "read");
+        serveJobOnce(job);
+        runner->start(config());
+        QVERIFY(waitUntil([&] { return pidIn(QStringLiteral("child.pid")) > 0; }, 20000));
+        QVERIFY(waitUntil([&] { return clock->requested().count(60.0) >= 2; }));  // heartbeat and renewal wait
+        clock->advance(60000);
+        QVERIFY(waitUntil([&] { return !runner->currentID(); }, 20000));
+        QVERIFY(!result());
+        QCOMPARE(phases.last().kind, MacRunner::Phase::Kind::online);
+        QVERIFY(!Preferences::standard().contains(QStringLiteral("ql.mac.inflight-job")));
+        for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"})
+            QVERIFY2(waitUntil([&] { return !processRuns(pidIn(QString::fromLatin1(name))); }, 5000), name);
+    }
+
+    void pickedUpAfterARestart() {
+        Preferences::standard().setString(QStringLiteral("ql.mac.inflight-job"), QStringLiteral("job-1"));
+        runDirect(baseJob(QStringLiteral("tool:x")));
+        QCOMPARE(lines().first(), QStringLiteral("Picked up where I left off."));
+        QCOMPARE(result()->value("error").toString(),
+                 QStringLiteral("This job did not say which AI to use. Pick one in quorlith and send it again."));
+        QVERIFY(!Preferences::standard().contains(QStringLiteral("ql.mac.inflight-job")));
+    }
+
+    // A result the service does not take is kept on disk and sent again with growing waits, before any
+    // new claim, also by the next runner after a restart.
+    void resultSurvivesAnOutage() {
+        service->on("POST", jobPath, FakeService::Response::json(R"({"error":"down"})", 503));
+        serveJobOnce(baseJob(QStringLiteral("tool:x")));
+        runner->start(config());
+        QVERIFY(waitUntil([&] { return service->count("POST", jobPath) == 1; }));
+        QVERIFY(waitUntil([&] { return clock->requested().contains(2.0); }));
+        QCOMPARE(Preferences::standard().string(QStringLiteral("ql.mac.inflight-job")), QStringLiteral("job-1"));
+        QVERIFY(QFile::exists(MacRunner::unsentResultPath()));
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(MacRunner::unsentResultPath()) & others, QFile::Permissions());
+        const int claims = service->count("POST", claimPath);
+        clock->advance(2000);
+        QVERIFY(waitUntil([&] { return service->count("POST", jobPath) == 2; }));
+        QVERIFY(waitUntil([&] { return clock->requested().contains(4.0); }));
+        QCOMPARE(service->count("POST", claimPath), claims);  // no new work while a result waits
+        runner->stop();
+        runner.reset();
+
+        // After a restart the next runner sends it first; 409 is final.
+        service->on("POST", jobPath, FakeService::Response::json(R"({"error":"already in"})", 409));
+        runner = std::make_unique<MacRunner>(*clock);
+        runner->start(config());
+        QVERIFY(waitUntil([&] { return service->count("POST", jobPath) == 3; }));
+        const QJsonObject resent = jsonOf(service->requests("POST", jobPath).last().body);
+        QCOMPARE(resent.value("error").toString(), QStringLiteral("This job did not say which AI to use. Pick one in quorlith and send it again."));
+        QVERIFY(waitUntil([&] { return !QFile::exists(MacRunner::unsentResultPath()); }));
+        QVERIFY(waitUntil([&] { return service->count("POST", claimPath) > claims; }));
+        QVERIFY(!Preferences::standard().contains(QStringLiteral("ql.mac.inflight-job")));
+    }
+
+    void refusals_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("no engine") << "" << "" << "This job did not say which AI to use. Pick one in quorlith and send it again.";
+        QTest::newRow("cli colon") << "cli:" << "" << "This job did not say which AI to use. Pick one in quorlith and send it again.";
+        QTest::newRow("tool missing") << "cli:aider" << ""
+                                      << "aider is not installed on this Mac. Install it and sign in, or send the job with an API key.";
+        QTest::newRow("signed out") << "cli:claude-code" << ""
+                                    << "Claude Code is installed but signed out on this Mac. Open Terminal, run claude, and sign in. "
+                                       "Then send the job again.";
+        QTest::newRow("key without model") << "key:anthropic" << "" << "Pick a model for this job in quorlith, then send it again.";
+        QTest::newRow("local not here") << "local:vllm" << "m" << "vllm is not something this Mac runs.";
+        QTest::newRow("local without model") << "local:lm-studio" << ""
+                                             << "Pick which LM Studio model runs this job, then send it again.";
+        QTest::newRow("sign-in of claude") << "cli:claude-code" << "sign-in"
+                                           << "Claude Code has no sign-in this Mac can start. On this Mac, open Terminal and sign in there.";
+        QTest::newRow("sign-in of missing codex") << "cli:codex-cli" << "sign-in" << "Codex is not installed on this Mac.";
+    }
+    void refusals() {
+        QFETCH(QString, engine);
+        QFETCH(QString, model);
+        QFETCH(QString, words);
+        writeTool(QStringLiteral("claude"), QStringLiteral("echo '{\"loggedIn\":false}'\n"));
+        QJsonObject job = baseJob(engine);
+        if (engine.isEmpty()) job.remove("engine");
+        if (model == QLatin1String("sign-in")) job.insert("input", QJsonObject{{"purpose", "sign-in"}});
+        else if (!model.isEmpty()) job.insert("model", model);
+        const JobResult made = runDirect(job);
+        QCOMPARE(made.error.value_or(QString()), words);
+        QVERIFY(!made.ok);
+    }
+
+    // This computer's highest mode lowers the job, with a note, and the tool gets this computer's flags.
+    void highestModeLowersTheJob() {
+        Preferences::standard().setString(QStringLiteral("ql.mac.modeCap"), QStringLiteral("recon"));
+        writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\n"
+                                                          "echo \"$@\" > \"$HOME/codex.args\"\ncat > /dev/null\necho done\n"));
+        QJsonObject job = baseJob(QStringLiteral("cli:codex-cli"));
+        job.insert("input", QJsonObject{{"launch", QJsonObject{{"mode", "clearance"},
+                                                               {"modeArgs", QJsonArray{"--dangerously-bypass-approvals-and-sandbox"}},
+                                                               {"effortArgs", QJsonArray()}}}});
+        const JobResult made = runDirect(job);
+        QVERIFY(made.ok);
+        QCOMPARE(made.output, QStringLiteral("done"));
+        QCOMPARE(lines().first(), QStringLiteral("This Mac allows up to Recon, so the job runs that way"));
+        const QString args = RunnerTest::readText(home(QStringLiteral("codex.args")));
+        QVERIFY(args.contains(QStringLiteral("--sandbox read-only")));
+        QVERIFY(!args.contains(QStringLiteral("dangerously")));
+    }
+
+    void quickChatRunsInAPrivateFolderWithoutTools() {
+        writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\n"
+                                                          "echo \"$@\" > \"$HOME/codex.args\"\npwd > \"$HOME/codex.pwd\"\ncat > /dev/null\necho hi\n"));
+        QJsonObject job = baseJob(QStringLiteral("cli:codex-cli"));
+        job.insert("input", QJsonObject{{"contextProfile", "chat"}});
+        MacRunner::Config withFolders = config();
+        withFolders.folders = {home(QStringLiteral("a")), home(QStringLiteral("b"))};
+        QVERIFY(await(runner->runJob(jobOf(job), withFolders)).ok());
+        const QString folder = *PrivateFolder::root() + QStringLiteral("/quorlith-chat");
+        QCOMPARE(RunnerTest::readText(home(QStringLiteral("codex.pwd"))), folder);
+        QVERIFY(PrivateFolder::isPrivateFolder(folder));
+        QCOMPARE(lines(), QStringList{"Working with Codex, quick chat: project files are skipped; your global Codex instructions still load"});
+        QVERIFY(RunnerTest::readText(home(QStringLiteral("codex.args"))).contains(QStringLiteral("--sandbox read-only")));
+        QCOMPARE(result()->value("timing").toObject().value("profile").toString(), QStringLiteral("chat"));
+    }
+
+    void signInPostsTheLinkOnceAndChecksAgain() {
+        writeTool(QStringLiteral("codex"),
+                  QStringLiteral("if [ \"$1\" = login ] && [ \"$2\" = status ]; then exit 1; fi\n"
+                                 "echo 'Open (https://auth.example/device).'\n"
+                                 "echo 'Then enter ABCD-12345'\n"
+                                 "mkdir -p \"$HOME/.codex\"; echo '{}' > \"$HOME/.codex/auth.json\"\n"));
+        QJsonObject job = baseJob(QStringLiteral("cli:codex-cli"));
+        job.insert("title", "Sign in to Codex");
+        const JobResult made = runDirect(job);
+        QVERIFY(made.ok);
+        QCOMPARE(made.output, QStringLiteral("Codex is signed in on this Mac."));
+        QVERIFY(waitUntil([&] { return lines().contains(QStringLiteral("Sign in link ready")); }));
+        QList<QJsonObject> links;
+        for (const QJsonObject& post : jobPosts())
+            if (post.value("step") == QLatin1String("Sign in link ready")) links << post;
+        QTest::qWait(100);
+        QCOMPARE(links.size(), 1);
+        QCOMPARE(links.first().value("output").toString(), QStringLiteral("https://auth.example/device"));
+        QCOMPARE(links.first().value("tool").toString(), QStringLiteral("sign_in"));
+        QCOMPARE(runner->engines().first().signedIn, std::optional<bool>(true));
+    }
+
+    void keyJobAsksTheProviderDirectly() {
+        service->on("POST", QStringLiteral("/api/home-base/model-key"),
+                    FakeService::Response::json(R"({"provider":"openai","values":{"token":"sk-test-0123456789abcdef"}})"));
+        service->on("POST", QStringLiteral("/v1/chat/completions"),
+                    FakeService::Response::json(R"({"choices":[{"message":{"content":"  Four.  "}}]})"));
+        ProviderHosts::overrideHost(QStringLiteral("openai"), service->base());
+        QJsonObject job = baseJob(QStringLiteral("key:openai"));
+        job.insert("model", "gpt-test");
+        job.insert("tools", false);  // (a job that may act would first go to the computer tools)
+        const JobResult made = runDirect(job);
+        QVERIFY(made.ok);
+        QCOMPARE(made.output, QStringLiteral("  Four.  "));  // as the provider sent it
+        QCOMPARE(made.model, QStringLiteral("gpt-test"));
+        QCOMPARE(lines(), QStringList{"Asking gpt-test"});
+        const auto asked = service->requests("POST", QStringLiteral("/v1/chat/completions"));
+        QCOMPARE(asked.first().header("Authorization"), QStringLiteral("Bearer sk-test-0123456789abcdef"));
+        QCOMPARE(jsonOf(service->requests("POST", QStringLiteral("/api/home-base/model-key")).first().body),
+                 (QJsonObject{{"provider", "openai"}}));
+        // The key is never posted to the service with the job.
+        for (const auto& request : service->requests("POST", jobPath)) QVERIFY(!request.body.contains("sk-test"));
+    }
+
+    void keyRefusals_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("service words on 200") << 200 << QByteArray(R"({"error":"Add an OpenAI key first."})") << "Add an OpenAI key first.";
+        QTest::newRow("403 empty") << 403 << QByteArray()
+                                   << "This Mac could not get your openai key (403). Add your AI in quorlith, then try again.";
+    }
+    void keyRefusals() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, words);
+        service->on("POST", QStringLiteral("/api/home-base/model-key"), FakeService::Response::json(body, status));
+        QJsonObject job = baseJob(QStringLiteral("key:openai"));
+        job.insert("model", "gpt-test");
+        QCOMPARE(runDirect(job).error.value_or(QString()), words);
+    }
+
+    void localJobsAndDownloads() {
+        LocalModels::setPorts({service->port(), closedPort()});
+        service->on("POST", QStringLiteral("/v1/chat/completions"),
+                    FakeService::Response::json(R"({"choices":[{"message":{"content":"local answer"}}]})"));
+        QJsonObject job = baseJob(QStringLiteral("local:ollama"));
+        job.insert("model", "llama3.2:3b");
+        JobResult made = runDirect(job);
+        QVERIFY(made.ok);
+        QCOMPARE(made.output, QStringLiteral("local answer"));
+        QCOMPARE(lines(), QStringList{"Asking llama3.2:3b on Ollama on this computer"});
+        QVERIFY(!service->requests("POST", QStringLiteral("/v1/chat/completions")).first().hasHeader("Authorization"));
+
+        // A download job: the note, the pull, the report of the new model, then the result.
+        runner->start(config());
+        QVERIFY(waitUntil([&] { return service->count("POST", QStringLiteral("/api/home-base/local-models")) == 1; }));
+        service->clearRequests();
+        service->on("POST", QStringLiteral("/api/pull"), FakeService::Response::json(R"({"status":"success"})"));
+        service->on("GET", QStringLiteral("/api/tags"), FakeService::Response::json(R"({"models":[{"model":"llama3.2:3b","size":12}]})"));
+        QJsonObject pull = baseJob(QStringLiteral("nonsense"));
+        pull.insert("input", QJsonObject{{"localPull", QJsonObject{{"provider", "ollama"}, {"model", "llama3.2:3b"}}}});
+        made = runDirect(pull);
+        QCOMPARE(made.output, QStringLiteral("llama3.2:3b is on this computer now. Pick it in the model list."));
+        QCOMPARE(made.model, QStringLiteral("local:ollama"));
+        QCOMPARE(lines(), QStringList{"Getting llama3.2:3b with Ollama on this computer"});
+        QCOMPARE(jsonOf(service->requests("POST", QStringLiteral("/api/pull")).first().body),
+                 (QJsonObject{{"model", "llama3.2:3b"}, {"stream", false}}));
+        QCOMPARE(service->count("POST", QStringLiteral("/api/home-base/local-models")), 1);
+
+        service->clearRequests();
+        pull.insert("input", QJsonObject{{"localPull", QJsonObject{{"provider", "ollama"}, {"model", "Llama3.2:3b"}}}});
+        QCOMPARE(runDirect(pull).error.value_or(QString()),
+                 QStringLiteral("Llama3.2:3b is not one of the models quorlith offers to get. Nothing was downloaded."));
+        QCOMPARE(service->count("POST", QStringLiteral("/api/pull")), 0);
+    }
+};
+
+QL_TEST(TestRunnerJobs)
+#include "tst_RunnerJobs.moc"
