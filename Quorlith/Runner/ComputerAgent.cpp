@@ -1,0 +1,51 @@
+#include "Quorlith/Runner/ComputerAgent.h"
+
+#include "Quorlith/Runner/ComputerTools.h"
+#include "Quorlith/Runner/LivePoster.h"
+
+#include <QPointer>
+
+namespace ComputerAgent {
+
+QString missingToolsSentence() {
+    return QStringLiteral("This copy of quorlith is missing its computer tools, so the job runs without them.");
+}
+
+QCoro::Task<Prepared> prepare(QString job, QString engine, QString folder, QString mode) {
+    const std::optional<QString> script = scriptPath();
+    if (!script) {
+        Prepared off;
+        off.reason = missingToolsSentence();
+        co_return off;
+    }
+    const std::optional<QString> node = co_await findNode();
+    if (!node) {
+        Prepared off;
+        off.reason = nodeMissingSentence();
+        co_return off;
+    }
+    co_return co_await prepareWith(*node, *script, job, engine, folder, mode);
+}
+
+QCoro::Task<std::optional<JobResult>> runJob(ClaimedJob job, QString provider, QString model, QMap<QString, QString> fields,
+                                             QString mode, QString prompt, std::shared_ptr<JobControl> control,
+                                             LivePoster* poster) {
+    const QPointer<LivePoster> guarded(poster);
+    const StepSink post = [guarded](const CLIRun::Step& step) {
+        if (LivePoster* live = guarded.data()) live->postStep(step);
+    };
+    const std::optional<QString> script = scriptPath();
+    if (!script) {
+        post(noticeStep(missingToolsSentence()));
+        co_return std::nullopt;
+    }
+    const std::optional<QString> node = co_await findNode();
+    if (!node) {
+        post(noticeStep(nodeMissingSentence()));
+        co_return std::nullopt;
+    }
+    co_return co_await runJobWith(*node, *script, std::move(job), provider, model, std::move(fields), mode, prompt,
+                                  std::move(control), post);
+}
+
+}

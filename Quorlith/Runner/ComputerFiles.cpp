@@ -1,0 +1,139 @@
+#include "Quorlith/Runner/ComputerFiles.h"
+
+#include "Quorlith/Platform/PrivateFolder.h"
+#include "Quorlith/Runner/ComputerAgent.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileDevice>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageAuthenticationCode>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
+#include <QUuid>
+
+#include <cstdio>
+
+namespace {
+
+struct Keys {
+    QMutex lock;
+    QHash<QString, QByteArray> byFolder;
+};
+
+Keys& keys() {
+    static Keys table;
+    return table;
+}
+
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QByteArray newKey() {
+    QByteArray key(32, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(key.data()),
+                                         reinterpret_cast<quint32*>(key.data() + key.size()));
+    return key;
+}
+
+}
+
+namespace ComputerFiles {
+
+QString safeName(const QString& id) {
+    QString name;
+    for (const char32_t ch : id.toUcs4()) {
+        if (QChar::isLetterOrNumber(ch) || ch == U'-' || ch == U'_') name += QString::fromUcs4(&ch, 1);
+    }
+    return name;
+}
+
+QString folderName(const QString& job) {
+    const QString name = safeName(job);
+    if (!name.isEmpty()) return name;
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<ComputerSessionFiles> make(const QString& job) {
+    const QString relative = QStringLiteral("computer/") + folderName(job);
+    std::optional<QString> dir = PrivateFolder::folder(relative);
+    if (!dir) return std::nullopt;
+    // A run never sees what an earlier run of the same job left: old events would be replayed to the
+    // owner and the service, and an old answer could settle a new question.
+    if (!QDir(*dir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        forgetAnswerKey(*dir);
+        QDir(*dir).removeRecursively();
+        dir = PrivateFolder::folder(relative);
+        if (!dir) return std::nullopt;
+    }
+    if (!PrivateFolder::folder(relative + QStringLiteral("/answers"))) return std::nullopt;
+    (void)PrivateFolder::folder(relative + QStringLiteral("/asks"));
+
+    const Permissions now = permissions();
+    const QJsonObject allowed{{QStringLiteral("screenRecording"), now.screenRecording},
+                              {QStringLiteral("accessibility"), now.accessibility}};
+    (void)writePrivateFile(*dir + QStringLiteral("/permissions.json"), QJsonDocument(allowed).toJson(QJsonDocument::Compact));
+
+    {
+        Keys& table = keys();
+        QMutexLocker locker(&table.lock);
+        table.byFolder.insert(*dir, newKey());
+    }
+    return ComputerSessionFiles{*dir};
+}
+
+QString answerFile(const ComputerSessionFiles& files, const QString& ask) {
+    return files.dir + QStringLiteral("/answers/") + safeName(ask) + QStringLiteral(".json");
+}
+
+Permissions permissions() {
+    const QString session = qEnvironmentVariable("XDG_SESSION_TYPE").toLower();
+    const bool wayland = session == QLatin1String("wayland") ||
+                         (qEnvironmentVariableIsEmpty("DISPLAY") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+    const bool x11 = !wayland && !qEnvironmentVariableIsEmpty("DISPLAY");
+    return {x11, x11};
+}
+
+QByteArray answerKey(const QString& dir) {
+    Keys& table = keys();
+    QMutexLocker locker(&table.lock);
+    return table.byFolder.value(dir);
+}
+
+void forgetAnswerKey(const QString& dir) {
+    Keys& table = keys();
+    QMutexLocker locker(&table.lock);
+    table.byFolder.remove(dir);
+}
+
+QByteArray answerMac(const QByteArray& key, const QString& job, const QString& ask, bool approved) {
+    const QString message = QStringLiteral("quorlith-answer/v1\n") + job + QLatin1Char('\n') + ask + QLatin1Char('\n') +
+                            (approved ? QStringLiteral("approve") : QStringLiteral("deny"));
+    return QMessageAuthenticationCode::hash(message.toUtf8(), key, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray answerDocument(const QByteArray& key, const QString& job, const QString& ask, bool approved) {
+    const QJsonObject answer{{QStringLiteral("approved"), approved},
+                             {QStringLiteral("mac"), QString::fromLatin1(answerMac(key, job, ask, approved))}};
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+bool writePrivateFile(const QString& path, const QByteArray& bytes) {
+    // A new file of its own (0600, made exclusively) next to the target, then renamed over it: a link
+    // planted at the name is replaced, never written through.
+    QTemporaryFile file(QFileInfo(path).absolutePath() + QStringLiteral("/.write-XXXXXX"));
+    file.setAutoRemove(false);
+    if (!file.open()) return false;
+    const QString temporary = file.fileName();
+    const bool written = file.setPermissions(ownerOnly) && file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written || ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
+
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+struct ComputerSessionFiles;
+
+// The folder a job's computer tools and the application share, and what the application writes into
+// it. Each run gets the folder afresh: private (0700, files 0600) inside the user's private folder,
+// emptied of anything an earlier run of the same job left (old events, questions and answers), with a
+// new answer key that only the application and the tools it started hold.
+namespace ComputerFiles {
+
+// An id as a file name: only its letters, numbers (in the Unicode sense), "-" and "_".
+[[nodiscard]] QString safeName(const QString& id);
+// The folder name of a job: its safe name, or a fresh upper-case UUID when nothing is left of it.
+[[nodiscard]] QString folderName(const QString& job);
+
+// Makes the job's folder for this run ("answers" and "asks" inside it, "permissions.json" with what
+// this computer allows now) and a new answer key for it; nothing when the folder or "answers" cannot
+// be made safely.
+[[nodiscard]] std::optional<ComputerSessionFiles> make(const QString& job);
+
+// "answers/<safe ask id>.json" in the folder.
+[[nodiscard]] QString answerFile(const ComputerSessionFiles& files, const QString& ask);
+
+// What this computer lets the tools do now: see the screen, and use the pointer and the keys. Under
+// X11 both are open to every program of the session; a Wayland session gives neither to the tools.
+struct Permissions {
+    bool screenRecording = false;
+    bool accessibility = false;
+};
+[[nodiscard]] Permissions permissions();
+
+// The answer key of a folder's run (32 random bytes), empty when the folder has none (never made, or
+// its run is over).
+[[nodiscard]] QByteArray answerKey(const QString& dir);
+// Ends the run's key.
+void forgetAnswerKey(const QString& dir);
+
+// The owner's answer to one question as the tools accept it: {"approved": bool, "mac": hex}, the HMAC-
+// SHA256 with the run's key over the job, the question id and the decision.
+[[nodiscard]] QByteArray answerDocument(const QByteArray& key, const QString& job, const QString& ask, bool approved);
+[[nodiscard]] QByteArray answerMac(const QByteArray& key, const QString& job, const QString& ask, bool approved);
+
+// Writes a file only the owner can read (0600), atomically (a temporary file moved into place, never
+// through a link); false when it could not be written.
+bool writePrivateFile(const QString& path, const QByteArray& bytes);
+
+}

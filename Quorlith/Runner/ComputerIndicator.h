@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class ControlWatch;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// The small floating panel at the top of the screen while a bot controls this computer: a red dot,
+// "quorlith is controlling this Mac", the latest action (or the job's title), Stop, and a row with
+// Approve and Deny for each question that waits. It stays above other windows, on every desktop, and
+// never takes the keyboard focus from the program the owner works in.
+class ComputerIndicator final {
+public:
+    [[nodiscard]] static ComputerIndicator& shared();
+
+    // Makes the panel the first time; sizes it to its content and puts it back at the top centre of the
+    // screen, 10 pixels below the top of the free area; shows it without activating it.
+    void show();
+    // Hides the panel; the same panel serves the next show.
+    void hide();
+    // Asks the desktop to draw the owner's attention to the application.
+    void requestAttention();
+
+    [[nodiscard]] QWidget* panel() const { return panel_; }
+    [[nodiscard]] int attentionRequests() const { return attentionRequests_; }
+
+private:
+    ComputerIndicator() = default;
+    QPointer<QWidget> panel_;
+    int attentionRequests_ = 0;
+};
+
+// The panel's content, drawn from the control watch.
+class ComputerIndicatorView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ComputerIndicatorView(ControlWatch& watch, QWidget* parent = nullptr);
+
+    // The second line of the top row: the latest action, else the title (empty: none).
+    [[nodiscard]] QString detailLine() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+
+    ControlWatch& watch_;
+    QLabel* detail_ = nullptr;
+    QVBoxLayout* asksLayout_ = nullptr;
+    QWidget* asks_ = nullptr;
+};

@@ -1,0 +1,95 @@
+#include "Quorlith/Runner/ControlWatch.h"
+
+#include "Quorlith/Runner/ComputerAgent.h"
+#include "Quorlith/Runner/ComputerFiles.h"
+#include "Quorlith/Runner/ComputerIndicator.h"
+
+#include <QFile>
+
+ControlWatch& ControlWatch::shared() {
+    static ControlWatch* watch = new ControlWatch;
+    return *watch;
+}
+
+void ControlWatch::setStopJob(std::function<void(const QString&)> stopJob) { stopJob_ = std::move(stopJob); }
+
+void ControlWatch::begin(const QString& job, const QString& title, const ComputerSessionFiles& files) {
+    const bool differs = job_ != job || title_ != title || !last_.isEmpty() || !asks_.isEmpty() || dir_ != files.dir;
+    job_ = job;
+    title_ = title;
+    last_.clear();
+    asks_.clear();
+    dir_ = files.dir;
+    if (differs) Q_EMIT changed();
+    ComputerIndicator::shared().show();
+}
+
+void ControlWatch::setLast(const QString& last) {
+    if (last_ == last) return;
+    last_ = last;
+    Q_EMIT changed();
+}
+
+void ControlWatch::setAsks(QList<Ask> asks) {
+    if (asks_ == asks) return;
+    asks_ = std::move(asks);
+    Q_EMIT changed();
+}
+
+void ControlWatch::addAsk(const QString& id, const QString& say, const QString& job) {
+    if (!job_ || *job_ != job) return;
+    for (const Ask& ask : asks_)
+        if (ask.id == id) return;
+    QList<Ask> asks = asks_;
+    asks.append({id, say});
+    setAsks(std::move(asks));
+    ComputerIndicator::shared().show();
+    ComputerIndicator::shared().requestAttention();
+}
+
+void ControlWatch::removeAsk(const QString& id) {
+    QList<Ask> asks = asks_;
+    asks.removeIf([&id](const Ask& ask) { return ask.id == id; });
+    setAsks(std::move(asks));
+}
+
+void ControlWatch::end(const QString& job) {
+    if (!job_ || *job_ != job) return;
+    job_.reset();
+    asks_.clear();
+    dir_.reset();
+    Q_EMIT changed();
+    ComputerIndicator::shared().hide();
+}
+
+void ControlWatch::stop() {
+    if (!job_) return;
+    const QString job = *job_;
+    if (dir_) {
+        QFile file(*dir_ + QStringLiteral("/STOP"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write("stop\n");
+    }
+    if (stopJob_) stopJob_(job);
+    end(job);
+}
+
+void ControlWatch::answer(const QString& id, bool approved) {
+    if (!dir_ || !job_) return;
+    // Signed with the run's key: the AI being watched runs as this same user and could write an answer
+    // file itself, but it cannot sign one. Without the key (the run is over) nothing is written.
+    const QByteArray key = ComputerFiles::answerKey(*dir_);
+    if (!key.isEmpty())
+        (void)ComputerFiles::writePrivateFile(ComputerFiles::answerFile(ComputerSessionFiles{*dir_}, id),
+                                              ComputerFiles::answerDocument(key, *job_, id, approved));
+    removeAsk(id);
+}
+
+void ControlWatch::reset() {
+    job_.reset();
+    title_.clear();
+    last_.clear();
+    asks_.clear();
+    dir_.reset();
+    stopJob_ = nullptr;
+    Q_EMIT changed();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct ComputerSessionFiles;
+
+// What the on-screen indicator shows while the computer tools act for a job: the job, its title, the
+// latest action and the questions that wait for the owner; and the owner's answers and Stop, written
+// into the job's computer folder. One per application, on the GUI thread. Only one job is watched at a
+// time: a later begin takes the watch over.
+class ControlWatch final : public QObject {
+    Q_OBJECT
+public:
+    struct Ask {
+        QString id;
+        QString say;
+        friend bool operator==(const Ask&, const Ask&) = default;
+    };
+
+    [[nodiscard]] static ControlWatch& shared();
+
+    [[nodiscard]] const std::optional<QString>& job() const { return job_; }
+    [[nodiscard]] const QString& title() const { return title_; }
+    [[nodiscard]] const QString& last() const { return last_; }
+    [[nodiscard]] const QList<Ask>& asks() const { return asks_; }
+    [[nodiscard]] std::optional<QString> folder() const { return dir_; }
+
+    // How the owner's Stop reaches the runner; the application installs it once at start.
+    void setStopJob(std::function<void(const QString&)> stopJob);
+
+    // Shows the job: its title, no action yet, no questions; then the indicator.
+    void begin(const QString& job, const QString& title, const ComputerSessionFiles& files);
+    void setLast(const QString& last);
+    // A question of the watched job (another job's, or one already listed, is ignored); shows the
+    // indicator and asks for the owner's attention.
+    void addAsk(const QString& id, const QString& say, const QString& job);
+    // Removes every question with the id, whatever job is watched.
+    void removeAsk(const QString& id);
+    // Ends the display of the job when it is the one watched: no job, questions or folder; the
+    // indicator goes away (its title and last action stay).
+    void end(const QString& job);
+    // The owner's Stop: "STOP" into the folder, then the runner's stop, then the end of the display.
+    void stop();
+    // The owner's answer to a question: a signed answer file, and the question's row goes.
+    void answer(const QString& id, bool approved);
+
+    // Puts the watch back as it was made (tests).
+    void reset();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    ControlWatch() = default;
+    void setAsks(QList<Ask> asks);
+
+    std::optional<QString> job_;
+    QString title_;
+    QString last_;
+    QList<Ask> asks_;
+    std::optional<QString> dir_;
+    std::function<void(const QString&)> stopJob_;
+};

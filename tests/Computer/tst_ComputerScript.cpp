@@ -1,0 +1,302 @@
+#include "tests/Computer/ComputerTestSupport.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/TestMain.h"
+
+#include "Quorlith/Runner/ComputerEventTail.h"
+#include "Quorlith/Runner/ComputerFiles.h"
+#include "Quorlith/Runner/ComputerServe.h"
+#include "Quorlith/Runner/ComputerTools.h"
+#include "Quorlith/Runner/ControlWatch.h"
+#include "Quorlith/Runner/JobControl.h"
+#include "Quorlith/Runner/ProviderCall.h"
+
+#include <QJsonArray>
+#include <QMessageAuthenticationCode>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace ComputerAgent;
+
+namespace {
+
+// An answer of the Messages API that calls one tool, or that ends with words.
+FakeService::Response toolUse(const QString& id, const QString& name, const QJsonObject& input) {
+    const QJsonObject message{
+        {QStringLiteral("type"), QStringLiteral("message")},
+        {QStringLiteral("role"), QStringLiteral("assistant")},
+        {QStringLiteral("model"), QStringLiteral("claude-test")},
+        {QStringLiteral("stop_reason"), QStringLiteral("tool_use")},
+        {QStringLiteral("content"), QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("tool_use")},
+                                                           {QStringLiteral("id"), id},
+                                                           {QStringLiteral("name"), name},
+                                                           {QStringLiteral("input"), input}}}}};
+    return FakeService::Response::json(QJsonDocument(message).toJson(QJsonDocument::Compact));
+}
+
+FakeService::Response finalWords(const QString& text) {
+    const QJsonObject message{
+        {QStringLiteral("type"), QStringLiteral("message")},
+        {QStringLiteral("role"), QStringLiteral("assistant")},
+        {QStringLiteral("model"), QStringLiteral("claude-test")},
+        {QStringLiteral("stop_reason"), QStringLiteral("end_turn")},
+        {QStringLiteral("content"), QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
+                                                           {QStringLiteral("text"), text}}}}};
+    return FakeService::Response::json(QJsonDocument(message).toJson(QJsonDocument::Compact));
+}
+
+ClaimedJob claimed(const QString& id) {
+    ClaimedJob job;
+    job.id = id;
+    job.kind = QStringLiteral("machine.task");
+    job.title = QStringLiteral("Click the test window");
+    job.prompt = QStringLiteral("Click the test window");
+    return job;
+}
+
+}
+
+// The real script, end to end, on an X server of its own (Xvfb) with a small test window (xev, which
+// reports every click it gets): screenshots are taken, clicks land where they were aimed, only answers
+// signed with the run's key count, and "STOP" is honoured by the tools themselves.
+class ComputerScriptTest final : public QObject {
+    Q_OBJECT
+
+    QString node_;
+    QString script_;
+    QString client_;
+    QProcess xvfb_;
+    QProcess xev_;
+    QByteArray xevOutput_;
+    QByteArray previousDisplay_;
+    QList<CLIRun::Step> steps_;
+
+    // Left clicks the test window reported at a screen point ("x,y").
+    int clicksAt(const QByteArray& where) {
+        xevOutput_ += xev_.readAllStandardOutput();
+        int count = 0;
+        qsizetype from = 0;
+        while ((from = xevOutput_.indexOf("ButtonPress event", from)) >= 0) {
+            const qsizetype end = xevOutput_.indexOf("\n\n", from);
+            const QByteArray event = xevOutput_.mid(from, end < 0 ? -1 : end - from);
+            if (event.contains(QByteArray("root:(" + where + ")")) && event.contains("button 1,")) ++count;
+            from += 1;
+        }
+        return count;
+    }
+    int presses() {
+        xevOutput_ += xev_.readAllStandardOutput();
+        return int(xevOutput_.count("ButtonPress event"));
+    }
+
+    // Runs the test's MCP client (the SDK's own) against the tools' MCP server, as an AI tool would.
+    QList<QJsonObject> callTools(const QString& dir, const QString& job, const QStringList& calls) {
+        QProcess client;
+        client.setProcessChannelMode(QProcess::SeparateChannels);
+        client.start(node_, QStringList{client_, node_, script_, dir, job} + calls);
+        if (!client.waitForStarted(10000)) return {};
+        waitUntil([&] { return client.state() == QProcess::NotRunning; }, 60000);
+        QList<QJsonObject> lines;
+        for (const QByteArray& line : client.readAllStandardOutput().split('\n'))
+            if (!line.trimmed().isEmpty()) lines << jsonObject(line);
+        if (client.exitCode() != 0) qWarning() << client.readAllStandardError();
+        return lines;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        node_ = QStandardPaths::findExecutable(QStringLiteral("node"));
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (node_.isEmpty() || xvfb.isEmpty()) QSKIP("Node.js or Xvfb is not installed here; scripts/bootstrap installs both.");
+        const std::optional<QString> script = scriptPath();
+        QVERIFY(script);
+        script_ = *script;
+        client_ = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/mcp-client.mjs");
+        QVERIFY(QFileInfo::exists(client_));
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool is missing: run scripts/bootstrap");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xev")).isEmpty(), "xev is missing: run scripts/bootstrap");
+
+        // Xvfb picks a free display itself and names it on its standard output.
+        xvfb_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                           QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QVERIFY(xvfb_.waitForStarted(10000));
+        QByteArray number;
+        QVERIFY(waitUntil([&] {
+            number += xvfb_.readAllStandardOutput();
+            return number.contains('\n');
+        }, 20000));
+        previousDisplay_ = qgetenv("DISPLAY");
+        qputenv("DISPLAY", ":" + number.trimmed());
+        qunsetenv("XDG_SESSION_TYPE");
+        qunsetenv("WAYLAND_DISPLAY");
+
+        xev_.start(QStringLiteral("xev"), {QStringLiteral("-geometry"), QStringLiteral("200x150+100+100")});
+        QVERIFY(xev_.waitForStarted(10000));
+        QVERIFY(waitUntil([&] {
+            xevOutput_ += xev_.readAllStandardOutput();
+            return xevOutput_.contains("MapNotify");
+        }, 20000));
+    }
+
+    void init() {
+        steps_.clear();
+        ControlWatch::shared().reset();
+        ProviderHosts::resetHosts();
+    }
+
+    void cleanupTestCase() {
+        ProviderHosts::resetHosts();
+        for (QProcess* process : {&xev_, &xvfb_}) {
+            if (process->state() == QProcess::NotRunning) continue;
+            process->terminate();
+            if (!process->waitForFinished(5000)) process->kill();
+        }
+        if (previousDisplay_.isEmpty()) qunsetenv("DISPLAY");
+        else qputenv("DISPLAY", previousDisplay_);
+    }
+
+    // An AI command-line tool gets the tools through MCP; they see the screen and click the window,
+    // the owner sees each action, and after the owner's Stop they do nothing more.
+    void anAIToolActsThroughTheMcpServer() {
+        const auto prepared = await(prepareWith(node_, script_, QStringLiteral("job-mcp"), QStringLiteral("claude-code"),
+                                                QDir::homePath(), QStringLiteral("full_ops")), 30000);
+        QVERIFY(prepared.ok());
+        QVERIFY2(prepared.value->ready, qPrintable(prepared.value->reason.value_or(QString())));
+        const QStringList args = prepared.value->launch->args.value_or(QStringList());
+        QCOMPARE(args.size(), 4);
+        QCOMPARE(args.at(0), QStringLiteral("--mcp-config"));
+        QVERIFY(args.at(1).contains(QStringLiteral("computer-mcp")));
+        QCOMPARE(args.mid(2), (QStringList{QStringLiteral("--allowed-tools"), QStringLiteral("mcp__quorlith-computer")}));
+        const ComputerSessionFiles files = *prepared.value->files;
+        QVERIFY(ComputerServe::running(files.dir));
+
+        auto* tail = new ComputerEventTail(files, QStringLiteral("job-mcp"), QStringLiteral("Tidy up"),
+                                           [this](const CLIRun::Step& step) { steps_.append(step); });
+        tail->start();
+        const int before = clicksAt("150,160");
+        const QList<QJsonObject> results = callTools(files.dir, QStringLiteral("job-mcp"),
+                                                     {QStringLiteral("screenshot"), QStringLiteral("{}"), QStringLiteral("click"),
+                                                      QStringLiteral("{\"x\":150,\"y\":160}")});
+        QCOMPARE(results.size(), 3);
+        QVERIFY(results.at(0).value(QStringLiteral("tools")).toArray().contains(QStringLiteral("screenshot")));
+        QCOMPARE(results.at(1).value(QStringLiteral("isError")), QJsonValue(false));
+        QCOMPARE(results.at(1).value(QStringLiteral("text")).toString(), QStringLiteral("Screenshot of 640 by 480 pixels."));
+        QVERIFY(results.at(1).value(QStringLiteral("image")).toInt() > 100);
+        QCOMPARE(results.at(2).value(QStringLiteral("isError")), QJsonValue(false));
+        QVERIFY(waitUntil([&] { return clicksAt("150,160") == before + 1; }, 10000));
+
+        QVERIFY(waitUntil([&] { return steps_.size() == 2; }, 10000));
+        QCOMPARE(steps_.at(0).text, QStringLiteral("Looked at the screen"));
+        QCOMPARE(steps_.at(0).tool.value_or(QString()), QStringLiteral("screenshot"));
+        QCOMPARE(steps_.at(1).text, QStringLiteral("Clicked at 150, 160"));
+        QCOMPARE(steps_.at(1).status, QStringLiteral("done"));
+        QCOMPARE(ControlWatch::shared().job().value_or(QString()), QStringLiteral("job-mcp"));
+        QCOMPARE(ControlWatch::shared().last(), QStringLiteral("Clicked at 150, 160"));
+
+        // The owner's Stop: the tools refuse everything after it, even if "STOP" goes away again.
+        ControlWatch::shared().stop();
+        QVERIFY(QFile::exists(files.dir + QStringLiteral("/STOP")));
+        QTest::qWait(600);
+        QFile::remove(files.dir + QStringLiteral("/STOP"));
+        const int pressesBefore = presses();
+        const QList<QJsonObject> after = callTools(files.dir, QStringLiteral("job-mcp"),
+                                                   {QStringLiteral("click"), QStringLiteral("{\"x\":150,\"y\":160}")});
+        QCOMPARE(after.size(), 2);
+        QCOMPARE(after.at(1).value(QStringLiteral("isError")), QJsonValue(true));
+        QCOMPARE(after.at(1).value(QStringLiteral("text")).toString(), QStringLiteral("Stopped on this Mac."));
+        QTest::qWait(300);
+        QCOMPARE(presses(), pressesBefore);
+
+        tail->finish();
+        QVERIFY(waitUntil([&] { return !ComputerServe::running(files.dir); }, 10000));
+        QVERIFY(readAll(files.dir + QStringLiteral("/events.jsonl")).contains("\"kind\":\"stopped\""));
+    }
+
+    // A provider-key job run inside the tools: the model's screenshot and click go through, its question
+    // waits for the owner, and an answer written by anyone without the run's key is ignored.
+    void aKeyJobWaitsForASignedAnswer() {
+        FakeService provider;
+        ProviderHosts::overrideHost(QStringLiteral("anthropic"), provider.base());
+        provider.onSequence(QStringLiteral("POST"), QStringLiteral("/v1/messages"),
+                            {toolUse(QStringLiteral("t1"), QStringLiteral("screenshot"), {}),
+                             toolUse(QStringLiteral("t2"), QStringLiteral("ask_owner"),
+                                     {{QStringLiteral("question"), QStringLiteral("Click the window?")}}),
+                             toolUse(QStringLiteral("t3"), QStringLiteral("click"), {{QStringLiteral("x"), 150}, {QStringLiteral("y"), 160}}),
+                             finalWords(QStringLiteral("Clicked the window."))});
+        const int before = clicksAt("150,160");
+        auto control = std::make_shared<JobControl>(120);
+        auto run = begin(runJobWith(node_, script_, claimed(QStringLiteral("job-key")), QStringLiteral("anthropic"),
+                                    QStringLiteral("claude-test"), {{QStringLiteral("token"), QStringLiteral("sk-test-123456")}},
+                                    QStringLiteral("full_ops"), QStringLiteral("Click the test window"), control,
+                                    [this](const CLIRun::Step& step) { steps_.append(step); }));
+        ControlWatch& watch = ControlWatch::shared();
+        QVERIFY(waitUntil([&] { return !watch.asks().isEmpty() || run->finished; }, 30000));
+        QVERIFY2(!run->finished, qPrintable(run->errorText()));
+        const ControlWatch::Ask ask = watch.asks().first();
+        QCOMPARE(ask.say, QStringLiteral("Click the window?"));
+        const QString dir = *watch.folder();
+
+        // Forged answers: unsigned, and signed with another key.
+        const QString answerPath = dir + QStringLiteral("/answers/") + ComputerFiles::safeName(ask.id) + QStringLiteral(".json");
+        writeFile(answerPath, "{\"approved\":true}");
+        QTest::qWait(800);
+        const QByteArray otherKey(32, 'k');
+        writeFile(answerPath, ComputerFiles::answerDocument(otherKey, QStringLiteral("job-key"), ask.id, true));
+        QTest::qWait(800);
+        QVERIFY(!run->finished);
+        QCOMPARE(provider.count(QStringLiteral("POST"), QStringLiteral("/v1/messages")), 2);
+        QCOMPARE(watch.asks().size(), 1);
+
+        watch.answer(ask.id, true);
+        QVERIFY(waitUntil([&] { return run->finished; }, 30000));
+        QVERIFY2(run->ok(), qPrintable(run->errorText()));
+        QVERIFY(*run->value);
+        const JobResult result = **run->value;
+        QVERIFY2(result.ok, qPrintable(result.error.value_or(QString())));
+        QCOMPARE(result.output.value_or(QString()), QStringLiteral("Clicked the window."));
+        QCOMPARE(result.model.value_or(QString()), QStringLiteral("claude-test"));
+        QVERIFY(waitUntil([&] { return clicksAt("150,160") == before + 1; }, 10000));
+
+        const QList<FakeService::Request> requests = provider.requests(QStringLiteral("POST"), QStringLiteral("/v1/messages"));
+        QCOMPARE(requests.size(), 4);
+        QCOMPARE(requests.first().header(QStringLiteral("x-api-key")), QStringLiteral("sk-test-123456"));
+        QCOMPARE(requests.first().header(QStringLiteral("anthropic-version")), ProviderHosts::anthropicVersion());
+        QVERIFY(requests.at(1).body.contains("\"media_type\":\"image/png\""));
+        QVERIFY(requests.at(2).body.contains("The owner said yes."));
+        bool asked = false;
+        for (const CLIRun::Step& step : steps_) asked |= step.text == QStringLiteral("Waiting for you: Click the window?");
+        QVERIFY(asked);
+    }
+
+    // The tools honour "STOP" by themselves: a run waiting for the owner ends at once, asks the model
+    // nothing more and touches nothing more.
+    void theToolsHonourStop() {
+        FakeService provider;
+        ProviderHosts::overrideHost(QStringLiteral("anthropic"), provider.base());
+        provider.onSequence(QStringLiteral("POST"), QStringLiteral("/v1/messages"),
+                            {toolUse(QStringLiteral("t1"), QStringLiteral("ask_owner"), {{QStringLiteral("question"), QStringLiteral("Go on?")}}),
+                             toolUse(QStringLiteral("t2"), QStringLiteral("click"), {{QStringLiteral("x"), 150}, {QStringLiteral("y"), 160}})});
+        const int before = presses();
+        auto run = begin(runJobWith(node_, script_, claimed(QStringLiteral("job-stop")), QStringLiteral("anthropic"),
+                                    QStringLiteral("claude-test"), {{QStringLiteral("token"), QStringLiteral("sk-test-123456")}},
+                                    QStringLiteral("full_ops"), QStringLiteral("p"), std::make_shared<JobControl>(120),
+                                    [this](const CLIRun::Step& step) { steps_.append(step); }));
+        ControlWatch& watch = ControlWatch::shared();
+        QVERIFY(waitUntil([&] { return !watch.asks().isEmpty() || run->finished; }, 30000));
+        QVERIFY(!run->finished);
+        const QString dir = *watch.folder();
+        watch.stop();  // no stop of the job's process here: only the tools' own reading of "STOP"
+        QVERIFY(waitUntil([&] { return run->finished; }, 15000));
+        QVERIFY2(run->ok(), qPrintable(run->errorText()));
+        const JobResult result = **run->value;
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error.value_or(QString()), QStringLiteral("Stopped on this Mac."));
+        QCOMPARE(provider.count(QStringLiteral("POST"), QStringLiteral("/v1/messages")), 1);
+        QTest::qWait(300);
+        QCOMPARE(presses(), before);
+        QVERIFY(readAll(dir + QStringLiteral("/events.jsonl")).contains("\"kind\":\"stopped\""));
+    }
+};
+
+QL_TEST(ComputerScriptTest)
+#include "tst_ComputerScript.moc"

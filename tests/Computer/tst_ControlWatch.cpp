@@ -1,0 +1,159 @@
+#include "tests/Computer/ComputerTestSupport.h"
+#include "tests/support/TestMain.h"
+
+#include "Quorlith/Runner/ComputerAgent.h"
+#include "Quorlith/Runner/ComputerFiles.h"
+#include "Quorlith/Runner/ComputerIndicator.h"
+#include "Quorlith/Runner/ControlWatch.h"
+
+#include <QLabel>
+#include <QMessageAuthenticationCode>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QtTest>
+
+class ControlWatchTest final : public QObject {
+    Q_OBJECT
+
+    std::optional<ComputerSessionFiles> files_;
+
+    ComputerIndicatorView* view() {
+        return ComputerIndicator::shared().panel()->findChild<ComputerIndicatorView*>(QStringLiteral("computer.indicator"));
+    }
+
+private Q_SLOTS:
+    void init() {
+        qputenv("DISPLAY", ":99");
+        ControlWatch::shared().reset();
+        ComputerIndicator::shared().hide();
+        files_ = ComputerFiles::make(QStringLiteral("job-1"));
+        QVERIFY(files_);
+    }
+
+    void askingTwiceShowsOneRowAndOtherJobsAreIgnored() {
+        ControlWatch& watch = ControlWatch::shared();
+        watch.begin(QStringLiteral("job-1"), QStringLiteral("Book a table"), *files_);
+        const int attention = ComputerIndicator::shared().attentionRequests();
+        watch.addAsk(QStringLiteral("a1"), QStringLiteral("Book for 8?"), QStringLiteral("job-2"));
+        QVERIFY(watch.asks().isEmpty());
+        QCOMPARE(ComputerIndicator::shared().attentionRequests(), attention);
+
+        QSignalSpy changed(&watch, &ControlWatch::changed);
+        watch.addAsk(QStringLiteral("a1"), QStringLiteral("Book for 8?"), QStringLiteral("job-1"));
+        watch.addAsk(QStringLiteral("a1"), QStringLiteral("Book for 8?"), QStringLiteral("job-1"));
+        QCOMPARE(watch.asks().size(), 1);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(ComputerIndicator::shared().attentionRequests(), attention + 1);
+        QCOMPARE(view()->findChildren<QPushButton*>(QStringLiteral("computer.ask.approve")).size(), 1);
+        watch.setLast(QStringLiteral("Book for 8?"));
+        watch.setLast(QStringLiteral("Book for 8?"));
+        QCOMPARE(changed.count(), 2);
+    }
+
+    // Approve writes an answer the tools can check: {"approved": true, "mac": HMAC-SHA256 with the
+    // run's key over the job, the question and the decision}; the row goes.
+    void approveAndDenyWriteSignedAnswers() {
+        ControlWatch& watch = ControlWatch::shared();
+        watch.begin(QStringLiteral("job-1"), QStringLiteral("t"), *files_);
+        watch.addAsk(QStringLiteral("ask/7"), QStringLiteral("Send?"), QStringLiteral("job-1"));
+        watch.addAsk(QStringLiteral("ask-8"), QStringLiteral("Pay?"), QStringLiteral("job-1"));
+        QApplication::processEvents();
+        QTest::mouseClick(view()->findChildren<QPushButton*>(QStringLiteral("computer.ask.approve")).first(), Qt::LeftButton);
+        QCOMPARE(watch.asks(), (QList<ControlWatch::Ask>{{QStringLiteral("ask-8"), QStringLiteral("Pay?")}}));
+        const QString approved = files_->dir + QStringLiteral("/answers/ask7.json");
+        QCOMPARE(modeOf(approved), 0600);
+        const QJsonObject answer = jsonObject(readAll(approved));
+        QCOMPARE(answer.keys(), (QStringList{QStringLiteral("approved"), QStringLiteral("mac")}));
+        QCOMPARE(answer.value(QStringLiteral("approved")), QJsonValue(true));
+        const QByteArray key = ComputerFiles::answerKey(files_->dir);
+        QCOMPARE(answer.value(QStringLiteral("mac")).toString().toLatin1(),
+                 QMessageAuthenticationCode::hash("quorlith-answer/v1\njob-1\nask/7\napprove", key, QCryptographicHash::Sha256).toHex());
+
+        QApplication::processEvents();
+        QTest::mouseClick(view()->findChild<QPushButton*>(QStringLiteral("computer.ask.deny")), Qt::LeftButton);
+        QVERIFY(watch.asks().isEmpty());
+        const QJsonObject denied = jsonObject(readAll(files_->dir + QStringLiteral("/answers/ask-8.json")));
+        QCOMPARE(denied.value(QStringLiteral("approved")), QJsonValue(false));
+        QCOMPARE(denied.value(QStringLiteral("mac")).toString().toLatin1(),
+                 QMessageAuthenticationCode::hash("quorlith-answer/v1\njob-1\nask-8\ndeny", key, QCryptographicHash::Sha256).toHex());
+    }
+
+    // After the run's key is gone nothing is written, but the row still goes.
+    void noAnswerWithoutTheRunsKey() {
+        ControlWatch& watch = ControlWatch::shared();
+        watch.begin(QStringLiteral("job-1"), QStringLiteral("t"), *files_);
+        watch.addAsk(QStringLiteral("a"), QStringLiteral("?"), QStringLiteral("job-1"));
+        ComputerFiles::forgetAnswerKey(files_->dir);
+        watch.answer(QStringLiteral("a"), true);
+        QVERIFY(watch.asks().isEmpty());
+        QVERIFY(!QFile::exists(files_->dir + QStringLiteral("/answers/a.json")));
+    }
+
+    void stopWritesTheFileThenStopsTheJobThenHides() {
+        ControlWatch& watch = ControlWatch::shared();
+        QStringList seen;
+        watch.setStopJob([&](const QString& job) {
+            seen << job << QString::fromLatin1(readAll(files_->dir + QStringLiteral("/STOP")))
+                 << (ComputerIndicator::shared().panel()->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"));
+        });
+        watch.stop();  // nothing watched: nothing happens
+        QVERIFY(seen.isEmpty());
+        watch.begin(QStringLiteral("job-1"), QStringLiteral("t"), *files_);
+        QApplication::processEvents();
+        QTest::mouseClick(view()->findChild<QPushButton*>(QStringLiteral("computer.stop")), Qt::LeftButton);
+        QCOMPARE(seen, (QStringList{QStringLiteral("job-1"), QStringLiteral("stop\n"), QStringLiteral("shown")}));
+        QVERIFY(!watch.job());
+        QVERIFY(!ComputerIndicator::shared().panel()->isVisible());
+    }
+
+    void endingAnotherJobLeavesThePanel() {
+        ControlWatch& watch = ControlWatch::shared();
+        watch.begin(QStringLiteral("job-1"), QStringLiteral("t"), *files_);
+        watch.end(QStringLiteral("job-2"));
+        QVERIFY(ComputerIndicator::shared().panel()->isVisible());
+        QCOMPARE(watch.job().value_or(QString()), QStringLiteral("job-1"));
+        watch.setLast(QStringLiteral("Clicked"));
+        watch.end(QStringLiteral("job-1"));
+        QVERIFY(!ComputerIndicator::shared().panel()->isVisible());
+        QCOMPARE(watch.title(), QStringLiteral("t"));
+        QCOMPARE(watch.last(), QStringLiteral("Clicked"));
+    }
+
+    void theSecondLineShowsTheTitleUntilAnActionComes() {
+        ControlWatch& watch = ControlWatch::shared();
+        watch.begin(QStringLiteral("job-1"), QStringLiteral("Book a table"), *files_);
+        auto* line = view()->findChild<QLabel*>(QStringLiteral("computer.last"));
+        QCOMPARE(line->toolTip(), QStringLiteral("Book a table"));
+        watch.setLast(QStringLiteral("Opened the browser"));
+        QCOMPARE(line->toolTip(), QStringLiteral("Opened the browser"));
+        QCOMPARE(view()->detailLine(), QStringLiteral("Opened the browser"));
+    }
+
+    // The panel never takes the focus and goes back to the top centre, resized, whenever it shows again.
+    void thePanelStaysOutOfTheWayAndComesBackToTheTopCentre() {
+        ControlWatch& watch = ControlWatch::shared();
+        watch.begin(QStringLiteral("job-1"), QStringLiteral("t"), *files_);
+        QWidget* panel = ComputerIndicator::shared().panel();
+        const Qt::WindowFlags flags = panel->windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+        QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+        QVERIFY(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+        QVERIFY(QApplication::activeWindow() != panel);
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(panel->width(), 420);
+        QCOMPARE(panel->y(), free.top() + 10);
+        QCOMPARE(panel->x() + panel->width() / 2, free.center().x());
+
+        panel->move(5, 300);
+        const int shortHeight = panel->height();
+        watch.addAsk(QStringLiteral("a"), QStringLiteral("A question that needs a row?"), QStringLiteral("job-1"));
+        QCOMPARE(panel->y(), free.top() + 10);
+        QCOMPARE(panel->x() + panel->width() / 2, free.center().x());
+        QVERIFY(panel->height() > shortHeight);
+    }
+};
+
+QL_TEST(ControlWatchTest)
+#include "tst_ControlWatch.moc"
