@@ -180,6 +180,11 @@ bool HotKey::set(Combination combination) {
                 takeX11Event(event);
                 std::free(event);
             }
+            // The display went away: the key is gone with it, and the socket would wake us forever.
+            if (xcb_connection_has_error(x11_->connection)) {
+                x11_->notifier->setEnabled(false);
+                x11_->grabbed = false;
+            }
         });
     }
     // Replies read while grabbing may have brought events along; they would wait for the next wake-up.
