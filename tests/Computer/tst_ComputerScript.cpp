@@ -90,12 +90,17 @@ class ComputerScriptTest final : public QObject {
     }
 
     // Runs the test's MCP client (the SDK's own) against the tools' MCP server, as an AI tool would.
-    QList<QJsonObject> callTools(const QString& dir, const QString& job, const QStringList& calls) {
+    // `meanwhile` runs again and again while the calls go on (the owner's part).
+    QList<QJsonObject> callTools(const QString& dir, const QString& job, const QStringList& calls,
+                                 const std::function<void()>& meanwhile = {}) {
         QProcess client;
         client.setProcessChannelMode(QProcess::SeparateChannels);
         client.start(node_, QStringList{client_, node_, script_, dir, job} + calls);
         if (!client.waitForStarted(10000)) return {};
-        waitUntil([&] { return client.state() == QProcess::NotRunning; }, 60000);
+        waitUntil([&] {
+            if (meanwhile) meanwhile();
+            return client.state() == QProcess::NotRunning;
+        }, 60000);
         QList<QJsonObject> lines;
         for (const QByteArray& line : client.readAllStandardOutput().split('\n'))
             if (!line.trimmed().isEmpty()) lines << jsonObject(line);
@@ -210,6 +215,44 @@ private Q_SLOTS:
         tail->finish();
         QVERIFY(waitUntil([&] { return !ComputerServe::running(files.dir); }, 10000));
         QVERIFY(readAll(files.dir + QStringLiteral("/events.jsonl")).contains("\"kind\":\"stopped\""));
+    }
+
+    // What the owner allows holds: no screenshot while screen capture is off, and in a "command" job the
+    // pointer and keys only after the owner said yes once, with a signed answer.
+    void theToolsKeepToTheOwnersRules() {
+        const auto prepared = await(prepareWith(node_, script_, QStringLiteral("job-rules"), QStringLiteral("claude-code"),
+                                                QDir::homePath(), QStringLiteral("command")), 30000);
+        QVERIFY(prepared.ok() && prepared.value->ready);
+        const ComputerSessionFiles files = *prepared.value->files;
+        writeFile(files.dir + QStringLiteral("/permissions.json"), "{\"screenRecording\":false,\"accessibility\":true}");
+        auto* tail = new ComputerEventTail(files, QStringLiteral("job-rules"), QStringLiteral("Rules"),
+                                           [this](const CLIRun::Step& step) { steps_.append(step); });
+        tail->start();
+        ControlWatch& watch = ControlWatch::shared();
+        QStringList asked;
+        const int before = clicksAt("150,160");
+        const QString click = QStringLiteral("{\"x\":150,\"y\":160}");
+        const QList<QJsonObject> results =
+            callTools(files.dir, QStringLiteral("job-rules"),
+                      {QStringLiteral("screenshot"), QStringLiteral("{}"), QStringLiteral("click"), click, QStringLiteral("click"), click},
+                      [&] {
+                          if (watch.asks().isEmpty()) return;
+                          asked << watch.asks().first().say;
+                          watch.answer(watch.asks().first().id, true);
+                      });
+        QCOMPARE(results.size(), 4);
+        QCOMPARE(results.at(1).value(QStringLiteral("isError")), QJsonValue(true));
+        QCOMPARE(results.at(1).value(QStringLiteral("text")).toString(),
+                 QStringLiteral("Screen capture is not allowed for quorlith on this computer."));
+        QCOMPARE(results.at(2).value(QStringLiteral("isError")), QJsonValue(false));
+        QCOMPARE(results.at(3).value(QStringLiteral("isError")), QJsonValue(false));
+        QCOMPARE(asked, QStringList{QStringLiteral("May I use the mouse and keyboard on this computer for this job?")});
+        QVERIFY(waitUntil([&] { return clicksAt("150,160") == before + 2; }, 10000));
+        QVERIFY(waitUntil([&] { return steps_.size() == 4; }, 10000));
+        QCOMPARE(steps_.first().status, QStringLiteral("failed"));
+        QCOMPARE(steps_.at(1).text, QStringLiteral("Waiting for you: May I use the mouse and keyboard on this computer for this job?"));
+        tail->finish();
+        QVERIFY(waitUntil([&] { return !ComputerServe::running(files.dir); }, 10000));
     }
 
     // A provider-key job run inside the tools: the model's screenshot and click go through, its question
