@@ -103,3 +103,10 @@ MachineJobStarted MachineJobStarted::fromJson(const QJsonValue& json) {
     const JsonReader r(json);
     return {r.optRecord<Job>(QStringLiteral("job"))};
 }
+
+SessionMachineRow SessionMachineRow::fromJson(const QJsonValue& json) {
+    const JsonReader r(json);
+    return {r.string(QStringLiteral("name")), r.boolean(QStringLiteral("online")), r.optString(QStringLiteral("lastSeenAt")),
+            r.optStrings(QStringLiteral("roots")), r.optString(QStringLiteral("agentVersion")),
+            r.optString(QStringLiteral("claudeVersion"))};
+}

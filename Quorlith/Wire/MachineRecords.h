@@ -96,3 +96,17 @@ struct MachineJobStarted {
 
     static MachineJobStarted fromJson(const QJsonValue& json);
 };
+
+// A computer that reports sessions of AI command-line tools (an entry of the sessions list's
+// "machines"). A missing "name" or "online", or any field of the wrong type, fails it.
+struct SessionMachineRow {
+    QString name;
+    bool online = false;
+    std::optional<QString> lastSeenAt;
+    std::optional<QStringList> roots;
+    std::optional<QString> agentVersion;
+    std::optional<QString> claudeVersion;
+
+    static SessionMachineRow fromJson(const QJsonValue& json);
+    friend bool operator==(const SessionMachineRow&, const SessionMachineRow&) = default;
+};

@@ -1,0 +1,35 @@
+#include "Quorlith/Chat/CardAction.h"
+
+std::optional<QString> cardSurfaceId(const JSONValue& surface) {
+    const QJsonValue id = surface.json().toObject().value(QStringLiteral("createSurface")).toObject().value(QStringLiteral("surfaceId"));
+    if (!id.isString() || id.toString().isEmpty()) return std::nullopt;
+    return id.toString();
+}
+
+bool cardIsOpen(const JSONValue& surface) {
+    return surface.json().toObject().value(QStringLiteral("state")) == QJsonValue(QStringLiteral("open"));
+}
+
+QJsonObject A2UIActionRequest::toJson() const {
+    return JsonWriter()
+        .set(QStringLiteral("messageId"), messageId)
+        .set(QStringLiteral("name"), name)
+        .set(QStringLiteral("sourceComponentId"), sourceComponentId)
+        .set(QStringLiteral("timestamp"), timestamp)
+        .set(QStringLiteral("context"), context)
+        .set(QStringLiteral("clientId"), clientId)
+        .object();
+}
+
+A2UIActionResponse A2UIActionResponse::fromJson(const QJsonValue& json) {
+    const JsonReader r(json);
+    A2UIActionResponse answer;
+    answer.stored = r.looseBool(QStringLiteral("stored")).value_or(true);
+    answer.note = r.looseString(QStringLiteral("note"));
+    answer.userMessage = r.looseRecord<AskThreadMessage>(QStringLiteral("userMessage"));
+    answer.assistantMessage = r.looseRecord<AskThreadMessage>(QStringLiteral("assistantMessage"));
+    answer.cursor = r.looseInteger(QStringLiteral("cursor"));
+    const QJsonValue surface = r.value(QStringLiteral("surface"));
+    if (surface.isObject() && cardSurfaceId(JSONValue(surface))) answer.surface = JSONValue(surface);
+    return answer;
+}

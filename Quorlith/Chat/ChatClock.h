@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+// The time the chat store and the live text book run on: the wall clock for the stamps they write
+// and the timers of their paced work (reveal ticks, poll intervals, retry waits). The application
+// uses the system clock; tests drive a manual one, so timing is proven without sleeping.
+class ChatClock {
+public:
+    virtual ~ChatClock() = default;
+
+    // Now, in UTC.
+    [[nodiscard]] virtual QDateTime now() const = 0;
+    // Runs `action` once, `ms` from now, on the GUI thread; never when `context` is gone by then.
+    virtual void after(int ms, QObject* context, std::function<void()> action) = 0;
+
+    // The process's clock: QDateTime and single-shot timers.
+    [[nodiscard]] static ChatClock& system();
+};
+
+// One wait on a ChatClock that a coroutine awaits. It rings once: when its time has come, or earlier
+// when its owner cuts the wait short (a loop being stopped). Await it with `co_await alarm->wait()`
+// right after making it; the alarm deletes itself once it has rung.
+class ChatAlarm final : public QObject {
+    Q_OBJECT
+public:
+    // Sets an alarm `ms` from now.
+    [[nodiscard]] static ChatAlarm* set(ChatClock& clock, int ms);
+
+    // Rings now (a no-op once it has rung).
+    void ring();
+    [[nodiscard]] bool rung() const { return rung_; }
+    // Completes when the alarm rings.
+    QCoro::Task<> wait();
+
+Q_SIGNALS:
+    void rang();
+
+private:
+    ChatAlarm() = default;
+    bool rung_ = false;
+};
+
+// Sleeps `ms` on the clock. The coroutine resumes on the GUI thread.
+QCoro::Task<> sleepOn(ChatClock& clock, int ms);

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Quorlith/Chat/ServerChat.h"
+#include "Quorlith/Service/API.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class ChatClock;
+template <class T> class QPromise;
+
+// The workspace's chats as the service keeps them (the main chat aside), shared by every place that
+// shows or searches chats: the chat store's conversations, the sidebar and its in-place rename.
+//
+// Concurrency: `load` joins a load already in flight (one request for every caller); `rename` runs in
+// parallel per call and applies its answer, or its rollback, to the chat found again by id. Nothing
+// is cancelled: an answer that comes back after the account or business changed is dropped, and the
+// account-changed notice empties the list.
+class ServerChats final : public QObject {
+    Q_OBJECT
+public:
+    ServerChats(API api, ChatClock& clock, QObject* parent = nullptr);
+    ~ServerChats() override;
+
+    // The application's list (API::shared()).
+    [[nodiscard]] static ServerChats& shared();
+
+    [[nodiscard]] const QList<ServerChat>& chats() const { return chats_; }
+    [[nodiscard]] const std::optional<QString>& editing() const { return editing_; }
+    void setEditing(std::optional<QString> id);
+    // The text of the last failed rename.
+    [[nodiscard]] const std::optional<QString>& message() const { return message_; }
+    // When a load last succeeded (not observed).
+    [[nodiscard]] const std::optional<QDateTime>& loadedAt() const { return loadedAt_; }
+
+    // Reloads the list; never fails outward.
+    QCoro::Task<> load();
+    // Renames a chat optimistically; a failure puts it back and leaves its text in `message`.
+    QCoro::Task<> rename(QString id, QString typed);
+    // Puts a chat the service just returned at the top.
+    void putFirst(const ServerChat& chat);
+    // Records local activity in a listed chat; false when no chat has that id.
+    bool noteActivity(const QString& id, const QString& updatedAt, const std::optional<QString>& text);
+
+    // The automatic title made from a message: its first non-empty line with runs of white space
+    // collapsed; over 60 characters, the first 57 and "...".
+    [[nodiscard]] static QString titleFromMessage(const QString& text);
+
+    static constexpr double timeout = 20;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void setChats(QList<ServerChat> chats);
+    void setMessage(std::optional<QString> message);
+    void clearForAccount();
+
+    API api_;
+    ChatClock& clock_;
+    QList<ServerChat> chats_;
+    std::optional<QString> editing_;
+    std::optional<QString> message_;
+    std::optional<QDateTime> loadedAt_;
+    // Bumped when the account or business changes: answers of older loads and renames are dropped.
+    quint64 epoch_ = 0;
+    // The load in flight, which later callers join.
+    std::shared_ptr<QPromise<void>> inFlight_;
+};

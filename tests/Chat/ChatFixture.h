@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Quorlith/Chat/AskStore.h"
+#include "Quorlith/Chat/ChatModes.h"
+#include "Quorlith/Chat/LiveTextBook.h"
+#include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Service/ServerFeatures.h"
+#include "tests/Chat/ManualClock.h"
+#include "tests/support/Await.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/FixedTokens.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(FakeService::Response)
+
+// One chat message as the service writes it.
+inline QJsonObject wireMessage(const QString& id, qint64 seq, const QString& role = QStringLiteral("assistant"),
+                               const QString& state = QStringLiteral("done"), const QString& body = QString(),
+                               const QJsonObject& extra = {}) {
+    QJsonObject json{{QStringLiteral("id"), id},
+                     {QStringLiteral("seq"), seq},
+                     {QStringLiteral("at"), QStringLiteral("2026-03-01T09:00:%1Z").arg(seq % 60, 2, 10, QLatin1Char('0'))},
+                     {QStringLiteral("role"), role},
+                     {QStringLiteral("kind"), role == QLatin1String("user") ? QStringLiteral("question") : QStringLiteral("answer")},
+                     {QStringLiteral("title"), QString()},
+                     {QStringLiteral("body"), body},
+                     {QStringLiteral("state"), state}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) json.insert(it.key(), it.value());
+    return json;
+}
+
+inline AskThreadMessage chatMessage(const QString& id, qint64 seq, const QString& role = QStringLiteral("assistant"),
+                                    const QString& state = QStringLiteral("done"), const QString& body = QString(),
+                                    const QJsonObject& extra = {}) {
+    return AskThreadMessage::fromJson(wireMessage(id, seq, role, state, body, extra));
+}
+
+inline QByteArray threadAnswer(const QList<QJsonObject>& messages, qint64 cursor, const QJsonObject& extra = {}) {
+    QJsonArray list;
+    for (const QJsonObject& m : messages) list.append(m);
+    QJsonObject json{{QStringLiteral("stored"), true}, {QStringLiteral("messages"), list}, {QStringLiteral("cursor"), cursor}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) json.insert(it.key(), it.value());
+    return QJsonDocument(json).toJson(QJsonDocument::Compact);
+}
+
+inline QByteArray jsonBytes(const QJsonObject& json) { return QJsonDocument(json).toJson(QJsonDocument::Compact); }
+
+// One server-sent event.
+inline QByteArray sse(const QString& name, const QJsonObject& data, const QString& id = QString()) {
+    QByteArray out;
+    if (!id.isEmpty()) out += "id: " + id.toUtf8() + "\n";
+    out += "event: " + name.toUtf8() + "\n";
+    out += "data: " + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
+    return out;
+}
+
+inline QJsonObject bodyOf(const FakeService::Request& request) { return QJsonDocument::fromJson(request.body).object(); }
+
+// The tests' token store: one for the process, like the application's, so a request still in flight
+// when a test ends never reads a token store that is gone.
+inline FixedTokens& chatTokens() {
+    static FixedTokens* tokens = new FixedTokens;
+    return *tokens;
+}
+
+// A chat store pointed at a local test server, on a manual clock.
+struct ChatWorld {
+    std::unique_ptr<FakeService> service = std::make_unique<FakeService>();
+    ManualClock clock;
+    std::unique_ptr<ServerChats> chats;
+    std::unique_ptr<ChatModes> modes;
+    std::unique_ptr<AskStore> store;
+
+    // A world starts on the main chat unless the test chose a chat in the preferences itself.
+    explicit ChatWorld(bool keepOpenChat = false) {
+        if (!keepOpenChat) appPreferences().remove(QStringLiteral("quorlith.ask.chat.v1"));
+        ServerFeatures::resetShared();  // the feature record reads this class's preferences
+        chats = std::make_unique<ServerChats>(api(), clock);
+        modes = std::make_unique<ChatModes>(api(), appPreferences());
+        store = std::make_unique<AskStore>(api(), *chats, *modes, appPreferences(), clock);
+        store->live().setReduceMotion([] { return false; });
+    }
+    ~ChatWorld() {
+        store.reset();
+        modes.reset();
+        chats.reset();
+        service.reset();
+    }
+    [[nodiscard]] API api() { return API(service->base(), &chatTokens()); }
+
+    // Requests of one method and path (query ignored).
+    [[nodiscard]] QList<FakeService::Request> sent(const QString& method, const QString& path) const {
+        QList<FakeService::Request> out;
+        for (const FakeService::Request& r : service->requests())
+            if (r.method == method && r.path.section(QLatin1Char('?'), 0, 0) == path) out.append(r);
+        return out;
+    }
+};

@@ -1,0 +1,173 @@
+#include "Quorlith/Chat/ClaudeSessionsView.h"
+#include "Quorlith/Chat/InlineRenameField.h"
+#include "Quorlith/Chat/QueuedTurnsStrip.h"
+#include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/IconButton.h"
+#include "tests/Chat/ChatFixture.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+AskTurnBody::File file(const QString& name) { return {name, QStringLiteral("image/jpeg"), QStringLiteral("AAAA")}; }
+
+const QString sessionsPath = QStringLiteral("/api/world/sessions");
+
+}
+
+// The strip of waiting turns.
+class TestQueuedTurnsStrip : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void captions() {
+        QCOMPARE(QueuedTurnsStrip::captionFor(1, QStringLiteral("Zev")), QStringLiteral("Will reach Zev next"));
+        QCOMPARE(QueuedTurnsStrip::captionFor(3, QStringLiteral("Zev")), QStringLiteral("3 messages will reach Zev next, as one"));
+        const QueuedTurn photoOnly{QUuid::createUuid(), QString(), {file("a")}, std::nullopt};
+        QCOMPARE(QueuedTurnsStrip::shownWords(photoOnly), QStringLiteral("Photo"));
+        QCOMPARE(QueuedTurnsStrip::accessibleLabel(photoOnly), QStringLiteral("Waiting: . Edit"));
+    }
+
+    void showsTurnsAndCallsBack() {
+        QWidget window;
+        auto* strip = new QueuedTurnsStrip(&window);
+        QList<QString> calls;
+        strip->setActions([&](const QueuedTurn& t) { calls << "edit:" + t.words; },
+                          [&](const QueuedTurn& t) { calls << "remove:" + t.words; },
+                          [&](const QueuedTurn& t) { calls << "send:" + QString::number(t.files.size()); });
+        window.show();
+        strip->setTurns({}, QStringLiteral("Zev"));
+        QVERIFY(!window.findChild<QWidget*>(QStringLiteral("chat.queue")));
+        QVERIFY(!strip->isVisible());
+
+        const QUuid id = QUuid::createUuid();
+        strip->setTurns({QueuedTurn{id, QStringLiteral("Book it"), {}, std::nullopt}}, QStringLiteral("Zev"));
+        QVERIFY(window.findChild<QWidget*>(QStringLiteral("chat.queue")));
+        QCOMPARE(strip->caption(), QStringLiteral("Will reach Zev next"));
+        QList<QAbstractButton*> buttons = strip->findChildren<QAbstractButton*>();
+        QAbstractButton* text = nullptr;
+        for (QAbstractButton* b : buttons)
+            if (b->accessibleName() == QStringLiteral("Waiting: Book it. Edit")) text = b;
+        QVERIFY(text);
+        text->click();
+        // The same turn with other files: the row stays, and "Send now" sends the files it has now.
+        QWidget* row = text->parentWidget();
+        strip->setTurns({QueuedTurn{id, QStringLiteral("Book it"), {file("x")}, std::nullopt}}, QStringLiteral("Zev"));
+        QCOMPARE(text->parentWidget(), row);
+        strip->setTurns({QueuedTurn{id, QStringLiteral("Book it"), {file("y")}, std::nullopt}}, QStringLiteral("Zev"));
+        auto* sendNow = strip->findChild<QAbstractButton*>(QStringLiteral("chat.queue.sendNow"));
+        QVERIFY(sendNow);
+        sendNow->click();
+        for (QLIconButton* b : strip->findChildren<QLIconButton*>())
+            if (b->accessibleName() == QStringLiteral("Remove")) b->click();
+        QCOMPARE(calls, (QStringList{"edit:Book it", "send:1", "remove:Book it"}));
+    }
+};
+
+// The inline rename field and the sessions screen.
+class TestClaudeSessions : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FakeService> service;
+    API api() { return API(service->base(), &chatTokens()); }
+
+private Q_SLOTS:
+    void init() { service = std::make_unique<FakeService>(); }
+    void cleanup() { service.reset(); }
+
+    void renameField() {
+        QString committed;
+        int cancelled = 0;
+        InlineRenameField field(QStringLiteral("Old"), [&](const QString& t) { committed = t; }, [&] { ++cancelled; });
+        field.show();
+        QCOMPARE(field.text(), QStringLiteral("Old"));
+        QLineEdit* edit = field.findChild<QLineEdit*>(QStringLiteral("rename.field"));
+        QVERIFY(edit);
+        edit->setText(QStringLiteral("  New  "));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(committed, QStringLiteral("  New  "));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        field.findChild<QAbstractButton*>(QStringLiteral("rename.cancel"))->click();
+        QCOMPARE(cancelled, 2);
+    }
+
+    void rowTexts_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("meta");
+        QTest::newRow("waiting with a tool") << R"({"id":"1","machine":"Studio","title":"t","state":"waiting","waitingTool":"Bash","lastText":"hi","source":"terminal","lastActivityAt":"2026-03-01T07:00:00Z"})"
+                                             << "Wants to use Bash" << "Studio, Terminal, 2 hours ago";
+        QTest::newRow("waiting without a tool") << R"({"id":"1","machine":"Studio","title":"t","state":"waiting","lastText":"hi"})" << "hi" << "Studio";
+        QTest::newRow("empty last text, unknown source, unreadable time")
+            << R"({"id":"1","machine":"box","title":"t","lastText":"","source":"mystery","lastActivityAt":"yesterday"})" << "" << "box";
+        QTest::newRow("service's own") << R"({"id":"1","machine":"box","title":"t","source":"kov_ops"})" << "" << "box, quorlith";
+    }
+    void rowTexts() {
+        QFETCH(QString, json);
+        QFETCH(QString, second);
+        QFETCH(QString, meta);
+        const ClaudeSessionRow row = ClaudeSessionRow::fromJson(Json::parse(json.toUtf8()));
+        QCOMPARE(row.secondLine().value_or(QString()), second);
+        QCOMPARE(row.metaLine(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC)), meta);
+    }
+
+    void groupsAndStates() {
+        service->on(QStringLiteral("GET"), sessionsPath, FakeService::Response::json(R"({
+            "machines":[{"name":"Studio","online":true},{"name":"bad"}],
+            "sessions":[{"id":"a","machine":"m","title":"A","state":"waiting"},{"id":"b","machine":"m","title":"B","state":"working"},
+                        {"id":"c","machine":"m","title":"C"},{"id":"d","machine":"m","title":"D","state":"paused"},{"id":"e","title":"no machine"}]})"));
+        ClaudeSessionsView view(api(), BotLook::defaultLook(u"ops"), QStringLiteral("ops"));
+        QVERIFY(await(view.load()).ok());
+        QCOMPARE(view.machines().size(), 1);
+        QCOMPARE(view.sessions()->size(), 4);
+        QCOMPARE(view.sectionTitles(), (QStringList{"Computers", "Waiting on you, 1", "Working, 1", "Idle, 2"}));
+        QVERIFY(view.findChild<QWidget*>(QStringLiteral("sessions.rename.c")));
+    }
+
+    void loadFailuresAndEmpty() {
+        service->on(QStringLiteral("GET"), sessionsPath, FakeService::Response::json("{}", 500));
+        ClaudeSessionsView view(api(), BotLook::defaultLook(u"ops"), QStringLiteral("ops"));
+        await(view.load());
+        QVERIFY(view.failed());
+        QCOMPARE(view.statusLine(), ClaudeSessionsView::loadFailed);
+        service->on(QStringLiteral("GET"), sessionsPath, FakeService::Response::json(R"({"machines":[{"name":"Studio","online":false}]})"));
+        await(view.load());
+        QCOMPARE(view.statusLine(), ClaudeSessionsView::noSessions);
+        QCOMPARE(view.sectionTitles(), QStringList{"Computers"});
+        service->on(QStringLiteral("GET"), sessionsPath, FakeService::Response::json("{}", 500));
+        await(view.load());
+        QVERIFY(!view.failed());
+        QCOMPARE(view.statusLine(), ClaudeSessionsView::noSessions);  // the last list stays
+    }
+
+    void renameSendsTheComputerAlways() {
+        service->on(QStringLiteral("GET"), sessionsPath,
+                    FakeService::Response::json(R"({"sessions":[{"id":"s/1","machine":"Studio","title":"Auto","userTitle":"Mine"}]})"));
+        ClaudeSessionsView view(api(), BotLook::defaultLook(u"ops"), QStringLiteral("ops"));
+        await(view.load());
+        const ClaudeSessionRow row = view.sessions()->first();
+        service->on(QStringLiteral("PATCH"), QStringLiteral("/api/world/sessions/s%2F1"),
+                    FakeService::Response::json(R"({"error":"That session is gone now."})", 404));
+        view.setEditing(row.id);
+        await(view.rename(row, QStringLiteral("Mine")));
+        QVERIFY(!view.editing());
+        QCOMPARE(view.message(), std::optional<QString>(QStringLiteral("That session is gone now.")));
+        QVERIFY(view.findChild<QWidget*>(QStringLiteral("sessions.message")));
+        QCOMPARE(view.sessions()->first().userTitle, std::optional<QString>(QStringLiteral("Mine")));
+        auto sent = service->requests(QStringLiteral("PATCH"), QStringLiteral("/api/world/sessions/s%2F1"));
+        QCOMPARE(bodyOf(sent.first()), (QJsonObject{{QStringLiteral("title"), QStringLiteral("Mine")}, {QStringLiteral("machine"), QStringLiteral("Studio")}}));
+
+        service->on(QStringLiteral("PATCH"), QStringLiteral("/api/world/sessions/s%2F1"),
+                    FakeService::Response::json(R"({"session":{"id":"s/1","machine":"Studio","title":"Auto name"}})"));
+        await(view.rename(row, QStringLiteral("   ")));
+        sent = service->requests(QStringLiteral("PATCH"), QStringLiteral("/api/world/sessions/s%2F1"));
+        QVERIFY(bodyOf(sent.last()).value("title").isNull());
+        QCOMPARE(view.sessions()->first().title, QStringLiteral("Auto name"));
+        QVERIFY(!view.message());
+    }
+};
+
+QL_TEST(TestQueuedTurnsStrip)
+QL_TEST(TestClaudeSessions)
+#include "tst_ChatViews.moc"
