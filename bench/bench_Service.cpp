@@ -1,7 +1,9 @@
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Service/ServerEvents.h"
 #include "tests/support/Await.h"
+#include "Quorlith/Service/TokenStore.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/FakeSignIn.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
 
@@ -51,6 +53,29 @@ private Q_SLOTS:
         std::sort(times.begin(), times.end());
         qInfo("request of a 10 KB answer, built, sent to the local server and decoded: median %.3f ms, p90 %.3f ms",
               times.at(times.size() / 2), times.at(times.size() * 9 / 10));
+    }
+
+    void renewalSharedByHundredRequests() {
+        FakeService service;
+        FakeSignIn signIn(service);
+        TokenStore store(signIn.config());
+        QVERIFY(await(store.save(signIn.issue(30))).ok());  // 30 s left: every request needs a renewal
+        service.on(QStringLiteral("GET"), QStringLiteral("/api/items"), FakeService::Response::json(R"({"items":[]})"));
+        API api(service.base(), &store);
+        int done = 0;
+        for (int i = 0; i < 100; ++i) {
+            [](API api, int* done) -> QCoro::Task<> {
+                try {
+                    co_await api.get<Items>(QStringLiteral("/api/items"), 20);
+                } catch (...) {
+                }
+                ++*done;
+            }(api, &done);
+        }
+        QVERIFY(waitUntil([&] { return done == 100; }, 60000));
+        QCOMPARE(service.count(QStringLiteral("GET"), QStringLiteral("/api/items")), 100);
+        qInfo("100 concurrent requests with a token about to run out: %d authenticate post(s)", signIn.renewals());
+        QCOMPARE(signIn.renewals(), 1);
     }
 
     void eventParseThroughput() {
