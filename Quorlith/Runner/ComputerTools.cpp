@@ -61,10 +61,18 @@ std::optional<QString> scriptPath() {
     }
     const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quorlith/computer/kov-agent.mjs");
     if (QFileInfo(installed).isFile()) return QFileInfo(installed).canonicalFilePath();
-    // A build run from its tree: this file's own folder is Quorlith/Runner of the source tree.
-    const QString source = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-                           QStringLiteral("/../Resources/computer/kov-agent.mjs");
-    if (QFileInfo(source).isFile()) return QFileInfo(source).canonicalFilePath();
+    // A build run from its tree: the source tree holds the build folder, or this file was compiled
+    // from it under its absolute name.
+    const QString inTree = QStringLiteral("/Quorlith/Resources/computer/kov-agent.mjs");
+    for (QDir folder(QCoreApplication::applicationDirPath());; ) {
+        if (QFileInfo(folder.path() + inTree).isFile()) return QFileInfo(folder.path() + inTree).canonicalFilePath();
+        if (!folder.cdUp()) break;
+    }
+    const QFileInfo compiled(QString::fromUtf8(__FILE__));
+    if (compiled.isAbsolute()) {
+        const QString source = compiled.absolutePath() + QStringLiteral("/../Resources/computer/kov-agent.mjs");
+        if (QFileInfo(source).isFile()) return QFileInfo(source).canonicalFilePath();
+    }
     return std::nullopt;
 }
 

@@ -19,7 +19,7 @@ using namespace ComputerAgent;
 namespace {
 
 // A stand-in for Node.js that plays the script's part from files the test writes (fake-node.sh).
-QByteArray fakeNode() { return readAll(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/fake-node.sh")); }
+QByteArray fakeNode() { return readAll(QStringLiteral(QT_TESTCASE_SOURCEDIR "/Computer/fake-node.sh")); }
 
 QString fakeRoot() { return QDir::homePath() + QStringLiteral("/fake"); }
 

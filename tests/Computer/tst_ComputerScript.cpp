@@ -116,7 +116,7 @@ private Q_SLOTS:
         const std::optional<QString> script = scriptPath();
         QVERIFY(script);
         script_ = *script;
-        client_ = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/mcp-client.mjs");
+        client_ = QStringLiteral(QT_TESTCASE_SOURCEDIR "/Computer/mcp-client.mjs");
         QVERIFY(QFileInfo::exists(client_));
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool is missing: run scripts/bootstrap");
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xev")).isEmpty(), "xev is missing: run scripts/bootstrap");
