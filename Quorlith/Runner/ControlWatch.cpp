@@ -4,7 +4,6 @@
 #include "Quorlith/Runner/ComputerFiles.h"
 #include "Quorlith/Runner/ComputerIndicator.h"
 
-#include <QFile>
 
 ControlWatch& ControlWatch::shared() {
     static ControlWatch* watch = new ControlWatch;
@@ -65,10 +64,7 @@ void ControlWatch::end(const QString& job) {
 void ControlWatch::stop() {
     if (!job_) return;
     const QString job = *job_;
-    if (dir_) {
-        QFile file(*dir_ + QStringLiteral("/STOP"));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write("stop\n");
-    }
+    if (dir_) (void)ComputerFiles::writePrivateFile(*dir_ + QStringLiteral("/STOP"), "stop\n");
     if (stopJob_) stopJob_(job);
     end(job);
 }

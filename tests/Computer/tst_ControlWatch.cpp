@@ -103,6 +103,7 @@ private Q_SLOTS:
         QApplication::processEvents();
         QTest::mouseClick(view()->findChild<QPushButton*>(QStringLiteral("computer.stop")), Qt::LeftButton);
         QCOMPARE(seen, (QStringList{QStringLiteral("job-1"), QStringLiteral("stop\n"), QStringLiteral("shown")}));
+        QCOMPARE(modeOf(files_->dir + QStringLiteral("/STOP")), 0600);
         QVERIFY(!watch.job());
         QVERIFY(!ComputerIndicator::shared().panel()->isVisible());
     }
