@@ -105,6 +105,7 @@ bool ComputerServe::running(const QString& dir) {
 void ComputerServe::close() {
     if (byFolder().value(dir_) == this) byFolder().remove(dir_);
     if (ended_) return;
+    closing_ = true;
     program_->closeInput();
     // A process that does not go when its input closes is ended with its tree.
     QTimer::singleShot(3000, this, [this] {
@@ -122,7 +123,11 @@ void ComputerServe::drain(int fd, bool standardOutput) {
             if (got == 0) (standardOutput ? out_ : err_)->setEnabled(false);
             break;
         }
-        if (!standardOutput) continue;
+        if (!standardOutput) {
+            errors_.append(buffer, got);
+            if (errors_.size() > 2000) errors_ = errors_.right(2000);
+            continue;
+        }
         if (!listening_) {
             output_.append(buffer, got);
             if (output_.contains("ready\n")) {
@@ -138,6 +143,11 @@ void ComputerServe::drain(int fd, bool standardOutput) {
 void ComputerServe::checkEnded() {
     if (ended_ || !program_->hasEnded()) return;
     ended_ = true;
+    // Why the tools went, when they went on their own (they never print the key or the job's words).
+    if (!closing_) {
+        const QList<QByteArray> lines = errors_.trimmed().split('\n');
+        qCWarning(serveLog) << "computer tools ended:" << QString::fromUtf8(lines.isEmpty() ? QByteArray() : lines.last());
+    }
     if (end_) end_->setEnabled(false);
     if (poll_) poll_->stop();
     if (byFolder().value(dir_) == this) byFolder().remove(dir_);

@@ -42,10 +42,12 @@ private:
     std::shared_ptr<ProcessGroup> program_;
     QString dir_;
     QByteArray output_;
+    QByteArray errors_;  // the tail of its standard error
     QSocketNotifier* out_ = nullptr;
     QSocketNotifier* err_ = nullptr;
     QSocketNotifier* end_ = nullptr;
     QTimer* poll_ = nullptr;
     bool listening_ = false;
     bool ended_ = false;
+    bool closing_ = false;
 };
