@@ -214,7 +214,9 @@ private Q_SLOTS:
     }
 
     void touchesPostponeNudgesAndSteerTheGaze() {
-        BotStage::setTimeScaleForTesting(20);
+        // A slower stage clock than the other cases: a busy machine must not stretch the gap between
+        // two touches past the 6 s before a nudge.
+        BotStage::setTimeScaleForTesting(5);
         BotStage stage(input());
         stage.resize(1000, 600);
         stage.show();
@@ -228,7 +230,7 @@ private Q_SLOTS:
         QVERIFY(!stage.finger());
         // Keep touching for ~8 s of stage time: no nudge comes.
         for (int i = 0; i < 8; ++i) {
-            QTest::qWait(50);
+            QTest::qWait(200);
             QTest::mousePress(&stage, Qt::LeftButton, {}, QPoint(10, 10));
             QTest::mouseRelease(&stage, Qt::LeftButton, {}, QPoint(10, 10));
         }
