@@ -160,6 +160,56 @@ private Q_SLOTS:
         else qputenv("DISPLAY", previousDisplay_);
     }
 
+    // What "computer-launch" hands each AI command-line tool, and when it keeps the tools off.
+    void theLaunchOfEachTool_data() {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QByteArray>("session");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<QString>("firstArg");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("Claude Code") << QStringLiteral("claude-code") << QByteArray() << true << QStringLiteral("--mcp-config") << QString();
+        QTest::newRow("Codex") << QStringLiteral("codex-cli") << QByteArray() << true << QStringLiteral("-c") << QString();
+        QTest::newRow("Gemini CLI") << QStringLiteral("gemini-cli") << QByteArray() << true << QString() << QString();
+        QTest::newRow("Grok CLI") << QStringLiteral("grok-cli") << QByteArray() << false << QString()
+                                  << QStringLiteral("Computer control is not offered to Grok CLI on this computer yet, so the job runs without it.");
+        QTest::newRow("a Wayland session") << QStringLiteral("claude-code") << QByteArray("wayland") << false << QString()
+                                           << QStringLiteral("Computer control needs an X11 session on this computer; this one runs "
+                                                             "Wayland, so the job runs without it.");
+    }
+    void theLaunchOfEachTool() {
+        QFETCH(QString, provider);
+        QFETCH(QByteArray, session);
+        QFETCH(bool, ready);
+        QFETCH(QString, firstArg);
+        QFETCH(QString, why);
+        const QString dir = QDir::homePath() + QStringLiteral("/launch-") + provider;
+        QDir().mkpath(dir);
+        QProcess launch;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!session.isEmpty()) environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QString::fromLatin1(session));
+        launch.setProcessEnvironment(environment);
+        launch.start(node_, launchArguments(script_, provider, dir, QDir::homePath(), QStringLiteral("command"), QStringLiteral("j1"), node_));
+        QVERIFY(launch.waitForFinished(30000));
+        QCOMPARE(launch.exitCode(), 0);
+        const Prepared prepared = readLaunch(QString::fromUtf8(launch.readAllStandardOutput()));
+        QCOMPARE(prepared.ready, ready);
+        QCOMPARE(prepared.reason.value_or(QString()), why);
+        if (!ready) return;
+        const QStringList args = prepared.launch->args.value_or(QStringList());
+        QCOMPARE(args.value(0), firstArg);
+        if (provider == QLatin1String("codex-cli")) {
+            QCOMPARE(args.value(1), QStringLiteral("mcp_servers.quorlith-computer.command=\"") + node_ + QStringLiteral("\""));
+            QVERIFY(args.value(3).startsWith(QStringLiteral("mcp_servers.quorlith-computer.args=[")));
+        }
+        if (provider == QLatin1String("gemini-cli")) {
+            // Gemini CLI reads its servers from a settings file, kept private in the job's folder.
+            const QString settings = prepared.launch->env.value_or(QMap<QString, QString>()).value(QStringLiteral("GEMINI_CLI_SYSTEM_SETTINGS_PATH"));
+            QCOMPARE(settings, dir + QStringLiteral("/gemini-settings.json"));
+            QCOMPARE(modeOf(settings), 0600);
+            QVERIFY(jsonObject(readAll(settings)).value(QStringLiteral("mcpServers")).toObject().contains(QStringLiteral("quorlith-computer")));
+        }
+    }
+
     // An AI command-line tool gets the tools through MCP; they see the screen and click the window,
     // the owner sees each action, and after the owner's Stop they do nothing more.
     void anAIToolActsThroughTheMcpServer() {

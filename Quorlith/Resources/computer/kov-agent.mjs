@@ -598,7 +598,8 @@ function launch(options) {
     process.stdout.write(JSON.stringify({ computer: true, env: { GEMINI_CLI_SYSTEM_SETTINGS_PATH: settings } }) + "\n");
     return;
   }
-  return off(`Computer control is not offered to ${provider || "this AI"} on this computer yet, so the job runs without it.`);
+  const names = { "grok-cli": "Grok CLI", "muse-code": "Muse Code" };
+  return off(`Computer control is not offered to ${names[provider] || provider || "this AI"} on this computer yet, so the job runs without it.`);
 }
 
 // --- computer-serve --------------------------------------------------------------------------------
