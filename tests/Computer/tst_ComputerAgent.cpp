@@ -234,6 +234,9 @@ private Q_SLOTS:
     // nvm's folders go in descending name order (not version order), after the fixed places; the first
     // that says 22 or more wins.
     void findNodeTriesThePlacesInOrder() {
+        for (const char* system : {"/home/linuxbrew/.linuxbrew/bin/node", "/usr/local/bin/node"})
+            if (QFileInfo(QString::fromLatin1(system)).isExecutable())
+                QSKIP("A Node.js in a system place comes before the ones this test plants.");
         const QString home = QDir::homePath();
         auto plant = [&](const QString& path, const QByteArray& version) {
             writeFile(path, "#!/bin/sh\necho \"$0\" >> \"$QL_FAKE/tried\"\necho " + version + "\n", true);
