@@ -97,9 +97,16 @@ void JsonReader::fail(const QString& key, const QString& reason) const {
     throw DecodingError(QStringLiteral("$") + step(key), reason);
 }
 
+std::optional<QJsonValue> JsonReader::present(const QString& key) const {
+    const auto it = object_.constFind(key);
+    if (it == object_.constEnd() || it->isNull() || it->isUndefined()) return std::nullopt;
+    return QJsonValue(*it);
+}
+
 QJsonValue JsonReader::required(const QString& key) const {
-    if (!has(key)) fail(key, QStringLiteral("missing"));
-    return object_.value(key);
+    std::optional<QJsonValue> value = present(key);
+    if (!value) fail(key, QStringLiteral("missing"));
+    return std::move(*value);
 }
 
 QString JsonReader::string(const QString& key) const {
@@ -130,42 +137,50 @@ QStringList JsonReader::strings(const QString& key) const {
     });
 }
 
+// The optional readers look the key up once: present() both tests and fetches.
 std::optional<QString> JsonReader::optString(const QString& key) const {
-    if (!has(key)) return std::nullopt;
-    return string(key);
+    const std::optional<QJsonValue> value = present(key);
+    if (!value) return std::nullopt;
+    return at(key, *value, Json::toString);
 }
 std::optional<qint64> JsonReader::optInteger(const QString& key) const {
-    if (!has(key)) return std::nullopt;
-    return integer(key);
+    const std::optional<QJsonValue> value = present(key);
+    if (!value) return std::nullopt;
+    return at(key, *value, Json::toInteger);
 }
 std::optional<double> JsonReader::optNumber(const QString& key) const {
-    if (!has(key)) return std::nullopt;
-    return number(key);
+    const std::optional<QJsonValue> value = present(key);
+    if (!value) return std::nullopt;
+    return at(key, *value, Json::toNumber);
 }
 std::optional<bool> JsonReader::optBool(const QString& key) const {
-    if (!has(key)) return std::nullopt;
-    return boolean(key);
+    const std::optional<QJsonValue> value = present(key);
+    if (!value) return std::nullopt;
+    return at(key, *value, Json::toBool);
 }
 std::optional<QStringList> JsonReader::optStrings(const QString& key) const {
-    if (!has(key)) return std::nullopt;
-    return strings(key);
+    return has(key) ? std::optional<QStringList>(strings(key)) : std::nullopt;
 }
 
+// The tolerant readers test the member in place, so a missing or mistyped key costs one lookup and
+// no copy.
 std::optional<QString> JsonReader::looseString(const QString& key) const {
-    const QJsonValue v = object_.value(key);
-    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
+    const auto it = object_.constFind(key);
+    return it != object_.constEnd() && it->isString() ? std::optional<QString>(it->toString()) : std::nullopt;
 }
 std::optional<qint64> JsonReader::looseInteger(const QString& key) const {
-    const QJsonValue v = object_.value(key);
+    const auto it = object_.constFind(key);
+    if (it == object_.constEnd() || !it->isDouble()) return std::nullopt;
+    const QJsonValue v = *it;
     return Json::isIntegral(v) ? std::optional<qint64>(Json::toInteger(v)) : std::nullopt;
 }
 std::optional<double> JsonReader::looseNumber(const QString& key) const {
-    const QJsonValue v = object_.value(key);
-    return v.isDouble() ? std::optional<double>(v.toDouble()) : std::nullopt;
+    const auto it = object_.constFind(key);
+    return it != object_.constEnd() && it->isDouble() ? std::optional<double>(it->toDouble()) : std::nullopt;
 }
 std::optional<bool> JsonReader::looseBool(const QString& key) const {
-    const QJsonValue v = object_.value(key);
-    return v.isBool() ? std::optional<bool>(v.toBool()) : std::nullopt;
+    const auto it = object_.constFind(key);
+    return it != object_.constEnd() && it->isBool() ? std::optional<bool>(it->toBool()) : std::nullopt;
 }
 std::optional<QString> JsonReader::firstString(std::initializer_list<QString> keys) const {
     for (const QString& key : keys)
@@ -174,9 +189,9 @@ std::optional<QString> JsonReader::firstString(std::initializer_list<QString> ke
 }
 
 std::optional<QStringList> JsonReader::looseStrings(const QString& key) const {
-    const QJsonValue v = object_.value(key);
-    if (!v.isArray()) return std::nullopt;
-    const QJsonArray array = v.toArray();
+    const auto it = object_.constFind(key);
+    if (it == object_.constEnd() || !it->isArray()) return std::nullopt;
+    const QJsonArray array = it->toArray();
     QStringList items;
     items.reserve(array.size());
     for (const QJsonValue& element : array) {
@@ -203,6 +218,12 @@ QMap<QString, QString> JsonReader::stringMap(const QString& key) const {
 std::optional<QMap<QString, QString>> JsonReader::optStringMap(const QString& key) const {
     if (!has(key)) return std::nullopt;
     return stringMap(key);
+}
+
+std::optional<QJsonValue> JsonReader::member(const QString& key) const {
+    const auto it = object_.constFind(key);
+    if (it == object_.constEnd()) return std::nullopt;
+    return QJsonValue(*it);
 }
 
 JSONValue::JSONValue(QJsonValue value) : value_(value.isUndefined() ? QJsonValue(QJsonValue::Null) : std::move(value)) {}

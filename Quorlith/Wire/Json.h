@@ -143,15 +143,17 @@ public:
     }
     template <class T>
     [[nodiscard]] std::optional<T> optRecord(const QString& key) const {
-        if (!has(key)) return std::nullopt;
-        return Json::decode<T>(object_.value(key), step(key));
+        const std::optional<QJsonValue> value = present(key);
+        if (!value) return std::nullopt;
+        return Json::decode<T>(*value, step(key));
     }
     // A record whose failure only makes it absent.
     template <class T>
     [[nodiscard]] std::optional<T> looseRecord(const QString& key) const {
-        if (!has(key)) return std::nullopt;
+        const std::optional<QJsonValue> value = present(key);
+        if (!value) return std::nullopt;
         try {
-            return T::fromJson(object_.value(key));
+            return T::fromJson(*value);
         } catch (const DecodingError&) {
             return std::nullopt;
         }
@@ -167,16 +169,22 @@ public:
     }
     template <class T>
     [[nodiscard]] std::optional<QList<T>> optList(const QString& key) const {
-        if (!has(key)) return std::nullopt;
-        return list<T>(key);
+        const std::optional<QJsonValue> value = present(key);
+        if (!value) return std::nullopt;
+        try {
+            return Json::decodeList<T>(*value);
+        } catch (const DecodingError& error) {
+            throw error.inside(step(key));
+        }
     }
     // A list read element by element, dropping what fails; missing or null gives an empty list, a
     // value that is not a list fails.
     template <class T>
     [[nodiscard]] QList<T> elements(const QString& key) const {
-        if (!has(key)) return {};
+        const std::optional<QJsonValue> value = present(key);
+        if (!value) return {};
         try {
-            return Json::decodeElements<T>(Json::toArray(object_.value(key)));
+            return Json::decodeElements<T>(Json::toArray(*value));
         } catch (const DecodingError& error) {
             throw error.inside(step(key));
         }
@@ -191,9 +199,10 @@ public:
     // that is not a list).
     template <class T>
     [[nodiscard]] std::optional<QList<T>> looseList(const QString& key) const {
-        if (!object_.value(key).isArray()) return std::nullopt;
+        const std::optional<QJsonValue> value = member(key);
+        if (!value || !value->isArray()) return std::nullopt;
         try {
-            return Json::decodeList<T>(object_.value(key));
+            return Json::decodeList<T>(*value);
         } catch (const DecodingError&) {
             return std::nullopt;
         }
@@ -202,15 +211,16 @@ public:
     // list gives nothing (never a failure).
     template <class T>
     [[nodiscard]] std::optional<QList<T>> looseElements(const QString& key) const {
-        const QJsonValue value = object_.value(key);
-        if (!value.isArray()) return std::nullopt;
-        return Json::decodeElements<T>(value.toArray());
+        const std::optional<QJsonValue> value = member(key);
+        if (!value || !value->isArray()) return std::nullopt;
+        return Json::decodeElements<T>(value->toArray());
     }
     // An object whose members are each one record, read strictly.
     template <class T>
     [[nodiscard]] std::optional<QMap<QString, T>> optMap(const QString& key) const {
-        if (!has(key)) return std::nullopt;
-        const QJsonObject members = at(key, object_.value(key), Json::toObject);
+        const std::optional<QJsonValue> value = present(key);
+        if (!value) return std::nullopt;
+        const QJsonObject members = at(key, *value, Json::toObject);
         QMap<QString, T> items;
         for (auto it = members.begin(); it != members.end(); ++it)
             items.insert(it.key(), Json::decode<T>(it.value(), step(key) + step(it.key())));
@@ -222,6 +232,10 @@ public:
 
 private:
     [[nodiscard]] QJsonValue required(const QString& key) const;
+    // The member when it is there and not null (one lookup).
+    [[nodiscard]] std::optional<QJsonValue> present(const QString& key) const;
+    // The member when it is there, null included (one lookup).
+    [[nodiscard]] std::optional<QJsonValue> member(const QString& key) const;
     [[nodiscard]] static QString step(const QString& key) { return QLatin1Char('.') + key; }
     template <class F>
     auto at(const QString& key, const QJsonValue& value, F&& read) const -> decltype(read(value)) {
@@ -312,11 +326,11 @@ struct Lenient {
 
 // The values of the slots that decoded, in order.
 template <class T>
-[[nodiscard]] QList<T> compacted(const QList<Lenient<T>>& slots) {
+[[nodiscard]] QList<T> compacted(const QList<Lenient<T>>& entries) {
     QList<T> items;
-    items.reserve(slots.size());
-    for (const Lenient<T>& slot : slots)
-        if (slot.value) items.append(*slot.value);
+    items.reserve(entries.size());
+    for (const Lenient<T>& entry : entries)
+        if (entry.value) items.append(*entry.value);
     return items;
 }
 
