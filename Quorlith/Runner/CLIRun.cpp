@@ -172,6 +172,9 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
 
     if (isClaude) {
         std::optional<QString> line = resultLine->get();
+        // Claude Code spoke its streamed format but no result came through: its raw stream is never an
+        // answer.
+        if (!line && reader->sawObject()) throw RunError(QStringLiteral("Claude Code stopped with an error on this Mac."), log);
         if (!line && !result.outputCut) line = result.standardOutput;
         const QJsonDocument document = line ? QJsonDocument::fromJson(line->toUtf8()) : QJsonDocument();
         if (document.isObject()) {
@@ -190,9 +193,6 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
             made.usage = usageFromResult(object);
             co_return made;
         }
-        // Claude Code spoke its streamed format but no result came through: its raw stream is never an
-        // answer.
-        if (reader->sawObject()) throw RunError(QStringLiteral("Claude Code stopped with an error on this Mac."), log);
         co_return readGeneral(engine, result, log, model);
     }
 

@@ -1,0 +1,180 @@
+#include "Quorlith/Runner/EarlyRows.h"
+#include "Quorlith/Runner/EngineSearch.h"
+#include "Quorlith/Runner/JobClock.h"
+#include "Quorlith/Runner/LivePoster.h"
+#include "Quorlith/Runner/MacRunner.h"
+#include "Quorlith/Runner/SentOnce.h"
+#include "tests/Runner/RunnerTestSupport.h"
+#include "tests/support/Await.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/TestMain.h"
+
+#include <QtTest>
+
+using RunnerTest::jsonOf;
+
+namespace {
+const QString jobPath = QStringLiteral("/api/home-base/jobs/job-1");
+}
+
+class TestLivePoster : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<FakeService> service;
+    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<MacRunner> runner;
+    std::unique_ptr<LivePoster> poster;
+
+    QList<QJsonObject> posts(const QString& key) const {
+        QList<QJsonObject> found;
+        for (const auto& request : service->requests("POST", jobPath)) {
+            const QJsonObject body = jsonOf(request.body);
+            if (body.contains(key)) found << body;
+        }
+        return found;
+    }
+    QStringList partials() const {
+        QStringList texts;
+        for (const QJsonObject& post : posts("partial")) texts << post.value("partial").toString();
+        return texts;
+    }
+
+private Q_SLOTS:
+    void init() {
+        service = std::make_unique<FakeService>();
+        service->on("POST", jobPath, FakeService::Response::json(R"({"ok":true})"));
+        clock = std::make_unique<ManualClock>();
+        runner = std::make_unique<MacRunner>(*clock);
+        const MacRunner::Config config{service->base(), QStringLiteral("Studio"), QStringLiteral("t"), {}};
+        ManualClock* time = clock.get();
+        poster = std::make_unique<LivePoster>(runner.get(), QStringLiteral("job-1"), config,
+                                              std::make_shared<JobClock>(clock->nowMs(), [time] { return time->nowMs(); }), *clock);
+    }
+    void cleanup() {
+        await(poster->waitForSends());  // every queued post has ended before the clock goes
+        poster.reset();
+        runner.reset();
+        service.reset();
+    }
+
+    // Texts at 0, 0.1 and 0.2 s: the first goes at once, the third when 0.3 s are up, the second never.
+    void partialAnswersAreThrottled() {
+        poster->partial(QStringLiteral("a"));
+        clock->advance(100);
+        poster->partial(QStringLiteral("ab"));
+        clock->advance(100);
+        poster->partial(QStringLiteral("abc"));
+        poster->partial(QStringLiteral("abc"));
+        QVERIFY(waitUntil([&] { return partials().size() == 1; }));
+        clock->advance(99);
+        QTest::qWait(50);
+        QCOMPARE(partials(), QStringList{"a"});
+        clock->advance(1);
+        QVERIFY(waitUntil([&] { return partials().size() == 2; }));
+        QCOMPARE(partials(), (QStringList{"a", "abc"}));
+        QVERIFY(poster->clock()->value(QStringLiteral("firstWordMs")));
+    }
+
+    // After any 409 to a partial answer no more partials and no "Still working" go out; steps still do.
+    void conflictStopsPartialsButNotSteps() {
+        service->on("POST", jobPath, [](const FakeService::Request& request) {
+            if (jsonOf(request.body).contains("partial")) return FakeService::Response::json(R"({"stop":false})", 409);
+            return FakeService::Response::json("{}");
+        });
+        poster->partial(QStringLiteral("a"));
+        QVERIFY(waitUntil([&] { return poster->stopped(); }));
+        clock->advance(1000);
+        poster->partial(QStringLiteral("ab"));
+        auto keepAlive = std::make_shared<Cancellation>();
+        poster->watch(keepAlive);
+        for (int i = 0; i < 5; ++i) {
+            clock->advance(10000);
+            QTest::qWait(20);
+        }
+        poster->postLine(QStringLiteral("still here"));
+        QVERIFY(waitUntil([&] { return posts("step").size() == 1; }));
+        QCOMPARE(partials().size(), 1);
+        QVERIFY(!poster->stillPosted());
+        keepAlive->cancel();
+    }
+
+    void stillWorkingAfterMoreThanThirtySeconds() {
+        auto keepAlive = std::make_shared<Cancellation>();
+        poster->watch(keepAlive);
+        for (int i = 0; i < 3; ++i) {  // 30 s of silence is not yet "more than 30"
+            clock->advance(10000);
+            QTest::qWait(20);
+        }
+        QVERIFY(posts("step").isEmpty());
+        clock->advance(10000);
+        QVERIFY(waitUntil([&] { return posts("step").size() == 1; }));
+        QCOMPARE(posts("step").first(), (QJsonObject{{"runner", "Studio"}, {"step", "Still working"}, {"n", 99},
+                                                     {"kind", "other"}, {"status", "running"}}));
+        // Talk within 30 s keeps it quiet.
+        for (int i = 0; i < 6; ++i) {
+            poster->postLine(QStringLiteral("working %1").arg(i));
+            clock->advance(10000);
+            QTest::qWait(20);
+        }
+        QVERIFY(waitUntil([&] { return posts("step").size() == 7; }));
+        QCOMPARE(posts("step").last().value("step").toString(), QStringLiteral("working 5"));
+        keepAlive->cancel();
+    }
+
+    // Steps handed over in order reach the service in that order, even when the first is slow.
+    void stepsKeepTheirOrder() {
+        service->on("POST", jobPath, [](const FakeService::Request& request) {
+            FakeService::Response response = FakeService::Response::json("{}");
+            if (jsonOf(request.body).value("step") == QLatin1String("A")) response.delayMs = 300;
+            return response;
+        });
+        poster->postLine(QStringLiteral("A"));
+        poster->postLine(QStringLiteral("B"));
+        auto wait = poster->waitForSends();
+        QVERIFY(await(std::move(wait)).ok());
+        QCOMPARE(posts("step").size(), 2);
+        QCOMPARE(posts("step").first().value("step").toString(), QStringLiteral("A"));
+        QVERIFY(poster->clock()->value(QStringLiteral("firstStepMs")));
+    }
+
+    void earlyRowsOnce() {
+        poster->setRows(std::make_shared<EarlyRows>(QStringLiteral("Claude Code")));
+        for (auto event : {RunnerSpeed::Event::initialized, RunnerSpeed::Event::initialized, RunnerSpeed::Event::thinking,
+                           RunnerSpeed::Event::text, RunnerSpeed::Event::thinking})
+            poster->note(event);
+        QVERIFY(await(poster->waitForSends()).ok());
+        QCOMPARE(posts("step").size(), 2);
+        QCOMPARE(posts("step").first().value("step").toString(), QStringLiteral("Starting Claude Code"));
+        QCOMPARE(posts("step").last().value("step").toString(), QStringLiteral("Thinking"));
+    }
+
+    void signInLinkOnce() {
+        SentOnce codeFirst;
+        QVERIFY(!codeFirst.take(QStringLiteral("Your code: ABCD-1234")));
+        QCOMPARE(codeFirst.take(QStringLiteral("Open https://example.test/device")),
+                 std::optional<QString>(QStringLiteral("https://example.test/device\nCode: ABCD-1234")));
+        QVERIFY(!codeFirst.take(QStringLiteral("https://example.test/again")));
+        SentOnce linkFirst;
+        QCOMPARE(linkFirst.take(QStringLiteral("Go to https://example.test/d")), std::optional<QString>(QStringLiteral("https://example.test/d")));
+        QVERIFY(!linkFirst.take(QStringLiteral("code WXYZ-9876")));
+    }
+
+    void codexAndGrokSignInFiles() {
+        const QString home = QDir::homePath();
+        QDir().mkpath(home + QStringLiteral("/.codex"));
+        QFile auth(home + QStringLiteral("/.codex/auth.json"));
+        auth.open(QIODevice::WriteOnly);
+        auth.close();
+        QVERIFY(!codexSignedIn(home, {}));  // an empty file is no sign-in
+        auth.open(QIODevice::WriteOnly);
+        auth.write("x");
+        auth.close();
+        QVERIFY(codexSignedIn(home, {{QStringLiteral("CODEX_API_KEY"), QStringLiteral("   ")}}));
+        QVERIFY(!codexSignedIn(home, {{QStringLiteral("CODEX_HOME"), home + QStringLiteral("/elsewhere")}}));
+        QVERIFY(grokSignedIn(home, {{QStringLiteral("XAI_API_KEY"), QStringLiteral("k")}}));
+        QVERIFY(!grokSignedIn(home, {}));
+    }
+};
+
+QL_TEST(TestLivePoster)
+#include "tst_LivePoster.moc"
