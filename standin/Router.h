@@ -86,3 +86,4 @@ void addWorldRoutes(Router& router, Services& services);
 void addChatRoutes(Router& router, Services& services);
 void addStreamRoutes(Router& router, Services& services);
 void addHomeBaseRoutes(Router& router, Services& services);
+void addSessionRoutes(Router& router, Services& services);

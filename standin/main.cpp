@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
     addChatRoutes(router, services);
     addStreamRoutes(router, services);
     addHomeBaseRoutes(router, services);
+    addSessionRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);

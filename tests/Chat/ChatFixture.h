@@ -9,7 +9,7 @@
 #include "tests/Chat/ManualClock.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
-#include "tests/support/FixedTokens.h"
+#include "Quorlith/Service/AccessTokens.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -63,9 +63,17 @@ inline QByteArray sse(const QString& name, const QJsonObject& data, const QStrin
 inline QJsonObject bodyOf(const FakeService::Request& request) { return QJsonDocument::fromJson(request.body).object(); }
 
 // The tests' token store: one for the process, like the application's, so a request still in flight
-// when a test ends never reads a token store that is gone.
-inline FixedTokens& chatTokens() {
-    static FixedTokens* tokens = new FixedTokens;
+// when a test ends never reads a token store that is gone. It hands out a copy of its token each time
+// (returning the member itself from the coroutine would move it out with this compiler).
+class ChatTokens final : public AccessTokens {
+public:
+    QCoro::Task<std::optional<QString>> validAccessToken() override {
+        std::optional<QString> copy = QStringLiteral("token-1");
+        co_return copy;
+    }
+};
+inline ChatTokens& chatTokens() {
+    static ChatTokens* tokens = new ChatTokens;
     return *tokens;
 }
 

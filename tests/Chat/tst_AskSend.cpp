@@ -114,15 +114,16 @@ private Q_SLOTS:
     }
 
     void lowerCursorAndNoReply() {
-        store().apply({chatMessage("a", 30)}, false);
-        QCOMPARE(store().cursor(), 0);
+        world->service->on(QStringLiteral("GET"), threadPath, FakeService::Response::json(threadAnswer({wireMessage("a", 30)}, 30)));
+        QVERIFY(await(store().load()).ok());
+        QCOMPARE(store().cursor(), 30);
         world->service->on(QStringLiteral("POST"), threadPath, FakeService::Handler([](const FakeService::Request& r) {
                                QJsonObject json = QJsonDocument::fromJson(storedAnswer(bodyOf(r), 5)).object();
                                json.remove(QStringLiteral("assistantMessage"));
                                return FakeService::Response::json(jsonBytes(json));
                            }));
         QVERIFY(*await(store().send(AskStore::Turn{QStringLiteral("Hi")})).value);
-        QCOMPARE(store().cursor(), 0);
+        QCOMPARE(store().cursor(), 30);
         QVERIFY(store().streaming().isEmpty());
     }
 

@@ -45,6 +45,7 @@ private Q_SLOTS:
     }
 
     void deltasResetsAndDone() {
+        QVERIFY(await(store().load()).ok());  // a catch-up needs a loaded chat
         store().apply({chatMessage("r", 3, "assistant", "working", QStringLiteral("Hel"))}, false);
         auto stream = world->service->stream(QStringLiteral("GET"), streamPath);
         store().streamReply(QStringLiteral("r"));
@@ -303,6 +304,7 @@ private Q_SLOTS:
         int passes = 0;
         while (world->clock.nextAlarmDelay() == 300 && passes < 10000) {
             world->clock.advance(300);
+            QVERIFY(waitUntil([&] { return world->clock.nextAlarmDelay() > 0; }));  // the loop resumes on the event loop
             ++passes;
         }
         QVERIFY2(passes >= AskStore::fastPollCeilingMs / 300 - 2 && passes <= AskStore::fastPollCeilingMs / 300, qPrintable(QString::number(passes)));

@@ -24,7 +24,8 @@ AskThreadMessage notice(const QString& id, qint64 seq, const QString& body) {
                        {{QStringLiteral("kind"), QStringLiteral("notice")},
                         {QStringLiteral("cards"), QJsonArray{QJsonObject{{QStringLiteral("action"), QStringLiteral("open")},
                                                                         {QStringLiteral("label"), QStringLiteral("Open")},
-                                                                        {QStringLiteral("approvalId"), QStringLiteral("a1")}}}}});
+                                                                        {QStringLiteral("approvalId"), QStringLiteral("a1")},
+                                                                        {QStringLiteral("faceId"), false}}}}});
 }
 
 // Each entry as "m:<key>" or "n:<text>", joined with " | ".
@@ -59,7 +60,7 @@ private Q_SLOTS:
             << "m:s1 | n:1 more like this | m:s3 | n:1 more like this";
         QTest::newRow("another bot's line is not alike")
             << Messages{system("s1", 1, "Run 1"), system("s2", 2, "Run 2", {{QStringLiteral("employeeId"), QStringLiteral("bot-b")}})}
-            << "m:s1 | m:s2";
+            << "m:s1 | n:handoff:bot-a>bot-b | m:s2";
         QTest::newRow("sequence 0 and below never show")
             << Messages{botReply("z", 0, "bot-a"), botReply("n", -1, "bot-a"), botReply("a", 1, "bot-a")} << "m:a";
         QTest::newRow("hand-off before another bot's reply, not before the first")

@@ -33,36 +33,48 @@ private Q_SLOTS:
     void showsTurnsAndCallsBack() {
         QWidget window;
         auto* strip = new QueuedTurnsStrip(&window);
-        QList<QString> calls;
+        QStringList calls;
         strip->setActions([&](const QueuedTurn& t) { calls << "edit:" + t.words; },
                           [&](const QueuedTurn& t) { calls << "remove:" + t.words; },
-                          [&](const QueuedTurn& t) { calls << "send:" + QString::number(t.files.size()); });
+                          [&](const QueuedTurn& t) { calls << "send:" + t.files.value(0).name; });
         window.show();
         strip->setTurns({}, QStringLiteral("Zev"));
         QVERIFY(!window.findChild<QWidget*>(QStringLiteral("chat.queue")));
         QVERIFY(!strip->isVisible());
 
+        auto textButton = [&] {
+            for (QAbstractButton* b : strip->findChildren<QAbstractButton*>())
+                if (b->accessibleName().startsWith(QLatin1String("Waiting: "))) return b;
+            return static_cast<QAbstractButton*>(nullptr);
+        };
         const QUuid id = QUuid::createUuid();
-        strip->setTurns({QueuedTurn{id, QStringLiteral("Book it"), {}, std::nullopt}}, QStringLiteral("Zev"));
-        QVERIFY(window.findChild<QWidget*>(QStringLiteral("chat.queue")));
-        QCOMPARE(strip->caption(), QStringLiteral("Will reach Zev next"));
-        QList<QAbstractButton*> buttons = strip->findChildren<QAbstractButton*>();
-        QAbstractButton* text = nullptr;
-        for (QAbstractButton* b : buttons)
-            if (b->accessibleName() == QStringLiteral("Waiting: Book it. Edit")) text = b;
-        QVERIFY(text);
-        text->click();
-        // The same turn with other files: the row stays, and "Send now" sends the files it has now.
-        QWidget* row = text->parentWidget();
         strip->setTurns({QueuedTurn{id, QStringLiteral("Book it"), {file("x")}, std::nullopt}}, QStringLiteral("Zev"));
-        QCOMPARE(text->parentWidget(), row);
+        QVERIFY(window.findChild<QWidget*>(QStringLiteral("chat.queue")));
+        QVERIFY(strip->isVisible());
+        QCOMPARE(strip->caption(), QStringLiteral("Will reach Zev next"));
+        QAbstractButton* text = textButton();
+        QVERIFY(text);
+        QCOMPARE(text->accessibleName(), QStringLiteral("Waiting: Book it. Edit"));
+
+        // An equal turn (same id, words and number of files) keeps its row, and the actions hand over
+        // the turn as it is now.
         strip->setTurns({QueuedTurn{id, QStringLiteral("Book it"), {file("y")}, std::nullopt}}, QStringLiteral("Zev"));
-        auto* sendNow = strip->findChild<QAbstractButton*>(QStringLiteral("chat.queue.sendNow"));
-        QVERIFY(sendNow);
-        sendNow->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(textButton(), text);
+        text->click();
+        strip->findChild<QAbstractButton*>(QStringLiteral("chat.queue.sendNow"))->click();
         for (QLIconButton* b : strip->findChildren<QLIconButton*>())
             if (b->accessibleName() == QStringLiteral("Remove")) b->click();
-        QCOMPARE(calls, (QStringList{"edit:Book it", "send:1", "remove:Book it"}));
+        QCOMPARE(calls, (QStringList{"edit:Book it", "send:y", "remove:Book it"}));
+
+        strip->setTurns({QueuedTurn{id, QStringLiteral("Book it now"), {}, std::nullopt},
+                         QueuedTurn{QUuid::createUuid(), QString(), {file("z")}, std::nullopt}},
+                        QStringLiteral("Zev"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(strip->findChildren<QLIconButton*>().size(), 2);
+        QCOMPARE(strip->caption(), QStringLiteral("2 messages will reach Zev next, as one"));
+        strip->setTurns({}, QStringLiteral("Zev"));
+        QVERIFY(!window.findChild<QWidget*>(QStringLiteral("chat.queue")));
     }
 };
 

@@ -1,0 +1,101 @@
+#include "Quorlith/Chat/AskStore.h"
+#include "tests/Chat/ChatFixture.h"
+#include "tests/support/TestMain.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int threadSize = 10000;
+
+// A thread page of `count` messages, the last a reply still being written.
+QByteArray bigThread(int count) {
+    QList<QJsonObject> messages;
+    messages.reserve(count);
+    for (int i = 1; i <= count; ++i) {
+        const bool user = i % 2 == 1;
+        messages.append(wireMessage(QStringLiteral("m%1").arg(i), i, user ? QStringLiteral("user") : QStringLiteral("assistant"),
+                                    i == count ? QStringLiteral("working") : QStringLiteral("done"),
+                                    QStringLiteral("Message number %1 with a few words of text in it, like a real chat line.").arg(i),
+                                    {{QStringLiteral("employeeId"), QStringLiteral("ops")}, {QStringLiteral("threadId"), QStringLiteral("t-main")}}));
+    }
+    return threadAnswer(messages, count);
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+double percentile(QList<double> values, int p) {
+    std::sort(values.begin(), values.end());
+    return values.at(std::min<qsizetype>(values.size() - 1, values.size() * p / 100));
+}
+
+}
+
+// Figures of the chat store: a large thread's load and merge, and a streamed token's way into the store.
+class BenchChat : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void loadAndMerge() {
+        const QByteArray page = bigThread(threadSize);
+        QList<double> decode, firstApply, sameAgain, oneMore;
+        for (int round = 0; round < 7; ++round) {
+            ChatWorld world;
+            QElapsedTimer clock;
+            clock.start();
+            const AskThreadView view = AskThreadView::fromJson(Json::parse(page));
+            decode.append(double(clock.nsecsElapsed()) / 1e6);
+            clock.restart();
+            world.store->apply(view.messages, false);
+            firstApply.append(double(clock.nsecsElapsed()) / 1e6);
+            QCOMPARE(world.store->messages().size(), threadSize);
+            clock.restart();
+            world.store->apply(view.messages, true);
+            sameAgain.append(double(clock.nsecsElapsed()) / 1e6);
+            const AskThreadMessage next = chatMessage(QStringLiteral("new"), threadSize + 1);
+            clock.restart();
+            world.store->apply({next}, true);
+            oneMore.append(double(clock.nsecsElapsed()) / 1e6);
+        }
+        qInfo("10,000-message thread: decode %.1f ms, first merge %.1f ms (load and merge %.1f ms); the same page again "
+              "%.1f ms; one new message %.2f ms (medians of 7)",
+              median(decode), median(firstApply), median(decode) + median(firstApply), median(sameAgain), median(oneMore));
+    }
+
+    void streamedToken() {
+        ChatWorld world;
+        world.store->apply(AskThreadView::fromJson(Json::parse(bigThread(threadSize))).messages, false);
+        const QString reply = QStringLiteral("m%1").arg(threadSize);
+        auto stream = world.service->stream(QStringLiteral("GET"), QStringLiteral("/api/world/ask/stream"));
+        world.store->streamReply(reply);
+        QVERIFY(waitUntil([&] { return stream->opened(); }));
+        const qint64 version = world.store->messagesVersion();
+        QList<double> times;
+        QString expected = world.store->messages().last().body;
+        for (int i = 0; i < 400; ++i) {
+            const QString piece = QStringLiteral(" token%1").arg(i);
+            expected += piece;
+            const QByteArray bytes = sse(QStringLiteral("delta"), {{QStringLiteral("text"), piece}});
+            QElapsedTimer clock;
+            clock.start();
+            stream->push(bytes);
+            while (world.store->streamBodies().value(reply).size() != expected.size() && clock.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            times.append(double(clock.nsecsElapsed()) / 1e6);
+        }
+        QCOMPARE(world.store->streamBodies().value(reply), expected);
+        QCOMPARE(world.store->messagesVersion(), version);
+        qInfo("a streamed token, from the local server's write to the store's text of its reply in a 10,000-message "
+              "chat (loopback and the network thread included): median %.3f ms, p99 %.3f ms; message list rewritten "
+              "0 times in 400 tokens",
+              median(times), percentile(times, 99));
+    }
+};
+
+QL_TEST(BenchChat)
+#include "bench_Chat.moc"
