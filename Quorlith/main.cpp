@@ -6,6 +6,7 @@
 #include "Quorlith/Shell/QuorlithMacApp.h"
 #include "Quorlith/Shell/Router.h"
 #include "Quorlith/Shell/SingleInstance.h"
+#include "Quorlith/Shell/StatusItem.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::activateRequested, &shell, &QuorlithMacApp::showMainWindow);
     QObject::connect(&instance, &SingleInstance::quickAskRequested, &shell, &QuorlithMacApp::quickAskRequested);
 
+    // The palette, the menus, the tray, quick ask and the updater.
+    installShellChrome(shell);
     shell.didFinishLaunching(QuorlithMacApp::launchedAsLoginItem(arguments));
     return app.exec();
 }

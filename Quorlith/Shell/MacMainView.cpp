@@ -32,6 +32,11 @@ PaletteMaker& paletteMaker() {
     return maker;
 }
 
+std::pair<AskStore*, ServerChats*>& chatStores() {
+    static std::pair<AskStore*, ServerChats*> stores{nullptr, nullptr};
+    return stores;
+}
+
 QHash<int, ScreenMaker>& screenMakers() {
     static QHash<int, ScreenMaker> makers;
     return makers;
@@ -46,6 +51,8 @@ void postLater(const QString& name) {
 }
 
 void MacMainView::setPaletteMaker(PaletteMaker maker) { paletteMaker() = std::move(maker); }
+
+void MacMainView::setChatStores(AskStore* chat, ServerChats* chats) { chatStores() = {chat, chats}; }
 
 void MacMainView::setScreenMaker(MacPlace place, ScreenMaker maker) { screenMakers().insert(int(place), std::move(maker)); }
 
@@ -67,7 +74,9 @@ void MacMainView::setupContent() {
     split_->setObjectName(QStringLiteral("main.split"));
     split_->setChildrenCollapsible(true);
     split_->setHandleWidth(1);
-    sidebar_ = new MacSidebar(session_, model_, desk_, AskStore::shared(), ServerChats::shared(), split_);
+    AskStore& chat = chatStores().first ? *chatStores().first : AskStore::shared();
+    ServerChats& chats = chatStores().second ? *chatStores().second : ServerChats::shared();
+    sidebar_ = new MacSidebar(session_, model_, desk_, chat, chats, split_);
     sidebar_->setMinimumWidth(200);
     sidebar_->setMaximumWidth(300);
     detail_ = new QStackedWidget(split_);

@@ -7,6 +7,8 @@
 #include <optional>
 
 class AppModel;
+class AskStore;
+class ServerChats;
 class DeskStatus;
 class MacSidebar;
 class QDialog;
@@ -37,6 +39,8 @@ public:
     ~MacMainView() override;
 
     static void setPaletteMaker(PaletteMaker maker);
+    // The chat store and chat list the sidebar works on (none: the application's shared ones).
+    static void setChatStores(AskStore* chat, ServerChats* chats);
     // Each area registers its place's screen once at start.
     static void setScreenMaker(MacPlace place, ScreenMaker maker);
 

@@ -180,6 +180,8 @@ void MacRootView::showStage() {
         launchWait_->deleteLater();
         launchWait_ = nullptr;
     }
+    static const char* const names[] = {"launch wait", "sign-in", "first run", "main"};
+    qCInfo(lcRoot).noquote() << QStringLiteral("window shows: %1").arg(QLatin1String(names[int(stage_)]));
     Q_EMIT stageChanged(stage_);
     if (enteringSignedIn && !(previous == Stage::main || previous == Stage::firstRun)) startSetupSequence();
 }

@@ -13,17 +13,21 @@
 #include "Quorlith/Shell/MacLink.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcSidebar, "com.kovsolutions.quorlith.shell")
 
 namespace {
 
@@ -486,6 +490,10 @@ void MacSidebar::rebuild() {
     }
     syncing_ = false;
     syncSelection();
+    const auto count = [this](Row::Kind kind) {
+        return std::count_if(shown_.cbegin(), shown_.cend(), [kind](const Row& row) { return row.kind == kind; });
+    };
+    qCInfo(lcSidebar).noquote() << QStringLiteral("sidebar: %1 bots, %2 chats").arg(count(Row::Kind::bot)).arg(count(Row::Kind::chat));
 }
 
 QListWidgetItem* MacSidebar::itemForLink(const QString& link) const {

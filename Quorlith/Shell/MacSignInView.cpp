@@ -94,6 +94,12 @@ void MacSignInView::refresh() {
     message_->setVisible(session_.message().has_value());
 }
 
+void MacSignInView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Return signs in: the screen takes the keyboard when it shows.
+    setFocus(Qt::OtherFocusReason);
+}
+
 void MacSignInView::keyPressEvent(QKeyEvent* event) {
     // The default button: Return starts the sign-in unless one runs.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && signIn_->isEnabled()) {

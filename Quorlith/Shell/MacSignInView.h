@@ -23,6 +23,7 @@ public:
     void signIn();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

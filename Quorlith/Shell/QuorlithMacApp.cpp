@@ -100,5 +100,6 @@ void QuorlithMacApp::requestQuit() {
 void QuorlithMacApp::quitNow() {
     quitting_ = true;
     Q_EMIT quitting();
-    QCoreApplication::quit();
+    if (quitAction_) quitAction_();
+    else QCoreApplication::quit();
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 
 class AppModel;
 class DeskStatus;
@@ -47,6 +48,9 @@ public:
     static inline const QString loginItemArgument = QStringLiteral("--autostart");
     static inline const QString quickAskArgument = QStringLiteral("--quick-ask");
 
+    // What ends the process once quitting is settled (QCoreApplication::quit; tests record it).
+    void setQuitAction(std::function<void()> action) { quitAction_ = std::move(action); }
+
     // The question while it is open (tests).
     [[nodiscard]] QMessageBox* quitQuestion() const { return question_; }
 
@@ -66,4 +70,5 @@ private:
     MacMainWindow* window_ = nullptr;
     QPointer<QMessageBox> question_;
     bool quitting_ = false;
+    std::function<void()> quitAction_;
 };

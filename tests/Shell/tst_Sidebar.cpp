@@ -1,0 +1,307 @@
+#include "Quorlith/Chat/AskStore.h"
+#include "Quorlith/Chat/ChatClock.h"
+#include "Quorlith/Chat/ChatModes.h"
+#include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Service/ServerFeatures.h"
+#include "Quorlith/Service/Session.h"
+#include "Quorlith/Service/TokenStore.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Shell/MacSidebar.h"
+#include "tests/support/Await.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/FakeSignIn.h"
+#include "tests/support/FixedTokens.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+Agent bot(const QString& id, const QString& name, std::optional<QString> kind, const QString& status = QStringLiteral("on")) {
+    Agent agent;
+    agent.id = id;
+    agent.name = name;
+    agent.kind = std::move(kind);
+    agent.status = status;
+    return agent;
+}
+
+QByteArray chatList(int count) {
+    QJsonArray chats;
+    for (int i = 1; i <= count; ++i)
+        chats.append(QJsonObject{{"id", QStringLiteral("c%1").arg(i)}, {"title", QStringLiteral("Chat %1").arg(i)}});
+    return QJsonDocument(QJsonObject{{"chats", chats}}).toJson(QJsonDocument::Compact);
+}
+
+// Notices with objects, as the chat screen would receive them.
+struct NoticeLog {
+    QList<std::pair<QString, QVariant>> seen;
+    QMetaObject::Connection connection;
+    NoticeLog() {
+        connection = QObject::connect(&Notices::instance(), &Notices::postedObject,
+                                      [this](const QString& name, const QVariant& object) { seen.append({name, object}); });
+    }
+    ~NoticeLog() { QObject::disconnect(connection); }
+};
+
+}
+
+class TestSidebar : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FakeService> service;
+    std::unique_ptr<FakeSignIn> signIn;
+    std::unique_ptr<TokenStore> tokens;
+    std::unique_ptr<Session> session;
+    FixedTokens fixed;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<DeskStatus> desk;
+    std::unique_ptr<ServerChats> chats;
+    std::unique_ptr<ChatModes> modes;
+    std::unique_ptr<AskStore> store;
+    std::unique_ptr<MacSidebar> sidebar;
+
+    void make() {
+        sidebar = std::make_unique<MacSidebar>(*session, *model, *desk, *store, *chats);
+        sidebar->resize(260, 900);
+    }
+    QString rowText(const QString& link) {
+        QWidget* row = sidebar->rowWidget(link);
+        if (!row) return QStringLiteral("<none>");
+        QStringList texts;
+        for (QLabel* label : row->findChildren<QLabel*>()) texts << label->text();
+        return texts.join(QLatin1Char('|'));
+    }
+    QStringList headers() {
+        QStringList found;
+        for (int i = 0; i < sidebar->list().count(); ++i) {
+            QListWidgetItem* item = sidebar->list().item(i);
+            if (item->flags() == Qt::NoItemFlags && item->data(Qt::UserRole + 1).toString().isEmpty()) {
+                if (auto* label = sidebar->list().itemWidget(item)->findChild<QLabel*>()) found << label->text();
+            }
+        }
+        return found;
+    }
+    QString selectedLink() {
+        const auto items = sidebar->list().selectedItems();
+        return items.isEmpty() ? QString() : items.first()->data(Qt::UserRole + 1).toString();
+    }
+
+private Q_SLOTS:
+    void init() {
+        ServerFeatures::resetShared();
+        service = std::make_unique<FakeService>();
+        service->on("GET", "/api/world/ask/thread", FakeService::Response::json(R"({"stored":true,"messages":[],"cursor":0})"));
+        signIn = std::make_unique<FakeSignIn>(*service);
+        tokens = std::make_unique<TokenStore>(signIn->config());
+        session = std::make_unique<Session>(*tokens, API(service->base(), tokens.get()), signIn->config());
+        const API api(service->base(), &fixed);
+        model = std::make_unique<AppModel>(api);
+        desk = std::make_unique<DeskStatus>();
+        chats = std::make_unique<ServerChats>(api, ChatClock::system());
+        modes = std::make_unique<ChatModes>(api, appPreferences());
+        store = std::make_unique<AskStore>(api, *chats, *modes, appPreferences(), ChatClock::system());
+        appPreferences().remove(QStringLiteral("quorlith.ask.chat.v1"));
+    }
+    void cleanup() {
+        sidebar.reset();
+        store.reset();
+        modes.reset();
+        chats.reset();
+        desk.reset();
+        model.reset();
+        session.reset();
+        tokens.reset();
+        signIn.reset();
+        service.reset();
+    }
+
+    void listedBots() {
+        const QList<Agent> agents{bot("b1", "Made", QStringLiteral("user")),
+                                  bot("b2", "Retired", QStringLiteral("user"), QStringLiteral("retired")),
+                                  bot("hire-7", "Hired", std::nullopt),
+                                  bot("b4", "Service bot", QStringLiteral("system")),
+                                  bot("b5", "Capital R", QStringLiteral("user"), QStringLiteral("Retired")),
+                                  bot("HIRE-8", "Upper", std::nullopt)};
+        QStringList ids;
+        for (const Agent& agent : MacSidebar::listedBots(agents)) ids << agent.id;
+        QCOMPARE(ids, (QStringList{"b1", "hire-7", "b5"}));
+    }
+
+    void recentChatsKeepTheMainChat() {
+        QList<MacSidebar::Chat> many;
+        for (int i = 1; i <= 25; ++i) many.append({QStringLiteral("c%1").arg(i), QStringLiteral("Chat %1").arg(i)});
+        many.append({QStringLiteral("main"), QStringLiteral("Earlier")});
+        const QList<MacSidebar::Chat> shown = MacSidebar::recentChats(many);
+        QCOMPARE(shown.size(), 20);
+        QCOMPARE(shown.at(18).id, QStringLiteral("c19"));
+        QCOMPARE(shown.last().id, QStringLiteral("main"));
+        const QList<MacSidebar::Chat> few = MacSidebar::recentChats(many.mid(22));
+        QCOMPARE(few.size(), 4);
+    }
+
+    void sectionsAndRows() {
+        service->on("GET", "/api/world/ask/chats", FakeService::Response::json(chatList(3)));
+        model->setAgents({bot("b1", "Nova", QStringLiteral("user")), bot("b9", "Ops", QStringLiteral("system"))});
+        make();
+        // No service chats yet: the store still lists the main chat, so "Chats" shows with "Earlier".
+        QVERIFY(await(chats->load()).ok());
+        QCOMPARE(headers(), (QStringList{"Work", "Bots", "Chats", "Tools"}));
+        QCOMPARE(rowText("place:chat"), QStringLiteral("quorlith"));
+        QCOMPARE(rowText("bot:b1"), QStringLiteral("Nova"));
+        QCOMPARE(rowText("bot:b9"), QStringLiteral("<none>"));
+        QCOMPARE(rowText("make"), QStringLiteral("Make a bot"));
+        QCOMPARE(rowText("chat:c2"), QStringLiteral("Chat 2"));
+        QCOMPARE(rowText("chat:main"), QStringLiteral("Earlier"));
+        QCOMPARE(rowText("place:inbox"), QStringLiteral("Inbox"));
+        QCOMPARE(rowText("place:computer.mac"), QStringLiteral("This Mac|Not connected"));
+        QCOMPARE(sidebar->rowWidget("bot:b1")->objectName(), QStringLiteral("sidebar.bot.b1"));
+        QCOMPARE(sidebar->rowWidget("chat:c2")->objectName(), QStringLiteral("sidebar.serverchat.c2"));
+        QCOMPARE(sidebar->rowWidget("place:computer.mac")->objectName(), QStringLiteral("sidebar.thismac"));
+        QVERIFY(!sidebar->rowWidget("place:inbox")->findChild<QWidget*>(QStringLiteral("sidebar.badge")));
+        model->setNeedsYouCount(4);
+        QCOMPARE(rowText("place:inbox"), QStringLiteral("Inbox"));
+        QVERIFY(sidebar->rowWidget("place:inbox")->findChild<QWidget*>(QStringLiteral("sidebar.badge")));
+        QCOMPARE(selectedLink(), QStringLiteral("place:chat"));
+    }
+
+    void thisMacLine() {
+        DeskStatus status;
+        QCOMPARE(status.statusLine(), QStringLiteral("Not connected"));
+        status.setPhase(DeskStatus::Phase::working, QStringLiteral("Invoices"));
+        QCOMPARE(status.statusLine(), QStringLiteral("Working: Invoices"));
+        status.setPhase(DeskStatus::Phase::working);
+        QCOMPARE(status.statusLine(), QStringLiteral("Working"));
+        status.setPhase(DeskStatus::Phase::online);
+        QCOMPARE(status.statusLine(), QStringLiteral("Ready for jobs"));
+        status.setPhase(DeskStatus::Phase::paused);
+        QCOMPARE(status.statusLine(), QStringLiteral("Paused"));
+        status.setPhase(DeskStatus::Phase::connecting);
+        QCOMPARE(status.statusLine(), QStringLiteral("Connecting"));
+        status.setPhase(DeskStatus::Phase::revoked);
+        status.setMachineName(QStringLiteral("Studio"));
+        QCOMPARE(status.statusLine(), QStringLiteral("Offline"));
+        status.setPhase(DeskStatus::Phase::notConnected);
+        QCOMPARE(status.statusLine(), QStringLiteral("Offline"));
+
+        make();
+        desk->setPhase(DeskStatus::Phase::online);
+        QCOMPARE(rowText("place:computer.mac"), QStringLiteral("This Mac|Ready for jobs"));
+        QVERIFY(sidebar->rowWidget("place:computer.mac")->findChild<QWidget*>(QStringLiteral("sidebar.thismac.on")));
+    }
+
+    void linksMoveThePlaceAndPostLater() {
+        model->setAgents({bot("a:b", "Colon", QStringLiteral("user"))});
+        make();
+        QSignalSpy asked(sidebar.get(), &MacSidebar::placeRequested);
+        NoticeLog log;
+
+        sidebar->setPlace(MacPlace::home);
+        sidebar->openLink(QStringLiteral("bot:a:b"));
+        QCOMPARE(sidebar->place(), MacPlace::chat);
+        QCOMPARE(selectedLink(), QStringLiteral("place:chat"));
+        QVERIFY(log.seen.isEmpty());  // the chat screen is asked 0.15 s later
+        QTRY_COMPARE(log.seen.size(), 1);
+        QCOMPARE(log.seen.first().first, QStringLiteral("quorlith.openBot"));
+        QCOMPARE(log.seen.first().second, QVariant(QStringLiteral("a:b")));
+
+        sidebar->openLink(QStringLiteral("place:computer.mac"));
+        QCOMPARE(sidebar->place(), MacPlace::computer);
+        QCOMPARE(selectedLink(), QStringLiteral("place:computer"));
+
+        for (const char* nothing : {"place:Home", "place:", "home", "make:x", "place:computer.Mac"})
+            sidebar->openLink(QString::fromLatin1(nothing));
+        sidebar->openLink(std::nullopt);
+        QCOMPARE(sidebar->place(), MacPlace::computer);
+
+        log.seen.clear();
+        sidebar->openLink(QStringLiteral("make"));
+        QTRY_COMPARE(log.seen.size(), 1);
+        QCOMPARE(log.seen.first(), (std::pair<QString, QVariant>{QStringLiteral("quorlith.makeBot"), QVariant()}));
+        QCOMPARE(asked.count(), 3);
+
+        // With no place chosen nothing is selected.
+        sidebar->setPlace(std::nullopt);
+        QCOMPARE(selectedLink(), QString());
+        QVERIFY(!sidebar->selection());
+    }
+
+    void pickingARowByClickFollowsItsLink() {
+        model->setAgents({bot("b1", "Nova", QStringLiteral("user"))});
+        make();
+        sidebar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(sidebar.get()));
+        QListWidgetItem* item = sidebar->itemForLink(QStringLiteral("bot:b1"));
+        QVERIFY(item);
+        sidebar->list().setCurrentItem(item);
+        QCOMPARE(sidebar->place(), MacPlace::chat);
+        // The bot row does not stay selected: the chat row shows the place.
+        QTRY_COMPARE(selectedLink(), QStringLiteral("place:chat"));
+        sidebar->list().setCurrentItem(sidebar->itemForLink(QStringLiteral("place:leads")));
+        QCOMPARE(sidebar->place(), MacPlace::leads);
+        QTest::mouseClick(&sidebar->settingsButton(), Qt::LeftButton);
+        QCOMPARE(sidebar->place(), MacPlace::settings);
+        QCOMPARE(selectedLink(), QString());
+    }
+
+    void chatLinksSwitchTheStore() {
+        service->on("GET", "/api/world/ask/chats", FakeService::Response::json(chatList(2)));
+        make();
+        QVERIFY(await(chats->load()).ok());
+        NoticeLog log;
+        sidebar->openLink(QStringLiteral("chat:c2"));
+        QCOMPARE(store->chatId(), std::optional<QString>(QStringLiteral("c2")));
+        QTRY_COMPARE(log.seen.size(), 1);
+        QCOMPARE(log.seen.first(), (std::pair<QString, QVariant>{QStringLiteral("quorlith.openBot"), QVariant()}));
+        sidebar->openLink(QStringLiteral("chat:unknown"));
+        QCOMPARE(store->chatId(), std::optional<QString>(QStringLiteral("c2")));
+        sidebar->openLink(QStringLiteral("chat:main"));
+        QCOMPARE(store->chatId(), std::nullopt);
+        sidebar->openLink(QStringLiteral("server:c9"));
+        QCOMPARE(store->chatId(), std::optional<QString>(QStringLiteral("c9")));
+        QCOMPARE(sidebar->place(), MacPlace::chat);
+    }
+
+    void renameInPlace() {
+        service->on("GET", "/api/world/ask/chats", FakeService::Response::json(chatList(2)));
+        service->on("PATCH", "/api/world/ask/chats/c1", FakeService::Response::json("{}", 500));
+        make();
+        QVERIFY(await(chats->load()).ok());
+        chats->setEditing(QStringLiteral("c1"));
+        auto* field = sidebar->rowWidget("chat:c1")->findChild<QLineEdit*>(QStringLiteral("sidebar.rename"));
+        QVERIFY(field);
+        QCOMPARE(field->text(), QStringLiteral("Chat 1"));
+        field->setText(QStringLiteral("Renamed"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(service->count("PATCH", "/api/world/ask/chats/c1"), 1);
+        // The save failed: the old name is back and the failure shows under the chats.
+        QTRY_COMPARE(rowText("chat:c1"), QStringLiteral("Chat 1"));
+        QTRY_VERIFY(sidebar->findChild<QWidget*>(QStringLiteral("sidebar.chats.message")));
+        QVERIFY(chats->message().has_value());
+        QCOMPARE(sidebar->findChild<QWidget*>(QStringLiteral("sidebar.chats.message"))->findChild<QLabel*>()->text(),
+                 *chats->message());
+
+        // Escape cancels without sending.
+        chats->setEditing(QStringLiteral("c2"));
+        field = sidebar->rowWidget("chat:c2")->findChild<QLineEdit*>(QStringLiteral("sidebar.rename"));
+        QVERIFY(field);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QTRY_VERIFY(!chats->editing());
+        QCOMPARE(service->count("PATCH", "/api/world/ask/chats/c2"), 0);
+    }
+
+    void settingsBlockShowsTheEmail() {
+        make();
+        QVERIFY(sidebar->findChild<QLabel*>(QStringLiteral("sidebar.email"))->isHidden());
+    }
+};
+
+QL_TEST(TestSidebar)
+#include "tst_Sidebar.moc"

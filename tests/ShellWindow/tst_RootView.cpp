@@ -1,0 +1,431 @@
+#include "Quorlith/Chat/AskStore.h"
+#include "Quorlith/Chat/ChatClock.h"
+#include "Quorlith/Chat/ChatModes.h"
+#include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Platform/SecretStore.h"
+#include "Quorlith/Service/Keychain.h"
+#include "Quorlith/Service/NameSync.h"
+#include "Quorlith/Service/ServerFeatures.h"
+#include "Quorlith/Service/Session.h"
+#include "Quorlith/Service/TokenStore.h"
+#include "Quorlith/Service/YourNameStore.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Shell/MacLaunchWait.h"
+#include "Quorlith/Shell/MacMainWindow.h"
+#include "Quorlith/Shell/MacMainView.h"
+#include "Quorlith/Shell/MacRootView.h"
+#include "Quorlith/Shell/MacSignInView.h"
+#include "Quorlith/Shell/QuorlithMacApp.h"
+#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Wire/Json.h"
+#include "tests/support/Await.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/FakeSignIn.h"
+#include "tests/support/FixedTokens.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+using Phase = Session::Phase;
+using Stage = MacRootView::Stage;
+
+// A first run the test can watch: counts what the root view asks of it.
+struct FirstRunProbe {
+    bool active = false;
+    int starts = 0;
+    int closes = 0;
+    int moveIns = 0;
+    int cleared = 0;
+    FirstRunHooks hooks() {
+        FirstRunHooks made;
+        made.active = [this] { return active; };
+        made.start = [this] {
+            ++starts;
+            active = true;
+        };
+        made.closeIfUnstarted = [this] {
+            ++closes;
+            active = false;
+        };
+        made.moveIn = [this]() -> QCoro::Task<> {
+            ++moveIns;
+            co_return;
+        };
+        made.clearPendingFiles = [this] { ++cleared; };
+        return made;
+    }
+};
+
+}
+
+class TestRootView : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FakeService> service;
+    std::unique_ptr<FakeSignIn> signIn;
+    std::unique_ptr<TokenStore> tokens;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<Router> router;
+    std::unique_ptr<DeskStatus> desk;
+    // The name check outlives each test: a pull may still be on its way when a test ends.
+    std::unique_ptr<FakeService> nameService;
+    FixedTokens nameTokens;
+    std::unique_ptr<NameSync> names;
+    std::unique_ptr<FakeBrowser> browser;
+    std::unique_ptr<ServerChats> chats;
+    std::unique_ptr<ChatModes> modes;
+    std::unique_ptr<AskStore> chat;
+    std::unique_ptr<MacRootView> root;
+    FirstRunProbe firstRun;
+
+    void makeRoot() {
+        root = std::make_unique<MacRootView>(*session, *model, *router, *desk, *browser, *names);
+        root->resize(1000, 700);
+        root->show();
+    }
+    void storeSignIn(std::optional<QString> firstName = QStringLiteral("Ada")) {
+        const WorkOSTokens saved = signIn->issue(3600, QStringLiteral("ada@example.com"), firstName);
+        QVERIFY(await(Keychain::save(Json::serialize(saved.toJson()), QStringLiteral("kov.workos.session"))).ok());
+    }
+    void serveWorld(const QByteArray& state) {
+        service->on("GET", "/api/world/state", FakeService::Response::json(state));
+        service->on("GET", "/api/world/agent-identity", FakeService::Response::json("{}"));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        nameService = std::make_unique<FakeService>();
+        names = std::make_unique<NameSync>(API(nameService->base(), &nameTokens));
+    }
+    void cleanupTestCase() {
+        names.reset();
+        nameService.reset();
+    }
+    void init() {
+        // Fresh per test: the secrets, and the features the shared request routine remembers.
+        SecretStore::install(std::make_unique<MemorySecretStore>());
+        ServerFeatures::resetShared();
+        for (const QString& key : {MacRootView::askedKey, MacRootView::pendingSetupKey})
+            appPreferences().remove(key);
+        service = std::make_unique<FakeService>();
+        signIn = std::make_unique<FakeSignIn>(*service);
+        tokens = std::make_unique<TokenStore>(signIn->config());
+        const API api(service->base(), tokens.get());
+        session = std::make_unique<Session>(*tokens, api, signIn->config());
+        model = std::make_unique<AppModel>(api);
+        router = std::make_unique<Router>();
+        desk = std::make_unique<DeskStatus>();
+        browser = std::make_unique<FakeBrowser>();
+        chats = std::make_unique<ServerChats>(api, ChatClock::system());
+        modes = std::make_unique<ChatModes>(api, appPreferences());
+        chat = std::make_unique<AskStore>(api, *chats, *modes, appPreferences(), ChatClock::system());
+        MacMainView::setChatStores(chat.get(), chats.get());
+        firstRun = FirstRunProbe{};
+        MacRootView::setFirstRunHooks(firstRun.hooks());
+        // The account already has a name and this computer was offered the connection: no sheets.
+        nameService->on("GET", "/api/world/account/name", FakeService::Response::json(R"({"firstName":"Ada"})"));
+        nameService->clearRequests();
+        Preferences::standard().setFlag(MacRootView::connectAskedKey, true);
+        Preferences::standard().setFlag(MacRootView::onboardedKey, true);
+    }
+    void cleanup() {
+        root.reset();
+        MacMainView::setChatStores(nullptr, nullptr);
+        chat.reset();
+        modes.reset();
+        chats.reset();
+        MacRootView::setFirstRunHooks({});
+        browser.reset();
+        desk.reset();
+        router.reset();
+        model.reset();
+        session.reset();
+        tokens.reset();
+        signIn.reset();
+        service.reset();
+    }
+
+    void stagesFollowThePhase() {
+        serveWorld(R"({"enabled":true,"agents":[]})");
+        makeRoot();
+        QCOMPARE(root->stage(), Stage::launchWait);
+        QCOMPARE(root->stageWidget()->objectName(), QStringLiteral("mac.launch"));
+        QVERIFY(await(session->restore()).ok());
+        QCOMPARE(session->phase(), Phase::signedOut);
+        QCOMPARE(root->stage(), Stage::signIn);
+        QCOMPARE(root->stageWidget()->objectName(), QStringLiteral("mac.signin"));
+        QVERIFY(!root->askName() && !root->connectMac());
+
+        // Return on the sign-in screen starts the sign-in; the main view follows.
+        QTest::keyClick(root->signInView(), Qt::Key_Return);
+        QTRY_COMPARE(session->phase(), Phase::signedIn);
+        QCOMPARE(root->stage(), Stage::main);
+        QVERIFY(root->mainView());
+        QCOMPARE(root->stageWidget(), static_cast<QWidget*>(root->mainView()));
+
+        // Signing out goes back to the sign-in screen and forgets the account's flags.
+        appPreferences().setFlag(MacRootView::askedKey, true);
+        QVERIFY(await(session->signOut()).ok());
+        QCOMPARE(root->stage(), Stage::signIn);
+        QVERIFY(!root->mainView());
+        QVERIFY(!appPreferences().contains(MacRootView::askedKey));
+        QVERIFY(!Preferences::standard().contains(MacRootView::connectAskedKey));
+        QVERIFY(!Preferences::standard().contains(MacRootView::onboardedKey));
+    }
+
+    void launchWaitExplainsAfterThreeSeconds() {
+        MacLaunchWait wait;
+        wait.show();
+        QCOMPARE(wait.titleText(), MacLaunchWait::openingTitle);
+        QVERIFY(wait.findChild<QLabel*>(QStringLiteral("launch.help"))->isHidden());
+        QVERIFY(wait.findChild<QWidget*>(QStringLiteral("launch.logo")));
+        QTest::qWait(2500);
+        QCOMPARE(wait.stage(), MacLaunchStage::opening);
+        QTRY_COMPARE_WITH_TIMEOUT(wait.stage(), MacLaunchStage::keychainHelp, 1500);
+        QCOMPARE(wait.titleText(), QStringLiteral("Waiting for your Mac"));
+        auto* help = wait.findChild<QLabel*>(QStringLiteral("launch.help"));
+        QVERIFY(!help->isHidden());
+        QCOMPARE(help->text(), QStringLiteral("macOS is asking whether quorlith may open its saved sign-in. Find the "
+                                              "Keychain window and choose Always Allow, then quorlith opens."));
+    }
+
+    void signInFailureShowsTheMessage() {
+        makeRoot();
+        QVERIFY(await(session->restore()).ok());
+        MacSignInView* view = root->signInView();
+        QVERIFY(view);
+        signIn->setRefusePage(true);
+        QVERIFY(view->signInButton().isEnabled());
+        view->signIn();
+        QTRY_VERIFY(!session->busy());
+        QCOMPARE(session->phase(), Phase::signedOut);
+        QVERIFY(!view->messageLabel().isHidden());
+        QCOMPARE(view->messageLabel().text(), session->message().value_or(QString()));
+        QVERIFY(!view->messageLabel().text().isEmpty());
+        QVERIFY(view->signInButton().isEnabled());
+    }
+
+    void nameSheetAfterThePull() {
+        nameService->on("GET", "/api/world/account/name", FakeService::Response::json("{}"));
+        serveWorld(R"({"enabled":true,"agents":[]})");
+        storeSignIn(std::nullopt);
+        appPreferences().remove(YourNameStore::firstNameKey);
+        appPreferences().remove(YourNameStore::ownNameKey);
+        makeRoot();
+        QVERIFY(await(session->restore()).ok());
+        // The name check answers "no name"; the sheet comes 0.4 s after it, not before.
+        QTRY_COMPARE(nameService->count("GET", "/api/world/account/name"), 1);
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY(root->askName());
+        QVERIFY(clock.elapsed() >= 300);
+        QVERIFY(root->nameSheet());
+        QCOMPARE(root->nameSheet()->objectName(), QStringLiteral("nameAsk"));
+        QTest::mouseClick(root->nameSheet()->findChild<QAbstractButton*>(QStringLiteral("nameAsk.notNow")), Qt::LeftButton);
+        QTRY_VERIFY(!root->askName());
+        QCOMPARE(appPreferences().flag(MacRootView::askedKey), std::optional<bool>(true));
+    }
+
+    void noNameSheetOverTheFirstRun() {
+        nameService->on("GET", "/api/world/account/name", FakeService::Response::json("{}"));
+        serveWorld(R"({"enabled":true,"agents":[]})");
+        service->on("GET", "/api/world/quick-start", FakeService::Response::json("{}"));
+        Preferences::standard().remove(MacRootView::onboardedKey);
+        appPreferences().remove(YourNameStore::firstNameKey);
+        appPreferences().remove(YourNameStore::ownNameKey);
+        storeSignIn(std::nullopt);
+        makeRoot();
+        QVERIFY(await(session->restore()).ok());
+        QTRY_COMPARE(firstRun.starts, 1);
+        QTest::qWait(900);
+        QVERIFY(!root->askName());
+        firstRun.active = false;
+        QTRY_VERIFY_WITH_TIMEOUT(root->askName(), 2000);
+    }
+
+    void setupSequence_data() {
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<bool>("onboarded");
+        QTest::addColumn<int>("stateStatus");
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<QByteArray>("quickStart");
+        QTest::addColumn<int>("starts");
+        QTest::addColumn<int>("closes");
+        QTest::addColumn<int>("moveIns");
+        QTest::addColumn<bool>("pendingAfter");
+        QTest::addColumn<bool>("onboardedAfter");
+        const QByteArray none = "{}";
+        QTest::newRow("pending, established false with bots: move in")
+            << true << false << 200 << QByteArray(R"({"enabled":true,"established":false,"agents":[{"id":"a","name":"A","status":"on"}]})")
+            << none << 0 << 0 << 1 << true << false;
+        QTest::newRow("pending, already set up: dropped")
+            << true << false << 200 << QByteArray(R"({"enabled":true,"agents":[{"id":"a","name":"A","status":"on"}]})")
+            << none << 0 << 0 << 0 << false << false;
+        QTest::newRow("pending, the check fails: kept, no move in")
+            << true << false << 500 << none << none << 0 << 0 << 0 << true << false;
+        QTest::newRow("onboarded: nothing")
+            << false << true << 200 << QByteArray(R"({"enabled":true,"agents":[]})") << none << 0 << 0 << 0 << false << true;
+        QTest::newRow("not onboarded, nothing set up: first run stays")
+            << false << false << 200 << QByteArray(R"({"enabled":true,"agents":[]})") << none << 1 << 0 << 0 << false << false;
+        QTest::newRow("not onboarded, bots without established: closes")
+            << false << false << 200 << QByteArray(R"({"enabled":true,"agents":[{"id":"a","name":"A","status":"on"}]})")
+            << none << 1 << 1 << 0 << false << true;
+        QTest::newRow("not onboarded, a quick start exists")
+            << false << false << 200 << QByteArray(R"({"enabled":true,"agents":[]})")
+            << QByteArray(R"({"quickStart":{"name":"x"}})") << 1 << 1 << 0 << false << true;
+    }
+    void setupSequence() {
+        QFETCH(bool, pending);
+        QFETCH(bool, onboarded);
+        QFETCH(int, stateStatus);
+        QFETCH(QByteArray, state);
+        QFETCH(QByteArray, quickStart);
+        QFETCH(int, starts);
+        QFETCH(int, closes);
+        QFETCH(int, moveIns);
+        QFETCH(bool, pendingAfter);
+        QFETCH(bool, onboardedAfter);
+        service->on("GET", "/api/world/state", FakeService::Response::json(state, stateStatus));
+        service->on("GET", "/api/world/agent-identity", FakeService::Response::json("{}"));
+        service->on("GET", "/api/world/quick-start", FakeService::Response::json(quickStart));
+        if (pending) appPreferences().setString(MacRootView::pendingSetupKey, QStringLiteral("{\"business\":{}}"));
+        else appPreferences().remove(MacRootView::pendingSetupKey);
+        if (onboarded) Preferences::standard().setFlag(MacRootView::onboardedKey, true);
+        else Preferences::standard().remove(MacRootView::onboardedKey);
+        storeSignIn();
+        makeRoot();
+        QSignalSpy settled(root.get(), &MacRootView::setupSettled);
+        QVERIFY(await(session->restore()).ok());
+        QVERIFY(settled.count() == 1 || settled.wait(5000));
+        QCOMPARE(firstRun.starts, starts);
+        QCOMPARE(firstRun.closes, closes);
+        QCOMPARE(firstRun.moveIns, moveIns);
+        QCOMPARE(appPreferences().contains(MacRootView::pendingSetupKey), pendingAfter);
+        QCOMPARE(Preferences::standard().flag(MacRootView::onboardedKey).value_or(false), onboardedAfter);
+    }
+
+    void permissionSentences() {
+        QCOMPARE(MacRootView::permissionsSentence({}), QStringLiteral("All allowed"));
+        QCOMPARE(MacRootView::permissionsSentence(MacRootView::missingPermissionNames(true, true, false)),
+                 QStringLiteral("Accessibility needs you"));
+        QCOMPARE(MacRootView::permissionsSentence(MacRootView::missingPermissionNames(false, true, false)),
+                 QStringLiteral("Screen Recording and Accessibility need you"));
+        QCOMPARE(MacRootView::permissionsSentence(MacRootView::missingPermissionNames(false, false, false)),
+                 QStringLiteral("Screen Recording, Files and folders and Accessibility need you"));
+    }
+};
+
+class TestQuit : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void theQuestionAsTheUserSeesIt() {
+        std::unique_ptr<QMessageBox> box(QuorlithMacApp::makeQuitQuestion(nullptr));
+        QCOMPARE(box->text(), QStringLiteral("A job is running on this Mac. Quit anyway?"));
+        QCOMPARE(box->informativeText(), QStringLiteral("The job stops and is reported as not finished."));
+        const QList<QAbstractButton*> buttons = box->buttons();
+        QCOMPARE(buttons.size(), 2);
+        QCOMPARE(box->defaultButton()->text(), QStringLiteral("Keep Running"));
+        QCOMPARE(box->escapeButton()->text(), QStringLiteral("Keep Running"));
+        QCOMPARE(box->buttonRole(box->findChild<QAbstractButton*>(QStringLiteral("quit.quit"))), QMessageBox::DestructiveRole);
+    }
+
+    void quitsAtOnceUnlessAJobRuns() {
+        DeskStatus desk;
+        QuorlithMacApp app(Session::shared(), AppModel::shared(), Router::shared(), desk);
+        int quits = 0;
+        app.setQuitAction([&quits] { ++quits; });
+        for (auto phase : {DeskStatus::Phase::online, DeskStatus::Phase::paused, DeskStatus::Phase::connecting,
+                           DeskStatus::Phase::notConnected, DeskStatus::Phase::revoked}) {
+            desk.setPhase(phase);
+            QuorlithMacApp fresh(Session::shared(), AppModel::shared(), Router::shared(), desk);
+            fresh.setQuitAction([&quits] { ++quits; });
+            fresh.requestQuit();
+            QVERIFY(!fresh.quitQuestion());
+        }
+        QCOMPARE(quits, 5);
+    }
+
+    void keepRunningKeepsTheJob() {
+        DeskStatus desk;
+        desk.setPhase(DeskStatus::Phase::working, QStringLiteral("Weekly report"));
+        int stops = 0;
+        desk.setJobStopper([&stops](std::function<void()> done) {
+            ++stops;
+            done();
+        });
+        QuorlithMacApp app(Session::shared(), AppModel::shared(), Router::shared(), desk);
+        int quits = 0;
+        app.setQuitAction([&quits] { ++quits; });
+        app.requestQuit();
+        QVERIFY(app.quitQuestion());
+        // Return presses the default button, "Keep Running".
+        QTest::keyClick(app.quitQuestion(), Qt::Key_Return);
+        QTRY_VERIFY(!app.quitQuestion());
+        QCOMPARE(quits, 0);
+        QCOMPARE(stops, 0);
+    }
+
+    void quitStopsTheJobFirst() {
+        DeskStatus desk;
+        desk.setPhase(DeskStatus::Phase::working, QStringLiteral("Weekly report"));
+        std::function<void()> pendingDone;
+        desk.setJobStopper([&pendingDone](std::function<void()> done) { pendingDone = std::move(done); });
+        QuorlithMacApp app(Session::shared(), AppModel::shared(), Router::shared(), desk);
+        int quits = 0;
+        app.setQuitAction([&quits] { ++quits; });
+        app.requestQuit();
+        QTest::mouseClick(app.quitQuestion()->findChild<QAbstractButton*>(QStringLiteral("quit.quit")), Qt::LeftButton);
+        QVERIFY(pendingDone);
+        QCOMPARE(quits, 0);  // waits for the job to be reported
+        pendingDone();
+        QCOMPARE(quits, 1);
+        pendingDone();  // a late second report changes nothing
+        QCOMPARE(quits, 1);
+    }
+
+    void aStopThatNeverSettlesStillQuits() {
+        DeskStatus desk;
+        desk.setPhase(DeskStatus::Phase::working);
+        desk.setJobStopper([](std::function<void()>) {});
+        QuorlithMacApp app(Session::shared(), AppModel::shared(), Router::shared(), desk);
+        int quits = 0;
+        app.setQuitAction([&quits] { ++quits; });
+        app.requestQuit();
+        QTest::mouseClick(app.quitQuestion()->findChild<QAbstractButton*>(QStringLiteral("quit.quit")), Qt::LeftButton);
+        QCOMPARE(quits, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(quits, 1, QuorlithMacApp::stopWaitMs + 2000);
+    }
+
+    void loginItemArgument() {
+        QVERIFY(QuorlithMacApp::launchedAsLoginItem({"quorlith", "--autostart"}));
+        QVERIFY(!QuorlithMacApp::launchedAsLoginItem({"quorlith"}));
+        QVERIFY(!QuorlithMacApp::launchedAsLoginItem({"quorlith", "autostart"}));
+    }
+
+    void aLoginItemStartShowsNoWindow() {
+        DeskStatus desk;
+        QuorlithMacApp app(Session::shared(), AppModel::shared(), Router::shared(), desk);
+        app.didFinishLaunching(true);
+        QVERIFY(!app.mainWindow().isVisible());
+        app.showMainWindow();
+        QVERIFY(app.mainWindow().isVisible());
+        // Closing the window hides it; the application goes on.
+        app.mainWindow().close();
+        QVERIFY(!app.mainWindow().isVisible());
+    }
+};
+
+QL_TEST(TestRootView)
+QL_TEST(TestQuit)
+#include "tst_RootView.moc"
