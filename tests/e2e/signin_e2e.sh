@@ -85,4 +85,15 @@ grep -m1 "main view shown:" "$artifacts/app.log"
 grep "sidebar: " "$artifacts/app.log" | tail -n 1
 grep -m1 "QLLAUNCH" "$artifacts/app.log"
 echo "e2e: signed in and saw the main window with its sidebar; screenshot $artifacts/e2e-main.png"
+
+# A second start finds the saved sign-in and the launch snapshots: straight to the main window.
+kill "${pids[1]}"
+wait "${pids[1]}" 2>/dev/null || true
+"$app" >"$artifacts/app-warm.log" 2>&1 &
+pids+=($!)
+wait_for "QLLAUNCH first content (main from snapshot)" 60 "$artifacts/app-warm.log" ||
+  fail "a warm start did not paint the main window from the snapshot"
+grep -q "window shows: sign-in" "$artifacts/app-warm.log" && fail "a warm start asked to sign in again"
+sleep 1
+echo "e2e: warm start $(grep -m1 -o 'QLLAUNCH.*' "$artifacts/app-warm.log"); resident $(grep VmRSS /proc/$!/status | tr -s ' ')"
 echo "1 passed, 0 failed"
