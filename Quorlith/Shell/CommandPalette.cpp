@@ -49,7 +49,7 @@ public:
 
     [[nodiscard]] QSize sizeHint() const override {
         const int line = std::max(QFontMetrics(QLFont::body()).height(), 20);
-        return {CommandPalette::width - 16, line + 16};
+        return {CommandPalette::paletteWidth - 16, line + 16};
     }
 
 protected:
@@ -180,7 +180,7 @@ void CommandPalette::setupContent() {
     scroll->setWidget(rowsHost_);
     layout->addWidget(scroll);
 
-    setFixedWidth(width);
+    setFixedWidth(paletteWidth);
     connect(field_, &QLineEdit::textChanged, this, [this] {
         picked_ = 0;
         rebuildRows();

@@ -25,7 +25,7 @@ public:
         friend bool operator==(const Item&, const Item&) = default;
     };
 
-    static constexpr int width = 520;
+    static constexpr int paletteWidth = 520;
     static constexpr int listHeight = 320;
     static inline const QString placeholder = QStringLiteral("Go to, or type a command");
 

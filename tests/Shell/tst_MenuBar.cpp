@@ -1,0 +1,222 @@
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Service/Session.h"
+#include "Quorlith/Service/TokenStore.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Shell/MacMainView.h"
+#include "Quorlith/Shell/MacMainWindow.h"
+#include "Quorlith/Shell/MenuBarView.h"
+#include "Quorlith/Shell/QuickAsk.h"
+#include "Quorlith/Shell/QuorlithMacApp.h"
+#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Shell/StatusItem.h"
+#include "Quorlith/Shell/Updater.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/FakeSignIn.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+using Phase = DeskStatus::Phase;
+
+class MenuBarTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<DeskStatus> desk;
+    std::unique_ptr<MacUpdater> updater;
+    QStringList called;
+
+    MenuBarView::Hooks hooks() {
+        MenuBarView::Hooks made;
+        made.openMainWindow = [this] { called << QStringLiteral("open"); };
+        made.quickAsk = [this] { called << QStringLiteral("quickAsk"); };
+        made.requestQuit = [this] { called << QStringLiteral("quit"); };
+        made.refreshPermissions = [this] { called << QStringLiteral("permissions"); };
+        return made;
+    }
+    static QStringList entries(const QMenu& menu) {
+        QStringList found;
+        for (QAction* action : menu.actions())
+            if (action->isVisible()) found << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return found;
+    }
+
+private Q_SLOTS:
+    void init() {
+        Preferences::standard().remove(QStringLiteral("ql.mac.machine"));
+        Preferences::standard().remove(MenuBarView::pausedKey);
+        desk = std::make_unique<DeskStatus>();
+        updater = std::make_unique<MacUpdater>(nullptr, [] { return std::optional<QString>(); });
+        called.clear();
+    }
+    void cleanup() {
+        MacMainView::setPaletteMaker({});
+        QuickAsk::shared().hide();
+        updater.reset();
+        desk.reset();
+    }
+
+    void statusLine_data() {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("machine");  // empty: never connected
+        QTest::addColumn<QString>("line");
+        QTest::newRow("never connected") << int(Phase::notConnected) << "" << "" << "Desk-7: Not connected";
+        QTest::newRow("lost connection") << int(Phase::notConnected) << "" << "Studio" << "Studio: Offline";
+        QTest::newRow("revoked") << int(Phase::revoked) << "" << "Studio" << "Studio: Offline";
+        QTest::newRow("revoked, never named") << int(Phase::revoked) << "" << "" << "Desk-7: Not connected";
+        QTest::newRow("connecting") << int(Phase::connecting) << "" << "Studio" << "Studio: Connecting";
+        QTest::newRow("online") << int(Phase::online) << "" << "Studio" << "Studio: Online";
+        QTest::newRow("paused") << int(Phase::paused) << "" << "" << "Desk-7: Paused";
+        QTest::newRow("working") << int(Phase::working) << "Weekly report" << "Studio" << "Working on “Weekly report”";
+    }
+    void statusLine() {
+        QFETCH(int, phase);
+        QFETCH(QString, title);
+        QFETCH(QString, machine);
+        QFETCH(QString, line);
+        const std::optional<QString> name = machine.isEmpty() ? std::nullopt : std::optional<QString>(machine);
+        QCOMPARE(MenuBarView::statusLine(Phase(phase), title, name, QStringLiteral("Desk-7")), line);
+    }
+
+    void statusLabel_data() {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<bool>("paired");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<int>("tint");
+        QTest::addColumn<bool>("pulses");
+        using Tint = MacStatusLabel::Tint;
+        QTest::newRow("offline") << int(Phase::notConnected) << true << "Offline" << "circle" << int(Tint::secondary) << false;
+        QTest::newRow("not connected") << int(Phase::revoked) << false << "Not connected" << "circle" << int(Tint::secondary) << false;
+        QTest::newRow("connecting") << int(Phase::connecting) << true << "Connecting" << "hourglass" << int(Tint::secondary) << false;
+        QTest::newRow("online") << int(Phase::online) << true << "Online" << "circle.fill" << int(Tint::green) << false;
+        QTest::newRow("paused") << int(Phase::paused) << true << "Paused" << "pause.circle" << int(Tint::secondary) << false;
+        QTest::newRow("working") << int(Phase::working) << true << "Working" << "bolt.fill" << int(Tint::accent) << true;
+    }
+    void statusLabel() {
+        QFETCH(int, phase);
+        QFETCH(bool, paired);
+        QFETCH(QString, title);
+        QFETCH(QString, symbol);
+        QFETCH(int, tint);
+        QFETCH(bool, pulses);
+        const MacStatusLabel label = MacStatusLabel::make(Phase(phase), paired);
+        QCOMPARE(label.title, title);
+        QCOMPARE(label.symbol.toString(), symbol);
+        QCOMPARE(int(label.tint), tint);
+        QCOMPARE(label.pulses, pulses);
+    }
+
+    // Never connected: the computer's own name, no pause switch and no gap for it.
+    void neverConnectedHasNoPauseSwitch() {
+        MenuBarView menu(*desk, *updater, hooks());
+        QCOMPARE(entries(menu), (QStringList{MenuBarView::computerName() + ": Not connected", "-", "Open quorlith",
+                                              "Quick ask", "Check for Updates…", "-", "Quit quorlith"}));
+        QVERIFY(!menu.header()->isEnabled());
+        for (QAction* action : menu.actions()) QVERIFY(action->shortcut().isEmpty());
+        QVERIFY(!menu.findChild<CheckForUpdatesButton*>()->isEnabled());
+    }
+
+    void statusFollowsTheDeskWhileOpen() {
+        desk->setMachineName(QStringLiteral("Studio"));
+        MenuBarView menu(*desk, *updater, hooks());
+        QCOMPARE(menu.header()->text(), QStringLiteral("Studio: Offline"));
+        QVERIFY(menu.pauseToggle()->isVisible());
+        menu.popup(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        desk->setPhase(Phase::working, QStringLiteral("Weekly report"));
+        QCOMPARE(menu.header()->text(), QStringLiteral("Working on “Weekly report”"));
+        QCOMPARE(menu.header()->iconText(), QStringLiteral("Working"));
+        desk->setPhase(Phase::online);
+        QCOMPARE(menu.header()->text(), QStringLiteral("Studio: Online"));
+        menu.hide();
+    }
+
+    // The switch shows the stored value at once both ways; the phase changes only when the runner says.
+    void pauseSwitchKeepsTheStoredValue() {
+        desk->setMachineName(QStringLiteral("Studio"));
+        desk->setPhase(Phase::working, QStringLiteral("Invoices"));
+        MenuBarView menu(*desk, *updater, hooks());
+        QVERIFY(!menu.pauseToggle()->isChecked());
+        menu.pauseToggle()->trigger();
+        QCOMPARE(Preferences::standard().flag(MenuBarView::pausedKey), std::optional<bool>(true));
+        QCOMPARE(desk->phase(), Phase::working);
+        // Changed elsewhere (the This Mac page): the switch follows.
+        Preferences::standard().setFlag(MenuBarView::pausedKey, false);
+        QVERIFY(!menu.pauseToggle()->isChecked());
+    }
+
+    void entriesCallTheirActionsAndOpeningRefreshesPermissions() {
+        MenuBarView menu(*desk, *updater, hooks());
+        for (QAction* action : menu.actions())
+            if (action->text() == QLatin1String("Open quorlith") || action->text() == QLatin1String("Quick ask") ||
+                action->text() == QLatin1String("Quit quorlith"))
+                action->trigger();
+        QCOMPARE(called, (QStringList{"open", "quickAsk", "quit"}));
+        called.clear();
+        menu.popup(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        menu.hide();
+        menu.popup(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        menu.hide();
+        QCOMPARE(called, (QStringList{"permissions", "permissions"}));
+    }
+
+    void iconKeepsItsProportionsAt18High_data() {
+        QTest::addColumn<QSizeF>("source");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("square") << QSizeF(64, 64) << QSize(18, 18);
+        QTest::newRow("wide") << QSizeF(40, 20) << QSize(36, 18);
+        QTest::newRow("half rounds up") << QSizeF(1, 4) << QSize(5, 18);
+        QTest::newRow("no height") << QSizeF(3, 0) << QSize(54, 18);
+    }
+    void iconKeepsItsProportionsAt18High() {
+        QFETCH(QSizeF, source);
+        QFETCH(QSize, shown);
+        QCOMPARE(MacStatusItem::iconSize(source), shown);
+        QVERIFY(!MacStatusItem::menuBarIcon().isNull());
+    }
+
+    // The chrome on a whole application: the tray's Quit goes through the quit question, the menus sit
+    // on the main window, and "--quick-ask" from a second start toggles the panel.
+    void chromeOnTheApplication() {
+        FakeService service;
+        FakeSignIn signIn(service);
+        TokenStore tokens(signIn.config());
+        const API api(service.base(), &tokens);
+        Session session(tokens, api, signIn.config());
+        // The quick-ask panel outlives this test, so it gets the process's models, as in the application.
+        QuorlithMacApp app(session, AppModel::shared(), Router::shared(), *desk);
+        installShellChrome(app);
+
+        QStringList menus;
+        for (QAction* action : app.mainWindow().menuBar()->actions()) menus << action->text();
+        QCOMPARE(menus, (QStringList{"quorlith", "File", "Edit", "Go", "Help"}));
+
+        auto* item = app.findChild<MacStatusItem*>();
+        QVERIFY(item);
+        QCOMPARE(item->tray().toolTip(), QStringLiteral("quorlith"));
+        desk->setPhase(Phase::working, QStringLiteral("Weekly report"));
+        QAction* quit = item->menu().findChild<QAction*>(QStringLiteral("menubar.quit"));
+        quit->trigger();
+        QTRY_VERIFY(app.quitQuestion());
+        QCOMPARE(app.quitQuestion()->text(), QStringLiteral("A job is running on this Mac. Quit anyway?"));
+        app.quitQuestion()->findChild<QAbstractButton*>(QStringLiteral("quit.keepRunning"))->click();
+        QTRY_VERIFY(!app.quitQuestion());
+
+        Q_EMIT app.quickAskRequested();
+        QTRY_VERIFY(QuickAsk::shared().panel() && QuickAsk::shared().panel()->isVisible());
+        Q_EMIT app.quickAskRequested();
+        QTRY_VERIFY(!QuickAsk::shared().panel()->isVisible());
+    }
+};
+
+QL_TEST(MenuBarTest)
+#include "tst_MenuBar.moc"

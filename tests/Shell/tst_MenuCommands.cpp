@@ -1,0 +1,218 @@
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Service/Session.h"
+#include "Quorlith/Service/TokenStore.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/CommandPalette.h"
+#include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Shell/MacMainView.h"
+#include "Quorlith/Shell/MenuCommands.h"
+#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Shell/Updater.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/FakeSignIn.h"
+#include "tests/support/TestMain.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+namespace {
+
+// Every notice with its object and when it came, from the moment the log is made.
+struct NoticeLog {
+    struct Seen {
+        QString name;
+        QVariant object;
+        qint64 atMs;
+    };
+    QList<Seen> seen;
+    QElapsedTimer clock;
+    QMetaObject::Connection connection;
+    NoticeLog() {
+        clock.start();
+        connection = QObject::connect(&Notices::instance(), &Notices::postedObject,
+                                      [this](const QString& name, const QVariant& object) {
+                                          seen.append({name, object, clock.elapsed()});
+                                      });
+    }
+    ~NoticeLog() { QObject::disconnect(connection); }
+    [[nodiscard]] std::optional<Seen> find(const QString& name) const {
+        for (const Seen& one : seen)
+            if (one.name == name) return one;
+        return std::nullopt;
+    }
+};
+
+QMenu* menuTitled(QMenuBar& bar, const QString& title) {
+    for (QAction* action : bar.actions())
+        if (action->menu() && action->text() == title) return action->menu();
+    return nullptr;
+}
+
+QStringList titles(const QMenu* menu) {
+    QStringList found;
+    for (QAction* action : menu->actions()) found << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return found;
+}
+
+}
+
+class MenuCommandsTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FakeService> service;
+    std::unique_ptr<FakeSignIn> signIn;
+    std::unique_ptr<TokenStore> tokens;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<Router> router;
+    std::unique_ptr<DeskStatus> desk;
+    std::unique_ptr<MacUpdater> updater;
+    int settingsOpened = 0;
+    int quitAsked = 0;
+
+    QuorlithCommands::Hooks hooks() {
+        return {[this] { ++settingsOpened; }, [this] { ++quitAsked; }};
+    }
+
+private Q_SLOTS:
+    void init() {
+        service = std::make_unique<FakeService>();
+        service->on("GET", "/api/world/state", FakeService::Response::json(R"({"enabled":true,"agents":[]})"));
+        service->on("GET", "/api/world/agent-identity", FakeService::Response::json("{}"));
+        signIn = std::make_unique<FakeSignIn>(*service);
+        tokens = std::make_unique<TokenStore>(signIn->config());
+        const API api(service->base(), tokens.get());
+        session = std::make_unique<Session>(*tokens, api, signIn->config());
+        model = std::make_unique<AppModel>(api);
+        router = std::make_unique<Router>();
+        desk = std::make_unique<DeskStatus>();
+        updater = std::make_unique<MacUpdater>(nullptr, [] { return std::optional<QString>(); });
+        settingsOpened = quitAsked = 0;
+    }
+    void cleanup() {
+        MacMainView::setPaletteMaker({});
+        updater.reset();
+        desk.reset();
+        router.reset();
+        model.reset();
+        session.reset();
+        tokens.reset();
+        signIn.reset();
+        service.reset();
+    }
+
+    void menusHoldTheirEntries() {
+        QMenuBar bar;
+        QuorlithCommands::install(bar, *updater, hooks());
+        QStringList menus;
+        for (QAction* action : bar.actions()) menus << action->text();
+        QCOMPARE(menus, (QStringList{"quorlith", "File", "Edit", "Go", "Help"}));
+
+        QMenu* app = menuTitled(bar, "quorlith");
+        QCOMPARE(titles(app), (QStringList{"Check for Updates…", "-", "Settings…", "-", "Quit quorlith"}));
+        QVERIFY(!app->actions().at(0)->isEnabled());  // this build has no update key
+        QCOMPARE(app->actions().at(2)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        QCOMPARE(app->actions().at(4)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        app->actions().at(2)->trigger();
+        app->actions().at(4)->trigger();
+        QCOMPARE(settingsOpened, 1);
+        QCOMPARE(quitAsked, 1);
+
+        QMenu* file = menuTitled(bar, "File");
+        QCOMPARE(titles(file), QStringList{"New Chat"});
+        QCOMPARE(file->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+        QMenu* edit = menuTitled(bar, "Edit");
+        QCOMPARE(titles(edit), QStringList{"Search Chats"});
+        QCOMPARE(edit->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+
+        // Exactly nine places, in order, Ctrl+1 to Ctrl+9; settings has no entry.
+        QMenu* go = menuTitled(bar, "Go");
+        QCOMPARE(titles(go), (QStringList{"Go to Anything", "-", "Chat", "Home", "Inbox", "Mind", "Leads", "Bots",
+                                          "Automations", "Computer", "Connectors"}));
+        QCOMPARE(go->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
+        for (int i = 0; i < 9; ++i)
+            QCOMPARE(go->actions().at(2 + i)->shortcut(), QKeySequence(Qt::CTRL | (Qt::Key_1 + i)));
+
+        QMenu* help = menuTitled(bar, "Help");
+        QCOMPARE(titles(help), QStringList{"quorlith Help"});
+        QVERIFY(help->actions().at(0)->shortcut().isEmpty());
+        QCOMPARE(QuorlithCommands::helpURL().scheme(), QStringLiteral("https"));
+    }
+
+    void commandsPostTheirNotices() {
+        NoticeLog log;
+        QuorlithCommands::goTo(MacPlace::connectors);
+        QuorlithCommands::openPalette();
+        QCOMPARE(log.seen.size(), 2);
+        QCOMPARE(log.seen.at(0).name, QStringLiteral("quorlith.mac.go"));
+        QCOMPARE(log.seen.at(0).object.toString(), QStringLiteral("connectors"));
+        QCOMPARE(log.seen.at(1).name, QStringLiteral("quorlith.mac.palette"));
+        QVERIFY(!log.seen.at(1).object.isValid());
+    }
+
+    // Ctrl+N from Home: the chat place at once, then, about 0.15 s later, the new chat. Shortcuts are
+    // pressed on the window the menus belong to.
+    void newChatFromHomeShowsTheChatThenStartsOne() {
+        QMainWindow window;
+        auto* view = new MacMainView(*session, *model, *router, *desk, &window);
+        window.setCentralWidget(view);
+        QuorlithCommands::install(*window.menuBar(), *updater, hooks());
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        view->setPlace(MacPlace::home);
+
+        NoticeLog log;
+        QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(view->place(), std::optional<MacPlace>(MacPlace::chat));
+        QVERIFY(!log.find("quorlith.newChat"));
+        QTRY_VERIFY(log.find("quorlith.newChat"));
+        QVERIFY(log.find("quorlith.newChat")->atMs >= 100);
+
+        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(log.find("quorlith.searchChats"));
+        QTest::keyClick(&window, Qt::Key_9, Qt::ControlModifier);
+        QCOMPARE(view->place(), std::optional<MacPlace>(MacPlace::connectors));
+        QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(view->place(), std::optional<MacPlace>(MacPlace::inbox));
+    }
+
+    // Ctrl+K opens the palette; choosing "New chat" closes it, shows the chat place, and the chat
+    // screen hears "quorlith.newChat" about 0.15 s later.
+    void paletteFromTheGoMenu() {
+        CommandPalette::install();
+        QMainWindow window;
+        auto* view = new MacMainView(*session, *model, *router, *desk, &window);
+        window.setCentralWidget(view);
+        QuorlithCommands::install(*window.menuBar(), *updater, hooks());
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        view->setPlace(MacPlace::leads);
+
+        QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+        QTRY_VERIFY(view->paletteShown());
+        auto* palette = qobject_cast<CommandPalette*>(view->paletteSheet());
+        QVERIFY(palette);
+        QTest::keyClick(palette->field(), Qt::Key_Escape);
+        QTRY_VERIFY(!view->paletteShown());
+        QCOMPARE(view->place(), std::optional<MacPlace>(MacPlace::leads));
+
+        QuorlithCommands::openPalette();
+        QTRY_VERIFY(view->paletteSheet());
+        palette = qobject_cast<CommandPalette*>(view->paletteSheet());
+        NoticeLog log;
+        QTest::keyClicks(palette->field(), QStringLiteral("new"));
+        QTest::keyClick(palette->field(), Qt::Key_Return);
+        QVERIFY(!view->paletteShown());
+        QCOMPARE(view->place(), std::optional<MacPlace>(MacPlace::chat));
+        QTRY_VERIFY(log.find("quorlith.newChat"));
+        QVERIFY(log.find("quorlith.newChat")->atMs >= 100);
+    }
+};
+
+QL_TEST(MenuCommandsTest)
+#include "tst_MenuCommands.moc"

@@ -1,0 +1,134 @@
+#include "Quorlith/Service/Session.h"
+#include "Quorlith/Service/TokenStore.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/CameraPicker.h"
+#include "Quorlith/Shell/PlatformShims.h"
+#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Shell/SettingsWindow.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/FakeSignIn.h"
+#include "tests/support/FixedTokens.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QImageReader>
+#include <QPointer>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "Quorlith/Design/Text.h"
+
+class SettingsWindowTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FakeService> service;
+    std::unique_ptr<FakeSignIn> signIn;
+    std::unique_ptr<TokenStore> tokens;
+    std::unique_ptr<Session> session;
+    FixedTokens fixed;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<Router> router;
+
+private Q_SLOTS:
+    void init() {
+        service = std::make_unique<FakeService>();
+        signIn = std::make_unique<FakeSignIn>(*service);
+        tokens = std::make_unique<TokenStore>(signIn->config());
+        session = std::make_unique<Session>(*tokens, API(service->base(), tokens.get()), signIn->config());
+        model = std::make_unique<AppModel>(API(service->base(), &fixed));
+        router = std::make_unique<Router>();
+    }
+    void cleanup() {
+        router.reset();
+        model.reset();
+        session.reset();
+        tokens.reset();
+        signIn.reset();
+        service.reset();
+    }
+
+    // Signed out or in, both tabs are there; it opens on "General" and keeps 620 by 680 on every tab.
+    void opensOnGeneralAtAFixedSize() {
+        QPointer<MacSettingsWindow> window = MacSettingsWindow::open(*session, *model, *router);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTabWidget* tabs = window->tabs();
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("General"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("This Mac"));
+        QVERIFY(!tabs->tabIcon(0).isNull() && !tabs->tabIcon(1).isNull());
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(window->size(), QSize(620, 680));
+        tabs->setCurrentIndex(1);
+        QCOMPARE(window->size(), QSize(620, 680));
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+        // Pages of areas still to come say so plainly.
+        auto* title = tabs->currentWidget()->findChild<QLText*>(QStringLiteral("placeholder.title"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), QStringLiteral("This Mac"));
+
+        // One window at a time; closing releases it, the next open starts on "General" again.
+        QCOMPARE(MacSettingsWindow::open(*session, *model, *router), window.data());
+        window->close();
+        QTRY_VERIFY(!window);
+        window = MacSettingsWindow::open(*session, *model, *router);
+        QCOMPARE(window->tabs()->currentIndex(), 0);
+        window->close();
+        QTRY_VERIFY(!window);
+    }
+
+    void resizingNeverEnlarges_data() {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QSizeF>("box");
+        QTest::addColumn<QSize>("result");
+        QTest::newRow("into 1600x1200") << QSize(4000, 3000) << QSizeF(1600, 1200) << QSize(1600, 1200);
+        QTest::newRow("into 1600x1600") << QSize(4000, 3000) << QSizeF(1600, 1600) << QSize(1600, 1200);
+        QTest::newRow("tall") << QSize(1000, 4000) << QSizeF(800, 800) << QSize(200, 800);
+        QTest::newRow("smaller than the box") << QSize(300, 200) << QSizeF(1600, 1600) << QSize(300, 200);
+        QTest::newRow("zero width") << QSize(0, 10) << QSizeF(5, 5) << QSize(0, 0);
+    }
+    void resizingNeverEnlarges() {
+        QFETCH(QSize, source);
+        QFETCH(QSizeF, box);
+        QFETCH(QSize, result);
+        QImage image(source, QImage::Format_RGB32);
+        if (!image.isNull()) image.fill(Qt::darkCyan);
+        QCOMPARE(ImageShims::resizedToFit(image, box.width(), box.height()).size(), result);
+    }
+
+    void jpegAtTheGivenQuality() {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        for (int x = 0; x < 64; x += 2) image.setPixelColor(x, x % 48, Qt::blue);
+        const std::optional<QByteArray> high = ImageShims::jpegData(image, 0.9);
+        const std::optional<QByteArray> low = ImageShims::jpegData(image, 0.1);
+        QVERIFY(high && low);
+        QVERIFY(high->startsWith("\xFF\xD8"));
+        QVERIFY(low->size() < high->size());
+        QImage decoded;
+        QVERIFY(decoded.loadFromData(*high, "JPG"));
+        QCOMPARE(decoded.size(), QSize(64, 48));
+        QVERIFY(!ImageShims::jpegData(QImage(), 0.8));
+    }
+
+    void cameraPickerOnlyPointsToAPhotoAndCloses() {
+        int picked = 0;
+        CameraPicker picker([&picked](const QImage&) { ++picked; });
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        auto* text = picker.findChild<QLText*>();
+        QVERIFY(text);
+        QCOMPARE(text->text(), QStringLiteral("Attach a photo from your Mac instead"));
+        QTest::mouseClick(picker.findChild<QAbstractButton*>(QStringLiteral("camera.close")), Qt::LeftButton);
+        QVERIFY(!picker.isVisible());
+        QCOMPARE(picker.result(), int(QDialog::Rejected));
+        QCOMPARE(picked, 0);
+    }
+
+    void liveScreenSheetIsAtLeast560Square() {
+        std::unique_ptr<QWidget> sheet(makeLiveScreenSheetContent());
+        QCOMPARE(sheet->minimumSize(), QSize(560, 560));
+    }
+};
+
+QL_TEST(SettingsWindowTest)
+#include "tst_SettingsWindow.moc"
