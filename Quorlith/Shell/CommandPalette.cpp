@@ -161,6 +161,7 @@ void CommandPalette::setupContent() {
     field_->setFrame(false);
     field_->setFont(QLFont::system(15));
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     field_->installEventFilter(this);
     searchRow->addWidget(field_, 1);
     layout->addWidget(search);

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Shell/Updater.h"
 
@@ -61,6 +62,7 @@ MenuBarView::MenuBarView(DeskStatus& desk, MacUpdater& updater, Hooks hooks, QWi
     header_ = addAction(QString());
     header_->setObjectName(QStringLiteral("menubar.status"));
     header_->setEnabled(false);
+    header_->setFont(QLFont::headline());
     addSeparator();
 
     QAction* open = addAction(QStringLiteral("Open quorlith"));

@@ -5,6 +5,7 @@
 #include "Quorlith/Chat/LiveTextBook.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Spinner.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Notices.h"
@@ -46,6 +47,7 @@ QuickAskView::QuickAskView(AppModel& model, AskStore& store, QWidget* parent)
         if (const auto shown = answer(); shown && shown->id == id) refresh();
     });
     connect(&model_, &AppModel::changed, this, &QuickAskView::refreshFace);
+    connect(&DesktopSettings::instance(), &DesktopSettings::appearanceChanged, this, &QuickAskView::refresh);
     // The field takes the keyboard each time the panel shows.
     connect(&Notices::instance(), &Notices::posted, this, [this](const QString& name) {
         if (name == QuickAsk::shownNotice) field_->setFocus(Qt::OtherFocusReason);
@@ -109,6 +111,7 @@ void QuickAskView::setupContent() {
     answerText_->setFont(QLFont::body());
     answerRow->addWidget(answerText_, 1);
     answerArea_->setWidget(answerHost);
+    answerHost->setAutoFillBackground(false);  // setWidget turns it on; the panel's card shows through
     answerArea_->hide();
     layout->addWidget(answerArea_);
 
@@ -198,6 +201,14 @@ void QuickAskView::refresh() {
         answerArea_->setFixedHeight(std::min(wanted, answerMaxHeight));
     }
     refreshFace();
+    // The text colours follow the appearance (the application palette does not).
+    QPalette colours = field_->palette();
+    colours.setColor(QPalette::Text, Color::primary());
+    colours.setColor(QPalette::PlaceholderText, Color::tertiary());
+    field_->setPalette(colours);
+    QPalette answerColours = answerText_->palette();
+    answerColours.setColor(QPalette::WindowText, Color::primary());
+    answerText_->setPalette(answerColours);
     if (QWidget* top = window(); top != this) top->adjustSize();
 }
 
