@@ -314,6 +314,20 @@ void addHomeBaseRoutes(Router& router, Services& services) {
         Http::sendJson(call.res, 201, QJsonObject{{QStringLiteral("job"), job.summaryJson()}});
     });
 
+    // The service's stop of a job: a queued job is cancelled; a claimed one is listed in the next
+    // heartbeat's "stopJobs" and every later post about it is answered 409 {"stop": true}.
+    router.add("POST", QStringLiteral("/standin/jobs/:id/stop"), Guard::Admin, [&store](Call& call) {
+        Job* job = call.workspace->job(call.param("id"));
+        if (!job) return Http::sendError(call.res, 404, QStringLiteral("No such job."));
+        const bool stopping = !finished(*job);
+        if (stopping) {
+            job->stopRequested = true;
+            if (job->state == QLatin1String("queued")) job->state = QStringLiteral("canceled");
+            store.notify();
+        }
+        Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("stopped"), stopping}, {QStringLiteral("job"), job->summaryJson()}});
+    });
+
     router.add("GET", QStringLiteral("/standin/jobs"), Guard::Admin, [](Call& call) {
         QJsonArray jobs;
         for (const Job& job : std::as_const(call.workspace->jobs)) jobs.append(job.summaryJson());

@@ -77,6 +77,20 @@ void JobControl::markDone() {
     done_ = true;
 }
 
+void JobControl::endBeforeExit(double graceSeconds) {
+    stop(By::owner);
+    std::shared_ptr<ProcessGroup> program;
+    {
+        QMutexLocker locker(&lock_);
+        program = program_;
+    }
+    if (!program) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(qint64(graceSeconds * 1000));
+    while (program->treeAlive() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (program->treeAlive()) program->signalTree(SIGKILL);
+}
+
 void killProcessTree(std::shared_ptr<ProcessGroup> program) {
     if (!program || program->pid() < 1) return;
     program->signalTree(SIGTERM);

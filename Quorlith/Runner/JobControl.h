@@ -38,6 +38,9 @@ public:
     std::optional<By> attach(std::shared_ptr<ProcessGroup> program);
     // The program last started has ended: a later stop records itself but signals nothing.
     void markDone();
+    // The application is about to exit: stops the job (owner) and waits up to `graceSeconds` for its
+    // tree to end before it kills what is left, so nothing of the job outlives the application.
+    void endBeforeExit(double graceSeconds);
 
 private:
     mutable QMutex lock_;

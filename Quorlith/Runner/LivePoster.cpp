@@ -4,6 +4,7 @@
 #include "Quorlith/Runner/JobClock.h"
 #include "Quorlith/Runner/OrderedSends.h"
 #include "Quorlith/Runner/RunnerClock.h"
+#include "Quorlith/Wire/Json.h"
 
 namespace {
 
@@ -43,7 +44,10 @@ void LivePoster::stamp() { at_.store(time_.nowMs()); }
 
 void LivePoster::postStep(const CLIRun::Step& step) {
     stamp();
-    sends_->enqueue([this, step] { return sendStep(runner_, job_, config_, step, clock_); });
+    // The body is made (and its texts cut) right here, on the caller's thread: a queue of posts waiting
+    // for a slow service then holds compact bytes, not whole steps.
+    const QByteArray body = Json::serialize(stepBody(config_.machine, step));
+    sends_->enqueue([this, body] { return sendStep(runner_, job_, config_, body, clock_); });
 }
 
 void LivePoster::postLine(const QString& text) {
@@ -51,10 +55,10 @@ void LivePoster::postLine(const QString& text) {
     sends_->enqueue([this, text] { return sendLine(runner_, job_, config_, text, clock_); });
 }
 
-QCoro::Task<> LivePoster::sendStep(QPointer<MacRunner> runner, QString job, MacRunner::Config config, CLIRun::Step step,
+QCoro::Task<> LivePoster::sendStep(QPointer<MacRunner> runner, QString job, MacRunner::Config config, QByteArray body,
                                    std::shared_ptr<JobClock> clock) {
     if (!runner) co_return;
-    co_await runner->postStep(job, config, step);
+    co_await runner->postJobBody(job, config, body);
     clock->mark(QStringLiteral("firstStepMs"));
 }
 

@@ -54,7 +54,7 @@ public:
     [[nodiscard]] bool stillPosted() const { return stillPosted_; }
 
 private:
-    static QCoro::Task<> sendStep(QPointer<MacRunner> runner, QString job, MacRunner::Config config, CLIRun::Step step,
+    static QCoro::Task<> sendStep(QPointer<MacRunner> runner, QString job, MacRunner::Config config, QByteArray body,
                                   std::shared_ptr<JobClock> clock);
     static QCoro::Task<> sendLine(QPointer<MacRunner> runner, QString job, MacRunner::Config config, QString text,
                                   std::shared_ptr<JobClock> clock);

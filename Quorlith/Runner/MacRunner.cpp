@@ -3,6 +3,7 @@
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "Quorlith/Runner/CLIRun.h"
+#include "Quorlith/Runner/Completion.h"
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/EarlyRows.h"
 #include "Quorlith/Runner/JobClock.h"
@@ -19,6 +20,7 @@
 #include "Quorlith/Service/Network.h"
 #include "Quorlith/Wire/Json.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -30,6 +32,7 @@
 
 #include <cmath>
 #include <exception>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcRunner, "com.kovsolutions.quorlith.runner")
 
@@ -74,7 +77,14 @@ bool MacRunner::Config::sameRunner(const Config& other) const {
     return api == other.api && machine == other.machine && token == other.token;
 }
 
-MacRunner::MacRunner(RunnerClock& clock, QObject* parent) : QObject(parent), clock_(clock) {}
+MacRunner::MacRunner(RunnerClock& clock, QObject* parent) : QObject(parent), clock_(clock) {
+    // Quitting with a job running ends the job's programs; its in-flight mark stays, so the service's
+    // next hand-out of the job is noted as picked up again.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (control_) control_->endBeforeExit(1.0);
+        });
+}
 
 MacRunner::MacRunner(QObject* parent) : MacRunner(RunnerClock::system(), parent) {}
 
@@ -163,6 +173,11 @@ QString MacRunner::workspaceFolder(const QStringList& folders) {
 // --- Runner requests ------------------------------------------------------------------------------
 
 QCoro::Task<MacRunner::Answer> MacRunner::post(Config config, QString path, QJsonObject body, double timeout, CancelToken cancel) {
+    co_return co_await postBytes(config, path, Json::serialize(body), timeout, cancel);
+}
+
+QCoro::Task<MacRunner::Answer> MacRunner::postBytes(Config config, QString path, QByteArray body, double timeout,
+                                                    CancelToken cancel) {
     // The path is appended to the service base (a path the base has stays in front). Only this file's
     // own paths come here, with every id encoded as one segment; anything else is refused unsent.
     if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("//")) || path.contains(QLatin1Char('\\')))
@@ -180,7 +195,7 @@ QCoro::Task<MacRunner::Answer> MacRunner::post(Config config, QString path, QJso
     QNetworkRequest request = Network::request(url);
     request.setRawHeader("Authorization", "Bearer " + config.token.toUtf8());
     request.setRawHeader("Content-Type", "application/json");
-    const RunnerHttp::Answer answer = co_await RunnerHttp::send(request, "POST", Json::serialize(body), timeout, cancel);
+    const RunnerHttp::Answer answer = co_await RunnerHttp::send(request, "POST", body, timeout, cancel);
     Answer made;
     made.status = answer.isHttp ? answer.status : 0;
     if (answer.isHttp) made.body = answer.body;
@@ -208,6 +223,12 @@ QCoro::Task<bool> MacRunner::postPartial(QString job, Config config, QString tex
 QCoro::Task<> MacRunner::postStep(QString job, Config config, CLIRun::Step step) {
     QPointer<MacRunner> self(this);
     const Answer answer = co_await post(config, jobPath(job), stepBody(config.machine, step), requestSeconds);
+    if (self) postJobAnswer(job, answer);
+}
+
+QCoro::Task<> MacRunner::postJobBody(QString job, Config config, QByteArray body) {
+    QPointer<MacRunner> self(this);
+    const Answer answer = co_await postBytes(config, jobPath(job), body, requestSeconds);
     if (self) postJobAnswer(job, answer);
 }
 
@@ -491,8 +512,15 @@ QCoro::Task<> MacRunner::runJob(ClaimedJob job, Config config, CancelToken cance
         const QString profile = job.isQuickChat() ? QStringLiteral("chat") : QStringLiteral("work");
         const QJsonObject timing = jobClock->timing(profile, engine);
         const QJsonObject body = resultBody(config.machine, result, clock_.nowMs() - startMs, timing);
-        // Kept on disk before the first attempt, so not even a crash in between can lose it.
-        saveUnsent(Unsent{job.id, body});
+        // Kept on disk before the first attempt, so not even a crash in between can lose it. The write
+        // (up to a few megabytes, synced to the disk) runs beside the GUI thread.
+        Completion<bool> saved;
+        std::thread([unsent = Unsent{job.id, body}, saved] {
+            saveUnsent(unsent);
+            saved.complete(true);
+        }).detach();
+        co_await saved;
+        if (!self) co_return;
         const Delivery delivery = co_await deliverResult(job.id, config, body, cancel);
         if (!self) co_return;
         if (delivery == Delivery::taken) clearUnsent();

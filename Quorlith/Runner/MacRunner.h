@@ -86,10 +86,13 @@ public:
 
     // --- Runner requests (never throw; status 0 when no HTTP answer came) ---
     QCoro::Task<Answer> post(Config config, QString path, QJsonObject body, double timeout, CancelToken cancel = {});
+    QCoro::Task<Answer> postBytes(Config config, QString path, QByteArray body, double timeout, CancelToken cancel = {});
     QCoro::Task<> renew(QString job, Config config, CancelToken cancel = {});
     // False when the service answered 409.
     QCoro::Task<bool> postPartial(QString job, Config config, QString text);
     QCoro::Task<> postStep(QString job, Config config, CLIRun::Step step);
+    // A job post whose body is already made (a step's, by the live poster).
+    QCoro::Task<> postJobBody(QString job, Config config, QByteArray body);
     QCoro::Task<> postNote(QString job, Config config, QString text, CancelToken cancel = {});
     // Any thread: posts a plan-usage report ({"provider", "plan"}) when the bytes are a JSON object.
     void postPlanUsage(QByteArray bytes, Config config);

@@ -25,11 +25,20 @@ HostTable& hosts() {
 }
 
 std::optional<QUrl> overridden(const QString& provider) {
-    HostTable& table = hosts();
-    QMutexLocker locker(&table.lock);
-    const auto it = table.overrides.constFind(provider);
-    if (it == table.overrides.constEnd()) return std::nullopt;
-    return *it;
+    {
+        HostTable& table = hosts();
+        QMutexLocker locker(&table.lock);
+        const auto it = table.overrides.constFind(provider);
+        if (it != table.overrides.constEnd()) return *it;
+    }
+    // A deployment (or the local stand-in) sets a host with "QLProviderHost_<id>", "-" written "_".
+    QString variable = QStringLiteral("QLProviderHost_") + provider;
+    variable.replace(QLatin1Char('-'), QLatin1Char('_'));
+    const QString set = qEnvironmentVariable(variable.toLatin1().constData());
+    if (set.isEmpty()) return std::nullopt;
+    const QUrl host(set, QUrl::StrictMode);
+    if (!host.isValid() || (host.scheme() != QLatin1String("https") && host.scheme() != QLatin1String("http"))) return std::nullopt;
+    return host;
 }
 
 // The hosted OpenAI-compatible providers: their built-in host and the path part of their API base.

@@ -17,7 +17,8 @@
 // hosted providers and the local servers share) with the key fields the service hands out for the job.
 // Key values never appear in any text it makes.
 
-// The provider hosts: settings of the deployment, overridable (tests point them at a local server).
+// The provider hosts: settings of the deployment, each overridable at run time by the environment
+// variable "QLProviderHost_" + the provider id ("-" written "_"), and by tests.
 namespace ProviderHosts {
 [[nodiscard]] QUrl anthropic();
 [[nodiscard]] QUrl gemini();

@@ -221,7 +221,10 @@ void StreamReader::read(const QString& line) {
             const auto began = started_.constFind(id.toString());
             if (began != started_.constEnd())
                 step.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *began).count();
+            // The stored step keeps no output: a later result for the call brings its own, and a long run
+            // would otherwise hold every tool's output until it ends.
             *stored = step;
+            stored->output.reset();
             changed.append(step);
             if (step.kind == QLatin1String("bash")) {
                 if (const auto hint = CLIArgs::privacyHelp(step.input, full)) {

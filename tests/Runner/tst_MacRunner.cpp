@@ -198,6 +198,23 @@ private Q_SLOTS:
         QCOMPARE(off.value->status, 0);
     }
 
+    // A tool only the user's shell start-up files know is found through the login shell: its lines are
+    // tried from the last, so a greeting before the path does not matter.
+    void loginShellFindsToolsOutsideTheToolFolders() {
+        const QString tool = RunnerTest::writeScript(RunnerTest::home(QStringLiteral("opt/grok/grok")), QStringLiteral("exit 0\n"));
+        const QString shell = RunnerTest::writeScript(
+            RunnerTest::home(QStringLiteral("bin/greeting-shell")),
+            QStringLiteral("echo 'Welcome back!'\ncase \"$3\" in *grok) echo '%1';; *muse) echo 'alias muse=x';; esac\n").arg(tool));
+        qputenv("SHELL", shell.toUtf8());
+        QCOMPARE(await(findExecutable(QStringLiteral("grok"))).value->value_or(QString()), tool);
+        QVERIFY(!await(findExecutable(QStringLiteral("muse"))).value->has_value());
+        const auto engines = *await(findEngines()).value;
+        QCOMPARE(engines.size(), 1);
+        QCOMPARE(engines.first().provider, QStringLiteral("grok-cli"));
+        QCOMPARE(engines.first().signedIn, std::optional<bool>(false));
+        RunnerTest::useQuietShell();
+    }
+
     void enginesAreLookedForWhenOldOrEmpty() {
         const QString log = RunnerTest::home(QStringLiteral("status.log"));
         RunnerTest::writeTool(QStringLiteral("claude"), QStringLiteral("echo x >> \"%1\"\necho '{\"loggedIn\":false}'\n").arg(log));

@@ -374,6 +374,30 @@ private Q_SLOTS:
         QCOMPARE(runner->engines().first().signedIn, std::optional<bool>(true));
     }
 
+    void signInThatDoesNotFinish() {
+        // The tool ends well but still reads as signed out: the end of its error output goes to the log.
+        writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$2\" = status ]; then exit 1; fi\n"
+                                                          "i=0; while [ $i -lt 300 ]; do echo \"trace line $i\" >&2; i=$((i+1)); done\n"));
+        QJsonObject job = baseJob(QStringLiteral("cli:codex-cli"));
+        job.insert("input", QJsonObject{{"purpose", "sign-in"}});
+        job.insert("title", "Anything");
+        runDirect(job);
+        const QJsonObject finished = *result();
+        QCOMPARE(finished.value("error").toString(), QStringLiteral("The sign-in did not finish on this Mac. Try again from quorlith."));
+        QVERIFY(finished.value("log").toString().endsWith(QStringLiteral("trace line 299\n")));
+        QVERIFY(finished.value("log").toString().size() <= 2000);
+
+        // A sign-in runs under the job's control: the owner's stop ends it.
+        service->clearRequests();
+        writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$2\" = status ]; then exit 1; fi\n") + RunnerTest::stubbornTreeScript());
+        auto task = runner->runJob(jobOf(job), config());
+        QVERIFY(waitUntil([&] { return pidIn(QStringLiteral("child.pid")) > 0; }));
+        runner->stopIfCurrent(QStringLiteral("job-1"));
+        QVERIFY(await(std::move(task), 20000).ok());
+        QCOMPARE(result()->value("error").toString(), QStringLiteral("Stopped on this Mac."));
+        QVERIFY(waitUntil([&] { return !processRuns(pidIn(QStringLiteral("child.pid"))); }, 5000));
+    }
+
     void keyJobAsksTheProviderDirectly() {
         service->on("POST", QStringLiteral("/api/home-base/model-key"),
                     FakeService::Response::json(R"({"provider":"openai","values":{"token":"sk-test-0123456789abcdef"}})"));

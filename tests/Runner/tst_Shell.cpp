@@ -150,6 +150,20 @@ private Q_SLOTS:
         }
     }
 
+    void quittingEndsTheJobsTree() {
+        const QString tool = writeScript(home(QStringLiteral("bin/stubborn")), RunnerTest::stubbornTreeScript());
+        auto control = std::make_shared<JobControl>(600);
+        Lines lines;
+        auto task = Shell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, control, lines.handler());
+        QVERIFY(waitUntil([&] { return lines.all().contains(QStringLiteral("started")); }));
+        control->endBeforeExit(0.2);
+        for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"}) {
+            const qint64 pid = pidIn(QString::fromLatin1(name));
+            QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, 2000), name);
+        }
+        QCOMPARE(await(std::move(task)).errorAs<Shell::Failure>()->kind(), Shell::Failure::Kind::stopped);
+    }
+
     void stopAfterTheEndWritesTheFileButSignalsNothing() {
         auto control = std::make_shared<JobControl>(600);
         control->setStopFile(home(QStringLiteral("STOP")));

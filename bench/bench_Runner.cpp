@@ -1,0 +1,215 @@
+#include "Quorlith/Runner/LocalModels.h"
+#include "Quorlith/Runner/MacRunner.h"
+#include "tests/support/Await.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+namespace {
+
+const QString claimPath = QStringLiteral("/api/home-base/jobs/claim");
+
+QString writeTool(const QString& command, const QString& body) {
+    const QString path = QDir::homePath() + QStringLiteral("/.local/bin/") + command;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("#!/bin/sh\n" + body.toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+int closedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const int port = server.serverPort();
+    server.close();
+    return port;
+}
+
+qint64 wallNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+qint64 residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+QJsonObject job(const QString& id, const QString& engine) {
+    return {{"id", id}, {"kind", "machine.task"}, {"title", "Bench"}, {"prompt", "Go."}, {"engine", engine}, {"toolset", "read"}};
+}
+
+// A login shell that knows no commands, so the tool search never reaches the real machine's tools.
+void prepareEnvironment() {
+    const QString shell = QDir::homePath() + QStringLiteral("/bin/quiet-shell");
+    QDir().mkpath(QFileInfo(shell).absolutePath());
+    QFile file(shell);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("#!/bin/sh\nexit 0\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("SHELL", shell.toUtf8());
+    LocalModels::setPorts({closedPort(), closedPort()});
+}
+
+}
+
+// Figures of the job runner: how fast a claimed job's tool starts, whether a tool's heavy streamed
+// output ever holds up the GUI thread, and what a running job costs in memory.
+class BenchRunner : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The same ticker with nothing else to do: the gaps this computer's scheduler gives any thread.
+    void baselineTickerGaps() {
+        qint64 longestGapUs = 0;
+        QElapsedTimer gap;
+        gap.start();
+        QTimer ticker;
+        ticker.setInterval(1);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            longestGapUs = std::max(longestGapUs, gap.nsecsElapsed() / 1000);
+            gap.restart();
+        });
+        ticker.start();
+        QTest::qWait(3000);
+        qInfo("an idle GUI thread's longest gap between 1 ms ticks over 3 s: %.2f ms", double(longestGapUs) / 1000.0);
+    }
+
+    void claimToProcessStart() {
+        prepareEnvironment();
+        const QString started = QDir::homePath() + QStringLiteral("/started");
+        writeTool(QStringLiteral("codex"), QStringLiteral("date +%s%N > \"%1\"\nif [ \"$1\" = login ]; then exit 0; fi\ncat > /dev/null\necho ok\n")
+                                               .arg(started));
+        FakeService service;
+        service.on("POST", QStringLiteral("/api/home-base/heartbeat"), FakeService::Response::json("{}"));
+        service.on("POST", QStringLiteral("/api/home-base/local-models"), FakeService::Response::json("{}"));
+        std::atomic<qint64> answeredNs{0};
+        std::atomic<int> served{0};
+        service.on("POST", claimPath, [&](const FakeService::Request&) {
+            const int n = served++;
+            answeredNs = wallNs();
+            const QJsonObject answer{{"jobs", QJsonArray{job(QStringLiteral("job-%1").arg(n), QStringLiteral("cli:codex-cli"))}}};
+            return FakeService::Response::json(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+        });
+        for (int i = 0; i < 40; ++i)
+            service.on("POST", QStringLiteral("/api/home-base/jobs/job-%1").arg(i), FakeService::Response::json("{}"));
+
+        MacRunner runner;
+        QList<double> delays;
+        int seen = 0;
+        runner.setOnPhase([&](const MacRunner::Phase& phase) {
+            if (phase.kind != MacRunner::Phase::Kind::online || seen >= 30) return;
+            QFile file(started);
+            const qint64 start = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+            if (start > answeredNs.load()) delays << double(start - answeredNs.load()) / 1e6;
+            ++seen;
+        });
+        runner.start({service.base(), QStringLiteral("Bench"), QStringLiteral("t"), {}});
+        QVERIFY(waitUntil([&] { return delays.size() >= 25; }, 120000));
+        runner.stop();
+        // The first job also looked for the tools; the figure is the steady one.
+        delays.removeFirst();
+        std::sort(delays.begin(), delays.end());
+        qInfo("claim answer to the tool's first instruction: median %.2f ms, max %.2f ms (target under 50 ms)",
+              delays.at(delays.size() / 2), delays.last());
+    }
+
+    void streamedOutputLeavesTheGuiFree() {
+        prepareEnvironment();
+        // About 10 MB of Claude Code's streamed output: tool calls with large results and the answer in
+        // small pieces, as a long job prints it.
+        const QString streamFile = QDir::homePath() + QStringLiteral("/stream.jsonl");
+        {
+            QFile file(streamFile);
+            file.open(QIODevice::WriteOnly);
+            file.write("{\"type\":\"system\",\"subtype\":\"init\"}\n");
+            const QByteArray result(2000, 'r');
+            qint64 written = 0;
+            for (int i = 0; written < 10 * 1024 * 1024; ++i) {
+                QByteArray lines;
+                const QByteArray id = "t" + QByteArray::number(i);
+                lines += "{\"type\":\"assistant\",\"message\":{\"content\":[{\"type\":\"tool_use\",\"id\":\"" + id +
+                         "\",\"name\":\"Read\",\"input\":{\"file_path\":\"/w/f" + QByteArray::number(i) + ".txt\"}}]}}\n";
+                lines += "{\"type\":\"user\",\"message\":{\"content\":[{\"type\":\"tool_result\",\"tool_use_id\":\"" + id +
+                         "\",\"content\":\"" + result + "\"}]}}\n";
+                for (int j = 0; j < 20; ++j)
+                    lines += "{\"type\":\"stream_event\",\"event\":{\"type\":\"content_block_delta\",\"delta\":{\"type\":"
+                             "\"text_delta\",\"text\":\"word \"}}}\n";
+                written += file.write(lines);
+            }
+            file.write("{\"type\":\"result\",\"result\":\"done\",\"is_error\":false}\n");
+        }
+        writeTool(QStringLiteral("claude"),
+                  QStringLiteral("if [ \"$1\" = auth ]; then echo '{\"loggedIn\":true}'; exit 0; fi\ncat > /dev/null\ncat \"%1\"\n").arg(streamFile));
+        FakeService service;
+        // The tool streams from its first step post to the result post; gaps are also measured there alone,
+        // apart from the job's start and end (which write the in-flight mark and the result to disk).
+        std::atomic<bool> streaming{false};
+        std::atomic<int> posts{0};
+        QByteArray lastBody;
+        QMutex lastLock;
+        service.on("POST", QStringLiteral("/api/home-base/jobs/job-s"), [&](const FakeService::Request& request) {
+            ++posts;
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            if (body.contains("n")) streaming = true;
+            if (body.contains("ok")) streaming = false;
+            QMutexLocker locker(&lastLock);
+            lastBody = request.body;
+            return FakeService::Response::json("{}");
+        });
+
+        MacRunner runner;
+        const MacRunner::Config config{service.base(), QStringLiteral("Bench"), QStringLiteral("t"), {}};
+        const qint64 before = residentKb();
+        qint64 peak = before;
+        qint64 longestGapUs = 0;
+        qint64 longestStreamingGapUs = 0;
+        QElapsedTimer gap;
+        gap.start();
+        QTimer ticker;
+        ticker.setInterval(1);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            const qint64 us = gap.nsecsElapsed() / 1000;
+            longestGapUs = std::max(longestGapUs, us);
+            if (streaming) longestStreamingGapUs = std::max(longestStreamingGapUs, us);
+            gap.restart();
+            peak = std::max(peak, residentKb());
+            // The test server keeps every request it saw; that log is not the runner's memory.
+            if (posts % 64 == 0) service.clearRequests();
+        });
+        QElapsedTimer total;
+        total.start();
+        ticker.start();
+        const auto outcome = await(runner.runJob(ClaimedJob::fromJson(job(QStringLiteral("job-s"), QStringLiteral("cli:claude-code"))),
+                                                 config),
+                                   300000);
+        ticker.stop();
+        QVERIFY(outcome.ok());
+        QMutexLocker locker(&lastLock);
+        QCOMPARE(QJsonDocument::fromJson(lastBody).object().value("output").toString(), QStringLiteral("done"));
+        qInfo("10 MB of streamed output read, parsed and posted in %lld ms; %d posts; longest GUI-thread gap while the "
+              "tool streamed %.2f ms (target under 5 ms), over the whole job %.2f ms",
+              total.elapsed(), posts.load(),
+              double(longestStreamingGapUs) / 1000.0, double(longestGapUs) / 1000.0);
+        qInfo("resident memory while the job ran: %lld KB above the start (target under 5 MB plus the 2 MB capture)",
+              peak - before);
+    }
+};
+
+QL_TEST(BenchRunner)
+#include "bench_Runner.moc"
