@@ -229,47 +229,66 @@ bool AskStore::isAppendOnly(const QList<AskThreadMessage>& before, const QList<A
     return true;
 }
 
+const QHash<QString, qsizetype>& AskStore::messageIndex() const {
+    if (indexVersion_ != messagesVersion_) {
+        index_.clear();
+        index_.reserve(messages_.size());
+        for (qsizetype i = 0; i < messages_.size(); ++i)
+            if (!index_.contains(messages_.at(i).id)) index_.insert(messages_.at(i).id, i);
+        indexVersion_ = messagesVersion_;
+    }
+    return index_;
+}
+
 void AskStore::apply(const QList<AskThreadMessage>& batch, bool animated) {
     if (batch.isEmpty()) return;
 
-    // The merge works on positions in a copy of the list: the copy is made once, and messages are
-    // replaced in place, removed (adopted local rows) or appended; one sort at the end.
-    QList<AskThreadMessage> work = messages_;
-    QHash<QString, qsizetype> index;
-    index.reserve(work.size() + batch.size());
-    for (qsizetype i = 0; i < work.size(); ++i) if (!index.contains(work.at(i).id)) index.insert(work.at(i).id, i);
+    // The merge never copies the list: it notes replacements by position, removals (adopted local
+    // rows) and additions, and writes them into `messages` once at the end. A catch-up of one message
+    // into a long chat therefore costs the batch, not the chat.
+    const QHash<QString, qsizetype>& index = messageIndex();
+    QHash<qsizetype, AskThreadMessage> replaced;
     QSet<qsizetype> removed;
-    bool changed = false;
+    QList<AskThreadMessage> added;
+    added.reserve(batch.size());
+    QHash<QString, qsizetype> addedIndex;
+    addedIndex.reserve(batch.size());
+    bool dirty = false;
 
     auto find = [&](const QString& id) -> const AskThreadMessage* {
+        if (auto at = addedIndex.constFind(id); at != addedIndex.constEnd()) return &added.at(*at);
         auto at = index.constFind(id);
-        return at == index.constEnd() ? nullptr : &work.at(*at);
+        if (at == index.constEnd() || removed.contains(*at)) return nullptr;
+        if (auto swapped = replaced.constFind(*at); swapped != replaced.constEnd()) return &*swapped;
+        return &messages_.at(*at);
     };
     auto take = [&](const QString& id) {
-        auto at = index.find(id);
-        if (at == index.end()) return;
-        removed.insert(*at);
-        index.erase(at);
+        if (auto at = index.constFind(id); at != index.constEnd()) removed.insert(*at);
     };
-    auto put = [&](const AskThreadMessage& message) {
-        auto at = index.constFind(message.id);
-        if (at != index.constEnd()) {
-            work[*at] = message;
+    auto put = [&](AskThreadMessage&& message) {
+        if (auto at = addedIndex.constFind(message.id); at != addedIndex.constEnd()) {
+            added[*at] = std::move(message);
+        } else if (auto at = index.constFind(message.id); at != index.constEnd() && !removed.contains(*at)) {
+            replaced.insert(*at, std::move(message));
         } else {
-            index.insert(message.id, work.size());
-            work.append(message);
+            addedIndex.insert(message.id, added.size());
+            added.append(std::move(message));
         }
-        changed = true;
+        dirty = true;
     };
 
     // Adopt local rows: the service's copy of a turn in flight takes over its question and placeholder.
+    const bool offersUsers = std::any_of(batch.cbegin(), batch.cend(), [&](const AskThreadMessage& m) {
+        return m.role == QLatin1String("user") && !index.contains(m.id) && !rowAlias_.contains(m.id);
+    });
     QList<QString> localQuestions;
-    for (const AskThreadMessage& message : std::as_const(work))
-        if (message.id.startsWith(localQuestion) && !failed_.contains(message.id) && index.contains(message.id))
-            localQuestions.append(message.id);
+    if (offersUsers) {
+        for (const AskThreadMessage& message : std::as_const(messages_))
+            if (message.id.startsWith(localQuestion) && !failed_.contains(message.id)) localQuestions.append(message.id);
+    }
     for (const AskThreadMessage& user : batch) {
         if (localQuestions.isEmpty()) break;
-        if (user.role != QLatin1String("user") || index.contains(user.id) || rowAlias_.contains(user.id)) continue;
+        if (user.role != QLatin1String("user") || find(user.id) || rowAlias_.contains(user.id)) continue;
         std::optional<QString> match;
         if (user.clientId) {
             const QString wanted = localQuestion + *user.clientId;
@@ -290,13 +309,13 @@ void AskStore::apply(const QList<AskThreadMessage>& batch, bool animated) {
         for (const AskThreadMessage& reply : batch) {
             if (reply.role != QLatin1String("assistant") || reply.replyTo != user.id) continue;
             const QString placeholder = localAnswer + suffix;
-            if (!index.contains(reply.id) && index.contains(placeholder)) {
+            if (!find(reply.id) && find(placeholder)) {
                 rowAlias_.insert(reply.id, placeholder);
                 take(placeholder);
             }
             break;
         }
-        changed = true;
+        dirty = true;
     }
 
     for (const AskThreadMessage& incoming : batch) {
@@ -317,7 +336,7 @@ void AskStore::apply(const QList<AskThreadMessage>& batch, bool animated) {
             }
             if (message.state == working) message.state = QStringLiteral("stopped");
             const AskThreadMessage* existing = find(message.id);
-            if (!existing || *existing != message) put(message);
+            if (!existing || *existing != message) put(std::move(message));
             continue;
         }
         if (streaming_.contains(message.id) && message.state == working) {
@@ -339,17 +358,42 @@ void AskStore::apply(const QList<AskThreadMessage>& batch, bool animated) {
             }
             if (message.state != working) streamBodies_.remove(message.id);
         }
-        put(message);
+        put(std::move(message));
     }
 
-    if (!changed) return;
-    QList<AskThreadMessage> merged;
-    merged.reserve(work.size() - removed.size());
-    for (qsizetype i = 0; i < work.size(); ++i)
-        if (!removed.contains(i)) merged.append(std::move(work[i]));
-    sortBySeq(merged);
-    const bool appendOnly = animated && isAppendOnly(messages_, merged);
-    setMessages(std::move(merged), appendOnly);
+    if (!dirty) return;
+
+    // Append-only (only additions, all after the last message): what may be animated. The list is
+    // written in place; it is sorted only when the result is out of order.
+    const qsizetype before = messages_.size();
+    const qint64 lastSeq = messages_.isEmpty() ? 0 : messages_.last().seq;
+    const bool appendOnly = before > 0 && !added.isEmpty() && removed.isEmpty() &&
+                            std::all_of(added.cbegin(), added.cend(), [&](const AskThreadMessage& m) { return m.seq > lastSeq; });
+
+    for (auto it = replaced.begin(); it != replaced.end(); ++it) messages_[it.key()] = std::move(it.value());
+    if (!removed.isEmpty()) {
+        QList<AskThreadMessage> kept;
+        kept.reserve(messages_.size() - removed.size() + added.size());
+        for (qsizetype i = 0; i < messages_.size(); ++i)
+            if (!removed.contains(i)) kept.append(std::move(messages_[i]));
+        messages_ = std::move(kept);
+    }
+    if (messages_.isEmpty()) messages_ = std::move(added);
+    else messages_.append(std::move(added));
+    const bool sorted = std::is_sorted(messages_.cbegin(), messages_.cend(),
+                                       [](const AskThreadMessage& a, const AskThreadMessage& b) { return a.seq < b.seq; });
+    if (!sorted) sortBySeq(messages_);
+
+    // The index follows along when the list only grew in order; otherwise it is rebuilt on next use.
+    const bool indexHolds = indexVersion_ == messagesVersion_ && removed.isEmpty() && sorted;
+    ++messagesVersion_;
+    if (indexHolds) {
+        for (qsizetype i = before; i < messages_.size(); ++i)
+            if (!index_.contains(messages_.at(i).id)) index_.insert(messages_.at(i).id, i);
+        indexVersion_ = messagesVersion_;
+    }
+    Q_EMIT messagesChanged(animated && appendOnly);
+    Q_EMIT changed();
 }
 
 // --- Sending ---------------------------------------------------------------------------------------

@@ -256,6 +256,8 @@ private:
     void learnThread(const std::optional<QString>& chatId, const std::optional<QString>& threadId);
 
     [[nodiscard]] AskThreadMessage withAnsweredCards(AskThreadMessage message) const;
+    // Positions of the messages by id (the first of equal ids), kept while `messages` is unchanged.
+    [[nodiscard]] const QHash<QString, qsizetype>& messageIndex() const;
     [[nodiscard]] QString nowStamp() const;
 
     QCoro::Task<bool> postTurn(Turn turn, QString questionId, QString placeholderId);
@@ -329,6 +331,8 @@ private:
     // The service's thread id of each chat once learned (key: chat id or "main"), so that a switch back
     // to a chat keeps telling its feed messages from those of other chats.
     QHash<QString, QString> threadIds_;
+    mutable QHash<QString, qsizetype> index_;
+    mutable qint64 indexVersion_ = -1;
     // Placeholder ids of the posts in flight: a stop waits for their service id while they run.
     QSet<QString> postingPlaceholders_;
     // Bumped when the account or business changes.

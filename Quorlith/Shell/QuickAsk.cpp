@@ -4,6 +4,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Platform/WindowCompositing.h"
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Shell/QuickAskView.h"
 
@@ -64,6 +65,28 @@ QuickAskPanel::QuickAskPanel(AppModel& model, AskStore& store, QWidget* parent)
     inner->addWidget(view_);
     layout->addWidget(backdrop);
     connect(view_, &QuickAskView::hideRequested, this, &QWidget::hide);
+}
+
+void QuickAskPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    composited_ = WindowCompositing::active();
+    shape();
+}
+
+void QuickAskPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    shape();
+}
+
+void QuickAskPanel::shape() {
+    // Without a compositor the clear corners would come out black: cut the window to its card.
+    if (composited_) {
+        clearMask();
+        return;
+    }
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    setMask(QRegion(card.toFillPolygon().toPolygon()));
 }
 
 void QuickAskPanel::keyPressEvent(QKeyEvent* event) {

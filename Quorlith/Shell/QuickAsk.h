@@ -22,11 +22,16 @@ public:
     [[nodiscard]] QuickAskView& view() const { return *view_; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void shape();
+
     QuickAskView* view_;
+    bool composited_ = true;
 };
 
 // One question to the main bot from anywhere: a global key (Option-Space in the preferences' terms,
