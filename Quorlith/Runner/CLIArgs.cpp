@@ -5,6 +5,7 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -46,19 +47,21 @@ QStringList insertBeforeLastDash(QStringList arguments, const QStringList& items
     return arguments + items;
 }
 
-// The effort settings a tool accepts, and only those: "--effort <level>", "--reasoning-effort <level>"
-// and "-c model_reasoning_effort=<level>". Anything else of the service's effort list is dropped, so
-// no permission flag can ride in on it.
-QStringList effortOnly(const QStringList& effortArgs) {
+// The tool's own effort setting, and only that: "--effort <level>" for Claude Code, "--reasoning-effort
+// <level>" for Grok CLI, "-c model_reasoning_effort=<level>" (or "--reasoning-effort") for Codex, each
+// with one of the effort levels. Anything else of the service's effort list is dropped, so no
+// permission flag or other setting can ride in on it.
+QStringList effortOnly(const QStringList& effortArgs, const QString& engine) {
+    static const QString effortKey = QStringLiteral("model_reasoning_effort=");
     QStringList kept;
     for (qsizetype i = 0; i + 1 < effortArgs.size(); ++i) {
         const QString& flag = effortArgs.at(i);
         const QString& value = effortArgs.at(i + 1);
         bool ok = false;
-        if (flag == QLatin1String("--effort") || flag == QLatin1String("--reasoning-effort"))
-            ok = effortLevels().contains(value);
-        else if (flag == QLatin1String("-c") && value.startsWith(QLatin1String("model_reasoning_effort=")))
-            ok = effortLevels().contains(value.mid(int(qstrlen("model_reasoning_effort="))));
+        if (flag == QLatin1String("--effort")) ok = engine == claude && effortLevels().contains(value);
+        else if (flag == QLatin1String("--reasoning-effort")) ok = (engine == grok || engine == codex) && effortLevels().contains(value);
+        else if (flag == QLatin1String("-c"))
+            ok = engine == codex && value.startsWith(effortKey) && effortLevels().contains(value.mid(effortKey.size()));
         if (ok) {
             kept << flag << value;
             ++i;
@@ -191,7 +194,7 @@ Effective effectiveMode(const std::optional<Launch>& launch, const QString& engi
     made.provider = launch->provider;
     made.mode = mode;
     made.modeArgs = modeFlags(engine, mode).value_or(QStringList());
-    made.effortArgs = effortOnly(launch->effortArgs);
+    made.effortArgs = effortOnly(launch->effortArgs, engine);
     made.readOnly = lowered ? std::optional<bool>(mode == modeRecon || mode == modeClearance) : launch->readOnly;
     return {made, lowered};
 }
@@ -221,13 +224,14 @@ QString makeRunFolder(const QString& home) {
     return folder;
 }
 
-QString jobMCPConfig(const QString&) {
-    return QStringLiteral("{\"mcpServers\":{}}");
+QString promptArgument(const QString& prompt) {
+    return prompt.startsWith(QLatin1Char('-')) ? QLatin1Char(' ') + prompt : prompt;
 }
 
 std::optional<Built> buildArguments(const QString& engine, const QString& prompt, const std::optional<QString>& model,
                                     Toolset toolset, const QStringList& folders, const QString& runFolder,
-                                    const QString&, const std::optional<ReadRule>&, const std::optional<QStringList>&) {
+                                    const QString& mcpConfig, const std::optional<ReadRule>& readRule,
+                                    const std::optional<QStringList>& readAllow, const std::optional<QString>& configFolder) {
     const bool useModel = model && !model->isEmpty();
     const QStringList extra = folders.mid(1);
     const QString first = folders.isEmpty() ? runFolder : folders.first();
@@ -235,16 +239,23 @@ std::optional<Built> buildArguments(const QString& engine, const QString& prompt
     QStringList& a = built.arguments;
     if (engine == claude) {
         a << QStringLiteral("-p") << QStringLiteral("--output-format") << QStringLiteral("stream-json")
-          << QStringLiteral("--verbose") << QStringLiteral("--include-partial-messages");
+          << QStringLiteral("--verbose") << QStringLiteral("--include-partial-messages") << claudeBaseArgs(mcpConfig);
         switch (toolset) {
         case Toolset::full:
-            a << pair("--permission-mode", "acceptEdits");
+            a << pair("--permission-mode", "acceptEdits") << QStringLiteral("--allowed-tools") << fullTools();
+            for (const QString& folder : extra) a << QStringLiteral("--add-dir") << folder;
+            if (folders.isEmpty()) a << QStringLiteral("--add-dir") << QFileInfo(QDir::cleanPath(runFolder)).path();
+            break;
+        case Toolset::read: {
+            const QStringList deny = readRule && readRule->deny ? *readRule->deny : QStringList();
+            const std::optional<QString> settings = configFolder ? readGuardSettings(deny, *configFolder) : std::nullopt;
+            const qsizetype at = a.indexOf(QStringLiteral("--settings"));
+            if (settings) a[at + 1] = *settings;
+            else built.unguarded = true;
+            a << readRuleArgs(readRule ? readRule->args : std::nullopt, readAllow);
             for (const QString& folder : extra) a << QStringLiteral("--add-dir") << folder;
             break;
-        case Toolset::read:
-            a << pair("--permission-mode", "plan");
-            for (const QString& folder : extra) a << QStringLiteral("--add-dir") << folder;
-            break;
+        }
         case Toolset::none: a << QStringLiteral("--tools") << QString(); break;
         }
         if (useModel) a << QStringLiteral("--model") << *model;
@@ -259,7 +270,7 @@ std::optional<Built> buildArguments(const QString& engine, const QString& prompt
     } else if (engine == gemini) {
         a << QStringLiteral("-o") << QStringLiteral("text") << QStringLiteral("--approval-mode")
           << (toolset == Toolset::full ? QStringLiteral("auto_edit") : QStringLiteral("plan")) << QStringLiteral("-p")
-          << prompt;
+          << promptArgument(prompt);
         for (const QString& folder : extra) a << QStringLiteral("--include-directories") << folder;
         if (useModel) a << QStringLiteral("-m") << *model;
     } else if (engine == muse) {
@@ -273,7 +284,7 @@ std::optional<Built> buildArguments(const QString& engine, const QString& prompt
           << (toolset == Toolset::full ? QStringLiteral("acceptEdits") : QStringLiteral("plan")) << QStringLiteral("--cwd")
           << first;
         if (useModel) a << QStringLiteral("-m") << *model;
-        a << QStringLiteral("-p") << prompt;
+        a << QStringLiteral("-p") << promptArgument(prompt);
     } else {
         return std::nullopt;
     }
@@ -293,21 +304,31 @@ QStringList applyLaunch(const std::optional<Launch>& launch, QStringList argumen
         const QString& element = all.at(i);
         if (element.startsWith(QLatin1Char('-'))) {
             if (!accepted.contains(element)) return arguments;
+            // "-c" sets any setting of Codex; only the effort may be set so.
+            if (element == QLatin1String("-c") &&
+                (i + 1 >= all.size() || !all.at(i + 1).startsWith(QLatin1String("model_reasoning_effort="))))
+                return arguments;
         } else if (i == 0 || !value.match(element).hasMatch()) {
             return arguments;
         }
     }
-    if (!launch->modeArgs.isEmpty()) {
+    // The permission flags are this computer's own for the launch's mode (the runner has clamped the
+    // mode to this computer's highest one), never the service's; of the effort flags only the tool's
+    // effort setting passes.
+    const QStringList modeArgs =
+        launch->modeArgs.isEmpty() || !launch->mode ? QStringList() : modeFlags(engine, *launch->mode).value_or(QStringList());
+    const QStringList effortArgs = effortOnly(launch->effortArgs, engine);
+    if (!modeArgs.isEmpty()) {
         for (const QString& flag : {QStringLiteral("--permission-mode"), QStringLiteral("--sandbox"), QStringLiteral("--approval-mode")}) {
-            const bool named = launch->modeArgs.contains(flag) ||
+            const bool named = modeArgs.contains(flag) ||
                                (flag == QLatin1String("--sandbox") &&
-                                launch->modeArgs.contains(QStringLiteral("--dangerously-bypass-approvals-and-sandbox")));
+                                modeArgs.contains(QStringLiteral("--dangerously-bypass-approvals-and-sandbox")));
             if (!named) continue;
             const qsizetype at = arguments.indexOf(flag);
             if (at >= 0 && at + 1 < arguments.size()) arguments.remove(at, 2);
         }
     }
-    const QStringList added = launch->modeArgs + launch->effortArgs;
+    const QStringList added = modeArgs + effortArgs;
     if (engine == codex) return insertBeforeLastDash(arguments, added);
     return arguments + added;
 }
@@ -373,7 +394,12 @@ QStringList mergeComputerArgs(QStringList arguments, const QString& engine, cons
     QStringList aside;
     for (qsizetype i = 0; i < extra.size();) {
         const QString& element = extra.at(i);
-        if (element == QLatin1String("--allowed-tools") && i + 1 < extra.size()) {
+        if (element == QLatin1String("--mcp-config") && i + 1 < extra.size()) {
+            const qsizetype at = arguments.indexOf(element);
+            if (at >= 0 && at + 1 < arguments.size()) arguments[at + 1] = mergeMCPConfig(arguments.at(at + 1), extra.at(i + 1));
+            else aside << element << extra.at(i + 1);
+            i += 2;
+        } else if (element == QLatin1String("--allowed-tools") && i + 1 < extra.size()) {
             const qsizetype at = arguments.indexOf(element);
             if (at >= 0) arguments.insert(at + 1, extra.at(i + 1));
             else aside << element << extra.at(i + 1);

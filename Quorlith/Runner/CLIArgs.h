@@ -9,12 +9,10 @@
 #include <optional>
 
 // How one job becomes the command line, standard input and environment of a local AI command-line
-// tool, and the small readers of what such a tool prints. Pure functions of their arguments (only the
-// folder makers touch the file system).
-//
-// The runner builds on this interface. The command-line builders here give each tool its working base
-// arguments; the tools' configuration texts (settings, MCP servers, the read guard of read-only jobs)
-// are not handed over yet.
+// tool, its configuration (Claude Code's settings and MCP servers, the read guard of read-only jobs),
+// and the small readers of what such a tool prints. Pure functions of their arguments; only the folder
+// makers, the read guard and the hand-over of configuration files touch the file system, and those
+// write only into the user's private folders (see JobConfig.cpp).
 
 // Which tools a job may use: everything, reading only, or none (it only answers).
 enum class Toolset { full, read, none };
@@ -99,22 +97,75 @@ struct Effective {
 [[nodiscard]] std::optional<QString> makeQuickChatFolder(const QString& base);
 // The run folder "quorlith-workspace/.run" under the home folder, made when missing.
 [[nodiscard]] QString makeRunFolder(const QString& home);
-// The MCP configuration text of a job: its empty form until job configurations are handed over.
+// The owner's own MCP servers for jobs: "quorlith/job-mcp.json" in the configuration folder
+// ($XDG_CONFIG_HOME, else ".config" under `home`).
+[[nodiscard]] QString jobMCPFile(const QString& home);
+// The MCP configuration text of a job: that file's text when it is an object with an "mcpServers"
+// object, else the empty form {"mcpServers":{}}.
 [[nodiscard]] QString jobMCPConfig(const QString& home);
+// The servers of a configuration text (an empty object for anything else).
+[[nodiscard]] QJsonObject mcpServers(const QString& config);
+// The servers of both, the extra's winning on a name, as compact JSON with sorted keys.
+[[nodiscard]] QString mergeMCPConfig(const QString& base, const QString& extra);
+
+// --- Claude Code's configuration and the read guard ----------------------------------------------
+
+// Claude Code's settings text: the channel plugins switched off.
+[[nodiscard]] QString pluginSettings();
+// The fixed middle of Claude Code's arguments: settings, MCP servers (the text; handOverConfig puts
+// it into a private file before the tool starts), no browser, no session kept.
+[[nodiscard]] QStringList claudeBaseArgs(const QString& mcpConfig);
+// The tools of a full Claude Code job (the shell commands are this platform's reading commands).
+[[nodiscard]] const QStringList& fullTools();
+// The commands a read-only job may run when the job names none, for this platform.
+[[nodiscard]] const QStringList& defaultReadCommands();
+// The command words the read guard always refuses, for this platform.
+[[nodiscard]] const QStringList& defaultGuardWords();
+// The read-rule arguments of a read-only Claude Code job.
+[[nodiscard]] QStringList readRuleArgs(const std::optional<QStringList>& ruleArgs, const std::optional<QStringList>& readAllow);
+// "Bash(<prefix>:*)" for each prefix.
+[[nodiscard]] QStringList bashPatterns(const QStringList& prefixes);
+// One deny entry as a guard word ("Bash(rm -rf:*)" → "rm -rf"); nothing when it is dropped.
+[[nodiscard]] std::optional<QString> guardWord(const QString& entry);
+[[nodiscard]] QStringList guardWords(const QStringList& deny);
+// A word as a literal of an extended regular expression (only the ERE metacharacters escaped).
+[[nodiscard]] QString escapeForGrep(const QString& word);
+// The read guard: a shell script that Claude Code runs before each shell command of a read-only job,
+// with the planned call as JSON on its standard input. It refuses (exit status 2, the reason on
+// standard error) a command it cannot read or that is too long to check, one that writes to a file,
+// one that runs a command inside a command, and one that holds a refused word.
+[[nodiscard]] QString readGuardScript(const QStringList& deny);
+// Writes the guard into the private folder (owner-only, never through a link) and gives Claude Code's
+// settings text with it as the hook; nothing when it could not be written, and then the job must not
+// run.
+[[nodiscard]] std::optional<QString> readGuardSettings(const QStringList& deny, const QString& folder);
+
+// Moves each MCP configuration text of a finished Claude Code command line into a file only the owner
+// can read, in the private folder, and names that file instead: the servers of a configuration may
+// carry keys, and any local user can read a process's arguments. Nothing when a file could not be
+// written.
+[[nodiscard]] std::optional<QStringList> handOverConfig(QStringList arguments, const QString& folder);
 
 // --- Command lines -----------------------------------------------------------------------------------
 
 struct Built {
     QStringList arguments;
     std::optional<QString> input;  // the text for the tool's standard input
+    // A read-only Claude Code job whose read guard could not be written: it must not run.
+    bool unguarded = false;
 };
 // The argument list of one of the five tools; nothing for any other engine id. `folders` holds the
-// working folder first.
+// working folder first. `configFolder` is the run's private folder, where a read-only Claude Code job's
+// read guard is written.
 [[nodiscard]] std::optional<Built> buildArguments(const QString& engine, const QString& prompt,
                                                   const std::optional<QString>& model, Toolset toolset,
                                                   const QStringList& folders, const QString& runFolder,
                                                   const QString& mcpConfig, const std::optional<ReadRule>& readRule,
-                                                  const std::optional<QStringList>& readAllow);
+                                                  const std::optional<QStringList>& readAllow,
+                                                  const std::optional<QString>& configFolder = std::nullopt);
+// A prompt as the value of a tool's "-p": one that begins with "-" gets one leading space, so that no
+// option parser takes it for a flag (the words stay the same for the AI).
+[[nodiscard]] QString promptArgument(const QString& prompt);
 [[nodiscard]] QStringList applyLaunch(const std::optional<Launch>& launch, QStringList arguments, const QString& engine);
 [[nodiscard]] QStringList applyPermissionMode(QStringList arguments, const QString& engine, Toolset toolset);
 [[nodiscard]] QStringList mergeComputerArgs(QStringList arguments, const QString& engine,

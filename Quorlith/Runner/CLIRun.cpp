@@ -2,6 +2,7 @@
 
 #include "Quorlith/Runner/EngineSearch.h"
 #include "Quorlith/Runner/JobControl.h"
+#include "Quorlith/Runner/JobFolders.h"
 #include "Quorlith/Runner/RunError.h"
 #include "Quorlith/Runner/Shell.h"
 #include "Quorlith/Runner/StreamReader.h"
@@ -54,6 +55,13 @@ private:
     throw RunError(cliDisplayName(engine) + QStringLiteral(" stopped with an error on this Mac: ") + graphemeHead(errorLine, 300), log);
 }
 
+// A run whose configuration could not be put into its private folder (the read guard of a read-only
+// job, the MCP servers): it does not start rather than run unguarded or with keys on its command line.
+RunError unconfigured(const QString& engine) {
+    return RunError(cliDisplayName(engine) + QStringLiteral(" could not be set up safely on this Mac (its private job folder "
+                                                             "could not be written), so nothing ran."));
+}
+
 JobResult succeed(const QString& output, const QString& engine, const std::optional<QString>& model) {
     JobResult result;
     result.ok = true;
@@ -102,15 +110,21 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
     const QString home = QDir::homePath();
     const QString runFolder = CLIArgs::makeRunFolder(home);
     const QString mcpConfig = CLIArgs::jobMCPConfig(home);
-    const std::optional<CLIArgs::Built> built =
-        CLIArgs::buildArguments(engine, prompt, model, toolset, runFolders, runFolder, mcpConfig, readRule, readAllow);
+    // The run's private folder for the configuration handed to the tool; removed when the run is over.
+    const RunFolder configFolder;
+    const std::optional<CLIArgs::Built> built = CLIArgs::buildArguments(engine, prompt, model, toolset, runFolders, runFolder,
+                                                                        mcpConfig, readRule, readAllow, configFolder.path());
     if (!built) throw RunError(cliDisplayName(engine) + QStringLiteral(" cannot run jobs on this Mac yet."));
+    if (built->unguarded) throw unconfigured(engine);
 
     QStringList arguments = CLIArgs::applyLaunch(launch, built->arguments, engine);
     arguments = CLIArgs::applyPermissionMode(arguments, engine, toolset);
     arguments = CLIArgs::mergeComputerArgs(arguments, engine, toolset == Toolset::full ? computer : std::nullopt);
     arguments = CLIArgs::applyEffort(arguments, engine, options.effort);
     if (options.quickChat) arguments = CLIArgs::insertQuickChatArgs(arguments, engine, options.effort);
+    const std::optional<QStringList> handedOver = CLIArgs::handOverConfig(arguments, configFolder.path().value_or(QString()));
+    if (!handedOver) throw unconfigured(engine);
+    arguments = *handedOver;
 
     const bool isClaude = engine == claudeId;
     auto reader = std::make_shared<StreamReader>(callbacks.onPartial, callbacks.onStep, callbacks.onEvent);

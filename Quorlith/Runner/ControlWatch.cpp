@@ -3,10 +3,17 @@
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/ComputerFiles.h"
 #include "Quorlith/Runner/ComputerIndicator.h"
+#include "Quorlith/Runner/MacRunner.h"
 
 
 ControlWatch& ControlWatch::shared() {
-    static ControlWatch* watch = new ControlWatch;
+    static ControlWatch* watch = [] {
+        auto* made = new ControlWatch;
+        // The owner's Stop reaches the runner's job from the start; the application may install
+        // another way with setStopJob.
+        made->stopJob_ = [](const QString& job) { MacRunner::shared().stopIfCurrent(job); };
+        return made;
+    }();
     return *watch;
 }
 
