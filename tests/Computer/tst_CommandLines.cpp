@@ -418,6 +418,27 @@ private Q_SLOTS:
         QVERIFY(handed.startsWith(*PrivateFolder::root() + QStringLiteral("/jobs/run-")));
         QVERIFY(!QFileInfo::exists(QFileInfo(handed).path()));
     }
+
+    // Without a private folder for its guard a read-only job does not start at all.
+    void aReadOnlyRunWithoutItsGuardDoesNotStart() {
+        QTemporaryDir runtime;
+        writeFile(runtime.path() + QStringLiteral("/quorlith"), "not a folder");
+        const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        QVERIFY(!PrivateFolder::root());
+        QTemporaryDir out;
+        qputenv("FAKE_OUT", QFile::encodeName(out.path()));
+        const Outcome<JobResult> outcome = await(CLIRun::run(
+            QStringLiteral("claude-code"), QStringLiteral(QT_TESTCASE_SOURCEDIR "/Computer/fake-claude.sh"), QStringLiteral("Look"),
+            std::nullopt, Toolset::read, out.path(), {}, std::nullopt, std::nullopt, std::nullopt, nullptr, std::nullopt, {}, {}));
+        qunsetenv("FAKE_OUT");
+        if (previous.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
+        else qputenv("XDG_RUNTIME_DIR", previous);
+        QVERIFY(outcome.finished);
+        QCOMPARE(outcome.errorText(), QStringLiteral("Claude Code could not be set up safely on this Mac (its private job folder "
+                                                     "could not be written), so nothing ran."));
+        QVERIFY(!QFileInfo::exists(out.path() + QStringLiteral("/settings")));
+    }
 };
 
 QL_TEST(CommandLinesTest)
