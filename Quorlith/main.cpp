@@ -1,4 +1,5 @@
 #include "Quorlith/Platform/WebAuthSession.h"
+#include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Service/ServiceConfig.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Shell/AppModel.h"
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
     AppModel& model = AppModel::shared();
     Router& router = Router::shared();
     DeskStatus& desk = DeskStatus::shared();
+    // The runner's phases show in the tray and the sidebar; quitting stops its job through it.
+    desk.follow(MacRunner::shared());
     QuorlithMacApp shell(session, model, router, desk);
     QObject::connect(&instance, &SingleInstance::activateRequested, &shell, &QuorlithMacApp::showMainWindow);
     QObject::connect(&instance, &SingleInstance::quickAskRequested, &shell, &QuorlithMacApp::quickAskRequested);

@@ -135,7 +135,7 @@ struct HotKey::X11 {
                 const bool held = error->error_code == badAccess;
                 std::free(error);
                 for (quint16 undo : taken) xcb_ungrab_key(connection, key, root, quint16(mods | undo));
-                xcb_flush(connection);
+                settle();
                 qCInfo(lcHotKey) << (held ? "another application holds the quick-ask key" : "the quick-ask key was refused");
                 return false;
             }
@@ -151,8 +151,16 @@ struct HotKey::X11 {
     void ungrab() {
         if (!grabbed) return;
         for (quint16 variant : lockVariants()) xcb_ungrab_key(connection, keycode, root, quint16(modifiers | variant));
-        xcb_flush(connection);
+        settle();
         grabbed = false;
+    }
+
+    // Waits until the server has carried out every request sent so far. A flush only hands them to
+    // the socket: another client's grab of the same key, sent just after, could still be served first
+    // and refused, although the key is already given back on our side.
+    void settle() const {
+        if (xcb_connection_has_error(connection)) return;
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     }
 };
 

@@ -1,6 +1,10 @@
 #include "Quorlith/Shell/DeskStatus.h"
 
 #include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Runner/MacRunner.h"
+
+#include <QPointer>
+#include <memory>
 
 DeskStatus::DeskStatus(QObject* parent) : QObject(parent) {
     // This computer's connection lives in the standard store, never in the test suite.
@@ -37,4 +41,48 @@ QString DeskStatus::statusLine() const {
     case Phase::revoked: return connected() ? QStringLiteral("Offline") : QStringLiteral("Not connected");
     }
     return {};
+}
+
+void DeskStatus::follow(MacRunner& runner) {
+    QPointer<DeskStatus> self(this);
+    runner.setOnPhase([self](const MacRunner::Phase& phase) {
+        if (!self) return;
+        switch (phase.kind) {
+        case MacRunner::Phase::Kind::working: self->setPhase(Phase::working, phase.title); break;
+        case MacRunner::Phase::Kind::notConnected: self->setPhase(Phase::notConnected); break;
+        case MacRunner::Phase::Kind::connecting: self->setPhase(Phase::connecting); break;
+        case MacRunner::Phase::Kind::online: self->setPhase(Phase::online); break;
+        case MacRunner::Phase::Kind::paused: self->setPhase(Phase::paused); break;
+        case MacRunner::Phase::Kind::revoked: self->setPhase(Phase::revoked); break;
+        }
+    });
+    QPointer<MacRunner> held(&runner);
+    setJobStopper([self, held](std::function<void()> done) {
+        const std::optional<QString> job = held ? held->currentID() : std::nullopt;
+        if (!self || !job || self->phase_ != Phase::working) {
+            done();
+            return;
+        }
+        auto watch = std::make_shared<QMetaObject::Connection>();
+        *watch = connect(self, &DeskStatus::changed, self, [self, watch, done] {
+            if (self->phase_ == Phase::working) return;
+            disconnect(*watch);
+            done();
+        });
+        held->stopIfCurrent(*job);
+    });
+    // The pause switch (tray, This Mac page) keeps its value in the standard store; the runner follows.
+    runner.setPaused(Preferences::standard().flag(pausedKey).value_or(false));
+    connect(&Preferences::standard(), &Preferences::changed, this, [held](const QString& key) {
+        if (key != pausedKey || !held) return;
+        const bool paused = Preferences::standard().flag(pausedKey).value_or(false);
+        if (held->paused() != paused) held->setPaused(paused);
+    });
+    stopRunner_ = [held] {
+        if (held) held->stop();
+    };
+}
+
+void DeskStatus::signedOut() {
+    if (stopRunner_) stopRunner_();
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+class MacRunner;
+
 // This computer as a computer for the bots, as the shell shows it: the job runner's phase and the
 // machine name it was connected under ("ql.mac.machine"). The runner reports its phase here; until it
 // runs, the phase stays `notConnected`. The sidebar's This Mac row, the tray's status line and the quit
@@ -34,6 +36,16 @@ public:
     void setJobStopper(JobStopper stopper) { stopper_ = std::move(stopper); }
     [[nodiscard]] const JobStopper& jobStopper() const { return stopper_; }
 
+    // Follows the job runner: its phases show here, quitting stops its job through it, and a sign-out
+    // stops it. The stop of a running job counts as settled once the runner leaves `working` (it has
+    // ended the job's programs and reported the job by then).
+    void follow(MacRunner& runner);
+    // The account signed out: the runner stops and reports this computer not connected.
+    void signedOut();
+
+    // Where the pause switch keeps its value (the standard preferences, never redirected).
+    static inline const QString pausedKey = QStringLiteral("ql.mac.paused");
+
     // The second line of the This Mac row: "Ready for jobs", "Working: <title>", "Offline", ...
     [[nodiscard]] QString statusLine() const;
 
@@ -45,4 +57,5 @@ private:
     QString jobTitle_;
     std::optional<QString> machineName_;
     JobStopper stopper_;
+    std::function<void()> stopRunner_;
 };

@@ -226,6 +226,11 @@ QCoro::Task<> MacRootView::askAfterSignIn(QPointer<MacRootView> self, quint64 ru
     // A newer run (another phase change) or a closed window ends this one at its next step.
     auto current = [&self, run] { return self && self->askRun_ == run; };
     try {
+        if (phase == Session::Phase::signedOut) {
+            // The job runner works for the account that left: it stops and reports not connected.
+            self->desk_.signedOut();
+            co_return;
+        }
         if (phase != Session::Phase::signedIn) co_return;
         const bool needsName = co_await self->names_.pull();
         if (!current()) co_return;

@@ -51,7 +51,7 @@ public:
 
     static constexpr int panelWidth = 280;
     // Where the pause switch keeps its value (the standard preferences, never redirected).
-    static inline const QString pausedKey = QStringLiteral("ql.mac.paused");
+    static inline const QString& pausedKey = DeskStatus::pausedKey;
 
     MenuBarView(DeskStatus& desk, MacUpdater& updater, Hooks hooks, QWidget* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "Quorlith/Shell/QuorlithMacApp.h"
 
+#include "Quorlith/Platform/LoginItem.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Shell/DeskStatus.h"
 #include "Quorlith/Shell/MacMainWindow.h"
@@ -44,7 +45,7 @@ void QuorlithMacApp::didFinishLaunching(bool asLoginItem) {
 
 void QuorlithMacApp::showMainWindow() { window_->showAndRaise(); }
 
-bool QuorlithMacApp::launchedAsLoginItem(const QStringList& arguments) { return arguments.contains(loginItemArgument); }
+bool QuorlithMacApp::launchedAsLoginItem(const QStringList& arguments) { return LoginItem::launchedAsLoginItem(arguments); }
 
 QMessageBox* QuorlithMacApp::makeQuitQuestion(QWidget* parent) {
     auto* box = new QMessageBox(parent);

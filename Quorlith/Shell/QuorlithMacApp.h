@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quorlith/Platform/LoginItem.h"
+
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -45,7 +47,6 @@ public:
 
     // True when started by the desktop's autostart entry.
     [[nodiscard]] static bool launchedAsLoginItem(const QStringList& arguments);
-    static inline const QString loginItemArgument = QStringLiteral("--autostart");
     static inline const QString quickAskArgument = QStringLiteral("--quick-ask");
 
     // What ends the process once quitting is settled (QCoreApplication::quit; tests record it).

@@ -71,8 +71,8 @@ struct Client {
             std::free(error);
             return false;
         }
-        xcb_ungrab_key(connection, key, root(), modifiers);
-        xcb_flush(connection);
+        // Checked, so the key is free again on the server before the caller goes on.
+        std::free(xcb_request_check(connection, xcb_ungrab_key_checked(connection, key, root(), modifiers)));
         return true;
     }
 };

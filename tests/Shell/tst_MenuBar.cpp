@@ -1,5 +1,6 @@
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Shell/AppModel.h"
@@ -150,6 +151,23 @@ private Q_SLOTS:
         // Changed elsewhere (the This Mac page): the switch follows.
         Preferences::standard().setFlag(MenuBarView::pausedKey, false);
         QVERIFY(!menu.pauseToggle()->isChecked());
+    }
+
+    // The desk mirrors the job runner: its phases, the pause switch, the stop at sign-out; with no job
+    // running, the quit path's stop settles at once.
+    void followsTheRunner() {
+        MacRunner runner;
+        desk->follow(runner);
+        desk->setPhase(Phase::online);
+        desk->signedOut();
+        QCOMPARE(desk->phase(), Phase::notConnected);
+        Preferences::standard().setFlag(MenuBarView::pausedKey, true);
+        QVERIFY(runner.paused());
+        Preferences::standard().setFlag(MenuBarView::pausedKey, false);
+        QVERIFY(!runner.paused());
+        bool settled = false;
+        desk->jobStopper()([&settled] { settled = true; });
+        QVERIFY(settled);
     }
 
     void entriesCallTheirActionsAndOpeningRefreshesPermissions() {

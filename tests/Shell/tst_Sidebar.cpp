@@ -240,10 +240,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(sidebar.get()));
         QListWidgetItem* item = sidebar->itemForLink(QStringLiteral("bot:b1"));
         QVERIFY(item);
+        NoticeLog log;
         sidebar->list().setCurrentItem(item);
         QCOMPARE(sidebar->place(), MacPlace::chat);
         // The bot row does not stay selected: the chat row shows the place.
         QTRY_COMPARE(selectedLink(), QStringLiteral("place:chat"));
+        QTRY_COMPARE(log.seen.size(), 1);
+        QCOMPARE(log.seen.first(), (std::pair<QString, QVariant>{QStringLiteral("quorlith.openBot"), QVariant(QStringLiteral("b1"))}));
         sidebar->list().setCurrentItem(sidebar->itemForLink(QStringLiteral("place:leads")));
         QCOMPARE(sidebar->place(), MacPlace::leads);
         QTest::mouseClick(&sidebar->settingsButton(), Qt::LeftButton);
@@ -267,6 +270,10 @@ private Q_SLOTS:
         sidebar->openLink(QStringLiteral("server:c9"));
         QCOMPARE(store->chatId(), std::optional<QString>(QStringLiteral("c9")));
         QCOMPARE(sidebar->place(), MacPlace::chat);
+        // Every chat link, found or not, asks the chat screen for the main conversation (no bot).
+        QTRY_COMPARE(log.seen.size(), 4);
+        for (const auto& notice : log.seen)
+            QCOMPARE(notice, (std::pair<QString, QVariant>{QStringLiteral("quorlith.openBot"), QVariant()}));
     }
 
     void renameInPlace() {

@@ -23,11 +23,16 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <vector>
+
 class TestMainView : public QObject {
     Q_OBJECT
     std::unique_ptr<FakeService> service;
     std::unique_ptr<FakeSignIn> signIn;
     std::unique_ptr<TokenStore> tokens;
+    // A test's requests may still be in flight when it ends (the sidebar loads the chat on show); a
+    // request that fails then asks its token source once more, so the sources outlive the tests.
+    std::vector<std::unique_ptr<TokenStore>> retiredTokens;
     std::unique_ptr<Session> session;
     FixedTokens fixed;
     std::unique_ptr<AppModel> model;
@@ -74,7 +79,7 @@ private Q_SLOTS:
         router.reset();
         model.reset();
         session.reset();
-        tokens.reset();
+        retiredTokens.push_back(std::move(tokens));
         signIn.reset();
         service.reset();
     }

@@ -35,6 +35,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <vector>
+
 namespace {
 
 using Phase = Session::Phase;
@@ -74,6 +76,9 @@ class TestRootView : public QObject {
     std::unique_ptr<FakeService> service;
     std::unique_ptr<FakeSignIn> signIn;
     std::unique_ptr<TokenStore> tokens;
+    // A test's requests may still be in flight when it ends (the sidebar loads the chat on show); a
+    // request that fails then asks its token source once more, so the sources outlive the tests.
+    std::vector<std::unique_ptr<TokenStore>> retiredTokens;
     std::unique_ptr<Session> session;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<Router> router;
@@ -151,7 +156,7 @@ private Q_SLOTS:
         router.reset();
         model.reset();
         session.reset();
-        tokens.reset();
+        retiredTokens.push_back(std::move(tokens));
         signIn.reset();
         service.reset();
     }

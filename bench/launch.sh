@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Launch figures of the real application under Xvfb against the local stand-in of the service:
+#   - process start to first content painted, from a warm launch snapshot (the application's own
+#     "QLLAUNCH first content (main from snapshot) N ms" line; the start is the kernel's record of the
+#     process start), median of RUNS warm starts;
+#   - resident memory (VmRSS) two seconds after that first paint, median of the same starts.
+# One cold start signs in through the stand-in browser first, so that the sign-in is saved and the
+# snapshots are written; every warm start then finds both. Build a Release tree for the figures:
+#
+#   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DQL_BUILD_TESTS=OFF
+#   cmake --build build/rel --target Quorlith quorlith-standin
+#   bench/launch.sh build/rel/Quorlith/Quorlith build/rel/standin/quorlith-standin [RUNS]
+set -euo pipefail
+app=$(realpath "${1:?usage: launch.sh APP STANDIN [RUNS]}")
+standin=$(realpath "${2:?usage: launch.sh APP STANDIN [RUNS]}")
+runs=${3:-10}
+here=$(cd "$(dirname "$0")" && pwd)
+browser="$here/../scripts/standin-browser"
+
+# A private session bus with an unlocked secret service, and a display of our own.
+if [ -z "${QL_BENCH_INSIDE:-}" ]; then
+  export QL_BENCH_INSIDE=1
+  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" "$0" "$@"
+fi
+
+work=$(mktemp -d)
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+export XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+echo -n "quorlith-bench" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
+export QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="*.debug=false"
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "launch bench: $*" >&2
+  tail -n 30 "$work"/app*.log >&2 2>/dev/null || true
+  exit 1
+}
+
+# Waits up to $2 seconds for the pattern $1 in file $3.
+wait_for() {
+  local pattern=$1 seconds=$2 file=$3
+  for _ in $(seq 1 $((seconds * 100))); do
+    grep -q -- "$pattern" "$file" 2>/dev/null && return 0
+    sleep 0.01
+  done
+  return 1
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+"$standin" --port 0 --exit-with-parent >"$work/standin.log" 2>&1 &
+pids+=($!)
+wait_for "listening on" 20 "$work/standin.log" || fail "the stand-in did not start"
+origin=$(grep -o 'http://127.0.0.1:[0-9]*' "$work/standin.log" | head -n 1)
+export QLAPIBaseURL="$origin" QLSignInBaseURL="$origin" QLWorkOSClientID=client_quorlith_standin
+export BROWSER="$browser" QL_RUN_APP="$app"
+
+# The cold start: sign in, let the main view load its answers (which writes the snapshots), quit.
+"$app" >"$work/app-cold.log" 2>&1 &
+cold=$!
+wait_for "window shows: sign-in" 60 "$work/app-cold.log" || fail "the sign-in screen did not show"
+window=$(xdotool search --sync --name '^quorlith$' | head -n 1)
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key Return
+wait_for "window shows: main" 60 "$work/app-cold.log" || fail "signing in did not reach the main window"
+wait_for "bots, \([2-9]\|[1-9][0-9]\+\) chats" 30 "$work/app-cold.log" || fail "the main view did not load"
+sleep 2
+kill "$cold"
+wait "$cold" 2>/dev/null || true
+ls "$XDG_CACHE_HOME"/*/snapshots/*.json >/dev/null 2>&1 || ls "$XDG_CACHE_HOME"/*/*/snapshots/*.json >/dev/null 2>&1 ||
+  fail "the cold start left no launch snapshots"
+
+times=()
+memory=()
+for run in $(seq 1 "$runs"); do
+  log="$work/app-$run.log"
+  "$app" >"$log" 2>&1 &
+  pid=$!
+  wait_for "QLLAUNCH first content (" 30 "$log" || fail "run $run painted no first content"
+  line=$(grep -m1 -o 'QLLAUNCH first content (.*) [0-9]* ms' "$log")
+  case "$line" in *"main from snapshot"*) ;; *) fail "run $run did not paint from the snapshot: $line" ;; esac
+  ms=$(echo "$line" | grep -o '[0-9]* ms$' | grep -o '[0-9]*')
+  sleep 2
+  rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  times+=("$ms")
+  memory+=("$rss")
+  printf 'run %2d: first content %4d ms, resident %6.1f MB\n' "$run" "$ms" "$(echo "$rss / 1024" | bc -l)"
+done
+
+time_median=$(printf '%s\n' "${times[@]}" | median)
+rss_median=$(printf '%s\n' "${memory[@]}" | median)
+printf 'warm launch, %d runs: first content median %s ms (target < 150), resident median %.1f MB (target < 120)\n' \
+  "$runs" "$time_median" "$(echo "$rss_median / 1024" | bc -l)"
