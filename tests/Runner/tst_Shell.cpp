@@ -132,6 +132,28 @@ private Q_SLOTS:
         }
     }
 
+    // Processes that left the group and lost their parent are orphaned to this application: one gone
+    // before the stop (a tool that starts a daemon), one whose parent dies of the SIGTERM. Both end.
+    void orphansOfTheRunEndToo() {
+        const QString tool = writeScript(home(QStringLiteral("bin/daemonizing")),
+                                         QStringLiteral("( (trap '' TERM; exec setsid sleep 1003) & echo $! > \"$HOME/daemon.pid\" )\n"
+                                                        "(trap '' TERM; exec setsid sleep 1004) &\n"
+                                                        "echo $! > \"$HOME/orphaned.pid\"\n"
+                                                        "echo started\n"
+                                                        "while :; do sleep 1; done\n"));
+        auto control = std::make_shared<JobControl>(600);
+        Lines lines;
+        auto task = Shell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, control, lines.handler());
+        QVERIFY(waitUntil([&] { return lines.all().contains(QStringLiteral("started")); }));
+        QVERIFY(waitUntil([] { return pidIn(QStringLiteral("daemon.pid")) > 0 && pidIn(QStringLiteral("orphaned.pid")) > 0; }));
+        control->stop(JobControl::By::owner);
+        QCOMPARE(await(std::move(task), 20000).errorAs<Shell::Failure>()->kind(), Shell::Failure::Kind::stopped);
+        for (const char* name : {"daemon.pid", "orphaned.pid"}) {
+            const qint64 pid = pidIn(QString::fromLatin1(name));
+            QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, 5000), name);
+        }
+    }
+
     void ownerStopEndsTheTreeAndIsRecordedOnce() {
         const QString tool = writeScript(home(QStringLiteral("bin/stubborn")), RunnerTest::stubbornTreeScript());
         const QString stopFile = home(QStringLiteral("STOP"));
