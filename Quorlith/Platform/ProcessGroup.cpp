@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -104,13 +106,25 @@ QList<ProcEntry> descendantsIn(const QList<ProcEntry>& table, pid_t root) {
 
 // Signals one process only when it is still the one the table showed: the pid file descriptor pins it,
 // and the start time read after pinning proves it is not a newer process under the same id.
-void signalExactly(const ProcEntry& entry, int signal) {
-    const int fd = pidfdOpen(entry.pid);
+void signalExactly(pid_t pid, quint64 startTime, int signal) {
+    const int fd = pidfdOpen(pid);
     if (fd < 0) return;
-    const auto now = readEntry(entry.pid);
-    if (now && now->startTime == entry.startTime) pidfdSignal(fd, signal);
+    const auto now = readEntry(pid);
+    if (now && now->startTime == startTime) pidfdSignal(fd, signal);
     ::close(fd);
 }
+
+// Whether a process's environment holds the exact entry (only this user's processes can be read).
+bool carriesMark(pid_t pid, const QByteArray& mark) {
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (mark.isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray environment = file.read(1 << 20);
+    for (const QByteArray& entry : environment.split('\0'))
+        if (entry == mark) return true;
+    return false;
+}
+
+std::atomic<quint64> runCounter{0};
 
 std::mutex lingeringLock;
 QSet<pid_t>& lingeringGroups() {
@@ -170,9 +184,12 @@ std::shared_ptr<ProcessGroup> ProcessGroup::start(const Spec& spec, QString* fai
     std::vector<char*> argv;
     for (QByteArray& bytes : argumentBytes) argv.push_back(bytes.data());
     argv.push_back(nullptr);
+    // The run's mark, which the program's descendants inherit: how an orphan of this run is told apart.
+    const QByteArray mark = "QUORLITH_RUN=" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(++runCounter);
     std::vector<QByteArray> environmentBytes;
     for (auto it = spec.environment.begin(); it != spec.environment.end(); ++it)
-        environmentBytes.push_back(it.key().toLocal8Bit() + '=' + it.value().toLocal8Bit());
+        if (it.key() != QLatin1String("QUORLITH_RUN")) environmentBytes.push_back(it.key().toLocal8Bit() + '=' + it.value().toLocal8Bit());
+    environmentBytes.push_back(mark);
     std::vector<char*> envp;
     for (QByteArray& bytes : environmentBytes) envp.push_back(bytes.data());
     envp.push_back(nullptr);
@@ -185,6 +202,7 @@ std::shared_ptr<ProcessGroup> ProcessGroup::start(const Spec& spec, QString* fai
 
     std::shared_ptr<ProcessGroup> group(new ProcessGroup);
     group->pid_ = pid;
+    group->mark_ = mark;
     group->out_ = outPipe[0];
     group->err_ = errPipe[0];
     group->in_ = inPipe[1];
@@ -251,21 +269,57 @@ bool ProcessGroup::endedBySignal() {
     return peek() && signalled_;
 }
 
-void ProcessGroup::signalTree(int signal) {
-    // Descendants first (those that moved to another group are reached only this way), the group last.
+QList<ProcessGroup::Known> ProcessGroup::currentTree() {
     const QList<ProcEntry> table = processTable();
-    for (const ProcEntry& entry : descendantsIn(table, pid_))
-        if (entry.pgrp != pid_) signalExactly(entry, signal);
+    // Roots: the leader, and the processes orphaned to this application that carry this run's mark
+    // (another run's orphans carry their own).
+    const pid_t self = ::getpid();
+    QList<ProcEntry> found = descendantsIn(table, pid_);
+    for (const ProcEntry& entry : table)
+        if (entry.pgrp == pid_ && entry.pid != pid_) found.append(entry);
+    for (const ProcEntry& entry : table) {
+        if (entry.ppid != self || entry.pid == pid_ || entry.state == 'Z' || !carriesMark(entry.pid, mark_)) continue;
+        found.append(entry);
+        found.append(descendantsIn(table, entry.pid));
+    }
+    QHash<pid_t, const ProcEntry*> rows;
+    for (const ProcEntry& entry : table) rows.insert(entry.pid, &entry);
+
+    QMutexLocker locker(&knownLock_);
+    for (const ProcEntry& entry : std::as_const(found)) {
+        const bool seen = std::any_of(known_.begin(), known_.end(), [&](const Known& known) {
+            return known.pid == entry.pid && known.startTime == entry.startTime;
+        });
+        if (!seen) known_.append(Known{entry.pid, entry.startTime});
+    }
+    // What ran before and runs no more (or is another process now) is forgotten; an ended orphan of this
+    // application is reaped here, since no group's reaping reaches it.
+    QList<Known> running;
+    for (const Known& known : std::as_const(known_)) {
+        const ProcEntry* now = rows.value(known.pid);
+        if (!now || now->startTime != known.startTime) continue;
+        if (now->state == 'Z' || now->state == 'X') {
+            if (now->ppid == self && now->pgrp != pid_) ::waitpid(known.pid, nullptr, WNOHANG);
+            continue;
+        }
+        running.append(known);
+    }
+    known_ = running;
+    return running;
+}
+
+void ProcessGroup::signalTree(int signal) {
+    // Each process of the tree by its pinned id (those that left the group are reached only this way),
+    // then the group as a whole.
+    for (const Known& known : currentTree()) signalExactly(known.pid, known.startTime, signal);
     ::kill(-pid_, signal);
 }
 
 bool ProcessGroup::treeAlive() {
-    const QList<ProcEntry> table = processTable();
-    for (const ProcEntry& entry : table)
-        if (entry.pgrp == pid_ && entry.state != 'Z' && entry.state != 'X') return true;
-    for (const ProcEntry& entry : descendantsIn(table, pid_))
-        if (entry.state != 'Z' && entry.state != 'X') return true;
-    return false;
+    const QList<Known> tree = currentTree();
+    if (!tree.isEmpty()) return true;
+    const auto leader = readEntry(pid_);
+    return leader && leader->state != 'Z' && leader->state != 'X';
 }
 
 void ProcessGroup::becomeSubreaper() {

@@ -13,7 +13,9 @@
 
 // One outside program started in a session (and so a process group) of its own, the application being
 // a child subreaper, so that a stop can end the program's whole tree, grandchildren whose parent has
-// already gone included, and never a process that merely got a reused id.
+// already gone included, and never a process that merely got a reused id. A process that left the group
+// and lost its parent is still found: it was seen in the tree before, or it carries the run's mark
+// ("QUORLITH_RUN" in its environment) and was orphaned to this application.
 //
 // The leader is not reaped before this object ends: while it stays a zombie its id (which is also the
 // group's id) cannot be handed to another process, so signals to the group can never reach a stranger.
@@ -64,8 +66,22 @@ public:
     static void reapLingering();
 
 private:
+    // A process once seen in the tree, pinned by its start time so that a newer process under the same
+    // id is never taken for it.
+    struct Known {
+        pid_t pid = 0;
+        quint64 startTime = 0;
+    };
+
     ProcessGroup() = default;
     bool peek();
+    // The tree now: the group, the leader's descendants, the processes orphaned to this application that
+    // carry the run's mark, and every process of the tree seen before that still runs.
+    QList<Known> currentTree();
+
+    QMutex knownLock_;     // guards known_
+    QList<Known> known_;
+    QByteArray mark_;      // the run's mark in its environment, inherited by what it starts
 
     mutable QMutex lock_;  // guards the end state below
     pid_t pid_ = -1;

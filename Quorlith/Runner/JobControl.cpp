@@ -8,6 +8,10 @@
 #include <QJsonObject>
 
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -15,6 +19,24 @@
 namespace {
 
 std::atomic<double> graceSeconds{3.0};
+
+// The stop word for the computer tools: the file is the user's alone, and a link planted in its place
+// is never followed.
+void writeStopFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    ::fchmod(fd, 0600);
+    static const char word[] = "stop\n";
+    qsizetype written = 0;
+    while (written < qsizetype(sizeof word - 1)) {
+        const ssize_t sent = ::write(fd, word + written, sizeof word - 1 - size_t(written));
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) break;
+        written += sent;
+    }
+    ::close(fd);
+}
 
 }
 
@@ -30,10 +52,7 @@ void JobControl::stop(By who) {
         file = stopFile_;
         done = done_;
     }
-    if (file) {
-        QFile stop(*file);
-        if (stop.open(QIODevice::WriteOnly | QIODevice::Truncate)) stop.write("stop\n");
-    }
+    if (file) writeStopFile(*file);
     if (program && !done) killProcessTree(program);
 }
 

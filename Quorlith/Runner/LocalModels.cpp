@@ -19,8 +19,15 @@ namespace LocalModels {
 namespace {
 
 constexpr qsizetype modelLimit = 200;
-std::atomic<int> ollamaPort{11434};
-std::atomic<int> lmStudioPort{1234};
+// A deployment (or the local stand-in) moves a server with "QLLocalPort_ollama" or "QLLocalPort_lm_studio".
+int configuredPort(const char* variable, int standard) {
+    bool number = false;
+    const int port = qEnvironmentVariableIntValue(variable, &number);
+    return number && port > 0 && port < 65536 ? port : standard;
+}
+
+std::atomic<int> ollamaPort{configuredPort("QLLocalPort_ollama", 11434)};
+std::atomic<int> lmStudioPort{configuredPort("QLLocalPort_lm_studio", 1234)};
 
 int portOf(const QString& provider) {
     if (provider == QLatin1String("ollama")) return ollamaPort.load();

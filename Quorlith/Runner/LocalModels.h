@@ -47,7 +47,8 @@ struct PullOutcome {
     QString sentence;
 };
 
-// The ports the servers listen on: settings, so tests can move them.
+// The ports the servers listen on: settings ("QLLocalPort_ollama", "QLLocalPort_lm_studio" in the
+// environment), so a deployment or a test can move them.
 struct Ports {
     int ollama = 11434;
     int lmStudio = 1234;

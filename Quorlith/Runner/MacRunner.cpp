@@ -56,8 +56,14 @@ QString jobPath(const QString& job) { return jobsPath + API::encodePathSegment(j
 
 bool isSuccess(int status) { return status >= 200 && status <= 299; }
 
-// A result answer after which the service has the result, or never will: not sent again.
-bool isFinalResultAnswer(int status) { return isSuccess(status) || status == 400 || status == 401 || status == 409; }
+// A result answer after which the service has the result, or never will: not sent again. Besides 400,
+// 401 and 409, every refusal of the service itself is final too (404 for a job it no longer knows, say):
+// sent again forever it would hold back every later job of this computer. No answer, a server error or
+// "try later" (408, 425, 429) keeps the result for another attempt.
+bool isFinalResultAnswer(int status) {
+    if (isSuccess(status)) return true;
+    return status >= 400 && status <= 499 && status != 408 && status != 425 && status != 429;
+}
 
 QString describe(const std::exception_ptr& error) {
     try {
@@ -182,6 +188,11 @@ QCoro::Task<MacRunner::Answer> MacRunner::postBytes(Config config, QString path,
     // own paths come here, with every id encoded as one segment; anything else is refused unsent.
     if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("//")) || path.contains(QLatin1Char('\\')))
         co_return Answer{};
+    // A segment that reads "." or ".." once decoded ("%2E%2E" is the same as "..") would walk the path up.
+    for (const QString& segment : path.split(QLatin1Char('/'))) {
+        const QString decoded = QUrl::fromPercentEncoding(segment.toUtf8());
+        if (decoded == QLatin1String(".") || decoded == QLatin1String("..")) co_return Answer{};
+    }
     QUrl url = config.api;
     QString base = url.path();
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);
@@ -443,7 +454,7 @@ void MacRunner::clearUnsent() { QFile::remove(unsentResultPath()); }
 
 QCoro::Task<MacRunner::Delivery> MacRunner::deliverResult(QString job, Config config, QJsonObject body, CancelToken cancel) {
     const Answer answer = co_await post(config, jobPath(job), body, resultSeconds, cancel);
-    if (answer.status == 400 || answer.status == 401 || answer.status == 409)
+    if (!isSuccess(answer.status) && isFinalResultAnswer(answer.status))
         qCWarning(lcRunner) << "the service refused the result of a job with status" << answer.status;
     co_return isFinalResultAnswer(answer.status) ? Delivery::taken : Delivery::retry;
 }

@@ -26,6 +26,10 @@ ClaimedJob ClaimedJob::fromJson(const QJsonValue& json) {
     const JsonReader read(json);
     ClaimedJob job;
     job.id = read.string(QStringLiteral("id"));
+    // Every report of the job goes to a path made of its id: an id that cannot stand as one path segment
+    // would address another resource of the service (or none), so such a job is not taken.
+    if (job.id.isEmpty() || job.id == QLatin1String(".") || job.id == QLatin1String(".."))
+        throw DecodingError(QStringLiteral("$.id"), QStringLiteral("not a job id"));
     job.kind = read.string(QStringLiteral("kind"));
     job.title = read.string(QStringLiteral("title"));
     job.prompt = read.string(QStringLiteral("prompt"));

@@ -89,6 +89,7 @@ private Q_SLOTS:
         // The local-models report went out at the start too, with both servers "not installed".
         QVERIFY(waitUntil([&] { return service->count("POST", localModels) == 1; }));
         QCOMPARE(RunnerTest::jsonOf(service->requests("POST", localModels).first().body).value("notes").toArray().size(), 2);
+        QVERIFY(waitUntil([&] { return clock->requested().contains(300.0); }));
 
         // The next heartbeat comes a minute after the first one ended.
         const int beats = service->count("POST", heartbeat);
@@ -97,6 +98,13 @@ private Q_SLOTS:
         QCOMPARE(service->count("POST", heartbeat), beats);
         clock->advance(1000);
         QVERIFY(waitUntil([&] { return service->count("POST", heartbeat) == beats + 1; }));
+
+        // The local-models report comes every five minutes, whatever the heartbeat does.
+        clock->advance(239000);
+        QTest::qWait(50);
+        QCOMPARE(service->count("POST", localModels), 1);
+        clock->advance(1000);
+        QVERIFY(waitUntil([&] { return service->count("POST", localModels) == 2; }));
     }
 
     void sameRunnerTakesNewFoldersWithoutARestart() {
@@ -196,6 +204,11 @@ private Q_SLOTS:
         // A path off the service's origin is never sent.
         const auto off = await(runner->post(config(), QStringLiteral("//elsewhere.invalid/x"), {}, 5));
         QCOMPARE(off.value->status, 0);
+        // Nor one that walks up the service's paths, encoded or not.
+        service->on("POST", QStringLiteral("/api/home-base"), FakeService::Response::json("{}"));
+        for (const char* path : {"/api/home-base/jobs/%2E%2E", "/api/home-base/jobs/.."})
+            QCOMPARE(await(runner->post(config(), QString::fromLatin1(path), {}, 5)).value->status, 0);
+        QCOMPARE(service->count("POST", QStringLiteral("/api/home-base")), 0);
     }
 
     // A tool only the user's shell start-up files know is found through the login shell: its lines are

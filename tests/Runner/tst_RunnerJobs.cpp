@@ -1,5 +1,6 @@
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/PrivateFolder.h"
+#include "Quorlith/Runner/ComputerTools.h"
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/LocalModels.h"
 #include "Quorlith/Runner/MacRunner.h"
@@ -243,6 +244,72 @@ private Q_SLOTS:
             QVERIFY2(waitUntil([&] { return !processRuns(pidIn(QString::fromLatin1(name))); }, 5000), name);
     }
 
+    // The job's own time limit ends the tool's whole tree; the result names the limit.
+    void timeLimitEndsTheJobsTree() {
+        writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\n") + RunnerTest::stubbornTreeScript());
+        QJsonObject job = baseJob(QStringLiteral("cli:codex-cli"));
+        job.insert("toolset", "read");
+        job.insert("timeoutMs", 3000);  // below the least limit, so 5 s
+        const JobResult made = runDirect(job);
+        QVERIFY(!made.ok);
+        QCOMPARE(made.reason, QStringLiteral("timeout"));
+        QCOMPARE(made.error, QStringLiteral("Codex took longer than 0 minutes, so this Mac stopped it."));
+        QCOMPARE(result()->value("detail").toString(), QStringLiteral("5"));
+        for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"})
+            QVERIFY2(waitUntil([&] { return !processRuns(pidIn(QString::fromLatin1(name))); }, 5000), name);
+    }
+
+    void timeLimits() {
+        QCOMPARE(MacRunner::timeLimit(std::nullopt), 600.0);
+        QCOMPARE(MacRunner::timeLimit(3000), 5.0);
+        QCOMPARE(MacRunner::timeLimit(120000), 120.0);
+        QCOMPARE(MacRunner::timeLimit(Q_INT64_C(4000000000000)), 86400.0);  // beyond a day: a day, before any timer
+    }
+
+    // Which answers to a result are final: the service has it, or refuses it for good. Only a missing
+    // answer, a server error or "later" keeps it on disk (with the in-flight mark) for another attempt.
+    void resultAnswers_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("taken") << 200 << false;
+        QTest::newRow("conflict") << 409 << false;
+        QTest::newRow("job unknown to the service") << 404 << false;
+        QTest::newRow("too many requests") << 429 << true;
+        QTest::newRow("bad gateway") << 502 << true;
+    }
+    void resultAnswers() {
+        QFETCH(int, status);
+        QFETCH(bool, kept);
+        service->on("POST", jobPath, [status](const FakeService::Request& request) {
+            return jsonOf(request.body).contains("ok") ? FakeService::Response::json(R"({"error":"no"})", status)
+                                                       : FakeService::Response::json("{}");
+        });
+        runDirect(baseJob(QStringLiteral("tool:x")));
+        QVERIFY(result());
+        QCOMPARE(QFile::exists(MacRunner::unsentResultPath()), kept);
+        QCOMPARE(Preferences::standard().contains(QStringLiteral("ql.mac.inflight-job")), kept);
+    }
+
+    // Ids from the service reach the runner API as one path segment each, whatever they hold.
+    void jobIdsStayOnePathSegment_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("slash, query and fragment") << "a/../b?c#d" << "/api/home-base/jobs/a%2F..%2Fb%3Fc%23d";
+        QTest::newRow("dots inside") << "..a." << "/api/home-base/jobs/..a.";
+    }
+    void jobIdsStayOnePathSegment() {
+        QFETCH(QString, id);
+        QFETCH(QString, path);
+        service->on("POST", path, FakeService::Response::json(R"({"ok":true})"));
+        QJsonObject job = baseJob(QStringLiteral("tool:x"));
+        job.insert("id", id);
+        QVERIFY(await(runner->runJob(jobOf(job), config())).ok());
+        QStringList paths;
+        for (const FakeService::Request& request : service->requests()) paths << request.path;
+        QCOMPARE(paths, QStringList{path});
+        QVERIFY(!QFile::exists(MacRunner::unsentResultPath()));
+    }
+
     void pickedUpAfterARestart() {
         Preferences::standard().setString(QStringLiteral("ql.mac.inflight-job"), QStringLiteral("job-1"));
         runDirect(baseJob(QStringLiteral("tool:x")));
@@ -418,6 +485,28 @@ private Q_SLOTS:
                  (QJsonObject{{"provider", "openai"}}));
         // The key is never posted to the service with the job.
         for (const auto& request : service->requests("POST", jobPath)) QVERIFY(!request.body.contains("sk-test"));
+    }
+
+    // A key job that may act on this computer goes to the computer tools in this computer's highest
+    // mode, with the same note a command-line job gets.
+    void keyJobWithComputerToolsKeepsTheHighestMode() {
+        Preferences::standard().setString(QStringLiteral("ql.mac.modeCap"), QStringLiteral("recon"));
+        service->on("POST", QStringLiteral("/api/home-base/model-key"),
+                    FakeService::Response::json(R"({"provider":"openai","values":{"token":"sk-test-0123456789abcdef"}})"));
+        ComputerAgent::overrideScriptPath(RunnerTest::writeScript(home(QStringLiteral("tools/agent.mjs")), QString()));
+        writeTool(QStringLiteral("node"), QStringLiteral("if [ \"$1\" = --version ]; then echo v22.1.0; exit 0; fi\n"
+                                                         "cat > \"$HOME/computer.job\"\n"
+                                                         "echo '{\"type\":\"result\",\"ok\":true,\"output\":\"done here\"}'\n"));
+        QJsonObject job = baseJob(QStringLiteral("key:openai"));
+        job.insert("model", "gpt-test");
+        job.insert("input", QJsonObject{{"launch", QJsonObject{{"mode", "full_ops"}, {"modeArgs", QJsonArray()}, {"effortArgs", QJsonArray()}}}});
+        const JobResult made = runDirect(job);
+        ComputerAgent::overrideScriptPath(std::nullopt);
+        QVERIFY(made.ok);
+        QCOMPARE(made.output, QStringLiteral("done here"));
+        QCOMPARE(lines().first(), QStringLiteral("This Mac allows up to Recon, so the job runs that way"));
+        QCOMPARE(jsonOf(RunnerTest::readText(home(QStringLiteral("computer.job"))).toUtf8()).value("mode").toString(),
+                 QStringLiteral("recon"));
     }
 
     void keyRefusals_data() {

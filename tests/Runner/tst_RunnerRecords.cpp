@@ -43,6 +43,8 @@ private Q_SLOTS:
         QTest::newRow("fractional timeout fails all")
             << QByteArray(R"({"jobs":[{"id":"a","kind":"k","title":"t","prompt":"p","timeoutMs":1500.5}]})") << "";
         QTest::newRow("missing prompt") << QByteArray(R"({"job":{"id":"a","kind":"k","title":"t"}})") << "";
+        QTest::newRow("id that is no path segment") << QByteArray(R"({"job":{"id":"..","kind":"k","title":"t","prompt":"p"}})") << "";
+        QTest::newRow("empty id") << QByteArray(R"({"job":{"id":"","kind":"k","title":"t","prompt":"p"}})") << "";
         QTest::newRow("input null is no input")
             << QByteArray(R"({"job":{"id":"a","kind":"k","title":"t","prompt":"p","input":null}})") << "a";
         QTest::newRow("mistyped launch fails")

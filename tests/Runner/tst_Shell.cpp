@@ -1,10 +1,13 @@
+#include "Quorlith/Platform/PrivateFolder.h"
 #include "Quorlith/Runner/JobControl.h"
+#include "Quorlith/Runner/RunnerClock.h"
 #include "Quorlith/Runner/Shell.h"
 #include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QtTest>
 
 using RunnerTest::home;
@@ -129,6 +132,28 @@ private Q_SLOTS:
         }
     }
 
+    // Processes that left the group and lost their parent are orphaned to this application: one gone
+    // before the stop (a tool that starts a daemon), one whose parent dies of the SIGTERM. Both end.
+    void orphansOfTheRunEndToo() {
+        const QString tool = writeScript(home(QStringLiteral("bin/daemonizing")),
+                                         QStringLiteral("( (trap '' TERM; exec setsid sleep 1003) & echo $! > \"$HOME/daemon.pid\" )\n"
+                                                        "(trap '' TERM; exec setsid sleep 1004) &\n"
+                                                        "echo $! > \"$HOME/orphaned.pid\"\n"
+                                                        "echo started\n"
+                                                        "while :; do sleep 1; done\n"));
+        auto control = std::make_shared<JobControl>(600);
+        Lines lines;
+        auto task = Shell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, control, lines.handler());
+        QVERIFY(waitUntil([&] { return lines.all().contains(QStringLiteral("started")); }));
+        QVERIFY(waitUntil([] { return pidIn(QStringLiteral("daemon.pid")) > 0 && pidIn(QStringLiteral("orphaned.pid")) > 0; }));
+        control->stop(JobControl::By::owner);
+        QCOMPARE(await(std::move(task), 20000).errorAs<Shell::Failure>()->kind(), Shell::Failure::Kind::stopped);
+        for (const char* name : {"daemon.pid", "orphaned.pid"}) {
+            const qint64 pid = pidIn(QString::fromLatin1(name));
+            QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, 5000), name);
+        }
+    }
+
     void ownerStopEndsTheTreeAndIsRecordedOnce() {
         const QString tool = writeScript(home(QStringLiteral("bin/stubborn")), RunnerTest::stubbornTreeScript());
         const QString stopFile = home(QStringLiteral("STOP"));
@@ -174,6 +199,55 @@ private Q_SLOTS:
         control->stop(JobControl::By::owner);
         QCOMPARE(RunnerTest::readText(home(QStringLiteral("STOP"))), QStringLiteral("stop"));
         QCOMPARE(control->by(), JobControl::By::owner);
+        // The file is the user's alone, and a link planted in its place is never written through.
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(home(QStringLiteral("STOP"))) & others, QFile::Permissions());
+        QFile target(home(QStringLiteral("elsewhere")));
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write("kept");
+        target.close();
+        QFile::remove(home(QStringLiteral("STOP-link")));
+        QVERIFY(QFile::link(home(QStringLiteral("elsewhere")), home(QStringLiteral("STOP-link"))));
+        JobControl planted(600);
+        planted.setStopFile(home(QStringLiteral("STOP-link")));
+        planted.stop(JobControl::By::server);
+        QCOMPARE(RunnerTest::readText(home(QStringLiteral("elsewhere"))), QStringLiteral("kept"));
+    }
+
+    // The runner's waits run on a clock that goes on while the computer sleeps; a cancelled wait ends at
+    // once, and one far beyond a day is clamped instead of overflowing into an immediate end.
+    void systemClockWaits() {
+        RunnerClock& clock = RunnerClock::system();
+        const qint64 before = clock.nowMs();
+        QVERIFY(await(clock.sleep(0.05, {})).ok());
+        QVERIFY(clock.nowMs() - before >= 50);
+        for (const double seconds : {30.0, 1e12}) {
+            auto cancel = std::make_shared<Cancellation>();
+            QTimer::singleShot(100, cancel.get(), [cancel] { cancel->cancel(); });
+            QElapsedTimer waited;
+            waited.start();
+            QVERIFY(await(clock.sleep(seconds, cancel)).ok());
+            QVERIFY2(waited.elapsed() >= 90 && waited.elapsed() < 5000, qPrintable(QString::number(waited.elapsed())));
+        }
+    }
+
+    // The private folder: made 0700, tightened when it was left open, refused when it is a link another
+    // user could have planted, and never walked out of.
+    void privateFolderIsTheUsersAlone() {
+        const std::optional<QString> root = PrivateFolder::root();
+        QVERIFY(root);
+        QCOMPARE(QFile::permissions(*root) & (QFile::ReadOther | QFile::ReadGroup | QFile::ExeOther), QFile::Permissions());
+        const std::optional<QString> chat = PrivateFolder::folder(QStringLiteral("jobs/abc"));
+        QCOMPARE(chat.value_or(QString()), *root + QStringLiteral("/jobs/abc"));
+        QVERIFY(QFile::setPermissions(*chat, QFile::Permissions(0x7755)));
+        QVERIFY(PrivateFolder::isPrivateFolder(*chat));
+        QCOMPARE(QFile::permissions(*chat) & (QFile::ReadOther | QFile::ExeOther), QFile::Permissions());
+        QVERIFY(!PrivateFolder::folder(QStringLiteral("jobs/../..")));
+        QDir().mkpath(home(QStringLiteral("planted")));
+        QVERIFY(QFile::link(home(QStringLiteral("planted")), *root + QStringLiteral("/linked")));
+        QVERIFY(!PrivateFolder::folder(QStringLiteral("linked")));
+        QVERIFY(!PrivateFolder::isPrivateFolder(*root + QStringLiteral("/linked")));
     }
 
     void stopAnswers_data() {
