@@ -30,7 +30,9 @@ QJsonObject bot(const QString& id, const QString& name, const QString& role, con
             {QStringLiteral("spentMonthUsd"), spent},
             {QStringLiteral("spendKnown"), true},
             {QStringLiteral("schedule"), QStringLiteral("Weekdays, 7:00 to 19:00")},
-            {QStringLiteral("kind"), QStringLiteral("team")},
+            // The main bot is the workspace's own; the others were made by the person, so the
+            // sidebar lists them.
+            {QStringLiteral("kind"), id == QLatin1String("ops") ? QStringLiteral("team") : QStringLiteral("user")},
             {QStringLiteral("guard"), QJsonObject{{QStringLiteral("actionsToday"), actionsToday},
                                                   {QStringLiteral("maxActionsPerDay"), maxActions},
                                                   {QStringLiteral("text"), QStringLiteral("%1 of %2 actions today").arg(actionsToday).arg(maxActions)}}}};
