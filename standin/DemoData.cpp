@@ -126,6 +126,7 @@ QJsonObject subjectLineApproval() {
         {QStringLiteral("tier"), QStringLiteral("low")},
         {QStringLiteral("dangerous"), false},
         {QStringLiteral("createdAt"), ago(40)},
+        {QStringLiteral("expiresAt"), ahead(24 * 60)},  // an approval without an end does not wait for an answer
         {QStringLiteral("status"), QStringLiteral("pending")},
         {QStringLiteral("decision"),
          QJsonObject{{QStringLiteral("question"), QStringLiteral("Which subject line should Quill use?")},
