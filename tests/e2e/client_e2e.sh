@@ -98,7 +98,10 @@ xdotool key Return
 wait_for "window shows: main" 60 "$artifacts/app.log" || fail "signing in did not reach the main window"
 wait_for "main view shown:" 30 "$artifacts/app.log" || fail "the main view was not painted"
 wait_for "QLLAUNCH first content (" 10 "$artifacts/app.log" || fail "no first-content line"
-wait_for "bots, \([2-9]\|[1-9][0-9]\+\) chats" 20 "$artifacts/app.log" || fail "the sidebar did not list the workspace's chats"
+wait_for "sidebar: [1-9][0-9]* bots, \([2-9]\|[1-9][0-9]\+\) chats" 20 "$artifacts/app.log" ||
+  fail "the sidebar did not list the workspace's bots and chats"
+# The log line comes when the rows are made; the picture is painted a moment later.
+sleep 1
 import -window root "$artifacts/e2e-main.png" || fail "no screenshot"
 [ -s "$artifacts/e2e-main.png" ] || fail "empty screenshot"
 
