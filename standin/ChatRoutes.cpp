@@ -11,6 +11,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int maxMessageGraphemes = 2000;
@@ -341,5 +343,32 @@ void addChatRoutes(Router& router, Services& services) {
                                  {QStringLiteral("surface"), surface}};
         ws.cardAnswers.insert(clientId, stored);
         Http::sendJson(call.res, 200, turnAnswer(ws, stored));
+    });
+
+    // The demo's view of the posted turns (only with the admin key): what was asked, how far each
+    // reply got, and how many answer streams were opened for it and carried it to its end.
+    router.add("GET", QStringLiteral("/standin/turns"), Guard::Admin, [](Call& call) {
+        Workspace& ws = *call.workspace;
+        QList<std::pair<qint64, QJsonObject>> rows;
+        for (auto it = ws.turns.cbegin(); it != ws.turns.cend(); ++it) {
+            if (it.key().startsWith(QLatin1String("follow-up:"))) continue;
+            const Message* question = ws.message(it->value(QStringLiteral("userMessage")).toString());
+            const Message* reply = ws.message(it->value(QStringLiteral("assistantMessage")).toString());
+            if (!question) continue;
+            QJsonObject row{{QStringLiteral("clientId"), it.key()},
+                            {QStringLiteral("threadId"), question->threadId},
+                            {QStringLiteral("message"), question->body}};
+            if (reply)
+                row.insert(QStringLiteral("reply"), QJsonObject{{QStringLiteral("id"), reply->id},
+                                                                {QStringLiteral("state"), reply->state},
+                                                                {QStringLiteral("length"), reply->body.size()},
+                                                                {QStringLiteral("streamsOpened"), reply->streamsOpened},
+                                                                {QStringLiteral("streamsFinished"), reply->streamsFinished}});
+            rows.append({question->seq, row});
+        }
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        QJsonArray turns;
+        for (const auto& row : std::as_const(rows)) turns.append(row.second);
+        Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("turns"), turns}});
     });
 }

@@ -30,7 +30,9 @@ QJsonObject bot(const QString& id, const QString& name, const QString& role, con
             {QStringLiteral("spentMonthUsd"), spent},
             {QStringLiteral("spendKnown"), true},
             {QStringLiteral("schedule"), QStringLiteral("Weekdays, 7:00 to 19:00")},
-            {QStringLiteral("kind"), QStringLiteral("team")},
+            // The main bot is the workspace's own; the others were made by the person, so the
+            // sidebar lists them.
+            {QStringLiteral("kind"), id == QLatin1String("ops") ? QStringLiteral("team") : QStringLiteral("user")},
             {QStringLiteral("guard"), QJsonObject{{QStringLiteral("actionsToday"), actionsToday},
                                                   {QStringLiteral("maxActionsPerDay"), maxActions},
                                                   {QStringLiteral("text"), QStringLiteral("%1 of %2 actions today").arg(actionsToday).arg(maxActions)}}}};
@@ -124,6 +126,7 @@ QJsonObject subjectLineApproval() {
         {QStringLiteral("tier"), QStringLiteral("low")},
         {QStringLiteral("dangerous"), false},
         {QStringLiteral("createdAt"), ago(40)},
+        {QStringLiteral("expiresAt"), ahead(24 * 60)},  // an approval without an end does not wait for an answer
         {QStringLiteral("status"), QStringLiteral("pending")},
         {QStringLiteral("decision"),
          QJsonObject{{QStringLiteral("question"), QStringLiteral("Which subject line should Quill use?")},

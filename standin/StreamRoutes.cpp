@@ -40,6 +40,7 @@ bool write(httplib::DataSink& sink, const QByteArray& bytes) {
 bool pumpAnswer(Store& store, AnswerStream& stream, httplib::DataSink& sink) {
     QByteArray out;
     bool end = false;
+    bool done = false;
     {
         std::unique_lock lock(store.mutex);
         const auto wakeBy = std::chrono::steady_clock::now() + keepAlive;
@@ -63,6 +64,7 @@ bool pumpAnswer(Store& store, AnswerStream& stream, httplib::DataSink& sink) {
             }
             if (reply->state != QLatin1String("working")) {
                 out += Http::sseEvent(QStringLiteral("done"), {{QStringLiteral("state"), reply->state}, {QStringLiteral("body"), body}});
+                done = true;
                 end = true;
             } else if (reply->rotations != stream.rotations || Http::nowMs() - stream.openedMs > maxAnswerStreamMs) {
                 out += Http::sseEvent(QStringLiteral("again"), {});
@@ -73,6 +75,12 @@ bool pumpAnswer(Store& store, AnswerStream& stream, httplib::DataSink& sink) {
         }
     }
     if (!out.isEmpty() && !write(sink, out)) return false;
+    if (done) {
+        // Counted once the end is written, so the count says the client was sent the whole answer.
+        std::lock_guard lock(store.mutex);
+        Workspace* ws = store.workspace(stream.business);
+        if (Message* reply = ws ? ws->message(stream.messageId) : nullptr) ++reply->streamsFinished;
+    }
     if (end) sink.done();
     return true;
 }
@@ -126,8 +134,9 @@ void addStreamRoutes(Router& router, Services& services) {
         qint64 after = 0;
         if (messageId.isEmpty()) return Http::sendError(call.res, 400, QStringLiteral("Name the reply with \"message\"."));
         if (!readCount(call, "after", after)) return;
-        const Message* reply = call.workspace->message(messageId);
+        Message* reply = call.workspace->message(messageId);
         if (!reply) return Http::sendError(call.res, 404, QStringLiteral("No stream."));
+        ++reply->streamsOpened;
         auto stream = std::make_shared<AnswerStream>(
             AnswerStream{call.workspace->businessId, messageId, after, reply->resets, reply->rotations, Http::nowMs()});
         openStream(call);

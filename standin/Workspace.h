@@ -50,6 +50,8 @@ struct Message {
     bool hasContext = false;
     int resets = 0;     // how often the body was replaced: open answer streams send "reset"
     int rotations = 0;  // how often open answer streams were asked to reconnect: they send "again"
+    int streamsOpened = 0;    // answer streams opened for this reply
+    int streamsFinished = 0;  // answer streams that carried its "done" to the client
 
     [[nodiscard]] QJsonObject toJson() const;
     // Replaces the text; a text that does not continue the old one counts as a reset for open streams.

@@ -1,6 +1,9 @@
 // The local stand-in's own routes: who it lets in, the hosted sign-in, the two chat streams and the
 // job queue's long poll. Each test talks to the real quorlith-standin executable over HTTP.
 
+#include "Quorlith/Runner/LocalModels.h"
+#include "Quorlith/Runner/MacRunner.h"
+#include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
@@ -16,6 +19,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -348,6 +352,123 @@ private Q_SLOTS:
         QCOMPARE(again.first().name, QStringLiteral("done"));
         QCOMPARE(client->events(QStringLiteral("/api/world/ask/stream?message=nope&after=0"), token, done, &status).size(), 0);
         QCOMPARE(status, 404);
+
+        // The demo's admin view counts the two streams that carried the reply to its end.
+        QCOMPARE(client->send("GET", QStringLiteral("/standin/turns"), {}, std::nullopt, {{"x-standin-key", "wrong"}}).status, 403);
+        const QJsonArray turns = client->send("GET", QStringLiteral("/standin/turns"), {}, std::nullopt, {{"x-standin-key", adminKey}})
+                                     .json().value(QStringLiteral("turns")).toArray();
+        QJsonObject shown;
+        for (const auto& value : turns)
+            if (value.toObject().value(QStringLiteral("clientId")).toString() == QLatin1String("t-1")) shown = value.toObject().value(QStringLiteral("reply")).toObject();
+        QCOMPARE(shown.value(QStringLiteral("state")).toString(), QStringLiteral("done"));
+        QCOMPARE(shown.value(QStringLiteral("length")).toInt(), text.size());
+        QCOMPARE(shown.value(QStringLiteral("streamsOpened")).toInt(), 2);
+        QCOMPARE(shown.value(QStringLiteral("streamsFinished")).toInt(), 2);
+    }
+
+    // A reply whose tool failed midway takes back what it wrote ("reset" with an empty text) and asks
+    // the open stream to reconnect ("again"); the stream opened again carries the second try to "done".
+    void retriedReplyResetsAndAsksToReconnect() {
+        Standin paced({QStringLiteral("--pace"), QStringLiteral("0.5")});
+        QVERIFY(!paced.base.isEmpty());
+        Client local(paced.base);
+        const QString access = local.signIn().value(QStringLiteral("access_token")).toString();
+        const Answer started = local.send("POST", QStringLiteral("/api/world/ask/thread"), access,
+                                          turn(QStringLiteral("What were last month's card sales?"), QStringLiteral("r-1")));
+        QCOMPARE(started.status, 200);
+        const QString path = QStringLiteral("/api/world/ask/stream?message=%1&after=")
+                                 .arg(started.json().value(QStringLiteral("assistantMessage")).toObject().value(QStringLiteral("id")).toString());
+        const auto never = [](const QList<Event>&) { return false; };
+
+        const QList<Event> first = local.events(path + QLatin1Char('0'), access, never);
+        QStringList names;
+        for (const Event& event : first) names << event.name;
+        QVERIFY2(names.size() >= 3, qPrintable(names.join(QLatin1Char(' '))));
+        QCOMPARE(names.first(), QStringLiteral("delta"));
+        QCOMPARE(names.last(), QStringLiteral("again"));
+        QCOMPARE(names.at(names.size() - 2), QStringLiteral("reset"));
+        QCOMPARE(first.at(first.size() - 2).data.value(QStringLiteral("body")).toString(), QString());
+        QCOMPARE(first.at(first.size() - 2).id, QStringLiteral("0"));
+
+        const auto done = [](const QList<Event>& seen) { return !seen.isEmpty() && seen.last().name == QLatin1String("done"); };
+        const QList<Event> second = local.events(path + QLatin1Char('0'), access, done);
+        QVERIFY(!second.isEmpty());
+        QCOMPARE(second.last().name, QStringLiteral("done"));
+        QString text;
+        for (const Event& event : second.mid(0, second.size() - 1)) {
+            QCOMPARE(event.name, QStringLiteral("delta"));
+            text += event.data.value(QStringLiteral("text")).toString();
+        }
+        QVERIFY(text.startsWith(QLatin1String("The second try worked.")));
+        QCOMPARE(second.last().data.value(QStringLiteral("body")).toString(), text);
+    }
+
+    // Follow-ups, stops and card answers: what each answers while a reply works, after it ended, and
+    // when asked twice.
+    void followUpStopAndCardAnswer() {
+        Standin paced({QStringLiteral("--pace"), QStringLiteral("1")});
+        QVERIFY(!paced.base.isEmpty());
+        Client local(paced.base);
+        const QString access = local.signIn().value(QStringLiteral("access_token")).toString();
+        const QString reply = local.send("POST", QStringLiteral("/api/world/ask/thread"), access, turn(QStringLiteral("hello"), QStringLiteral("f-0")))
+                                  .json().value(QStringLiteral("assistantMessage")).toObject().value(QStringLiteral("id")).toString();
+        QVERIFY(!reply.isEmpty());
+        auto followUp = [&](const QString& replyId, const QString& clientId) {
+            return local.send("POST", QStringLiteral("/api/world/ask/thread/follow-up"), access,
+                              QJsonObject{{QStringLiteral("replyId"), replyId},
+                                          {QStringLiteral("message"), QStringLiteral("and the weekend too")},
+                                          {QStringLiteral("clientId"), clientId}});
+        };
+        auto stop = [&](const QString& answerId) {
+            return local.send("POST", QStringLiteral("/api/world/ask/thread/stop"), access, QJsonObject{{QStringLiteral("answerId"), answerId}});
+        };
+
+        const Answer took = followUp(reply, QStringLiteral("f-1"));
+        QCOMPARE(took.status, 200);
+        QCOMPARE(took.json().value(QStringLiteral("accepted")).toBool(), true);
+        const QString noteId = took.json().value(QStringLiteral("userMessage")).toObject().value(QStringLiteral("id")).toString();
+        QVERIFY(!noteId.isEmpty());
+        // The same follow-up sent again is the same message, not a second one.
+        QCOMPARE(followUp(reply, QStringLiteral("f-1")).json().value(QStringLiteral("userMessage")).toObject().value(QStringLiteral("id")).toString(), noteId);
+        QCOMPARE(followUp(QStringLiteral("msg-none"), QStringLiteral("f-2")).status, 404);
+        QCOMPARE(followUp(reply, QString()).status, 400);
+
+        QCOMPARE(stop(reply).json(), (QJsonObject{{QStringLiteral("stopped"), true}}));
+        QCOMPARE(stop(reply).json(), (QJsonObject{{QStringLiteral("stopped"), false}}));
+        QCOMPARE(stop(QStringLiteral("msg-none")).status, 404);
+        const Answer late = followUp(reply, QStringLiteral("f-3"));
+        QCOMPARE(late.status, 200);
+        QCOMPARE(late.json(), (QJsonObject{{QStringLiteral("accepted"), false}}));
+        const auto done = [](const QList<Event>& seen) { return !seen.isEmpty() && seen.last().name == QLatin1String("done"); };
+        const QList<Event> ended = local.events(QStringLiteral("/api/world/ask/stream?message=%1&after=0").arg(reply), access, done);
+        QVERIFY(!ended.isEmpty());
+        QCOMPARE(ended.last().data.value(QStringLiteral("state")).toString(), QStringLiteral("stopped"));
+
+        // The seeded launch chat holds an open choice card.
+        auto answerCard = [&](const QString& surface, const QString& clientId, const QString& option) {
+            QJsonObject body{{QStringLiteral("messageId"), QStringLiteral("any")},
+                             {QStringLiteral("name"), QStringLiteral("choose.pick")},
+                             {QStringLiteral("sourceComponentId"), QStringLiteral("pick")},
+                             {QStringLiteral("timestamp"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                             {QStringLiteral("clientId"), clientId},
+                             {QStringLiteral("context"), QJsonObject{{QStringLiteral("optionId"), option}}}};
+            if (option.isEmpty()) body.remove(QStringLiteral("context"));
+            return local.send("POST", QStringLiteral("/api/world/ask/surfaces/%1/action").arg(surface), access, body);
+        };
+        QCOMPARE(answerCard(QStringLiteral("card-launch-day"), QStringLiteral("c-0"), QString()).status, 400);
+        const Answer chosen = answerCard(QStringLiteral("card-launch-day"), QStringLiteral("c-1"), QStringLiteral("thu"));
+        QCOMPARE(chosen.status, 200);
+        QCOMPARE(chosen.json().value(QStringLiteral("userMessage")).toObject().value(QStringLiteral("body")).toString(),
+                 QStringLiteral("You chose Thursday 7:30."));
+        QCOMPARE(chosen.json().value(QStringLiteral("surface")).toObject().value(QStringLiteral("state")).toString(), QStringLiteral("submitted"));
+        QCOMPARE(chosen.json().value(QStringLiteral("assistantMessage")).toObject().value(QStringLiteral("state")).toString(), QStringLiteral("working"));
+        // Sent again with its client id it is the same answer; another answer to the same card is refused.
+        const Answer repeated = answerCard(QStringLiteral("card-launch-day"), QStringLiteral("c-1"), QStringLiteral("thu"));
+        QCOMPARE(repeated.status, 200);
+        QCOMPARE(repeated.json().value(QStringLiteral("userMessage")).toObject().value(QStringLiteral("id")),
+                 chosen.json().value(QStringLiteral("userMessage")).toObject().value(QStringLiteral("id")));
+        QCOMPARE(answerCard(QStringLiteral("card-launch-day"), QStringLiteral("c-2"), QStringLiteral("sat")).status, 409);
+        QCOMPARE(answerCard(QStringLiteral("card-gone"), QStringLiteral("c-3"), QStringLiteral("sat")).status, 404);
     }
 
     void eventFeedCarriesNewMessages() {
@@ -421,5 +542,84 @@ private Q_SLOTS:
     }
 };
 
+// The demo's job path with the application's own job runner: a chat turn that asks for the computer
+// queues a job; the runner, connected as the workspace's computer, claims it, runs it with a stand-in
+// AI command-line tool that prints recorded output, and posts its progress and result; the chat's
+// reply ends with the tool's answer.
+class TestStandinRunner : public QObject {
+    Q_OBJECT
+
+    static int closedPort() {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        const int port = server.serverPort();
+        server.close();
+        return port;
+    }
+
+private Q_SLOTS:
+    void chatJobRunsOnTheConnectedComputer() {
+        RunnerTest::useQuietShell();
+        LocalModels::setPorts({closedPort(), closedPort()});
+        RunnerTest::writeTool(QStringLiteral("claude"), QStringLiteral(
+            "if [ \"$1\" = auth ]; then echo '{\"loggedIn\":true}'; exit 0; fi\n"
+            "cat > /dev/null\n"
+            "cat <<'EOF'\n"
+            "{\"type\":\"system\",\"subtype\":\"init\"}\n"
+            "{\"type\":\"assistant\",\"message\":{\"content\":[{\"type\":\"tool_use\",\"id\":\"t1\",\"name\":\"Bash\",\"input\":{\"command\":\"du -sh ~/Downloads/*\"}}]}}\n"
+            "{\"type\":\"user\",\"message\":{\"content\":[{\"type\":\"tool_result\",\"tool_use_id\":\"t1\",\"content\":\"2.1G film.mov\"}]}}\n"
+            "{\"type\":\"stream_event\",\"event\":{\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"The largest file is \"}}}\n"
+            "{\"type\":\"stream_event\",\"event\":{\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"film.mov (2.1 GB).\"}}}\n"
+            "{\"type\":\"result\",\"result\":\"The largest file is film.mov (2.1 GB).\",\"is_error\":false,\"total_cost_usd\":0.01,\"usage\":{\"input_tokens\":10,\"output_tokens\":5}}\n"
+            "EOF\n"));
+
+        Standin standin({QStringLiteral("--pace"), QStringLiteral("0.05")});
+        QVERIFY(!standin.base.isEmpty());
+        Client client(standin.base);
+        const QString access = client.signIn().value(QStringLiteral("access_token")).toString();
+        const Answer connected = client.send("POST", QStringLiteral("/api/world/home-base/machines"), access,
+                                             QJsonObject{{QStringLiteral("machine"), QStringLiteral("Studio")},
+                                                         {QStringLiteral("platform"), QStringLiteral("mac")}});
+        QCOMPARE(connected.status, 201);
+
+        MacRunner runner;
+        QList<MacRunner::Phase::Kind> phases;
+        runner.setOnPhase([&phases](const MacRunner::Phase& phase) { phases << phase.kind; });
+        runner.start({QUrl(standin.base), QStringLiteral("Studio"), connected.json().value(QStringLiteral("token")).toString(), {}});
+        QVERIFY(waitUntil([&] { return phases.contains(MacRunner::Phase::Kind::online); }, 30000));
+
+        const Answer started = client.send("POST", QStringLiteral("/api/world/ask/thread"), access,
+                                           turn(QStringLiteral("Have my computer find the largest files in Downloads"), QStringLiteral("job-turn")));
+        QCOMPARE(started.status, 200);
+        const QString replyId = started.json().value(QStringLiteral("assistantMessage")).toObject().value(QStringLiteral("id")).toString();
+        QJsonObject reply;
+        const auto replyEnded = [&] {
+            for (const auto& value : client.send("GET", QStringLiteral("/api/world/ask/thread?since=0"), access)
+                                         .json().value(QStringLiteral("messages")).toArray())
+                if (value.toObject().value(QStringLiteral("id")).toString() == replyId) reply = value.toObject();
+            return reply.value(QStringLiteral("state")).toString() != QLatin1String("working") && !reply.isEmpty();
+        };
+        QVERIFY(waitUntil(replyEnded, 60000));
+        QCOMPARE(reply.value(QStringLiteral("state")).toString(), QStringLiteral("done"));
+        QVERIFY2(reply.value(QStringLiteral("body")).toString().endsWith(QLatin1String("The largest file is film.mov (2.1 GB).")),
+                 qPrintable(reply.value(QStringLiteral("body")).toString()));
+
+        // The job in the queue: claimed by this computer, its steps posted, its result in.
+        const QJsonObject queue = client.send("GET", QStringLiteral("/standin/jobs"), {}, std::nullopt, {{"x-standin-key", adminKey}}).json();
+        const QJsonArray jobs = queue.value(QStringLiteral("jobs")).toArray();
+        QCOMPARE(jobs.size(), 1);
+        const QJsonObject job = jobs.first().toObject();
+        QCOMPARE(job.value(QStringLiteral("state")).toString(), QStringLiteral("done"));
+        QCOMPARE(job.value(QStringLiteral("machine")).toString(),
+                 queue.value(QStringLiteral("machines")).toArray().first().toObject().value(QStringLiteral("id")).toString());
+        QCOMPARE(job.value(QStringLiteral("result")).toObject().value(QStringLiteral("ok")), QJsonValue(true));
+        QVERIFY(!job.value(QStringLiteral("steps")).toArray().isEmpty());
+        QCOMPARE(queue.value(QStringLiteral("machines")).toArray().first().toObject().value(QStringLiteral("engines")).toArray()
+                     .first().toObject().value(QStringLiteral("provider")).toString(), QStringLiteral("claude-code"));
+        runner.stop();
+    }
+};
+
 QL_TEST(TestStandin)
+QL_TEST(TestStandinRunner)
 #include "tst_Standin.moc"
