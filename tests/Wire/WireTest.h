@@ -49,7 +49,8 @@ inline QStringList sorted(QStringList names) {
 
 // A recorded answer next to these tests.
 inline QJsonValue fixture(const QString& name) {
-    const QString path = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("fixtures/") + name);
+    // The test source folder, absolute whatever folder the compiler was started from.
+    const QString path = QStringLiteral(QT_TESTCASE_SOURCEDIR "/Wire/fixtures/") + name;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(path));
     return Json::parse(file.readAll());
