@@ -1,4 +1,6 @@
 #include "Quorlith/Platform/WebAuthSession.h"
+#include "Quorlith/Runner/ControlWatch.h"
+#include "Quorlith/Runner/LegacyConnector.h"
 #include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Service/ServiceConfig.h"
 #include "Quorlith/Service/Session.h"
@@ -11,6 +13,7 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -45,11 +48,17 @@ int main(int argc, char** argv) {
     DeskStatus& desk = DeskStatus::shared();
     // The runner's phases show in the tray and the sidebar; quitting stops its job through it.
     desk.follow(MacRunner::shared());
+    // The on-screen indicator's Stop ends the job it names, only while that job is the one running;
+    // the call returns at once.
+    ControlWatch::shared().setStopJob([](const QString& job) {
+        QTimer::singleShot(0, &MacRunner::shared(), [job] { MacRunner::shared().stopIfCurrent(job); });
+    });
     QuorlithMacApp shell(session, model, router, desk);
     QObject::connect(&instance, &SingleInstance::activateRequested, &shell, &QuorlithMacApp::showMainWindow);
     QObject::connect(&instance, &SingleInstance::quickAskRequested, &shell, &QuorlithMacApp::quickAskRequested);
 
     // The palette, the menus, the tray, quick ask and the updater.
+    removeLegacyConnector();
     installShellChrome(shell);
     shell.didFinishLaunching(QuorlithMacApp::launchedAsLoginItem(arguments));
     return app.exec();

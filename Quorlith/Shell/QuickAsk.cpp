@@ -30,21 +30,45 @@ quint32 storedNumber(const QString& key, quint32 fallback) {
 }
 
 // The panel's face: a rounded card of the page colour with a hairline edge (the desktop draws no
-// glass; a compositor shows the corners clear, without one they stay the window's colour).
+// glass). With a compositor the corners are clear. Without one, clear or half-clear pixels come out
+// black: the window is then cut to the card by a mask, and the card is drawn with opaque colours only,
+// its edge a little inside the mask so the cut never falls on it.
 class PanelBackdrop final : public QWidget {
 public:
     using QWidget::QWidget;
+    void setOpaque(bool opaque) {
+        if (opaque_ == opaque) return;
+        opaque_ = opaque;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath card;
-        card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-        painter.fillPath(card, Color::withOpacity(Color::paper(), 0.97));
-        painter.setPen(QPen(Color::separator(), 1));
+        if (!opaque_) {
+            card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+            painter.fillPath(card, Color::withOpacity(Color::paper(), 0.97));
+            painter.setPen(QPen(Color::separator(), 1));
+            painter.drawPath(card);
+            return;
+        }
+        const QColor paper = Color::paper();
+        painter.fillRect(rect(), QColor(paper.red(), paper.green(), paper.blue()));
+        // The hairline's colour laid over the page colour, so no pixel of it is see-through.
+        const QColor line = Color::separator();
+        const qreal a = line.alphaF();
+        const QColor edge = QColor::fromRgbF(line.redF() * a + paper.redF() * (1 - a),
+                                             line.greenF() * a + paper.greenF() * (1 - a),
+                                             line.blueF() * a + paper.blueF() * (1 - a));
+        card.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius - 1, cornerRadius - 1);
+        painter.setPen(QPen(edge, 1));
         painter.drawPath(card);
     }
+
+private:
+    bool opaque_ = false;
 };
 
 }
@@ -58,6 +82,7 @@ QuickAskPanel::QuickAskPanel(AppModel& model, AskStore& store, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* backdrop = new PanelBackdrop(this);
+    backdrop_ = backdrop;
     auto* inner = new QVBoxLayout(backdrop);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSizeConstraint(QLayout::SetFixedSize);
@@ -80,6 +105,7 @@ void QuickAskPanel::resizeEvent(QResizeEvent* event) {
 
 void QuickAskPanel::shape() {
     // Without a compositor the clear corners would come out black: cut the window to its card.
+    static_cast<PanelBackdrop*>(backdrop_)->setOpaque(!composited_);
     if (composited_) {
         clearMask();
         return;

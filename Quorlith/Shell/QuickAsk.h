@@ -31,6 +31,7 @@ private:
     void shape();
 
     QuickAskView* view_;
+    QWidget* backdrop_ = nullptr;
     bool composited_ = true;
 };
 

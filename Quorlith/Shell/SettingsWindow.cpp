@@ -4,7 +4,9 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Shell/PlatformShims.h"
 
+#include <QGuiApplication>
 #include <QIcon>
+#include <QScreen>
 #include <QPointer>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -52,6 +54,12 @@ MacSettingsWindow* MacSettingsWindow::open(Session& session, AppModel& model, Ro
     if (!window) {
         window = new MacSettingsWindow(session, model, router);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        // Centred on the screen; a window manager that places windows itself may still move it.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), window->size());
+            frame.moveCenter(screen->availableGeometry().center());
+            window->move(frame.topLeft());
+        }
     }
     window->show();
     window->raise();

@@ -228,6 +228,11 @@ private Q_SLOTS:
         QCOMPARE(app.quitQuestion()->text(), QStringLiteral("A job is running on this Mac. Quit anyway?"));
         app.quitQuestion()->findChild<QAbstractButton*>(QStringLiteral("quit.keepRunning"))->click();
         QTRY_VERIFY(!app.quitQuestion());
+        // Ctrl+Q of the window's menu takes the same way.
+        app.mainWindow().menuBar()->findChild<QAction*>(QStringLiteral("menu.quit"))->trigger();
+        QTRY_VERIFY(app.quitQuestion());
+        app.quitQuestion()->findChild<QAbstractButton*>(QStringLiteral("quit.keepRunning"))->click();
+        QTRY_VERIFY(!app.quitQuestion());
 
         Q_EMIT app.quickAskRequested();
         QTRY_VERIFY(QuickAsk::shared().panel() && QuickAsk::shared().panel()->isVisible());
