@@ -260,7 +260,7 @@ private Q_SLOTS:
             QTest::qWait(100);
         }
         QVERIFY(waitUntil([&] { return !store().localNotes().isEmpty(); }));
-        QCOMPARE(store().localNotes().first().text, AskStore::stopNotDelivered);
+        QCOMPARE(store().localNotes().first().text, QStringLiteral("The stop did not reach quorlith, so the bot may still be working on this reply."));
         QCOMPARE(world->sent("POST", stopPath).size(), postFails ? 0 : 2);
     }
 };
