@@ -74,10 +74,26 @@ struct PlainMerge {
     }
 };
 
-// Messages in a canonical order (equal sequence numbers may come in any order).
-Messages canonical(Messages list) {
-    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.seq != b.seq ? a.seq < b.seq : a.id < b.id; });
-    return list;
+// "seq:id" of each message, sorted (equal sequence numbers may come in any order).
+QStringList keys(const Messages& list) {
+    QStringList out;
+    out.reserve(list.size());
+    for (const AskThreadMessage& message : list) out << QString::number(message.seq) + QLatin1Char(':') + message.id;
+    out.sort();
+    return out;
+}
+
+// The same messages, each once, in any order.
+bool sameMessages(const Messages& got, const Messages& want) {
+    QHash<QString, const AskThreadMessage*> byId;
+    for (const AskThreadMessage& message : want) byId.insert(message.id, &message);
+    QSet<QString> seen;
+    for (const AskThreadMessage& message : got) {
+        const auto found = byId.constFind(message.id);
+        if (found == byId.constEnd() || **found != message || seen.contains(message.id)) return false;
+        seen.insert(message.id);
+    }
+    return seen.size() == want.size();
 }
 
 }
@@ -269,8 +285,8 @@ private Q_SLOTS:
                         break;
                     }
             }
-            QCOMPARE(ids(canonical(store().messages())), ids(canonical(plain.messages)));
-            QVERIFY(canonical(store().messages()) == canonical(plain.messages));
+            QCOMPARE(keys(store().messages()), keys(plain.messages));
+            QVERIFY(sameMessages(store().messages(), plain.messages));
             QVERIFY(std::is_sorted(store().messages().cbegin(), store().messages().cend(),
                                    [](const auto& a, const auto& b) { return a.seq < b.seq; }));
         }

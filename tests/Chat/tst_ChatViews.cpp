@@ -63,7 +63,9 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(textButton(), text);
         text->click();
-        strip->findChild<QAbstractButton*>(QStringLiteral("chat.queue.sendNow"))->click();
+        QAbstractButton* sendNow = strip->findChild<QAbstractButton*>(QStringLiteral("chat.queue.sendNow"));
+        QCOMPARE(sendNow->text(), QStringLiteral("Send now"));
+        sendNow->click();
         for (QLIconButton* b : strip->findChildren<QLIconButton*>())
             if (b->accessibleName() == QStringLiteral("Remove")) b->click();
         QCOMPARE(calls, (QStringList{"edit:Book it", "send:y", "remove:Book it"}));
