@@ -60,12 +60,14 @@ class BenchChat : public QObject {
 private Q_SLOTS:
     void loadAndMerge() {
         const QByteArray page = bigThread(threadSize);
-        QList<double> decode, firstApply, sameAgain, oneMore;
+        QList<double> parse, decode, firstApply, sameAgain, oneMore;
         for (int round = 0; round < 7; ++round) {
             ChatWorld world;
             QElapsedTimer clock;
             clock.start();
-            const AskThreadView view = AskThreadView::fromJson(Json::parse(page));
+            const auto json = Json::parse(page);
+            parse.append(double(clock.nsecsElapsed()) / 1e6);
+            const AskThreadView view = AskThreadView::fromJson(json);
             decode.append(double(clock.nsecsElapsed()) / 1e6);
             clock.restart();
             world.store->apply(view.messages, false);
@@ -79,9 +81,10 @@ private Q_SLOTS:
             world.store->apply({next}, true);
             oneMore.append(double(clock.nsecsElapsed()) / 1e6);
         }
-        qInfo("10,000-message thread: decode %.1f ms, first merge %.1f ms (load and merge %.1f ms); the same page again "
-              "%.1f ms; one new message %.2f ms (medians of 7)",
-              median(decode), median(firstApply), median(decode) + median(firstApply), median(sameAgain), median(oneMore));
+        qInfo("10,000-message thread: decode %.1f ms (of which the JSON parse %.1f ms), first merge %.1f ms (load and merge "
+              "%.1f ms); the same page again %.1f ms; one new message %.2f ms (medians of 7)",
+              median(decode), median(parse), median(firstApply), median(decode) + median(firstApply), median(sameAgain),
+              median(oneMore));
     }
 
     // The whole first load of a named chat from the local server: request, decode and merge.
@@ -91,7 +94,10 @@ private Q_SLOTS:
         for (int round = 0; round < 5; ++round) {
             appPreferences().setString(QStringLiteral("quorlith.ask.chat.v1"), QStringLiteral("c1"));
             ChatWorld world(true);
-            world.service->on(QStringLiteral("GET"), QStringLiteral("/api/world/ask/thread"), FakeService::Response::json(page));
+            // With a charset in the type the test server sends the page as it is; for plain
+            // "application/json" it compresses it first (brotli), which costs the server seconds.
+            world.service->on(QStringLiteral("GET"), QStringLiteral("/api/world/ask/thread"),
+                              FakeService::Response{200, page, "application/json; charset=utf-8", {}, 0});
             QElapsedTimer clock;
             clock.start();
             QVERIFY(await(world.store->load()).ok());
