@@ -2,10 +2,14 @@
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
 
+#include "Quorlith/Service/ServerEvents.h"
+
 #include <QElapsedTimer>
+#include <QNetworkReply>
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -25,6 +29,19 @@ QByteArray bigThread(int count) {
     return threadAnswer(messages, count);
 }
 
+// Notes when the network layer hands the GUI thread news of a reply (bytes that arrived): the first
+// queued call to a network reply after it is armed.
+class ArrivalWatch final : public QObject {
+public:
+    std::optional<std::chrono::steady_clock::time_point> arrived;
+    void arm() { arrived.reset(); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!arrived && event->type() == QEvent::MetaCall && qobject_cast<QNetworkReply*>(watched))
+            arrived = std::chrono::steady_clock::now();
+        return false;
+    }
+};
+
 double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
@@ -43,12 +60,14 @@ class BenchChat : public QObject {
 private Q_SLOTS:
     void loadAndMerge() {
         const QByteArray page = bigThread(threadSize);
-        QList<double> decode, firstApply, sameAgain, oneMore;
+        QList<double> parse, decode, firstApply, sameAgain, oneMore;
         for (int round = 0; round < 7; ++round) {
             ChatWorld world;
             QElapsedTimer clock;
             clock.start();
-            const AskThreadView view = AskThreadView::fromJson(Json::parse(page));
+            const auto json = Json::parse(page);
+            parse.append(double(clock.nsecsElapsed()) / 1e6);
+            const AskThreadView view = AskThreadView::fromJson(json);
             decode.append(double(clock.nsecsElapsed()) / 1e6);
             clock.restart();
             world.store->apply(view.messages, false);
@@ -62,9 +81,33 @@ private Q_SLOTS:
             world.store->apply({next}, true);
             oneMore.append(double(clock.nsecsElapsed()) / 1e6);
         }
-        qInfo("10,000-message thread: decode %.1f ms, first merge %.1f ms (load and merge %.1f ms); the same page again "
-              "%.1f ms; one new message %.2f ms (medians of 7)",
-              median(decode), median(firstApply), median(decode) + median(firstApply), median(sameAgain), median(oneMore));
+        qInfo("10,000-message thread: decode %.1f ms (of which the JSON parse %.1f ms), first merge %.1f ms (load and merge "
+              "%.1f ms); the same page again %.1f ms; one new message %.2f ms (medians of 7)",
+              median(decode), median(parse), median(firstApply), median(decode) + median(firstApply), median(sameAgain),
+              median(oneMore));
+    }
+
+    // The whole first load of a named chat from the local server: request, decode and merge.
+    void loadFromTheService() {
+        const QByteArray page = bigThread(threadSize);
+        QList<double> times;
+        for (int round = 0; round < 5; ++round) {
+            appPreferences().setString(QStringLiteral("quorlith.ask.chat.v1"), QStringLiteral("c1"));
+            ChatWorld world(true);
+            // With a charset in the type the test server sends the page as it is; for plain
+            // "application/json" it compresses it first (brotli), which costs the server seconds.
+            world.service->on(QStringLiteral("GET"), QStringLiteral("/api/world/ask/thread"),
+                              FakeService::Response{200, page, "application/json; charset=utf-8", {}, 0});
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY(await(world.store->load()).ok());
+            times.append(double(clock.nsecsElapsed()) / 1e6);
+            QCOMPARE(world.store->messages().size(), threadSize);
+        }
+        appPreferences().remove(QStringLiteral("quorlith.ask.chat.v1"));
+        qInfo("10,000-message thread loaded from the local server (request, %.1f MB of JSON, decode, merge): median %.1f ms "
+              "(of 5)",
+              double(page.size()) / 1e6, median(times));
     }
 
     void streamedToken() {
@@ -75,24 +118,41 @@ private Q_SLOTS:
         world.store->streamReply(reply);
         QVERIFY(waitUntil([&] { return stream->opened(); }));
         const qint64 version = world.store->messagesVersion();
+        // From the bytes' arrival in the GUI thread to the store's text: the reading of the stream
+        // and the store's work, without the loopback and the network thread.
+        auto* events = world.store->findChild<ServerEventStream*>();
+        QVERIFY(events);
+        ArrivalWatch watch;
+        qApp->installEventFilter(&watch);
+        QList<double> afterArrival;
+        std::optional<std::chrono::steady_clock::time_point> stored;
+        connect(events, &ServerEventStream::eventReceived, &watch, [&] { stored = std::chrono::steady_clock::now(); });
         QList<double> times;
         QString expected = world.store->messages().last().body;
         for (int i = 0; i < 400; ++i) {
             const QString piece = QStringLiteral(" token%1").arg(i);
             expected += piece;
             const QByteArray bytes = sse(QStringLiteral("delta"), {{QStringLiteral("text"), piece}});
+            watch.arm();
+            stored.reset();
             QElapsedTimer clock;
             clock.start();
             stream->push(bytes);
             while (world.store->streamBodies().value(reply).size() != expected.size() && clock.elapsed() < 5000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
             times.append(double(clock.nsecsElapsed()) / 1e6);
+            if (watch.arrived && stored && *stored >= *watch.arrived)
+                afterArrival.append(std::chrono::duration<double, std::milli>(*stored - *watch.arrived).count());
         }
+        qApp->removeEventFilter(&watch);
+        QVERIFY(!afterArrival.isEmpty());
         QCOMPARE(world.store->streamBodies().value(reply), expected);
         QCOMPARE(world.store->messagesVersion(), version);
-        qInfo("a streamed token, from the local server's write to the store's text of its reply in a 10,000-message "
-              "chat (loopback and the network thread included): median %.3f ms, p99 %.3f ms; message list rewritten "
-              "0 times in 400 tokens",
+        qInfo("a streamed token, from its bytes' arrival in the GUI thread to the store's text of its reply in a "
+              "10,000-message chat: median %.3f ms, p99 %.3f ms (%lld of 400 tokens timed)",
+              median(afterArrival), percentile(afterArrival, 99), qint64(afterArrival.size()));
+        qInfo("the same, from the local server's write (loopback and the network thread included): median %.3f ms, "
+              "p99 %.3f ms; message list rewritten 0 times in 400 tokens",
               median(times), percentile(times, 99));
     }
 };

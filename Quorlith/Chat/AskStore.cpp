@@ -250,7 +250,8 @@ void AskStore::apply(const QList<AskThreadMessage>& batch, bool animated) {
     QHash<qsizetype, AskThreadMessage> replaced;
     QSet<qsizetype> removed;
     QList<AskThreadMessage> added;
-    added.reserve(batch.size());
+    // A first load becomes the list itself: room to spare, so the next message does not move them all.
+    added.reserve(messages_.isEmpty() ? batch.size() + batch.size() / 8 + 8 : batch.size());
     QHash<QString, qsizetype> addedIndex;
     addedIndex.reserve(batch.size());
     bool dirty = false;

@@ -1,7 +1,7 @@
 #include "Quorlith/Chat/ChatClock.h"
 
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
+#include <utility>
 
 namespace {
 
@@ -26,17 +26,27 @@ ChatAlarm* ChatAlarm::set(ChatClock& clock, int ms) {
     return alarm;
 }
 
+struct ChatAlarm::Awaiter {
+    ChatAlarm* alarm;
+    [[nodiscard]] bool await_ready() const noexcept { return alarm->rung_; }
+    void await_suspend(std::coroutine_handle<> waiter) noexcept { alarm->waiter_ = waiter; }
+    void await_resume() const noexcept {}
+};
+
+ChatAlarm::~ChatAlarm() {
+    // Gone without ringing (its owner deleted it): the wait still ends.
+    if (std::coroutine_handle<> waiter = std::exchange(waiter_, {})) waiter.resume();
+}
+
 void ChatAlarm::ring() {
     if (rung_) return;
     rung_ = true;
     Q_EMIT rang();
     deleteLater();
+    if (std::coroutine_handle<> waiter = std::exchange(waiter_, {})) waiter.resume();
 }
 
-QCoro::Task<> ChatAlarm::wait() {
-    if (rung_) co_return;
-    co_await qCoro(this, &ChatAlarm::rang);
-}
+QCoro::Task<> ChatAlarm::wait() { co_await Awaiter{this}; }
 
 QCoro::Task<> sleepOn(ChatClock& clock, int ms) {
     ChatAlarm* alarm = ChatAlarm::set(clock, ms);

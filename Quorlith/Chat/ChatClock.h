@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <qcoro/qcorotask.h>
 
+#include <coroutine>
 #include <functional>
 
 // The time the chat store and the live text book run on: the wall clock for the stamps they write
@@ -26,11 +27,16 @@ public:
 // One wait on a ChatClock that a coroutine awaits. It rings once: when its time has come, or earlier
 // when its owner cuts the wait short (a loop being stopped). Await it with `co_await alarm->wait()`
 // right after making it; the alarm deletes itself once it has rung.
+//
+// The waiting coroutine resumes inside ring() itself, not on a later pass of the event loop: a loop
+// that is stopped (or whose owner is destroyed) has ended when stop returns, so nothing is left
+// suspended when no event loop runs any more.
 class ChatAlarm final : public QObject {
     Q_OBJECT
 public:
     // Sets an alarm `ms` from now.
     [[nodiscard]] static ChatAlarm* set(ChatClock& clock, int ms);
+    ~ChatAlarm() override;
 
     // Rings now (a no-op once it has rung).
     void ring();
@@ -42,8 +48,10 @@ Q_SIGNALS:
     void rang();
 
 private:
+    struct Awaiter;
     ChatAlarm() = default;
     bool rung_ = false;
+    std::coroutine_handle<> waiter_;
 };
 
 // Sleeps `ms` on the clock. The coroutine resumes on the GUI thread.

@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/BotLoadingPlaceholder.h"
 #include "Quorlith/Chat/InlineRenameField.h"
 #include "Quorlith/Chat/Rename.h"
+#include "Quorlith/Chat/ServerChats.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Form.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr double timeout = 20;
-const QString notSaved = QStringLiteral("The name was not saved. Nothing changed.");
 
 qsizetype indexOf(const QList<ClaudeSessionRow>& rows, const QString& id, const QString& machine) {
     for (qsizetype i = 0; i < rows.size(); ++i)
@@ -142,7 +142,7 @@ QCoro::Task<> ClaudeSessionsView::rename(ClaudeSessionRow row, QString typed) {
         self->message_.reset();
     } else {
         if (now >= 0) (*self->sessions_)[now] = kept;
-        self->message_ = failure.isEmpty() ? notSaved : failure;
+        self->message_ = failure.isEmpty() ? ServerChats::notSaved : failure;
     }
     self->rebuild();
 }

@@ -13,7 +13,6 @@
 namespace {
 
 const QString newChatTitle = QStringLiteral("New chat");
-const QString notSaved = QStringLiteral("The name was not saved. Nothing changed.");
 
 qsizetype indexOf(const QList<ServerChat>& chats, const QString& id) {
     for (qsizetype i = 0; i < chats.size(); ++i)

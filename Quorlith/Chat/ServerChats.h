@@ -37,6 +37,8 @@ public:
     void setEditing(std::optional<QString> id);
     // The text of the last failed rename.
     [[nodiscard]] const std::optional<QString>& message() const { return message_; }
+    // What a failed rename says when the failure has no words of its own.
+    static inline const QString notSaved = QStringLiteral("The name was not saved. Nothing changed.");
     // When a load last succeeded (not observed).
     [[nodiscard]] const std::optional<QDateTime>& loadedAt() const { return loadedAt_; }
 

@@ -57,7 +57,7 @@ private Q_SLOTS:
         QTest::newRow("no stored key counts as stored") << R::json("{}") << int(Kind::ok) << QString();
         QTest::newRow("not stored with a note") << R::json(R"({"stored":false,"note":"Too late for that."})") << int(Kind::failed)
                                                 << QStringLiteral("Too late for that.");
-        QTest::newRow("not stored without a note") << R::json(R"({"stored":false})") << int(Kind::failed) << AskStore::cardNotSent;
+        QTest::newRow("not stored without a note") << R::json(R"({"stored":false})") << int(Kind::failed) << QStringLiteral("That did not send. Try again.");
         QTest::newRow("404") << R::json("{}", 404) << int(Kind::expired) << QString();
         QTest::newRow("410") << R::json("{}", 410) << int(Kind::expired) << QString();
         QTest::newRow("missing route") << R::html(200) << int(Kind::expired) << QString();
@@ -65,10 +65,10 @@ private Q_SLOTS:
                                         << QStringLiteral("Pick a day first.");
         QTest::newRow("400 without words") << R::json("{}", 400) << int(Kind::failed)
                                            << QStringLiteral("The server could not do that right now. Try again.");
-        QTest::newRow("403") << R::json("{}", 403) << int(Kind::failed) << AskStore::cardNotSent;
-        QTest::newRow("500") << R::json("{}", 500) << int(Kind::failed) << AskStore::cardNotSent;
-        QTest::newRow("unreadable") << R::json("[1") << int(Kind::failed) << AskStore::cardNotSent;
-        QTest::newRow("time-out") << R{200, "{}", "application/json", {}, 3000} << int(Kind::failed) << AskStore::cardNoConnection;
+        QTest::newRow("403") << R::json("{}", 403) << int(Kind::failed) << QStringLiteral("That did not send. Try again.");
+        QTest::newRow("500") << R::json("{}", 500) << int(Kind::failed) << QStringLiteral("That did not send. Try again.");
+        QTest::newRow("unreadable") << R::json("[1") << int(Kind::failed) << QStringLiteral("That did not send. Try again.");
+        QTest::newRow("time-out") << R{200, "{}", "application/json", {}, 3000} << int(Kind::failed) << QStringLiteral("That did not send. Check your connection and try again.");
     }
     void outcomes() {
         QFETCH(FakeService::Response, response);

@@ -81,7 +81,7 @@ private Q_SLOTS:
     void notStored_data() {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("note");
-        QTest::newRow("no note") << QByteArray(R"({"stored":false,"messages":[],"cursor":0})") << AskStore::notSetUp;
+        QTest::newRow("no note") << QByteArray(R"({"stored":false,"messages":[],"cursor":0})") << QStringLiteral("Chat is not set up on this workspace yet.");
         QTest::newRow("a note") << QByteArray(R"({"stored":false,"note":"Off here.","messages":[],"cursor":0})")
                                 << QStringLiteral("Off here.");
     }
@@ -230,7 +230,7 @@ private Q_SLOTS:
         QVERIFY(!*await(store().newChat()).value);
         QVERIFY(!store().chatId());
         QCOMPARE(store().localNotes().size(), 1);
-        QCOMPARE(store().localNotes().first().text, AskStore::newChatFailed);
+        QCOMPARE(store().localNotes().first().text, QStringLiteral("A new chat could not be started, so you are still in this one. Nothing changed."));
         QCOMPARE(store().localNotes().first().symbol, QStringLiteral("exclamationmark.circle"));
         QCOMPARE(store().localNotes().first().afterSeq, 0);
     }

@@ -255,12 +255,12 @@ private Q_SLOTS:
             store().apply({chatMessage("svc-a", 3, "assistant", "working", QStringLiteral("Partly"))}, false);
         }
         store().stop();
-        for (int i = 0; i < 10 && store().localNotes().isEmpty(); ++i) {
+        // The stop's waits run on the manual clock; it moves on while the event loop turns.
+        QVERIFY(waitUntil([&] {
             world->clock.advance(250);
-            QTest::qWait(100);
-        }
-        QVERIFY(waitUntil([&] { return !store().localNotes().isEmpty(); }));
-        QCOMPARE(store().localNotes().first().text, AskStore::stopNotDelivered);
+            return !store().localNotes().isEmpty();
+        }));
+        QCOMPARE(store().localNotes().first().text, QStringLiteral("The stop did not reach quorlith, so the bot may still be working on this reply."));
         QCOMPARE(world->sent("POST", stopPath).size(), postFails ? 0 : 2);
     }
 };

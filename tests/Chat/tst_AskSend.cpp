@@ -84,7 +84,7 @@ private Q_SLOTS:
     void filesOnlyAndLongWords() {
         answerTurns();
         QVERIFY(*await(store().send(AskStore::Turn{QStringLiteral("  "), {photo()}})).value);
-        QCOMPARE(lastPosted().value("message").toString(), AskStore::attachedImageWords);
+        QCOMPARE(lastPosted().value("message").toString(), QStringLiteral("(see the attached image)"));
         QCOMPARE(lastPosted().value("attachments").toArray().size(), 1);
         const QString longWords = QString(2500, QLatin1Char('w'));
         QVERIFY(*await(store().send(AskStore::Turn{longWords})).value);
@@ -130,7 +130,7 @@ private Q_SLOTS:
     void refusedTurn_data() {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no note") << QByteArray(R"({"stored":false})") << AskStore::notSetUp;
+        QTest::newRow("no note") << QByteArray(R"({"stored":false})") << QStringLiteral("Chat is not set up on this workspace yet.");
         QTest::newRow("the service's note") << QByteArray(R"({"stored":false,"note":"Chat is off for this workspace."})")
                                             << QStringLiteral("Chat is off for this workspace.");
     }
@@ -307,9 +307,9 @@ private Q_SLOTS:
         OwnerCheck::script(OwnerCheck::Result::cancelled);
         QVERIFY(!*await(store().send(turn)).value);
         QVERIFY(world->sent("POST", threadPath).isEmpty());
-        QCOMPARE(world->modes->unlockProblem(), std::optional<QString>(ChatModes::refused));
+        QCOMPARE(world->modes->unlockProblem(), std::optional<QString>(QStringLiteral("full ops stays off. Face ID did not confirm it was you.")));
         QCOMPARE(store().failed().size(), 1);
-        QCOMPARE(OwnerCheck::scriptedReasons(), QStringList{ChatModes::reason});
+        QCOMPARE(OwnerCheck::scriptedReasons(), QStringList{QStringLiteral("Turn on full ops for this chat")});
 
         OwnerCheck::script(OwnerCheck::Result::confirmed);
         QVERIFY(*await(store().retry(store().failed().firstKey())).value);

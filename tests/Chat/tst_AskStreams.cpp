@@ -313,6 +313,30 @@ private Q_SLOTS:
         QVERIFY(world->sent("GET", threadPath).isEmpty());
     }
 
+    // A wait ends inside ring() itself (a stopped loop is over when stop returns, with no event loop
+    // pass needed), when its time comes, or when the alarm is deleted unrung.
+    void alarmEndsItsWaitAtOnce() {
+        auto sleeper = [](ChatAlarm* alarm, bool* woke) -> QCoro::Task<> {
+            co_await alarm->wait();
+            *woke = true;
+        };
+        ManualClock clock;
+        bool cut = false, timed = false, gone = false;
+        ChatAlarm* first = ChatAlarm::set(clock, 1000);
+        sleeper(first, &cut);
+        first->ring();
+        QVERIFY(cut);
+        sleeper(ChatAlarm::set(clock, 500), &timed);
+        clock.advance(499);
+        QVERIFY(!timed);
+        clock.advance(1);
+        QVERIFY(timed);
+        ChatAlarm* third = ChatAlarm::set(clock, 500);
+        sleeper(third, &gone);
+        delete third;
+        QVERIFY(gone);
+    }
+
     void workingMessage() {
         store().apply({chatMessage("z", 0, "assistant", "working", ""), chatMessage("a", 2, "assistant", "working", ""),
                        chatMessage("b", 5, "assistant", "working", ""), chatMessage("c", 6)},

@@ -65,15 +65,31 @@ private Q_SLOTS:
         QCOMPARE(modes().currentMode(key), PermissionMode::plan);
     }
 
+    void builtInTexts_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("ask") << int(PermissionMode::ask) << "clearance mode" << "Asks you first before anything that changes something";
+        QTest::newRow("auto") << int(PermissionMode::autoMode) << "command mode" << "Does the work and asks for sends, payments and deletes";
+        QTest::newRow("plan") << int(PermissionMode::plan) << "recon mode" << "Reads and plans only, then waits for your go";
+        QTest::newRow("bypass") << int(PermissionMode::bypass) << "full ops mode"
+                                << "Acts, then reports. No approvals except your pinned hard gates";
+    }
+    void builtInTexts() {
+        QFETCH(int, mode);
+        QFETCH(QString, chip);
+        QFETCH(QString, sentence);
+        QCOMPARE(modes().chip(PermissionMode(mode)), chip);
+        QCOMPARE(modes().sentence(PermissionMode(mode)), sentence);
+    }
+
     void serverTextsAndLocks() {
-        QCOMPARE(modes().chip(PermissionMode::ask), QStringLiteral("clearance mode"));
-        QCOMPARE(modes().sentence(PermissionMode::bypass), QStringLiteral("Acts, then reports. No approvals except your pinned hard gates"));
         loadModes(modesAnswer(QStringLiteral("command")));
         QCOMPARE(modes().serverMode(PermissionMode::plan)->label, std::optional<QString>(QStringLiteral("Plan it")));
         QCOMPARE(modes().chip(PermissionMode::plan), QStringLiteral("plan chip"));
         QCOMPARE(modes().sentence(PermissionMode::plan), QStringLiteral("Only plans."));
         QCOMPARE(modes().label(PermissionMode::bypass), QStringLiteral("full ops"));
-        QCOMPARE(modes().lockedWhy(PermissionMode::ask), std::optional<QString>(ChatModes::notAvailable));
+        QCOMPARE(modes().lockedWhy(PermissionMode::ask), std::optional<QString>(QStringLiteral("Not available in this workspace.")));
         QCOMPARE(modes().lockedWhy(PermissionMode::autoMode), std::optional<QString>(QStringLiteral("Your admin said no.")));
         QVERIFY(!modes().lockedWhy(PermissionMode::plan));
         QVERIFY(!modes().lockedWhy(PermissionMode::bypass));  // not listed: never locked

@@ -85,7 +85,7 @@ private Q_SLOTS:
         const auto entries = ChatTimeline::build(
             {chatMessage("x", 1, "user", "done", "ok", {{QStringLiteral("approvalStatus"), QStringLiteral("expired")}})}, {}, {}, 0,
             std::nullopt);
-        QCOMPARE(describe(entries), QStringLiteral("m:x | n:") + ChatTimeline::expiredText);
+        QCOMPARE(describe(entries), QStringLiteral("m:x | n:This request ran out with no answer. Nothing was done."));
         QCOMPARE(entries.last().id, QStringLiteral("expired-x"));
         QCOMPARE(entries.last().symbol, QStringLiteral("clock.badge.xmark"));
     }

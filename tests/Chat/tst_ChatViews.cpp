@@ -4,6 +4,7 @@
 #include "Quorlith/Design/ButtonStyle.h"
 #include "Quorlith/Design/IconButton.h"
 #include "tests/Chat/ChatFixture.h"
+#include "Quorlith/Design/Text.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
@@ -62,7 +63,9 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(textButton(), text);
         text->click();
-        strip->findChild<QAbstractButton*>(QStringLiteral("chat.queue.sendNow"))->click();
+        QAbstractButton* sendNow = strip->findChild<QAbstractButton*>(QStringLiteral("chat.queue.sendNow"));
+        QCOMPARE(sendNow->text(), QStringLiteral("Send now"));
+        sendNow->click();
         for (QLIconButton* b : strip->findChildren<QLIconButton*>())
             if (b->accessibleName() == QStringLiteral("Remove")) b->click();
         QCOMPARE(calls, (QStringList{"edit:Book it", "send:y", "remove:Book it"}));
@@ -94,6 +97,10 @@ private Q_SLOTS:
         InlineRenameField field(QStringLiteral("Old"), [&](const QString& t) { committed = t; }, [&] { ++cancelled; });
         field.show();
         QCOMPARE(field.text(), QStringLiteral("Old"));
+        const QList<QLText*> texts = field.findChildren<QLText*>();
+        QVERIFY(std::any_of(texts.cbegin(), texts.cend(), [](const QLText* t) {
+            return t->text() == QLatin1String("Return to save. Empty uses the automatic name.");
+        }));
         QLineEdit* edit = field.findChild<QLineEdit*>(QStringLiteral("rename.field"));
         QVERIFY(edit);
         edit->setText(QStringLiteral("  New  "));
@@ -114,6 +121,9 @@ private Q_SLOTS:
         QTest::newRow("empty last text, unknown source, unreadable time")
             << R"({"id":"1","machine":"box","title":"t","lastText":"","source":"mystery","lastActivityAt":"yesterday"})" << "" << "box";
         QTest::newRow("service's own") << R"({"id":"1","machine":"box","title":"t","source":"kov_ops"})" << "" << "box, quorlith";
+        QTest::newRow("desktop") << R"({"id":"1","machine":"box","title":"t","source":"desktop"})" << "" << "box, Desktop app";
+        QTest::newRow("remote control") << R"({"id":"1","machine":"box","title":"t","source":"remote_control"})" << "" << "box, Remote Control";
+        QTest::newRow("headless") << R"({"id":"1","machine":"box","title":"t","source":"headless"})" << "" << "box, Headless";
     }
     void rowTexts() {
         QFETCH(QString, json);
@@ -135,6 +145,10 @@ private Q_SLOTS:
         QCOMPARE(view.sessions()->size(), 4);
         QCOMPARE(view.sectionTitles(), (QStringList{"Computers", "Waiting on you, 1", "Working, 1", "Idle, 2"}));
         QVERIFY(view.findChild<QWidget*>(QStringLiteral("sessions.rename.c")));
+        QCOMPARE(view.findChild<QWidget*>(QStringLiteral("sessions.rename.c"))->accessibleName(), QStringLiteral("Rename C"));
+        const QList<QLText*> texts = view.findChildren<QLText*>();
+        QVERIFY(std::any_of(texts.cbegin(), texts.cend(), [](const QLText* t) { return t->text() == QLatin1String("Online"); }));
+        QCOMPARE(view.windowTitle(), QStringLiteral("Sessions"));
     }
 
     void loadFailuresAndEmpty() {
@@ -142,15 +156,15 @@ private Q_SLOTS:
         ClaudeSessionsView view(api(), BotLook::defaultLook(u"ops"), QStringLiteral("ops"));
         await(view.load());
         QVERIFY(view.failed());
-        QCOMPARE(view.statusLine(), ClaudeSessionsView::loadFailed);
+        QCOMPARE(view.statusLine(), QStringLiteral("I could not read your sessions right now. Pull down to try again."));
         service->on(QStringLiteral("GET"), sessionsPath, FakeService::Response::json(R"({"machines":[{"name":"Studio","online":false}]})"));
         await(view.load());
-        QCOMPARE(view.statusLine(), ClaudeSessionsView::noSessions);
+        QCOMPARE(view.statusLine(), QStringLiteral("No Claude sessions yet. Sessions on a computer connected to quorlith show here."));
         QCOMPARE(view.sectionTitles(), QStringList{"Computers"});
         service->on(QStringLiteral("GET"), sessionsPath, FakeService::Response::json("{}", 500));
         await(view.load());
         QVERIFY(!view.failed());
-        QCOMPARE(view.statusLine(), ClaudeSessionsView::noSessions);  // the last list stays
+        QCOMPARE(view.statusLine(), QStringLiteral("No Claude sessions yet. Sessions on a computer connected to quorlith show here."));  // the last list stays
     }
 
     void renameSendsTheComputerAlways() {

@@ -95,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return ServerFeatures::shared().isMissing(ServerFeatures::Feature::askStop); }));
         QCOMPARE(world->sent("POST", "/api/world/ask/thread/stop").size(), 1);  // not tried again
         QVERIFY(waitUntil([&] { return !world->store->localNotes().isEmpty(); }));
-        QCOMPARE(world->store->localNotes().first().text, AskStore::stopNotDelivered);
+        QCOMPARE(world->store->localNotes().first().text, QStringLiteral("The stop did not reach quorlith, so the bot may still be working on this reply."));
     }
 
     void threadPathEncodesTheChat() {

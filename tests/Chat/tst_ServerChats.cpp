@@ -103,6 +103,9 @@ private Q_SLOTS:
         QCOMPARE(chats().chats().first().userTitle, std::optional<QString>(QStringLiteral("Taxes")));
     }
 
+    // A failure without words of its own (one the service client does not describe) gets the store's.
+    void renameFailureText() { QCOMPARE(ServerChats::notSaved, QStringLiteral("The name was not saved. Nothing changed.")); }
+
     void renameFailureWithoutWords() {
         loadList(R"({"chats":[{"id":"c1","title":"Old"}]})");
         world->service.reset();
