@@ -211,6 +211,28 @@ private Q_SLOTS:
             QVERIFY2(waitUntil([&] { return !processRuns(pidIn(QString::fromLatin1(name))); }, 5000), name);
     }
 
+    // A stop of the runner does not end its job; a start while it still runs claims nothing new until it
+    // has ended, so two jobs never run at once.
+    void restartWhileAJobRunsClaimsAfterIt() {
+        writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\n") + RunnerTest::stubbornTreeScript());
+        QJsonObject job = baseJob(QStringLiteral("cli:codex-cli"));
+        job.insert("toolset", "read");
+        serveJobOnce(job);
+        runner->start(config());
+        QVERIFY(waitUntil([&] { return pidIn(QStringLiteral("child.pid")) > 0; }, 20000));
+        runner->stop();
+        MacRunner::Config other = config();
+        other.token = QStringLiteral("qlm_new");
+        runner->start(other);
+        QVERIFY(waitUntil([&] { return service->count("POST", QStringLiteral("/api/home-base/heartbeat")) >= 2; }));
+        QTest::qWait(200);
+        QCOMPARE(service->count("POST", claimPath), 1);
+        runner->stopIfCurrent(QStringLiteral("job-1"));
+        QVERIFY(waitUntil([&] { return result().has_value(); }, 20000));
+        QVERIFY(waitUntil([&] { return service->count("POST", claimPath) == 2; }));
+        QCOMPARE(service->requests("POST", claimPath).last().header("Authorization"), QStringLiteral("Bearer qlm_new"));
+    }
+
     // The service ends a job by a heartbeat's "stopJobs" or a stop answer to a renewal: the tree ends
     // and no result is posted.
     void serviceStopPostsNoResult_data() {
