@@ -11,6 +11,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/TestMain.h"
 
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -439,6 +440,24 @@ private Q_SLOTS:
         QCOMPARE(lines(), QStringList{"Working with Codex, quick chat: project files are skipped; your global Codex instructions still load"});
         QVERIFY(RunnerTest::readText(home(QStringLiteral("codex.args"))).contains(QStringLiteral("--sandbox read-only")));
         QCOMPARE(result()->value("timing").toObject().value("profile").toString(), QStringLiteral("chat"));
+    }
+
+    // A private folder that another user could have planted (here a link in its place) is no place for
+    // a chat: the job fails clearly and the tool never starts.
+    void quickChatWithoutAPrivateFolderRunsNothing() {
+        writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\ntouch \"$HOME/codex.ran\"\n"));
+        const QString root = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/quorlith");
+        QDir(root).removeRecursively();
+        QDir().mkpath(home(QStringLiteral("planted")));
+        QVERIFY(QFile::link(home(QStringLiteral("planted")), root));
+        QJsonObject job = baseJob(QStringLiteral("cli:codex-cli"));
+        job.insert("input", QJsonObject{{"contextProfile", "chat"}});
+        const JobResult made = runDirect(job);
+        QFile::remove(root);
+        QCOMPARE(made.error.value_or(QString()),
+                 QStringLiteral("This Mac could not make a private folder for this chat, so nothing ran. Check the folder "
+                                "permissions in your home folder, then send it again."));
+        QVERIFY(!QFile::exists(home(QStringLiteral("codex.ran"))));
     }
 
     void signInPostsTheLinkOnceAndChecksAgain() {
