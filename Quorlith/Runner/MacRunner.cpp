@@ -356,6 +356,16 @@ QCoro::Task<> MacRunner::claimLoop(QPointer<MacRunner> self, CancelToken cancel)
         if (!self->config_) co_return;
         const Config config = *self->config_;
 
+        // The job of an earlier start of this runner may still be running (a stop does not end it): one
+        // job at a time, so this loop claims only after it has ended.
+        if (self->jobRunning_) {
+            Completion<bool> ended;
+            self->jobEndWaiters_.append(ended);
+            if (cancel) connect(cancel.get(), &Cancellation::cancelled, cancel.get(), [ended] { ended.complete(false); });
+            co_await ended;
+            continue;
+        }
+
         // A finished job's result the service has not taken yet goes first, before any new work.
         if (const std::optional<Unsent> unsent = loadUnsent()) {
             const Delivery delivery = co_await self->deliverResult(unsent->job, config, unsent->body, cancel);
@@ -469,6 +479,7 @@ QCoro::Task<> MacRunner::renewLoop(QPointer<MacRunner> self, QString job, Config
 
 QCoro::Task<> MacRunner::runJob(ClaimedJob job, Config config, CancelToken cancel) {
     QPointer<MacRunner> self(this);
+    jobRunning_ = true;
     current_ = job.title;
     currentID_ = job.id;
     const std::shared_ptr<JobControl> control = std::make_shared<JobControl>(timeLimit(job.timeoutMs));
@@ -546,6 +557,8 @@ QCoro::Task<> MacRunner::runJob(ClaimedJob job, Config config, CancelToken cance
     renewal->cancel();
     if (!unsent) Preferences::standard().remove(inflightKey);
     if (poster) poster->deleteLater();
+    jobRunning_ = false;
+    for (const Completion<bool>& waiter : std::exchange(jobEndWaiters_, {})) waiter.complete(true);
 }
 
 QCoro::Task<JobResult> MacRunner::dispatchJob(ClaimedJob job, Config config, std::shared_ptr<JobControl> control,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Runner/Cancellation.h"
+#include "Quorlith/Runner/Completion.h"
 #include "Quorlith/Runner/EngineSearch.h"
 #include "Quorlith/Runner/RunnerRecords.h"
 
@@ -164,6 +165,10 @@ private:
     QList<Engine> engines_;
     std::optional<qint64> enginesCheckedAt_;
     PhaseHandler onPhase_;
+    // A job is running (it may belong to the claim loop of an earlier start, which a stop does not
+    // end); the claim loops waiting for its end.
+    bool jobRunning_ = false;
+    QList<Completion<bool>> jobEndWaiters_;
     // The in-flight mark as it stood when this runner first needed it (read once, then removed).
     bool resumedRead_ = false;
     std::optional<QString> resumedJobID_;

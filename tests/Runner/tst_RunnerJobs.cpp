@@ -11,6 +11,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/TestMain.h"
 
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -209,6 +210,28 @@ private Q_SLOTS:
         QCOMPARE(finished.value("reason").toString(), QStringLiteral("stopped"));
         for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"})
             QVERIFY2(waitUntil([&] { return !processRuns(pidIn(QString::fromLatin1(name))); }, 5000), name);
+    }
+
+    // A stop of the runner does not end its job; a start while it still runs claims nothing new until it
+    // has ended, so two jobs never run at once.
+    void restartWhileAJobRunsClaimsAfterIt() {
+        writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\n") + RunnerTest::stubbornTreeScript());
+        QJsonObject job = baseJob(QStringLiteral("cli:codex-cli"));
+        job.insert("toolset", "read");
+        serveJobOnce(job);
+        runner->start(config());
+        QVERIFY(waitUntil([&] { return pidIn(QStringLiteral("child.pid")) > 0; }, 20000));
+        runner->stop();
+        MacRunner::Config other = config();
+        other.token = QStringLiteral("qlm_new");
+        runner->start(other);
+        QVERIFY(waitUntil([&] { return service->count("POST", QStringLiteral("/api/home-base/heartbeat")) >= 2; }));
+        QTest::qWait(200);
+        QCOMPARE(service->count("POST", claimPath), 1);
+        runner->stopIfCurrent(QStringLiteral("job-1"));
+        QVERIFY(waitUntil([&] { return result().has_value(); }, 20000));
+        QVERIFY(waitUntil([&] { return service->count("POST", claimPath) == 2; }));
+        QCOMPARE(service->requests("POST", claimPath).last().header("Authorization"), QStringLiteral("Bearer qlm_new"));
     }
 
     // The service ends a job by a heartbeat's "stopJobs" or a stop answer to a renewal: the tree ends
@@ -417,6 +440,24 @@ private Q_SLOTS:
         QCOMPARE(lines(), QStringList{"Working with Codex, quick chat: project files are skipped; your global Codex instructions still load"});
         QVERIFY(RunnerTest::readText(home(QStringLiteral("codex.args"))).contains(QStringLiteral("--sandbox read-only")));
         QCOMPARE(result()->value("timing").toObject().value("profile").toString(), QStringLiteral("chat"));
+    }
+
+    // A private folder that another user could have planted (here a link in its place) is no place for
+    // a chat: the job fails clearly and the tool never starts.
+    void quickChatWithoutAPrivateFolderRunsNothing() {
+        writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\ntouch \"$HOME/codex.ran\"\n"));
+        const QString root = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/quorlith");
+        QDir(root).removeRecursively();
+        QDir().mkpath(home(QStringLiteral("planted")));
+        QVERIFY(QFile::link(home(QStringLiteral("planted")), root));
+        QJsonObject job = baseJob(QStringLiteral("cli:codex-cli"));
+        job.insert("input", QJsonObject{{"contextProfile", "chat"}});
+        const JobResult made = runDirect(job);
+        QFile::remove(root);
+        QCOMPARE(made.error.value_or(QString()),
+                 QStringLiteral("This Mac could not make a private folder for this chat, so nothing ran. Check the folder "
+                                "permissions in your home folder, then send it again."));
+        QVERIFY(!QFile::exists(home(QStringLiteral("codex.ran"))));
     }
 
     void signInPostsTheLinkOnceAndChecksAgain() {
