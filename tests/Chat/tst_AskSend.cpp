@@ -150,15 +150,23 @@ private Q_SLOTS:
     }
 
     // A post that fails keeps the turn for a retry; the question row says so, no error text is set.
+    // A post is never sent again by itself, not even after a time-out.
     void failedPostKeepsTheTurn_data() {
-        QTest::addColumn<bool>("dropConnection");
-        QTest::newRow("server error") << false;
-        QTest::newRow("no connection") << true;
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("server error") << QStringLiteral("server");
+        QTest::newRow("no connection") << QStringLiteral("connection");
+        QTest::newRow("time-out") << QStringLiteral("timeout");
     }
     void failedPostKeepsTheTurn() {
-        QFETCH(bool, dropConnection);
-        if (dropConnection) world->service.reset();
-        else world->service->on(QStringLiteral("POST"), threadPath, FakeService::Response::json("{}", 500));
+        QFETCH(QString, failure);
+        if (failure == QLatin1String("connection")) {
+            world->service.reset();
+        } else if (failure == QLatin1String("timeout")) {
+            store().setTimeouts(AskWire::Timeouts{20, 1, 15, 15});
+            world->service->on(QStringLiteral("POST"), threadPath, FakeService::Response{200, "{}", "application/json", {}, 5000});
+        } else {
+            world->service->on(QStringLiteral("POST"), threadPath, FakeService::Response::json("{}", 500));
+        }
         AskStore::Turn turn{QStringLiteral("Ship it"), {photo()}, std::nullopt, std::nullopt, QStringLiteral("claude"),
                             QStringLiteral("opus"), QStringLiteral("Studio"), QStringLiteral("ask"), QStringLiteral("high")};
         QCOMPARE(await(store().send(turn)).value, std::optional<bool>(false));
@@ -172,6 +180,7 @@ private Q_SLOTS:
         QCOMPARE(kept.clientId, question.id.mid(8));
         QCOMPARE(kept.machine, std::optional<QString>(QStringLiteral("Studio")));
         QCOMPARE(kept.files.size(), 1);
+        if (world->service) QCOMPARE(world->sent("POST", threadPath).size(), 1);
     }
 
     void retryReusesTheClientId() {
