@@ -94,10 +94,10 @@ for run in $(seq 1 "$runs"); do
   wait "$pid" 2>/dev/null || true
   times+=("$ms")
   memory+=("$rss")
-  printf 'run %2d: first content %4d ms, resident %6.1f MB\n' "$run" "$ms" "$(echo "$rss / 1024" | bc -l)"
+  printf 'run %2d: first content %4d ms, resident %6.1f MB\n' "$run" "$ms" "$(awk -v kb="$rss" 'BEGIN { print kb / 1024 }')"
 done
 
 time_median=$(printf '%s\n' "${times[@]}" | median)
 rss_median=$(printf '%s\n' "${memory[@]}" | median)
 printf 'warm launch, %d runs: first content median %s ms (target < 150), resident median %.1f MB (target < 120)\n' \
-  "$runs" "$time_median" "$(echo "$rss_median / 1024" | bc -l)"
+  "$runs" "$time_median" "$(awk -v kb="$rss_median" 'BEGIN { print kb / 1024 }')"

@@ -1,5 +1,7 @@
 #include "Quorlith/Platform/LoginItem.h"
 
+#include "Quorlith/Platform/DesktopEntry.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -88,19 +90,7 @@ bool LoginItem::launchedAsLoginItem(const QStringList& arguments) {
 
 bool LoginItem::launchedAsLoginItem() { return launchedAsLoginItem(QCoreApplication::arguments()); }
 
-QString LoginItem::execLine(const QString& executable) {
-    // Inside a quoted argument, `"`, `` ` ``, `$` and `\` take a backslash; the whole value is then a
-    // desktop-entry string, where a backslash is written twice. A literal "%" is written "%%".
-    QString quoted;
-    for (const QChar c : executable) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        quoted += c;
-    }
-    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    return QLatin1Char('"') + quoted + QStringLiteral("\" ") + launchArgument;
-}
+QString LoginItem::execLine(const QString& executable) { return DesktopEntry::execLine(executable, launchArgument); }
 
 QString LoginItem::entryText(const QString& executable) {
     return QStringLiteral("[Desktop Entry]\n"

@@ -1,5 +1,7 @@
 #include "Quorlith/Platform/WebAuthSession.h"
 
+#include "Quorlith/Platform/DesktopEntry.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -177,19 +179,7 @@ bool WebAuthSession::handOffCallback(const QStringList& arguments) {
 
 bool WebAuthSession::openPage(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
-QString WebAuthSession::execLine(const QString& executable) {
-    // Inside a quoted argument, `"`, `` ` ``, `$` and `\` take a backslash; the whole value is then a
-    // desktop-entry string, where a backslash is written twice. A literal "%" is written "%%".
-    QString quoted;
-    for (const QChar c : executable) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        quoted += c;
-    }
-    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    return QLatin1Char('"') + quoted + QStringLiteral("\" %u");
-}
+QString WebAuthSession::execLine(const QString& executable) { return DesktopEntry::execLine(executable, QStringLiteral("%u")); }
 
 QString WebAuthSession::writeSchemeHandlerEntry(const QString& executable, const QString& applicationsFolder) {
     if (executable.isEmpty() || executable.contains(QLatin1Char('\n')) || executable.contains(QLatin1Char('\r')))

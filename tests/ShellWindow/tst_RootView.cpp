@@ -5,6 +5,9 @@
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/SecretStore.h"
+#include "Quorlith/Runner/JobControl.h"
+#include "Quorlith/Runner/LocalModels.h"
+#include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Service/Keychain.h"
 #include "Quorlith/Service/NameSync.h"
 #include "Quorlith/Service/ServerFeatures.h"
@@ -21,6 +24,7 @@
 #include "Quorlith/Shell/QuorlithMacApp.h"
 #include "Quorlith/Shell/Router.h"
 #include "Quorlith/Wire/Json.h"
+#include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
@@ -33,6 +37,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <vector>
@@ -410,6 +415,71 @@ private Q_SLOTS:
         QTest::mouseClick(app.quitQuestion()->findChild<QAbstractButton*>(QStringLiteral("quit.quit")), Qt::LeftButton);
         QCOMPARE(quits, 0);
         QTRY_COMPARE_WITH_TIMEOUT(quits, 1, QuorlithMacApp::stopWaitMs + 2000);
+    }
+
+    // The whole quit path with the real job runner: the job's programs (one that ignores the polite
+    // stop, its child, and one that left the process group) end, the service hears that the job did
+    // not finish, and only then does the application exit.
+    void quitEndsTheRunningJobsProcessTreeAndReportsIt() {
+        RunnerTest::useQuietShell();
+        setKillGraceSeconds(0.3);
+        const auto closedPort = [] {
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost, 0);
+            return int(server.serverPort());
+        };
+        LocalModels::setPorts({closedPort(), closedPort()});
+        FakeService service;
+        const QString claimPath = QStringLiteral("/api/home-base/jobs/claim");
+        const QString jobPath = QStringLiteral("/api/home-base/jobs/job-1");
+        service.on("POST", QStringLiteral("/api/home-base/heartbeat"), FakeService::Response::json(R"({"stopJobs":[]})"));
+        service.on("POST", QStringLiteral("/api/home-base/local-models"), FakeService::Response::json("{}"));
+        service.on("POST", QStringLiteral("/api/home-base/usage"), FakeService::Response::json("{}"));
+        service.on("POST", jobPath, FakeService::Response::json(R"({"ok":true})"));
+        const QJsonObject job{{"id", "job-1"}, {"kind", "machine.task"}, {"title", "Weekly report"},
+                              {"prompt", "Write the weekly report."}, {"engine", "cli:codex-cli"}, {"toolset", "read"}};
+        service.onSequence("POST", claimPath,
+                           {FakeService::Response::json(QJsonDocument(QJsonObject{{"jobs", QJsonArray{job}}}).toJson()),
+                            FakeService::Response::json(R"({"jobs":[]})")});
+        RunnerTest::writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\n") +
+                                                           RunnerTest::stubbornTreeScript());
+
+        ManualClock clock;
+        MacRunner runner(clock);
+        DeskStatus desk;
+        desk.follow(runner);
+        QuorlithMacApp app(Session::shared(), AppModel::shared(), Router::shared(), desk);
+        int quits = 0;
+        bool reportedAtQuit = false;
+        const auto reported = [&service, &jobPath] {
+            for (const auto& request : service.requests("POST", jobPath))
+                if (RunnerTest::jsonOf(request.body).contains("ok")) return true;
+            return false;
+        };
+        app.setQuitAction([&] {
+            ++quits;
+            reportedAtQuit = reported();
+        });
+        runner.start(MacRunner::Config{service.base(), QStringLiteral("Studio"), QStringLiteral("qlm_t"), {}});
+        QTRY_VERIFY_WITH_TIMEOUT(RunnerTest::pidIn(QStringLiteral("child.pid")) > 0 &&
+                                     RunnerTest::pidIn(QStringLiteral("escaped.pid")) > 0,
+                                 20000);
+        QCOMPARE(desk.phase(), DeskStatus::Phase::working);
+
+        app.requestQuit();
+        QVERIFY(app.quitQuestion());
+        QTest::mouseClick(app.quitQuestion()->findChild<QAbstractButton*>(QStringLiteral("quit.quit")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(quits, 1, QuorlithMacApp::stopWaitMs + 5000);
+        QVERIFY(reportedAtQuit);
+        for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"})
+            QTRY_VERIFY2_WITH_TIMEOUT(!RunnerTest::processRuns(RunnerTest::pidIn(QString::fromLatin1(name))), name, 5000);
+        QJsonObject result;
+        for (const auto& request : service.requests("POST", jobPath))
+            if (RunnerTest::jsonOf(request.body).contains("ok")) result = RunnerTest::jsonOf(request.body);
+        QCOMPARE(result.value("ok").toBool(true), false);
+        QCOMPARE(result.value("reason").toString(), QStringLiteral("stopped"));
+        runner.stop();
+        setKillGraceSeconds(3.0);
     }
 
     void loginItemArgument() {
