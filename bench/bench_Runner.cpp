@@ -77,17 +77,27 @@ private Q_SLOTS:
     // The same ticker with nothing else to do: the gaps this computer's scheduler gives any thread.
     void baselineTickerGaps() {
         qint64 longestGapUs = 0;
+        int ticks = 0;
+        int over5 = 0;
         QElapsedTimer gap;
         gap.start();
         QTimer ticker;
         ticker.setInterval(1);
         connect(&ticker, &QTimer::timeout, this, [&] {
-            longestGapUs = std::max(longestGapUs, gap.nsecsElapsed() / 1000);
+            const qint64 us = gap.nsecsElapsed() / 1000;
+            longestGapUs = std::max(longestGapUs, us);
+            ++ticks;
+            if (us > 5000) ++over5;
             gap.restart();
         });
+        ticker.setTimerType(Qt::PreciseTimer);
         ticker.start();
-        QTest::qWait(3000);
-        qInfo("an idle GUI thread's longest gap between 1 ms ticks over 3 s: %.2f ms", double(longestGapUs) / 1000.0);
+        // An event loop of its own: QTest::qWait sleeps 10 ms between its passes, which would be measured.
+        QEventLoop idle;
+        QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+        idle.exec();
+        qInfo("an idle GUI thread's longest gap between 1 ms ticks over 3 s: %.2f ms; %d of %d gaps over 5 ms",
+              double(longestGapUs) / 1000.0, over5, ticks);
     }
 
     void claimToProcessStart() {
@@ -179,16 +189,26 @@ private Q_SLOTS:
         qint64 peak = before;
         qint64 longestGapUs = 0;
         qint64 longestStreamingGapUs = 0;
+        qint64 streamingPeak = before;
+        int streamingTicks = 0;
+        int streamingOver5 = 0;
         QElapsedTimer gap;
         gap.start();
         QTimer ticker;
         ticker.setInterval(1);
+        ticker.setTimerType(Qt::PreciseTimer);
         connect(&ticker, &QTimer::timeout, this, [&] {
             const qint64 us = gap.nsecsElapsed() / 1000;
             longestGapUs = std::max(longestGapUs, us);
-            if (streaming) longestStreamingGapUs = std::max(longestStreamingGapUs, us);
+            const qint64 resident = residentKb();
+            if (streaming) {
+                longestStreamingGapUs = std::max(longestStreamingGapUs, us);
+                ++streamingTicks;
+                if (us > 5000) ++streamingOver5;
+                streamingPeak = std::max(streamingPeak, resident);
+            }
             gap.restart();
-            peak = std::max(peak, residentKb());
+            peak = std::max(peak, resident);
             // The test server keeps every request it saw; that log is not the runner's memory.
             if (posts % 64 == 0) service.clearRequests();
         });
@@ -203,11 +223,14 @@ private Q_SLOTS:
         QMutexLocker locker(&lastLock);
         QCOMPARE(QJsonDocument::fromJson(lastBody).object().value("output").toString(), QStringLiteral("done"));
         qInfo("10 MB of streamed output read, parsed and posted in %lld ms; %d posts; longest GUI-thread gap while the "
-              "tool streamed %.2f ms (target under 5 ms), over the whole job %.2f ms",
-              total.elapsed(), posts.load(),
-              double(longestStreamingGapUs) / 1000.0, double(longestGapUs) / 1000.0);
-        qInfo("resident memory while the job ran: %lld KB above the start (target under 5 MB plus the 2 MB capture)",
-              peak - before);
+              "tool streamed %.2f ms (target under 5 ms; %d of %d gaps over 5 ms), over the whole job %.2f ms",
+              total.elapsed(), posts.load(), double(longestStreamingGapUs) / 1000.0, streamingOver5, streamingTicks,
+              double(longestGapUs) / 1000.0);
+        // The process also holds the test server (its threads and their memory) and the allocator's
+        // per-thread pools, so this is an upper bound of what the job costs.
+        qInfo("resident memory above the start: %lld KB while the tool streamed, %lld KB at the peak of the whole job "
+              "(target under 5 MB plus the 2 MB capture)",
+              streamingPeak - before, peak - before);
     }
 };
 
