@@ -4,6 +4,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/TestMain.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -40,6 +42,12 @@ int closedPort() {
 
 qint64 wallNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+qint64 threadCpuUs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 qint64 residentKb() {
@@ -165,7 +173,7 @@ private Q_SLOTS:
             file.write("{\"type\":\"result\",\"result\":\"done\",\"is_error\":false}\n");
         }
         writeTool(QStringLiteral("claude"),
-                  QStringLiteral("if [ \"$1\" = auth ]; then echo '{\"loggedIn\":true}'; exit 0; fi\ncat > /dev/null\ncat \"%1\"\n").arg(streamFile));
+                  QStringLiteral("if [ \"$1\" = auth ]; then echo '{\"loggedIn\":true}'; exit 0; fi\ncat > /dev/null\ncat \"%1\"\ntouch \"%1.read\"\n").arg(streamFile));
         FakeService service;
         // The tool streams from its first step post to the result post; gaps are also measured there alone,
         // apart from the job's start and end (which write the in-flight mark and the result to disk).
@@ -192,6 +200,11 @@ private Q_SLOTS:
         qint64 streamingPeak = before;
         int streamingTicks = 0;
         int streamingOver5 = 0;
+        // When the tool has written its last byte (the pipe holds at most 64 KB more): how many posts
+        // the service had by then, so the backlog of progress posts waiting in order shows.
+        int postsWhenRead = -1;
+        qint64 readAtMs = 0;
+        QElapsedTimer total;
         QElapsedTimer gap;
         gap.start();
         QTimer ticker;
@@ -209,16 +222,43 @@ private Q_SLOTS:
             }
             gap.restart();
             peak = std::max(peak, resident);
+            if (postsWhenRead < 0 && QFile::exists(streamFile + QStringLiteral(".read"))) {
+                postsWhenRead = posts.load();
+                readAtMs = total.elapsed();
+            }
             // The test server keeps every request it saw; that log is not the runner's memory.
             if (posts % 64 == 0) service.clearRequests();
         });
-        QElapsedTimer total;
+        // Each pass of the GUI thread's event loop (from waking to blocking again): its length and the
+        // thread's own CPU time in it tell the thread's work apart from time the scheduler took away.
+        qint64 longestPassUs = 0;
+        qint64 longestPassCpuUs = 0;
+        qint64 mostPassCpuUs = 0;
+        QElapsedTimer pass;
+        qint64 passCpuStart = 0;
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        const QMetaObject::Connection awake = connect(dispatcher, &QAbstractEventDispatcher::awake, this, [&] {
+            pass.start();
+            passCpuStart = threadCpuUs();
+        });
+        const QMetaObject::Connection blocking = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [&] {
+            if (!pass.isValid() || !streaming) return;
+            const qint64 us = pass.nsecsElapsed() / 1000;
+            const qint64 cpu = threadCpuUs() - passCpuStart;
+            if (us > longestPassUs) {
+                longestPassUs = us;
+                longestPassCpuUs = cpu;
+            }
+            mostPassCpuUs = std::max(mostPassCpuUs, cpu);
+        });
         total.start();
         ticker.start();
         const auto outcome = await(runner.runJob(ClaimedJob::fromJson(job(QStringLiteral("job-s"), QStringLiteral("cli:claude-code"))),
                                                  config),
                                    300000);
         ticker.stop();
+        disconnect(awake);
+        disconnect(blocking);
         QVERIFY(outcome.ok());
         QMutexLocker locker(&lastLock);
         QCOMPARE(QJsonDocument::fromJson(lastBody).object().value("output").toString(), QStringLiteral("done"));
@@ -226,6 +266,11 @@ private Q_SLOTS:
               "tool streamed %.2f ms (target under 5 ms; %d of %d gaps over 5 ms), over the whole job %.2f ms",
               total.elapsed(), posts.load(), double(longestStreamingGapUs) / 1000.0, streamingOver5, streamingTicks,
               double(longestGapUs) / 1000.0);
+        qInfo("the tool had written all its output after %lld ms, when the service had %d of the %d posts",
+              readAtMs, postsWhenRead, posts.load());
+        qInfo("while the tool streamed, the GUI thread's longest event-loop pass: %.2f ms (%.2f ms of it on the CPU); "
+              "the most CPU time in one pass: %.2f ms",
+              double(longestPassUs) / 1000.0, double(longestPassCpuUs) / 1000.0, double(mostPassCpuUs) / 1000.0);
         // The process also holds the test server (its threads and their memory) and the allocator's
         // per-thread pools, so this is an upper bound of what the job costs.
         qInfo("resident memory above the start: %lld KB while the tool streamed, %lld KB at the peak of the whole job "
