@@ -4,6 +4,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/TestMain.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -40,6 +42,12 @@ int closedPort() {
 
 qint64 wallNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+qint64 threadCpuUs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 qint64 residentKb() {
@@ -77,17 +85,27 @@ private Q_SLOTS:
     // The same ticker with nothing else to do: the gaps this computer's scheduler gives any thread.
     void baselineTickerGaps() {
         qint64 longestGapUs = 0;
+        int ticks = 0;
+        int over5 = 0;
         QElapsedTimer gap;
         gap.start();
         QTimer ticker;
         ticker.setInterval(1);
         connect(&ticker, &QTimer::timeout, this, [&] {
-            longestGapUs = std::max(longestGapUs, gap.nsecsElapsed() / 1000);
+            const qint64 us = gap.nsecsElapsed() / 1000;
+            longestGapUs = std::max(longestGapUs, us);
+            ++ticks;
+            if (us > 5000) ++over5;
             gap.restart();
         });
+        ticker.setTimerType(Qt::PreciseTimer);
         ticker.start();
-        QTest::qWait(3000);
-        qInfo("an idle GUI thread's longest gap between 1 ms ticks over 3 s: %.2f ms", double(longestGapUs) / 1000.0);
+        // An event loop of its own: QTest::qWait sleeps 10 ms between its passes, which would be measured.
+        QEventLoop idle;
+        QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+        idle.exec();
+        qInfo("an idle GUI thread's longest gap between 1 ms ticks over 3 s: %.2f ms; %d of %d gaps over 5 ms",
+              double(longestGapUs) / 1000.0, over5, ticks);
     }
 
     void claimToProcessStart() {
@@ -155,7 +173,7 @@ private Q_SLOTS:
             file.write("{\"type\":\"result\",\"result\":\"done\",\"is_error\":false}\n");
         }
         writeTool(QStringLiteral("claude"),
-                  QStringLiteral("if [ \"$1\" = auth ]; then echo '{\"loggedIn\":true}'; exit 0; fi\ncat > /dev/null\ncat \"%1\"\n").arg(streamFile));
+                  QStringLiteral("if [ \"$1\" = auth ]; then echo '{\"loggedIn\":true}'; exit 0; fi\ncat > /dev/null\ncat \"%1\"\ntouch \"%1.read\"\n").arg(streamFile));
         FakeService service;
         // The tool streams from its first step post to the result post; gaps are also measured there alone,
         // apart from the job's start and end (which write the in-flight mark and the result to disk).
@@ -179,35 +197,85 @@ private Q_SLOTS:
         qint64 peak = before;
         qint64 longestGapUs = 0;
         qint64 longestStreamingGapUs = 0;
+        qint64 streamingPeak = before;
+        int streamingTicks = 0;
+        int streamingOver5 = 0;
+        // When the tool has written its last byte (the pipe holds at most 64 KB more): how many posts
+        // the service had by then, so the backlog of progress posts waiting in order shows.
+        int postsWhenRead = -1;
+        qint64 readAtMs = 0;
+        QElapsedTimer total;
         QElapsedTimer gap;
         gap.start();
         QTimer ticker;
         ticker.setInterval(1);
+        ticker.setTimerType(Qt::PreciseTimer);
         connect(&ticker, &QTimer::timeout, this, [&] {
             const qint64 us = gap.nsecsElapsed() / 1000;
             longestGapUs = std::max(longestGapUs, us);
-            if (streaming) longestStreamingGapUs = std::max(longestStreamingGapUs, us);
+            const qint64 resident = residentKb();
+            if (streaming) {
+                longestStreamingGapUs = std::max(longestStreamingGapUs, us);
+                ++streamingTicks;
+                if (us > 5000) ++streamingOver5;
+                streamingPeak = std::max(streamingPeak, resident);
+            }
             gap.restart();
-            peak = std::max(peak, residentKb());
+            peak = std::max(peak, resident);
+            if (postsWhenRead < 0 && QFile::exists(streamFile + QStringLiteral(".read"))) {
+                postsWhenRead = posts.load();
+                readAtMs = total.elapsed();
+            }
             // The test server keeps every request it saw; that log is not the runner's memory.
             if (posts % 64 == 0) service.clearRequests();
         });
-        QElapsedTimer total;
+        // Each pass of the GUI thread's event loop (from waking to blocking again): its length and the
+        // thread's own CPU time in it tell the thread's work apart from time the scheduler took away.
+        qint64 longestPassUs = 0;
+        qint64 longestPassCpuUs = 0;
+        qint64 mostPassCpuUs = 0;
+        QElapsedTimer pass;
+        qint64 passCpuStart = 0;
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        const QMetaObject::Connection awake = connect(dispatcher, &QAbstractEventDispatcher::awake, this, [&] {
+            pass.start();
+            passCpuStart = threadCpuUs();
+        });
+        const QMetaObject::Connection blocking = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [&] {
+            if (!pass.isValid() || !streaming) return;
+            const qint64 us = pass.nsecsElapsed() / 1000;
+            const qint64 cpu = threadCpuUs() - passCpuStart;
+            if (us > longestPassUs) {
+                longestPassUs = us;
+                longestPassCpuUs = cpu;
+            }
+            mostPassCpuUs = std::max(mostPassCpuUs, cpu);
+        });
         total.start();
         ticker.start();
         const auto outcome = await(runner.runJob(ClaimedJob::fromJson(job(QStringLiteral("job-s"), QStringLiteral("cli:claude-code"))),
                                                  config),
                                    300000);
         ticker.stop();
+        disconnect(awake);
+        disconnect(blocking);
         QVERIFY(outcome.ok());
         QMutexLocker locker(&lastLock);
         QCOMPARE(QJsonDocument::fromJson(lastBody).object().value("output").toString(), QStringLiteral("done"));
         qInfo("10 MB of streamed output read, parsed and posted in %lld ms; %d posts; longest GUI-thread gap while the "
-              "tool streamed %.2f ms (target under 5 ms), over the whole job %.2f ms",
-              total.elapsed(), posts.load(),
-              double(longestStreamingGapUs) / 1000.0, double(longestGapUs) / 1000.0);
-        qInfo("resident memory while the job ran: %lld KB above the start (target under 5 MB plus the 2 MB capture)",
-              peak - before);
+              "tool streamed %.2f ms (target under 5 ms; %d of %d gaps over 5 ms), over the whole job %.2f ms",
+              total.elapsed(), posts.load(), double(longestStreamingGapUs) / 1000.0, streamingOver5, streamingTicks,
+              double(longestGapUs) / 1000.0);
+        qInfo("the tool had written all its output after %lld ms, when the service had %d of the %d posts",
+              readAtMs, postsWhenRead, posts.load());
+        qInfo("while the tool streamed, the GUI thread's longest event-loop pass: %.2f ms (%.2f ms of it on the CPU); "
+              "the most CPU time in one pass: %.2f ms",
+              double(longestPassUs) / 1000.0, double(longestPassCpuUs) / 1000.0, double(mostPassCpuUs) / 1000.0);
+        // The process also holds the test server (its threads and their memory) and the allocator's
+        // per-thread pools, so this is an upper bound of what the job costs.
+        qInfo("resident memory above the start: %lld KB while the tool streamed, %lld KB at the peak of the whole job "
+              "(target under 5 MB plus the 2 MB capture)",
+              streamingPeak - before, peak - before);
     }
 };
 

@@ -251,7 +251,9 @@ private Q_SLOTS:
         // The owner's Stop: the tools refuse everything after it, even if "STOP" goes away again.
         ControlWatch::shared().stop();
         QVERIFY(QFile::exists(files.dir + QStringLiteral("/STOP")));
-        QTest::qWait(600);
+        // The tools say when they have seen it; only then may the file go.
+        QVERIFY(waitUntil([&] { return readAll(files.dir + QStringLiteral("/events.jsonl")).contains("\"kind\":\"stopped\""); },
+                          10000));
         QFile::remove(files.dir + QStringLiteral("/STOP"));
         const int pressesBefore = presses();
         const QList<QJsonObject> after = callTools(files.dir, QStringLiteral("job-mcp"),

@@ -202,6 +202,8 @@ private Q_SLOTS:
         auto task = runner->runJob(jobOf(job), config());
         QVERIFY(waitUntil([&] { return pidIn(QStringLiteral("escaped.pid")) > 0 && pidIn(QStringLiteral("child.pid")) > 0; }));
         runner->stopIfCurrent(QStringLiteral("other-job"));  // another job's stop does nothing
+        service->on("POST", QStringLiteral("/api/home-base/jobs/other-job"), FakeService::Response::json(R"({"stop":true})", 409));
+        QVERIFY(await(runner->postNote(QStringLiteral("other-job"), config(), QStringLiteral("x"))).ok());  // nor its stop answer
         QVERIFY(!runner->control()->by());
         runner->stopIfCurrent(QStringLiteral("job-1"));
         QVERIFY(await(std::move(task), 20000).ok());
@@ -426,6 +428,42 @@ private Q_SLOTS:
         QVERIFY(!args.contains(QStringLiteral("dangerously")));
     }
 
+    // The first granted folder is the job's working folder; the others go to the tool as extra folders.
+    void grantedFoldersWorkingAndExtra() {
+        QDir().mkpath(home(QStringLiteral(".gemini")));
+        QFile creds(home(QStringLiteral(".gemini/oauth_creds.json")));
+        QVERIFY(creds.open(QIODevice::WriteOnly));
+        creds.write("{}");
+        creds.close();
+        writeTool(QStringLiteral("gemini"), QStringLiteral("echo \"$@\" > \"$HOME/gemini.args\"\npwd > \"$HOME/gemini.pwd\"\necho hi\n"));
+        MacRunner::Config withFolders = config();
+        for (const char* name : {"A", "B", "C"}) {
+            withFolders.folders << home(QString::fromLatin1(name));
+            QDir().mkpath(withFolders.folders.last());
+        }
+        QJsonObject job = baseJob(QStringLiteral("cli:gemini-cli"));
+        job.insert("toolset", "read");
+        QVERIFY(await(runner->runJob(jobOf(job), withFolders)).ok());
+        QCOMPARE(result()->value("output").toString(), QStringLiteral("hi"));
+        QCOMPARE(RunnerTest::readText(home(QStringLiteral("gemini.pwd"))), home(QStringLiteral("A")));
+        const QString args = RunnerTest::readText(home(QStringLiteral("gemini.args")));
+        QVERIFY2(args.endsWith(QStringLiteral("--include-directories %1 --include-directories %2")
+                                   .arg(home(QStringLiteral("B")), home(QStringLiteral("C")))),
+                 qPrintable(args));
+    }
+
+    // Only a JSON object is a plan-usage report; anything else is never posted.
+    void planUsageOnlyForAnObject() {
+        runner->postPlanUsage("[1,2]", config());
+        runner->postPlanUsage("not json", config());
+        runner->postPlanUsage(R"({"provider":"claude-code","plan":{"limits":[]}})", config());
+        QVERIFY(waitUntil([&] { return service->count("POST", QStringLiteral("/api/home-base/usage")) == 1; }));
+        QTest::qWait(100);  // room for a wrong post, which must not come
+        const QList<FakeService::Request> posted = service->requests("POST", QStringLiteral("/api/home-base/usage"));
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(jsonOf(posted.first().body).value("provider").toString(), QStringLiteral("claude-code"));
+    }
+
     void quickChatRunsInAPrivateFolderWithoutTools() {
         writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\n"
                                                           "echo \"$@\" > \"$HOME/codex.args\"\npwd > \"$HOME/codex.pwd\"\ncat > /dev/null\necho hi\n"));
@@ -472,10 +510,10 @@ private Q_SLOTS:
         QVERIFY(made.ok);
         QCOMPARE(made.output, QStringLiteral("Codex is signed in on this Mac."));
         QVERIFY(waitUntil([&] { return lines().contains(QStringLiteral("Sign in link ready")); }));
+        QTest::qWait(100);  // room for a second link post, which must not come
         QList<QJsonObject> links;
         for (const QJsonObject& post : jobPosts())
             if (post.value("step") == QLatin1String("Sign in link ready")) links << post;
-        QTest::qWait(100);
         QCOMPARE(links.size(), 1);
         QCOMPARE(links.first().value("output").toString(), QStringLiteral("https://auth.example/device"));
         QCOMPARE(links.first().value("tool").toString(), QStringLiteral("sign_in"));
