@@ -76,8 +76,7 @@ QList<T> decodeList(const QJsonValue& value) {
         try {
             items.append(T::fromJson(array.at(i)));
         } catch (const DecodingError& error) {
-            // The step is named only on failure: formatting it for every element of a long list costs more
-            // than the elements.
+            // The step is named only on failure, not formatted for every element of a long list.
             throw error.inside(elementStep(i));
         }
     }
