@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -39,7 +38,9 @@ double median(QList<double> values) {
 }
 
 QList<QByteArray> seeds() {
-    const QDir fixtures(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../tests/Wire/fixtures")));
+    // The recorded answers of the wire tests, found from the benchmark's source folder (absolute, set
+    // by the build) rather than __FILE__, which is relative when the compiler ran elsewhere.
+    const QDir fixtures(QDir::cleanPath(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../tests/Wire/fixtures")));
     QList<QByteArray> inputs;
     for (const QString& name : fixtures.entryList({QStringLiteral("*.json")})) {
         QFile file(fixtures.filePath(name));

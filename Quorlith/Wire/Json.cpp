@@ -25,6 +25,10 @@ QString toString(const QJsonValue& value) {
     return value.toString();
 }
 
+QString elementStep(qsizetype index) {
+    return QLatin1Char('[') + QString::number(index) + QLatin1Char(']');
+}
+
 bool isIntegral(const QJsonValue& value) {
     if (!value.isDouble()) return false;
     const double n = value.toDouble();
@@ -86,10 +90,28 @@ QByteArray serialize(const QJsonValue& value) {
 JsonReader::JsonReader(const QJsonValue& value) {
     if (!value.isObject()) wrongType("an object");
     object_ = value.toObject();
+    const qsizetype size = object_.size();
+    if (size <= indexLimit) {
+        indexed_ = true;
+        keys_.reserve(size);
+        tags_.reserve(size);
+        for (auto it = object_.constBegin(); it != object_.constEnd(); ++it) {
+            keys_.append(it.key());
+            tags_.append(tag(keys_.back()));
+        }
+    }
+}
+
+QJsonObject::const_iterator JsonReader::find(const QString& key) const {
+    if (!indexed_) return object_.constFind(key);
+    const quint64 wanted = tag(key);
+    for (qsizetype i = 0; i < tags_.size(); ++i)
+        if (tags_[i] == wanted && keys_[i] == key) return object_.constBegin() + i;
+    return object_.constEnd();
 }
 
 bool JsonReader::has(const QString& key) const {
-    const auto it = object_.constFind(key);
+    const auto it = find(key);
     return it != object_.constEnd() && !it.value().isNull() && !it.value().isUndefined();
 }
 
@@ -98,7 +120,7 @@ void JsonReader::fail(const QString& key, const QString& reason) const {
 }
 
 std::optional<QJsonValue> JsonReader::present(const QString& key) const {
-    const auto it = object_.constFind(key);
+    const auto it = find(key);
     if (it == object_.constEnd() || it->isNull() || it->isUndefined()) return std::nullopt;
     return QJsonValue(*it);
 }
@@ -130,7 +152,7 @@ QStringList JsonReader::strings(const QString& key) const {
             try {
                 items.append(Json::toString(array.at(i)));
             } catch (const DecodingError& error) {
-                throw error.inside(QStringLiteral("[%1]").arg(i));
+                throw error.inside(Json::elementStep(i));
             }
         }
         return items;
@@ -165,21 +187,21 @@ std::optional<QStringList> JsonReader::optStrings(const QString& key) const {
 // The tolerant readers test the member in place, so a missing or mistyped key costs one lookup and
 // no copy.
 std::optional<QString> JsonReader::looseString(const QString& key) const {
-    const auto it = object_.constFind(key);
+    const auto it = find(key);
     return it != object_.constEnd() && it->isString() ? std::optional<QString>(it->toString()) : std::nullopt;
 }
 std::optional<qint64> JsonReader::looseInteger(const QString& key) const {
-    const auto it = object_.constFind(key);
+    const auto it = find(key);
     if (it == object_.constEnd() || !it->isDouble()) return std::nullopt;
     const QJsonValue v = *it;
     return Json::isIntegral(v) ? std::optional<qint64>(Json::toInteger(v)) : std::nullopt;
 }
 std::optional<double> JsonReader::looseNumber(const QString& key) const {
-    const auto it = object_.constFind(key);
+    const auto it = find(key);
     return it != object_.constEnd() && it->isDouble() ? std::optional<double>(it->toDouble()) : std::nullopt;
 }
 std::optional<bool> JsonReader::looseBool(const QString& key) const {
-    const auto it = object_.constFind(key);
+    const auto it = find(key);
     return it != object_.constEnd() && it->isBool() ? std::optional<bool>(it->toBool()) : std::nullopt;
 }
 std::optional<QString> JsonReader::firstString(std::initializer_list<QString> keys) const {
@@ -189,7 +211,7 @@ std::optional<QString> JsonReader::firstString(std::initializer_list<QString> ke
 }
 
 std::optional<QStringList> JsonReader::looseStrings(const QString& key) const {
-    const auto it = object_.constFind(key);
+    const auto it = find(key);
     if (it == object_.constEnd() || !it->isArray()) return std::nullopt;
     const QJsonArray array = it->toArray();
     QStringList items;
@@ -221,7 +243,7 @@ std::optional<QMap<QString, QString>> JsonReader::optStringMap(const QString& ke
 }
 
 std::optional<QJsonValue> JsonReader::member(const QString& key) const {
-    const auto it = object_.constFind(key);
+    const auto it = find(key);
     if (it == object_.constEnd()) return std::nullopt;
     return QJsonValue(*it);
 }

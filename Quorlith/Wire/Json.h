@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <optional>
 
 // Reading the service's JSON into typed records, in one place: every record's `fromJson` uses
@@ -62,14 +63,23 @@ T decode(const QJsonValue& value, const QString& step = {}) {
     }
 }
 
+// The path step of a list element, "[i]".
+[[nodiscard]] QString elementStep(qsizetype index);
+
 // Decodes every element strictly: one failing element fails the list.
 template <class T>
 QList<T> decodeList(const QJsonValue& value) {
     const QJsonArray array = toArray(value);
     QList<T> items;
     items.reserve(array.size());
-    for (qsizetype i = 0; i < array.size(); ++i)
-        items.append(decode<T>(array.at(i), QStringLiteral("[%1]").arg(i)));
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        try {
+            items.append(T::fromJson(array.at(i)));
+        } catch (const DecodingError& error) {
+            // The step is named only on failure, not formatted for every element of a long list.
+            throw error.inside(elementStep(i));
+        }
+    }
     return items;
 }
 
@@ -139,13 +149,22 @@ public:
 
     template <class T>
     [[nodiscard]] T record(const QString& key) const {
-        return Json::decode<T>(required(key), step(key));
+        const QJsonValue value = required(key);
+        try {
+            return T::fromJson(value);
+        } catch (const DecodingError& error) {
+            throw error.inside(step(key));
+        }
     }
     template <class T>
     [[nodiscard]] std::optional<T> optRecord(const QString& key) const {
         const std::optional<QJsonValue> value = present(key);
         if (!value) return std::nullopt;
-        return Json::decode<T>(*value, step(key));
+        try {
+            return T::fromJson(*value);
+        } catch (const DecodingError& error) {
+            throw error.inside(step(key));
+        }
     }
     // A record whose failure only makes it absent.
     template <class T>
@@ -222,8 +241,13 @@ public:
         if (!value) return std::nullopt;
         const QJsonObject members = at(key, *value, Json::toObject);
         QMap<QString, T> items;
-        for (auto it = members.begin(); it != members.end(); ++it)
-            items.insert(it.key(), Json::decode<T>(it.value(), step(key) + step(it.key())));
+        for (auto it = members.begin(); it != members.end(); ++it) {
+            try {
+                items.insert(it.key(), T::fromJson(it.value()));
+            } catch (const DecodingError& error) {
+                throw error.inside(step(key) + step(it.key()));
+            }
+        }
         return items;
     }
 
@@ -231,6 +255,11 @@ public:
     [[noreturn]] void fail(const QString& key, const QString& reason) const;
 
 private:
+    // The member named `key`, or the end. Qt's own lookup compares the UTF-8 it stored with the key at
+    // every step of its search, which is most of a record's decoding when it looks up many keys that
+    // are not there; so the names of a small object are read once, when the reader is made, and
+    // compared as they are.
+    [[nodiscard]] QJsonObject::const_iterator find(const QString& key) const;
     [[nodiscard]] QJsonValue required(const QString& key) const;
     // The member when it is there and not null (one lookup).
     [[nodiscard]] std::optional<QJsonValue> present(const QString& key) const;
@@ -247,6 +276,16 @@ private:
     }
 
     QJsonObject object_;
+    // The member names in the object's order, each with a tag (its length and end letters) that
+    // rules most names out in one comparison; only for objects of up to indexLimit members, larger
+    // ones use Qt's lookup.
+    static constexpr qsizetype indexLimit = 48;
+    [[nodiscard]] static quint64 tag(const QString& key) {
+        return key.isEmpty() ? 0 : quint64(key.size()) << 32 | quint64(key.front().unicode()) << 16 | key.back().unicode();
+    }
+    bool indexed_ = false;
+    QVarLengthArray<QString, 24> keys_;
+    QVarLengthArray<quint64, 24> tags_;
 };
 
 // Writing records: only present optionals are written.

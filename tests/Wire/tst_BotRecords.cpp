@@ -25,6 +25,14 @@ private Q_SLOTS:
             << "{" + head + R"(,"guard":{"maxActionsPerDay":"5"}})" << "$.guard.maxActionsPerDay";
         QTest::newRow("guard_ is an unknown key") << "{" + head + R"(,"guard_":"whatever"})" << "ok";
         QTest::newRow("not an object") << QByteArray(R"(["a1"])") << "$";
+        // A large object is searched another way than a small one; both find the same members.
+        QByteArray many;
+        for (int i = 0; i < 60; ++i) many += ",\"extra" + QByteArray::number(i) + "\":" + QByteArray::number(i);
+        QTest::newRow("many other keys") << "{" + head + many + "}" << "ok";
+        QTest::newRow("many other keys, status missing")
+            << QByteArray(R"({"id":"a1","name":"Ada")") + many + "}" << "$.status";
+        QTest::newRow("many other keys, budget as text")
+            << "{" + head + many + R"(,"budgetMonthlyUsd":"12"})" << "$.budgetMonthlyUsd";
     }
     void agentDecoding() {
         QFETCH(QByteArray, body);
