@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -360,18 +361,47 @@ BotBake bakeLoop(const QString& seed, const BotBakeFlags& flags, BotShapeKind sh
     return bake;
 }
 
+namespace {
+
+// Loop bakes asked for while the bakes are held, in the order they were asked for (GUI thread only).
+struct HeldBakes {
+    bool held = false;
+    std::vector<std::function<void()>> waiting;
+};
+
+HeldBakes& heldBakes() {
+    static HeldBakes bakes;
+    return bakes;
+}
+
+}
+
+void holdLoopBakes(bool held) {
+    HeldBakes& bakes = heldBakes();
+    bakes.held = held;
+    if (held) return;
+    const std::vector<std::function<void()>> waiting = std::exchange(bakes.waiting, {});
+    for (const auto& start : waiting) start();
+}
+
+bool loopBakesHeld() { return heldBakes().held; }
+
 QFuture<BotBake> bakeLoopAsync(const QString& seed, const BotBakeFlags& flags, BotShapeKind shape, bool wearsMouth,
     bool wearsGlasses) {
     auto promise = std::make_shared<QPromise<BotBake>>();
     QFuture<BotBake> future = promise->future();
     promise->start();
     // Values only: the task must not reach back into a view that may be gone when it ends.
-    QThreadPool::globalInstance()->start(
-        [promise, seed, flags, shape, wearsMouth, wearsGlasses] {
-            promise->addResult(bakeLoop(seed, flags, shape, wearsMouth, wearsGlasses));
-            promise->finish();
-        },
-        1);
+    auto start = [promise, seed, flags, shape, wearsMouth, wearsGlasses] {
+        QThreadPool::globalInstance()->start(
+            [promise, seed, flags, shape, wearsMouth, wearsGlasses] {
+                promise->addResult(bakeLoop(seed, flags, shape, wearsMouth, wearsGlasses));
+                promise->finish();
+            },
+            1);
+    };
+    if (heldBakes().held) heldBakes().waiting.push_back(std::move(start));
+    else start();
     return future;
 }
 
