@@ -30,7 +30,7 @@ Q_LOGGING_CATEGORY(lcMain, "com.kovsolutions.quorlith.app")
 namespace {
 
 // Runs `work` once, right after the launch has put its first content on screen or has settled on the
-// sign-in or first-run screen, and at the latest after two seconds (a slow keychain, a window closed
+// sign-in or first-run screen, and at the latest after five seconds (a slow keychain, a window closed
 // at once): what the first screen does not need waits for it instead of competing with it for the
 // processor.
 void afterFirstScreen(QuorlithMacApp& shell, std::function<void()> work) {
@@ -46,7 +46,7 @@ void afterFirstScreen(QuorlithMacApp& shell, std::function<void()> work) {
     QObject::connect(&shell.mainWindow().rootView(), &MacRootView::stageChanged, qApp, [run](MacRootView::Stage stage) {
         if (stage == MacRootView::Stage::signIn || stage == MacRootView::Stage::firstRun) run();
     });
-    QTimer::singleShot(2000, qApp, run);
+    QTimer::singleShot(5000, qApp, run);
 }
 
 }
