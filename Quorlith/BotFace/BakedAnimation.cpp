@@ -3,9 +3,11 @@
 #include <QHashFunctions>
 #include <QPromise>
 #include <QThreadPool>
+#include <sys/mman.h>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <numbers>
 #include <utility>
 
@@ -38,7 +40,26 @@ long long nearest(double x) { return std::llround(x); }  // halves away from zer
 
 bool bigTrick(const BotMotion& motion) { return motion.trick && botTrickIsBig(*motion.trick); }
 
-void appendFrame(std::vector<double>& frames, const BotLayerFrame& frame) {
+// The samples of a loop (megabytes) are taken straight from the system and handed back to it when
+// the bake ends. From the heap they would stay behind in the arena of each pool thread that baked.
+template <typename T>
+struct SystemPages {
+    using value_type = T;
+    SystemPages() = default;
+    template <typename U>
+    SystemPages(const SystemPages<U>&) {}  // NOLINT: allocators convert implicitly
+    T* allocate(size_t count) {
+        void* pages = mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED) throw std::bad_alloc();
+        return static_cast<T*>(pages);
+    }
+    void deallocate(T* pages, size_t count) { munmap(pages, count * sizeof(T)); }
+    template <typename U>
+    friend bool operator==(const SystemPages&, const SystemPages<U>&) { return true; }
+};
+
+template <typename Allocator>
+void appendFrame(std::vector<double, Allocator>& frames, const BotLayerFrame& frame) {
     frames.insert(frames.end(), frame.v.begin(), frame.v.end());
 }
 
@@ -344,7 +365,7 @@ BotBake bakeLoop(const QString& seed, const BotBakeFlags& flags, BotShapeKind sh
     const int steps = botLoopSteps(flags);
     const double step = length / steps;
     const BotFaceMetrics metrics = BotFaceMetrics::of(shape);
-    std::vector<double> frames;
+    std::vector<double, SystemPages<double>> frames;
     frames.reserve(size_t(steps + 1) * botFrameChannels);
     std::vector<double> bigs;
     bool wasBig = false;
