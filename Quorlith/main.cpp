@@ -1,11 +1,16 @@
+#include "Quorlith/BotFace/BakedAnimation.h"
+#include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Platform/WebAuthSession.h"
 #include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/LegacyConnector.h"
 #include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Service/ServiceConfig.h"
+#include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Shell/MacMainWindow.h"
+#include "Quorlith/Shell/MacRootView.h"
 #include "Quorlith/Shell/QuorlithMacApp.h"
 #include "Quorlith/Shell/Router.h"
 #include "Quorlith/Shell/SingleInstance.h"
@@ -16,8 +21,35 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcMain, "com.kovsolutions.quorlith.app")
+
+namespace {
+
+// Runs `work` once, right after the launch has put its first content on screen or has settled on the
+// sign-in or first-run screen, and at the latest after five seconds (a slow keychain, a window closed
+// at once): what the first screen does not need waits for it instead of competing with it for the
+// processor.
+void afterFirstScreen(QuorlithMacApp& shell, std::function<void()> work) {
+    auto pending = std::make_shared<std::function<void()>>(std::move(work));
+    const auto run = [pending] {
+        QTimer::singleShot(0, qApp, [pending] {
+            if (!*pending) return;
+            const std::function<void()> now = std::exchange(*pending, nullptr);
+            now();
+        });
+    };
+    QObject::connect(&LaunchGate::shared(), &LaunchGate::changed, qApp, run);
+    QObject::connect(&shell.mainWindow().rootView(), &MacRootView::stageChanged, qApp, [run](MacRootView::Stage stage) {
+        if (stage == MacRootView::Stage::signIn || stage == MacRootView::Stage::firstRun) run();
+    });
+    QTimer::singleShot(5000, qApp, run);
+}
+
+}
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -40,6 +72,8 @@ int main(int argc, char** argv) {
 
     SingleInstance instance;
     instance.listen();
+    // The saved sign-in is the launch's first read; its library loads while the window is being made.
+    DesktopSecretStore::preload();
 
     // The four process-wide models, in this order; every window and panel shares them.
     Session& session = Session::shared();
@@ -57,9 +91,22 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::activateRequested, &shell, &QuorlithMacApp::showMainWindow);
     QObject::connect(&instance, &SingleInstance::quickAskRequested, &shell, &QuorlithMacApp::quickAskRequested);
 
-    // The palette, the menus, the tray, quick ask and the updater.
+    // The palette, the menus, the tray, quick ask and the updater. Started at login, the window stays
+    // hidden and the tray is all there is; otherwise the tray, the global key and the updater, and
+    // the faces' loop bakes (seconds of motion sampled on the thread pool; the faces rest until they
+    // land), wait for the window's first screen.
     removeLegacyConnector();
-    installShellChrome(shell);
-    shell.didFinishLaunching(QuorlithMacApp::launchedAsLoginItem(arguments));
+    const bool asLoginItem = QuorlithMacApp::launchedAsLoginItem(arguments);
+    if (asLoginItem) {
+        installShellChrome(shell);
+    } else {
+        installWindowChrome(shell);
+        holdLoopBakes(true);
+        afterFirstScreen(shell, [&shell] {
+            holdLoopBakes(false);
+            installDesktopChrome(shell);
+        });
+    }
+    shell.didFinishLaunching(asLoginItem);
     return app.exec();
 }

@@ -3,10 +3,13 @@
 #include <QHashFunctions>
 #include <QPromise>
 #include <QThreadPool>
+#include <sys/mman.h>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -37,7 +40,26 @@ long long nearest(double x) { return std::llround(x); }  // halves away from zer
 
 bool bigTrick(const BotMotion& motion) { return motion.trick && botTrickIsBig(*motion.trick); }
 
-void appendFrame(std::vector<double>& frames, const BotLayerFrame& frame) {
+// The samples of a loop (megabytes) are taken straight from the system and handed back to it when
+// the bake ends. From the heap they would stay behind in the arena of each pool thread that baked.
+template <typename T>
+struct SystemPages {
+    using value_type = T;
+    SystemPages() = default;
+    template <typename U>
+    SystemPages(const SystemPages<U>&) {}  // NOLINT: allocators convert implicitly
+    T* allocate(size_t count) {
+        void* pages = mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED) throw std::bad_alloc();
+        return static_cast<T*>(pages);
+    }
+    void deallocate(T* pages, size_t count) { munmap(pages, count * sizeof(T)); }
+    template <typename U>
+    friend bool operator==(const SystemPages&, const SystemPages<U>&) { return true; }
+};
+
+template <typename Allocator>
+void appendFrame(std::vector<double, Allocator>& frames, const BotLayerFrame& frame) {
     frames.insert(frames.end(), frame.v.begin(), frame.v.end());
 }
 
@@ -343,7 +365,7 @@ BotBake bakeLoop(const QString& seed, const BotBakeFlags& flags, BotShapeKind sh
     const int steps = botLoopSteps(flags);
     const double step = length / steps;
     const BotFaceMetrics metrics = BotFaceMetrics::of(shape);
-    std::vector<double> frames;
+    std::vector<double, SystemPages<double>> frames;
     frames.reserve(size_t(steps + 1) * botFrameChannels);
     std::vector<double> bigs;
     bool wasBig = false;
@@ -360,18 +382,47 @@ BotBake bakeLoop(const QString& seed, const BotBakeFlags& flags, BotShapeKind sh
     return bake;
 }
 
+namespace {
+
+// Loop bakes asked for while the bakes are held, in the order they were asked for (GUI thread only).
+struct HeldBakes {
+    bool held = false;
+    std::vector<std::function<void()>> waiting;
+};
+
+HeldBakes& heldBakes() {
+    static HeldBakes bakes;
+    return bakes;
+}
+
+}
+
+void holdLoopBakes(bool held) {
+    HeldBakes& bakes = heldBakes();
+    bakes.held = held;
+    if (held) return;
+    const std::vector<std::function<void()>> waiting = std::exchange(bakes.waiting, {});
+    for (const auto& start : waiting) start();
+}
+
+bool loopBakesHeld() { return heldBakes().held; }
+
 QFuture<BotBake> bakeLoopAsync(const QString& seed, const BotBakeFlags& flags, BotShapeKind shape, bool wearsMouth,
     bool wearsGlasses) {
     auto promise = std::make_shared<QPromise<BotBake>>();
     QFuture<BotBake> future = promise->future();
     promise->start();
     // Values only: the task must not reach back into a view that may be gone when it ends.
-    QThreadPool::globalInstance()->start(
-        [promise, seed, flags, shape, wearsMouth, wearsGlasses] {
-            promise->addResult(bakeLoop(seed, flags, shape, wearsMouth, wearsGlasses));
-            promise->finish();
-        },
-        1);
+    auto start = [promise, seed, flags, shape, wearsMouth, wearsGlasses] {
+        QThreadPool::globalInstance()->start(
+            [promise, seed, flags, shape, wearsMouth, wearsGlasses] {
+                promise->addResult(bakeLoop(seed, flags, shape, wearsMouth, wearsGlasses));
+                promise->finish();
+            },
+            1);
+    };
+    if (heldBakes().held) heldBakes().waiting.push_back(std::move(start));
+    else start();
     return future;
 }
 

@@ -184,9 +184,14 @@ void warmUp(BotMotion& motion, BotDate start, const BotBakeFlags& flags);
 // The loop bake: a function of its inputs only.
 [[nodiscard]] BotBake bakeLoop(const QString& seed, const BotBakeFlags& flags, BotShapeKind shape,
     bool wearsMouth, bool wearsGlasses);
-// Runs bakeLoop on the thread pool (high priority); the future delivers the bake.
+// Runs bakeLoop on the thread pool (high priority); the future delivers the bake. While the loop
+// bakes are held, the bake waits and starts when they are released.
 [[nodiscard]] QFuture<BotBake> bakeLoopAsync(const QString& seed, const BotBakeFlags& flags,
     BotShapeKind shape, bool wearsMouth, bool wearsGlasses);
+// Holds the loop bakes (the launch keeps the processor for its first screen), or releases them: the
+// waiting bakes then start in the order they were asked for. GUI thread only; not held at first.
+void holdLoopBakes(bool held);
+[[nodiscard]] bool loopBakesHeld();
 
 // The transition from the previous flags into the new ones (at most 8 s). `sinceBig`: seconds since
 // the bot's last big trick, none when there was none. `variant` 0 draws a fresh non-zero variant

@@ -1,5 +1,7 @@
 #include "Quorlith/Platform/SecretStore.h"
 
+#include <QLibrary>
+#include <QThreadPool>
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
@@ -53,6 +55,11 @@ QCoro::Task<SecretStore::Done> MemorySecretStore::write(QString service, QString
 QCoro::Task<SecretStore::Done> MemorySecretStore::remove(QString service, QString account) {
     if (failing()) co_return Done{Outcome::failed, QStringLiteral("scripted failure")};
     co_return Done{items_.remove(itemKey(service, account)) ? Outcome::ok : Outcome::missing, {}};
+}
+
+void DesktopSecretStore::preload() {
+    // The library QtKeychain opens for its first job; once loaded, its own load finds it so.
+    QThreadPool::globalInstance()->start([] { QLibrary(QStringLiteral("secret-1"), 0).load(); });
 }
 
 QCoro::Task<SecretStore::Read> DesktopSecretStore::read(QString service, QString account) {

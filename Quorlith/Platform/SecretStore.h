@@ -53,6 +53,10 @@ private:
 // The desktop's secret service (Secret Service over D-Bus) through QtKeychain.
 class DesktopSecretStore final : public SecretStore {
 public:
+    // Loads the secret service's client library on a worker thread and returns at once, so that the
+    // launch's first read does not spend its time loading it on the GUI thread.
+    static void preload();
+
     QCoro::Task<Read> read(QString service, QString account) override;
     QCoro::Task<Done> write(QString service, QString account, QByteArray data) override;
     QCoro::Task<Done> remove(QString service, QString account) override;

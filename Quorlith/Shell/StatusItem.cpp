@@ -75,6 +75,11 @@ QIcon MacStatusItem::menuBarIcon() {
 }
 
 void installShellChrome(QuorlithMacApp& app) {
+    installWindowChrome(app);
+    installDesktopChrome(app);
+}
+
+void installWindowChrome(QuorlithMacApp& app) {
     CommandPalette::install();
 
     QuorlithCommands::Hooks commands;
@@ -84,8 +89,11 @@ void installShellChrome(QuorlithMacApp& app) {
 
     QuickAsk& quickAsk = QuickAsk::shared();
     quickAsk.attach(app.model(), AskStore::shared());
-    quickAsk.registerHotKey();
     QObject::connect(&app, &QuorlithMacApp::quickAskRequested, &quickAsk, &QuickAsk::toggle);
+}
+
+void installDesktopChrome(QuorlithMacApp& app) {
+    QuickAsk::shared().registerHotKey();
 
     MenuBarView::Hooks tray;
     tray.openMainWindow = [&app] { app.showMainWindow(); };

@@ -37,3 +37,9 @@ private:
 // panel with its global key and the "--quick-ask" hand-off, and starts the updater. Called once, after
 // the application is made and before its launch work.
 void installShellChrome(QuorlithMacApp& app);
+// The same in two halves, for a launch that paints its window first. The window's half (the palette,
+// the menus and settings, quick ask and its "--quick-ask" hand-off) comes before the launch work; the
+// desktop's half (the tray item, quick ask's global key and the updater) may follow once the window
+// shows its first screen. Each is called once.
+void installWindowChrome(QuorlithMacApp& app);
+void installDesktopChrome(QuorlithMacApp& app);

@@ -438,6 +438,27 @@ private Q_SLOTS:
         QCOMPARE(future.result().duration, sync.duration);
     }
 
+    // Held bakes wait; releasing starts them in the order they were asked for, with the same result.
+    void heldLoopBakesStartOnRelease() {
+        const BotBakeFlags calm = makeFlags(false, false, true, false);
+        const BotBakeFlags busy = makeFlags(true, false, false, false);
+        holdLoopBakes(true);
+        QFuture<BotBake> first = bakeLoopAsync(QStringLiteral("held"), calm, BotShapeKind::gem, false, false);
+        QFuture<BotBake> second = bakeLoopAsync(QStringLiteral("held"), busy, BotShapeKind::gem, true, false);
+        QThread::msleep(200);
+        const bool ranWhileHeld = first.isFinished() || second.isFinished();
+        holdLoopBakes(false);
+        QVERIFY(!ranWhileHeld);
+        QVERIFY(!loopBakesHeld());
+        QVERIFY(waitUntilFinished(first));
+        QVERIFY(waitUntilFinished(second));
+        QVERIFY(first.result().tracks == bakeLoop(QStringLiteral("held"), calm, BotShapeKind::gem, false, false).tracks);
+        QVERIFY(second.result().tracks == bakeLoop(QStringLiteral("held"), busy, BotShapeKind::gem, true, false).tracks);
+        // Released, a bake starts at once again.
+        QFuture<BotBake> later = bakeLoopAsync(QStringLiteral("later"), calm, BotShapeKind::gem, false, false);
+        QVERIFY(waitUntilFinished(later));
+    }
+
 private:
     static bool waitUntilFinished(QFuture<BotBake>& future) {
         QElapsedTimer watchdog;
