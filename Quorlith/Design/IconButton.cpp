@@ -16,7 +16,7 @@ QLIconButton::QLIconButton(SymbolName systemName, const QString& label, QLIconSi
       phase_(std::move(phase)),
       tint_(tint),
       action_(std::move(action)),
-      press_(new PressScale(this, QLIconPressStyle::spec)),
+      press_(new PressScale(this, QLIconPressStyle::feel)),
       spinner_(new QLSpinner(this)) {
     setFixedSize(side, side);
     setAccessibleName(label);

@@ -4,21 +4,21 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-PressScale::PressScale(QAbstractButton* button, Spec spec) : QObject(button), button_(button), spec_(spec) {
+PressScale::PressScale(QAbstractButton* button, Feel feel) : QObject(button), button_(button), feel_(feel) {
     connect(button, &QAbstractButton::pressed, this, [this] { moveTo(1.0); });
     connect(button, &QAbstractButton::released, this, [this] { moveTo(0.0); });
 }
 
 qreal PressScale::scale() const {
     if (QLMotion::systemReduceMotion()) return 1.0;
-    return 1.0 + (spec_.scale - 1.0) * progress_;
+    return 1.0 + (feel_.scale - 1.0) * progress_;
 }
 
-qreal PressScale::opacity() const { return 1.0 + (spec_.pressedOpacity - 1.0) * progress_; }
+qreal PressScale::opacity() const { return 1.0 + (feel_.pressedOpacity - 1.0) * progress_; }
 
 void PressScale::moveTo(qreal target) {
     if (running_) running_->stop();
-    last_ = QLMotion::spring(spec_.response, spec_.dampingFraction);
+    last_ = QLMotion::spring(feel_.response, feel_.dampingFraction);
     running_ = QLMotion::run(this, progress_, target, last_, [this](const QVariant& value) {
         progress_ = value.toReal();
         if (button_) button_->update();
@@ -52,7 +52,7 @@ void PressEffect::draw(QPainter* painter) {
 namespace QLIconPressStyle {
 
 PressScale* apply(QAbstractButton* button) {
-    auto* press = new PressScale(button, spec);
+    auto* press = new PressScale(button, feel);
     button->setGraphicsEffect(new PressEffect(press, button));
     return press;
 }

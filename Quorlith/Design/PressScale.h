@@ -15,14 +15,14 @@ class QVariantAnimation;
 class PressScale final : public QObject {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Feel {
         qreal scale = 1.0;
         qreal pressedOpacity = 1.0;
         double response = 0.22;
         double dampingFraction = 0.7;
     };
 
-    PressScale(QAbstractButton* button, Spec spec);
+    PressScale(QAbstractButton* button, Feel feel);
 
     // Current values, for painting: 1 at rest, the pressed values once the press has settled.
     [[nodiscard]] qreal scale() const;
@@ -30,7 +30,7 @@ public:
     [[nodiscard]] qreal progress() const { return progress_; }
     // The animation the last change of the pressed state ran with.
     [[nodiscard]] const QLMotion::Animation& lastAnimation() const { return last_; }
-    [[nodiscard]] const Spec& spec() const { return spec_; }
+    [[nodiscard]] const Feel& feel() const { return feel_; }
 
 Q_SIGNALS:
     void changed();
@@ -39,7 +39,7 @@ private:
     void moveTo(qreal target);
 
     QPointer<QAbstractButton> button_;
-    Spec spec_;
+    Feel feel_;
     qreal progress_ = 0;
     QLMotion::Animation last_;
     QPointer<QVariantAnimation> running_;
@@ -61,7 +61,7 @@ private:
 
 // The press style of icon-like buttons: 0.92 and 0.85 opacity while pressed, on the 0.22 s spring.
 namespace QLIconPressStyle {
-inline constexpr PressScale::Spec spec{0.92, 0.85, 0.22, 0.7};
+inline constexpr PressScale::Feel feel{0.92, 0.85, 0.22, 0.7};
 // Gives a button this press response (as a graphics effect on it); returns the animator.
 PressScale* apply(QAbstractButton* button);
 }

@@ -42,18 +42,18 @@ void ContinuousTimer::start(qint64 ms) {
         });
         return;
     }
-    itimerspec spec{};
-    spec.it_value.tv_sec = time_t(ms / 1000);
-    spec.it_value.tv_nsec = long(ms % 1000) * 1000000;
-    ::timerfd_settime(fd_, 0, &spec, nullptr);
+    itimerspec timing{};
+    timing.it_value.tv_sec = time_t(ms / 1000);
+    timing.it_value.tv_nsec = long(ms % 1000) * 1000000;
+    ::timerfd_settime(fd_, 0, &timing, nullptr);
 }
 
 void ContinuousTimer::stop() {
     active_ = false;
     ++generation_;
     if (fd_ < 0) return;
-    itimerspec spec{};
-    ::timerfd_settime(fd_, 0, &spec, nullptr);
+    itimerspec timing{};
+    ::timerfd_settime(fd_, 0, &timing, nullptr);
     quint64 expirations = 0;
     [[maybe_unused]] const auto ignored = ::read(fd_, &expirations, sizeof expirations);
 }

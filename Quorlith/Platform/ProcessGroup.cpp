@@ -134,7 +134,7 @@ QSet<pid_t>& lingeringGroups() {
 
 }
 
-std::shared_ptr<ProcessGroup> ProcessGroup::start(const Spec& spec, QString* failure) {
+std::shared_ptr<ProcessGroup> ProcessGroup::start(const Launch& launch, QString* failure) {
     becomeSubreaper();
     reapLingering();
 
@@ -150,17 +150,17 @@ std::shared_ptr<ProcessGroup> ProcessGroup::start(const Spec& spec, QString* fai
         return nullptr;
     };
     if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return fail(errno);
-    if (spec.withInput && ::pipe2(inPipe, O_CLOEXEC) != 0) return fail(errno);
+    if (launch.withInput && ::pipe2(inPipe, O_CLOEXEC) != 0) return fail(errno);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (spec.withInput) posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    if (launch.withInput) posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
     else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     QByteArray directory;
-    if (spec.workingDirectory) {
-        directory = QFile::encodeName(*spec.workingDirectory);
+    if (launch.workingDirectory) {
+        directory = QFile::encodeName(*launch.workingDirectory);
         posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
     }
 
@@ -178,16 +178,16 @@ std::shared_ptr<ProcessGroup> ProcessGroup::start(const Spec& spec, QString* fai
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    const QByteArray program = QFile::encodeName(spec.program);
+    const QByteArray program = QFile::encodeName(launch.program);
     std::vector<QByteArray> argumentBytes{program};
-    for (const QString& argument : spec.arguments) argumentBytes.push_back(argument.toLocal8Bit());
+    for (const QString& argument : launch.arguments) argumentBytes.push_back(argument.toLocal8Bit());
     std::vector<char*> argv;
     for (QByteArray& bytes : argumentBytes) argv.push_back(bytes.data());
     argv.push_back(nullptr);
     // The run's mark, which the program's descendants inherit: how an orphan of this run is told apart.
     const QByteArray mark = "QUORLITH_RUN=" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(++runCounter);
     std::vector<QByteArray> environmentBytes;
-    for (auto it = spec.environment.begin(); it != spec.environment.end(); ++it)
+    for (auto it = launch.environment.begin(); it != launch.environment.end(); ++it)
         if (it.key() != QLatin1String("QUORLITH_RUN")) environmentBytes.push_back(it.key().toLocal8Bit() + '=' + it.value().toLocal8Bit());
     environmentBytes.push_back(mark);
     std::vector<char*> envp;

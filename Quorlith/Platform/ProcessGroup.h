@@ -22,7 +22,7 @@
 // Everything here is safe from any thread.
 class ProcessGroup final {
 public:
-    struct Spec {
+    struct Launch {
         QString program;                      // absolute path; started as it is, never through a shell
         QStringList arguments;
         QMap<QString, QString> environment;   // the whole environment of the program
@@ -31,7 +31,7 @@ public:
     };
 
     // Starts the program; nothing and the system's description of the failure when it cannot start.
-    [[nodiscard]] static std::shared_ptr<ProcessGroup> start(const Spec& spec, QString* failure);
+    [[nodiscard]] static std::shared_ptr<ProcessGroup> start(const Launch& launch, QString* failure);
 
     ~ProcessGroup();
     ProcessGroup(const ProcessGroup&) = delete;

@@ -63,14 +63,14 @@ QCoro::Task<bool> ComputerServe::start(QString node, QString script, ComputerSes
                                        QByteArray key) {
     end(files.dir);
     if (key.isEmpty()) co_return false;
-    ProcessGroup::Spec spec;
-    spec.program = node;
-    spec.arguments = {script, QStringLiteral("computer-serve"), QStringLiteral("--dir"), files.dir, QStringLiteral("--job"), job,
+    ProcessGroup::Launch launch;
+    launch.program = node;
+    launch.arguments = {script, QStringLiteral("computer-serve"), QStringLiteral("--dir"), files.dir, QStringLiteral("--job"), job,
                       QStringLiteral("--mode"), mode, QStringLiteral("--approvals")};
-    spec.environment = Shell::environment({});
-    spec.withInput = true;
+    launch.environment = Shell::environment({});
+    launch.withInput = true;
     QString failure;
-    std::shared_ptr<ProcessGroup> program = ProcessGroup::start(spec, &failure);
+    std::shared_ptr<ProcessGroup> program = ProcessGroup::start(launch, &failure);
     if (!program) {
         qCWarning(serveLog) << "computer tools did not start:" << failure;
         co_return false;

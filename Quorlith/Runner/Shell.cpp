@@ -248,14 +248,14 @@ QMap<QString, QString> environment(const QMap<QString, QString>& env) {
 QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional<QString> input, std::optional<QString> cwd,
                         double timeout, QMap<QString, QString> env, std::shared_ptr<JobControl> control,
                         LineHandler onLine) {
-    ProcessGroup::Spec spec;
-    spec.program = executable;
-    spec.arguments = arguments;
-    spec.environment = environment(env);
-    spec.workingDirectory = cwd;
-    spec.withInput = input.has_value();
+    ProcessGroup::Launch launch;
+    launch.program = executable;
+    launch.arguments = arguments;
+    launch.environment = environment(env);
+    launch.workingDirectory = cwd;
+    launch.withInput = input.has_value();
     QString launchError;
-    std::shared_ptr<ProcessGroup> group = ProcessGroup::start(spec, &launchError);
+    std::shared_ptr<ProcessGroup> group = ProcessGroup::start(launch, &launchError);
     if (!group) throw Failure(Failure::Kind::notStarted, launchError);
 
     auto shared = std::make_shared<Run>();
