@@ -44,15 +44,7 @@ fail() {
   exit 1
 }
 
-# Waits up to $2 seconds for the pattern $1 in file $3.
-wait_for() {
-  local pattern=$1 seconds=$2 file=$3
-  for _ in $(seq 1 $((seconds * 100))); do
-    grep -q -- "$pattern" "$file" 2>/dev/null && return 0
-    sleep 0.01
-  done
-  return 1
-}
+. "$here/../scripts/lib/wait_for.sh"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 

@@ -51,15 +51,7 @@ fail() {
   exit 1
 }
 
-# Waits up to $2 seconds for the pattern $1 in file $3.
-wait_for() {
-  local pattern=$1 seconds=$2 file=$3
-  for _ in $(seq 1 $((seconds * 10))); do
-    grep -q -- "$pattern" "$file" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
+. "$(cd "$(dirname "$0")/../.." && pwd)/scripts/lib/wait_for.sh"
 
 # Waits up to $1 seconds until the command after it succeeds.
 poll() {
