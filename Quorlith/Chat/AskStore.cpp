@@ -7,6 +7,7 @@
 #include "Quorlith/Chat/LiveTextBook.h"
 #include "Quorlith/Chat/ServerChats.h"
 #include "Quorlith/Chat/ThreadFeed.h"
+#include "Quorlith/Chat/ThreadMerge.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/Network.h"
@@ -24,8 +25,8 @@ namespace {
 const QString chatPreference = QStringLiteral("quorlith.ask.chat.v1");
 const QString working = QStringLiteral("working");
 const QString localPrefix = QStringLiteral("local-");
-const QString localQuestion = QStringLiteral("local-q-");
-const QString localAnswer = QStringLiteral("local-a-");
+const QString& localQuestion = ThreadMerge::localQuestionPrefix;
+const QString& localAnswer = ThreadMerge::localAnswerPrefix;
 constexpr int refreshIndicatorMs = 250;
 constexpr int pollWorkingMs = 300;
 constexpr int pollLiveMs = 15000;
@@ -42,17 +43,6 @@ bool isMissingRoute(const APIError& error, std::initializer_list<int> statuses) 
     if (error.kind() == APIError::Kind::notFound || error.kind() == APIError::Kind::notOnServer) return true;
     if (error.kind() != APIError::Kind::server) return false;
     return std::find(statuses.begin(), statuses.end(), error.status()) != statuses.end();
-}
-
-// Two "working" copies that differ only in their text.
-bool differOnlyInBody(const AskThreadMessage& a, AskThreadMessage b) {
-    b.body = a.body;
-    return a == b;
-}
-
-void sortBySeq(QList<AskThreadMessage>& list) {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const AskThreadMessage& a, const AskThreadMessage& b) { return a.seq < b.seq; });
 }
 
 // Reads and decodes the launch snapshot of a thread path away from the GUI thread.
@@ -197,44 +187,13 @@ AskStore::FeedState AskStore::feedState() const {
 
 // --- Merging ---------------------------------------------------------------------------------------
 
-AskThreadMessage AskStore::withAnsweredCards(AskThreadMessage message) const {
-    if (answeredCards_.isEmpty()) return message;
-    for (JSONValue& surface : message.surfaces) {
-        if (!cardIsOpen(surface)) continue;
-        const std::optional<QString> id = cardSurfaceId(surface);
-        if (!id) continue;
-        if (auto answered = answeredCards_.constFind(*id); answered != answeredCards_.constEnd()) surface = *answered;
-    }
-    return message;
-}
-
 bool AskStore::isAppendOnly(const QList<AskThreadMessage>& before, const QList<AskThreadMessage>& after) {
-    if (before.isEmpty() || after.size() <= before.size()) return false;
-    QSet<QString> old;
-    old.reserve(before.size());
-    for (const AskThreadMessage& message : before) old.insert(message.id);
-    const qint64 lastSeq = before.last().seq;
-    bool added = false;
-    QSet<QString> kept;
-    kept.reserve(after.size());
-    for (const AskThreadMessage& message : after) {
-        kept.insert(message.id);
-        if (old.contains(message.id)) continue;
-        added = true;
-        if (message.seq <= lastSeq) return false;
-    }
-    if (!added) return false;
-    for (const QString& id : std::as_const(old))
-        if (!kept.contains(id)) return false;
-    return true;
+    return ThreadMerge::isAppendOnly(before, after);
 }
 
 const QHash<QString, qsizetype>& AskStore::messageIndex() const {
     if (indexVersion_ != messagesVersion_) {
-        index_.clear();
-        index_.reserve(messages_.size());
-        for (qsizetype i = 0; i < messages_.size(); ++i)
-            if (!index_.contains(messages_.at(i).id)) index_.insert(messages_.at(i).id, i);
+        index_ = ThreadMerge::positions(messages_);
         indexVersion_ = messagesVersion_;
     }
     return index_;
@@ -242,158 +201,25 @@ const QHash<QString, qsizetype>& AskStore::messageIndex() const {
 
 void AskStore::apply(const QList<AskThreadMessage>& batch, bool animated) {
     if (batch.isEmpty()) return;
-
-    // The merge never copies the list: it notes replacements by position, removals (adopted local
-    // rows) and additions, and writes them into `messages` once at the end. A catch-up of one message
-    // into a long chat therefore costs the batch, not the chat.
-    const QHash<QString, qsizetype>& index = messageIndex();
-    QHash<qsizetype, AskThreadMessage> replaced;
-    QSet<qsizetype> removed;
-    QList<AskThreadMessage> added;
-    // A first load becomes the list itself: room to spare, so the next message does not move them all.
-    added.reserve(messages_.isEmpty() ? batch.size() + batch.size() / 8 + 8 : batch.size());
-    QHash<QString, qsizetype> addedIndex;
-    addedIndex.reserve(batch.size());
-    bool dirty = false;
-
-    auto find = [&](const QString& id) -> const AskThreadMessage* {
-        if (auto at = addedIndex.constFind(id); at != addedIndex.constEnd()) return &added.at(*at);
-        auto at = index.constFind(id);
-        if (at == index.constEnd() || removed.contains(*at)) return nullptr;
-        if (auto swapped = replaced.constFind(*at); swapped != replaced.constEnd()) return &*swapped;
-        return &messages_.at(*at);
-    };
-    auto take = [&](const QString& id) {
-        if (auto at = index.constFind(id); at != index.constEnd()) removed.insert(*at);
-    };
-    auto put = [&](AskThreadMessage&& message) {
-        if (auto at = addedIndex.constFind(message.id); at != addedIndex.constEnd()) {
-            added[*at] = std::move(message);
-        } else if (auto at = index.constFind(message.id); at != index.constEnd() && !removed.contains(*at)) {
-            replaced.insert(*at, std::move(message));
-        } else {
-            addedIndex.insert(message.id, added.size());
-            added.append(std::move(message));
-        }
-        dirty = true;
-    };
-
-    // Adopt local rows: the service's copy of a turn in flight takes over its question and placeholder.
-    const bool offersUsers = std::any_of(batch.cbegin(), batch.cend(), [&](const AskThreadMessage& m) {
-        return m.role == QLatin1String("user") && !index.contains(m.id) && !rowAlias_.contains(m.id);
-    });
-    QList<QString> localQuestions;
-    if (offersUsers) {
-        for (const AskThreadMessage& message : std::as_const(messages_))
-            if (message.id.startsWith(localQuestion) && !failed_.contains(message.id)) localQuestions.append(message.id);
-    }
-    for (const AskThreadMessage& user : batch) {
-        if (localQuestions.isEmpty()) break;
-        if (user.role != QLatin1String("user") || find(user.id) || rowAlias_.contains(user.id)) continue;
-        std::optional<QString> match;
-        if (user.clientId) {
-            const QString wanted = localQuestion + *user.clientId;
-            if (localQuestions.contains(wanted)) match = wanted;
-        } else {
-            const AskThreadMessage* best = nullptr;
-            for (const QString& id : std::as_const(localQuestions)) {
-                const AskThreadMessage* candidate = find(id);
-                if (candidate && candidate->body == user.body && (!best || candidate->seq < best->seq)) best = candidate;
-            }
-            if (best) match = best->id;
-        }
-        if (!match) continue;
-        const QString suffix = match->mid(localQuestion.size());
-        rowAlias_.insert(user.id, *match);
-        take(*match);
-        localQuestions.removeAll(*match);
-        for (const AskThreadMessage& reply : batch) {
-            if (reply.role != QLatin1String("assistant") || reply.replyTo != user.id) continue;
-            const QString placeholder = localAnswer + suffix;
-            if (!find(reply.id) && find(placeholder)) {
-                rowAlias_.insert(reply.id, placeholder);
-                take(placeholder);
-            }
-            break;
-        }
-        dirty = true;
-    }
-
-    for (const AskThreadMessage& incoming : batch) {
-        AskThreadMessage message = withAnsweredCards(incoming);
-        const QString alias = rowAlias_.value(message.id);
-        const QSet<QString>& stopped = live_->stopped();
-        if (stopped.contains(message.id) || (!alias.isEmpty() && stopped.contains(alias))) {
-            // A stopped reply keeps the text the user saw when stopping, whatever the service sends later.
-            live_->markStopped(message.id);
-            if (const AskThreadMessage* existing = find(message.id)) {
-                message.body = existing->body;
-            } else if (live_->entryFor(message.id)) {
-                message.body = live_->shownText(message);
-            } else if (!alias.isEmpty() && live_->entryFor(alias)) {
-                AskThreadMessage local = message;
-                local.id = alias;
-                message.body = live_->shownText(local);
-            }
-            if (message.state == working) message.state = QStringLiteral("stopped");
-            const AskThreadMessage* existing = find(message.id);
-            if (!existing || *existing != message) put(std::move(message));
-            continue;
-        }
-        if (streaming_.contains(message.id) && message.state == working) {
-            const auto streamed = streamBodies_.constFind(message.id);
-            if (streamed != streamBodies_.constEnd() && streamed->size() > message.body.size() &&
-                streamed->startsWith(message.body))
-                message.body = *streamed;
-        }
-        live_->ingest(message);
-        if (const AskThreadMessage* existing = find(message.id)) {
-            if (*existing == message) continue;
-            if (existing->state == working && message.state == working && differOnlyInBody(*existing, message)) {
-                // Only growing: the text lives in streamBodies and the book, the list stays as it is.
-                const auto stored = streamBodies_.constFind(message.id);
-                if ((stored == streamBodies_.constEnd() && !message.body.isEmpty()) ||
-                    (stored != streamBodies_.constEnd() && stored->size() < message.body.size()))
-                    streamBodies_.insert(message.id, message.body);
-                continue;
-            }
-            if (message.state != working) streamBodies_.remove(message.id);
-        }
-        put(std::move(message));
-    }
-
-    if (!dirty) return;
-
-    // Append-only (only additions, all after the last message): what may be animated. The list is
-    // written in place; it is sorted only when the result is out of order.
     const qsizetype before = messages_.size();
-    const qint64 lastSeq = messages_.isEmpty() ? 0 : messages_.last().seq;
-    const bool appendOnly = before > 0 && !added.isEmpty() && removed.isEmpty() &&
-                            std::all_of(added.cbegin(), added.cend(), [&](const AskThreadMessage& m) { return m.seq > lastSeq; });
-
-    for (auto it = replaced.begin(); it != replaced.end(); ++it) messages_[it.key()] = std::move(it.value());
-    if (!removed.isEmpty()) {
-        QList<AskThreadMessage> kept;
-        kept.reserve(messages_.size() - removed.size() + added.size());
-        for (qsizetype i = 0; i < messages_.size(); ++i)
-            if (!removed.contains(i)) kept.append(std::move(messages_[i]));
-        messages_ = std::move(kept);
-    }
-    if (messages_.isEmpty()) messages_ = std::move(added);
-    else messages_.append(std::move(added));
-    const bool sorted = std::is_sorted(messages_.cbegin(), messages_.cend(),
-                                       [](const AskThreadMessage& a, const AskThreadMessage& b) { return a.seq < b.seq; });
-    if (!sorted) sortBySeq(messages_);
+    ThreadMerge::Context context;
+    context.streaming = &streaming_;
+    context.answeredCards = &answeredCards_;
+    context.failed = [this](const QString& questionId) { return failed_.contains(questionId); };
+    context.live = live_;
+    const ThreadMerge::Outcome outcome =
+        ThreadMerge(messages_, messageIndex(), rowAlias_, streamBodies_, std::move(context)).apply(batch);
+    if (!outcome.written) return;
 
     // The index follows along when the list only grew in order; otherwise it is rebuilt on next use.
-    const bool indexHolds = indexVersion_ == messagesVersion_ && removed.isEmpty() && sorted;
+    const bool indexHolds = indexVersion_ == messagesVersion_ && outcome.positionsHold;
     ++messagesVersion_;
     if (indexHolds) {
         for (qsizetype i = before; i < messages_.size(); ++i)
             if (!index_.contains(messages_.at(i).id)) index_.insert(messages_.at(i).id, i);
         indexVersion_ = messagesVersion_;
     }
-    Q_EMIT messagesChanged(animated && appendOnly);
+    Q_EMIT messagesChanged(animated && outcome.appendOnly);
     Q_EMIT changed();
 }
 
@@ -504,7 +330,7 @@ QCoro::Task<bool> AskStore::retry(QString questionId) {
     } else {
         editChat(cacheKey(chatId_), [&](QList<AskThreadMessage>& list) {
             list.append(placeholder);
-            sortBySeq(list);
+            ThreadMerge::sortBySeq(list);
         });
     }
     live_->ingest(placeholder);
@@ -643,7 +469,7 @@ void AskStore::takeStoredTurn(const AskTurnStarted& answer, const Turn& turn, co
                     list.removeIf([&](const AskThreadMessage& m) { return m.id == row.id; });
                     list.append(row);
                 }
-                sortBySeq(list);
+                ThreadMerge::sortBySeq(list);
             });
         }
         if (answer.assistantMessage) streamReply(answer.assistantMessage->id);
@@ -945,12 +771,7 @@ void AskStore::addLocalNote(const QString& text, const QString& symbol, std::opt
 
 void AskStore::mergeAgentThread(const QList<AskThreadMessage>& thread) {
     if (lastAgentTurn_.isEmpty()) return;
-    QHash<QString, const AskThreadMessage*> byId;
-    for (const AskThreadMessage& message : thread) if (!byId.contains(message.id)) byId.insert(message.id, &message);
-    QList<AskThreadMessage> merged = lastAgentTurn_;
-    for (AskThreadMessage& message : merged)
-        if (auto found = byId.constFind(message.id); found != byId.constEnd()) message = **found;
-    setLastAgentTurn(std::move(merged));
+    setLastAgentTurn(ThreadMerge::refreshed(lastAgentTurn_, thread));
 }
 
 // --- Streams ---------------------------------------------------------------------------------------

@@ -255,7 +255,6 @@ private:
     void setFollowUpsUnsupported(bool unsupported);
     void learnThread(const std::optional<QString>& chatId, const std::optional<QString>& threadId);
 
-    [[nodiscard]] AskThreadMessage withAnsweredCards(AskThreadMessage message) const;
     // Positions of the messages by id (the first of equal ids), kept while `messages` is unchanged.
     [[nodiscard]] const QHash<QString, qsizetype>& messageIndex() const;
     [[nodiscard]] QString nowStamp() const;
