@@ -4,10 +4,13 @@
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Chat/ChatModes.h"
 #include "Quorlith/Chat/ChatProbe.h"
+#include "Quorlith/Chat/FollowUpQueue.h"
 #include "Quorlith/Chat/LiveTextBook.h"
 #include "Quorlith/Chat/ServerChats.h"
 #include "Quorlith/Chat/ThreadFeed.h"
 #include "Quorlith/Chat/ThreadMerge.h"
+#include "Quorlith/Chat/ThreadPoller.h"
+#include "Quorlith/Chat/TurnSender.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/Network.h"
@@ -24,26 +27,8 @@ namespace {
 
 const QString chatPreference = QStringLiteral("quorlith.ask.chat.v1");
 const QString working = QStringLiteral("working");
-const QString localPrefix = QStringLiteral("local-");
-const QString& localQuestion = ThreadMerge::localQuestionPrefix;
-const QString& localAnswer = ThreadMerge::localAnswerPrefix;
 constexpr int refreshIndicatorMs = 250;
-constexpr int pollWorkingMs = 300;
-constexpr int pollLiveMs = 15000;
-constexpr int pollIdleMs = 2000;
-constexpr qint64 chatListAgeMs = 30000;
 constexpr int stopWaitMs = 250;
-constexpr qsizetype queuedFileLimit = 4;
-
-QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
-
-bool isLocal(const QString& id) { return id.startsWith(localPrefix); }
-
-bool isMissingRoute(const APIError& error, std::initializer_list<int> statuses) {
-    if (error.kind() == APIError::Kind::notFound || error.kind() == APIError::Kind::notOnServer) return true;
-    if (error.kind() != APIError::Kind::server) return false;
-    return std::find(statuses.begin(), statuses.end(), error.status()) != statuses.end();
-}
 
 // Reads and decodes the launch snapshot of a thread path away from the GUI thread.
 QCoro::Task<std::optional<AskThreadView>> readThreadSnapshot(QString key) {
@@ -74,17 +59,17 @@ AskStore::AskStore(API api, ServerChats& chats, ChatModes& modes, Preferences& p
       modes_(modes),
       preferences_(preferences),
       clock_(clock),
-      live_(new LiveTextBook(clock, this)) {
+      live_(new LiveTextBook(clock, this)),
+      sender_(std::make_unique<TurnSender>(*this)),
+      followUps_(std::make_unique<FollowUpQueue>(*this)),
+      poller_(std::make_unique<ThreadPoller>(*this)) {
     chatId_ = preferences_.string(chatPreference);
     connect(&Notices::instance(), &Notices::posted, this, [this](const QString& name) {
         if (name == NoticeName::accountChanged) clearForAccount();
     });
 }
 
-AskStore::~AskStore() {
-    ++pollGeneration_;
-    if (pollAlarm_) pollAlarm_->ring();
-}
+AskStore::~AskStore() { poller_->halt(); }
 
 AskStore& AskStore::shared() {
     static auto* store = new AskStore(API::shared(), ServerChats::shared(), ChatModes::shared(), appPreferences(),
@@ -156,6 +141,12 @@ void AskStore::setNextPick(std::optional<QString> pick) {
     Q_EMIT changed();
 }
 
+bool AskStore::isMissingRoute(const APIError& error, std::initializer_list<int> statuses) {
+    if (error.kind() == APIError::Kind::notFound || error.kind() == APIError::Kind::notOnServer) return true;
+    if (error.kind() != APIError::Kind::server) return false;
+    return std::find(statuses.begin(), statuses.end(), error.status()) != statuses.end();
+}
+
 AskStore::Ticket AskStore::ticket() const { return {epoch_, chatId_, Network::business()}; }
 
 bool AskStore::sameAccount(const Ticket& ticket) const {
@@ -174,8 +165,9 @@ QString AskStore::nowStamp() const { return clock_.now().toUTC().toString(Qt::IS
 
 AskStore::FeedState AskStore::feedState() const {
     if (eventsUnavailable_) return FeedState::unavailable;
-    if (!feed_) return FeedState::off;
-    switch (feed_->state()) {
+    const ThreadFeed* feed = poller_->feed();
+    if (!feed) return FeedState::off;
+    switch (feed->state()) {
     case ThreadFeed::State::opening: return FeedState::opening;
     case ThreadFeed::State::live: return FeedState::live;
     case ThreadFeed::State::waiting: return FeedState::waiting;
@@ -264,245 +256,9 @@ void AskStore::editChat(const QString& chatKey, const std::function<void(QList<A
     if (cached != threadCache_.end()) edit(cached->messages);
 }
 
-QCoro::Task<bool> AskStore::send(Turn turn) {
-    turn.words = turn.words.trimmed();
-    if (turn.words.isEmpty() && !turn.files.isEmpty()) turn.words = attachedImageWords;
-    if (turn.words.isEmpty() || sending_) co_return false;
-    setSending(true);
-    turn.clientId = newUuid();
+QCoro::Task<bool> AskStore::send(Turn turn) { return sender_->send(std::move(turn)); }
 
-    qint64 base = std::max(messages_.isEmpty() ? 0 : messages_.last().seq, cursor_);
-    const QString stamp = nowStamp();
-    AskThreadMessage question;
-    question.id = localQuestion + turn.clientId;
-    question.seq = base + 1;
-    question.at = question.updatedAt = stamp;
-    question.role = QStringLiteral("user");
-    question.kind = QStringLiteral("question");
-    question.title = QStringLiteral("Question");
-    question.body = turn.words;
-    question.state = QStringLiteral("done");
-    AskThreadMessage placeholder;
-    placeholder.id = localAnswer + turn.clientId;
-    placeholder.seq = base + 2;
-    placeholder.at = placeholder.updatedAt = stamp;
-    placeholder.role = QStringLiteral("assistant");
-    placeholder.kind = QStringLiteral("answer");
-    placeholder.employeeId = turn.agentId;
-    placeholder.state = working;
-
-    if (turn.agentId) {
-        setLastAgentTurn({question, placeholder});
-    } else {
-        editChat(cacheKey(chatId_), [&](QList<AskThreadMessage>& list) { list << question << placeholder; });
-    }
-    live_->ingest(placeholder);
-    co_return co_await postTurn(std::move(turn), question.id, placeholder.id);
-}
-
-QCoro::Task<bool> AskStore::retry(QString questionId) {
-    if (!failed_.contains(questionId) || sending_) co_return false;
-    Turn turn = failed_.take(questionId);
-    Q_EMIT changed();
-    setSending(true);
-
-    qint64 base = cursor_;
-    if (!messages_.isEmpty()) base = messages_.last().seq;
-    for (const AskThreadMessage& message : std::as_const(messages_))
-        if (message.id == questionId) {
-            base = message.seq;
-            break;
-        }
-    AskThreadMessage placeholder;
-    placeholder.id = localAnswer + turn.clientId + QLatin1Char('-') + newUuid().left(4);
-    placeholder.seq = base + 1;
-    placeholder.at = placeholder.updatedAt = nowStamp();
-    placeholder.role = QStringLiteral("assistant");
-    placeholder.kind = QStringLiteral("answer");
-    placeholder.employeeId = turn.agentId;
-    placeholder.state = working;
-
-    setState(questionId, QStringLiteral("done"));
-    if (turn.agentId) {
-        QList<AskThreadMessage> rows = lastAgentTurn_;
-        rows.append(placeholder);
-        setLastAgentTurn(std::move(rows));
-    } else {
-        editChat(cacheKey(chatId_), [&](QList<AskThreadMessage>& list) {
-            list.append(placeholder);
-            ThreadMerge::sortBySeq(list);
-        });
-    }
-    live_->ingest(placeholder);
-    co_return co_await postTurn(std::move(turn), questionId, placeholder.id);
-}
-
-AskTurnBody AskStore::turnBody(const Turn& turn) {
-    const std::optional<ModelPick> pick = chatPick_ ? chatPick_() : std::nullopt;
-    AskTurnBody body;
-    body.message = turn.words;  // cut to 2000 characters when written
-    body.clientId = turn.clientId;
-    if (!turn.files.isEmpty()) body.attachments = turn.files;
-    body.agentId = turn.agentId;
-    body.engine = pick ? std::nullopt : turn.engine;
-    body.model = pick ? std::optional<QString>(pick->model) : turn.model;
-    body.machine = turn.machine;
-    body.permissionMode = turn.mode;
-    body.effort = turn.effort;
-    body.pick = pick ? std::nullopt : nextPick_;
-    body.sentAt = IsoTimestamp(clock_.now());
-    if (pick) body.maker = pick->maker;
-    if (!turn.agentId) body.threadId = chatId_;
-    return body;
-}
-
-QCoro::Task<bool> AskStore::postTurn(Turn turn, QString questionId, QString placeholderId) {
-    QPointer<AskStore> self(this);
-    const Ticket asked = ticket();
-    const QString chatKey = cacheKey(chatId_);
-    postingPlaceholders_.insert(placeholderId);
-
-    // A chat kept in full ops by the preferences is confirmed by the owner once per run first.
-    if (turn.mode == QLatin1String("bypass")) {
-        const QString modeKey = ChatModes::chatKey(turn.agentId, chatId_);
-        if (modes_.needsConfirmationToSend(modeKey)) {
-            const bool confirmed = co_await modes_.confirmForSend(modeKey);
-            if (!self) co_return false;
-            if (!self->sameAccount(asked)) {
-                self->postingPlaceholders_.remove(placeholderId);
-                co_return false;
-            }
-            if (!confirmed) {
-                self->failTurn(turn, questionId, placeholderId, chatKey);
-                co_return false;
-            }
-        }
-    }
-
-    const AskTurnBody body = turnBody(turn);
-    // The request runs on a copy of the client: the post finishes even if the store goes away first.
-    API api = api_;
-    setNextPick(std::nullopt);  // a quick pick goes with one post only
-    if (!turn.agentId && chatId_) chats_.noteActivity(*chatId_, body.sentAt->text(), turn.words);
-
-    const QString path = QStringLiteral("/api/world/ask/thread");
-    std::optional<AskTurnStarted> answer;
-    std::optional<APIError> failure;
-    bool otherFailure = false;
-    const QJsonObject posted = body.toJson();
-    try {
-        answer = co_await api.request<AskTurnStarted>(QStringLiteral("POST"), path, posted, timeouts_.send);
-    } catch (const APIError& error) {
-        failure = error;
-    } catch (...) {
-        otherFailure = true;
-    }
-    if (!self) co_return false;
-
-    // A bot that does not take direct turns: once more, to the main chat, naming the bot. The mode,
-    // effort and computer go along, so the turn never runs more freely than it was sent.
-    if (failure && turn.agentId && failure->kind() == APIError::Kind::server && failure->status() == 400 &&
-        self->sameAccount(asked)) {
-        AskTurnBody again;
-        again.message = QLatin1Char('@') + turn.agentName.value_or(*turn.agentId) + QLatin1Char(' ') + turn.words;
-        again.clientId = turn.clientId;
-        again.attachments = body.attachments;
-        again.machine = turn.machine;
-        again.permissionMode = turn.mode;
-        again.effort = turn.effort;
-        failure.reset();
-        const QJsonObject repost = again.toJson();
-        try {
-            answer = co_await api.request<AskTurnStarted>(QStringLiteral("POST"), path, repost, self->timeouts_.send);
-        } catch (...) {
-            otherFailure = true;
-        }
-        if (!self) co_return false;
-    }
-
-    self->postingPlaceholders_.remove(placeholderId);
-    if (!self->sameAccount(asked)) co_return false;  // the store was emptied meanwhile
-    if (!answer || failure || otherFailure) {
-        self->failTurn(turn, questionId, placeholderId, chatKey);
-        co_return false;
-    }
-    if (!answer->stored) {
-        self->editChat(chatKey, [&](QList<AskThreadMessage>& list) {
-            list.removeIf([&](const AskThreadMessage& m) { return m.id == questionId || m.id == placeholderId; });
-        });
-        if (self->lastAgentTurn_.removeIf([&](const AskThreadMessage& m) { return m.id == questionId || m.id == placeholderId; }) > 0)
-            Q_EMIT self->changed();
-        self->setError(answer->note.value_or(notSetUp));
-        self->setSending(false);
-        co_return false;
-    }
-    self->takeStoredTurn(*answer, turn, questionId, placeholderId, chatKey);
-    co_return true;
-}
-
-void AskStore::takeStoredTurn(const AskTurnStarted& answer, const Turn& turn, const QString& questionId,
-                              const QString& placeholderId, const QString& chatKey) {
-    const bool open = chatKey == cacheKey(chatId_);
-    if (answer.fallbackFrom && open) {
-        std::optional<qint64> after;
-        if (answer.userMessage) after = answer.userMessage->seq;
-        addLocalNote(fallbackNotice(answer.engineUsed, *answer.fallbackFrom, answer.fallbackWhy),
-                     QStringLiteral("arrow.triangle.branch"), after);
-    }
-    if (answer.userMessage) rowAlias_.insert(answer.userMessage->id, questionId);
-    if (answer.assistantMessage) rowAlias_.insert(answer.assistantMessage->id, placeholderId);
-
-    QList<AskThreadMessage> rows;
-    if (answer.userMessage) rows.append(*answer.userMessage);
-    if (answer.assistantMessage) rows.append(*answer.assistantMessage);
-
-    if (!turn.agentId) {
-        if (open) {
-            removeLocalRows({questionId, placeholderId});
-            apply(rows, false);
-            if (answer.cursor && *answer.cursor > cursor_) setCursor(*answer.cursor);
-        } else {
-            // The user left the chat while the turn was posted: its cached copy takes the service's rows.
-            editChat(chatKey, [&](QList<AskThreadMessage>& list) {
-                list.removeIf([&](const AskThreadMessage& m) { return m.id == questionId || m.id == placeholderId; });
-                for (const AskThreadMessage& row : std::as_const(rows)) {
-                    list.removeIf([&](const AskThreadMessage& m) { return m.id == row.id; });
-                    list.append(row);
-                }
-                ThreadMerge::sortBySeq(list);
-            });
-        }
-        if (answer.assistantMessage) streamReply(answer.assistantMessage->id);
-    } else {
-        removeLocalRows({questionId, placeholderId});
-        for (const AskThreadMessage& row : std::as_const(rows)) live_->ingest(row);
-        setLastAgentTurn(rows);
-    }
-    setError(std::nullopt);
-    setSending(false);
-}
-
-void AskStore::failTurn(const Turn& turn, const QString& questionId, const QString& placeholderId, const QString& chatKey) {
-    postingPlaceholders_.remove(placeholderId);
-    editChat(chatKey, [&](QList<AskThreadMessage>& list) {
-        list.removeIf([&](const AskThreadMessage& m) { return m.id == placeholderId; });
-        for (AskThreadMessage& message : list)
-            if (message.id == questionId) {
-                message.state = QStringLiteral("failed");
-                break;
-            }
-    });
-    if (lastAgentTurn_.removeIf([&](const AskThreadMessage& m) { return m.id == placeholderId; }) > 0) Q_EMIT changed();
-    for (AskThreadMessage& message : lastAgentTurn_)
-        if (message.id == questionId) {
-            message.state = QStringLiteral("failed");
-            Q_EMIT changed();
-            break;
-        }
-    failed_.insert(questionId, turn);
-    Q_EMIT changed();
-    setSending(false);
-}
+QCoro::Task<bool> AskStore::retry(QString questionId) { return sender_->retry(std::move(questionId)); }
 
 // --- Loading ---------------------------------------------------------------------------------------
 
@@ -617,64 +373,9 @@ bool AskStore::hasWorkingMessage() const {
     return std::any_of(messages_.cbegin(), messages_.cend(), [](const AskThreadMessage& m) { return m.state == working; });
 }
 
-void AskStore::pollWhileOpen() {
-    stopPolling();
-    pollRunning_ = true;
-    pollLoop(++pollGeneration_);
-}
+void AskStore::pollWhileOpen() { poller_->start(); }
 
-void AskStore::stopPolling() {
-    ++pollGeneration_;
-    pollRunning_ = false;
-    if (pollAlarm_) pollAlarm_->ring();
-    if (feed_) {
-        feed_->stop();
-        feed_->deleteLater();
-        feed_.clear();
-    }
-}
-
-int AskStore::pollIntervalMs() {
-    // A reply being written is caught up every 0.3 s, but one stuck in "working" (its job died) only
-    // for a few minutes; after that the normal cadence holds.
-    std::optional<QString> reply;
-    for (auto it = messages_.crbegin(); it != messages_.crend(); ++it)
-        if (it->state == working) {
-            reply = it->id;
-            break;
-        }
-    if (reply) {
-        if (reply != fastPollReply_) {
-            fastPollReply_ = reply;
-            fastPollSince_ = clock_.now();
-        }
-        if (fastPollSince_.msecsTo(clock_.now()) < fastPollCeilingMs) return pollWorkingMs;
-    } else {
-        fastPollReply_.reset();
-    }
-    return eventsLive_ ? pollLiveMs : pollIdleMs;
-}
-
-QCoro::Task<> AskStore::pollLoop(quint64 generation) {
-    QPointer<AskStore> self(this);
-    try {
-        feed_ = new ThreadFeed(*this);
-        feed_->start();
-        while (self && generation == self->pollGeneration_) {
-            ChatAlarm* alarm = ChatAlarm::set(self->clock_, self->pollIntervalMs());
-            self->pollAlarm_ = alarm;
-            co_await alarm->wait();
-            if (!self || generation != self->pollGeneration_) co_return;
-            if (!self->foreground_) continue;
-            co_await self->fetchNewer();
-            if (!self || generation != self->pollGeneration_) co_return;
-            const std::optional<QDateTime> loadedAt = self->chats_.loadedAt();
-            if (!loadedAt || loadedAt->msecsTo(self->clock_.now()) > chatListAgeMs) co_await self->chats_.load();
-        }
-    } catch (...) {
-        // Nothing in the loop throws outward; a stray failure ends the loop quietly.
-    }
-}
+void AskStore::stopPolling() { poller_->stop(); }
 
 bool AskStore::belongsToOpenChat(const AskThreadMessage& message) const {
     if (!message.threadId) return true;
@@ -862,85 +563,16 @@ void AskStore::applyCardAnswer(const A2UIActionResponse& answer, const QString& 
 
 // --- Waiting turns and follow-ups ------------------------------------------------------------------
 
-bool AskStore::isBusy(const std::optional<QString>& agentId) const {
-    if (sending_) return true;
-    if (agentId)
-        return std::any_of(lastAgentTurn_.cbegin(), lastAgentTurn_.cend(), [&](const AskThreadMessage& m) {
-            return m.state == working && (!m.employeeId || m.employeeId == agentId);
-        });
-    return workingMessage().has_value();
-}
+bool AskStore::isBusy(const std::optional<QString>& agentId) const { return followUps_->isBusy(agentId); }
 
 void AskStore::enqueueTurn(const QString& words, const QList<AskTurnBody::File>& files, const std::optional<QString>& agentId) {
-    QueuedTurn turn{QUuid::createUuid(), words.trimmed(), files, agentId};
-    queued_.append(turn);
-    Q_EMIT changed();
-    sendFollowUp(std::move(turn));
+    followUps_->enqueue(words, files, agentId);
 }
 
-QCoro::Task<> AskStore::sendFollowUp(QueuedTurn turn) {
-    if (followUpsUnsupported_) co_return;
-    std::optional<AskThreadMessage> reply;
-    if (turn.agentId) {
-        for (auto it = lastAgentTurn_.crbegin(); it != lastAgentTurn_.crend(); ++it)
-            if (it->state == working) {
-                reply = *it;
-                break;
-            }
-    } else {
-        reply = workingMessage();
-    }
-    if (!reply || isLocal(reply->id)) co_return;  // the service does not know a placeholder: the turn waits
-
-    QPointer<AskStore> self(this);
-    const Ticket asked = ticket();
-    AskWire::FollowUpBody body{reply->id, turn.words, turn.clientId(), std::nullopt};
-    if (!turn.files.isEmpty()) body.attachments = turn.files;
-    API api = api_;
-    std::optional<AskWire::Took> took;
-    const QJsonObject posted = body.toJson();
-    try {
-        took = co_await api.request<AskWire::Took>(QStringLiteral("POST"), QStringLiteral("/api/world/ask/thread/follow-up"),
-                                                    posted, timeouts_.followUp);
-    } catch (const APIError& error) {
-        if (self && self->sameAccount(asked) && isMissingRoute(error, {404, 405})) self->setFollowUpsUnsupported(true);
-        co_return;
-    } catch (...) {
-        co_return;
-    }
-    if (!self || !self->sameAccount(asked)) co_return;
-    if (took->accepted == false) co_return;
-    self->removeQueuedTurn(turn.id);
-    if (!took->userMessage) co_return;
-    if (turn.agentId) self->live_->ingest(*took->userMessage);
-    else if (self->sameChat(asked)) self->apply({*took->userMessage}, false);
-}
-
-void AskStore::removeQueuedTurn(const QUuid& id) {
-    queued_.removeIf([&](const QueuedTurn& turn) { return turn.id == id; });
-    Q_EMIT changed();
-}
+void AskStore::removeQueuedTurn(const QUuid& id) { followUps_->remove(id); }
 
 std::optional<AskStore::CombinedTurn> AskStore::takeQueuedTurns(const std::optional<QString>& agentId) {
-    QList<QueuedTurn> taken;
-    QList<QueuedTurn> rest;
-    for (const QueuedTurn& turn : std::as_const(queued_)) (turn.isFor(agentId) ? taken : rest).append(turn);
-    if (taken.isEmpty()) return std::nullopt;
-    CombinedTurn combined;
-    QStringList words;
-    for (const QueuedTurn& turn : std::as_const(taken)) {
-        if (!turn.words.isEmpty()) words.append(turn.words);
-        combined.files += turn.files;
-    }
-    combined.words = words.join(QStringLiteral("\n\n"));
-    // At most four files go in one turn; the others wait as a further turn of the same bot, not lost.
-    if (combined.files.size() > queuedFileLimit) {
-        rest.append(QueuedTurn{QUuid::createUuid(), QString(), combined.files.mid(queuedFileLimit), agentId});
-        combined.files = combined.files.first(queuedFileLimit);
-    }
-    queued_ = std::move(rest);
-    Q_EMIT changed();
-    return combined;
+    return followUps_->take(agentId);
 }
 
 // --- Stopping --------------------------------------------------------------------------------------
@@ -993,19 +625,19 @@ QCoro::Task<> AskStore::stopOnServer(QString replyId, qint64 replySeq) {
     const double timeout = timeouts_.read;
     QString id = replyId;
     // A placeholder has no id the service knows: wait for the post to name it, for as long as it runs.
-    while (isLocal(id)) {
+    while (ThreadMerge::isLocalRow(id)) {
         for (auto it = self->rowAlias_.cbegin(); it != self->rowAlias_.cend(); ++it)
             if (it.value() == replyId) {
                 id = it.key();
                 break;
             }
-        if (!isLocal(id) || !self->postingPlaceholders_.contains(replyId)) break;
+        if (!ThreadMerge::isLocalRow(id) || !self->sender_->posting(replyId)) break;
         co_await sleepOn(self->clock_, stopWaitMs);
         if (!self || !self->sameAccount(asked)) co_return;
     }
 
     bool delivered = false;
-    if (!isLocal(id)) {
+    if (!ThreadMerge::isLocalRow(id)) {
         self->live_->markStopped(id);
         // Tried twice; a service that has no stop at all is not asked again.
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -1051,7 +683,7 @@ void AskStore::clearForAccount() {
     queued_.clear();
     answeredCards_.clear();
     rowAlias_.clear();
-    postingPlaceholders_.clear();
+    sender_->clear();
     cursor_ = 0;
     streamCursor_ = 0;
     loaded_ = false;
@@ -1061,7 +693,7 @@ void AskStore::clearForAccount() {
     catchingUp_ = false;
     nextPick_.reset();
     eventsLive_ = false;
-    fastPollReply_.reset();
+    poller_->forgetWorkingReply();
     setMessages({});
     Q_EMIT changed();
     if (wasPolling) pollWhileOpen();

@@ -18,16 +18,19 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AnswerStream;
-class ChatAlarm;
 class ChatClock;
 class ChatModes;
+class FollowUpQueue;
 class LiveTextBook;
 class Preferences;
 class ServerChats;
 class ThreadFeed;
+class ThreadPoller;
+class TurnSender;
 
 // The conversation store of the chat with the workspace's bots: the open chat's messages with the
 // local rows of turns in flight, the replies being written (through its live text book), the notes
@@ -228,8 +231,12 @@ Q_SIGNALS:
     void messagesChanged(bool animated);
 
 private:
+    // The parts the store's work is split into; they work on the state the store keeps.
     friend class AnswerStream;
+    friend class FollowUpQueue;
     friend class ThreadFeed;
+    friend class ThreadPoller;
+    friend class TurnSender;
 
     // What an answer must still match to be applied.
     struct Ticket {
@@ -259,22 +266,15 @@ private:
     [[nodiscard]] const QHash<QString, qsizetype>& messageIndex() const;
     [[nodiscard]] QString nowStamp() const;
 
-    QCoro::Task<bool> postTurn(Turn turn, QString questionId, QString placeholderId);
-    [[nodiscard]] AskTurnBody turnBody(const Turn& turn);
-    // Takes in the answer of a stored turn.
-    void takeStoredTurn(const AskTurnStarted& answer, const Turn& turn, const QString& questionId,
-                        const QString& placeholderId, const QString& chatKey);
-    void failTurn(const Turn& turn, const QString& questionId, const QString& placeholderId, const QString& chatKey);
+    // Whether an error says the service has no such route (for the statuses given, beyond 404 kinds).
+    [[nodiscard]] static bool isMissingRoute(const APIError& error, std::initializer_list<int> statuses);
     // Edits the messages of a chat: the open one, or its cached copy when the user has left it.
     void editChat(const QString& chatKey, const std::function<void(QList<AskThreadMessage>&)>& edit);
 
-    QCoro::Task<> sendFollowUp(QueuedTurn turn);
     QCoro::Task<> stopOnServer(QString replyId, qint64 replySeq);
     void applyCardAnswer(const A2UIActionResponse& answer, const QString& messageId, const std::optional<QString>& agentId,
                          const Ticket& ticket);
 
-    QCoro::Task<> pollLoop(quint64 generation);
-    [[nodiscard]] int pollIntervalMs();
     // A message that arrived on the feed.
     void takeFeedMessage(AskThreadMessage message);
     [[nodiscard]] bool belongsToOpenChat(const AskThreadMessage& message) const;
@@ -332,15 +332,12 @@ private:
     QHash<QString, QString> threadIds_;
     mutable QHash<QString, qsizetype> index_;
     mutable qint64 indexVersion_ = -1;
-    // Placeholder ids of the posts in flight: a stop waits for their service id while they run.
-    QSet<QString> postingPlaceholders_;
     // Bumped when the account or business changes.
     quint64 epoch_ = 0;
-    quint64 pollGeneration_ = 0;
     bool pollRunning_ = false;
-    QPointer<ChatAlarm> pollAlarm_;
-    QPointer<ThreadFeed> feed_;
     QHash<QString, QPointer<AnswerStream>> streams_;
-    std::optional<QString> fastPollReply_;
-    QDateTime fastPollSince_;
+
+    std::unique_ptr<TurnSender> sender_;
+    std::unique_ptr<FollowUpQueue> followUps_;
+    std::unique_ptr<ThreadPoller> poller_;
 };

@@ -61,6 +61,9 @@ public:
     // `rows` with each message that `thread` also holds (by id, its first copy) replaced by that copy.
     [[nodiscard]] static QList<AskThreadMessage> refreshed(QList<AskThreadMessage> rows, const QList<AskThreadMessage>& thread);
 
+    // Whether a row is one of this computer's own (a turn's question or placeholder before the service named it).
+    [[nodiscard]] static bool isLocalRow(const QString& id) { return id.startsWith(QLatin1String("local-")); }
+
     static inline const QString localQuestionPrefix = QStringLiteral("local-q-");
     static inline const QString localAnswerPrefix = QStringLiteral("local-a-");
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class AskStore;
+class ChatAlarm;
+class ThreadFeed;
+
+// Keeps the open chat current while its screen shows: the thread event feed, and a poll loop that
+// catches the chat up (every 0.3 s while a reply is being written, for at most a few minutes of one
+// reply; every 15 s while the feed is live; else every 2 s) and reads the chat list again once it
+// is older than 30 s. Nothing is fetched while the window is in the background.
+//
+// Concurrency: latest wins. A second start replaces the running loop; stop cuts its sleep short and
+// closes the feed. The loop's state (`polling`, `foreground`, the feed's flags) is the store's.
+class ThreadPoller final {
+public:
+    explicit ThreadPoller(AskStore& store);
+
+    void start();
+    void stop();
+    // Ends the running loop's wait at once, leaving the feed to its owner (the store is being destroyed).
+    void halt();
+    // Forgets which reply was being caught up fast (the account changed).
+    void forgetWorkingReply() { fastReply_.reset(); }
+    [[nodiscard]] ThreadFeed* feed() const { return feed_; }
+
+    // The wait before the next catch-up.
+    [[nodiscard]] int intervalMs();
+
+private:
+    QCoro::Task<> loop(quint64 generation);
+
+    AskStore& store_;
+    quint64 generation_ = 0;
+    QPointer<ChatAlarm> alarm_;
+    QPointer<ThreadFeed> feed_;
+    std::optional<QString> fastReply_;
+    QDateTime fastSince_;
+};
