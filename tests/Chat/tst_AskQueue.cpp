@@ -225,7 +225,7 @@ private Q_SLOTS:
         store().stop();
         QCOMPARE(store().messages().last().state, QStringLiteral("stopped"));
         world->clock.advance(250);
-        QTest::qWait(50);
+        QCOMPARE(world->clock.nextAlarmDelay(), 250);  // the stop waits again for the reply's service id
         QVERIFY(world->sent("POST", stopPath).isEmpty());
         QVERIFY(waitUntil([&] { return !store().sending(); }));
         // The service's reply keeps the stop: its longer text is not shown.

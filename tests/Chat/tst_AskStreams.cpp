@@ -243,7 +243,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return store().feedState() == AskStore::FeedState::waiting; }));
         QVERIFY(store().eventsLive());
         world->clock.advance(2999);
-        QTest::qWait(50);
+        QCOMPARE(world->clock.nextDelay(), 1);  // the reopen still waits: nothing was sent early
         QCOMPARE(world->sent("GET", eventsPath).size(), 2);
         world->clock.advance(1);
         QVERIFY(!store().eventsLive());
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(store().feedState(), AskStore::FeedState::unavailable);
         world->service->clearRequests();
         world->clock.advance(1999);
-        QTest::qWait(50);
+        QCOMPARE(world->clock.nextAlarmDelay(), 1);  // the loop still sleeps: nothing was fetched early
         QVERIFY(world->sent("GET", threadPath).isEmpty());
         world->clock.advance(1);
         QVERIFY(waitUntil([&] { return world->sent("GET", threadPath).size() == 1; }));
