@@ -42,6 +42,11 @@ class TurnSender;
 // that only grows out of `messages` (its text goes to `streamBodies` and the book), so streaming
 // never rewrites the list.
 //
+// The store keeps the state and orchestrates; the work is done by parts that see that state:
+// `ThreadMerge` (the merge of a batch, on plain values), `TurnSender` (posting, retrying and keeping
+// failed turns), `FollowUpQueue` (waiting turns and follow-ups), `ThreadPoller` (the poll loop and the
+// event feed of an open chat), and `AnswerStream`/`ThreadFeed` (the service's event streams).
+//
 // Staleness: every answer is applied only while the store is still on the chat it was asked for, for
 // the same account and business (the account-changed notice empties the store and drops whatever was
 // in flight). Concurrency per operation is named at each one.
