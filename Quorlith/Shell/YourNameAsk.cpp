@@ -1,5 +1,6 @@
 #include "Quorlith/Shell/YourNameAsk.h"
 
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/CapsuleButton.h"
@@ -56,7 +57,7 @@ void YourNameAsk::setupContent() {
     input.key = main ? main->roleKey() : QStringLiteral("ops");
     input.size = 64;
     input.animated = true;
-    face_ = new BotView(input, this);
+    face_ = new BotView(processUiKit(), input, this);
     face_->setObjectName(QStringLiteral("nameAsk.face"));
     column->addWidget(face_, 0, Qt::AlignHCenter);
 
