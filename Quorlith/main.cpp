@@ -1,4 +1,5 @@
-#include "Quorlith/BotFace/BakedAnimation.h"
+#include "Quorlith/BotFace/BotBakeCache.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Platform/WebAuthSession.h"
 #include "Quorlith/Runner/ControlWatch.h"
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
 
     SingleInstance instance;
     instance.listen();
+    // The UI kit's process objects: from here on the desktop's appearance and motion are followed.
+    UiKit& kit = processUiKit();
     // The saved sign-in is the launch's first read; its library loads while the window is being made.
     DesktopSecretStore::preload();
 
@@ -101,9 +104,9 @@ int main(int argc, char** argv) {
         installShellChrome(shell);
     } else {
         installWindowChrome(shell);
-        holdLoopBakes(true);
-        afterFirstScreen(shell, [&shell] {
-            holdLoopBakes(false);
+        kit.bakes().holdLoopBakes(true);
+        afterFirstScreen(shell, [&shell, &kit] {
+            kit.bakes().holdLoopBakes(false);
             installDesktopChrome(shell);
         });
     }

@@ -2,6 +2,8 @@
 #include "Quorlith/BotFace/FrameClock.h"
 #include "Quorlith/BotFace/LayerFace.h"
 #include "Quorlith/BotFace/LayerRig.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Platform/Preferences.h"
 #include "tests/support/TestMain.h"
 
 #include <QElapsedTimer>
@@ -28,6 +30,7 @@ double threadMillis() {
 // 60 faces as a screen shows them: rows of 40-point bots of every shape, some playful, some busy,
 // a few with faces and wearables.
 struct Wall {
+    UiKit kit{appPreferences(), UiKit::Options{QStringList{QStringLiteral("Quorlith")}, {}, false}};
     QWidget window;
     std::vector<BotView*> faces;
 
@@ -48,7 +51,7 @@ struct Wall {
             input.tappable = true;
             input.playful = i % 2 == 0;
             input.busy = i % 5 == 0;
-            auto* view = new BotView(input);
+            auto* view = new BotView(kit, input);
             view->setOverflow(6);
             grid->addWidget(view, i / 10, i % 10);
             faces.push_back(view);
@@ -75,7 +78,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(wall.loopsInstalled(), 60000);
         QImage target(wall.window.size() * wall.window.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
         target.setDevicePixelRatio(wall.window.devicePixelRatio());
-        QTRY_COMPARE(FrameClock::shared().subscriberCount(), 60);
+        QTRY_COMPARE(wall.kit.frames().subscriberCount(), 60);
 
         std::vector<double> millis;
         std::vector<double> cpu;
@@ -83,7 +86,7 @@ private Q_SLOTS:
         for (int frame = 0; frame < 600; ++frame) {
             clock.start();
             const double cpuStart = threadMillis();
-            FrameClock::shared().tickNow();  // every subscribed face asks for its repaint
+            wall.kit.frames().tickNow();  // every subscribed face asks for its repaint
             target.fill(Qt::white);
             wall.window.render(&target);     // and paints: the rigs evaluate their animations
             cpu.push_back(threadMillis() - cpuStart);
@@ -98,7 +101,7 @@ private Q_SLOTS:
                   (*list)[list->size() * 95 / 100], list->back());
         }
         QBENCHMARK {
-            FrameClock::shared().tickNow();
+            wall.kit.frames().tickNow();
             wall.window.render(&target);
         }
     }

@@ -382,47 +382,18 @@ BotBake bakeLoop(const QString& seed, const BotBakeFlags& flags, BotShapeKind sh
     return bake;
 }
 
-namespace {
-
-// Loop bakes asked for while the bakes are held, in the order they were asked for (GUI thread only).
-struct HeldBakes {
-    bool held = false;
-    std::vector<std::function<void()>> waiting;
-};
-
-HeldBakes& heldBakes() {
-    static HeldBakes bakes;
-    return bakes;
-}
-
-}
-
-void holdLoopBakes(bool held) {
-    HeldBakes& bakes = heldBakes();
-    bakes.held = held;
-    if (held) return;
-    const std::vector<std::function<void()>> waiting = std::exchange(bakes.waiting, {});
-    for (const auto& start : waiting) start();
-}
-
-bool loopBakesHeld() { return heldBakes().held; }
-
 QFuture<BotBake> bakeLoopAsync(const QString& seed, const BotBakeFlags& flags, BotShapeKind shape, bool wearsMouth,
     bool wearsGlasses) {
     auto promise = std::make_shared<QPromise<BotBake>>();
     QFuture<BotBake> future = promise->future();
     promise->start();
     // Values only: the task must not reach back into a view that may be gone when it ends.
-    auto start = [promise, seed, flags, shape, wearsMouth, wearsGlasses] {
-        QThreadPool::globalInstance()->start(
-            [promise, seed, flags, shape, wearsMouth, wearsGlasses] {
-                promise->addResult(bakeLoop(seed, flags, shape, wearsMouth, wearsGlasses));
-                promise->finish();
-            },
-            1);
-    };
-    if (heldBakes().held) heldBakes().waiting.push_back(std::move(start));
-    else start();
+    QThreadPool::globalInstance()->start(
+        [promise, seed, flags, shape, wearsMouth, wearsGlasses] {
+            promise->addResult(bakeLoop(seed, flags, shape, wearsMouth, wearsGlasses));
+            promise->finish();
+        },
+        1);
     return future;
 }
 
@@ -552,33 +523,4 @@ QString bakeKey(const QString& seed, const BotBakeFlags& flags, BotShapeKind sha
     const auto text = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
     return seed + u'|' + QString::number(botBakeFlagsHash(flags)) + u'|' + toString(shape) + u'|' + text(wearsMouth) +
            u'|' + text(wearsGlasses);
-}
-
-BotBakeCache& BotBakeCache::shared() {
-    static BotBakeCache* cache = new BotBakeCache();  // lives for the whole process
-    return *cache;
-}
-
-BotBakePtr BotBakeCache::cachedBake(const QString& key) const {
-    const auto it = std::find(order_.begin(), order_.end(), key);
-    return it == order_.end() ? nullptr : bakes_[size_t(it - order_.begin())];
-}
-
-void BotBakeCache::storeBake(BotBakePtr bake, const QString& key) {
-    const auto it = std::find(order_.begin(), order_.end(), key);
-    if (it != order_.end()) {
-        bakes_[size_t(it - order_.begin())] = std::move(bake);  // replaced in place, nothing evicted
-        return;
-    }
-    order_.push_back(key);
-    bakes_.push_back(std::move(bake));
-    while (int(order_.size()) > capacity) {
-        order_.erase(order_.begin());
-        bakes_.erase(bakes_.begin());
-    }
-}
-
-void BotBakeCache::clear() {
-    order_.clear();
-    bakes_.clear();
 }

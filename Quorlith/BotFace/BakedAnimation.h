@@ -3,10 +3,10 @@
 // Baked layer animation: the motion sampled ahead of time into keyframe tracks, one per role of the
 // layer rig, that the layer engine plays by itself. Holds the types the bake and the layer engine
 // share (situation flags, roles, the 51-channel frame, tracks, bakes), the bakes, the keyframe
-// reduction, the bake key and the process-wide loop cache.
+// reduction and the bake key (the loop cache is BotBakeCache).
 //
 // The bakes are pure: each makes its own motion and touches nothing else, so they run on any thread
-// (bakeLoopAsync runs one on the thread pool). The cache and bakeKey belong to the GUI thread.
+// (bakeLoopAsync runs one on the thread pool). bakeKey belongs to the GUI thread.
 
 #include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/BotFace/BotMotion.h"
@@ -184,14 +184,9 @@ void warmUp(BotMotion& motion, BotDate start, const BotBakeFlags& flags);
 // The loop bake: a function of its inputs only.
 [[nodiscard]] BotBake bakeLoop(const QString& seed, const BotBakeFlags& flags, BotShapeKind shape,
     bool wearsMouth, bool wearsGlasses);
-// Runs bakeLoop on the thread pool (high priority); the future delivers the bake. While the loop
-// bakes are held, the bake waits and starts when they are released.
+// Runs bakeLoop on the thread pool (high priority); the future delivers the bake.
 [[nodiscard]] QFuture<BotBake> bakeLoopAsync(const QString& seed, const BotBakeFlags& flags,
     BotShapeKind shape, bool wearsMouth, bool wearsGlasses);
-// Holds the loop bakes (the launch keeps the processor for its first screen), or releases them: the
-// waiting bakes then start in the order they were asked for. GUI thread only; not held at first.
-void holdLoopBakes(bool held);
-[[nodiscard]] bool loopBakesHeld();
 
 // The transition from the previous flags into the new ones (at most 8 s). `sinceBig`: seconds since
 // the bot's last big trick, none when there was none. `variant` 0 draws a fresh non-zero variant
@@ -223,25 +218,4 @@ inline constexpr double botConstantSpread = 0.0012;
 [[nodiscard]] QString bakeKey(const QString& seed, const BotBakeFlags& flags, BotShapeKind shape,
     bool wearsMouth, bool wearsGlasses);
 
-// The process-wide loop-bake cache: first in, first out, room for 96 bakes; a lookup does not
-// refresh a key, and storing under a present key replaces the bake in place. GUI thread only.
-class BotBakeCache final {
-public:
-    static constexpr int capacity = 96;
 
-    [[nodiscard]] static BotBakeCache& shared();
-
-    [[nodiscard]] BotBakePtr cachedBake(const QString& key) const;
-    void storeBake(BotBakePtr bake, const QString& key);
-    void storeBake(BotBake bake, const QString& key) {
-        storeBake(std::make_shared<const BotBake>(std::move(bake)), key);
-    }
-
-    [[nodiscard]] int count() const { return int(order_.size()); }
-    [[nodiscard]] const std::vector<QString>& keys() const { return order_; }  // in storing order
-    void clear();
-
-private:
-    std::vector<QString> order_;
-    std::vector<BotBakePtr> bakes_;  // parallel to order_
-};

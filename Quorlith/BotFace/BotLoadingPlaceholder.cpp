@@ -33,7 +33,8 @@ QAccessibleInterface* botLoadingAccessibleFactory(const QString& className, QObj
 
 }  // namespace
 
-BotLoading::BotLoading(const BotLook& look, const QString& key, double size, std::optional<QString> words, QWidget* parent)
+BotLoading::BotLoading(UiKit& kit, const BotLook& look, const QString& key, double size, std::optional<QString> words,
+                       QWidget* parent)
     : QWidget(parent), timer_(new QTimer(this)) {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(botLoadingAccessibleFactory);
@@ -53,7 +54,7 @@ BotLoading::BotLoading(const BotLook& look, const QString& key, double size, std
     input.size = size;
     input.animated = true;
     input.tierOverride = BotMotionTier::hero;
-    bot_ = new BotView(input, this);
+    bot_ = new BotView(kit, input, this);
     bot_->setOverflow(int(std::ceil(0.2 * size)));  // a halo or an antenna stands above the square
     // The bot fades as one picture, not part by part.
     fade_ = new QGraphicsOpacityEffect(bot_);

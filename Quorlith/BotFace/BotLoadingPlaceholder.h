@@ -8,6 +8,7 @@
 #include <optional>
 
 class BotView;
+class UiKit;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QTimer;
@@ -22,8 +23,8 @@ class BotLoading final : public QWidget {
 public:
     static constexpr int periodMs = 2900;
 
-    BotLoading(const BotLook& look, const QString& key, double size, std::optional<QString> words = std::nullopt,
-               QWidget* parent = nullptr);
+    BotLoading(UiKit& kit, const BotLook& look, const QString& key, double size,
+               std::optional<QString> words = std::nullopt, QWidget* parent = nullptr);
 
     [[nodiscard]] BotView* bot() const { return bot_; }
     [[nodiscard]] QLabel* wordsLabel() const { return label_; }

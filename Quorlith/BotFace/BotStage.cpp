@@ -7,7 +7,7 @@
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
-#include "Quorlith/Platform/LowPower.h"
+#include "Quorlith/BotFace/UiKit.h"
 
 #include <QChildEvent>
 #include <QGraphicsOpacityEffect>
@@ -22,11 +22,6 @@
 #include <cmath>
 
 namespace {
-
-double& timeScale() {
-    static double scale = 1;
-    return scale;
-}
 
 QLabel* makeLabel(const QString& text, const QFont& font, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -48,9 +43,7 @@ void runIgnoringResult(QLActionWork work) {
 
 }  // namespace
 
-void BotStage::setTimeScaleForTesting(double scale) { timeScale() = scale > 0 ? scale : 1; }
-
-bool BotStage::slow() { return QLMotion::systemReduceMotion() || LowPower::isEnabled(); }
+bool BotStage::slow() const { return kit_.calm(); }
 
 double BotStage::centreY(double height, double centerAt, double size) {
     return std::max(size, height * centerAt + 0.6 * size);
@@ -61,8 +54,9 @@ QPointF BotStage::fingerDirection(QPointF touch, double width, double height, do
             std::clamp((touch.y() - height * centerAt) / 200, -1.0, 1.0)};
 }
 
-BotStage::BotStage(Input input, QWidget* parent)
-    : QWidget(parent), input_(std::move(input)), lastTouch_(QDateTime::currentDateTimeUtc()) {
+BotStage::BotStage(UiKit& kit, Input input, QWidget* parent)
+    : QWidget(parent), kit_(kit), input_(std::move(input)), timeScale_(input_.timeScale > 0 ? input_.timeScale : 1),
+      lastTouch_(QDateTime::currentDateTimeUtc()) {
     content_ = new QWidget(this);
     auto* stack = new QVBoxLayout(content_);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -106,7 +100,7 @@ BotStage::BotStage(Input input, QWidget* parent)
             style.fullWidth = false;
             actionButton_ = new QLActionButton(style, false, *input_.action, [this] {
                 ++celebrated_;
-                Haptics::shared().success();
+                kit_.haptics().success();
             }, buttons_);
             buttonStack->addWidget(actionButton_, 0, Qt::AlignHCenter);
         }
@@ -132,7 +126,7 @@ BotStage::BotStage(Input input, QWidget* parent)
     bot.animated = true;
     bot.tappable = true;
     bot.motionSeed = input_.key + QStringLiteral(".stage");
-    bot_ = new BotView(bot, this);
+    bot_ = new BotView(kit_, bot, this);
     // Room above and around the square for flips, hops and wearables.
     bot_->setOverflow(int(std::ceil(0.45 * input_.size)));
     botFade_ = new QGraphicsOpacityEffect(bot_);
@@ -155,7 +149,7 @@ double BotStage::botOffset() const {
 }
 
 double BotStage::botScale() const {
-    if (QLMotion::systemReduceMotion() || LowPower::isEnabled()) return 1;
+    if (slow()) return 1;
     return 0.9 + 0.1 * rise_;
 }
 
@@ -215,7 +209,7 @@ void BotStage::hideEvent(QHideEvent* event) {
 
 void BotStage::after(double seconds, std::function<void()> next) {
     const quint64 run = run_;
-    QTimer::singleShot(int(std::round(seconds * 1000 / timeScale())), this, [this, run, next = std::move(next)] {
+    QTimer::singleShot(int(std::round(seconds * 1000 / timeScale_)), this, [this, run, next = std::move(next)] {
         if (run == run_) next();
     });
 }
@@ -241,7 +235,7 @@ void BotStage::entrance() {
 
 void BotStage::nudgeWait(double interval) {
     after(interval, [this, interval] {
-        const double sinceTouch = lastTouch_.msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0 * timeScale();
+        const double sinceTouch = lastTouch_.msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0 * timeScale_;
         if (sinceTouch < interval) {
             nudgeWait(interval);  // the user is busy with the stage
             return;

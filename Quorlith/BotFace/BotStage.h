@@ -11,6 +11,7 @@
 #include <optional>
 
 class BotView;
+class UiKit;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QVBoxLayout;
@@ -38,19 +39,18 @@ public:
         bool nudges = true;
         bool isError = false;  // callers mark failure stages; the stage draws them alike
         double centerAt = 0.34;
+        double timeScale = 1;  // the entrance and the nudges wait this many times less (demos, tests)
     };
 
-    explicit BotStage(Input input, QWidget* parent = nullptr);
+    BotStage(UiKit& kit, Input input, QWidget* parent = nullptr);
     ~BotStage() override;
 
     // Reduce motion or low power, read afresh.
-    [[nodiscard]] static bool slow();
+    [[nodiscard]] bool slow() const;
     // Centre of the content: y = max(size, h × centerAt + 0.6 × size).
     [[nodiscard]] static double centreY(double height, double centerAt, double size);
     // The finger's direction for a touch at (x, y) on a stage w × h, each component in -1 ... 1.
     [[nodiscard]] static QPointF fingerDirection(QPointF touch, double width, double height, double centerAt);
-    // Tests: run every wait of the entrance and the nudges this many times faster.
-    static void setTimeScaleForTesting(double scale);
 
     // State, for tests.
     [[nodiscard]] bool risen() const { return risen_; }
@@ -94,7 +94,9 @@ private:
     void setHop(int hop);
     void watchChildren(QObject* object);
 
+    UiKit& kit_;
     Input input_;
+    double timeScale_;
     bool risen_ = false;
     bool textShown_ = false;
     bool buttonShown_ = false;

@@ -2,11 +2,11 @@
 
 #include "Quorlith/BotFace/Bot3DView.h"
 #include "Quorlith/BotFace/FrameClock.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/BotFace/IsolatedBotHost.h"
 #include "Quorlith/BotFace/LayerFace.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Platform/Haptics.h"
-#include "Quorlith/Platform/LowPower.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -77,7 +77,7 @@ BotMotion& BotMotionHolder::motion(const QString& seed) {
 // ---------------------------------------------------------------------------------------------
 // Bot view
 
-BotView::BotView(const BotViewInput& input, QWidget* parent) : QWidget(parent), input_(input) {
+BotView::BotView(UiKit& kit, const BotViewInput& input, QWidget* parent) : QWidget(parent), kit_(kit), input_(input) {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(botViewAccessibleFactory);
         return true;
@@ -141,7 +141,7 @@ BotMotionTier BotView::tier(const BotViewInput& input) {
     return input.size >= 40 && (input.playful || input.tappable) ? BotMotionTier::hero : BotMotionTier::row;
 }
 
-bool BotView::calm() { return QLMotion::systemReduceMotion() || LowPower::isEnabled(); }
+bool BotView::calm() const { return kit_.calm(); }
 
 BotBakeFlags BotView::bakeFlags() const {
     BotBakeFlags flags;
@@ -193,7 +193,7 @@ void BotView::handleChanges(const BotViewInput& old) {
 
 void BotView::tapped() {
     ++taps_;
-    Haptics::shared().impact(Haptics::Impact::Light, 0.8);
+    kit_.haptics().impact(Haptics::Impact::Light, 0.8);
     BotTrick trick = BotTrick::blink;
     if (!calm()) {
         if (taps_ % 4 != 0) {
@@ -203,7 +203,7 @@ void BotView::tapped() {
                                                 BotTrick::sideSpin};
             trick = bigs[QRandomGenerator::system()->bounded(4)];
             ++bigTaps_;
-            Haptics::shared().impact(Haptics::Impact::Soft, 1.0);
+            kit_.haptics().impact(Haptics::Impact::Soft, 1.0);
         }
     }
     poke_ = BotTrickTrigger::make(trick);
@@ -254,7 +254,7 @@ void BotView::chooseFace() {
         break;
     case Face::layer: {
         if (!layerFace_) {
-            layerFace_ = new BotLayerFace(this);
+            layerFace_ = new BotLayerFace(kit_, this);
             layerFace_->show();
         }
         BotLayerInput layerInput;
@@ -286,7 +286,7 @@ void BotView::chooseFace() {
         liveInput.hero = motionTier == BotMotionTier::hero;
         liveInput.follow = input_.follow;
         if (!isolated_) {
-            liveFace_ = new BotLiveFace(driver);
+            liveFace_ = new BotLiveFace(kit_.frames(), driver);
             isolated_ = new BotIsolated(side, liveFace_, this);
             isolated_->show();
         }
@@ -447,12 +447,13 @@ void BotView::checkVisibility() {
 // ---------------------------------------------------------------------------------------------
 // Live face
 
-BotLiveFace::BotLiveFace(BotMotion* driver, QWidget* parent) : QWidget(parent), driver_(driver) {
+BotLiveFace::BotLiveFace(FrameClock& clock, BotMotion* driver, QWidget* parent)
+    : QWidget(parent), clock_(clock), driver_(driver) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-BotLiveFace::~BotLiveFace() { FrameClock::shared().unsubscribe(this); }
+BotLiveFace::~BotLiveFace() { clock_.unsubscribe(this); }
 
 void BotLiveFace::setInput(const Input& input, BotMotion* driver) {
     input_ = input;
@@ -461,20 +462,20 @@ void BotLiveFace::setInput(const Input& input, BotMotion* driver) {
     update();
 }
 
-bool BotLiveFace::isTicking() const { return FrameClock::shared().isSubscribed(this); }
+bool BotLiveFace::isTicking() const { return clock_.isSubscribed(this); }
 
 void BotLiveFace::updateTicking() {
     const bool run = !input_.paused && driver_;
     if (run == isTicking()) return;
     if (run) {
-        FrameClock::shared().subscribe(this, [this](double) {
+        clock_.subscribe(this, [this](double) {
             const BotDate now = botDateNow();
             if (input_.interval && now - lastFrame_ < *input_.interval) return;
             step(now);
             update();
         });
     } else {
-        FrameClock::shared().unsubscribe(this);
+        clock_.unsubscribe(this);
     }
 }
 

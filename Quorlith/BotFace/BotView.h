@@ -15,6 +15,8 @@
 class BotIsolated;
 class BotLayerFace;
 class BotLiveFace;
+class FrameClock;
+class UiKit;
 
 // How much a bot moves: the fullest motion, ordinary motion, or a still face.
 enum class BotMotionTier { hero, row, still };
@@ -62,7 +64,7 @@ class BotView final : public QWidget {
 public:
     enum class Face { pinnedEyes, pinnedTrick, still, layer, live };
 
-    explicit BotView(const BotViewInput& input = {}, QWidget* parent = nullptr);
+    explicit BotView(UiKit& kit, const BotViewInput& input = {}, QWidget* parent = nullptr);
     ~BotView() override;
 
     // A new set of inputs, as a caller re-evaluating its view hands them over.
@@ -75,7 +77,7 @@ public:
 
     // The tier rule, the bake flags and the calm condition (reduce motion or low power, read afresh).
     [[nodiscard]] static BotMotionTier tier(const BotViewInput& input);
-    [[nodiscard]] static bool calm();
+    [[nodiscard]] bool calm() const;
     [[nodiscard]] BotMotionTier tier() const { return tier(input_); }
     [[nodiscard]] BotBakeFlags bakeFlags() const;
     [[nodiscard]] QString seed() const { return input_.motionSeed.value_or(input_.key); }
@@ -139,6 +141,7 @@ private:
     void updateAccessibility();
     void placeChild();
 
+    UiKit& kit_;
     BotViewInput input_;
     BotMotionHolder holder_;
     int taps_ = 0;
@@ -177,7 +180,7 @@ public:
         std::optional<QPointF> follow;
     };
 
-    BotLiveFace(BotMotion* driver, QWidget* parent = nullptr);
+    BotLiveFace(FrameClock& clock, BotMotion* driver, QWidget* parent = nullptr);
     ~BotLiveFace() override;
 
     void setInput(const Input& input, BotMotion* driver);
@@ -192,6 +195,7 @@ protected:
 
 private:
     void updateTicking();
+    FrameClock& clock_;
     Input input_;
     BotMotion* driver_;
     BotDate lastFrame_ = botDistantPast;

@@ -22,13 +22,8 @@ QHash<QString, QString> textsOnly(const Map& map) {
 
 }  // namespace
 
-FaceStore::FaceStore(Preferences* preferences, QObject* parent)
-    : QObject(parent), codes_(readCodes(preferences ? *preferences : appPreferences())) {}
-
-FaceStore& FaceStore::shared() {
-    static FaceStore* store = new FaceStore();  // lives for the whole process
-    return *store;
-}
+FaceStore::FaceStore(const Preferences& preferences, QObject* parent)
+    : QObject(parent), codes_(readCodes(preferences)) {}
 
 QHash<QString, QString> FaceStore::readCodes(const Preferences& preferences) {
     // Preferences offers typed readers for single values only; a dictionary is read from the same

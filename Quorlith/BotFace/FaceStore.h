@@ -12,11 +12,8 @@ class Preferences;
 class FaceStore final : public QObject {
     Q_OBJECT
 public:
-    // Reads the codes from `preferences` (the application's store when none is given).
-    explicit FaceStore(Preferences* preferences = nullptr, QObject* parent = nullptr);
-
-    // The one store of the process, made on first use (GUI thread).
-    [[nodiscard]] static FaceStore& shared();
+    // Reads the codes from `preferences` (the application's suite).
+    explicit FaceStore(const Preferences& preferences, QObject* parent = nullptr);
 
     [[nodiscard]] const QHash<QString, QString>& codes() const { return codes_; }
     // Replaces the codes; notifies only when they differ.

@@ -4,12 +4,7 @@
 
 #include <algorithm>
 
-FrameClock& FrameClock::shared() {
-    static FrameClock* clock = new FrameClock;  // lives as long as the process
-    return *clock;
-}
-
-FrameClock::FrameClock(QObject* parent) : QObject(parent) {
+FrameClock::FrameClock(Time time, QObject* parent) : QObject(parent), time_(std::move(time)) {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(16);
     connect(&timer_, &QTimer::timeout, this, &FrameClock::fire);
@@ -46,9 +41,11 @@ int FrameClock::subscriberCount() const { return int(subscribers_.size()); }
 
 void FrameClock::tickNow() { fire(); }
 
+double FrameClock::mediaTimeNow() { return mediaTime(); }
+
 void FrameClock::fire() {
     ++frames_;
-    const double now = mediaTime();
+    const double now = this->now();
     // A tick may subscribe or unsubscribe faces: walk a copy.
     const auto current = subscribers_;
     for (const auto& sub : current) {

@@ -14,9 +14,14 @@ class FrameClock final : public QObject {
     Q_OBJECT
 public:
     using Tick = std::function<void(double now)>;
+    // Seconds on a monotonic clock; the faces' layers and bakes are timed on it.
+    using Time = std::function<double()>;
 
-    // The clock of the GUI thread, made on first use.
-    [[nodiscard]] static FrameClock& shared();
+    // `time` replaces the media clock (a test's own clock, a recording); none means mediaTime().
+    explicit FrameClock(Time time = {}, QObject* parent = nullptr);
+
+    // The time the faces are drawn at now.
+    [[nodiscard]] double now() const { return time_ ? time_() : mediaTimeNow(); }
 
     // Calls `tick` on every frame (every `divider`-th frame: 2 runs a face at half rate) until
     // unsubscribed or until `owner` is destroyed. Subscribing again replaces the earlier entry.
@@ -32,7 +37,7 @@ public:
     void tickNow();
 
 private:
-    explicit FrameClock(QObject* parent = nullptr);
+    static double mediaTimeNow();
     void fire();
 
     struct Subscriber {
@@ -40,6 +45,7 @@ private:
         Tick tick;
         int divider = 1;
     };
+    Time time_;
     QTimer timer_;
     std::vector<Subscriber> subscribers_;
     quint64 frames_ = 0;

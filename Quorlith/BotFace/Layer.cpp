@@ -6,17 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-std::optional<double>& pinnedTime() {
-    static std::optional<double> pinned;
-    return pinned;
-}
-
-}  // namespace
-
 double mediaTime() {
-    if (pinnedTime()) return *pinnedTime();
+    // Started once and never changed: every reader shares one origin.
     static const QElapsedTimer clock = [] {
         QElapsedTimer timer;
         timer.start();
@@ -27,7 +18,6 @@ double mediaTime() {
     return 1.0 + double(clock.nsecsElapsed()) / 1e9;
 }
 
-void setMediaTimeForTesting(std::optional<double> seconds) { pinnedTime() = seconds; }
 
 // ---------------------------------------------------------------------------------------------
 // LayerAnimation
@@ -136,8 +126,8 @@ std::unique_ptr<Layer> Layer::removeFromSuperlayer() {
     return nullptr;
 }
 
-void Layer::addAnimation(LayerAnimation animation, const QString& key) {
-    if (!animation.beginTime) animation.beginTime = currentTime();
+void Layer::addAnimation(LayerAnimation animation, const QString& key, std::optional<double> globalNow) {
+    if (!animation.beginTime) animation.beginTime = globalNow ? localTime(*globalNow) : 0.0;
     removeAnimation(key);
     animations_.push_back({key, std::move(animation)});
 }

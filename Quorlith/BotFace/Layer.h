@@ -25,10 +25,9 @@ class QPainter;
 // parent of a root being mediaTime(). Stopping a root (speed 0, timeOffset = its current time)
 // freezes every animation below it at its exact value; restarting it continues from there.
 
-// Seconds on the process's monotonic clock (the global time space of every root layer).
+// Seconds on the process's monotonic clock (the global time space of every root layer, unless the
+// host's frame clock was given another one).
 [[nodiscard]] double mediaTime();
-// Tests: pin mediaTime() to a value (nullopt returns to the real clock).
-void setMediaTimeForTesting(std::optional<double> seconds);
 
 // What an animation drives. Transform animations carry channel values and build the matrix from
 // the interpolated values through `transform`, so rotations of a full turn keep their spin; the
@@ -102,7 +101,9 @@ public:
     [[nodiscard]] const std::vector<std::unique_ptr<Layer>>& sublayers() const { return sublayers_; }
 
     // Animations by key. Adding under a key in use replaces that animation (and moves it last).
-    void addAnimation(LayerAnimation animation, const QString& key);
+    // An animation without a begin time begins at `globalNow` in this layer's time (at its time 0
+    // when no time is given).
+    void addAnimation(LayerAnimation animation, const QString& key, std::optional<double> globalNow = std::nullopt);
     void removeAnimation(const QString& key);
     void removeAllAnimations();
     [[nodiscard]] const LayerAnimation* animation(const QString& key) const;
@@ -111,16 +112,13 @@ public:
     // Time conversion.
     [[nodiscard]] double convertFromParent(double parentTime) const;
     [[nodiscard]] double localTime(double globalTime) const;  // through every superlayer
-    [[nodiscard]] double currentTime() const { return localTime(mediaTime()); }
 
     // Presentation values at a global time: the model with every animation that applies then.
     [[nodiscard]] QTransform presentationTransform(double globalTime) const;
     [[nodiscard]] double presentationOpacity(double globalTime) const;
-    [[nodiscard]] QTransform presentationTransform() const { return presentationTransform(mediaTime()); }
     // The channel values behind the presentation transform: those of the last transform animation
     // that applies, else `transformValues`.
     [[nodiscard]] std::vector<double> presentationTransformValues(double globalTime) const;
-    [[nodiscard]] double presentationOpacity() const { return presentationOpacity(mediaTime()); }
 
     // Draws the tree at a global time through the painter's current transform and opacity, and
     // drops animations that have finished and are removed on completion.

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-BotLayerFace::BotLayerFace(QWidget* parent) : QWidget(parent), view_(new BotLayerView(this)) {
+BotLayerFace::BotLayerFace(UiKit& kit, QWidget* parent) : QWidget(parent), view_(new BotLayerView(kit, this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

@@ -9,7 +9,7 @@
 class BotLayerFace final : public QWidget {
     Q_OBJECT
 public:
-    explicit BotLayerFace(QWidget* parent = nullptr);
+    explicit BotLayerFace(UiKit& kit, QWidget* parent = nullptr);
 
     void setInput(const BotLayerInput& input);
     [[nodiscard]] BotLayerView* view() const { return view_; }

@@ -1,7 +1,9 @@
 #include "Quorlith/BotFace/LayerHostView.h"
 
+#include "Quorlith/BotFace/BotBakeCache.h"
 #include "Quorlith/BotFace/FrameClock.h"
 #include "Quorlith/BotFace/LayerRig.h"
+#include "Quorlith/BotFace/UiKit.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -48,7 +50,8 @@ bool differentId(const auto& now, const auto& before) {
 
 }  // namespace
 
-BotLayerView::BotLayerView(QWidget* parent) : QWidget(parent) {
+BotLayerView::BotLayerView(UiKit& kit, QWidget* parent)
+    : QWidget(parent), clock_(kit.frames()), bakes_(kit.bakes()) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     // The application being hidden (or suspended) holds every face's clock.
@@ -60,10 +63,12 @@ BotLayerView::BotLayerView(QWidget* parent) : QWidget(parent) {
 
 BotLayerView::~BotLayerView() {
     // A background bake still running finishes, fills the cache and finds this view gone.
-    FrameClock::shared().unsubscribe(this);
+    clock_.unsubscribe(this);
 }
 
-double BotLayerView::rootTime() const { return rig_ ? rig_->root()->currentTime() : mediaTime(); }
+double BotLayerView::now() const { return clock_.now(); }
+
+double BotLayerView::rootTime() const { return rig_ ? rig_->root()->localTime(now()) : now(); }
 
 QString BotLayerView::bakeKey(const BotLayerInput& input) const {
     return ::bakeKey(input.seed, input.flags, input.look.shape, rig_ ? rig_->wearsMouth() : false,
@@ -89,7 +94,7 @@ void BotLayerView::apply(const BotLayerInput& next) {
         return;
     }
     if (old->flags != next.flags) {
-        rig_->startAmbient(next.flags, phase_);
+        rig_->startAmbient(next.flags, phase_, now());
         changeFlags(next, old->flags);
     }
     if (differentId(next.poke, old->poke)) playOnce(next, Action::poke);
@@ -116,7 +121,7 @@ void BotLayerView::rebuild(const BotLayerInput& input) {
         showFrozen(input);
     } else {
         startLoop(input, rootTime());
-        rig_->startAmbient(input.flags, phase_);
+        rig_->startAmbient(input.flags, phase_, now());
         applyPause();
     }
     update();
@@ -137,7 +142,7 @@ void BotLayerView::startLoop(const BotLayerInput& input, double t) {
     ++bakeGeneration_;  // an earlier background bake may still land in the cache, but not here
     bakingKey_.reset();
     const QString key = bakeKey(input);
-    if (BotBakePtr cached = BotBakeCache::shared().cachedBake(key)) {
+    if (BotBakePtr cached = bakes_.cachedBake(key)) {
         loopBake_ = cached;
         loopBegin_ = t;
         if (rig_) applyLoop(*cached, t, *rig_);
@@ -161,10 +166,14 @@ void BotLayerView::bakeInBackground(const BotLayerInput& input, const QString& k
     QPointer<BotLayerView> self(this);
     const bool mouth = rig_ ? rig_->wearsMouth() : false;
     const bool glasses = rig_ ? rig_->wearsGlasses() : false;
-    bakeLoopAsync(input.seed, input.flags, input.look.shape, mouth, glasses)
-        .then(QCoreApplication::instance(), [self, generation, key, input](BotBake bake) {
+    // The cache outlives the view: a bake that lands after the view went still fills it (and one that
+    // lands after the kit went is dropped). The continuation's context must outlive every bake (Qt
+    // asserts that it still lives), so it is the application.
+    QPointer<BotBakeCache> cache(&bakes_);
+    bakes_.bakeLoop(input.seed, input.flags, input.look.shape, mouth, glasses)
+        .then(QCoreApplication::instance(), [self, cache, generation, key, input](BotBake bake) {
             auto shared = std::make_shared<const BotBake>(std::move(bake));
-            BotBakeCache::shared().storeBake(shared, key);  // always, even when nobody shows it now
+            if (cache) cache->storeBake(shared, key);  // always, even when nobody shows it now
             if (!self || generation != self->bakeGeneration_) return;
             self->bakingKey_.reset();
             if (self->bakeKey(self->input_.value_or(input)) != key) return;
@@ -194,7 +203,7 @@ void BotLayerView::changeFlags(const BotLayerInput& input, const BotBakeFlags& f
 
 void BotLayerView::playOnce(const BotLayerInput& input, Action action) {
     if (!rig_) {
-        startLoop(input, mediaTime());
+        startLoop(input, now());
         return;
     }
     if (layerPaused_) {
@@ -215,14 +224,14 @@ void BotLayerView::installOnce(const BotLayerInput& input, const OnceBake& once)
     ++oneOffs_;
     onceEnd_ = now + once.bake.duration;
     const QString key = bakeKey(input);
-    BotBakePtr loop = BotBakeCache::shared().cachedBake(key);
+    BotBakePtr loop = bakes_.cachedBake(key);
     if (loop) {
         loopBake_ = loop;
         loopBegin_ = onceEnd_;
-        applyOnce(once.bake, loop.get(), now, *rig_);
+        applyOnce(once.bake, loop.get(), now, this->now(), *rig_);
     } else {
         loopBake_.reset();
-        applyOnce(once.bake, nullptr, now, *rig_);
+        applyOnce(once.bake, nullptr, now, this->now(), *rig_);
         // A bake of the same key already under way will install itself; else start one.
         if (bakingKey_ != key) {
             ++bakeGeneration_;
@@ -234,11 +243,16 @@ void BotLayerView::installOnce(const BotLayerInput& input, const OnceBake& once)
 }
 
 std::optional<double> BotLayerView::sinceBig(double now) const {
+    return sinceBig(loopBake_.get(), loopBegin_, onceBigAt_, now);
+}
+
+std::optional<double> BotLayerView::sinceBig(const BotBake* loop, double loopBegin, std::optional<double> onceBigAt,
+                                             double now) {
     std::optional<double> fromOnce;
-    if (onceBigAt_) fromOnce = now - *onceBigAt_;
-    if (loopBake_ && now > loopBegin_ && loopBake_->duration > 0) {
-        const double pos = std::fmod(now - loopBegin_, loopBake_->duration);
-        for (auto it = loopBake_->bigs.rbegin(); it != loopBake_->bigs.rend(); ++it) {
+    if (onceBigAt) fromOnce = now - *onceBigAt;
+    if (loop && now > loopBegin && loop->duration > 0) {
+        const double pos = std::fmod(now - loopBegin, loop->duration);
+        for (auto it = loop->bigs.rbegin(); it != loop->bigs.rend(); ++it) {
             if (*it <= pos) {
                 const double sinceLoop = pos - *it;
                 return fromOnce ? std::min(sinceLoop, *fromOnce) : sinceLoop;
@@ -246,12 +260,6 @@ std::optional<double> BotLayerView::sinceBig(double now) const {
         }
     }
     return fromOnce;
-}
-
-void BotLayerView::setLoopStateForTesting(BotBakePtr loop, double begin, std::optional<double> onceBigAt) {
-    loopBake_ = std::move(loop);
-    loopBegin_ = begin;
-    onceBigAt_ = onceBigAt;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -286,7 +294,7 @@ void BotLayerView::applyPause() {
 
 void BotLayerView::stopClock() {
     Layer* root = rig_->root();
-    const double t = root->currentTime();
+    const double t = root->localTime(now());
     root->speed = 0;
     root->timeOffset = t;
 }
@@ -297,28 +305,28 @@ void BotLayerView::restartClock() {
     root->speed = 1;
     root->timeOffset = 0;
     root->beginTime = 0;
-    root->beginTime = root->currentTime() - t0;
+    root->beginTime = root->localTime(now()) - t0;
 }
 
-bool BotLayerView::isTicking() const { return FrameClock::shared().isSubscribed(this); }
+bool BotLayerView::isTicking() const { return clock_.isSubscribed(this); }
 
 void BotLayerView::updateTicking() {
-    const bool run = rig_ && !layerPaused_ && rig_->root()->isAnimating(mediaTime());
+    const bool run = rig_ && !layerPaused_ && rig_->root()->isAnimating(now());
     if (run == isTicking()) return;
     if (run) {
         // Small faces move little per frame; half the rate is plenty for them.
         const int divider = input_ && input_->size <= 24 ? 2 : 1;
         QPointer<BotLayerView> self(this);
-        FrameClock::shared().subscribe(
+        clock_.subscribe(
             this,
             [self](double now) {
                 if (!self) return;
                 self->update();
-                if (!self->rig_ || !self->rig_->root()->isAnimating(now)) FrameClock::shared().unsubscribe(self.data());
+                if (!self->rig_ || !self->rig_->root()->isAnimating(now)) self->clock_.unsubscribe(self.data());
             },
             divider);
     } else {
-        FrameClock::shared().unsubscribe(this);
+        clock_.unsubscribe(this);
         update();
     }
 }
@@ -386,7 +394,7 @@ void BotLayerView::paintEvent(QPaintEvent*) {
         painter.scale(displayScale_, displayScale_);
         painter.translate(-width() / 2.0, -height() / 2.0);
     }
-    rig_->root()->render(painter, mediaTime());
+    rig_->root()->render(painter, now());
 }
 
 void BotLayerView::setDisplayScale(double scale) {

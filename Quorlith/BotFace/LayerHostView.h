@@ -10,8 +10,11 @@
 #include <memory>
 #include <optional>
 
+class BotBakeCache;
 class BotRig;
+class FrameClock;
 class QWindow;
+class UiKit;
 
 // What the layer face is to show.
 struct BotLayerInput {
@@ -38,7 +41,8 @@ public:
     // A one-off action run on a bake's motion.
     enum class Action { poke, trick, event, attention };
 
-    explicit BotLayerView(QWidget* parent = nullptr);
+    // The kit's frame clock times and repaints the face; its cache keeps the loop bakes.
+    explicit BotLayerView(UiKit& kit, QWidget* parent = nullptr);
     ~BotLayerView() override;
 
     void apply(const BotLayerInput& input);
@@ -46,6 +50,10 @@ public:
 
     // Seconds since the bot's last big trick at a root time, or none.
     [[nodiscard]] std::optional<double> sinceBig(double now) const;
+    // The same over a loop that began at `loopBegin` (searching its current repetition) and the
+    // root time of the last big one-off.
+    [[nodiscard]] static std::optional<double> sinceBig(const BotBake* loop, double loopBegin,
+                                                        std::optional<double> onceBigAt, double now);
     // The loop cache key of an input for this view's rig.
     [[nodiscard]] QString bakeKey(const BotLayerInput& input) const;
 
@@ -70,8 +78,6 @@ public:
     // An extra scale about the centre over the face.
     void setDisplayScale(double scale);
 
-    // Tests: set the loop state that sinceBig reads.
-    void setLoopStateForTesting(BotBakePtr loop, double begin, std::optional<double> onceBigAt);
 
 Q_SIGNALS:
     // A loop bake was installed (after the placeholder).
@@ -100,6 +106,10 @@ private:
     void watchWindow();
     [[nodiscard]] bool hidden() const;
 
+    [[nodiscard]] double now() const;
+
+    FrameClock& clock_;
+    BotBakeCache& bakes_;
     std::unique_ptr<BotRig> rig_;
     std::optional<BotLayerInput> input_;
     double phase_ = 0;

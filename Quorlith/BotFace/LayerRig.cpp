@@ -78,7 +78,6 @@ QImage BotPartImages::image(const QString& key, const QSizeF& frame, double scal
 int BotPartImages::count() { return int(partImages().size()); }
 bool BotPartImages::contains(const QString& key) { return partImages().contains(key); }
 void BotPartImages::clear() { partImages().clear(); }
-void BotPartImages::insertForTesting(const QString& key, const QImage& image) { partImages().insert(key, image); }
 
 // ---------------------------------------------------------------------------------------------
 // Geometry
@@ -396,7 +395,7 @@ void BotRig::addTrack(const BotTrack& track, const BotRole& role, Layer* target,
     if (opacityAnim) target->addAnimation(std::move(*opacityAnim), opacityKey);
 }
 
-void BotRig::startAmbient(const BotBakeFlags& flags, double phase) {
+void BotRig::startAmbient(const BotBakeFlags& flags, double phase, double globalNow) {
     for (Layer* ambient : {bob, breathe, driftX, driftY}) ambient->removeAllAnimations();
     if (flags.calm) return;
     const double s = size_;
@@ -412,7 +411,7 @@ void BotRig::startAmbient(const BotBakeFlags& flags, double phase) {
         // Every bot loops in step with the wall clock, shifted by its own phase.
         const double cycles = now / period + loopPhase / twoPi;
         anim.timeOffset = (cycles - std::floor(cycles)) * period;
-        target->addAnimation(std::move(anim), QStringLiteral("n"));
+        target->addAnimation(std::move(anim), QStringLiteral("n"), globalNow);
     };
     loop(breathe, LayerKeyPath::Scale, 4.0, 0.6 * phase, [](double v) { return 1.0075 + 0.0075 * v; });
     loop(driftX, LayerKeyPath::TranslationX, 7.3, phase, [s](double v) { return 0.012 * s * v; });
@@ -445,9 +444,9 @@ void applyLoop(const BotBake& loop, double beginTime, BotRig& rig) {
     }
 }
 
-void applyOnce(const BotBake& once, const BotBake* loop, double now, BotRig& rig) {
+void applyOnce(const BotBake& once, const BotBake* loop, double now, double globalNow, BotRig& rig) {
     rig.ensureKinds(loop ? once.kinds.united(loop->kinds) : once.kinds);
-    const double global = mediaTime();
+    const double global = globalNow;
     struct Start {
         BotRole role;
         Layer* layer;

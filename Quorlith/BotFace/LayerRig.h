@@ -85,7 +85,7 @@ public:
 
     // Replaces the ambient loops (breathing, drift, bob) for the flags; none when calm, no bob
     // when busy or not playful.
-    void startAmbient(const BotBakeFlags& flags, double phase);
+    void startAmbient(const BotBakeFlags& flags, double phase, double globalNow);
 
     // The transform of a role from its values (in channel order) at rig size s.
     [[nodiscard]] static QTransform roleTransform(const BotRole& role, std::span<const double> values, double size);
@@ -113,7 +113,8 @@ private:
 };
 
 // The part images every rig shares, by key; emptied when a new image arrives while it holds more
-// than 400. GUI thread only.
+// than 400. GUI thread only. A memo of the kit's own drawings: an image depends on its key alone, so
+// one table for the process can never show one face's state in another.
 class BotPartImages final {
 public:
     static constexpr int flushAbove = 400;
@@ -126,8 +127,6 @@ public:
     [[nodiscard]] static int count();
     [[nodiscard]] static bool contains(const QString& key);
     static void clear();
-    // Tests: store an image under a key as a rendered one would be.
-    static void insertForTesting(const QString& key, const QImage& image);
 };
 
 // Installs a loop bake on the rig: posed at the first key of every track, looping from beginTime
@@ -136,4 +135,5 @@ void applyLoop(const BotBake& loop, double beginTime, BotRig& rig);
 // Installs a one-off starting at `now` (root time) from what shows on screen, followed without a
 // gap by the loop when there is one. Without a loop the face rests on the one-off's last frame
 // until a loop is installed.
-void applyOnce(const BotBake& once, const BotBake* loop, double now, BotRig& rig);
+// `globalNow` is the same moment on the host's clock (what shows on screen is read there).
+void applyOnce(const BotBake& once, const BotBake* loop, double now, double globalNow, BotRig& rig);

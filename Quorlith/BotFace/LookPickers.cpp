@@ -130,15 +130,15 @@ void BotLookCell::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------------
 // Shape picker
 
-BotShapePicker::BotShapePicker(const QString& shape, const QString& hex, QWidget* parent)
-    : QWidget(parent), shape_(shape), hex_(hex), grid_(makeGrid(this, 52, 72)) {
+BotShapePicker::BotShapePicker(Haptics& haptics, const QString& shape, const QString& hex, QWidget* parent)
+    : QWidget(parent), haptics_(haptics), shape_(shape), hex_(hex), grid_(makeGrid(this, 52, 72)) {
     rebuild(false);
 }
 
 void BotShapePicker::setShape(const QString& shape) {
     if (shape == shape_) return;
     shape_ = shape;
-    Haptics::shared().selection();
+    haptics_.selection();
     rebuild(true);
     Q_EMIT shapeChanged(shape_);
 }
@@ -172,15 +172,15 @@ void BotShapePicker::rebuild(bool animated) {
 // ---------------------------------------------------------------------------------------------
 // Colour picker
 
-BotColorPicker::BotColorPicker(const QString& color, QWidget* parent)
-    : QWidget(parent), color_(color), grid_(makeGrid(this, 40, 72)) {
+BotColorPicker::BotColorPicker(Haptics& haptics, const QString& color, QWidget* parent)
+    : QWidget(parent), haptics_(haptics), color_(color), grid_(makeGrid(this, 40, 72)) {
     rebuild();
 }
 
 void BotColorPicker::setColor(const QString& color) {
     if (color == color_) return;
     color_ = color;
-    Haptics::shared().selection();
+    haptics_.selection();
     rebuild();
     Q_EMIT colorChanged(color_);
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QWidget>
 
+class Haptics;
 class QGridLayout;
 class QVariantAnimation;
 
@@ -48,7 +49,7 @@ private:
 class BotShapePicker final : public QWidget {
     Q_OBJECT
 public:
-    explicit BotShapePicker(const QString& shape = {}, const QString& hex = {}, QWidget* parent = nullptr);
+    explicit BotShapePicker(Haptics& haptics, const QString& shape = {}, const QString& hex = {}, QWidget* parent = nullptr);
 
     [[nodiscard]] QString shape() const { return shape_; }
     void setShape(const QString& shape);
@@ -60,6 +61,7 @@ Q_SIGNALS:
 
 private:
     void rebuild(bool animated);
+    Haptics& haptics_;
     QString shape_;
     QString hex_;
     QGridLayout* grid_;
@@ -71,7 +73,7 @@ private:
 class BotColorPicker final : public QWidget {
     Q_OBJECT
 public:
-    explicit BotColorPicker(const QString& color = {}, QWidget* parent = nullptr);
+    explicit BotColorPicker(Haptics& haptics, const QString& color = {}, QWidget* parent = nullptr);
 
     [[nodiscard]] QString color() const { return color_; }
     void setColor(const QString& color);
@@ -82,6 +84,7 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    Haptics& haptics_;
     QString color_;
     QGridLayout* grid_;
     QList<BotLookCell*> cells_;

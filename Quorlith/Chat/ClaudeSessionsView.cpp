@@ -1,5 +1,6 @@
 #include "Quorlith/Chat/ClaudeSessionsView.h"
 
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/BotFace/BotLoadingPlaceholder.h"
 #include "Quorlith/Chat/InlineRenameField.h"
 #include "Quorlith/Chat/Rename.h"
@@ -228,7 +229,7 @@ void ClaudeSessionsView::rebuild() {
             statusLine_ = loadFailed;
             column_->addWidget(new QLText(loadFailed, QLFont::body(), QLText::Tone::secondary, 0));
         } else {
-            column_->addWidget(new BotLoading(look_, key_, 28), 0, Qt::AlignLeft);
+            column_->addWidget(new BotLoading(processUiKit(), look_, key_, 28), 0, Qt::AlignLeft);
         }
     } else if (sessions_->isEmpty()) {
         statusLine_ = noSessions;

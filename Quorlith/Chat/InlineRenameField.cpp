@@ -1,6 +1,7 @@
 #include "Quorlith/Chat/InlineRenameField.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/QLUnderlinedField.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -11,23 +12,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace {
-
-// The field with its underline: 6 above and below the text, a 1-px line in the ink colour at the bottom.
-class UnderlinedField final : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QLineEdit::paintEvent(event);
-        QPainter painter(this);
-        painter.fillRect(QRectF(0, height() - 1, width(), 1), Color::ink());
-    }
-};
-
-}
-
 InlineRenameField::InlineRenameField(const QString& start, std::function<void(const QString&)> commit,
                                      std::function<void()> cancel, QWidget* parent)
     : QWidget(parent), start_(start), commit_(std::move(commit)), cancel_(std::move(cancel)) {
@@ -35,7 +19,7 @@ InlineRenameField::InlineRenameField(const QString& start, std::function<void(co
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
 
-    field_ = new UnderlinedField(this);
+    field_ = new QLUnderlinedField(QLUnderlinedField::Line::ink, this);
     field_->setObjectName(QStringLiteral("rename.field"));
     field_->setPlaceholderText(QStringLiteral("Name"));
     field_->setFont(QLFont::subheadline(QFont::DemiBold));

@@ -1,10 +1,19 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 
-#include "Quorlith/Design/DesktopSettings.h"
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QThread>
 
 namespace {
 
-bool darkNow() { return DesktopSettings::instance().dark(); }
+// The desktop settings keep the application palette in the appearance in force (its window colour
+// is the adaptive background); off the GUI thread, or without an application, it is light.
+bool darkNow() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread()) return false;
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
 
 QColor hex(const char* text, double opacity = 1.0) {
     QColor color(QString::fromLatin1(text));

@@ -3,7 +3,7 @@
 #include <QColor>
 
 // The adaptive colours: each resolves to its light or its dark value by the appearance in force when
-// it is asked (DesktopSettings), so a paint routine that asks while painting follows a live switch.
+// it is asked (the application palette, which DesktopSettings keeps in step), so a paint routine that asks while painting follows a live switch.
 //
 //   name                    light      dark       opacity
 //   adaptiveBackground      #FFFFFF    #000000    1

@@ -62,17 +62,24 @@ QPalette adaptivePalette(bool dark) {
 
 }
 
-DesktopSettings& DesktopSettings::instance() {
-    static DesktopSettings* settings = new DesktopSettings;
-    return *settings;
-}
-
-DesktopSettings::DesktopSettings() {
+DesktopSettings::DesktopSettings(const QStringList& launchArguments, QObject* parent) : QObject(parent) {
     if (auto* app = QCoreApplication::instance()) {
-        moveToThread(app->thread());
-        // Watching starts on the GUI thread once the event loop runs.
+        app->setProperty(launchReduceMotionProperty, launchArguments.contains(QStringLiteral("-QLReduceMotion")));
+        publishReduceMotion();
+        // Watching starts once the event loop runs.
         QMetaObject::invokeMethod(this, [this] { watchPortal(); }, Qt::QueuedConnection);
     }
+}
+
+DesktopSettings::~DesktopSettings() {
+    if (auto* app = QCoreApplication::instance()) {
+        app->setProperty(systemReduceMotionProperty, QVariant());
+        app->setProperty(launchReduceMotionProperty, QVariant());
+    }
+}
+
+void DesktopSettings::publishReduceMotion() {
+    if (auto* app = QCoreApplication::instance()) app->setProperty(systemReduceMotionProperty, reduceMotion());
 }
 
 bool DesktopSettings::dark() const {
@@ -124,6 +131,7 @@ void DesktopSettings::announceAppearance(bool before) {
 }
 
 void DesktopSettings::announceReduceMotion(bool before) {
+    publishReduceMotion();
     const bool now = reduceMotion();
     if (now != before) Q_EMIT reduceMotionChanged(now);
 }

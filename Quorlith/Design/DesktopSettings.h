@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 
 #include <atomic>
 #include <optional>
@@ -9,10 +10,24 @@
 // and reduced motion, read from the desktop portal's settings over D-Bus and followed live. Without a
 // portal the appearance falls back to the lightness of the application palette and motion is not
 // reduced. Changes repaint every widget.
+//
+// What it finds is handed to the application, where the kit's free helpers read it while painting
+// and animating: the appearance as the application palette (the adaptive colours follow the
+// palette's lightness), reduced motion as a property of the application object. One object of this
+// class per process (the UI kit's) keeps them; without one, colours follow the palette and nothing
+// is reduced.
 class DesktopSettings final : public QObject {
     Q_OBJECT
 public:
-    [[nodiscard]] static DesktopSettings& instance();
+    // The application properties the motion helpers read: the desktop's reduce-motion setting, and
+    // the launch argument "-QLReduceMotion" (a bool each).
+    static constexpr const char* systemReduceMotionProperty = "quorlith.systemReduceMotion";
+    static constexpr const char* launchReduceMotionProperty = "quorlith.launchReduceMotion";
+
+    // `launchArguments` are the process's arguments (the gallery and tests pass their own); the
+    // portal is watched once the event loop runs.
+    explicit DesktopSettings(const QStringList& launchArguments, QObject* parent = nullptr);
+    ~DesktopSettings() override;
 
     // Dark appearance now (an override wins, then the portal, then the palette's lightness).
     [[nodiscard]] bool dark() const;
@@ -33,8 +48,8 @@ Q_SIGNALS:
     void reduceMotionChanged(bool reduce);
 
 private:
-    DesktopSettings();
     void watchPortal();
+    void publishReduceMotion();
     void readPortal(const QString& group, const QString& key);
     void setPortalDark(std::optional<bool> dark);
     void setPortalReduceMotion(std::optional<bool> reduce);

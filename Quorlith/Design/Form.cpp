@@ -1,7 +1,7 @@
 #include "Quorlith/Design/Form.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Rows.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
@@ -85,7 +85,7 @@ void keepColoured(QLabel* label, QLText::Tone tone) {
         label->setPalette(palette);
     };
     apply();
-    QObject::connect(&DesktopSettings::instance(), &DesktopSettings::appearanceChanged, label, apply);
+    new AppearanceWatch(label, apply);
 }
 
 }
@@ -105,7 +105,7 @@ QLForm::QLForm(QWidget* parent) : QScrollArea(parent), column_(new QWidget), sec
     setWidget(page);
 
     applyTint();
-    connect(&DesktopSettings::instance(), &DesktopSettings::appearanceChanged, this, [this] { applyTint(); });
+    new AppearanceWatch(this, [this] { applyTint(); });
 }
 
 void QLForm::applyTint() {
@@ -190,7 +190,7 @@ QLPicker::QLPicker(const QString& title, const QList<Choice>& choices, const QVa
         control_->setPalette(palette);
     };
     apply();
-    connect(&DesktopSettings::instance(), &DesktopSettings::appearanceChanged, this, apply);
+    new AppearanceWatch(this, apply);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -26,9 +26,6 @@ constexpr std::array<double, 10> dampings = {0.82, 0.88, 0.86, 0.84, 0.86, 0.92,
 // The settle threshold: a spring is done once it stays this close to its target.
 constexpr double settleTolerance = 0.001;
 
-QMutex argumentsLock;
-std::optional<QStringList> argumentsOverride;
-
 // QEasingCurve takes a plain function pointer without context, so each distinct spring gets one of a
 // fixed set of functions, each reading its own slot. Slots are written once, before their function is
 // handed out, and never change afterwards.
@@ -153,7 +150,10 @@ Animation easeOut(double seconds) {
     return animation;
 }
 
-bool systemReduceMotion() { return DesktopSettings::instance().reduceMotion(); }
+bool systemReduceMotion() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->property(DesktopSettings::systemReduceMotionProperty).toBool();
+}
 
 bool reduceMotion(bool systemSetting, const QStringList& arguments) {
     return systemSetting || arguments.contains(QStringLiteral("-QLReduceMotion"));
@@ -161,17 +161,8 @@ bool reduceMotion(bool systemSetting, const QStringList& arguments) {
 
 bool reduceMotion() {
     if (systemReduceMotion()) return true;
-    QStringList arguments;
-    {
-        QMutexLocker lock(&argumentsLock);
-        arguments = argumentsOverride ? *argumentsOverride : QCoreApplication::arguments();
-    }
-    return reduceMotion(false, arguments);
-}
-
-void setLaunchArgumentsForTesting(std::optional<QStringList> arguments) {
-    QMutexLocker lock(&argumentsLock);
-    argumentsOverride = std::move(arguments);
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->property(DesktopSettings::launchReduceMotionProperty).toBool();
 }
 
 Animation spring(double response, double damping) {

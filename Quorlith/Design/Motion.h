@@ -65,13 +65,11 @@ struct Animation {
 
 // The desktop's own reduce-motion setting, as the desktop settings report it now.
 [[nodiscard]] bool systemReduceMotion();
-// True under the desktop's setting, or when a launch argument is exactly "-QLReduceMotion". Read
-// afresh on every call.
+// True under the desktop's setting, or when a launch argument given to the desktop settings is
+// exactly "-QLReduceMotion". Read afresh on every call.
 [[nodiscard]] bool reduceMotion();
 // The same rule over given inputs (the whole argument must match; "-QLReduceMotion=1" does not).
 [[nodiscard]] bool reduceMotion(bool systemSetting, const QStringList& arguments);
-// Replaces the process's arguments for reduceMotion() (tests); nothing restores the real ones.
-void setLaunchArgumentsForTesting(std::optional<QStringList> arguments);
 
 // The spring a control builds for its own state change: the spring, or the 0.18 s ease-in-out when
 // reduceMotion() is true.

@@ -1,10 +1,5 @@
 #include "Quorlith/Platform/Haptics.h"
 
-Haptics& Haptics::shared() {
-    static Haptics* instance = new Haptics;  // lives as long as the process
-    return *instance;
-}
-
 Haptics::Haptics(QObject* parent) : QObject(parent) {}
 
 void Haptics::selection() {

@@ -9,7 +9,7 @@ class Haptics final : public QObject {
 public:
     enum class Impact { Light, Soft };
 
-    [[nodiscard]] static Haptics& shared();
+    explicit Haptics(QObject* parent = nullptr);
 
     void selection();
     void impact(Impact kind, double intensity);
@@ -25,7 +25,6 @@ Q_SIGNALS:
     void played();
 
 private:
-    explicit Haptics(QObject* parent = nullptr);
     int selections_ = 0;
     int lightImpacts_ = 0;
     int softImpacts_ = 0;

@@ -24,18 +24,13 @@ constexpr Endpoint endpoints[] = {
 
 }  // namespace
 
-LowPower& LowPower::shared() {
-    static LowPower* instance = new LowPower;  // lives as long as the process
-    return *instance;
+LowPower::LowPower(bool watch, QObject* parent) : QObject(parent) {
+    if (watch) readProfile();
 }
-
-bool LowPower::isEnabled() { return shared().enabled(); }
-
-LowPower::LowPower(QObject* parent) : QObject(parent) { readProfile(); }
 
 bool LowPower::enabled() const { return override_.value_or(saver_); }
 
-void LowPower::setOverrideForTesting(std::optional<bool> value) {
+void LowPower::setOverride(std::optional<bool> value) {
     const bool before = enabled();
     override_ = value;
     if (enabled() != before) Q_EMIT changed(enabled());

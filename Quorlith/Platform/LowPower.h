@@ -10,19 +10,18 @@
 class LowPower final : public QObject {
     Q_OBJECT
 public:
-    [[nodiscard]] static LowPower& shared();
-    // Shorthand for shared().enabled().
-    [[nodiscard]] static bool isEnabled();
+    // Reads the daemon's profile now (when `watch`) and follows it; without `watch` it stays off
+    // unless forced.
+    explicit LowPower(bool watch = true, QObject* parent = nullptr);
 
     [[nodiscard]] bool enabled() const;
-    // Tests: force the answer (nullopt returns to the daemon's).
-    void setOverrideForTesting(std::optional<bool> value);
+    // Forces the answer (screenshots, tests); nullopt returns to the daemon's.
+    void setOverride(std::optional<bool> value);
 
 Q_SIGNALS:
     void changed(bool enabled);
 
 private:
-    explicit LowPower(QObject* parent = nullptr);
     void readProfile();
     void setProfile(const QString& profile);
 

@@ -1,6 +1,7 @@
 #include "Quorlith/Shell/AppModel.h"
 
 #include "Quorlith/BotFace/FaceStore.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Wire/ChatRecords.h"
@@ -37,7 +38,7 @@ std::optional<QString> overrideColor(const QString& color) {
 }
 
 std::optional<BotFace> storedFace(const QString& key) {
-    const auto& codes = FaceStore::shared().codes();
+    const auto& codes = processUiKit().faces().codes();
     const auto found = codes.constFind(key);
     if (found == codes.constEnd()) return std::nullopt;
     return BotFace::fromCode(*found);

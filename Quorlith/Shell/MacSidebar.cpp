@@ -1,5 +1,6 @@
 #include "Quorlith/Shell/MacSidebar.h"
 
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Chat/AskStore.h"
 #include "Quorlith/Chat/ServerChats.h"
@@ -421,7 +422,7 @@ void MacSidebar::rebuild() {
             input.look = row.look;
             input.key = row.key;
             input.size = row.kind == Row::Kind::mainBot ? 24 : 22;
-            auto* face = new BotView(input, content);
+            auto* face = new BotView(processUiKit(), input, content);
             face->setAttribute(Qt::WA_TransparentForMouseEvents);
             line->addWidget(face);
             auto* name = label(row.title, row.kind == Row::Kind::mainBot ? QLFont::body(QFont::DemiBold) : QLFont::body(), content);

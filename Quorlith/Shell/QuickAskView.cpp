@@ -5,7 +5,8 @@
 #include "Quorlith/Chat/LiveTextBook.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/ButtonStyle.h"
-#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Spinner.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Notices.h"
@@ -47,7 +48,7 @@ QuickAskView::QuickAskView(AppModel& model, AskStore& store, QWidget* parent)
         if (const auto shown = answer(); shown && shown->id == id) refresh();
     });
     connect(&model_, &AppModel::changed, this, &QuickAskView::refreshFace);
-    connect(&DesktopSettings::instance(), &DesktopSettings::appearanceChanged, this, &QuickAskView::refresh);
+    new AppearanceWatch(this, [this] { refresh(); });
     // The field takes the keyboard each time the panel shows.
     connect(&Notices::instance(), &Notices::posted, this, [this](const QString& name) {
         if (name == QuickAsk::shownNotice) field_->setFocus(Qt::OtherFocusReason);
@@ -64,7 +65,7 @@ void QuickAskView::setupContent() {
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    face_ = new BotView({}, this);
+    face_ = new BotView(processUiKit(), {}, this);
     face_->setFixedSize(faceSize, faceSize);
     header->addWidget(face_, 0, Qt::AlignVCenter);
     field_ = new QPlainTextEdit(this);

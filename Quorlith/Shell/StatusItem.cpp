@@ -2,7 +2,7 @@
 
 #include "Quorlith/Chat/AskStore.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Shell/CommandPalette.h"
 #include "Quorlith/Shell/MacMainWindow.h"
@@ -55,8 +55,7 @@ MacStatusItem::MacStatusItem(DeskStatus& desk, MacUpdater& updater, MenuBarView:
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
     });
-    connect(&DesktopSettings::instance(), &DesktopSettings::appearanceChanged, this,
-            [this] { tray_->setIcon(menuBarIcon()); });
+    new AppearanceWatch(this, [this] { tray_->setIcon(menuBarIcon()); });
     tray_->show();
 }
 

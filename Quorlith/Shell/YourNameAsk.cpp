@@ -1,7 +1,9 @@
 #include "Quorlith/Shell/YourNameAsk.h"
 
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/QLUnderlinedField.h"
 #include "Quorlith/Design/CapsuleButton.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -16,25 +18,6 @@
 #include <QPointer>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-// The text field with a half-pixel separator line along its bottom edge.
-class UnderlinedField final : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QLineEdit::paintEvent(event);
-        QPainter painter(this);
-        painter.setPen(QPen(Color::separator(), 0.5));
-        const qreal y = height() - 0.25;
-        painter.drawLine(QPointF(0, y), QPointF(width(), y));
-    }
-};
-
-}
 
 YourNameAsk::YourNameAsk(AppModel& model, NameSync& sync, QWidget* parent) : QDialog(parent), model_(model), sync_(sync) {
     setObjectName(QStringLiteral("nameAsk"));
@@ -56,7 +39,7 @@ void YourNameAsk::setupContent() {
     input.key = main ? main->roleKey() : QStringLiteral("ops");
     input.size = 64;
     input.animated = true;
-    face_ = new BotView(input, this);
+    face_ = new BotView(processUiKit(), input, this);
     face_->setObjectName(QStringLiteral("nameAsk.face"));
     column->addWidget(face_, 0, Qt::AlignHCenter);
 
@@ -77,7 +60,7 @@ void YourNameAsk::setupContent() {
     hint->setPalette(hintPalette);
     column->addWidget(hint);
 
-    field_ = new UnderlinedField(this);
+    field_ = new QLUnderlinedField(QLUnderlinedField::Line::hairline, this);
     field_->setObjectName(QStringLiteral("nameAsk.field"));
     field_->setPlaceholderText(QStringLiteral("Your first name"));
     field_->setFrame(false);

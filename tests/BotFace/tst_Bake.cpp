@@ -1,4 +1,5 @@
 #include "Quorlith/BotFace/BakedAnimation.h"
+#include "Quorlith/BotFace/BotBakeCache.h"
 #include "tests/support/TestMain.h"
 
 #include <QThread>
@@ -426,7 +427,6 @@ private Q_SLOTS:
         QVERIFY(!cache.cachedBake(QStringLiteral("k0")));
         QCOMPARE(cache.keys().front(), QStringLiteral("k1"));
         QCOMPARE(cache.cachedBake(QStringLiteral("k96"))->duration, 96.0);
-        QCOMPARE(&BotBakeCache::shared(), &BotBakeCache::shared());
     }
 
     void asyncLoopBakeMatches() {
@@ -442,29 +442,28 @@ private Q_SLOTS:
     void heldLoopBakesStartOnRelease() {
         const BotBakeFlags calm = makeFlags(false, false, true, false);
         const BotBakeFlags busy = makeFlags(true, false, false, false);
-        holdLoopBakes(true);
-        QFuture<BotBake> first = bakeLoopAsync(QStringLiteral("held"), calm, BotShapeKind::gem, false, false);
-        QFuture<BotBake> second = bakeLoopAsync(QStringLiteral("held"), busy, BotShapeKind::gem, true, false);
-        QThread::msleep(200);
-        const bool ranWhileHeld = first.isFinished() || second.isFinished();
-        holdLoopBakes(false);
-        QVERIFY(!ranWhileHeld);
-        QVERIFY(!loopBakesHeld());
+        BotBakeCache cache;
+        cache.holdLoopBakes(true);
+        QFuture<BotBake> first = cache.bakeLoop(QStringLiteral("held"), calm, BotShapeKind::gem, false, false);
+        QFuture<BotBake> second = cache.bakeLoop(QStringLiteral("held"), busy, BotShapeKind::gem, true, false);
+        QCOMPARE(cache.waitingBakes(), 2);  // nothing went to the thread pool
+        QVERIFY(!first.isFinished() && !second.isFinished());
+        cache.holdLoopBakes(false);
+        QVERIFY(!cache.loopBakesHeld());
+        QCOMPARE(cache.waitingBakes(), 0);
         QVERIFY(waitUntilFinished(first));
         QVERIFY(waitUntilFinished(second));
         QVERIFY(first.result().tracks == bakeLoop(QStringLiteral("held"), calm, BotShapeKind::gem, false, false).tracks);
         QVERIFY(second.result().tracks == bakeLoop(QStringLiteral("held"), busy, BotShapeKind::gem, true, false).tracks);
         // Released, a bake starts at once again.
-        QFuture<BotBake> later = bakeLoopAsync(QStringLiteral("later"), calm, BotShapeKind::gem, false, false);
+        QFuture<BotBake> later = cache.bakeLoop(QStringLiteral("later"), calm, BotShapeKind::gem, false, false);
+        QCOMPARE(cache.waitingBakes(), 0);
         QVERIFY(waitUntilFinished(later));
     }
 
 private:
     static bool waitUntilFinished(QFuture<BotBake>& future) {
-        QElapsedTimer watchdog;
-        watchdog.start();
-        while (!future.isFinished() && watchdog.elapsed() < 30000) QThread::msleep(5);
-        return future.isFinished();
+        return QTest::qWaitFor([&future] { return future.isFinished(); }, 30000);
     }
 };
 

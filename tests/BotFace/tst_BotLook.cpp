@@ -345,7 +345,7 @@ private Q_SLOTS:
 
     void readsTextCodes() {
         storeFaces(QVariantMap{{"ops", "f1.round.smile"}, {"bot-2", "f1"}});
-        FaceStore store;
+        FaceStore store(appPreferences());
         QCOMPARE(store.codes().size(), 2);
         QCOMPARE(store.codes().value("ops"), QStringLiteral("f1.round.smile"));
     }
@@ -360,13 +360,13 @@ private Q_SLOTS:
     void missingOrOddValuesGiveAnEmptyStore() {
         QFETCH(QVariant, stored);
         if (stored.isValid()) storeFaces(stored);
-        FaceStore store;
+        FaceStore store(appPreferences());
         QVERIFY(store.codes().isEmpty());
     }
 
     void setterNotifiesOnlyOnChange() {
         storeFaces(QVariantMap{{"ops", "f1"}});
-        FaceStore store;
+        FaceStore store(appPreferences());
         QSignalSpy spy(&store, &FaceStore::changed);
         store.setCodes({{"ops", "f1"}});
         QCOMPARE(spy.count(), 0);

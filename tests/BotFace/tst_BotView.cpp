@@ -1,9 +1,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/FrameClock.h"
 #include "Quorlith/BotFace/LayerFace.h"
-#include "Quorlith/Design/DesktopSettings.h"
-#include "Quorlith/Platform/Haptics.h"
-#include "Quorlith/Platform/LowPower.h"
+#include "tests/BotFace/KitTest.h"
 #include "tests/support/TestMain.h"
 
 #include <QAccessible>
@@ -32,11 +30,8 @@ Q_DECLARE_METATYPE(BotMotionTier)
 class BotViewTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { Haptics::shared().resetCounters(); }
-    void cleanup() {
-        DesktopSettings::instance().setReduceMotionOverride(false);
-        LowPower::shared().setOverrideForTesting(std::nullopt);
-    }
+    void init() { kit = makeTestKit(); }
+    void cleanup() { kit.reset(); }
 
     void tierRule_data() {
         QTest::addColumn<double>("size");
@@ -72,7 +67,7 @@ private Q_SLOTS:
         in.playful = playful;
         if (override >= 0) in.tierOverride = BotMotionTier(override);
         QVERIFY(BotView::tier(in) == tier);
-        BotView view(in);
+        BotView view(*kit, in);
         QCOMPARE(view.face() == BotView::Face::still, tier == BotMotionTier::still);
     }
 
@@ -80,18 +75,18 @@ private Q_SLOTS:
         BotViewInput in = input();
         in.lively = true;
         in.animated = false;
-        QVERIFY(BotView(in).bakeFlags().playful);
+        QVERIFY(BotView(*kit, in).bakeFlags().playful);
         in = input();
         in.playful = true;
         in.tierOverride = BotMotionTier::still;
-        BotView still(in);
+        BotView still(*kit, in);
         QVERIFY(!still.bakeFlags().playful);
         QVERIFY(still.face() == BotView::Face::still);
         in = input(40);
         in.tappable = true;
         in.busy = true;
         in.restEyes = BotEyes{BotEyeKind::swirl, BotEyeKind::swirl};
-        const BotBakeFlags flags = BotView(in).bakeFlags();
+        const BotBakeFlags flags = BotView(*kit, in).bakeFlags();
         QVERIFY(flags.hero && flags.busy && !flags.playful && !flags.calm);
         QCOMPARE(flags.restEyes, in.restEyes);
     }
@@ -100,14 +95,14 @@ private Q_SLOTS:
         BotViewInput in = input();
         in.pinnedEyes = BotEyes{BotEyeKind::heart, BotEyeKind::wide};
         in.pinnedTrick = std::make_pair(BotTrick::backflip, 0.5);
-        BotView pinned(in);
+        BotView pinned(*kit, in);
         QVERIFY(pinned.face() == BotView::Face::pinnedEyes);  // pinned eyes win over a pinned trick
         QCOMPARE(pinned.stillPose().eyes, *in.pinnedEyes);
         QCOMPARE(pinned.stillPose().fromEyes, *in.pinnedEyes);
         QCOMPARE(pinned.stillPose().yaw, 0.0);
 
         in.pinnedEyes.reset();
-        BotView trick(in);
+        BotView trick(*kit, in);
         QVERIFY(trick.face() == BotView::Face::pinnedTrick);
         BotPose expected;
         trick.motion().applyTrick(BotTrick::backflip, expected, 0.575, true, botDateNow());
@@ -116,10 +111,10 @@ private Q_SLOTS:
         QCOMPARE(trick.stillPose().eyes, (BotEyes{BotEyeKind::happy, BotEyeKind::happy}));
 
         in.pinnedTrick.reset();
-        QVERIFY(BotView(in).face() == BotView::Face::layer);
-        QVERIFY(BotView(in).layerFace());
+        QVERIFY(BotView(*kit, in).face() == BotView::Face::layer);
+        QVERIFY(BotView(*kit, in).layerFace());
         in.follow = QPointF(0.2, 0);
-        BotView live(in);
+        BotView live(*kit, in);
         QVERIFY(live.face() == BotView::Face::live);
         QVERIFY(live.liveFace());
         QVERIFY(live.liveFace()->parentWidget()->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -128,7 +123,7 @@ private Q_SLOTS:
     void tapsPlaySmallTricksThenABigOne() {
         BotViewInput in = input();
         in.tappable = true;
-        BotView view(in);
+        BotView view(*kit, in);
         for (int i = 1; i <= 5; ++i) {
             view.tapped();
             QVERIFY(view.poke());
@@ -139,8 +134,8 @@ private Q_SLOTS:
         }
         QCOMPARE(view.taps(), 5);
         QCOMPARE(view.bigTaps(), 1);
-        QCOMPARE(Haptics::shared().lightImpactCount(), 5);
-        QCOMPARE(Haptics::shared().softImpactCount(), 1);
+        QCOMPARE(kit->haptics().lightImpactCount(), 5);
+        QCOMPARE(kit->haptics().softImpactCount(), 1);
         // Each tap is a new trigger for the layer face.
         const QUuid last = view.poke()->id;
         view.tapped();
@@ -157,19 +152,19 @@ private Q_SLOTS:
     void calmTapsOnlyBlink() {
         QFETCH(bool, reduceMotion);
         QFETCH(bool, lowPower);
-        DesktopSettings::instance().setReduceMotionOverride(reduceMotion);
-        LowPower::shared().setOverrideForTesting(lowPower);
+        kit->desktop().setReduceMotionOverride(reduceMotion);
+        kit->lowPower().setOverride(lowPower);
         BotViewInput in = input();
         in.tappable = true;
         in.follow = QPointF(0, 0);
-        BotView view(in);
+        BotView view(*kit, in);
         QVERIFY(view.bakeFlags().calm);
         for (int i = 0; i < 8; ++i) {
             view.tapped();
             QVERIFY(view.poke()->trick == BotTrick::blink);
         }
         QCOMPARE(view.bigTaps(), 0);
-        QCOMPARE(Haptics::shared().softImpactCount(), 0);
+        QCOMPARE(kit->haptics().softImpactCount(), 0);
         // A trick trigger plays a blink too.
         view.motion().blinkStart.reset();
         view.setTrick(BotTrickTrigger::make(BotTrick::backflip));
@@ -180,7 +175,7 @@ private Q_SLOTS:
     void clicksTapOnlyWhenTappable() {
         BotViewInput in = input(48);
         in.tappable = true;
-        BotView view(in);
+        BotView view(*kit, in);
         view.resize(view.sizeHint());
         QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(24, 24));
         QCOMPARE(view.taps(), 1);
@@ -192,7 +187,7 @@ private Q_SLOTS:
         BotViewInput still = input(48);
         still.animated = false;
         still.tappable = true;
-        BotView stillView(still);
+        BotView stillView(*kit, still);
         stillView.tapped();
         QCOMPARE(stillView.taps(), 1);
         QVERIFY(stillView.poke());
@@ -200,13 +195,13 @@ private Q_SLOTS:
 
     void triggersReachTheMotionOnlyWhenFollowing() {
         BotViewInput in = input();
-        BotView layer(in);
+        BotView layer(*kit, in);
         layer.setAttention(QPointF(0.4, 0.2));
         QVERIFY(!layer.motion().pointAt.has_value());
         QCOMPARE(layer.layerFace()->view()->input()->attention, std::optional<QPointF>(QPointF(0.4, 0.2)));
 
         in.follow = QPointF(0.1, 0.1);
-        BotView live(in);
+        BotView live(*kit, in);
         live.setAttention(QPointF(3, -2));
         QCOMPARE(live.motion().pointAt, std::optional<QPointF>(QPointF(1, -1)));
         live.setTrick(BotTrickTrigger::make(BotTrick::nod));
@@ -222,7 +217,7 @@ private Q_SLOTS:
     void accessibility() {
         BotViewInput in = input();
         in.tappable = true;
-        BotView view(in);
+        BotView view(*kit, in);
         QCOMPARE(view.objectName(), QStringLiteral("bot.face"));
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&view);
         QVERIFY(face);
@@ -241,7 +236,7 @@ private Q_SLOTS:
         BotViewInput round = input();
         round.look.shape = BotShapeKind::circle;
         round.tappable = true;
-        BotView circle(round);
+        BotView circle(*kit, round);
         QCOMPARE(circle.accessibleName(), QStringLiteral("Face, Round"));
     }
 
@@ -251,7 +246,7 @@ private Q_SLOTS:
         area.resize(200, 200);
         auto* content = new QWidget;
         content->resize(180, 1000);
-        auto* view = new BotView(input(), content);
+        auto* view = new BotView(*kit, input(), content);
         view->move(60, 20);
         view->resize(64, 64);
         area.setWidget(content);
@@ -283,7 +278,7 @@ private Q_SLOTS:
         BotViewInput in = input();
         in.follow = QPointF(0.5, 0);
         QWidget window;
-        auto* view = new BotView(in, &window);
+        auto* view = new BotView(*kit, in, &window);
         view->resize(64, 64);
         QVERIFY(!view->liveFace()->isTicking());  // not on screen yet
         window.show();
@@ -295,6 +290,9 @@ private Q_SLOTS:
         window.hide();
         QVERIFY(!view->liveFace()->isTicking());
     }
+
+private:
+    std::unique_ptr<UiKit> kit;
 };
 
 QL_TEST(BotViewTest)

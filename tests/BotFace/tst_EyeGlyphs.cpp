@@ -189,14 +189,16 @@ private Q_SLOTS:
     }
 
     void lowPowerFollowsItsSource() {
-        LowPower& power = LowPower::shared();
-        power.setOverrideForTesting(true);
-        QVERIFY(LowPower::isEnabled());
-        power.setOverrideForTesting(false);
-        QVERIFY(!LowPower::isEnabled());
-        power.setOverrideForTesting(std::nullopt);
-        // No power-profiles daemon on this machine's system bus: off.
-        QVERIFY(!LowPower::isEnabled());
+        LowPower power(false);
+        QSignalSpy changed(&power, &LowPower::changed);
+        power.setOverride(true);
+        QVERIFY(power.enabled());
+        power.setOverride(false);
+        QVERIFY(!power.enabled());
+        power.setOverride(std::nullopt);
+        // Not watching the daemon: off.
+        QVERIFY(!power.enabled());
+        QCOMPARE(changed.count(), 2);
     }
 };
 

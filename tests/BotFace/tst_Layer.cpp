@@ -49,7 +49,6 @@ double angleOf(const QTransform& t) { return std::atan2(t.m12(), t.m11()); }
 class LayerTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { setMediaTimeForTesting(std::nullopt); }
 
     void presentationValuesMidAnimation_data() {
         QTest::addColumn<double>("at");
@@ -91,12 +90,11 @@ private Q_SLOTS:
     }
 
     void beginTimeDefaultsToAddTime() {
-        setMediaTimeForTesting(50.0);
         Layer layer;
         layer.addAnimation(opacityTrack({}, {0, 1}, 1, 0), QStringLiteral("a"));
         LayerAnimation open = opacityTrack({}, {0, 1}, 1, 0);
         open.beginTime.reset();
-        layer.addAnimation(open, QStringLiteral("b"));
+        layer.addAnimation(open, QStringLiteral("b"), 50.0);
         QCOMPARE(layer.animation(QStringLiteral("b"))->beginTime.value(), 50.0);
     }
 
@@ -226,19 +224,25 @@ private Q_SLOTS:
     }
 
     void frameClockRunsOnlyWithSubscribers() {
-        FrameClock& clock = FrameClock::shared();
+        double now = 7;
+        FrameClock clock([&now] { return now; });
+        double seen = 0;
         QObject a;
         int ticksA = 0;
         {
             QObject b;
             int ticksB = 0;
-            clock.subscribe(&a, [&](double) { ++ticksA; });
+            clock.subscribe(&a, [&](double at) {
+                ++ticksA;
+                seen = at;
+            });
             clock.subscribe(&b, [&](double) { ++ticksB; }, 2);
             QVERIFY(clock.isRunning());
             QCOMPARE(clock.intervalMs(), 16);
             for (int i = 0; i < 4; ++i) clock.tickNow();
             QCOMPARE(ticksA, 4);
             QCOMPARE(ticksB, 2);  // half rate
+            QCOMPARE(seen, 7.0);  // the clock's own time
         }
         QCOMPARE(clock.subscriberCount(), 1);  // b went away with its owner
         clock.unsubscribe(&a);

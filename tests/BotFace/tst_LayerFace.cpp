@@ -1,6 +1,7 @@
 #include "Quorlith/BotFace/FrameClock.h"
 #include "Quorlith/BotFace/LayerFace.h"
 #include "Quorlith/BotFace/LayerRig.h"
+#include "tests/BotFace/KitTest.h"
 #include "tests/support/TestMain.h"
 
 #include <QSignalSpy>
@@ -23,7 +24,7 @@ BotLayerInput busyInput(const QString& seed = QStringLiteral("ops")) {
 struct Shown {
     QWidget window;
     BotLayerView* view;
-    Shown() : view(new BotLayerView(&window)) {
+    explicit Shown(UiKit& kit) : view(new BotLayerView(kit, &window)) {
         window.resize(120, 120);
         view->setGeometry(28, 28, 64, 64);
         window.show();
@@ -42,11 +43,16 @@ bool waitForLoop(BotLayerView* view) {
 class LayerFaceTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { setMediaTimeForTesting(std::nullopt); }
+    // The faces run on the test's own clock, which moves only when a test moves it.
+    void init() {
+        now = mediaTime();
+        kit = makeTestKit([this] { return now; });
+    }
+    void cleanup() { kit.reset(); }
 
     void placeholderThenBackgroundLoop() {
-        BotBakeCache::shared().clear();
-        Shown shown;
+        kit->bakes().clear();
+        Shown shown(*kit);
         BotLayerView* view = shown.view;
         view->apply(busyInput(QStringLiteral("placeholder")));
         QCOMPARE(view->rigBuilds(), 1);
@@ -61,12 +67,12 @@ private Q_SLOTS:
         QVERIFY(waitForLoop(view));
         QVERIFY(!view->isBaking());
         QVERIFY(rig->eyes->animation(QStringLiteral("loop.t")));
-        QVERIFY(BotBakeCache::shared().cachedBake(view->bakeKey(busyInput(QStringLiteral("placeholder")))));
+        QVERIFY(kit->bakes().cachedBake(view->bakeKey(busyInput(QStringLiteral("placeholder")))));
         QVERIFY(view->isTicking());
     }
 
     void reuseOrRebuild() {
-        Shown shown;
+        Shown shown(*kit);
         BotLayerView* view = shown.view;
         const BotLayerInput input = busyInput();
         view->apply(input);
@@ -97,7 +103,7 @@ private Q_SLOTS:
     }
 
     void triggersPlayOncePerNewValue() {
-        Shown shown;
+        Shown shown(*kit);
         BotLayerView* view = shown.view;
         BotLayerInput input = busyInput();
         view->apply(input);
@@ -127,7 +133,7 @@ private Q_SLOTS:
     // New flags and a new trick in one update: the transition is installed, then replaced by the
     // trick's one-off.
     void trickOneOffWinsOverTransition() {
-        Shown shown;
+        Shown shown(*kit);
         BotLayerView* view = shown.view;
         BotLayerInput input = busyInput();
         view->apply(input);
@@ -146,44 +152,42 @@ private Q_SLOTS:
     }
 
     void sinceBigSearchesTheCurrentRepetition() {
-        BotLayerView view;
-        auto loop = std::make_shared<BotBake>();
-        loop->duration = 192;
-        loop->bigs = {10, 50};
-        view.setLoopStateForTesting(loop, 100, std::nullopt);
-        QCOMPARE(view.sinceBig(130).value(), 20.0);
-        QVERIFY(!view.sinceBig(105).has_value());
-        view.setLoopStateForTesting(loop, 100, 125.0);
-        QCOMPARE(view.sinceBig(130).value(), 5.0);
+        BotBake loop;
+        loop.duration = 192;
+        loop.bigs = {10, 50};
+        QCOMPARE(BotLayerView::sinceBig(&loop, 100, std::nullopt, 130).value(), 20.0);
+        QVERIFY(!BotLayerView::sinceBig(&loop, 100, std::nullopt, 105).has_value());
+        QCOMPARE(BotLayerView::sinceBig(&loop, 100, 125.0, 130).value(), 5.0);
+        QCOMPARE(BotLayerView::sinceBig(&loop, 100, std::nullopt, 100 + 192 + 60).value(), 10.0);  // next repetition
     }
 
     // Hiding the window stops the clock; showing it again resumes from the very same pose.
     void hiddenWindowPausesAndResumesAtTheSamePose() {
-        Shown shown;
+        Shown shown(*kit);
         BotLayerView* view = shown.view;
         view->apply(busyInput());
         QVERIFY(waitForLoop(view));
-        setMediaTimeForTesting(mediaTime() + 0.4);
+        now += 0.4;
         BotRig* rig = view->rig();
-        const auto before = rig->eyes->presentationTransformValues(mediaTime());
+        const auto before = rig->eyes->presentationTransformValues(now);
         shown.window.hide();
         QVERIFY(view->layerPaused());
         QVERIFY(!view->isTicking());
-        setMediaTimeForTesting(mediaTime() + 5);
-        QCOMPARE(rig->eyes->presentationTransformValues(mediaTime()), before);
+        now += 5;
+        QCOMPARE(rig->eyes->presentationTransformValues(now), before);
         shown.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
         QTRY_VERIFY(!view->layerPaused());
-        const auto resumed = rig->eyes->presentationTransformValues(mediaTime());
+        const auto resumed = rig->eyes->presentationTransformValues(now);
         QCOMPARE(resumed.size(), before.size());
         for (size_t i = 0; i < before.size(); ++i) QVERIFY(std::abs(resumed[i] - before[i]) < 1e-9);
-        setMediaTimeForTesting(mediaTime() + 0.3);  // the reading scan moves on again
-        QVERIFY(rig->eyes->presentationTransformValues(mediaTime()) != before);
+        now += 0.3;  // the reading scan moves on again
+        QVERIFY(rig->eyes->presentationTransformValues(now) != before);
         QVERIFY(view->isTicking());
     }
 
     void frozenPoseIsStill() {
-        Shown shown;
+        Shown shown(*kit);
         BotLayerView* view = shown.view;
         BotLayerInput input = busyInput();
         BotPose pose;
@@ -206,7 +210,7 @@ private Q_SLOTS:
     }
 
     void layerFacePassesClicksThrough() {
-        BotLayerFace face;
+        BotLayerFace face(*kit);
         BotLayerInput input = busyInput();
         input.size = 40;
         face.setInput(input);
@@ -216,6 +220,10 @@ private Q_SLOTS:
         // Never shown: no window, so its clock is stopped.
         QVERIFY(face.view()->layerPaused());
     }
+
+private:
+    double now = 0;
+    std::unique_ptr<UiKit> kit;
 };
 
 QL_TEST(LayerFaceTest)

@@ -30,11 +30,7 @@ BotTrack track(std::vector<double> times, int width, std::vector<double> values)
 class LayerRigTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { setMediaTimeForTesting(100.0); }
-    void cleanup() {
-        setMediaTimeForTesting(std::nullopt);
-        BotPartImages::clear();
-    }
+    void cleanup() { BotPartImages::clear(); }
 
     void partsDependOnSizeAndFace() {
         BotRig small(lookWith(BotShapeKind::circle, "f1.round.smile.glasses"), 30, 2);
@@ -83,7 +79,8 @@ private Q_SLOTS:
 
     void cacheEmptiesAboveFourHundred() {
         auto render = [](QPainter&, const QSizeF&) {};
-        for (int i = 0; i < 400; ++i) BotPartImages::insertForTesting(QString::number(i), QImage(1, 1, QImage::Format_ARGB32));
+        for (int i = 0; i < 400; ++i) (void)BotPartImages::image(QString::number(i), QSizeF(0.5, 0.5), 1, render);
+        QCOMPARE(BotPartImages::count(), 400);
         (void)BotPartImages::image(QStringLiteral("new"), QSizeF(1, 1), 2, render);
         QCOMPARE(BotPartImages::count(), 401);  // 400 held: simply added
         (void)BotPartImages::image(QStringLiteral("newer"), QSizeF(1, 1), 2, render);
@@ -172,16 +169,16 @@ private Q_SLOTS:
         BotRig rig(lookWith(BotShapeKind::circle), 64, 2);
         BotBakeFlags calm;
         calm.calm = true;
-        rig.startAmbient(calm, 0);
+        rig.startAmbient(calm, 0, 100);
         for (Layer* layer : {rig.bob, rig.breathe, rig.driftX, rig.driftY}) QVERIFY(layer->animationKeys().isEmpty());
         BotBakeFlags busyPlayful;
         busyPlayful.busy = busyPlayful.playful = true;
-        rig.startAmbient(busyPlayful, 1);
+        rig.startAmbient(busyPlayful, 1, 100);
         QVERIFY(rig.bob->animationKeys().isEmpty());
         QCOMPARE(rig.breathe->animationKeys(), QStringList{QStringLiteral("n")});
         BotBakeFlags playful;
         playful.playful = true;
-        rig.startAmbient(playful, 1);
+        rig.startAmbient(playful, 1, 100);
         const LayerAnimation* bob = rig.bob->animation(QStringLiteral("n"));
         QVERIFY(bob);
         QCOMPARE(bob->values.size(), size_t(49));
@@ -212,8 +209,7 @@ private Q_SLOTS:
         once.duration = 1.2;
         once.kinds.insert(BotEyeKind::pill);
         once.tracks.push_back({BotRole::Part::hopRot, track({0, 1}, 2, {0, 0, 0, 0})});
-        setMediaTimeForTesting(100.5);
-        applyOnce(once, &loop, 100.5, rig);
+        applyOnce(once, &loop, 100.5, 100.5, rig);
         Layer* heart = rig.kindL[size_t(BotEyeKind::heart)];
         QVERIFY(near(heart->presentationOpacity(100.5), 0.8, 1e-6));
         QVERIFY(near(heart->presentationOpacity(100.5 + 0.12), 0, 1e-6));
@@ -236,7 +232,7 @@ private Q_SLOTS:
         once.kinds.insert(BotEyeKind::pill);
         once.tracks.push_back({BotRole::Part::hopRot, track({0, 1}, 2, {0, 0, -0.05, 0})});
         once.last = last;
-        applyOnce(once, nullptr, 100, rig);
+        applyOnce(once, nullptr, 100, 100, rig);
         QVERIFY(near(rig.hopRot->presentationTransform(102).dy(), -0.05 * 64));
     }
 };

@@ -2,9 +2,7 @@
 #include "Quorlith/BotFace/BotStage.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/LookPickers.h"
-#include "Quorlith/Design/DesktopSettings.h"
-#include "Quorlith/Platform/Haptics.h"
-#include "Quorlith/Platform/LowPower.h"
+#include "tests/BotFace/KitTest.h"
 #include "tests/support/TestMain.h"
 
 #include <QAccessible>
@@ -15,7 +13,8 @@
 class LookPickersTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { Haptics::shared().resetCounters(); }
+    void init() { kit = makeTestKit(); }
+    void cleanup() { kit.reset(); }
 
     void shapeChoices_data() {
         QTest::addColumn<QString>("bound");
@@ -29,7 +28,7 @@ private Q_SLOTS:
         QFETCH(QString, bound);
         QFETCH(int, cells);
         QFETCH(int, selected);
-        BotShapePicker picker(bound, QStringLiteral("#4F7FD9"));
+        BotShapePicker picker(kit->haptics(), bound, QStringLiteral("#4F7FD9"));
         QCOMPARE(picker.cells().size(), cells);
         for (int i = 0; i < cells; ++i) {
             BotLookCell* cell = picker.cells()[i];
@@ -42,7 +41,7 @@ private Q_SLOTS:
     }
 
     void pressingAShapeSetsTheBinding() {
-        BotShapePicker picker(QStringLiteral("circle"), QStringLiteral("#4F7FD9"));
+        BotShapePicker picker(kit->haptics(), QStringLiteral("circle"), QStringLiteral("#4F7FD9"));
         picker.resize(400, 200);
         QSignalSpy changed(&picker, &BotShapePicker::shapeChanged);
         BotLookCell* cloud = picker.findChild<BotLookCell*>(QStringLiteral("look.face.cloud"));
@@ -50,7 +49,7 @@ private Q_SLOTS:
         QTest::mouseClick(cloud, Qt::LeftButton);
         QCOMPARE(picker.shape(), QStringLiteral("cloud"));
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(Haptics::shared().selectionCount(), 1);
+        QCOMPARE(kit->haptics().selectionCount(), 1);
         QVERIFY(cloud->isSelected());
         QTRY_COMPARE(cloud->selectionScale(), 1.04);  // grows on its spring
         QVERIFY(!picker.cells().first()->isSelected());
@@ -78,7 +77,7 @@ private Q_SLOTS:
         QFETCH(int, cells);
         QFETCH(QString, last);
         QFETCH(bool, lastSelected);
-        BotColorPicker picker(bound);
+        BotColorPicker picker(kit->haptics(), bound);
         QCOMPARE(picker.cells().size(), cells);
         QCOMPARE(picker.cells().last()->name(), last);
         QCOMPARE(picker.cells().last()->isSelected(), lastSelected);
@@ -90,26 +89,30 @@ private Q_SLOTS:
     }
 
     void pressingAColourSetsItsName() {
-        BotColorPicker picker(QStringLiteral("#9C4F9E"));
+        BotColorPicker picker(kit->haptics(), QStringLiteral("#9C4F9E"));
         QSignalSpy changed(&picker, &BotColorPicker::colorChanged);
         QTest::mouseClick(picker.findChild<BotLookCell*>(QStringLiteral("look.color.red")), Qt::LeftButton);
         QCOMPARE(picker.color(), QStringLiteral("red"));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(picker.cells().size(), 10);  // plum is no longer bound, so no longer offered
     }
+
+private:
+    std::unique_ptr<UiKit> kit;
 };
 
 class BotLoadingTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { DesktopSettings::instance().setReduceMotionOverride(false); }
+    void init() { kit = makeTestKit(); }
+    void cleanup() { kit.reset(); }
 
     void wordsAndAccessibility() {
-        BotLoading quiet(BotLook::defaultLook(u"ops"), QStringLiteral("ops"), 48);
+        BotLoading quiet(*kit, BotLook::defaultLook(u"ops"), QStringLiteral("ops"), 48);
         QCOMPARE(quiet.objectName(), QStringLiteral("bot.loading"));
         QCOMPARE(quiet.accessibleName(), QStringLiteral("Loading"));
         QVERIFY(!quiet.wordsLabel());
-        BotLoading worded(BotLook::defaultLook(u"ops"), QStringLiteral("ops"), 48, QStringLiteral("Reading your notes"));
+        BotLoading worded(*kit, BotLook::defaultLook(u"ops"), QStringLiteral("ops"), 48, QStringLiteral("Reading your notes"));
         QCOMPARE(worded.accessibleName(), QStringLiteral("Reading your notes"));
         QCOMPARE(worded.wordsLabel()->text(), QStringLiteral("Reading your notes"));
         QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&worded);
@@ -119,7 +122,7 @@ private Q_SLOTS:
     }
 
     void looksAroundEvery29Seconds() {
-        BotLoading loading(BotLook::defaultLook(u"ops"), QStringLiteral("ops"), 48);
+        BotLoading loading(*kit, BotLook::defaultLook(u"ops"), QStringLiteral("ops"), 48);
         loading.show();
         QVERIFY(QTest::qWaitForWindowExposed(&loading));
         QCOMPARE(loading.lookArounds(), 1);  // the first look starts at once
@@ -136,35 +139,27 @@ private Q_SLOTS:
     }
 
     void reducedMotionPulsesInstead() {
-        DesktopSettings::instance().setReduceMotionOverride(true);
-        BotLoading loading(BotLook::defaultLook(u"ops"), QStringLiteral("ops"), 48);
+        kit->desktop().setReduceMotionOverride(true);
+        BotLoading loading(*kit, BotLook::defaultLook(u"ops"), QStringLiteral("ops"), 48);
         loading.show();
         QVERIFY(QTest::qWaitForWindowExposed(&loading));
         QCOMPARE(loading.lookArounds(), 0);
         QVERIFY(!loading.bot()->input().trick.has_value());
         QVERIFY(loading.dimming());
-        double lowest = 1;
-        for (int i = 0; i < 20; ++i) {
-            QTest::qWait(50);
-            lowest = std::min(lowest, loading.botOpacity());
-            QVERIFY(loading.botOpacity() >= 0.55 - 1e-9);
-        }
-        QVERIFY(lowest < 0.8);
+        QTRY_VERIFY(loading.botOpacity() < 0.8);
+        QVERIFY(loading.botOpacity() >= 0.55 - 1e-9);
+        QTRY_VERIFY(loading.botOpacity() > 0.95);  // and back up
     }
+
+private:
+    std::unique_ptr<UiKit> kit;
 };
 
 class BotStageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() {
-        Haptics::shared().resetCounters();
-        BotStage::setTimeScaleForTesting(1);
-    }
-    void cleanup() {
-        DesktopSettings::instance().setReduceMotionOverride(false);
-        LowPower::shared().setOverrideForTesting(std::nullopt);
-        BotStage::setTimeScaleForTesting(1);
-    }
+    void init() { kit = makeTestKit(); }
+    void cleanup() { kit.reset(); }
 
     void geometryRules() {
         QCOMPARE(BotStage::centreY(600, 0.34, 96), 261.6);
@@ -173,8 +168,9 @@ private Q_SLOTS:
         QCOMPARE(BotStage::fingerDirection(QPointF(500 - 80, 0.34 * 600 + 100), 1000, 600, 0.34), QPointF(-0.5, 0.5));
     }
 
-    static BotStage::Input input(bool withAction = true) {
+    static BotStage::Input input(bool withAction = true, double timeScale = 1) {
         BotStage::Input in;
+        in.timeScale = timeScale;
         in.look = BotLook::defaultLook(u"ops");
         in.key = QStringLiteral("ops");
         in.size = 96;
@@ -190,8 +186,7 @@ private Q_SLOTS:
     }
 
     void entranceRevealsInOrderThenNudgesThreeTimes() {
-        BotStage::setTimeScaleForTesting(20);
-        BotStage stage(input());
+        BotStage stage(*kit, input(true, 20));
         stage.resize(600, 600);
         QVERIFY(!stage.risen() && !stage.textShown() && !stage.buttonShown());
         stage.show();
@@ -216,8 +211,7 @@ private Q_SLOTS:
     void touchesPostponeNudgesAndSteerTheGaze() {
         // A slower stage clock than the other cases: a busy machine must not stretch the gap between
         // two touches past the 6 s before a nudge.
-        BotStage::setTimeScaleForTesting(5);
-        BotStage stage(input());
+        BotStage stage(*kit, input(true, 5));
         stage.resize(1000, 600);
         stage.show();
         QVERIFY(QTest::qWaitForWindowExposed(&stage));
@@ -246,9 +240,9 @@ private Q_SLOTS:
     void slowStagesStayPut() {
         QFETCH(bool, reduceMotion);
         QFETCH(bool, lowPower);
-        DesktopSettings::instance().setReduceMotionOverride(reduceMotion);
-        LowPower::shared().setOverrideForTesting(lowPower);
-        BotStage stage(input());
+        kit->desktop().setReduceMotionOverride(reduceMotion);
+        kit->lowPower().setOverride(lowPower);
+        BotStage stage(*kit, input(true, 50));
         stage.resize(600, 600);
         QCOMPARE(stage.botOffset(), 0.0);  // no rise offset, no shrink
         QCOMPARE(stage.botScale(), 1.0);
@@ -259,16 +253,14 @@ private Q_SLOTS:
         QTest::mouseMove(&stage, QPoint(400, 400));
         QVERIFY(!stage.finger());  // dragging does not move the gaze
         QTest::mouseRelease(&stage, Qt::LeftButton, {}, QPoint(400, 400));
-        BotStage::setTimeScaleForTesting(50);
         QTest::qWait(600);
         QCOMPARE(stage.nudgeCount(), 0);
     }
 
     void noButtonsNoNudges() {
-        BotStage::setTimeScaleForTesting(20);
-        BotStage::Input in = input(false);
+        BotStage::Input in = input(false, 20);
         in.pointsAt = BotStage::Point::none;
-        BotStage stage(in);
+        BotStage stage(*kit, in);
         QVERIFY(!stage.buttons());
         stage.resize(600, 600);
         stage.show();
@@ -279,9 +271,9 @@ private Q_SLOTS:
         QCOMPARE(stage.nudgeCount(), 0);
 
         // Pointing at the composer without an action still nudges, looking down.
-        BotStage::Input composer = input(false);
+        BotStage::Input composer = input(false, 20);
         composer.pointsAt = BotStage::Point::composer;
-        BotStage pointing(composer);
+        BotStage pointing(*kit, composer);
         pointing.resize(600, 600);
         pointing.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pointing));
@@ -290,15 +282,18 @@ private Q_SLOTS:
     }
 
     void successCelebratesOnce() {
-        BotStage stage(input());
+        BotStage stage(*kit, input());
         stage.resize(600, 600);
         stage.show();
         QVERIFY(QTest::qWaitForWindowExposed(&stage));
         QVERIFY(stage.actionButton());
         QTest::mouseClick(stage.actionButton()->button(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(stage.celebrated(), 1, 3000);
-        QCOMPARE(Haptics::shared().successCount(), 1);
+        QCOMPARE(kit->haptics().successCount(), 1);
     }
+
+private:
+    std::unique_ptr<UiKit> kit;
 };
 
 QL_TEST(LookPickersTest)

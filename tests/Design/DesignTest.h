@@ -8,19 +8,17 @@
 #include <QWidget>
 #include <QtTest>
 
-// Puts the desktop settings and launch arguments the design kit reads into a known state, and back to
-// the desktop's own when it goes.
+// The desktop settings the design kit reads, in a known state (launch arguments included) for as
+// long as the environment lives, back to a light appearance when it goes.
 struct DesignEnvironment {
-    DesignEnvironment(bool systemReduce = false, const QStringList& arguments = {}, bool dark = false) {
-        DesktopSettings::instance().setReduceMotionOverride(systemReduce);
-        DesktopSettings::instance().setDarkOverride(dark);
-        QLMotion::setLaunchArgumentsForTesting(QStringList{QStringLiteral("Quorlith")} + arguments);
+    DesktopSettings settings;
+
+    explicit DesignEnvironment(bool systemReduce = false, const QStringList& arguments = {}, bool dark = false)
+        : settings(QStringList{QStringLiteral("Quorlith")} + arguments) {
+        settings.setReduceMotionOverride(systemReduce);
+        settings.setDarkOverride(dark);
     }
-    ~DesignEnvironment() {
-        DesktopSettings::instance().setReduceMotionOverride(std::nullopt);
-        DesktopSettings::instance().setDarkOverride(false);
-        QLMotion::setLaunchArgumentsForTesting(std::nullopt);
-    }
+    ~DesignEnvironment() { settings.setDarkOverride(false); }
 };
 
 // Presses (without releasing) and releases a button at its centre.

@@ -1,4 +1,5 @@
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Entrance.h"
 #include "Quorlith/Design/NumbersStrip.h"
 #include "Quorlith/Design/Text.h"
@@ -193,9 +194,10 @@ private Q_SLOTS:
     }
 
     void portalSettingsRepaintLive() {
-        DesktopSettings& settings = DesktopSettings::instance();
-        settings.setDarkOverride(std::nullopt);
-        settings.setReduceMotionOverride(std::nullopt);
+        DesktopSettings settings(QStringList{QStringLiteral("Quorlith")});
+        QObject owner;
+        int watched = 0;
+        new AppearanceWatch(&owner, [&watched] { ++watched; });
         QSignalSpy appearance(&settings, &DesktopSettings::appearanceChanged);
         settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
         QVERIFY(settings.dark());
@@ -205,12 +207,27 @@ private Q_SLOTS:
         QVERIFY(!settings.dark());
         QCOMPARE(Color::ink(), QColor(Qt::black));
         QCOMPARE(appearance.count(), 2);
+        QVERIFY(watched >= 2);  // widgets that colour themselves hear of each switch
 
         settings.applyPortalSetting(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), false);
         QVERIFY(QLMotion::systemReduceMotion());
         settings.applyPortalSetting(QStringLiteral("org.kde.kdeglobals.KDE"), QStringLiteral("AnimationDurationFactor"), 1.0);
         QVERIFY(!QLMotion::systemReduceMotion());
         settings.applyPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 0u);
+    }
+
+    // The launch argument reduces a control's springs, not the desktop's own switch; the settings
+    // take both with them when they go.
+    void launchArgumentReducesSprings() {
+        {
+            DesktopSettings settings(QStringList{QStringLiteral("Quorlith"), QStringLiteral("-QLReduceMotion")});
+            QVERIFY(QLMotion::reduceMotion());
+            QVERIFY(!QLMotion::systemReduceMotion());
+            QVERIFY(!QLMotion::spring(0.3, 0.8).isSpring);
+        }
+        QVERIFY(!QLMotion::reduceMotion());
+        DesktopSettings plain(QStringList{QStringLiteral("Quorlith"), QStringLiteral("-QLReduceMotion=1")});
+        QVERIFY(!QLMotion::reduceMotion());
     }
 };
 

@@ -1,0 +1,27 @@
+#include "Quorlith/BotFace/UiKit.h"
+
+#include "Quorlith/BotFace/BotBakeCache.h"
+#include "Quorlith/BotFace/FaceStore.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Platform/Haptics.h"
+#include "Quorlith/Platform/LowPower.h"
+#include "Quorlith/Platform/Preferences.h"
+
+#include <QCoreApplication>
+
+UiKit::UiKit(const Preferences& preferences, Options options)
+    : desktop_(std::make_unique<DesktopSettings>(options.launchArguments)),
+      lowPower_(std::make_unique<LowPower>(options.watchDesktop)),
+      haptics_(std::make_unique<Haptics>()),
+      frames_(std::make_unique<FrameClock>(std::move(options.time))),
+      faces_(std::make_unique<FaceStore>(preferences)),
+      bakes_(std::make_unique<BotBakeCache>()) {}
+
+UiKit::~UiKit() = default;
+
+bool UiKit::calm() const { return desktop_->reduceMotion() || lowPower_->enabled(); }
+
+UiKit& processUiKit() {
+    static UiKit* kit = new UiKit(Preferences::app(), {QCoreApplication::arguments(), {}, true});
+    return *kit;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Quorlith/BotFace/FrameClock.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class BotBakeCache;
+class DesktopSettings;
+class FaceStore;
+class Haptics;
+class LowPower;
+class Preferences;
+
+// The UI kit's process-wide objects: the desktop's appearance and motion settings, the power-saving
+// state, touch feedback, the frame clock every moving face shares, the faces' codes and the loop
+// bakes. The application context owns one; kit widgets receive it (or the one part they need) in
+// their constructor.
+class UiKit final {
+public:
+    struct Options {
+        QStringList launchArguments;     // the process's arguments ("-QLReduceMotion")
+        FrameClock::Time time;           // the faces' clock; none: the media clock
+        bool watchDesktop = true;        // follow the power-profiles daemon on the system bus
+    };
+
+    // `preferences` is the application's suite (the faces' codes are read from it).
+    UiKit(const Preferences& preferences, Options options);
+    ~UiKit();
+    UiKit(const UiKit&) = delete;
+    UiKit& operator=(const UiKit&) = delete;
+
+    [[nodiscard]] DesktopSettings& desktop() const { return *desktop_; }
+    [[nodiscard]] LowPower& lowPower() const { return *lowPower_; }
+    [[nodiscard]] Haptics& haptics() const { return *haptics_; }
+    [[nodiscard]] FrameClock& frames() const { return *frames_; }
+    [[nodiscard]] FaceStore& faces() const { return *faces_; }
+    [[nodiscard]] BotBakeCache& bakes() const { return *bakes_; }
+
+    // Faces keep still and small: the desktop asks for reduced motion, or the computer saves power.
+    [[nodiscard]] bool calm() const;
+
+private:
+    std::unique_ptr<DesktopSettings> desktop_;
+    std::unique_ptr<LowPower> lowPower_;
+    std::unique_ptr<Haptics> haptics_;
+    std::unique_ptr<FrameClock> frames_;
+    std::unique_ptr<FaceStore> faces_;
+    std::unique_ptr<BotBakeCache> bakes_;
+};
+
+// Going away: callers outside BotFace (main.cpp, Shell, Chat) until the context hands them its kit.
+[[nodiscard]] UiKit& processUiKit();
