@@ -36,8 +36,8 @@ QFont fieldFont() { return QLFont::system(15); }
 
 }
 
-QuickAskView::QuickAskView(AppModel& model, AskStore& store, QWidget* parent)
-    : QWidget(parent), model_(model), store_(store) {
+QuickAskView::QuickAskView(AppModel& model, AskStore& store, Notices& notices, QWidget* parent)
+    : QWidget(parent), model_(model), store_(store), notices_(notices) {
     setObjectName(QStringLiteral("quickask"));
     setupContent();
 
@@ -49,7 +49,7 @@ QuickAskView::QuickAskView(AppModel& model, AskStore& store, QWidget* parent)
     connect(&model_, &AppModel::changed, this, &QuickAskView::refreshFace);
     connect(&DesktopSettings::instance(), &DesktopSettings::appearanceChanged, this, &QuickAskView::refresh);
     // The field takes the keyboard each time the panel shows.
-    connect(&Notices::instance(), &Notices::posted, this, [this](const QString& name) {
+    connect(&notices_, &Notices::posted, this, [this](const QString& name) {
         if (name == QuickAsk::shownNotice) field_->setFocus(Qt::OtherFocusReason);
     });
     refreshFace();
@@ -270,7 +270,7 @@ void QuickAskView::startCatchUp() {
 
 void QuickAskView::openInApp() {
     Q_EMIT hideRequested();
-    Notices::instance().post(QStringLiteral("quorlith.mac.go"), QStringLiteral("chat"));
+    notices_.post(QStringLiteral("quorlith.mac.go"), QStringLiteral("chat"));
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->objectName().contains(QLatin1String("main"))) continue;
         if (top->isMinimized()) top->showNormal();
