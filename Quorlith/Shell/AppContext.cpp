@@ -91,6 +91,9 @@ void AppContext::onSessionChanged() {
 }
 
 void AppContext::openAccount() {
+    // A clear of the previous account's snapshots may still be queued: the new stores read the
+    // snapshots when made, so it must have run (it is quick; there is rarely anything queued).
+    snapshots_->waitForWrites();
     account_ = new AccountSession(*this, business());
     qCInfo(lcContext) << "account session opened";
     Q_EMIT accountChanged(account_);

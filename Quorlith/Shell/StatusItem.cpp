@@ -7,7 +7,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Shell/CommandPalette.h"
 #include "Quorlith/Shell/MacMainWindow.h"
-#include "Quorlith/Shell/MenuCommands.h"
+#include "Quorlith/Shell/QuorlithCommands.h"
 #include "Quorlith/Shell/QuickAsk.h"
 #include "Quorlith/Shell/QuorlithMacApp.h"
 #include "Quorlith/Shell/SettingsWindow.h"

@@ -1,4 +1,4 @@
-#include "Quorlith/Shell/MenuCommands.h"
+#include "Quorlith/Shell/QuorlithCommands.h"
 
 #include "Quorlith/Platform/InfoPlist.h"
 #include "Quorlith/Platform/Notices.h"

@@ -5,7 +5,7 @@
 #include "Quorlith/Shell/CommandPalette.h"
 #include "Quorlith/Shell/DeskStatus.h"
 #include "Quorlith/Shell/MacMainView.h"
-#include "Quorlith/Shell/MenuCommands.h"
+#include "Quorlith/Shell/QuorlithCommands.h"
 #include "Quorlith/Shell/Router.h"
 #include "Quorlith/Shell/Updater.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
@@ -63,7 +63,7 @@ QStringList titles(const QMenu* menu) {
 
 }
 
-class MenuCommandsTest : public QObject {
+class QuorlithCommandsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<AppWorld> world;
     std::unique_ptr<WindowController> controller;
@@ -202,5 +202,5 @@ private Q_SLOTS:
     }
 };
 
-QL_TEST(MenuCommandsTest)
-#include "tst_MenuCommands.moc"
+QL_TEST(QuorlithCommandsTest)
+#include "tst_QuorlithCommands.moc"
