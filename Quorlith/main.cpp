@@ -5,15 +5,14 @@
 #include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/LegacyConnector.h"
 #include "Quorlith/Runner/MacRunner.h"
+#include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Service/ServiceConfig.h"
-#include "Quorlith/Service/SnapshotCache.h"
-#include "Quorlith/Service/Session.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/DeskStatus.h"
 #include "Quorlith/Shell/MacMainWindow.h"
 #include "Quorlith/Shell/MacRootView.h"
 #include "Quorlith/Shell/QuorlithMacApp.h"
-#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/SingleInstance.h"
 #include "Quorlith/Shell/StatusItem.h"
 
@@ -43,7 +42,7 @@ void afterFirstScreen(QuorlithMacApp& shell, std::function<void()> work) {
             now();
         });
     };
-    QObject::connect(&LaunchGate::shared(), &LaunchGate::changed, qApp, run);
+    QObject::connect(&shell.context().launchGate(), &LaunchGate::changed, qApp, run);
     QObject::connect(&shell.mainWindow().rootView(), &MacRootView::stageChanged, qApp, [run](MacRootView::Stage stage) {
         if (stage == MacRootView::Stage::signIn || stage == MacRootView::Stage::firstRun) run();
     });
@@ -78,19 +77,17 @@ int main(int argc, char** argv) {
     // The saved sign-in is the launch's first read; its library loads while the window is being made.
     DesktopSecretStore::preload();
 
-    // The four process-wide models, in this order; every window and panel shares them.
-    Session& session = Session::shared();
-    AppModel& model = AppModel::shared();
-    Router& router = Router::shared();
-    DeskStatus& desk = DeskStatus::shared();
+    // Everything of the process, passed down from here; the account session follows the sign-in.
+    AppContext context(AppContext::applicationParts(arguments));
+    registerScreens(context.screens());
     // The runner's phases show in the tray and the sidebar; quitting stops its job through it.
-    desk.follow(MacRunner::shared());
+    context.desk().follow(MacRunner::shared());
     // The on-screen indicator's Stop ends the job it names, only while that job is the one running;
     // the call returns at once.
     ControlWatch::shared().setStopJob([](const QString& job) {
         QTimer::singleShot(0, &MacRunner::shared(), [job] { MacRunner::shared().stopIfCurrent(job); });
     });
-    QuorlithMacApp shell(session, model, router, desk);
+    QuorlithMacApp shell(context);
     QObject::connect(&instance, &SingleInstance::activateRequested, &shell, &QuorlithMacApp::showMainWindow);
     QObject::connect(&instance, &SingleInstance::quickAskRequested, &shell, &QuorlithMacApp::quickAskRequested);
 

@@ -37,7 +37,7 @@ QCoro::Task<std::optional<AskThreadView>> readThreadSnapshot(QString key) {
     promise->start();
     QThreadPool::globalInstance()->start([promise, key] {
         std::optional<AskThreadView> view;
-        if (const std::optional<QByteArray> bytes = readSnapshot(key)) {
+        if (const std::optional<QByteArray> bytes = SnapshotCache::read(key)) {
             try {
                 view = AskThreadView::fromJson(Json::parse(*bytes));
             } catch (const DecodingError&) {
@@ -52,7 +52,8 @@ QCoro::Task<std::optional<AskThreadView>> readThreadSnapshot(QString key) {
 
 }
 
-AskStore::AskStore(API api, ServerChats& chats, ChatModes& modes, Preferences& preferences, ChatClock& clock, QObject* parent)
+AskStore::AskStore(API api, ServerChats& chats, ChatModes& modes, Preferences& preferences, ChatClock& clock,
+                   Notices& notices, QObject* parent)
     : QObject(parent),
       api_(std::move(api)),
       chats_(chats),
@@ -64,18 +65,12 @@ AskStore::AskStore(API api, ServerChats& chats, ChatModes& modes, Preferences& p
       followUps_(std::make_unique<FollowUpQueue>(*this)),
       poller_(std::make_unique<ThreadPoller>(*this)) {
     chatId_ = preferences_.string(chatPreference);
-    connect(&Notices::instance(), &Notices::posted, this, [this](const QString& name) {
+    connect(&notices, &Notices::posted, this, [this](const QString& name) {
         if (name == NoticeName::accountChanged) clearForAccount();
     });
 }
 
 AskStore::~AskStore() { poller_->halt(); }
-
-AskStore& AskStore::shared() {
-    static auto* store = new AskStore(API::shared(), ServerChats::shared(), ChatModes::shared(), appPreferences(),
-                                      ChatClock::system());
-    return *store;
-}
 
 // --- Setters ---------------------------------------------------------------------------------------
 
@@ -147,10 +142,10 @@ bool AskStore::isMissingRoute(const APIError& error, std::initializer_list<int> 
     return std::find(statuses.begin(), statuses.end(), error.status()) != statuses.end();
 }
 
-AskStore::Ticket AskStore::ticket() const { return {epoch_, chatId_, Network::business()}; }
+AskStore::Ticket AskStore::ticket() const { return {epoch_, chatId_, api_.business()}; }
 
 bool AskStore::sameAccount(const Ticket& ticket) const {
-    return ticket.epoch == epoch_ && ticket.business == Network::business();
+    return ticket.epoch == epoch_ && ticket.business == api_.business() && api_.open();
 }
 
 bool AskStore::sameChat(const Ticket& ticket) const { return sameAccount(ticket) && ticket.chatId == chatId_; }
@@ -274,7 +269,7 @@ QCoro::Task<> AskStore::load() {
     const QString path = threadPath(0);
     API api = api_;
 
-    if (messages_.isEmpty() && isSnapshotKey(path)) {
+    if (messages_.isEmpty() && SnapshotCache::isKey(path)) {
         const std::optional<AskThreadView> snapshot = co_await readThreadSnapshot(path);
         if (!self) co_return;
         if (snapshot && self->sameChat(asked) && self->messages_.isEmpty()) {

@@ -26,6 +26,7 @@ class ChatClock;
 class ChatModes;
 class FollowUpQueue;
 class LiveTextBook;
+class Notices;
 class Preferences;
 class ServerChats;
 class ThreadFeed;
@@ -92,12 +93,11 @@ public:
     // The feed's state (Ended is `off` after the poll loop stopped).
     enum class FeedState { off, opening, live, waiting, unavailable };
 
+    // `notices`: the context's centre (the account-changed notice clears what this account kept in
+    // the preferences).
     AskStore(API api, ServerChats& chats, ChatModes& modes, Preferences& preferences, ChatClock& clock,
-             QObject* parent = nullptr);
+             Notices& notices, QObject* parent = nullptr);
     ~AskStore() override;
-
-    // The application's store.
-    [[nodiscard]] static AskStore& shared();
 
     void setTimeouts(AskWire::Timeouts timeouts) { timeouts_ = timeouts; }
     // Where the catalog's chat pick comes from (nothing until the model catalog provides one).

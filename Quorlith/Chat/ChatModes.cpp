@@ -30,14 +30,6 @@ ChatModes::ChatModes(API api, Preferences& preferences, QObject* parent)
     modes_ = readMap(modesKey);
     efforts_ = readMap(effortsKey);
     picks_ = readMap(picksKey);
-    connect(&Notices::instance(), &Notices::posted, this, [this](const QString& name) {
-        if (name == NoticeName::accountChanged) clearForAccount();
-    });
-}
-
-ChatModes& ChatModes::shared() {
-    static auto* modes = new ChatModes(API::shared(), appPreferences());
-    return *modes;
 }
 
 // Each map is kept whole as one JSON object of texts; any member that is not a text makes it empty.
@@ -61,13 +53,6 @@ void ChatModes::writeMap(const QString& key, const QMap<QString, QString>& map) 
     preferences_.setData(key, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-void ChatModes::clearForAccount() {
-    ++epoch_;
-    confirmedFullOps_.clear();
-    serverModes_.reset();
-    unlockProblem_.reset();
-    Q_EMIT changed();
-}
 
 void ChatModes::setUnlockProblem(std::optional<QString> text) {
     if (unlockProblem_ == text) return;
@@ -78,11 +63,10 @@ void ChatModes::setUnlockProblem(std::optional<QString> text) {
 QCoro::Task<> ChatModes::load() {
     QPointer<ChatModes> self(this);
     const quint64 epoch = epoch_;
-    const std::optional<QString> business = Network::business();
     API api = api_;
     try {
         ServerModes answer = co_await api.get<ServerModes>(QStringLiteral("/api/world/modes"), timeout);
-        if (!self || epoch != self->epoch_ || business != Network::business()) co_return;
+        if (!self || epoch != self->epoch_ || !api.open()) co_return;
         if (answer.on == false) co_return;  // the workspace offers no modes of its own: keep what we had
         self->serverModes_ = std::move(answer);
         Q_EMIT self->changed();

@@ -32,7 +32,6 @@ class ChatModes final : public QObject {
 public:
     ChatModes(API api, Preferences& preferences, QObject* parent = nullptr);
 
-    [[nodiscard]] static ChatModes& shared();
 
     [[nodiscard]] const QMap<QString, QString>& modes() const { return modes_; }
     [[nodiscard]] const QMap<QString, QString>& efforts() const { return efforts_; }
@@ -80,7 +79,6 @@ Q_SIGNALS:
 private:
     QMap<QString, QString> readMap(const QString& key) const;
     void writeMap(const QString& key, const QMap<QString, QString>& map);
-    void clearForAccount();
 
     API api_;
     Preferences& preferences_;

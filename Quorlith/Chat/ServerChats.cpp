@@ -30,19 +30,10 @@ QString trimSpacesAndTabs(const QString& text) {
 
 }
 
-ServerChats::ServerChats(API api, ChatClock& clock, QObject* parent) : QObject(parent), api_(std::move(api)), clock_(clock) {
-    connect(&Notices::instance(), &Notices::posted, this, [this](const QString& name) {
-        if (name == NoticeName::accountChanged) clearForAccount();
-    });
-}
+ServerChats::ServerChats(API api, ChatClock& clock, QObject* parent) : QObject(parent), api_(std::move(api)), clock_(clock) {}
 
 ServerChats::~ServerChats() {
     if (inFlight_) inFlight_->finish();
-}
-
-ServerChats& ServerChats::shared() {
-    static auto* chats = new ServerChats(API::shared(), ChatClock::system());
-    return *chats;
 }
 
 void ServerChats::setEditing(std::optional<QString> id) {
@@ -63,19 +54,6 @@ void ServerChats::setMessage(std::optional<QString> message) {
     Q_EMIT changed();
 }
 
-void ServerChats::clearForAccount() {
-    ++epoch_;
-    if (inFlight_) {
-        inFlight_->finish();  // joiners go on; the old load's answer is dropped by the epoch
-        inFlight_.reset();
-    }
-    loadedAt_.reset();
-    editing_.reset();
-    message_.reset();
-    chats_.clear();
-    Q_EMIT changed();
-}
-
 QCoro::Task<> ServerChats::load() {
     if (inFlight_) {
         QFuture<void> joined = inFlight_->future();
@@ -86,8 +64,6 @@ QCoro::Task<> ServerChats::load() {
     promise->start();
     inFlight_ = promise;
     QPointer<ServerChats> self(this);
-    const quint64 epoch = epoch_;
-    const std::optional<QString> business = Network::business();
     API api = api_;
     std::optional<ServerChatList> answer;
     try {
@@ -98,7 +74,8 @@ QCoro::Task<> ServerChats::load() {
     promise->finish();
     if (!self) co_return;
     if (inFlight_ == promise) inFlight_.reset();
-    if (!answer || epoch != epoch_ || business != Network::business()) co_return;
+    // The account session closed meanwhile: the answer belongs to nobody.
+    if (!answer || !api.open()) co_return;
     QList<ServerChat> chats;
     chats.reserve(answer->chats.size());
     for (ServerChat& chat : answer->chats)
@@ -122,8 +99,6 @@ QCoro::Task<> ServerChats::rename(QString id, QString typed) {
     Q_EMIT changed();
 
     QPointer<ServerChats> self(this);
-    const quint64 epoch = epoch_;
-    const std::optional<QString> business = Network::business();
     API api = api_;
     std::optional<ServerChat> stored;
     QString failure;
@@ -137,7 +112,7 @@ QCoro::Task<> ServerChats::rename(QString id, QString typed) {
         failure = error.text();
     } catch (...) {
     }
-    if (!self || epoch != self->epoch_ || business != Network::business()) co_return;
+    if (!self || !api.open()) co_return;
     const qsizetype now = indexOf(chats_, id);
     if (stored) {
         if (now >= 0) {

@@ -29,8 +29,6 @@ public:
     ServerChats(API api, ChatClock& clock, QObject* parent = nullptr);
     ~ServerChats() override;
 
-    // The application's list (API::shared()).
-    [[nodiscard]] static ServerChats& shared();
 
     [[nodiscard]] const QList<ServerChat>& chats() const { return chats_; }
     [[nodiscard]] const std::optional<QString>& editing() const { return editing_; }
@@ -63,7 +61,6 @@ Q_SIGNALS:
 private:
     void setChats(QList<ServerChat> chats);
     void setMessage(std::optional<QString> message);
-    void clearForAccount();
 
     API api_;
     ChatClock& clock_;
@@ -71,8 +68,6 @@ private:
     std::optional<QString> editing_;
     std::optional<QString> message_;
     std::optional<QDateTime> loadedAt_;
-    // Bumped when the account or business changes: answers of older loads and renames are dropped.
-    quint64 epoch_ = 0;
     // The load in flight, which later callers join.
     std::shared_ptr<QPromise<void>> inFlight_;
 };

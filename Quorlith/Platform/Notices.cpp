@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
+
+Notices::Notices(QObject* parent) : QObject(parent) {}
 
 Notices& Notices::instance() {
     static Notices* notices = [] {
@@ -13,6 +16,10 @@ Notices& Notices::instance() {
 }
 
 void Notices::post(const QString& name) { post(name, QVariant()); }
+
+void Notices::postLater(int ms, const QString& name, const QVariant& object) {
+    QTimer::singleShot(ms, this, [this, name, object] { post(name, object); });
+}
 
 void Notices::post(const QString& name, const QVariant& object) {
     if (QThread::currentThread() == thread()) {

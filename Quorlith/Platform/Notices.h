@@ -4,11 +4,15 @@
 #include <QString>
 #include <QVariant>
 
-// The process-wide notice centre. Names are the system's own ("quorlith.unauthorized", ...). A post
-// from any thread reaches the listeners on the GUI thread.
+// The notice centre of the application (one, owned by the AppContext). Names are the system's own
+// ("quorlith.unauthorized", ...). A post from any thread reaches the listeners on the thread the centre
+// lives on (the GUI thread).
 class Notices final : public QObject {
     Q_OBJECT
 public:
+    explicit Notices(QObject* parent = nullptr);
+
+    // Going away: callers outside Service, Shell and Chat.
     [[nodiscard]] static Notices& instance();
 
     // Posts the name; listeners are called on the GUI thread (queued when posted from elsewhere).
@@ -16,14 +20,15 @@ public:
     // Posts the name with an object (a place's raw value, a bot id): `posted` and `postedObject` both
     // fire.
     void post(const QString& name, const QVariant& object);
+    // Posts after `ms` milliseconds, whatever happens meanwhile to whoever asked (the centre keeps the
+    // wait).
+    void postLater(int ms, const QString& name, const QVariant& object = QVariant());
 
 Q_SIGNALS:
     void posted(const QString& name);
     // Every post, with its object (invalid when it has none).
     void postedObject(const QString& name, const QVariant& object);
 
-private:
-    Notices() = default;
 };
 
 namespace NoticeName {

@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <atomic>
+
 namespace {
 
 const QString testSuiteName = QStringLiteral("com.kovsolutions.quorlith.uitest-prefs");
@@ -15,6 +17,11 @@ QString configFolder() {
     if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
     return base + QStringLiteral("/quorlith");
 }
+
+QString testSuitePath() { return configFolder() + QLatin1Char('/') + testSuiteName + QStringLiteral(".ini"); }
+
+// The suite is wiped once per process: whichever opens it second must not wipe what the first wrote.
+std::atomic<bool> suiteWiped{false};
 
 QMutex sharedMutex;
 Preferences* standardStore = nullptr;
@@ -28,6 +35,23 @@ Preferences::Preferences(const QString& filePath, QObject* parent)
     : QObject(parent), settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
 
 Preferences::~Preferences() = default;
+
+std::unique_ptr<Preferences> Preferences::openStandard() {
+    QDir().mkpath(configFolder());
+    return std::make_unique<Preferences>(configFolder() + QStringLiteral("/preferences.ini"));
+}
+
+std::unique_ptr<Preferences> Preferences::openAppSuite(const Preferences& standard, const QStringList& arguments) {
+    if (!arguments.contains(QStringLiteral("-QLTestPrefs"))) return nullptr;
+    const QString suitePath = testSuitePath();
+    if (!suiteWiped.exchange(true)) {
+        QFile::remove(suitePath);
+        // Seeded with a copy of the normal preferences, so a test run starts from them and never writes
+        // back into them.
+        if (QFile::exists(standard.filePath()) && !QFile::copy(standard.filePath(), suitePath)) return nullptr;
+    }
+    return std::make_unique<Preferences>(suitePath);
+}
 
 Preferences& Preferences::standard() {
     QMutexLocker lock(&sharedMutex);
@@ -51,13 +75,15 @@ Preferences& Preferences::app() {
         appStore = &normal;
         return *appStore;
     }
-    const QString suitePath = configFolder() + QLatin1Char('/') + testSuiteName + QStringLiteral(".ini");
-    QFile::remove(suitePath);
-    // Seed the wiped suite with a copy of the normal preferences, so a test run starts from them and
-    // never writes back into them.
-    if (QFile::exists(normal.filePath()) && !QFile::copy(normal.filePath(), suitePath)) {
-        appStore = &normal;  // the suite cannot be opened: fall back to the normal store
-        return *appStore;
+    const QString suitePath = testSuitePath();
+    if (!suiteWiped.exchange(true)) {
+        QFile::remove(suitePath);
+        // Seed the wiped suite with a copy of the normal preferences, so a test run starts from them
+        // and never writes back into them.
+        if (QFile::exists(normal.filePath()) && !QFile::copy(normal.filePath(), suitePath)) {
+            appStore = &normal;  // the suite cannot be opened: fall back to the normal store
+            return *appStore;
+        }
     }
     appStore = new Preferences(suitePath);
     return *appStore;

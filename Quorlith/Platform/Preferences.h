@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <optional>
@@ -19,7 +20,16 @@ public:
     explicit Preferences(const QString& filePath, QObject* parent = nullptr);
     ~Preferences() override;
 
-    // The standard store of the application.
+    // The standard store of the application, in the user's configuration folder.
+    [[nodiscard]] static std::unique_ptr<Preferences> openStandard();
+    // The store most areas keep their keys in, when it is not the standard store: with "-QLTestPrefs"
+    // among the arguments, the suite "com.kovsolutions.quorlith.uitest-prefs", wiped and seeded from the
+    // standard store. Null means the standard store serves (no test suite asked for, or it cannot be
+    // made).
+    [[nodiscard]] static std::unique_ptr<Preferences> openAppSuite(const Preferences& standard,
+                                                                   const QStringList& arguments);
+
+    // Going away: callers outside Service, Shell and Chat.
     [[nodiscard]] static Preferences& standard();
     // The store most areas keep their keys in: the standard store, or, when the process was started
     // with "-QLTestPrefs", the suite "com.kovsolutions.quorlith.uitest-prefs" wiped and seeded from
@@ -55,5 +65,5 @@ private:
     std::unique_ptr<QSettings> settings_;
 };
 
-// The store most areas use (see Preferences::app).
+// The store most areas use (see Preferences::app). Going away: callers outside Service, Shell and Chat.
 [[nodiscard]] inline Preferences& appPreferences() { return Preferences::app(); }

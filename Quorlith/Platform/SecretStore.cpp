@@ -7,11 +7,6 @@
 
 namespace {
 
-std::unique_ptr<SecretStore>& installed() {
-    static std::unique_ptr<SecretStore> store;
-    return store;
-}
-
 QString itemKey(const QString& service, const QString& account) { return service + QLatin1Char('/') + account; }
 
 // Runs one QtKeychain job to its end; the caller reads it and releases it with deleteLater (we may
@@ -23,14 +18,6 @@ QCoro::Task<> run(QKeychain::Job* job) {
 }
 
 }
-
-SecretStore& SecretStore::current() {
-    auto& store = installed();
-    if (!store) store = std::make_unique<DesktopSecretStore>();
-    return *store;
-}
-
-void SecretStore::install(std::unique_ptr<SecretStore> store) { installed() = std::move(store); }
 
 bool MemorySecretStore::failing() {
     if (failures_ <= 0) return false;

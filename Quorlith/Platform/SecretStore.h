@@ -25,10 +25,6 @@ public:
     virtual QCoro::Task<Read> read(QString service, QString account) = 0;
     virtual QCoro::Task<Done> write(QString service, QString account, QByteArray data) = 0;
     virtual QCoro::Task<Done> remove(QString service, QString account) = 0;
-
-    // The process's store: the desktop's secret service unless another was installed.
-    [[nodiscard]] static SecretStore& current();
-    static void install(std::unique_ptr<SecretStore> store);
 };
 
 // Secrets held in memory only (tests). A failure can be scripted for the next calls.

@@ -1,12 +1,11 @@
 #include "Quorlith/Service/API.h"
 
 #include "Quorlith/Platform/Notices.h"
-#include "Quorlith/Service/Network.h"
-#include "Quorlith/Service/ServerFeatures.h"
-#include "Quorlith/Service/ServiceConfig.h"
-#include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Service/AccessTokens.h"
-#include "Quorlith/Service/TokenStore.h"
+#include "Quorlith/Service/Network.h"
+#include "Quorlith/Service/RequestScope.h"
+#include "Quorlith/Service/ServerFeatures.h"
+#include "Quorlith/Service/SnapshotCache.h"
 
 #include <QLoggingCategory>
 #include <QUuid>
@@ -35,19 +34,25 @@ QCoro::Task<QString> tokenFor(AccessTokens* tokens) {
     co_return *token;
 }
 
-void setCommonHeaders(QNetworkRequest& request, const QString& token) {
+void setCommonHeaders(QNetworkRequest& request, const QString& token, const std::optional<QString>& business) {
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     request.setRawHeader("X-QL-Cards", "chat.v1");
-    if (const auto business = Network::business()) request.setRawHeader("x-quorlith-business", business->toUtf8());
+    if (business && !business->isEmpty()) request.setRawHeader("x-quorlith-business", business->toUtf8());
 }
 
 void throwTransport(const Network::Result& result) {
     throw result.timedOut ? APIError::timeout() : APIError::network();
 }
 
-void throwUnauthorized() {
-    Notices::instance().post(NoticeName::unauthorized);
+void throwUnauthorized(Notices* notices) {
+    if (notices) notices->post(NoticeName::unauthorized);
     throw APIError::unauthorized();
+}
+
+// The owner closed its scope: whatever was sent or would be sent now is for nobody. Reported as a
+// network failure, which every caller already treats as "nothing happened".
+void throwIfClosed(const API& api) {
+    if (!api.open()) throw APIError::network();
 }
 
 // Quotes and line breaks would end the header value early; the callers' names never hold them, but
@@ -66,22 +71,18 @@ QByteArray stripLineBreaks(const QString& value) {
 
 }
 
-namespace {
+API::API(QUrl base, AccessTokens* tokens, Links links)
+    : base_(std::move(base)), tokens_(tokens), links_(std::move(links)) {}
 
-// The process's token store seen through the interface the routines use.
-class SharedTokens final : public AccessTokens {
-public:
-    QCoro::Task<std::optional<QString>> validAccessToken() override {
-        return TokenStore::shared().validAccessToken();
-    }
-};
-
+bool API::open() const {
+    if (!links_.scoped) return true;
+    return links_.scope && !links_.scope->closed();
 }
 
-API& API::shared() {
-    static SharedTokens tokens;
-    static API api(ServiceConfig::serviceBaseURL(), &tokens);
-    return api;
+API API::forBusiness(std::optional<QString> business) const {
+    API made = *this;
+    made.links_.business = std::move(business);
+    return made;
 }
 
 QString API::encodePathSegment(const QString& segment) {
@@ -96,9 +97,13 @@ QString API::encodeQueryValue(const QString& value) {
 }
 
 QCoro::Task<API::Answer> API::send(QString method, QString path, std::optional<QJsonValue> body, double timeout) {
-    const QString token = co_await tokenFor(tokens_);
-    QNetworkRequest request = Network::request(resolveOrRefuse(base_, path));
-    setCommonHeaders(request, token);
+    // A copy: the value that started the request may be gone before its answer.
+    const API api = *this;
+    throwIfClosed(api);
+    const QString token = co_await tokenFor(api.tokens_);
+    throwIfClosed(api);
+    QNetworkRequest request = Network::request(resolveOrRefuse(api.base_, path));
+    setCommonHeaders(request, token, api.links_.business);
     request.setRawHeader("Accept", "application/json");
     std::optional<QByteArray> bytes;
     if (body) {
@@ -106,11 +111,13 @@ QCoro::Task<API::Answer> API::send(QString method, QString path, std::optional<Q
         bytes = Json::serialize(*body);
     }
 
-    const Network::Result result = co_await Network::exchange(request, method.toUtf8(), bytes, timeout);
+    const Network::Result result =
+        co_await Network::exchange(api.links_.network, api.links_.scope, request, method.toUtf8(), bytes, timeout);
+    throwIfClosed(api);
     if (!result.isHttp) throwTransport(result);
-    if (result.status == 401) throwUnauthorized();
+    if (result.status == 401) throwUnauthorized(api.links_.notices);
     if (ServerMessages::isNotOnServer(result.body, result.contentType, result.status, result.isHttp)) {
-        ServerFeatures::shared().markMissing(path);
+        if (api.links_.features) api.links_.features->markMissing(path);
         throw APIError::notOnServer();
     }
     if (result.status < 200 || result.status > 299) {
@@ -126,34 +133,45 @@ QCoro::Task<API::Answer> API::send(QString method, QString path, std::optional<Q
 }
 
 void API::delivered(const QString& method, const QString& path, const QByteArray& body, bool keepSnapshot) const {
-    ServerFeatures::shared().markOffered(path);
-    if (keepSnapshot && method == QLatin1String("GET")) writeSnapshot(body, path);
+    if (!open()) return;
+    if (links_.features) links_.features->markOffered(path);
+    if (keepSnapshot && links_.snapshots && method == QLatin1String("GET")) links_.snapshots->write(body, path);
 }
 
 QCoro::Task<QByteArray> API::requestData(QString method, QString path, double timeout) {
-    const QString token = co_await tokenFor(tokens_);
-    QNetworkRequest request = Network::request(resolveOrRefuse(base_, path));
-    setCommonHeaders(request, token);
+    const API api = *this;
+    throwIfClosed(api);
+    const QString token = co_await tokenFor(api.tokens_);
+    throwIfClosed(api);
+    QNetworkRequest request = Network::request(resolveOrRefuse(api.base_, path));
+    setCommonHeaders(request, token, api.links_.business);
 
-    const Network::Result result = co_await Network::exchange(request, method.toUtf8(), std::nullopt, timeout);
+    const Network::Result result =
+        co_await Network::exchange(api.links_.network, api.links_.scope, request, method.toUtf8(), std::nullopt, timeout);
+    throwIfClosed(api);
     if (!result.isHttp) throwTransport(result);
-    if (result.status == 401) throwUnauthorized();
+    if (result.status == 401) throwUnauthorized(api.links_.notices);
     if (result.status >= 200 && result.status <= 299) co_return result.body;
     if (result.status == 404) throw APIError::notFound(Fallback::notFound);
     throw APIError::server(result.status, Fallback::forStatus(result.status));
 }
 
 QCoro::Task<int> API::getWithToken(QString path, QString token) {
-    QNetworkRequest request = Network::request(resolveOrRefuse(base_, path));
+    const API api = *this;
+    QNetworkRequest request = Network::request(resolveOrRefuse(api.base_, path));
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     request.setRawHeader("Accept", "application/json");
-    const Network::Result result = co_await Network::exchange(request, "GET", std::nullopt, 20);
+    const Network::Result result =
+        co_await Network::exchange(api.links_.network, api.links_.scope, request, "GET", std::nullopt, 20);
     if (!result.isHttp) throw TransportError(result.transportError, result.timedOut);
     co_return result.status;
 }
 
 QCoro::Task<> API::upload(QString path, QByteArray data, QString fileName, QString contentType, double timeout) {
-    const QString token = co_await tokenFor(tokens_);
+    const API api = *this;
+    throwIfClosed(api);
+    const QString token = co_await tokenFor(api.tokens_);
+    throwIfClosed(api);
     const QByteArray boundary = "quorlith-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
     QByteArray body;
     body.reserve(data.size() + 256);
@@ -163,15 +181,15 @@ QCoro::Task<> API::upload(QString path, QByteArray data, QString fileName, QStri
     body += data;
     body += "\r\n--" + boundary + "--\r\n";
 
-    QNetworkRequest request = Network::request(resolveOrRefuse(base_, path));
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    request.setRawHeader("X-QL-Cards", "chat.v1");
+    QNetworkRequest request = Network::request(resolveOrRefuse(api.base_, path));
+    setCommonHeaders(request, token, api.links_.business);
     request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
-    if (const auto business = Network::business()) request.setRawHeader("x-quorlith-business", business->toUtf8());
 
-    const Network::Result result = co_await Network::exchange(request, "POST", body, timeout);
+    const Network::Result result =
+        co_await Network::exchange(api.links_.network, api.links_.scope, request, "POST", body, timeout);
+    throwIfClosed(api);
     if (!result.isHttp) throwTransport(result);
-    if (result.status == 401) throwUnauthorized();
+    if (result.status == 401) throwUnauthorized(api.links_.notices);
     if (result.status >= 200 && result.status <= 299) co_return;
     // A failed upload reads only an "error" text, and only from a body whose members are all texts.
     const QJsonDocument document = QJsonDocument::fromJson(result.body);

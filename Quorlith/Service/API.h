@@ -5,29 +5,54 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
 #include <optional>
 
 class AccessTokens;
+class Notices;
 class QNetworkAccessManager;
+class RequestScope;
+class ServerFeatures;
+class SnapshotCache;
 
-// The one way the application talks to the service. A small value: the service base and the token store
-// that hands out access tokens. Every routine is a coroutine on the GUI thread.
+// The one way the application talks to the service. A small value: the service base, the token store
+// that hands out access tokens and the links below. Every routine is a coroutine on the GUI thread.
+//
+// The context makes the signed-out value (no business, no scope); each account session makes its own,
+// with its business and its request scope: when the session closes the scope, its requests are aborted
+// and nothing more is sent in its name.
 //
 // Paths are relative and start with exactly one "/"; a path that would leave the service's origin
 // (another scheme, host or port) is refused before anything, and never a token, is sent. Ids and other
 // free text inside a path segment go through encodePathSegment; query values through encodeQueryValue.
 class API {
 public:
-    API(QUrl base, AccessTokens* tokens) : base_(std::move(base)), tokens_(tokens) {}
+    // What the routines use besides base and tokens. `network` is required; the others may be null.
+    struct Links {
+        QNetworkAccessManager* network = nullptr;
+        Notices* notices = nullptr;              // hears "quorlith.unauthorized" on a 401
+        QPointer<ServerFeatures> features;       // told which optional routes the server has
+        SnapshotCache* snapshots = nullptr;      // keeps the launch answers
+        std::optional<QString> business;         // sent as "x-quorlith-business"
+        QPointer<RequestScope> scope;            // the owner's requests; see `scoped`
+        bool scoped = false;                     // true: nothing is sent once the scope closed or died
+    };
 
-    // The application's value: the configured service base and the process's token store.
-    [[nodiscard]] static API& shared();
+    API(QUrl base, AccessTokens* tokens, Links links);
 
     [[nodiscard]] const QUrl& base() const { return base_; }
     [[nodiscard]] AccessTokens* tokens() const { return tokens_; }
+    [[nodiscard]] const Links& links() const { return links_; }
+    [[nodiscard]] QNetworkAccessManager* network() const { return links_.network; }
+    // The business this value speaks for (every store remembers it with its loads).
+    [[nodiscard]] const std::optional<QString>& business() const { return links_.business; }
+    // False once the owner's scope closed: an answer that arrives now belongs to nobody.
+    [[nodiscard]] bool open() const;
+    // The same value for another business (same scope).
+    [[nodiscard]] API forBusiness(std::optional<QString> business) const;
 
     // The typed request: sends the body (when given) as JSON and decodes the answer as T
     // (`T::fromJson`). A successful GET hands its raw body to the launch snapshot writer.
@@ -69,6 +94,7 @@ public:
 private:
     QUrl base_;
     AccessTokens* tokens_;
+    Links links_;
 };
 
 // A transport failure that the request routine does not map (only getWithToken and streams pass them on).

@@ -26,8 +26,8 @@ QString KeychainFailure::text() const {
 
 namespace Keychain {
 
-QCoro::Task<ReadResult> read(QString key, std::optional<QString> reason) {
-    const SecretStore::Read item = co_await SecretStore::current().read(service, key);
+QCoro::Task<ReadResult> read(SecretStore* store, QString key, std::optional<QString> reason) {
+    const SecretStore::Read item = co_await store->read(service, key);
     switch (item.outcome) {
     case SecretStore::Outcome::missing:
         co_return ReadResult{};
@@ -53,22 +53,22 @@ QCoro::Task<ReadResult> read(QString key, std::optional<QString> reason) {
     co_return failed(Status::authFailed, QStringLiteral("the owner could not be confirmed"));
 }
 
-QCoro::Task<> save(QByteArray data, QString key, bool protect) {
+QCoro::Task<> save(SecretStore* store, QByteArray data, QString key, bool protect) {
     if (protect) {
         // An item nobody could ever confirm is not made at all; the old one stays as it was.
         if (!OwnerCheck::available()) throw KeychainFailure(Status::param, QStringLiteral("no owner check on this computer"));
         data.prepend(protectedHeader);
     }
     // One write replaces the old value in place: there is no moment without an item.
-    const SecretStore::Done done = co_await SecretStore::current().write(service, key, data);
+    const SecretStore::Done done = co_await store->write(service, key, data);
     if (done.outcome == SecretStore::Outcome::failed) {
         qCWarning(lcKeychain) << "saving" << key << "failed:" << done.error;
         throw KeychainFailure(Status::backend, done.error);
     }
 }
 
-QCoro::Task<> remove(QString key) {
-    const SecretStore::Done done = co_await SecretStore::current().remove(service, key);
+QCoro::Task<> remove(SecretStore* store, QString key) {
+    const SecretStore::Done done = co_await store->remove(service, key);
     if (done.outcome == SecretStore::Outcome::failed) qCWarning(lcKeychain) << "removing" << key << "failed:" << done.error;
 }
 

@@ -7,6 +7,8 @@
 #include <qcoro/qcorotask.h>
 #include <optional>
 
+class SecretStore;
+
 // Why a keychain write failed. Not a sentence for the user: callers decide what a failure means.
 class KeychainFailure final : public Failure {
 public:
@@ -21,7 +23,7 @@ private:
 };
 
 // The application's few secrets, as items named by a key under the service "com.kovsolutions.quorlith"
-// in the process's secret store. Every call is asynchronous and never blocks the GUI thread.
+// in the given secret store (the context's own). Every call is asynchronous and never blocks the GUI thread.
 //
 // A protected item can be read only after the device owner confirmed (OwnerCheck); the protection
 // travels with the stored bytes, so every read of such an item is gated, whoever asks.
@@ -52,14 +54,14 @@ struct ReadResult {
 
 // Reads the item. `reason` is the prompt of the owner check, used when the item is protected
 // (protected items are never read without it). Never throws.
-QCoro::Task<ReadResult> read(QString key, std::optional<QString> reason = std::nullopt);
+QCoro::Task<ReadResult> read(SecretStore* store, QString key, std::optional<QString> reason = std::nullopt);
 
 // Writes the item, replacing any item under the key in one step (the old value stays when the write
 // fails). `protect` asks for an item readable only after the owner confirmed; without a way to
 // confirm on this computer it throws KeychainFailure(Status::param) and changes nothing.
-QCoro::Task<> save(QByteArray data, QString key, bool protect = false);
+QCoro::Task<> save(SecretStore* store, QByteArray data, QString key, bool protect = false);
 
 // Removes the item; a missing item or a failure is ignored.
-QCoro::Task<> remove(QString key);
+QCoro::Task<> remove(SecretStore* store, QString key);
 
 }

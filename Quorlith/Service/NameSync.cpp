@@ -33,7 +33,7 @@ QJsonObject nameBody(const std::optional<QString>& name) {
     return body;
 }
 
-bool pending() { return appPreferences().flag(YourNameStore::pendingKey).value_or(false); }
+bool pending(YourNameStore* names) { return names->preferences().flag(YourNameStore::pendingKey).value_or(false); }
 
 }
 
@@ -47,19 +47,18 @@ struct NameSync::Turn {
     QFuture<void> future;
 };
 
-NameSync::NameSync(API api, QObject* parent) : QObject(parent), api_(std::move(api)) {}
+NameSync::NameSync(API api, YourNameStore& names, QObject* parent)
+    : QObject(parent), api_(std::move(api)), names_(&names) {}
 
 NameSync::~NameSync() = default;
 
-NameSync& NameSync::shared() {
-    static NameSync* sync = new NameSync(API::shared());
-    return *sync;
-}
-
 QCoro::Task<> NameSync::push(QString name) {
     QPointer<NameSync> self(this);
-    YourNameStore::saveOwnName(name);
-    appPreferences().setFlag(YourNameStore::pendingKey, true);
+    // Both outlive the wait even when this object does not (the name store is the context's).
+    API api = api_;
+    YourNameStore* const names = names_;
+    names->saveOwnName(name);
+    names->preferences().setFlag(YourNameStore::pendingKey, true);
     const quint64 ticket = ++latest_;
 
     while (inFlight_) {
@@ -73,17 +72,17 @@ QCoro::Task<> NameSync::push(QString name) {
     auto turn = std::make_shared<Turn>();
     inFlight_ = turn;
     // Read when sending, so what goes out is what the name store kept last.
-    const std::optional<QString> stored = YourNameStore::storedOwnName();
+    const std::optional<QString> stored = names->storedOwnName();
     bool sent = false;
     try {
-        co_await api_.request<NameAnswer>(QStringLiteral("PUT"), path, QJsonValue(nameBody(stored)), timeoutSeconds);
+        co_await api.request<NameAnswer>(QStringLiteral("PUT"), path, QJsonValue(nameBody(stored)), timeoutSeconds);
         sent = true;
     } catch (const std::exception& error) {
         qCInfo(lcNameSync) << "the name did not reach the service:" << error.what();
     }
     if (self) {
         // Only the latest name's arrival settles the mark; a newer push set it again for its own.
-        if (sent && ticket == self->latest_) appPreferences().remove(YourNameStore::pendingKey);
+        if (sent && ticket == self->latest_) names->preferences().remove(YourNameStore::pendingKey);
         if (self->inFlight_ == turn) self->inFlight_.reset();
     }
     turn->promise.finish();
@@ -91,25 +90,27 @@ QCoro::Task<> NameSync::push(QString name) {
 
 QCoro::Task<bool> NameSync::pull() {
     QPointer<NameSync> self(this);
+    API api = api_;
+    YourNameStore* const names = names_;
     std::optional<NameAnswer> answer;
     try {
-        answer = co_await api_.get<NameAnswer>(path, timeoutSeconds);
+        answer = co_await api.get<NameAnswer>(path, timeoutSeconds);
     } catch (const std::exception& error) {
         qCInfo(lcNameSync) << "the account's name could not be read:" << error.what();
     }
-    if (!self) co_return !YourNameStore::preferredName().has_value();
-    if (!answer) co_return !YourNameStore::preferredName().has_value();
+    if (!self) co_return !names->preferredName().has_value();
+    if (!answer) co_return !names->preferredName().has_value();
 
-    const QString own = YourNameStore::storedOwnName().value_or(QString());
+    const QString own = names->storedOwnName().value_or(QString());
     if (answer->name && !answer->name->isEmpty()) {
-        appPreferences().remove(YourNameStore::pendingKey);
-        if (own != *answer->name) YourNameStore::saveOwnName(*answer->name);
+        names->preferences().remove(YourNameStore::pendingKey);
+        if (own != *answer->name) names->saveOwnName(*answer->name);
         co_return false;
     }
-    if (pending() && !own.isEmpty()) {
-        co_await push(own);
+    if (pending(names) && !own.isEmpty()) {
+        co_await self->push(own);
         co_return false;
     }
-    if (!own.isEmpty()) YourNameStore::saveOwnName(QString());
-    co_return !YourNameStore::preferredName().has_value();
+    if (!own.isEmpty()) names->saveOwnName(QString());
+    co_return !names->preferredName().has_value();
 }

@@ -7,6 +7,8 @@
 #include <qcoro/qcorotask.h>
 #include <memory>
 
+class YourNameStore;
+
 // Keeps the user's own name in step with the account on the service.
 //
 // Pushes are queued: one PUT at a time, and a push that was overtaken by a newer one before its turn
@@ -15,10 +17,12 @@
 class NameSync final : public QObject {
     Q_OBJECT
 public:
-    explicit NameSync(API api, QObject* parent = nullptr);
+    // The name is kept in `names` (which outlives this object) and sent over `api`.
+    NameSync(API api, YourNameStore& names, QObject* parent = nullptr);
     ~NameSync() override;
 
-    [[nodiscard]] static NameSync& shared();
+    // Where the name is kept on this computer.
+    [[nodiscard]] YourNameStore& store() const { return *names_; }
 
     // Saves the name as the own name and sends it (empty text removes it). Never throws; a failure
     // leaves "ql.profile.ownName.pending" set for the next pull.
@@ -30,6 +34,7 @@ public:
 private:
     struct Turn;
     API api_;
+    YourNameStore* names_;
     std::shared_ptr<Turn> inFlight_;
     quint64 latest_ = 0;
 };

@@ -1,6 +1,6 @@
 #include "Quorlith/Service/Network.h"
 
-#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Service/RequestScope.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -34,12 +34,6 @@ QNetworkRequest request(const QUrl& url) {
     return made;
 }
 
-std::optional<QString> business() {
-    const auto chosen = appPreferences().string(QStringLiteral("quorlith.business.v1"));
-    if (!chosen || chosen->isEmpty()) return std::nullopt;
-    return chosen;
-}
-
 void armIdleTimeout(QNetworkReply* reply, double idleSeconds, std::shared_ptr<bool> timedOut) {
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
@@ -56,10 +50,11 @@ void armIdleTimeout(QNetworkReply* reply, double idleSeconds, std::shared_ptr<bo
     timer->start();
 }
 
-QCoro::Task<Result> exchange(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body,
-                             double idleSeconds) {
-    QNetworkReply* reply = body ? manager().sendCustomRequest(request, method, *body)
-                                : manager().sendCustomRequest(request, method);
+QCoro::Task<Result> exchange(QNetworkAccessManager* manager, RequestScope* scope, QNetworkRequest request,
+                             QByteArray method, std::optional<QByteArray> body, double idleSeconds) {
+    QNetworkReply* reply = body ? manager->sendCustomRequest(request, method, *body)
+                                : manager->sendCustomRequest(request, method);
+    if (scope) scope->track(reply);
     auto timedOut = std::make_shared<bool>(false);
     armIdleTimeout(reply, idleSeconds, timedOut);
     co_await reply;

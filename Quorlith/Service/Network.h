@@ -8,11 +8,13 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class RequestScope;
 
-// The transport under every service routine: one network manager on the GUI thread, and the
+// The transport under every service routine: the context's network manager on the GUI thread, and the
 // per-request idle timeout that tells "timed out" apart from other failures.
 namespace Network {
 
+// Going away: callers outside Service (the runner's own HTTP).
 [[nodiscard]] QNetworkAccessManager& manager();
 
 // Resolves a service path against the base. The path must start with exactly one "/" and the result
@@ -21,9 +23,6 @@ namespace Network {
 
 // A request with the protocol's defaults for the service (same-origin redirects only).
 [[nodiscard]] QNetworkRequest request(const QUrl& url);
-
-// The business chosen in the preferences, or nothing.
-[[nodiscard]] std::optional<QString> business();
 
 struct Result {
     bool isHttp = false;
@@ -34,10 +33,10 @@ struct Result {
     QString transportError;         // set when there was no HTTP answer
 };
 
-// Sends and waits for the whole answer. `idleSeconds` bounds the wait for data: it restarts whenever
-// bytes move in either direction.
-QCoro::Task<Result> exchange(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body,
-                             double idleSeconds);
+// Sends on `manager` and waits for the whole answer. `idleSeconds` bounds the wait for data: it restarts
+// whenever bytes move in either direction. A reply sent in a `scope` is aborted when the scope closes.
+QCoro::Task<Result> exchange(QNetworkAccessManager* manager, RequestScope* scope, QNetworkRequest request,
+                             QByteArray method, std::optional<QByteArray> body, double idleSeconds);
 
 // Arms the idle timeout on a reply; the flag turns true when it fired (the reply is aborted then).
 void armIdleTimeout(QNetworkReply* reply, double idleSeconds, std::shared_ptr<bool> timedOut);

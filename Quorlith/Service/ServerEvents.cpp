@@ -2,6 +2,7 @@
 
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Service/Network.h"
+#include "Quorlith/Service/RequestScope.h"
 #include "Quorlith/Service/AccessTokens.h"
 
 #include <QJsonDocument>
@@ -147,6 +148,10 @@ void ServerEventStream::start(const API& api, QString path, std::optional<QStrin
             co_return;
         }
         if (!self || self->stopped_) co_return;
+        if (!api.open()) {
+            self->finishWith(std::make_exception_ptr(APIError::network()));
+            co_return;
+        }
         if (!token) {
             self->finishWith(std::make_exception_ptr(APIError::noSession()));
             co_return;
@@ -161,8 +166,11 @@ void ServerEventStream::start(const API& api, QString path, std::optional<QStrin
         request.setRawHeader("X-QL-Cards", "chat.v1");
         request.setRawHeader("Accept", "text/event-stream");
         if (lastEventId) request.setRawHeader("Last-Event-ID", lastEventId->toUtf8());
-        if (const auto business = Network::business()) request.setRawHeader("x-quorlith-business", business->toUtf8());
-        self->attach(Network::manager().get(request));
+        if (const auto& business = api.business(); business && !business->isEmpty())
+            request.setRawHeader("x-quorlith-business", business->toUtf8());
+        QNetworkReply* reply = api.network()->get(request);
+        if (api.links().scope) api.links().scope->track(reply);
+        self->attach(reply);
     }(this, api, std::move(path), std::move(lastEventId));
 }
 

@@ -12,8 +12,6 @@ const QString storeKey = QStringLiteral("quorlith.server-features.v1");
 // Stored times count seconds from 2001-01-01 00:00:00 UTC, as earlier versions wrote them.
 constexpr double referenceDateOffset = 978307200.0;
 
-ServerFeatures* sharedFeatures = nullptr;
-
 struct Entry {
     ServerFeatures::Feature feature;
     const char* raw;
@@ -58,16 +56,6 @@ ServerFeatures::ServerFeatures(Preferences& preferences, QObject* parent) : QObj
                                      QDateTime::fromMSecsSinceEpoch(qint64((seconds + referenceDateOffset) * 1000.0), Qt::UTC)});
     }
     seen_ = std::move(loaded);
-}
-
-ServerFeatures& ServerFeatures::shared() {
-    if (!sharedFeatures) sharedFeatures = new ServerFeatures(appPreferences());
-    return *sharedFeatures;
-}
-
-void ServerFeatures::resetShared() {
-    delete sharedFeatures;
-    sharedFeatures = nullptr;
 }
 
 QList<ServerFeatures::Feature> ServerFeatures::allFeatures() {

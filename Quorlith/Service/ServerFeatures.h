@@ -25,10 +25,6 @@ public:
 
     explicit ServerFeatures(Preferences& preferences, QObject* parent = nullptr);
 
-    [[nodiscard]] static ServerFeatures& shared();
-    // Tests only: the next shared() loads afresh from the current preferences.
-    static void resetShared();
-
     [[nodiscard]] static QList<Feature> allFeatures();
     [[nodiscard]] static QString toString(Feature feature);
     [[nodiscard]] static std::optional<Feature> fromString(const QString& raw);

@@ -37,8 +37,15 @@ std::optional<QString> sentenceFor(std::exception_ptr error) {
 
 }
 
-Session::Session(TokenStore& tokens, API api, SignInConfig config, QObject* parent)
-    : QObject(parent), tokens_(tokens), api_(std::move(api)), config_(std::move(config)) {
+Session::Session(Parts parts, QObject* parent)
+    : QObject(parent),
+      tokens_(parts.tokens),
+      api_(std::move(parts.api)),
+      config_(std::move(parts.config)),
+      notices_(parts.notices),
+      preferences_(parts.preferences),
+      names_(parts.names),
+      snapshots_(parts.snapshots) {
     retryTimer_.setSingleShot(true);
     retryTimer_.setInterval(retryIntervalMs);
     connect(&retryTimer_, &QTimer::timeout, this, [this] {
@@ -47,7 +54,7 @@ Session::Session(TokenStore& tokens, API api, SignInConfig config, QObject* pare
     });
     // The service (a 401) or the sign-in service (a refused renewal) says the session is over; it
     // matters only while signed in.
-    connect(&Notices::instance(), &Notices::posted, this, [this](const QString& name) {
+    connect(&notices_, &Notices::posted, this, [this](const QString& name) {
         if (name != NoticeName::unauthorized || phase_ != Phase::signedIn || ending_) return;
         ending_ = true;  // a burst of 401s ends the session once
         [](QPointer<Session> self) -> QCoro::Task<> {
@@ -61,11 +68,6 @@ Session::Session(TokenStore& tokens, API api, SignInConfig config, QObject* pare
 }
 
 Session::~Session() = default;
-
-Session& Session::shared() {
-    static Session* session = new Session(TokenStore::shared(), API::shared(), SignInConfig::app());
-    return *session;
-}
 
 void Session::setPhase(Phase phase) {
     if (phase_ == phase) return;
@@ -93,9 +95,10 @@ void Session::setBusy(bool busy) {
 
 QCoro::Task<> Session::restore() {
     QPointer<Session> self(this);
-    tokens_.setOnExpired([] {
+    tokens_.setOnExpired([notices = QPointer<Notices>(&notices_)] {
         // The token store has already cleared the sign-in; the session hears it like any 401.
-        QMetaObject::invokeMethod(&Notices::instance(), [] { Notices::instance().post(NoticeName::unauthorized); },
+        if (!notices) return;
+        QMetaObject::invokeMethod(notices, [notices] { if (notices) notices->post(NoticeName::unauthorized); },
                                   Qt::QueuedConnection);
     });
     const std::optional<WorkOSTokens> tokens = co_await tokens_.loadSaved();
@@ -103,7 +106,7 @@ QCoro::Task<> Session::restore() {
     if (tokens) {
         retryTimer_.stop();
         setEmail(tokens->email);
-        if (tokens->firstName) YourNameStore::storeFirstName(*tokens->firstName);
+        if (tokens->firstName) names_.storeFirstName(*tokens->firstName);
         else fetchFirstName();
         setPhase(Phase::signedIn);
         co_return;
@@ -147,7 +150,7 @@ QCoro::Task<> Session::signIn(WebAuthSession* web, QString provider) {
         body.insert(QStringLiteral("grant_type"), QStringLiteral("authorization_code"));
         body.insert(QStringLiteral("code"), code);
         body.insert(QStringLiteral("code_verifier"), pkce.verifier);
-        fresh = co_await SignIn::postJSON(config.authenticateURL, std::move(body), config.postTimeout);
+        fresh = co_await SignIn::postJSON(config.network, config.authenticateURL, std::move(body), config.postTimeout);
         if (!self) co_return;
 
         // The new tokens count only once the workspace service accepts them.
@@ -178,19 +181,19 @@ QCoro::Task<> Session::forgetAccount() {
     QPointer<Session> self(this);
     co_await tokens_.clear();
     if (!self) co_return;
-    clearSnapshots();
+    snapshots_.clear();
 }
 
 QCoro::Task<> Session::signOut() {
     QPointer<Session> self(this);
     // The next account on this computer must not send the previous one's business.
-    appPreferences().remove(businessKey);
+    preferences_.remove(businessKey);
     co_await forgetAccount();
     if (!self) co_return;
     setEmail(QString());
     setPhase(Phase::signedOut);
     // Told after the phase changed, so a cache that clears itself sees the session as it now is.
-    Notices::instance().post(NoticeName::accountChanged);
+    notices_.post(NoticeName::accountChanged);
 }
 
 QCoro::Task<> Session::signOutForDeletion(std::optional<QString> date) {
@@ -207,5 +210,5 @@ QCoro::Task<> Session::signOutUnauthorized() {
     if (!self) co_return;
     setMessage(sessionEnded);
     setPhase(Phase::signedOut);
-    Notices::instance().post(NoticeName::accountChanged);
+    notices_.post(NoticeName::accountChanged);
 }

@@ -9,8 +9,12 @@
 #include <qcoro/qcorotask.h>
 #include <optional>
 
+class Notices;
+class Preferences;
+class SnapshotCache;
 class TokenStore;
 class WebAuthSession;
+class YourNameStore;
 
 // The application's one sign-in session: whether the user is signed in, as whom, what went wrong
 // last, and whether a sign-in runs. Restores the saved sign-in at launch (retrying while the keychain
@@ -21,11 +25,18 @@ class Session final : public QObject {
 public:
     enum class Phase { loading, signedOut, signedIn };
 
-    Session(TokenStore& tokens, API api, SignInConfig config, QObject* parent = nullptr);
+    // What the session works with; every one outlives it (the context owns them all).
+    struct Parts {
+        TokenStore& tokens;
+        API api;                   // signed-out: checks new tokens against the service
+        SignInConfig config;
+        Notices& notices;
+        Preferences& preferences;  // the app suite: the chosen business is forgotten on sign-out
+        YourNameStore& names;
+        SnapshotCache& snapshots;  // emptied when the account leaves
+    };
+    explicit Session(Parts parts, QObject* parent = nullptr);
     ~Session() override;
-
-    // The process's session, over the shared token store and request routine.
-    [[nodiscard]] static Session& shared();
 
     [[nodiscard]] Phase phase() const { return phase_; }
     [[nodiscard]] const QString& email() const { return email_; }
@@ -64,6 +75,10 @@ private:
     TokenStore& tokens_;
     API api_;
     SignInConfig config_;
+    Notices& notices_;
+    Preferences& preferences_;
+    YourNameStore& names_;
+    SnapshotCache& snapshots_;
     Phase phase_ = Phase::loading;
     QString email_;
     std::optional<QString> message_;

@@ -95,16 +95,17 @@ QString AuthError::text() const {
     return text_;
 }
 
-SignInConfig SignInConfig::app() {
-    return {ServiceConfig::signInAuthorizeURL(), ServiceConfig::signInAuthenticateURL(), &ServiceConfig::signInClientID, 20};
+SignInConfig SignInConfig::app(QNetworkAccessManager& network) {
+    return {ServiceConfig::signInAuthorizeURL(), ServiceConfig::signInAuthenticateURL(), &ServiceConfig::signInClientID, 20,
+            &network};
 }
 
-SignInConfig SignInConfig::at(const QUrl& base, std::optional<QString> clientID) {
+SignInConfig SignInConfig::at(const QUrl& base, std::optional<QString> clientID, QNetworkAccessManager& network) {
     QUrl authorize = base;
     authorize.setPath(QStringLiteral("/user_management/authorize"));
     QUrl authenticate = base;
     authenticate.setPath(QStringLiteral("/user_management/authenticate"));
-    return {authorize, authenticate, [clientID] { return clientID; }, 20};
+    return {authorize, authenticate, [clientID] { return clientID; }, 20, &network};
 }
 
 namespace SignIn {
@@ -151,14 +152,14 @@ QString parseSignInCallback(const QUrl& callback, const QString& sentState) {
     return code.value;
 }
 
-QCoro::Task<WorkOSTokens> postJSON(QUrl endpoint, QMap<QString, QString> body, double timeout) {
+QCoro::Task<WorkOSTokens> postJSON(QNetworkAccessManager* network, QUrl endpoint, QMap<QString, QString> body, double timeout) {
     QJsonObject object;
     for (auto it = body.cbegin(); it != body.cend(); ++it) object.insert(it.key(), it.value());
 
     QNetworkRequest request = Network::request(endpoint);
     request.setRawHeader("Content-Type", "application/json");
     request.setRawHeader("Accept", "application/json");
-    const Network::Result result = co_await Network::exchange(request, "POST", Json::serialize(object), timeout);
+    const Network::Result result = co_await Network::exchange(network, nullptr, request, "POST", Json::serialize(object), timeout);
 
     if (!result.isHttp) {
         if (result.timedOut) throw AuthError::unavailable(QStringLiteral("The sign-in service did not answer in time. Try again."));
@@ -193,12 +194,12 @@ QCoro::Task<WorkOSTokens> postJSON(QUrl endpoint, QMap<QString, QString> body, d
     throw AuthError::unavailable(QStringLiteral("The sign-in service answered %1.").arg(status));
 }
 
-QCoro::Task<WorkOSTokens> refresh(QUrl endpoint, QString clientID, WorkOSTokens current, double timeout) {
+QCoro::Task<WorkOSTokens> refresh(QNetworkAccessManager* network, QUrl endpoint, QString clientID, WorkOSTokens current, double timeout) {
     QMap<QString, QString> body;
     body.insert(QStringLiteral("client_id"), clientID);
     body.insert(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
     body.insert(QStringLiteral("refresh_token"), current.refreshToken);
-    WorkOSTokens fresh = co_await postJSON(endpoint, std::move(body), timeout);
+    WorkOSTokens fresh = co_await postJSON(network, endpoint, std::move(body), timeout);
     if (fresh.email.isEmpty()) fresh.email = current.email;
     if (!fresh.firstName) fresh.firstName = current.firstName;
     if (!fresh.pictureURL) fresh.pictureURL = current.pictureURL;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class QNetworkAccessManager;
+
 // The saved sign-in: the token pair of the hosted sign-in service and who it belongs to. Kept as JSON
 // in the keychain item "kov.workos.session".
 struct WorkOSTokens {
@@ -56,11 +58,12 @@ struct SignInConfig {
     QUrl authenticateURL;
     std::function<std::optional<QString>()> clientID;
     double postTimeout = 20;  // seconds the authenticate post may wait for data
+    QNetworkAccessManager* network = nullptr;  // the context's; outlives every sign-in
 
     // The application's configuration.
-    [[nodiscard]] static SignInConfig app();
+    [[nodiscard]] static SignInConfig app(QNetworkAccessManager& network);
     // Fixed endpoints under one base address (tests and the stand-in), with a fixed client id.
-    [[nodiscard]] static SignInConfig at(const QUrl& base, std::optional<QString> clientID);
+    [[nodiscard]] static SignInConfig at(const QUrl& base, std::optional<QString> clientID, QNetworkAccessManager& network);
 };
 
 // The client side of the hosted sign-in service: authorization code flow with PKCE.
@@ -86,9 +89,9 @@ struct PKCE {
 [[nodiscard]] QString parseSignInCallback(const QUrl& callback, const QString& sentState);
 
 // One JSON post to the authenticate endpoint (code exchange and renewal). Throws AuthError.
-QCoro::Task<WorkOSTokens> postJSON(QUrl endpoint, QMap<QString, QString> body, double timeout = 20);
+QCoro::Task<WorkOSTokens> postJSON(QNetworkAccessManager* network, QUrl endpoint, QMap<QString, QString> body, double timeout = 20);
 
 // Renews the pair; the answer keeps the current e-mail, first name and picture where it has none.
-QCoro::Task<WorkOSTokens> refresh(QUrl endpoint, QString clientID, WorkOSTokens current, double timeout = 20);
+QCoro::Task<WorkOSTokens> refresh(QNetworkAccessManager* network, QUrl endpoint, QString clientID, WorkOSTokens current, double timeout = 20);
 
 }

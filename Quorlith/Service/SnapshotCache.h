@@ -1,44 +1,41 @@
 #pragma once
 
 #include <QByteArray>
-#include <QObject>
 #include <QString>
+#include <atomic>
+#include <memory>
 #include <optional>
 
+class QThreadPool;
+
 // The launch snapshots: the last good answer of four start-up reads, kept as files in the caches folder
-// so the first screen paints before the network answers.
-
-// The four request paths whose answers are kept.
-[[nodiscard]] bool isSnapshotKey(const QString& key);
-// The file of a key (creates the private folder as a side effect).
-[[nodiscard]] QString snapshotFilePath(const QString& key);
-// Hands an answer body to the serial writer; returns at once. Keys other than the four are ignored.
-void writeSnapshot(const QByteArray& body, const QString& key);
-// The stored bytes of a key, or nothing (missing, unreadable or implausibly large).
-[[nodiscard]] std::optional<QByteArray> readSnapshot(const QString& key);
-// Removes every snapshot. Runs on the same serial writer as the writes, and any write queued before it
-// is dropped, so an answer of the previous account or business never lands afterwards.
-void clearSnapshots();
-// Tests only: waits until every queued write and clear has run.
-void waitForSnapshotWrites();
-
-// Logs, once per process, how long the launch took to show its first content, and opens the gate.
-// The line "QLLAUNCH first content (<label>) <N> ms" goes to the launch category and to standard output.
-void logFirstContent(const QString& label);
-// Milliseconds since this process started, as the kernel counts it; 0 when that cannot be read.
-[[nodiscard]] qint64 processAgeMs();
-
-// True from the moment the first screen has shown content; never goes back.
-class LaunchGate final : public QObject {
-    Q_OBJECT
+// so the first screen paints before the network answers. One per process, owned by the AppContext.
+//
+// Concurrency: writes and clears run in the order they were asked for, on one writer thread of its own.
+class SnapshotCache final {
 public:
-    [[nodiscard]] static LaunchGate& shared();
-    [[nodiscard]] bool contentReady() const { return contentReady_; }
-    void setContentReady(bool ready);
+    SnapshotCache();
+    ~SnapshotCache();  // waits for the writes already queued
+    SnapshotCache(const SnapshotCache&) = delete;
+    SnapshotCache& operator=(const SnapshotCache&) = delete;
 
-Q_SIGNALS:
-    void changed();
+    // The four request paths whose answers are kept.
+    [[nodiscard]] static bool isKey(const QString& key);
+    // The file of a key (creates the private folder as a side effect).
+    [[nodiscard]] static QString filePath(const QString& key);
+
+    // Hands an answer body to the writer; returns at once. Keys other than the four are ignored.
+    void write(const QByteArray& body, const QString& key);
+    // The stored bytes of a key, or nothing (missing, unreadable or implausibly large).
+    [[nodiscard]] static std::optional<QByteArray> read(const QString& key);
+    // Removes every snapshot. Any write queued before it is dropped, so an answer of the previous
+    // account or business never lands afterwards.
+    void clear();
+    // Waits until every queued write and clear has run (tests, and the cache's end).
+    void waitForWrites();
 
 private:
-    bool contentReady_ = false;
+    std::unique_ptr<QThreadPool> writer_;
+    // Bumped by every clear; a write made for an older generation is dropped. Shared with the writer.
+    std::shared_ptr<std::atomic<int>> generation_;
 };

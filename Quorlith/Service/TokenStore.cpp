@@ -1,6 +1,7 @@
 #include "Quorlith/Service/TokenStore.h"
 
 #include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Service/APIError.h"
 #include "Quorlith/Service/Keychain.h"
 #include "Quorlith/Service/YourNameStore.h"
@@ -54,15 +55,11 @@ struct TokenStore::Shared {
     std::exception_ptr error;
 };
 
-TokenStore::TokenStore(SignInConfig config, QObject* parent) : QObject(parent), config_(std::move(config)) {}
+TokenStore::TokenStore(SignInConfig config, SecretStore& secrets, Preferences& preferences, YourNameStore& names,
+                       QObject* parent)
+    : QObject(parent), config_(std::move(config)), secrets_(&secrets), preferences_(&preferences), names_(&names) {}
 
 TokenStore::~TokenStore() = default;
-
-TokenStore& TokenStore::shared() {
-    // Made once and kept for the whole process: requests may still ask for a token while it shuts down.
-    static TokenStore* store = new TokenStore(SignInConfig::app());
-    return *store;
-}
 
 double TokenStore::now() const {
     if (clock_) return clock_();
@@ -93,11 +90,12 @@ QCoro::Task<std::optional<WorkOSTokens>> TokenStore::loadSaved() {
 
 QCoro::Task<std::optional<WorkOSTokens>> TokenStore::readSaved(int generation) {
     QPointer<TokenStore> self(this);
+    SecretStore* const secrets = secrets_;
     const int waitMs = readRetryWaitMs_;
     Keychain::ReadResult item;
     for (int read = 0; read < loadReads; ++read) {
         if (read > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(waitMs));
-        item = co_await Keychain::read(sessionKey);
+        item = co_await Keychain::read(secrets, sessionKey);
         if (!self) co_return std::nullopt;
         if (!item.failed()) break;
     }
@@ -120,9 +118,9 @@ QCoro::Task<> TokenStore::write(WorkOSTokens tokens) {
     QPointer<TokenStore> self(this);
     const int generation = generation_;
     cached_ = tokens;
-    if (tokens.firstName) YourNameStore::storeFirstName(*tokens.firstName);
+    if (tokens.firstName) names_->storeFirstName(*tokens.firstName);
     try {
-        co_await Keychain::save(Json::serialize(tokens.toJson()), sessionKey);
+        co_await Keychain::save(secrets_, Json::serialize(tokens.toJson()), sessionKey);
     } catch (const KeychainFailure&) {
         // Refresh tokens rotate: the keychain now holds a spent one. Keep the new pair in memory and
         // write it again at the next token request, so the next launch still finds a working sign-in.
@@ -201,11 +199,12 @@ QCoro::Task<std::optional<QString>> TokenStore::refresh(WorkOSTokens tokens, int
     if (!clientID) co_return std::nullopt;
     const QUrl endpoint = config_.authenticateURL;
     const double timeout = config_.postTimeout;
+    QNetworkAccessManager* const network = config_.network;
 
     bool refused = false;
     std::optional<WorkOSTokens> fresh;
     try {
-        fresh = co_await SignIn::refresh(endpoint, *clientID, tokens, timeout);
+        fresh = co_await SignIn::refresh(network, endpoint, *clientID, tokens, timeout);
     } catch (const AuthError& error) {
         if (error.kind() != AuthError::Kind::rejected) {
             qCInfo(lcTokens).noquote() << "renewal failed:" << error.text();
@@ -218,13 +217,13 @@ QCoro::Task<std::optional<QString>> TokenStore::refresh(WorkOSTokens tokens, int
 
     if (refused) {
         // Another process (or an earlier run) may have saved a newer pair meanwhile; try that once.
-        const Keychain::ReadResult stored = co_await Keychain::read(sessionKey);
+        const Keychain::ReadResult stored = co_await Keychain::read(self->secrets_, sessionKey);
         if (!self || generation != self->generation_) co_return std::nullopt;
         std::optional<WorkOSTokens> newer = stored.found() ? decodeTokens(stored.data) : std::nullopt;
         if (newer && !newer->refreshToken.isEmpty() && newer->refreshToken != tokens.refreshToken) {
             self->cached_ = newer;
             try {
-                fresh = co_await SignIn::refresh(endpoint, *clientID, *newer, timeout);
+                fresh = co_await SignIn::refresh(network, endpoint, *clientID, *newer, timeout);
             } catch (const Failure&) {
             }
             if (!self || generation != self->generation_) co_return std::nullopt;
@@ -254,9 +253,9 @@ QCoro::Task<std::optional<QString>> TokenStore::firstName() {
     if (tokens->firstName) co_return tokens->firstName;
 
     const QString checkedKey = firstNameCheckedKey(tokens->email);
-    if (appPreferences().flag(checkedKey).value_or(false)) co_return std::nullopt;
+    if (self->preferences_->flag(checkedKey).value_or(false)) co_return std::nullopt;
     // Set before asking: an account without a first name costs one renewal per address, no more.
-    appPreferences().setFlag(checkedKey, true);
+    self->preferences_->setFlag(checkedKey, true);
     try {
         co_await renew(*tokens);
     } catch (...) {
@@ -268,6 +267,10 @@ QCoro::Task<std::optional<QString>> TokenStore::firstName() {
 
 QCoro::Task<> TokenStore::clear() {
     QPointer<TokenStore> self(this);
+    // The three outlive the store; held here because the store may be gone after a wait.
+    SecretStore* const secrets = secrets_;
+    Preferences* const preferences = preferences_;
+    YourNameStore* const names = names_;
     std::optional<QString> email;
     if (cached_) email = cached_->email;
     // Everything in flight belongs to the sign-in being cleared: it may finish, but it lands nowhere.
@@ -280,13 +283,13 @@ QCoro::Task<> TokenStore::clear() {
     ++clearing_;
 
     if (!email) {
-        const Keychain::ReadResult stored = co_await Keychain::read(sessionKey);
+        const Keychain::ReadResult stored = co_await Keychain::read(secrets, sessionKey);
         if (stored.found())
             if (const auto tokens = decodeTokens(stored.data); tokens && tokens->usable()) email = tokens->email;
     }
-    if (email) appPreferences().remove(firstNameCheckedKey(*email));
-    co_await Keychain::remove(sessionKey);
-    YourNameStore::forget();
+    if (email) preferences->remove(firstNameCheckedKey(*email));
+    co_await Keychain::remove(secrets, sessionKey);
+    names->forget();
     if (self) --self->clearing_;
 }
 

@@ -10,6 +10,10 @@
 #include <memory>
 #include <optional>
 
+class Preferences;
+class SecretStore;
+class YourNameStore;
+
 // The one holder of the signed-in user's tokens. Loads them from the keychain item
 // "kov.workos.session", hands every request a valid access token and renews the pair shortly before
 // it runs out. Lives on the GUI thread; its state changes only inside its own methods.
@@ -20,11 +24,11 @@
 class TokenStore final : public QObject, public AccessTokens {
     Q_OBJECT
 public:
-    explicit TokenStore(SignInConfig config, QObject* parent = nullptr);
+    // The item lives in `secrets`; the first-name checks in `preferences`; names from sign-in go to
+    // `names`. All three outlive the store.
+    TokenStore(SignInConfig config, SecretStore& secrets, Preferences& preferences, YourNameStore& names,
+               QObject* parent = nullptr);
     ~TokenStore() override;
-
-    // The process's store, configured from the application's settings.
-    [[nodiscard]] static TokenStore& shared();
 
     // The saved sign-in, read from the keychain once per process (up to four reads 0.15 s apart when
     // the keychain fails), or nothing. Never throws.
@@ -73,6 +77,9 @@ private:
     [[nodiscard]] double now() const;
 
     SignInConfig config_;
+    SecretStore* secrets_;
+    Preferences* preferences_;
+    YourNameStore* names_;
     std::optional<WorkOSTokens> cached_;
     std::optional<QString> unreadable_;
     std::function<void()> onExpired_;

@@ -30,41 +30,37 @@ QString trimmedString(const std::optional<QString>& text) { return text ? text->
 
 }
 
-YourNameStore::YourNameStore() : name_(appPreferences().string(ownNameKey).value_or(QString())) {}
-
-YourNameStore& YourNameStore::shared() {
-    static YourNameStore* store = new YourNameStore;
-    return *store;
-}
+YourNameStore::YourNameStore(Preferences& preferences, QObject* parent)
+    : QObject(parent), preferences_(preferences), name_(preferences.string(ownNameKey).value_or(QString())) {}
 
 void YourNameStore::reload() {
-    const QString stored = appPreferences().string(ownNameKey).value_or(QString());
+    const QString stored = preferences_.string(ownNameKey).value_or(QString());
     if (stored == name_) return;
     name_ = stored;
     Q_EMIT changed();
 }
 
 void YourNameStore::reloadSoon() {
-    QMetaObject::invokeMethod(&shared(), &YourNameStore::reload, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &YourNameStore::reload, Qt::QueuedConnection);
 }
 
 void YourNameStore::saveOwnName(const QString& text) {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) appPreferences().remove(ownNameKey);
-    else appPreferences().setString(ownNameKey, graphemePrefix(trimmed, ownNameLimit));
+    if (trimmed.isEmpty()) preferences_.remove(ownNameKey);
+    else preferences_.setString(ownNameKey, graphemePrefix(trimmed, ownNameLimit));
     reloadSoon();
 }
 
 void YourNameStore::forget() {
-    appPreferences().remove(firstNameKey);
-    appPreferences().remove(ownNameKey);
-    appPreferences().remove(pendingKey);
+    preferences_.remove(firstNameKey);
+    preferences_.remove(ownNameKey);
+    preferences_.remove(pendingKey);
     reloadSoon();
 }
 
 void YourNameStore::storeFirstName(const QString& text) {
-    if (const auto clean = cleanFirstName(text)) appPreferences().setString(firstNameKey, *clean);
-    else appPreferences().remove(firstNameKey);
+    if (const auto clean = cleanFirstName(text)) preferences_.setString(firstNameKey, *clean);
+    else preferences_.remove(firstNameKey);
 }
 
 std::optional<QString> YourNameStore::cleanFirstName(const QString& text) {
@@ -76,14 +72,14 @@ std::optional<QString> YourNameStore::cleanFirstName(const QString& text) {
     return trimmed;
 }
 
-std::optional<QString> YourNameStore::preferredName() {
-    if (const QString own = trimmedString(appPreferences().string(ownNameKey)); !own.isEmpty()) return own;
-    if (const QString first = trimmedString(appPreferences().string(firstNameKey)); !first.isEmpty()) return first;
+std::optional<QString> YourNameStore::preferredName() const {
+    if (const QString own = trimmedString(preferences_.string(ownNameKey)); !own.isEmpty()) return own;
+    if (const QString first = trimmedString(preferences_.string(firstNameKey)); !first.isEmpty()) return first;
     return std::nullopt;
 }
 
-std::optional<QString> YourNameStore::storedOwnName() {
-    auto stored = appPreferences().string(ownNameKey);
+std::optional<QString> YourNameStore::storedOwnName() const {
+    auto stored = preferences_.string(ownNameKey);
     if (!stored || stored->isEmpty()) return std::nullopt;
     return stored;
 }

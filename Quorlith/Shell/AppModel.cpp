@@ -58,22 +58,16 @@ struct LookChange {
 
 }
 
-AppModel::AppModel(API api, QObject* parent) : QObject(parent), api_(std::move(api)) {
-    mainBotID_ = appPreferences().string(mainBotPreference);
+AppModel::AppModel(API api, Preferences& preferences, QObject* parent)
+    : QObject(parent), api_(std::move(api)), preferences_(preferences) {
+    mainBotID_ = preferences_.string(mainBotPreference);
     readSnapshots();
     publishMainBotName();
 }
 
-AppModel::AppModel(QObject* parent) : AppModel(API::shared(), parent) {}
-
-AppModel& AppModel::shared() {
-    static AppModel* model = new AppModel;
-    return *model;
-}
-
 void AppModel::readSnapshots() {
     // A missing or undecodable snapshot is skipped without a word: the model starts empty.
-    if (const auto bytes = readSnapshot(QStringLiteral("/api/world/state"))) {
+    if (const auto bytes = SnapshotCache::read(QStringLiteral("/api/world/state"))) {
         try {
             WorldState state = WorldState::fromJson(Json::parse(*bytes));
             setAgents(std::move(state.agents));
@@ -81,7 +75,7 @@ void AppModel::readSnapshots() {
         } catch (const DecodingError&) {
         }
     }
-    if (const auto bytes = readSnapshot(QStringLiteral("/api/world/agent-identity"))) {
+    if (const auto bytes = SnapshotCache::read(QStringLiteral("/api/world/agent-identity"))) {
         try {
             AgentIdentityView view = AgentIdentityView::fromJson(Json::parse(*bytes));
             if (view.overrides) setOverrides(std::move(*view.overrides));
@@ -122,8 +116,8 @@ void AppModel::setNeedsYouCount(int count) {
 }
 
 void AppModel::setMainBotID(std::optional<QString> id) {
-    if (id) appPreferences().setString(mainBotPreference, *id);
-    else appPreferences().remove(mainBotPreference);
+    if (id) preferences_.setString(mainBotPreference, *id);
+    else preferences_.remove(mainBotPreference);
     if (mainBotID_ == id) return;
     mainBotID_ = std::move(id);
     Q_EMIT changed();

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 #include <optional>
 
+class Preferences;
 struct AskThreadMessage;
 
 // Who speaks in a chat row: the message's bot and the main bot.
@@ -38,12 +39,9 @@ struct RowCast {
 class AppModel final : public QObject {
     Q_OBJECT
 public:
-    // Reads the launch snapshots of the world state and the identity overrides (when present).
-    explicit AppModel(API api, QObject* parent = nullptr);
-    // Over API::shared().
-    explicit AppModel(QObject* parent = nullptr);
-
-    [[nodiscard]] static AppModel& shared();
+    // Reads the launch snapshots of the world state and the identity overrides (when present). The main
+    // bot's choice is kept in `preferences`.
+    AppModel(API api, Preferences& preferences, QObject* parent = nullptr);
     // The request routine the model (and the screens that read the same workspace) use.
     [[nodiscard]] const API& api() const { return api_; }
 
@@ -110,6 +108,7 @@ private:
     void publishMainBotName();
 
     API api_;
+    Preferences& preferences_;
     QList<Agent> agents_;
     bool worldEnabled_ = true;
     QMap<QString, AgentIdentityOverride> overrides_;

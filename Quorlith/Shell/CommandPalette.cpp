@@ -105,8 +105,8 @@ CommandPalette::CommandPalette(AppModel& model, PaletteActions actions, QWidget*
     rebuildRows();
 }
 
-void CommandPalette::install() {
-    MacMainView::setPaletteMaker([](AppModel& model, PaletteActions actions, QWidget* parent) -> QDialog* {
+void CommandPalette::install(ScreenRegistry& registry) {
+    registry.setPalette([](AppModel& model, PaletteActions actions, QWidget* parent) -> QDialog* {
         return new CommandPalette(model, std::move(actions), parent);
     });
 }

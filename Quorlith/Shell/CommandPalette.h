@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Shell/MacMainView.h"
+#include "Quorlith/Shell/ScreenRegistry.h"
 
 #include <QDialog>
 #include <QList>
@@ -31,8 +32,8 @@ public:
 
     CommandPalette(AppModel& model, PaletteActions actions, QWidget* parent = nullptr);
 
-    // The main view makes the palette through this from now on.
-    static void install();
+    // Main views make the palette through the registry from now on.
+    static void install(ScreenRegistry& registry);
 
     // The full list, in its fixed order.
     [[nodiscard]] static QList<Item> allItems(const AppModel& model);

@@ -6,14 +6,9 @@
 #include <QPointer>
 #include <memory>
 
-DeskStatus::DeskStatus(QObject* parent) : QObject(parent) {
+DeskStatus::DeskStatus(Preferences& standard, QObject* parent) : QObject(parent), standard_(standard) {
     // This computer's connection lives in the standard store, never in the test suite.
-    machineName_ = Preferences::standard().string(QStringLiteral("ql.mac.machine"));
-}
-
-DeskStatus& DeskStatus::shared() {
-    static DeskStatus* desk = new DeskStatus;
-    return *desk;
+    machineName_ = standard_.string(QStringLiteral("ql.mac.machine"));
 }
 
 void DeskStatus::setPhase(Phase phase, QString jobTitle) {
@@ -72,10 +67,10 @@ void DeskStatus::follow(MacRunner& runner) {
         held->stopIfCurrent(*job);
     });
     // The pause switch (tray, This Mac page) keeps its value in the standard store; the runner follows.
-    runner.setPaused(Preferences::standard().flag(pausedKey).value_or(false));
-    connect(&Preferences::standard(), &Preferences::changed, this, [held](const QString& key) {
+    runner.setPaused(standard_.flag(pausedKey).value_or(false));
+    connect(&standard_, &Preferences::changed, this, [this, held](const QString& key) {
         if (key != pausedKey || !held) return;
-        const bool paused = Preferences::standard().flag(pausedKey).value_or(false);
+        const bool paused = standard_.flag(pausedKey).value_or(false);
         if (held->paused() != paused) held->setPaused(paused);
     });
     stopRunner_ = [held] {

@@ -6,6 +6,7 @@
 #include <optional>
 
 class MacRunner;
+class Preferences;
 
 // This computer as a computer for the bots, as the shell shows it: the job runner's phase and the
 // machine name it was connected under ("ql.mac.machine"). The runner reports its phase here; until it
@@ -16,9 +17,8 @@ class DeskStatus final : public QObject {
 public:
     enum class Phase { working, notConnected, connecting, online, paused, revoked };
 
-    explicit DeskStatus(QObject* parent = nullptr);
-
-    [[nodiscard]] static DeskStatus& shared();
+    // `standard`: the standard preferences, where this computer's connection and the pause switch live.
+    explicit DeskStatus(Preferences& standard, QObject* parent = nullptr);
 
     [[nodiscard]] Phase phase() const { return phase_; }
     // The running job's title while `working`, else empty.
@@ -28,6 +28,8 @@ public:
     [[nodiscard]] const std::optional<QString>& machineName() const { return machineName_; }
     void setMachineName(std::optional<QString> name);
     [[nodiscard]] bool connected() const { return machineName_ && !machineName_->isEmpty(); }
+    // The standard preferences it reads (the pause switch lives there).
+    [[nodiscard]] Preferences& preferences() const { return standard_; }
 
     // The runner's way to end the running job: stops its whole process tree with the reason "owner"
     // and reports the job as not finished; `done` runs once that is settled. Quitting while a job runs
@@ -53,6 +55,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    Preferences& standard_;
     Phase phase_ = Phase::notConnected;
     QString jobTitle_;
     std::optional<QString> machineName_;

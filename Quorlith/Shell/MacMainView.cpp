@@ -4,11 +4,16 @@
 #include "Quorlith/Chat/ServerChats.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
-#include "Quorlith/Service/SnapshotCache.h"
+#include "Quorlith/Service/LaunchGate.h"
+#include "Quorlith/Service/Session.h"
+#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/DeskStatus.h"
 #include "Quorlith/Shell/MacLink.h"
 #include "Quorlith/Shell/MacSidebar.h"
 #include "Quorlith/Shell/PlaceScreen.h"
+#include "Quorlith/Shell/WindowController.h"
 
 #include <QDialog>
 #include <QListWidget>
@@ -27,41 +32,23 @@ namespace {
 const QString goNotice = QStringLiteral("quorlith.mac.go");
 const QString paletteNotice = QStringLiteral("quorlith.mac.palette");
 
-PaletteMaker& paletteMaker() {
-    static PaletteMaker maker;
-    return maker;
-}
-
-std::pair<AskStore*, ServerChats*>& chatStores() {
-    static std::pair<AskStore*, ServerChats*> stores{nullptr, nullptr};
-    return stores;
-}
-
-QHash<int, ScreenMaker>& screenMakers() {
-    static QHash<int, ScreenMaker> makers;
-    return makers;
-}
-
 // Posted 0.15 s after the chat place was chosen, so the chat screen is on screen first; a second
 // action within the wait posts a second time.
-void postLater(const QString& name) {
-    QTimer::singleShot(150, &Notices::instance(), [name] { Notices::instance().post(name); });
-}
+constexpr int chatNoticeDelayMs = 150;
 
 }
 
-void MacMainView::setPaletteMaker(PaletteMaker maker) { paletteMaker() = std::move(maker); }
-
-void MacMainView::setChatStores(AskStore* chat, ServerChats* chats) { chatStores() = {chat, chats}; }
-
-void MacMainView::setScreenMaker(MacPlace place, ScreenMaker maker) { screenMakers().insert(int(place), std::move(maker)); }
-
-MacMainView::MacMainView(Session& session, AppModel& model, Router& router, DeskStatus& desk, QWidget* parent)
-    : QWidget(parent), session_(session), model_(model), router_(router), desk_(desk) {
+MacMainView::MacMainView(WindowController& window, AccountSession& account, QWidget* parent)
+    : QWidget(parent),
+      window_(window),
+      context_(window.context()),
+      account_(account),
+      model_(account.model()),
+      router_(window.router()) {
     setObjectName(QStringLiteral("main.view"));
     setupContent();
     connect(&router_, &Router::tabChanged, this, &MacMainView::onTabChanged);
-    connect(&Notices::instance(), &Notices::postedObject, this, &MacMainView::onNotice);
+    connect(&context_.notices(), &Notices::postedObject, this, &MacMainView::onNotice);
     showScreen();
 }
 
@@ -74,9 +61,8 @@ void MacMainView::setupContent() {
     split_->setObjectName(QStringLiteral("main.split"));
     split_->setChildrenCollapsible(true);
     split_->setHandleWidth(1);
-    AskStore& chat = chatStores().first ? *chatStores().first : AskStore::shared();
-    ServerChats& chats = chatStores().second ? *chatStores().second : ServerChats::shared();
-    sidebar_ = new MacSidebar(session_, model_, desk_, chat, chats, split_);
+    sidebar_ = new MacSidebar(context_.session(), model_, context_.desk(), account_.ask(), account_.chats(),
+                              context_.notices(), split_);
     sidebar_->setMinimumWidth(200);
     sidebar_->setMaximumWidth(300);
     detail_ = new QStackedWidget(split_);
@@ -107,7 +93,7 @@ void MacMainView::paintEvent(QPaintEvent* event) {
     painted_ = true;
     // The signed-in window's first paint is the launch's first content (once per process).
     const bool fromSnapshot = !model_.agents().isEmpty();
-    logFirstContent(fromSnapshot ? QStringLiteral("main from snapshot") : QStringLiteral("main"));
+    context_.launchGate().firstContent(fromSnapshot ? QStringLiteral("main from snapshot") : QStringLiteral("main"));
     qCInfo(lcMainView).noquote() << QStringLiteral("main view shown: place %1, sidebar %2 rows")
                                         .arg(MacPlaces::rawValue(place_.value_or(MacPlace::chat)))
                                         .arg(sidebar_->list().count());
@@ -119,7 +105,7 @@ void MacMainView::restorePlace() {
             setPlace(*place);
             return;
         }
-    if (const auto stored = appPreferences().string(storedPlaceKey))
+    if (const auto stored = context_.preferences().string(storedPlaceKey))
         if (const auto place = MacPlaces::fromRawValue(*stored)) setPlace(*place);
 }
 
@@ -132,7 +118,7 @@ void MacMainView::setPlace(std::optional<MacPlace> place) {
 void MacMainView::onPlaceChanged() {
     sidebar_->setPlace(place_);
     if (place_) {
-        appPreferences().setString(storedPlaceKey, MacPlaces::rawValue(*place_));
+        context_.preferences().setString(storedPlaceKey, MacPlaces::rawValue(*place_));
         if (const auto tab = MacPlaces::tabFor(*place_); tab && router_.tab() != *tab) router_.setTab(*tab);
     }
     showScreen();
@@ -165,8 +151,8 @@ void MacMainView::showScreen() {
         detail_->removeWidget(screen_);
         screen_->deleteLater();
     }
-    const auto maker = screenMakers().constFind(int(shown));
-    screen_ = maker != screenMakers().constEnd() && *maker ? (*maker)(detail_) : new PlaceScreen(shown, model_, detail_);
+    screen_ = window_.makeScreen(shown, detail_);
+    if (!screen_) screen_ = new PlaceScreen(shown, model_, detail_);
     screenPlace_ = shown;
     detail_->addWidget(screen_);
     detail_->setCurrentWidget(screen_);
@@ -181,7 +167,8 @@ void MacMainView::showPalette(bool shown) {
         if (sheet_) sheet_->close();
         return;
     }
-    if (!paletteMaker()) return;
+    const ScreenRegistry::PaletteMaker& paletteMaker = context_.screens().palette();
+    if (!paletteMaker) return;
     QPointer<MacMainView> self(this);
     PaletteActions actions;
     actions.go = [self](MacPlace place) {
@@ -193,7 +180,7 @@ void MacMainView::showPalette(bool shown) {
     actions.searchChats = [self] {
         if (self) self->paletteSearchChats();
     };
-    sheet_ = paletteMaker()(model_, std::move(actions), this);
+    sheet_ = paletteMaker(model_, std::move(actions), this);
     if (!sheet_) {
         palette_ = false;
         return;
@@ -215,11 +202,11 @@ void MacMainView::paletteGo(MacPlace place) {
 void MacMainView::paletteNewChat() {
     showPalette(false);
     setPlace(MacPlace::chat);
-    postLater(QStringLiteral("quorlith.newChat"));
+    context_.notices().postLater(chatNoticeDelayMs, QStringLiteral("quorlith.newChat"));
 }
 
 void MacMainView::paletteSearchChats() {
     showPalette(false);
     setPlace(MacPlace::chat);
-    postLater(QStringLiteral("quorlith.searchChats"));
+    context_.notices().postLater(chatNoticeDelayMs, QStringLiteral("quorlith.searchChats"));
 }

@@ -1,19 +1,19 @@
 #include "Quorlith/Shell/MacMainWindow.h"
 
 #include "Quorlith/Platform/WebAuthSession.h"
-#include "Quorlith/Service/NameSync.h"
 #include "Quorlith/Shell/MacRootView.h"
+#include "Quorlith/Shell/WindowController.h"
 
 #include <QCloseEvent>
 
-MacMainWindow::MacMainWindow(Session& session, AppModel& model, Router& router, DeskStatus& desk, QWidget* parent)
-    : QMainWindow(parent) {
+MacMainWindow::MacMainWindow(AppContext& context, QWidget* parent)
+    : QMainWindow(parent), controller_(new WindowController(context, this)) {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("quorlith"));
     resize(defaultWidth, defaultHeight);
     setMinimumSize(minimumWidth, minimumHeight);
     auto* web = new WebAuthSession(this);
-    root_ = new MacRootView(session, model, router, desk, *web, NameSync::shared(), this);
+    root_ = new MacRootView(*controller_, *web, this);
     setCentralWidget(root_);
 }
 

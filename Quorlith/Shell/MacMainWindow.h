@@ -2,12 +2,10 @@
 
 #include <QMainWindow>
 
-class AppModel;
-class DeskStatus;
+class AppContext;
 class MacMainView;
 class MacRootView;
-class Router;
-class Session;
+class WindowController;
 
 // The main window "main": titled "quorlith", 1240 by 820 at first, at least 880 by 600, showing the
 // root view (launch wait, sign-in, first run or the main view). Closing it only hides it: the tray
@@ -15,7 +13,7 @@ class Session;
 class MacMainWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    MacMainWindow(Session& session, AppModel& model, Router& router, DeskStatus& desk, QWidget* parent = nullptr);
+    explicit MacMainWindow(AppContext& context, QWidget* parent = nullptr);
 
     static constexpr int defaultWidth = 1240;
     static constexpr int defaultHeight = 820;
@@ -23,6 +21,8 @@ public:
     static constexpr int minimumHeight = 600;
 
     [[nodiscard]] MacRootView& rootView() const { return *root_; }
+    // The window's controller: its navigation and its way to the context and the account session.
+    [[nodiscard]] WindowController& controller() const { return *controller_; }
     // The main view while the window shows it (signed in, no first run), else null.
     [[nodiscard]] MacMainView* mainView() const;
 
@@ -33,5 +33,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    WindowController* controller_;
     MacRootView* root_ = nullptr;
 };

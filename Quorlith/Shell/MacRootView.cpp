@@ -4,11 +4,14 @@
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Service/NameSync.h"
+#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Shell/DeskStatus.h"
 #include "Quorlith/Shell/MacLaunchWait.h"
 #include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/MacSignInView.h"
+#include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Shell/YourNameAsk.h"
 #include "Quorlith/Wire/HomeRecords.h"
 
@@ -26,16 +29,6 @@ Q_LOGGING_CATEGORY(lcRoot, "com.kovsolutions.quorlith.shell")
 using namespace std::chrono_literals;
 
 namespace {
-
-FirstRunHooks& hooks() {
-    static FirstRunHooks made;
-    return made;
-}
-
-std::function<QDialog*(QWidget*)>& connectSheetMaker() {
-    static std::function<QDialog*(QWidget*)> maker;
-    return maker;
-}
 
 // The answer of the quick-start read: only whether a quick start exists matters here.
 struct QuickStartAnswer {
@@ -64,24 +57,18 @@ QCoro::Task<std::optional<QuickStartAnswer>> loadQuickStart(API api) {
     }
 }
 
-bool hasPendingSetup() { return appPreferences().contains(MacRootView::pendingSetupKey); }
-
 }
 
-void MacRootView::setFirstRunHooks(FirstRunHooks made) { hooks() = std::move(made); }
-
-void MacRootView::setConnectSheetMaker(std::function<QDialog*(QWidget*)> maker) { connectSheetMaker() = std::move(maker); }
-
-MacRootView::MacRootView(Session& session, AppModel& model, Router& router, DeskStatus& desk, WebAuthSession& web,
-                         NameSync& names, QWidget* parent)
-    : QWidget(parent), session_(session), model_(model), router_(router), desk_(desk), web_(web), names_(names) {
+MacRootView::MacRootView(WindowController& window, WebAuthSession& web, QWidget* parent)
+    : QWidget(parent), window_(window), context_(window.context()), session_(context_.session()), web_(web) {
     setObjectName(QStringLiteral("root"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     stack_ = new QStackedWidget(this);
     layout->addWidget(stack_);
     connect(&session_, &Session::changed, this, &MacRootView::onSessionChanged);
-    connect(&Notices::instance(), &Notices::posted, this, [this](const QString& name) {
+    connect(&window_, &WindowController::accountChanged, this, &MacRootView::onAccountChanged);
+    connect(&context_.notices(), &Notices::posted, this, [this](const QString& name) {
         if (name == QLatin1String("quorlith.connectThisMac")) setConnectMac(true);
     });
     phase_ = session_.phase();
@@ -95,6 +82,8 @@ MacRootView::~MacRootView() {
 }
 
 QWidget* MacRootView::stageWidget() const { return stack_->currentWidget(); }
+
+const FirstRunHooks& MacRootView::hooks() const { return context_.screens().firstRun(); }
 
 bool MacRootView::firstRunActive() const { return hooks().active && hooks().active(); }
 
@@ -113,12 +102,20 @@ void MacRootView::onSessionChanged() {
     if (before == Session::Phase::signedIn && phase == Session::Phase::signedOut) {
         // These flags belong to the account that just left; the next one gets its own first run,
         // name question and connect offer.
-        appPreferences().remove(askedKey);
-        Preferences::standard().remove(connectAskedKey);
-        Preferences::standard().remove(onboardedKey);
+        context_.preferences().remove(askedKey);
+        context_.standardPreferences().remove(connectAskedKey);
+        context_.standardPreferences().remove(onboardedKey);
     }
     showStage();
     if (shownOnce_) startAskSequence();
+}
+
+void MacRootView::onAccountChanged() {
+    // A closing session is let go of at once: its screens go before it does.
+    if (window_.account() == account_) return;
+    showStage();
+    // A sign-in starts the questions from the phase change; a business switch starts them here.
+    if (window_.account() && phase_ == Session::Phase::signedIn && shownOnce_) startAskSequence();
 }
 
 void MacRootView::firstRunChanged() {
@@ -130,11 +127,31 @@ void MacRootView::showStage() {
     switch (session_.phase()) {
     case Session::Phase::loading: next = Stage::launchWait; break;
     case Session::Phase::signedOut: next = Stage::signIn; break;
-    case Session::Phase::signedIn: next = firstRunActive() && hooks().makeView ? Stage::firstRun : Stage::main; break;
+    case Session::Phase::signedIn:
+        // Between two account sessions (a business switch) the wait shows.
+        if (!window_.account()) next = Stage::launchWait;
+        else next = firstRunActive() && hooks().makeView ? Stage::firstRun : Stage::main;
+        break;
+    }
+    // The signed-in layer belongs to one account session: another one rebuilds it.
+    const bool rebuilt = account_ != window_.account();
+    if (rebuilt) {
+        account_ = window_.account();
+        if (mainView_) {
+            stack_->removeWidget(mainView_);
+            mainView_->deleteLater();
+            mainView_ = nullptr;
+        }
+        if (firstRunView_) {
+            stack_->removeWidget(firstRunView_);
+            firstRunView_->deleteLater();
+            firstRunView_ = nullptr;
+        }
+        if (nameSheet_) nameSheet_->close();
     }
     const bool enteringSignedIn = next == Stage::main || next == Stage::firstRun;
     const bool wasSignedIn = stage_ == Stage::main || stage_ == Stage::firstRun;
-    if (next == stage_ && stageWidget()) return;
+    if (next == stage_ && stageWidget() && !rebuilt) return;
 
     QWidget* widget = nullptr;
     switch (next) {
@@ -149,14 +166,14 @@ void MacRootView::showStage() {
         widget = signIn_;
         break;
     case Stage::firstRun:
-        if (!firstRunView_) firstRunView_ = hooks().makeView(stack_);
+        if (!firstRunView_) firstRunView_ = hooks().makeView(window_, stack_);
         widget = firstRunView_;
         break;
     case Stage::main:
         // A new main view each time the signed-in layer comes: it restores its place when shown.
         if (!mainView_ || !wasSignedIn) {
             if (mainView_) mainView_->deleteLater();
-            mainView_ = new MacMainView(session_, model_, router_, desk_, stack_);
+            mainView_ = new MacMainView(window_, *account_, stack_);
         }
         widget = mainView_;
         break;
@@ -192,7 +209,11 @@ void MacRootView::setAskName(bool shown) {
     if (askName_ == shown) return;
     askName_ = shown;
     if (!shown) return;
-    auto* sheet = new YourNameAsk(model_, names_, this);
+    if (!account_) {
+        askName_ = false;
+        return;
+    }
+    auto* sheet = new YourNameAsk(account_->model(), account_->names(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     nameSheet_ = sheet;
     connect(sheet, &QDialog::finished, this, [this] { askName_ = false; });
@@ -203,7 +224,8 @@ void MacRootView::setConnectMac(bool shown) {
     if (connectMac_ == shown) return;
     connectMac_ = shown;
     if (!shown) return;
-    QDialog* sheet = connectSheetMaker() ? connectSheetMaker()(this) : nullptr;
+    const ScreenRegistry::SheetMaker& maker = context_.screens().connectSheet();
+    QDialog* sheet = maker ? maker(window_, this) : nullptr;
     if (!sheet) {
         // Connecting this computer is not part of this build: nothing to show.
         qCInfo(lcRoot) << "connect this computer: no sheet in this build";
@@ -228,20 +250,21 @@ QCoro::Task<> MacRootView::askAfterSignIn(QPointer<MacRootView> self, quint64 ru
     try {
         if (phase == Session::Phase::signedOut) {
             // The job runner works for the account that left: it stops and reports not connected.
-            self->desk_.signedOut();
+            self->context_.desk().signedOut();
             co_return;
         }
-        if (phase != Session::Phase::signedIn) co_return;
-        const bool needsName = co_await self->names_.pull();
+        if (phase != Session::Phase::signedIn || !self->window_.account()) co_return;
+        const bool needsName = co_await self->window_.account()->names().pull();
         if (!current()) co_return;
-        if (needsName && !appPreferences().flag(askedKey).value_or(false)) {
+        if (needsName && !self->context_.preferences().flag(askedKey).value_or(false)) {
             while (current() && self->firstRunActive()) co_await QCoro::sleepFor(std::chrono::milliseconds(pollMs));
             if (!current()) co_return;
             co_await QCoro::sleepFor(std::chrono::milliseconds(nameDelayMs));
             if (!current()) co_return;
             self->setAskName(true);
         }
-        if (!self->desk_.connected() && !Preferences::standard().flag(connectAskedKey).value_or(false)) {
+        if (!self->context_.desk().connected() &&
+            !self->context_.standardPreferences().flag(connectAskedKey).value_or(false)) {
             while (current() && (self->firstRunActive() || self->askName_))
                 co_await QCoro::sleepFor(std::chrono::milliseconds(pollMs));
             if (!current()) co_return;
@@ -256,9 +279,14 @@ QCoro::Task<> MacRootView::askAfterSignIn(QPointer<MacRootView> self, quint64 ru
 
 QCoro::Task<> MacRootView::settleSetup(QPointer<MacRootView> self, quint64 run) {
     auto current = [&self, run] { return self && self->setupRun_ == run; };
-    const API api = self->model_.api();
+    if (!self->account_) co_return;
+    const API api = self->account_->api();
+    Preferences& preferences = self->context_.preferences();
+    Preferences& standard = self->context_.standardPreferences();
+    // Hooks are copied: the registry outlives the view, but a copy keeps the call independent of it.
+    const FirstRunHooks hooks = self->hooks();
     try {
-        if (hasPendingSetup()) {
+        if (preferences.contains(pendingSetupKey)) {
             const std::optional<WorldState> state = co_await loadWorldState(api);
             if (!current()) co_return;
             if (!state) {
@@ -266,13 +294,13 @@ QCoro::Task<> MacRootView::settleSetup(QPointer<MacRootView> self, quint64 run) 
                 // bots in a workspace that is already set up. It stays saved for the next sign-in.
                 qCInfo(lcRoot) << "pending setup kept: the workspace could not be checked";
             } else if (isSetUp(*state)) {
-                appPreferences().remove(pendingSetupKey);
-                if (hooks().clearPendingFiles) hooks().clearPendingFiles();
-            } else if (hooks().moveIn) {
-                co_await hooks().moveIn();
+                preferences.remove(pendingSetupKey);
+                if (hooks.clearPendingFiles) hooks.clearPendingFiles();
+            } else if (hooks.moveIn) {
+                co_await hooks.moveIn();
             }
-        } else if (!Preferences::standard().flag(onboardedKey).value_or(false)) {
-            if (hooks().start) hooks().start();
+        } else if (!standard.flag(onboardedKey).value_or(false)) {
+            if (hooks.start) hooks.start();
             if (current()) self->firstRunChanged();
             // Both reads run at once.
             auto quick = loadQuickStart(api);
@@ -281,8 +309,8 @@ QCoro::Task<> MacRootView::settleSetup(QPointer<MacRootView> self, quint64 run) 
             const std::optional<WorldState> state = co_await std::move(world);
             if (!current()) co_return;
             if ((quickStart && quickStart->hasQuickStart) || (state && isSetUp(*state))) {
-                if (hooks().closeIfUnstarted) hooks().closeIfUnstarted();
-                Preferences::standard().setFlag(onboardedKey, true);
+                if (hooks.closeIfUnstarted) hooks.closeIfUnstarted();
+                standard.setFlag(onboardedKey, true);
                 self->firstRunChanged();
             }
         }

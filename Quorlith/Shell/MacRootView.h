@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/Session.h"
+#include "Quorlith/Shell/ScreenRegistry.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -10,43 +11,28 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class AppModel;
-class DeskStatus;
+class AccountSession;
+class AppContext;
 class MacLaunchWait;
 class MacMainView;
 class MacSignInView;
-class NameSync;
 class QStackedWidget;
-class Router;
 class WebAuthSession;
+class WindowController;
 struct WorldState;
-
-// The first run's flow as the root view drives it. Until the first-run screens exist the hooks stay
-// empty: the first run never fills the window and a pending setup is kept untouched.
-struct FirstRunHooks {
-    std::function<bool()> active;                 // the first run fills the window
-    std::function<void()> start;                  // starts it (signed-in mode) at once
-    std::function<void()> closeIfUnstarted;       // ends it while still on its first screen
-    std::function<QCoro::Task<>()> moveIn;        // sends the pending setup to the workspace
-    std::function<void()> clearPendingFiles;      // deletes the pending setup's copied files
-    std::function<QWidget*(QWidget* parent)> makeView;
-};
 
 // The main window's content: the launch wait while the saved sign-in is read, the sign-in screen
 // while signed out, and once signed in the first run or the main view. Over any of them it opens the
 // name question and the connect-this-computer sheet, and after a sign-in it settles the first run.
+// The signed-in layer is built on the window's current account session and rebuilt when it changes
+// (sign-in, business switch); between two sessions the launch wait shows.
 class MacRootView final : public QWidget {
     Q_OBJECT
 public:
     enum class Stage { launchWait, signIn, firstRun, main };
 
-    MacRootView(Session& session, AppModel& model, Router& router, DeskStatus& desk, WebAuthSession& web,
-                NameSync& names, QWidget* parent = nullptr);
+    MacRootView(WindowController& window, WebAuthSession& web, QWidget* parent = nullptr);
     ~MacRootView() override;
-
-    static void setFirstRunHooks(FirstRunHooks hooks);
-    // Makes the connect-this-computer sheet; none: the wish is recorded and dropped.
-    static void setConnectSheetMaker(std::function<QDialog*(QWidget* parent)> maker);
 
     [[nodiscard]] Stage stage() const { return stage_; }
     [[nodiscard]] QWidget* stageWidget() const;
@@ -83,6 +69,8 @@ protected:
 
 private:
     void onSessionChanged();
+    void onAccountChanged();
+    [[nodiscard]] const FirstRunHooks& hooks() const;
     void showStage();
     void setAskName(bool shown);
     void setConnectMac(bool shown);
@@ -92,12 +80,11 @@ private:
     static QCoro::Task<> askAfterSignIn(QPointer<MacRootView> self, quint64 run, Session::Phase phase);
     static QCoro::Task<> settleSetup(QPointer<MacRootView> self, quint64 run);
 
+    WindowController& window_;
+    AppContext& context_;
     Session& session_;
-    AppModel& model_;
-    Router& router_;
-    DeskStatus& desk_;
     WebAuthSession& web_;
-    NameSync& names_;
+    AccountSession* account_ = nullptr;  // the session the signed-in layer was built on
     Stage stage_ = Stage::launchWait;
     std::optional<Session::Phase> phase_;
     bool shownOnce_ = false;

@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -35,12 +36,6 @@ namespace {
 const QString openBotNotice = QStringLiteral("quorlith.openBot");
 const QString makeBotNotice = QStringLiteral("quorlith.makeBot");
 constexpr int linkRole = Qt::UserRole + 1;
-
-// The delayed posts are not tied to the sidebar: they are posted even when it went away meanwhile.
-void postLater(const QString& name, const QVariant& object) {
-    QTimer::singleShot(MacSidebar::noticeDelayMs, &Notices::instance(),
-                       [name, object] { Notices::instance().post(name, object); });
-}
 
 QLabel* label(const QString& text, const QFont& font, QWidget* parent, std::optional<QColor> color = std::nullopt) {
     auto* made = new QLabel(text, parent);
@@ -141,7 +136,7 @@ private:
         done_ = true;
         // Either callback rebuilds the list, which deletes this field: run it after this event.
         auto action = save ? std::function<void()>([commit = commit_, text = text()] { commit(text); }) : cancel_;
-        QTimer::singleShot(0, &Notices::instance(), action);
+        QTimer::singleShot(0, qApp, action);
     }
 
     std::function<void(QString)> commit_;
@@ -168,8 +163,9 @@ struct MacSidebar::Row {
 };
 
 MacSidebar::MacSidebar(Session& session, AppModel& model, DeskStatus& desk, AskStore& chat, ServerChats& chats,
+                       Notices& notices,
                        QWidget* parent)
-    : QWidget(parent), session_(session), model_(model), desk_(desk), chat_(chat), chats_(chats) {
+    : QWidget(parent), session_(session), notices_(notices), model_(model), desk_(desk), chat_(chat), chats_(chats) {
     setObjectName(QStringLiteral("sidebar"));
     setupContent();
     connect(&model_, &AppModel::changed, this, &MacSidebar::rebuild);
@@ -569,14 +565,15 @@ void MacSidebar::openLink(const std::optional<QString>& text) {
         return;
     case MacLink::Kind::make:
         request(MacPlace::chat);
-        postLater(makeBotNotice, QVariant());
+        // The delayed posts are not tied to the sidebar: they are posted even when it went away.
+        notices_.postLater(noticeDelayMs, makeBotNotice, QVariant());
         return;
     }
 }
 
 void MacSidebar::openBotChat(const std::optional<QString>& botId) {
     request(MacPlace::chat);
-    postLater(openBotNotice, botId ? QVariant(*botId) : QVariant());
+    notices_.postLater(noticeDelayMs, openBotNotice, botId ? QVariant(*botId) : QVariant());
 }
 
 void MacSidebar::showChatMenu(const QPoint& position) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 class AppModel;
+class Notices;
 class AskStore;
 class DeskStatus;
 class QAbstractButton;
@@ -26,7 +27,7 @@ class MacSidebar final : public QWidget {
     Q_OBJECT
 public:
     MacSidebar(Session& session, AppModel& model, DeskStatus& desk, AskStore& chat, ServerChats& chats,
-               QWidget* parent = nullptr);
+               Notices& notices, QWidget* parent = nullptr);
     ~MacSidebar() override;
 
     // The window's place, shown as the selection (none: nothing selected).
@@ -78,6 +79,7 @@ private:
     void request(MacPlace place);
 
     Session& session_;
+    Notices& notices_;
     AppModel& model_;
     DeskStatus& desk_;
     AskStore& chat_;

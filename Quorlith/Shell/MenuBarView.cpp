@@ -78,8 +78,8 @@ MenuBarView::MenuBarView(DeskStatus& desk, MacUpdater& updater, Hooks hooks, QWi
     pause_ = addAction(QStringLiteral("Pause work on this Mac"));
     pause_->setObjectName(QStringLiteral("menubar.pause"));
     pause_->setCheckable(true);
-    connect(pause_, &QAction::toggled, this, [](bool paused) {
-        Preferences& standard = Preferences::standard();
+    connect(pause_, &QAction::toggled, this, [this](bool paused) {
+        Preferences& standard = desk_.preferences();
         if (standard.flag(pausedKey).value_or(false) != paused) standard.setFlag(pausedKey, paused);
     });
     addAction(new CheckForUpdatesButton(updater, this));
@@ -99,7 +99,7 @@ MenuBarView::MenuBarView(DeskStatus& desk, MacUpdater& updater, Hooks hooks, QWi
     });
 
     connect(&desk_, &DeskStatus::changed, this, &MenuBarView::refresh);
-    connect(&Preferences::standard(), &Preferences::changed, this, [this](const QString& key) {
+    connect(&desk_.preferences(), &Preferences::changed, this, [this](const QString& key) {
         if (key == pausedKey) refresh();
     });
     connect(this, &QMenu::aboutToShow, this, [this] {
@@ -147,7 +147,7 @@ void MenuBarView::refresh() {
     pause_->setVisible(desk_.connected());
     {
         const QSignalBlocker quiet(pause_);
-        pause_->setChecked(Preferences::standard().flag(pausedKey).value_or(false));
+        pause_->setChecked(desk_.preferences().flag(pausedKey).value_or(false));
     }
     const bool pulsing = MacStatusLabel::make(desk_.phase(), desk_.connected()).pulses && isVisible();
     if (pulsing && !pulse_->isActive()) pulse_->start();

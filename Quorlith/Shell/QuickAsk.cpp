@@ -1,5 +1,9 @@
 #include "Quorlith/Shell/QuickAsk.h"
 
+#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Shell/WindowController.h"
+
 #include "Quorlith/Chat/AskStore.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Platform/Notices.h"
@@ -23,8 +27,8 @@ namespace {
 
 constexpr qreal cornerRadius = 24;
 
-quint32 storedNumber(const QString& key, quint32 fallback) {
-    const std::optional<qint64> value = Preferences::standard().integer(key);
+quint32 storedNumber(const Preferences& standard, const QString& key, quint32 fallback) {
+    const std::optional<qint64> value = standard.integer(key);
     if (!value || *value < 0 || *value > qint64(std::numeric_limits<quint32>::max())) return fallback;
     return quint32(*value);
 }
@@ -73,7 +77,7 @@ private:
 
 }
 
-QuickAskPanel::QuickAskPanel(AppModel& model, AskStore& store, QWidget* parent)
+QuickAskPanel::QuickAskPanel(AppModel& model, AskStore& store, Notices& notices, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("quickask.panel"));
     setWindowTitle(QStringLiteral("Quick ask"));
@@ -86,7 +90,7 @@ QuickAskPanel::QuickAskPanel(AppModel& model, AskStore& store, QWidget* parent)
     auto* inner = new QVBoxLayout(backdrop);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSizeConstraint(QLayout::SetFixedSize);
-    view_ = new QuickAskView(model, store, backdrop);
+    view_ = new QuickAskView(model, store, notices, backdrop);
     inner->addWidget(view_);
     layout->addWidget(backdrop);
     connect(view_, &QuickAskView::hideRequested, this, &QWidget::hide);
@@ -129,36 +133,35 @@ void QuickAskPanel::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-QuickAsk& QuickAsk::shared() {
-    static QuickAsk* controller = new QuickAsk;
-    return *controller;
+QuickAsk::QuickAsk(AppContext& context, QObject* parent)
+    : QObject(parent), context_(context), window_(new WindowController(context, this)) {
+    // The panel shows one account's chat: it goes with the account session.
+    connect(window_, &WindowController::accountChanged, this, &QuickAsk::dropPanel);
 }
-
-QuickAsk::QuickAsk(QObject* parent) : QObject(parent) {}
 
 QuickAsk::~QuickAsk() {
     delete panel_;
 }
 
-void QuickAsk::attach(AppModel& model, AskStore& store) {
-    model_ = &model;
-    store_ = &store;
+void QuickAsk::dropPanel() {
+    delete panel_;
+    panel_ = nullptr;
 }
 
-HotKey::Combination QuickAsk::storedCombination() {
-    return {storedNumber(keyKey, defaultKeyCode), storedNumber(modsKey, defaultModifiers)};
+HotKey::Combination QuickAsk::storedCombination(const Preferences& standard) {
+    return {storedNumber(standard, keyKey, defaultKeyCode), storedNumber(standard, modsKey, defaultModifiers)};
 }
 
 void QuickAsk::registerHotKey() {
     delete hotKey_;  // releases the key it held
     hotKey_ = nullptr;
     // A value that is not a Boolean counts as true, like a missing one.
-    if (!Preferences::standard().flag(onKey).value_or(true)) return;
+    if (!context_.standardPreferences().flag(onKey).value_or(true)) return;
     hotKey_ = new HotKey(HotKey::Backend::automatic, this);
     // The key only schedules the toggle; the work happens on the next turn of the event loop.
     connect(hotKey_, &HotKey::pressed, this, &QuickAsk::toggle, Qt::QueuedConnection);
     // A refused key leaves quick ask to the tray and the "--quick-ask" command; nothing is reported.
-    hotKey_->set(storedCombination());
+    hotKey_->set(storedCombination(context_.standardPreferences()));
 }
 
 QRect QuickAsk::placement(const QRect& available, const QSize& panelSize) {
@@ -169,9 +172,9 @@ QRect QuickAsk::placement(const QRect& available, const QSize& panelSize) {
 
 void QuickAsk::show() {
     if (!panel_) {
-        if (!model_) model_ = &AppModel::shared();
-        if (!store_) store_ = &AskStore::shared();
-        panel_ = new QuickAskPanel(*model_, *store_);
+        AccountSession* account = window_->account();
+        if (!account) return;
+        panel_ = new QuickAskPanel(account->model(), account->ask(), context_.notices());
     }
     panel_->adjustSize();
     // Placed afresh at every show, so a panel dragged away comes back; a desktop that places windows
@@ -181,7 +184,7 @@ void QuickAsk::show() {
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
-    Notices::instance().post(shownNotice);
+    context_.notices().post(shownNotice);
 }
 
 void QuickAsk::toggle() {

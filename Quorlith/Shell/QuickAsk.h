@@ -6,18 +6,20 @@
 #include <QRect>
 #include <QWidget>
 
+class AppContext;
 class AppModel;
 class AskStore;
+class Notices;
+class Preferences;
 class QuickAskView;
-class Router;
-class Session;
+class WindowController;
 
 // The floating panel of quick ask: frameless, above other windows, movable by its background, not
 // hidden when the user works in another application; Escape hides it. Made once and then only hidden.
 class QuickAskPanel final : public QWidget {
     Q_OBJECT
 public:
-    QuickAskPanel(AppModel& model, AskStore& store, QWidget* parent = nullptr);
+    QuickAskPanel(AppModel& model, AskStore& store, Notices& notices, QWidget* parent = nullptr);
 
     [[nodiscard]] QuickAskView& view() const { return *view_; }
 
@@ -57,18 +59,14 @@ public:
     // The panel's top edge sits this fraction of the screen's available height below its top.
     static constexpr double topFraction = 0.28;
 
-    // The process's controller.
-    [[nodiscard]] static QuickAsk& shared();
-
-    explicit QuickAsk(QObject* parent = nullptr);
+    // The panel shows and sends to the context's current account session; it is dropped with it.
+    explicit QuickAsk(AppContext& context, QObject* parent = nullptr);
     ~QuickAsk() override;
-
-    // What the panel shows and sends to. Set once, before the first show.
-    void attach(AppModel& model, AskStore& store);
 
     // Releases any key taken before; then, unless "ql.quickask.on" is false, takes the stored one.
     void registerHotKey();
     // Makes the panel on first use, places it and brings it to the front; posts "quorlith.quickask.shown".
+    // Nothing while no account is signed in.
     void show();
     // Hides the panel when it shows, else shows it (the key's action).
     void toggle();
@@ -78,13 +76,17 @@ public:
     [[nodiscard]] HotKey* hotKey() const { return hotKey_; }
     [[nodiscard]] QuickAskPanel* panel() const { return panel_; }
     // The combination the preferences ask for.
-    [[nodiscard]] static HotKey::Combination storedCombination();
+    [[nodiscard]] static HotKey::Combination storedCombination(const Preferences& standard);
+    // The panel's own window controller.
+    [[nodiscard]] WindowController& window() const { return *window_; }
     // The panel's frame on a screen's available area: centred, its top 28 % of the height down.
     [[nodiscard]] static QRect placement(const QRect& available, const QSize& panelSize);
 
 private:
-    AppModel* model_ = nullptr;
-    AskStore* store_ = nullptr;
+    void dropPanel();
+
+    AppContext& context_;
+    WindowController* window_;
     QuickAskPanel* panel_ = nullptr;
     HotKey* hotKey_ = nullptr;
 };

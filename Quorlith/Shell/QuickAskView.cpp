@@ -37,8 +37,8 @@ QFont fieldFont() { return QLFont::system(15); }
 
 }
 
-QuickAskView::QuickAskView(AppModel& model, AskStore& store, QWidget* parent)
-    : QWidget(parent), model_(model), store_(store) {
+QuickAskView::QuickAskView(AppModel& model, AskStore& store, Notices& notices, QWidget* parent)
+    : QWidget(parent), model_(model), store_(store), notices_(notices) {
     setObjectName(QStringLiteral("quickask"));
     setupContent();
 
@@ -50,7 +50,7 @@ QuickAskView::QuickAskView(AppModel& model, AskStore& store, QWidget* parent)
     connect(&model_, &AppModel::changed, this, &QuickAskView::refreshFace);
     new AppearanceWatch(this, [this] { refresh(); });
     // The field takes the keyboard each time the panel shows.
-    connect(&Notices::instance(), &Notices::posted, this, [this](const QString& name) {
+    connect(&notices_, &Notices::posted, this, [this](const QString& name) {
         if (name == QuickAsk::shownNotice) field_->setFocus(Qt::OtherFocusReason);
     });
     refreshFace();
@@ -271,7 +271,7 @@ void QuickAskView::startCatchUp() {
 
 void QuickAskView::openInApp() {
     Q_EMIT hideRequested();
-    Notices::instance().post(QStringLiteral("quorlith.mac.go"), QStringLiteral("chat"));
+    notices_.post(QStringLiteral("quorlith.mac.go"), QStringLiteral("chat"));
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->objectName().contains(QLatin1String("main"))) continue;
         if (top->isMinimized()) top->showNormal();

@@ -9,6 +9,7 @@
 
 class AppModel;
 class AskStore;
+class Notices;
 class BotView;
 class QLButton;
 class QLSpinner;
@@ -34,7 +35,7 @@ public:
     static constexpr int answerMaxHeight = 260;
     static constexpr int catchUpPauseMs = 300;
 
-    QuickAskView(AppModel& model, AskStore& store, QWidget* parent = nullptr);
+    QuickAskView(AppModel& model, AskStore& store, Notices& notices, QWidget* parent = nullptr);
 
     // Sends the field's words (Return in the field).
     void send();
@@ -81,6 +82,7 @@ private:
 
     AppModel& model_;
     AskStore& store_;
+    Notices& notices_;
     std::optional<QString> askedID_;
     bool sending_ = false;
     bool catchingUp_ = false;

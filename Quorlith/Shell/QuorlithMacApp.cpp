@@ -2,8 +2,12 @@
 
 #include "Quorlith/Platform/LoginItem.h"
 #include "Quorlith/Service/Session.h"
+#include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/DeskStatus.h"
 #include "Quorlith/Shell/MacMainWindow.h"
+#include "Quorlith/Shell/QuickAsk.h"
+#include "Quorlith/Shell/SettingsWindow.h"
+#include "Quorlith/Shell/Updater.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -15,9 +19,13 @@
 
 Q_LOGGING_CATEGORY(lcApp, "com.kovsolutions.quorlith.app")
 
-QuorlithMacApp::QuorlithMacApp(Session& session, AppModel& model, Router& router, DeskStatus& desk, QObject* parent)
-    : QObject(parent), session_(session), model_(model), router_(router), desk_(desk) {
-    window_ = new MacMainWindow(session_, model_, router_, desk_);
+QuorlithMacApp::QuorlithMacApp(AppContext& context, QObject* parent)
+    : QObject(parent),
+      context_(context),
+      desk_(context.desk()),
+      quickAsk_(new QuickAsk(context, this)),
+      updater_(new MacUpdater({}, {}, this)) {
+    window_ = new MacMainWindow(context_);
     // The session manager asks before a logout: while a job runs and the desktop lets us ask, the
     // person chooses; "Keep Running" cancels the logout.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
@@ -33,14 +41,21 @@ QuorlithMacApp::QuorlithMacApp(Session& session, AppModel& model, Router& router
     });
 }
 
-QuorlithMacApp::~QuorlithMacApp() { delete window_; }
+QuorlithMacApp::~QuorlithMacApp() {
+    delete settings_;
+    delete window_;
+}
+
+Session& QuorlithMacApp::session() const { return context_.session(); }
+
+void QuorlithMacApp::openSettings() { MacSettingsWindow::open(settings_, window_->controller()); }
 
 void QuorlithMacApp::didFinishLaunching(bool asLoginItem) {
     // Older versions on other systems left a background connector behind; none ever existed here, so
     // there is nothing to remove. Quick ask registers its own hot key.
     if (asLoginItem) qCInfo(lcApp) << "started at login: the window stays hidden, the tray stays";
     else window_->showAndRaise();
-    [](Session* session) -> QCoro::Task<> { co_await session->restore(); }(&session_);
+    [](Session* session) -> QCoro::Task<> { co_await session->restore(); }(&context_.session());
 }
 
 void QuorlithMacApp::showMainWindow() { window_->showAndRaise(); }

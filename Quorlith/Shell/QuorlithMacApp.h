@@ -8,27 +8,32 @@
 #include <QStringList>
 #include <functional>
 
-class AppModel;
+class AppContext;
 class DeskStatus;
 class MacMainWindow;
-class Router;
+class MacSettingsWindow;
+class MacUpdater;
+class QuickAsk;
 class Session;
 class SingleInstance;
 
-// The application: the four process-wide models, the main window, the launch work and the one way to
-// quit. Every quit path (menu, tray, Ctrl+Q, the session manager) calls requestQuit(); closing the
+// The application: the main window over the context, quick ask, the updater, the settings window, the
+// launch work and the one way to quit. Every quit path (menu, tray, Ctrl+Q, the session manager) calls requestQuit(); closing the
 // main window never quits.
 class QuorlithMacApp final : public QObject {
     Q_OBJECT
 public:
-    QuorlithMacApp(Session& session, AppModel& model, Router& router, DeskStatus& desk, QObject* parent = nullptr);
+    explicit QuorlithMacApp(AppContext& context, QObject* parent = nullptr);
     ~QuorlithMacApp() override;
 
-    [[nodiscard]] Session& session() const { return session_; }
-    [[nodiscard]] AppModel& model() const { return model_; }
-    [[nodiscard]] Router& router() const { return router_; }
+    [[nodiscard]] AppContext& context() const { return context_; }
+    [[nodiscard]] Session& session() const;
     [[nodiscard]] DeskStatus& desk() const { return desk_; }
     [[nodiscard]] MacMainWindow& mainWindow() const { return *window_; }
+    [[nodiscard]] QuickAsk& quickAsk() const { return *quickAsk_; }
+    [[nodiscard]] MacUpdater& updater() const { return *updater_; }
+    // Shows the one settings window (made when none is open).
+    void openSettings();
 
     // The work after start: the main window shows (unless this is a login-item start, which keeps
     // every window hidden and leaves the tray), the session is restored.
@@ -64,11 +69,12 @@ Q_SIGNALS:
 private:
     void quitNow();
 
-    Session& session_;
-    AppModel& model_;
-    Router& router_;
+    AppContext& context_;
     DeskStatus& desk_;
     MacMainWindow* window_ = nullptr;
+    QuickAsk* quickAsk_ = nullptr;
+    MacUpdater* updater_ = nullptr;
+    QPointer<MacSettingsWindow> settings_;
     QPointer<QMessageBox> question_;
     bool quitting_ = false;
     std::function<void()> quitAction_;

@@ -2,11 +2,6 @@
 
 Router::Router(QObject* parent) : QObject(parent) {}
 
-Router& Router::shared() {
-    static Router* router = new Router;
-    return *router;
-}
-
 namespace {
 
 // Stores the value; true when it differed (only then do observers hear of it).

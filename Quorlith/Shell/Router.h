@@ -17,9 +17,6 @@ public:
 
     explicit Router(QObject* parent = nullptr);
 
-    // The process's router.
-    [[nodiscard]] static Router& shared();
-
     [[nodiscard]] TabID tab() const { return tab_; }
     void setTab(TabID tab);
     [[nodiscard]] const std::optional<QString>& openApproval() const { return openApproval_; }

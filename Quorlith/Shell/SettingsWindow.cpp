@@ -19,15 +19,10 @@ QIcon tabIcon(SymbolName symbol) {
     return icon;
 }
 
-QPointer<MacSettingsWindow>& openWindow() {
-    static QPointer<MacSettingsWindow> window;
-    return window;
 }
 
-}
-
-MacSettingsWindow::MacSettingsWindow(Session& session, AppModel& model, Router& router, QWidget* parent)
-    : QWidget(parent, Qt::Window), session_(session), model_(model), router_(router) {
+MacSettingsWindow::MacSettingsWindow(WindowController& window, QWidget* parent)
+    : QWidget(parent, Qt::Window), window_(window) {
     setObjectName(QStringLiteral("settings.window"));
     setWindowTitle(QStringLiteral("Settings"));
     setFixedSize(fixedWidth, fixedHeight);
@@ -49,10 +44,9 @@ MacSettingsWindow::MacSettingsWindow(Session& session, AppModel& model, Router& 
     tabs_->setCurrentIndex(0);
 }
 
-MacSettingsWindow* MacSettingsWindow::open(Session& session, AppModel& model, Router& router) {
-    QPointer<MacSettingsWindow>& window = openWindow();
+MacSettingsWindow* MacSettingsWindow::open(QPointer<MacSettingsWindow>& window, WindowController& controller) {
     if (!window) {
-        window = new MacSettingsWindow(session, model, router);
+        window = new MacSettingsWindow(controller);
         window->setAttribute(Qt::WA_DeleteOnClose);
         // Centred on the screen; a window manager that places windows itself may still move it.
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {

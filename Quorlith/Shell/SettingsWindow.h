@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
-class AppModel;
 class QTabWidget;
-class Router;
-class Session;
+class WindowController;
 
 // The settings window (Ctrl+,): two tabs around pages other areas build, "General" (the settings page
 // of the account and workspace) and "This Mac" (this computer as a computer for the bots). Fixed at
@@ -17,17 +16,15 @@ public:
     static constexpr int fixedWidth = 620;
     static constexpr int fixedHeight = 680;
 
-    MacSettingsWindow(Session& session, AppModel& model, Router& router, QWidget* parent = nullptr);
+    explicit MacSettingsWindow(WindowController& window, QWidget* parent = nullptr);
 
-    // Shows the one settings window, making it when none is open, and brings it to the front. The
-    // window is released when it closes.
-    static MacSettingsWindow* open(Session& session, AppModel& model, Router& router);
+    // Shows the one settings window kept in `window` (the application's slot), making it when none is
+    // open, and brings it to the front. The window is released when it closes.
+    static MacSettingsWindow* open(QPointer<MacSettingsWindow>& window, WindowController& controller);
 
     [[nodiscard]] QTabWidget* tabs() const { return tabs_; }
 
 private:
-    Session& session_;
-    AppModel& model_;
-    Router& router_;
+    WindowController& window_;
     QTabWidget* tabs_;
 };

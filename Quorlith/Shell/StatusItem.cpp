@@ -1,12 +1,13 @@
 #include "Quorlith/Shell/StatusItem.h"
 
-#include "Quorlith/Chat/AskStore.h"
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Shell/CommandPalette.h"
 #include "Quorlith/Shell/MacMainWindow.h"
-#include "Quorlith/Shell/MenuCommands.h"
+#include "Quorlith/Shell/QuorlithCommands.h"
 #include "Quorlith/Shell/QuickAsk.h"
 #include "Quorlith/Shell/QuorlithMacApp.h"
 #include "Quorlith/Shell/SettingsWindow.h"
@@ -79,26 +80,22 @@ void installShellChrome(QuorlithMacApp& app) {
 }
 
 void installWindowChrome(QuorlithMacApp& app) {
-    CommandPalette::install();
-
     QuorlithCommands::Hooks commands;
-    commands.openSettings = [&app] { MacSettingsWindow::open(app.session(), app.model(), app.router()); };
+    commands.openSettings = [&app] { app.openSettings(); };
     commands.requestQuit = [&app] { app.requestQuit(); };
-    QuorlithCommands::install(*app.mainWindow().menuBar(), MacUpdater::shared(), commands);
+    QuorlithCommands::install(*app.mainWindow().menuBar(), app.updater(), app.context().notices(), commands);
 
-    QuickAsk& quickAsk = QuickAsk::shared();
-    quickAsk.attach(app.model(), AskStore::shared());
-    QObject::connect(&app, &QuorlithMacApp::quickAskRequested, &quickAsk, &QuickAsk::toggle);
+    QObject::connect(&app, &QuorlithMacApp::quickAskRequested, &app.quickAsk(), &QuickAsk::toggle);
 }
 
 void installDesktopChrome(QuorlithMacApp& app) {
-    QuickAsk::shared().registerHotKey();
+    app.quickAsk().registerHotKey();
 
     MenuBarView::Hooks tray;
     tray.openMainWindow = [&app] { app.showMainWindow(); };
-    tray.quickAsk = [] { QuickAsk::shared().show(); };
+    tray.quickAsk = [&app] { app.quickAsk().show(); };
     tray.requestQuit = [&app] { app.requestQuit(); };
-    new MacStatusItem(app.desk(), MacUpdater::shared(), tray, &app);
+    new MacStatusItem(app.desk(), app.updater(), tray, &app);
 
-    MacUpdater::shared().start();
+    app.updater().start();
 }

@@ -16,11 +16,6 @@ MacUpdater::MacUpdater(std::unique_ptr<UpdateFramework> framework, std::function
 
 MacUpdater::~MacUpdater() = default;
 
-MacUpdater& MacUpdater::shared() {
-    static MacUpdater* updater = new MacUpdater;
-    return *updater;
-}
-
 bool MacUpdater::updaterKeyIsSet(const std::optional<QString>& key) {
     return key && !key->isEmpty() && *key != placeholderKey;
 }

@@ -40,9 +40,6 @@ public:
                         std::function<std::optional<QString>()> key = {}, QObject* parent = nullptr);
     ~MacUpdater() override;
 
-    // The application's updater (not started by being made).
-    [[nodiscard]] static MacUpdater& shared();
-
     [[nodiscard]] bool canCheck() const { return canCheck_; }
     [[nodiscard]] bool ready() const { return ready_; }
 

@@ -100,8 +100,8 @@ void YourNameAsk::updateSave() { save_->setEnabled(!field_->text().trimmed().isE
 void YourNameAsk::save() {
     const QString name = field_->text().trimmed();
     if (name.isEmpty()) return;
-    appPreferences().setFlag(askedKey, true);
-    YourNameStore::saveOwnName(name);
+    sync_.store().preferences().setFlag(askedKey, true);
+    sync_.store().saveOwnName(name);
     accept();
     // The send belongs to the long-lived sync, not to this sheet; nobody waits for it.
     [](QPointer<NameSync> sync, QString name) -> QCoro::Task<> {
@@ -110,6 +110,6 @@ void YourNameAsk::save() {
 }
 
 void YourNameAsk::notNow() {
-    appPreferences().setFlag(askedKey, true);
+    sync_.store().preferences().setFlag(askedKey, true);
     reject();
 }

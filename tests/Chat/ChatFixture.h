@@ -5,7 +5,10 @@
 #include "Quorlith/Chat/LiveTextBook.h"
 #include "Quorlith/Chat/ServerChats.h"
 #include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Service/RequestScope.h"
 #include "Quorlith/Service/ServerFeatures.h"
+#include "Quorlith/Service/SnapshotCache.h"
 #include "tests/Chat/ManualClock.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
@@ -14,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 
 #include <memory>
 
@@ -73,34 +77,56 @@ public:
     }
 };
 inline ChatTokens& chatTokens() {
-    static ChatTokens* tokens = new ChatTokens;
-    return *tokens;
+    static ChatTokens tokens;
+    return tokens;
 }
 
-// A chat store pointed at a local test server, on a manual clock.
+// The chat stores pointed at a local test server, on a manual clock, with the parts of the context
+// their request routine needs (the whole application is AppWorld's).
 struct ChatWorld {
     std::unique_ptr<FakeService> service = std::make_unique<FakeService>();
     ManualClock clock;
+    QNetworkAccessManager network;
+    Notices notices;
+    SnapshotCache snapshots;
+    RequestScope scope;  // the account session's: closing it aborts the stores' requests
+    std::unique_ptr<ServerFeatures> features;
     std::unique_ptr<ServerChats> chats;
     std::unique_ptr<ChatModes> modes;
     std::unique_ptr<AskStore> store;
 
     // A world starts on the main chat unless the test chose a chat in the preferences itself.
-    explicit ChatWorld(bool keepOpenChat = false) {
+    std::optional<QString> business;
+
+    // `business`: the business the account session speaks for.
+    explicit ChatWorld(bool keepOpenChat = false, std::optional<QString> chosenBusiness = std::nullopt)
+        : business(std::move(chosenBusiness)) {
         if (!keepOpenChat) appPreferences().remove(QStringLiteral("quorlith.ask.chat.v1"));
-        ServerFeatures::resetShared();  // the feature record reads this class's preferences
+        features = std::make_unique<ServerFeatures>(appPreferences());
         chats = std::make_unique<ServerChats>(api(), clock);
         modes = std::make_unique<ChatModes>(api(), appPreferences());
-        store = std::make_unique<AskStore>(api(), *chats, *modes, appPreferences(), clock);
+        store = std::make_unique<AskStore>(api(), *chats, *modes, appPreferences(), clock, notices);
         store->live().setReduceMotion([] { return false; });
     }
     ~ChatWorld() {
         store.reset();
         modes.reset();
         chats.reset();
+        features.reset();
         service.reset();
     }
-    [[nodiscard]] API api() { return API(service->base(), &chatTokens()); }
+    [[nodiscard]] API::Links links() {
+        API::Links made;
+        made.network = &network;
+        made.notices = &notices;
+        made.features = features.get();
+        made.snapshots = &snapshots;
+        made.business = business;
+        made.scope = &scope;
+        made.scoped = true;
+        return made;
+    }
+    [[nodiscard]] API api() { return API(service->base(), &chatTokens(), links()); }
 
     // Requests of one method and path (query ignored).
     [[nodiscard]] QList<FakeService::Request> sent(const QString& method, const QString& path) const {

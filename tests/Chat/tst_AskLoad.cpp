@@ -26,9 +26,9 @@ class TestAskLoad : public QObject {
 
 private Q_SLOTS:
     void init() {
-        clearSnapshots();
-        waitForSnapshotWrites();
         world = std::make_unique<ChatWorld>();
+        world->snapshots.clear();
+        world->snapshots.waitForWrites();
         world->service->on(QStringLiteral("GET"), chatsPath, FakeService::Response::json(R"({"chats":[]})"));
     }
     void cleanup() { world.reset(); }
@@ -47,8 +47,8 @@ private Q_SLOTS:
 
     // The main chat paints from the launch snapshot before the network answers.
     void snapshotFirst() {
-        writeSnapshot(threadAnswer({wireMessage("s", 1, "assistant", "done", "from before")}, 4), QStringLiteral("/api/world/ask/thread?since=0"));
-        waitForSnapshotWrites();
+        world->snapshots.write(threadAnswer({wireMessage("s", 1, "assistant", "done", "from before")}, 4), QStringLiteral("/api/world/ask/thread?since=0"));
+        world->snapshots.waitForWrites();
         world->service->on(QStringLiteral("GET"), threadPath, slow(threadAnswer({wireMessage("s", 1), wireMessage("n", 5)}, 6), 1500));
         bool done = false;
         [](AskStore* store, bool* done) -> QCoro::Task<> {
@@ -66,8 +66,8 @@ private Q_SLOTS:
     }
 
     void namedChatNeverUsesTheSnapshot() {
-        writeSnapshot(threadAnswer({wireMessage("s", 1)}, 4), QStringLiteral("/api/world/ask/thread?since=0"));
-        waitForSnapshotWrites();
+        world->snapshots.write(threadAnswer({wireMessage("s", 1)}, 4), QStringLiteral("/api/world/ask/thread?since=0"));
+        world->snapshots.waitForWrites();
         appPreferences().setString(QStringLiteral("quorlith.ask.chat.v1"), QStringLiteral("chat/1 x"));
         world = std::make_unique<ChatWorld>(true);
         world->service->on(QStringLiteral("GET"), threadPath, FakeService::Response::json(threadAnswer({wireMessage("c", 3)}, 3)));

@@ -85,7 +85,12 @@ private Q_SLOTS:
 class TestClaudeSessions : public QObject {
     Q_OBJECT
     std::unique_ptr<FakeService> service;
-    API api() { return API(service->base(), &chatTokens()); }
+    QNetworkAccessManager network;
+    API api() {
+        API::Links links;
+        links.network = &network;
+        return API(service->base(), &chatTokens(), links);
+    }
 
 private Q_SLOTS:
     void init() { service = std::make_unique<FakeService>(); }

@@ -28,7 +28,6 @@ class TestChatWire : public QObject {
 private Q_SLOTS:
     void init() {
         appPreferences().remove(QStringLiteral("quorlith.server-features.v1"));
-        ServerFeatures::resetShared();
         world = std::make_unique<ChatWorld>();
     }
     void cleanup() { world.reset(); }
@@ -67,12 +66,11 @@ private Q_SLOTS:
 
     // Every chat request carries the common headers; the content type only with a body.
     void headers() {
-        appPreferences().setString(QStringLiteral("quorlith.business.v1"), QStringLiteral("biz-1"));
+        world = std::make_unique<ChatWorld>(false, QStringLiteral("biz-1"));
         world->service->on(QStringLiteral("GET"), QStringLiteral("/api/world/ask/thread"), FakeService::Response::json(threadAnswer({}, 0)));
         world->service->on(QStringLiteral("POST"), QStringLiteral("/api/world/ask/chats"), FakeService::Response::json("{}", 500));
         await(world->store->load());
         await(world->store->newChat());
-        appPreferences().remove(QStringLiteral("quorlith.business.v1"));
         const auto get = world->sent("GET", "/api/world/ask/thread").first();
         const auto post = world->sent("POST", "/api/world/ask/chats").first();
         for (const auto& request : {get, post}) {
@@ -92,7 +90,7 @@ private Q_SLOTS:
         world->service->on(QStringLiteral("POST"), QStringLiteral("/api/world/ask/thread/stop"), FakeService::Response::html(200));
         world->store->apply({chatMessage("r", 2, "assistant", "working", "x")}, false);
         world->store->stop();
-        QVERIFY(waitUntil([&] { return ServerFeatures::shared().isMissing(ServerFeatures::Feature::askStop); }));
+        QVERIFY(waitUntil([&] { return world->features->isMissing(ServerFeatures::Feature::askStop); }));
         QCOMPARE(world->sent("POST", "/api/world/ask/thread/stop").size(), 1);  // not tried again
         QVERIFY(waitUntil([&] { return !world->store->localNotes().isEmpty(); }));
         QCOMPARE(world->store->localNotes().first().text, QStringLiteral("The stop did not reach quorlith, so the bot may still be working on this reply."));

@@ -192,7 +192,7 @@ private Q_SLOTS:
     }
 
     // The account notice empties the list; an answer asked for before it is dropped.
-    void accountChangeEmptiesTheList() {
+    void answerAfterTheSessionClosedIsDropped() {
         loadList(R"({"chats":[{"id":"a","title":"A"}]})");
         world->service->on(QStringLiteral("GET"), chatsPath,
                            FakeService::Response{200, R"({"chats":[{"id":"old","title":"Old"}]})", "application/json", {}, 300});
@@ -201,12 +201,11 @@ private Q_SLOTS:
             co_await chats->load();
             *done = true;
         }(world->chats.get(), &done);
-        Notices::instance().post(NoticeName::accountChanged);
-        QVERIFY(chats().chats().isEmpty());
-        QVERIFY(!chats().loadedAt());
+        QTRY_COMPARE(world->scope.inFlight(), 1);
+        world->scope.close();
         QVERIFY(waitUntil([&] { return done; }));
-        QTest::qWait(350);
-        QVERIFY(chats().chats().isEmpty());
+        QCOMPARE(chats().chats().size(), 1);
+        QCOMPARE(chats().chats().first().id, QStringLiteral("a"));
     }
 };
 

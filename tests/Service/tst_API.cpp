@@ -1,6 +1,7 @@
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/RequestScope.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Service/SnapshotCache.h"
 #include "tests/support/Await.h"
@@ -8,6 +9,7 @@
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
 
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -27,17 +29,46 @@ class TestAPI : public QObject {
     Q_OBJECT
     std::unique_ptr<FakeService> service;
     std::unique_ptr<FixedTokens> tokens;
-    [[nodiscard]] API api() const { return API(service->base(), tokens.get()); }
+    std::unique_ptr<QNetworkAccessManager> network;
+    std::unique_ptr<Notices> notices;
+    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<ServerFeatures> features;
+    std::unique_ptr<SnapshotCache> snapshots;
+    std::unique_ptr<RequestScope> scope;
+    std::optional<QString> business;
+    [[nodiscard]] API::Links links() const {
+        API::Links made;
+        made.network = network.get();
+        made.notices = notices.get();
+        made.features = features.get();
+        made.snapshots = snapshots.get();
+        made.business = business;
+        made.scope = scope.get();
+        made.scoped = true;
+        return made;
+    }
+    [[nodiscard]] API api() const { return API(service->base(), tokens.get(), links()); }
 
 private Q_SLOTS:
     void init() {
         service = std::make_unique<FakeService>();
         tokens = std::make_unique<FixedTokens>();
-        appPreferences().remove(QStringLiteral("quorlith.business.v1"));
-        appPreferences().remove(QStringLiteral("quorlith.server-features.v1"));
-        ServerFeatures::resetShared();
+        network = std::make_unique<QNetworkAccessManager>();
+        notices = std::make_unique<Notices>();
+        preferences = Preferences::openStandard();
+        preferences->remove(QStringLiteral("quorlith.server-features.v1"));
+        features = std::make_unique<ServerFeatures>(*preferences);
+        snapshots = std::make_unique<SnapshotCache>();
+        scope = std::make_unique<RequestScope>();
+        business.reset();
     }
     void cleanup() {
+        scope.reset();
+        snapshots.reset();
+        features.reset();
+        preferences.reset();
+        notices.reset();
+        network.reset();
         service.reset();
         tokens.reset();
     }
@@ -97,28 +128,28 @@ private Q_SLOTS:
         QCOMPARE(int(error->kind()), kind);
         QCOMPARE(error->status(), errorStatus);
         QCOMPARE(error->text(), text);
-        QCOMPARE(ServerFeatures::shared().isMissing(ServerFeatures::Feature::tasks), Kind(kind) == Kind::notOnServer);
+        QCOMPARE(features->isMissing(ServerFeatures::Feature::tasks), Kind(kind) == Kind::notOnServer);
     }
 
     void unauthorizedPostsOneNotice() {
         service->on(QStringLiteral("GET"), QStringLiteral("/api/x"), FakeService::Response::empty(401));
         service->on(QStringLiteral("GET"), QStringLiteral("/api/bytes"), FakeService::Response::empty(401));
-        QSignalSpy notices(&Notices::instance(), &Notices::posted);
+        QSignalSpy posted(notices.get(), &Notices::posted);
         const auto typed = await(api().get<Probe>(QStringLiteral("/api/x"), 5));
         QCOMPARE(typed.errorAs<APIError>()->kind(), Kind::unauthorized);
         const auto raw = await(api().requestData(QStringLiteral("GET"), QStringLiteral("/api/bytes"), 5));
         QCOMPARE(raw.errorAs<APIError>()->kind(), Kind::unauthorized);
-        QCOMPARE(notices.count(), 2);
-        QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("quorlith.unauthorized"));
+        QCOMPARE(posted.count(), 2);
+        QCOMPARE(posted.at(0).at(0).toString(), QStringLiteral("quorlith.unauthorized"));
         QCOMPARE(service->count(QStringLiteral("GET"), QStringLiteral("/api/x")), 1);
     }
 
     void headersAndBody() {
         service->on(QStringLiteral("POST"), QStringLiteral("/api/x"), FakeService::Response::json(R"({"name":"ok"})"));
         service->on(QStringLiteral("GET"), QStringLiteral("/api/x"), FakeService::Response::json(R"({"name":"ok"})"));
-        appPreferences().setString(QStringLiteral("quorlith.business.v1"), QString());
+        business = QString();
         QVERIFY(await(api().get<Probe>(QStringLiteral("/api/x"), 5)).ok());
-        appPreferences().setString(QStringLiteral("quorlith.business.v1"), QStringLiteral("biz-7"));
+        business = QStringLiteral("biz-7");
         const auto posted = await(api().request<Probe>(QStringLiteral("POST"), QStringLiteral("/api/x"),
                                                        QJsonObject{{QStringLiteral("path"), QStringLiteral("/a/b")}}, 5));
         QCOMPARE(posted.value->name, QStringLiteral("ok"));
@@ -137,30 +168,30 @@ private Q_SLOTS:
 
     void snapshotsOnlyForDecodedGets() {
         const QString key = QStringLiteral("/api/world/state");
-        QVERIFY(!readSnapshot(key));
+        QVERIFY(!SnapshotCache::read(key));
         service->on(QStringLiteral("POST"), key, FakeService::Response::json(R"({"name":"posted"})"));
         QVERIFY(await(api().request<Probe>(QStringLiteral("POST"), key, QJsonObject{}, 5)).ok());
-        waitForSnapshotWrites();
-        QVERIFY(!readSnapshot(key));
+        snapshots->waitForWrites();
+        QVERIFY(!SnapshotCache::read(key));
         service->on(QStringLiteral("GET"), key, FakeService::Response::json(R"({"nom":1})"));
         QVERIFY(!await(api().get<Probe>(key, 5)).ok());
-        waitForSnapshotWrites();
-        QVERIFY(!readSnapshot(key));
+        snapshots->waitForWrites();
+        QVERIFY(!SnapshotCache::read(key));
         service->on(QStringLiteral("GET"), key, FakeService::Response::json(R"({"name":"kept"})"));
         QVERIFY(await(api().get<Probe>(key, 5)).ok());
-        waitForSnapshotWrites();
-        QCOMPARE(readSnapshot(key).value_or(QByteArray()), QByteArray(R"({"name":"kept"})"));
-        clearSnapshots();
-        waitForSnapshotWrites();
-        QVERIFY(!readSnapshot(key));
+        snapshots->waitForWrites();
+        QCOMPARE(SnapshotCache::read(key).value_or(QByteArray()), QByteArray(R"({"name":"kept"})"));
+        snapshots->clear();
+        snapshots->waitForWrites();
+        QVERIFY(!SnapshotCache::read(key));
     }
 
     void clearDropsWritesQueuedBeforeIt() {
         const QString key = QStringLiteral("/api/world/agent-identity");
-        writeSnapshot("old account", key);
-        clearSnapshots();
-        waitForSnapshotWrites();
-        QVERIFY(!readSnapshot(key));
+        snapshots->write("old account", key);
+        snapshots->clear();
+        snapshots->waitForWrites();
+        QVERIFY(!SnapshotCache::read(key));
     }
 
     void emptyAnswers() {
@@ -168,8 +199,8 @@ private Q_SLOTS:
         const auto value = await(api().get<JSONValue>(QStringLiteral("/api/world/state"), 5));
         QVERIFY(value.ok());
         QVERIFY(value.value->isNull());
-        waitForSnapshotWrites();
-        QVERIFY(!readSnapshot(QStringLiteral("/api/world/state")));
+        snapshots->waitForWrites();
+        QVERIFY(!SnapshotCache::read(QStringLiteral("/api/world/state")));
         const auto typed = await(api().get<Probe>(QStringLiteral("/api/world/state"), 5));
         QCOMPARE(typed.errorAs<APIError>()->kind(), Kind::badResponse);
     }
@@ -196,16 +227,23 @@ private Q_SLOTS:
         QCOMPARE(service->count(QStringLiteral("GET"), QStringLiteral("/api/busy")), 1);
     }
 
-    void businessChangeReachesSecondAttempt() {
-        appPreferences().setString(QStringLiteral("quorlith.business.v1"), QStringLiteral("first"));
-        service->on(QStringLiteral("GET"), QStringLiteral("/api/flaky"), FakeService::Handler([](const FakeService::Request& r) {
-            if (r.header(QStringLiteral("x-quorlith-business")) == QLatin1String("first"))
-                return FakeService::Response{200, "{}", "application/json", {}, 2000};
-            return FakeService::Response::json(R"({"name":"ok"})");
-        }));
-        QTimer::singleShot(100, [] { appPreferences().setString(QStringLiteral("quorlith.business.v1"), QStringLiteral("second")); });
-        QVERIFY(await(api().get<Probe>(QStringLiteral("/api/flaky"), 0.5)).ok());
-        QCOMPARE(service->requests().last().header(QStringLiteral("x-quorlith-business")), QStringLiteral("second"));
+    void closingTheScopeAbortsAndRefuses() {
+        // The owner (an account session) closes while its answer is on the way: the answer is dropped,
+        // nothing is retried, nothing is learnt, and later requests send nothing.
+        service->on(QStringLiteral("GET"), QStringLiteral("/api/world/tasks"),
+                    FakeService::Response{200, R"({"name":"late"})", "application/json", {}, 1500});
+        auto pending = api().get<Probe>(QStringLiteral("/api/world/tasks"), 5);
+        QTRY_COMPARE(service->count(QStringLiteral("GET"), QStringLiteral("/api/world/tasks")), 1);
+        QTRY_COMPARE(scope->inFlight(), 1);
+        scope->close();
+        const auto late = await(std::move(pending));
+        QCOMPARE(late.errorAs<APIError>()->kind(), Kind::network);
+        QVERIFY(!features->isOffered(ServerFeatures::Feature::tasks));
+        const auto after = await(api().get<Probe>(QStringLiteral("/api/world/tasks"), 5));
+        QCOMPARE(after.errorAs<APIError>()->kind(), Kind::network);
+        QCOMPARE(service->count(QStringLiteral("GET"), QStringLiteral("/api/world/tasks")), 1);
+        scope.reset();  // a scope that is gone counts as closed
+        QVERIFY(!api().open());
     }
 
     void unreachableServerIsNetwork() {
@@ -213,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const QUrl base(QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
         closed.close();
-        API offline(base, tokens.get());
+        API offline(base, tokens.get(), links());
         const auto outcome = await(offline.get<Probe>(QStringLiteral("/api/x"), 5));
         QCOMPARE(outcome.errorAs<APIError>()->kind(), Kind::network);
         QCOMPARE(tokens->asked, 2);
@@ -269,10 +307,10 @@ private Q_SLOTS:
 
     void getWithTokenReturnsTheStatus() {
         service->on(QStringLiteral("GET"), QStringLiteral("/api/world/state"), FakeService::Response::empty(403));
-        QSignalSpy notices(&Notices::instance(), &Notices::posted);
+        QSignalSpy posted(notices.get(), &Notices::posted);
         const auto outcome = await(api().getWithToken(QStringLiteral("/api/world/state"), QStringLiteral("in-hand")));
         QCOMPARE(*outcome.value, 403);
-        QCOMPARE(notices.count(), 0);
+        QCOMPARE(posted.count(), 0);
         QCOMPARE(tokens->asked, 0);
         const auto request = service->requests().at(0);
         QCOMPARE(request.header(QStringLiteral("Authorization")), QStringLiteral("Bearer in-hand"));

@@ -8,7 +8,6 @@
 
 namespace {
 
-MemorySecretStore& secrets() { return static_cast<MemorySecretStore&>(SecretStore::current()); }
 const QString reason = QStringLiteral("Confirm this approval");
 using Kind = Keychain::ReadResult::Kind;
 
@@ -16,82 +15,85 @@ using Kind = Keychain::ReadResult::Kind;
 
 class TestKeychain : public QObject {
     Q_OBJECT
+    std::unique_ptr<SecretStore> store;
+    MemorySecretStore& secrets() { return static_cast<MemorySecretStore&>(*store); }
+
 private Q_SLOTS:
     void init() {
-        SecretStore::install(std::make_unique<MemorySecretStore>());
+        store = std::make_unique<MemorySecretStore>();
         OwnerCheck::script(OwnerCheck::Result::confirmed);
     }
     void cleanup() { OwnerCheck::script(std::nullopt); }
 
     void roundTrip() {
-        QCOMPARE(await(Keychain::read(QStringLiteral("ql.mac.machine-token"))).value->kind, Kind::missing);
-        QCOMPARE(await(Keychain::read(QStringLiteral("ql.mac.machine-token"))).value->status, Keychain::Status::notFound);
-        QVERIFY(await(Keychain::save("t-1", QStringLiteral("ql.mac.machine-token"))).ok());
-        QVERIFY(await(Keychain::save("t-2", QStringLiteral("ql.mac.machine-token"))).ok());
-        const auto read = *await(Keychain::read(QStringLiteral("ql.mac.machine-token"))).value;
+        QCOMPARE(await(Keychain::read(store.get(), QStringLiteral("ql.mac.machine-token"))).value->kind, Kind::missing);
+        QCOMPARE(await(Keychain::read(store.get(), QStringLiteral("ql.mac.machine-token"))).value->status, Keychain::Status::notFound);
+        QVERIFY(await(Keychain::save(store.get(), "t-1", QStringLiteral("ql.mac.machine-token"))).ok());
+        QVERIFY(await(Keychain::save(store.get(), "t-2", QStringLiteral("ql.mac.machine-token"))).ok());
+        const auto read = *await(Keychain::read(store.get(), QStringLiteral("ql.mac.machine-token"))).value;
         QCOMPARE(read.kind, Kind::found);
         QCOMPARE(read.data, QByteArray("t-2"));
         // Every item lives under the application's service name.
         QCOMPARE(secrets().items().keys(), QStringList{QStringLiteral("com.kovsolutions.quorlith/ql.mac.machine-token")});
-        QVERIFY(await(Keychain::remove(QStringLiteral("ql.mac.machine-token"))).ok());
-        QVERIFY(await(Keychain::remove(QStringLiteral("ql.mac.machine-token"))).ok());
+        QVERIFY(await(Keychain::remove(store.get(), QStringLiteral("ql.mac.machine-token"))).ok());
+        QVERIFY(await(Keychain::remove(store.get(), QStringLiteral("ql.mac.machine-token"))).ok());
         QVERIFY(secrets().items().isEmpty());
     }
 
     void failuresAreReportedAndChangeNothing() {
-        QVERIFY(await(Keychain::save("old", QStringLiteral("k"))).ok());
+        QVERIFY(await(Keychain::save(store.get(), "old", QStringLiteral("k"))).ok());
         secrets().failNext(1);
-        QCOMPARE(await(Keychain::save("new", QStringLiteral("k"))).errorAs<KeychainFailure>()->status(), Keychain::Status::backend);
+        QCOMPARE(await(Keychain::save(store.get(), "new", QStringLiteral("k"))).errorAs<KeychainFailure>()->status(), Keychain::Status::backend);
         secrets().failNext(1);
-        QCOMPARE(await(Keychain::read(QStringLiteral("k"))).value->kind, Kind::failed);
-        QCOMPARE(await(Keychain::read(QStringLiteral("k"))).value->data, QByteArray("old"));
+        QCOMPARE(await(Keychain::read(store.get(), QStringLiteral("k"))).value->kind, Kind::failed);
+        QCOMPARE(await(Keychain::read(store.get(), QStringLiteral("k"))).value->data, QByteArray("old"));
         secrets().failNext(1);
-        QVERIFY(await(Keychain::remove(QStringLiteral("k"))).ok());  // ignored
+        QVERIFY(await(Keychain::remove(store.get(), QStringLiteral("k"))).ok());  // ignored
     }
 
     void protectedItemsNeedTheOwner() {
         const QString key = QStringLiteral("kov.approvalKey.secret.v1");
-        QVERIFY(await(Keychain::save("secret", key, true)).ok());
+        QVERIFY(await(Keychain::save(store.get(), "secret", key, true)).ok());
         // Never readable as a plain item, and never without saying why.
-        QCOMPARE(await(Keychain::read(key)).value->kind, Kind::failed);
-        QVERIFY(await(Keychain::read(key)).value->data.isEmpty());
-        const auto confirmed = *await(Keychain::read(key, reason)).value;
+        QCOMPARE(await(Keychain::read(store.get(), key)).value->kind, Kind::failed);
+        QVERIFY(await(Keychain::read(store.get(), key)).value->data.isEmpty());
+        const auto confirmed = *await(Keychain::read(store.get(), key, reason)).value;
         QCOMPARE(confirmed.kind, Kind::found);
         QCOMPARE(confirmed.data, QByteArray("secret"));
         QCOMPARE(OwnerCheck::scriptedReasons(), QStringList{reason});
 
         OwnerCheck::script(OwnerCheck::Result::cancelled);
-        const auto cancelled = *await(Keychain::read(key, reason)).value;
+        const auto cancelled = *await(Keychain::read(store.get(), key, reason)).value;
         QCOMPARE(cancelled.kind, Kind::failed);
         QCOMPARE(cancelled.status, Keychain::Status::userCanceled);
         QVERIFY(cancelled.data.isEmpty());
 
         OwnerCheck::script(OwnerCheck::Result::failed);
-        QVERIFY(await(Keychain::read(key, reason)).value->data.isEmpty());
+        QVERIFY(await(Keychain::read(store.get(), key, reason)).value->data.isEmpty());
     }
 
     void protectedSaveWithoutAnOwnerCheckKeepsTheOldItem() {
         const QString key = QStringLiteral("kov.approvalKey.secret.v1");
-        QVERIFY(await(Keychain::save("first", key, true)).ok());
+        QVERIFY(await(Keychain::save(store.get(), "first", key, true)).ok());
         OwnerCheck::script(OwnerCheck::Result::unavailable);
-        QCOMPARE(await(Keychain::save("second", key, true)).errorAs<KeychainFailure>()->status(), Keychain::Status::param);
+        QCOMPARE(await(Keychain::save(store.get(), "second", key, true)).errorAs<KeychainFailure>()->status(), Keychain::Status::param);
         OwnerCheck::script(OwnerCheck::Result::confirmed);
-        QCOMPARE(await(Keychain::read(key, reason)).value->data, QByteArray("first"));
+        QCOMPARE(await(Keychain::read(store.get(), key, reason)).value->data, QByteArray("first"));
         // A failing write keeps the old item too: there is no moment without one.
         secrets().failNext(1);
-        QVERIFY(await(Keychain::save("third", key, true)).errorAs<KeychainFailure>());
-        QCOMPARE(await(Keychain::read(key, reason)).value->data, QByteArray("first"));
+        QVERIFY(await(Keychain::save(store.get(), "third", key, true)).errorAs<KeychainFailure>());
+        QCOMPARE(await(Keychain::read(store.get(), key, reason)).value->data, QByteArray("first"));
     }
 
     void desktopBackendRoundTrip() {
         if (qEnvironmentVariableIsEmpty("QL_TEST_SECRET_SERVICE"))
             QSKIP("needs a desktop secret service; set QL_TEST_SECRET_SERVICE=1 to run against it");
-        SecretStore::install(std::make_unique<DesktopSecretStore>());
+        store = std::make_unique<DesktopSecretStore>();
         const QString key = QStringLiteral("quorlith.test.roundtrip");
-        QVERIFY(await(Keychain::save("bytes", key)).ok());
-        QCOMPARE(await(Keychain::read(key)).value->data, QByteArray("bytes"));
-        QVERIFY(await(Keychain::remove(key)).ok());
-        QCOMPARE(await(Keychain::read(key)).value->kind, Kind::missing);
+        QVERIFY(await(Keychain::save(store.get(), "bytes", key)).ok());
+        QCOMPARE(await(Keychain::read(store.get(), key)).value->data, QByteArray("bytes"));
+        QVERIFY(await(Keychain::remove(store.get(), key)).ok());
+        QCOMPARE(await(Keychain::read(store.get(), key)).value->kind, Kind::missing);
     }
 };
 

@@ -8,30 +8,39 @@
 
 class TestNameStore : public QObject {
     Q_OBJECT
+    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<YourNameStore> store;
+    Preferences& prefs() { return *preferences; }
+
 private Q_SLOTS:
     void init() {
+        preferences = Preferences::openStandard();
         for (const QString& key : {YourNameStore::firstNameKey, YourNameStore::ownNameKey, YourNameStore::pendingKey})
-            appPreferences().remove(key);
-        YourNameStore::shared().reload();
+            prefs().remove(key);
+        store = std::make_unique<YourNameStore>(*preferences);
+    }
+    void cleanup() {
+        store.reset();
+        preferences.reset();
     }
 
     void ownNameIsTrimmedAndCut() {
-        YourNameStore::saveOwnName(QStringLiteral("  ") + QString(40, QLatin1Char('a')) + QStringLiteral("\n"));
-        QCOMPARE(appPreferences().string(YourNameStore::ownNameKey), std::optional<QString>(QString(30, QLatin1Char('a'))));
+        store->saveOwnName(QStringLiteral("  ") + QString(40, QLatin1Char('a')) + QStringLiteral("\n"));
+        QCOMPARE(prefs().string(YourNameStore::ownNameKey), std::optional<QString>(QString(30, QLatin1Char('a'))));
         // The shared store follows shortly after, not within the call.
-        QCOMPARE(YourNameStore::shared().name(), QString());
-        QVERIFY(waitUntil([] { return YourNameStore::shared().name() == QString(30, QLatin1Char('a')); }));
+        QCOMPARE(store->name(), QString());
+        QVERIFY(waitUntil([this] { return store->name() == QString(30, QLatin1Char('a')); }));
 
         // Thirty graphemes, not thirty code units.
         const QString family = QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467");
         QString many;
         for (int i = 0; i < 31; ++i) many += family;
-        YourNameStore::saveOwnName(many);
-        QCOMPARE(appPreferences().string(YourNameStore::ownNameKey)->size(), family.size() * 30);
+        store->saveOwnName(many);
+        QCOMPARE(prefs().string(YourNameStore::ownNameKey)->size(), family.size() * 30);
 
-        YourNameStore::saveOwnName(QStringLiteral("   "));
-        QVERIFY(!appPreferences().contains(YourNameStore::ownNameKey));
-        QVERIFY(waitUntil([] { return YourNameStore::shared().name().isEmpty(); }));
+        store->saveOwnName(QStringLiteral("   "));
+        QVERIFY(!prefs().contains(YourNameStore::ownNameKey));
+        QVERIFY(waitUntil([this] { return store->name().isEmpty(); }));
     }
 
     void firstNames_data() {
@@ -53,31 +62,31 @@ private Q_SLOTS:
     void firstNames() {
         QFETCH(QString, text);
         QFETCH(QString, kept);
-        appPreferences().setString(YourNameStore::firstNameKey, QStringLiteral("Earlier"));
-        YourNameStore::storeFirstName(text);
-        QCOMPARE(appPreferences().string(YourNameStore::firstNameKey).value_or(QString()), kept);
+        prefs().setString(YourNameStore::firstNameKey, QStringLiteral("Earlier"));
+        store->storeFirstName(text);
+        QCOMPARE(prefs().string(YourNameStore::firstNameKey).value_or(QString()), kept);
         QCOMPARE(YourNameStore::cleanFirstName(text).value_or(QString()), kept);
     }
 
     void preferredName() {
-        QVERIFY(!YourNameStore::preferredName());
-        appPreferences().setString(YourNameStore::firstNameKey, QStringLiteral("Ada"));
-        QCOMPARE(YourNameStore::preferredName(), std::optional<QString>(QStringLiteral("Ada")));
-        appPreferences().setString(YourNameStore::ownNameKey, QStringLiteral(" Countess "));
-        QCOMPARE(YourNameStore::preferredName(), std::optional<QString>(QStringLiteral("Countess")));
+        QVERIFY(!store->preferredName());
+        prefs().setString(YourNameStore::firstNameKey, QStringLiteral("Ada"));
+        QCOMPARE(store->preferredName(), std::optional<QString>(QStringLiteral("Ada")));
+        prefs().setString(YourNameStore::ownNameKey, QStringLiteral(" Countess "));
+        QCOMPARE(store->preferredName(), std::optional<QString>(QStringLiteral("Countess")));
     }
 
     void forgetRemovesEverything() {
-        appPreferences().setString(YourNameStore::firstNameKey, QStringLiteral("Ada"));
-        YourNameStore::saveOwnName(QStringLiteral("Countess"));
-        appPreferences().setFlag(YourNameStore::pendingKey, true);
-        QVERIFY(waitUntil([] { return !YourNameStore::shared().name().isEmpty(); }));
-        QSignalSpy changed(&YourNameStore::shared(), &YourNameStore::changed);
-        YourNameStore::forget();
-        QVERIFY(!appPreferences().contains(YourNameStore::firstNameKey));
-        QVERIFY(!appPreferences().contains(YourNameStore::ownNameKey));
-        QVERIFY(!appPreferences().contains(YourNameStore::pendingKey));
-        QVERIFY(waitUntil([] { return YourNameStore::shared().name().isEmpty(); }));
+        prefs().setString(YourNameStore::firstNameKey, QStringLiteral("Ada"));
+        store->saveOwnName(QStringLiteral("Countess"));
+        prefs().setFlag(YourNameStore::pendingKey, true);
+        QVERIFY(waitUntil([this] { return !store->name().isEmpty(); }));
+        QSignalSpy changed(store.get(), &YourNameStore::changed);
+        store->forget();
+        QVERIFY(!prefs().contains(YourNameStore::firstNameKey));
+        QVERIFY(!prefs().contains(YourNameStore::ownNameKey));
+        QVERIFY(!prefs().contains(YourNameStore::pendingKey));
+        QVERIFY(waitUntil([this] { return store->name().isEmpty(); }));
         QCOMPARE(changed.size(), 1);
     }
 };

@@ -6,6 +6,7 @@
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
 
+#include <QNetworkAccessManager>
 #include <QtTest>
 
 namespace {
@@ -21,6 +22,8 @@ class TestNameSync : public QObject {
     Q_OBJECT
     std::unique_ptr<FakeService> service;
     std::unique_ptr<FixedTokens> tokens;
+    std::unique_ptr<QNetworkAccessManager> network;
+    std::unique_ptr<YourNameStore> names;
     std::unique_ptr<NameSync> sync;
 
     [[nodiscard]] QList<QJsonObject> putBodies() const {
@@ -35,11 +38,17 @@ private Q_SLOTS:
             appPreferences().remove(key);
         service = std::make_unique<FakeService>();
         tokens = std::make_unique<FixedTokens>();
-        sync = std::make_unique<NameSync>(API(service->base(), tokens.get()));
+        network = std::make_unique<QNetworkAccessManager>();
+        names = std::make_unique<YourNameStore>(appPreferences());
+        API::Links links;
+        links.network = network.get();
+        sync = std::make_unique<NameSync>(API(service->base(), tokens.get(), links), *names);
         service->on("PUT", path, FakeService::Response::json("{}"));
     }
     void cleanup() {
         sync.reset();
+        names.reset();
+        network.reset();
         tokens.reset();
         service.reset();
     }

@@ -7,6 +7,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QSignalSpy>
+#include <QNetworkAccessManager>
 #include <QtTest>
 
 namespace {
@@ -33,6 +34,12 @@ class TestServerEvents : public QObject {
     Q_OBJECT
     std::unique_ptr<FakeService> service;
     std::unique_ptr<FixedTokens> tokens;
+    QNetworkAccessManager network;
+    [[nodiscard]] API::Links links() {
+        API::Links made;
+        made.network = &network;
+        return made;
+    }
 
 private Q_SLOTS:
     void init() {
@@ -94,7 +101,7 @@ private Q_SLOTS:
 
     void streamDeliversAsBytesArrive() {
         auto feed = service->stream(QStringLiteral("GET"), QStringLiteral("/api/world/ask/stream"));
-        API api(service->base(), tokens.get());
+        API api(service->base(), tokens.get(), links());
         std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/api/world/ask/stream?id=1"), QStringLiteral("7")));
         QList<ServerEvent> seen;
         connect(stream.get(), &ServerEventStream::eventReceived, this, [&](const ServerEvent& e) { seen.append(e); });
@@ -136,7 +143,7 @@ private Q_SLOTS:
         feed->push("data: {}\n");
         feed->finish();
         QSignalSpy notices(&Notices::instance(), &Notices::posted);
-        API api(service->base(), tokens.get());
+        API api(service->base(), tokens.get(), links());
         std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/s"), std::nullopt));
         QSignalSpy events(stream.get(), &ServerEventStream::eventReceived);
         QVERIFY(waitUntil([&] { return stream->isEnded(); }));
@@ -154,7 +161,7 @@ private Q_SLOTS:
 
     void noSessionMakesNoRequest() {
         tokens->token.reset();
-        API api(service->base(), tokens.get());
+        API api(service->base(), tokens.get(), links());
         std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/s"), std::nullopt));
         QVERIFY(waitUntil([&] { return stream->isEnded(); }));
         QCOMPARE(stream->errorText(), QStringLiteral("Not signed in."));
@@ -163,7 +170,7 @@ private Q_SLOTS:
 
     void stopClosesTheConnection() {
         auto feed = service->stream(QStringLiteral("GET"), QStringLiteral("/s"));
-        API api(service->base(), tokens.get());
+        API api(service->base(), tokens.get(), links());
         std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/s"), std::nullopt));
         QSignalSpy events(stream.get(), &ServerEventStream::eventReceived);
         QSignalSpy ended(stream.get(), &ServerEventStream::ended);
@@ -179,7 +186,7 @@ private Q_SLOTS:
 
     void droppedConnectionIsAnError() {
         auto feed = service->stream(QStringLiteral("GET"), QStringLiteral("/s"));
-        API api(service->base(), tokens.get());
+        API api(service->base(), tokens.get(), links());
         std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/s"), std::nullopt));
         QSignalSpy events(stream.get(), &ServerEventStream::eventReceived);
         QVERIFY(waitUntil([&] { return feed->opened(); }));

@@ -18,12 +18,6 @@
 namespace {
 
 const QString itemName = QStringLiteral("com.kovsolutions.quorlith/kov.workos.session");
-MemorySecretStore& secrets() { return static_cast<MemorySecretStore&>(SecretStore::current()); }
-
-void storeItem(const WorkOSTokens& tokens) {
-    QVERIFY(await(Keychain::save(Json::serialize(tokens.toJson()), QStringLiteral("kov.workos.session"))).ok());
-}
-
 using Phase = Session::Phase;
 
 }
@@ -35,12 +29,31 @@ class TestSession : public QObject {
     std::unique_ptr<TokenStore> tokens;
     std::unique_ptr<Session> session;
     std::unique_ptr<FakeBrowser> browser;
+    std::unique_ptr<MemorySecretStore> secretStore;
+    std::unique_ptr<Notices> notices;
+    std::unique_ptr<YourNameStore> names;
+    std::unique_ptr<SnapshotCache> snapshots;
 
+    MemorySecretStore& secrets() { return *secretStore; }
+    void storeItem(const WorkOSTokens& tokens) {
+        QVERIFY(await(Keychain::save(secretStore.get(), Json::serialize(tokens.toJson()), QStringLiteral("kov.workos.session"))).ok());
+    }
     void makeSession(SignInConfig config) {
         session.reset();
-        tokens = std::make_unique<TokenStore>(config);
+        tokens = std::make_unique<TokenStore>(config, *secretStore, appPreferences(), *names);
         tokens->setReadRetryWait(5);
-        session = std::make_unique<Session>(*tokens, API(service->base(), tokens.get()), config);
+        API::Links links;
+        links.network = config.network;
+        links.notices = notices.get();
+        session = std::make_unique<Session>(Session::Parts{
+            .tokens = *tokens,
+            .api = API(service->base(), tokens.get(), links),
+            .config = config,
+            .notices = *notices,
+            .preferences = appPreferences(),
+            .names = *names,
+            .snapshots = *snapshots,
+        });
         session->setRetryInterval(100);
     }
     void signInThroughThePage() {
@@ -51,7 +64,10 @@ class TestSession : public QObject {
 
 private Q_SLOTS:
     void init() {
-        SecretStore::install(std::make_unique<MemorySecretStore>());
+        secretStore = std::make_unique<MemorySecretStore>();
+        notices = std::make_unique<Notices>();
+        names = std::make_unique<YourNameStore>(appPreferences());
+        snapshots = std::make_unique<SnapshotCache>();
         for (const QString& key : {YourNameStore::firstNameKey, YourNameStore::ownNameKey,
                                    QStringLiteral("quorlith.firstNameChecked.bo@example.com")})
             appPreferences().remove(key);
@@ -66,6 +82,10 @@ private Q_SLOTS:
         browser.reset();
         signIn.reset();
         service.reset();
+        snapshots.reset();
+        names.reset();
+        notices.reset();
+        secretStore.reset();
     }
 
     void restoreFindsTheSavedSignInWithoutNetwork() {
@@ -190,29 +210,29 @@ private Q_SLOTS:
     }
 
     void unauthorizedEndsTheSessionOnlyWhenSignedIn() {
-        QSignalSpy notices(&Notices::instance(), &Notices::posted);
+        QSignalSpy posted(notices.get(), &Notices::posted);
         QVERIFY(await(session->restore()).ok());
-        Notices::instance().post(NoticeName::unauthorized);
+        notices->post(NoticeName::unauthorized);
         QTest::qWait(20);
         QCOMPARE(session->phase(), Phase::signedOut);
         QVERIFY(!session->message());
 
         signInThroughThePage();
-        writeSnapshot(R"({"enabled":true,"agents":[]})", QStringLiteral("/api/world/state"));
-        waitForSnapshotWrites();
-        QVERIFY(readSnapshot(QStringLiteral("/api/world/state")));
-        notices.clear();
-        Notices::instance().post(NoticeName::unauthorized);
-        Notices::instance().post(NoticeName::unauthorized);
+        snapshots->write(R"({"enabled":true,"agents":[]})", QStringLiteral("/api/world/state"));
+        snapshots->waitForWrites();
+        QVERIFY(SnapshotCache::read(QStringLiteral("/api/world/state")));
+        posted.clear();
+        notices->post(NoticeName::unauthorized);
+        notices->post(NoticeName::unauthorized);
         QVERIFY(waitUntil([this] { return session->phase() == Phase::signedOut; }));
         QCOMPARE(session->message(), std::optional<QString>(QStringLiteral("Your session ended. Sign in again.")));
         QCOMPARE(session->email(), QStringLiteral("ada@example.com"));
         QVERIFY(secrets().items().isEmpty());
-        waitForSnapshotWrites();
-        QVERIFY(!readSnapshot(QStringLiteral("/api/world/state")));
+        snapshots->waitForWrites();
+        QVERIFY(!SnapshotCache::read(QStringLiteral("/api/world/state")));
         QTest::qWait(20);
         int accountChanges = 0;
-        for (const auto& args : notices) accountChanges += args.at(0).toString() == NoticeName::accountChanged;
+        for (const auto& args : posted) accountChanges += args.at(0).toString() == NoticeName::accountChanged;
         QCOMPARE(accountChanges, 1);
     }
 
@@ -229,7 +249,7 @@ private Q_SLOTS:
         signInThroughThePage();
         appPreferences().setString(QStringLiteral("quorlith.business.v1"), QStringLiteral("biz-1"));
         appPreferences().setString(YourNameStore::ownNameKey, QStringLiteral("Ada"));
-        QSignalSpy notices(&Notices::instance(), &Notices::posted);
+        QSignalSpy posted(notices.get(), &Notices::posted);
         // A message shown before stays.
         signIn->setRefusePage(true);
         QVERIFY(await(session->signIn(browser.get(), QStringLiteral("authkit"))).ok());
@@ -242,8 +262,8 @@ private Q_SLOTS:
         QVERIFY(secrets().items().isEmpty());
         QVERIFY(!appPreferences().contains(QStringLiteral("quorlith.business.v1")));
         QVERIFY(!appPreferences().contains(YourNameStore::ownNameKey));
-        QVERIFY(waitUntil([&notices] {
-            for (const auto& args : notices)
+        QVERIFY(waitUntil([&posted] {
+            for (const auto& args : posted)
                 if (args.at(0).toString() == NoticeName::accountChanged) return true;
             return false;
         }));

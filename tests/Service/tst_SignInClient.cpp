@@ -9,12 +9,14 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QUrlQuery>
+#include <QNetworkAccessManager>
 #include <QtTest>
 
 using Kind = AuthError::Kind;
 
 class TestSignInClient : public QObject {
     Q_OBJECT
+    QNetworkAccessManager network;
     std::unique_ptr<FakeService> service;
     [[nodiscard]] QUrl endpoint() const {
         QUrl url = service->base();
@@ -103,7 +105,7 @@ private Q_SLOTS:
                         {"access_token", "A"}, {"refresh_token", "R"},
                         {"user", QJsonObject{{"email", "a@b.c"}, {"first_name", "  Ada\n "}, {"last_name", "L"},
                                              {"profile_picture_url", " https://p.example/a.png "}}}}).toJson()));
-        const auto outcome = await(SignIn::postJSON(endpoint(), exchangeBody()));
+        const auto outcome = await(SignIn::postJSON(&network, endpoint(), exchangeBody()));
         QVERIFY2(outcome.ok(), qPrintable(outcome.errorText()));
         const WorkOSTokens tokens = *outcome.value;
         QCOMPARE(tokens.accessToken, QStringLiteral("A"));
@@ -153,7 +155,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QString, text);
         service->on("POST", "/user_management/authenticate", FakeService::Response::json(body, status));
-        const auto outcome = await(SignIn::postJSON(endpoint(), exchangeBody()));
+        const auto outcome = await(SignIn::postJSON(&network, endpoint(), exchangeBody()));
         QVERIFY(outcome.finished);
         const auto error = outcome.errorAs<AuthError>();
         QVERIFY(error);
@@ -164,7 +166,7 @@ private Q_SLOTS:
     void answerWithoutUserOrBlankName() {
         service->on("POST", "/user_management/authenticate",
                     FakeService::Response::json(R"({"access_token":"A","refresh_token":"R","user":{"first_name":"   "}})"));
-        const auto outcome = await(SignIn::postJSON(endpoint(), exchangeBody()));
+        const auto outcome = await(SignIn::postJSON(&network, endpoint(), exchangeBody()));
         QVERIFY(outcome.ok());
         QCOMPARE(outcome.value->email, QString());
         QVERIFY(!outcome.value->firstName);
@@ -178,7 +180,7 @@ private Q_SLOTS:
         QUrl url = endpoint();
         url.setPort(probe.serverPort());
         probe.close();
-        const auto outcome = await(SignIn::postJSON(url, exchangeBody()));
+        const auto outcome = await(SignIn::postJSON(&network, url, exchangeBody()));
         QCOMPARE(outcome.errorText(), QStringLiteral("Could not reach the sign-in service."));
     }
 
@@ -186,7 +188,7 @@ private Q_SLOTS:
         service->on("POST", "/user_management/authenticate",
                     FakeService::Response::json(R"({"access_token":"A2","refresh_token":"R2"})"));
         const WorkOSTokens current{"A1", "R1", "ada@example.com", QStringLiteral("Ada"), QStringLiteral("https://p/a")};
-        const auto outcome = await(SignIn::refresh(endpoint(), QStringLiteral("client_test"), current));
+        const auto outcome = await(SignIn::refresh(&network, endpoint(), QStringLiteral("client_test"), current));
         QVERIFY(outcome.ok());
         QCOMPARE(*outcome.value, (WorkOSTokens{"A2", "R2", "ada@example.com", QStringLiteral("Ada"), QStringLiteral("https://p/a")}));
         const QJsonObject body = QJsonDocument::fromJson(service->requests().first().body).object();

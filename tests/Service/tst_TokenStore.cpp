@@ -18,10 +18,12 @@ namespace {
 const QString sessionKey = QStringLiteral("kov.workos.session");
 const QString itemName = QStringLiteral("com.kovsolutions.quorlith/kov.workos.session");
 
-MemorySecretStore& secrets() { return static_cast<MemorySecretStore&>(SecretStore::current()); }
+// The secrets of the test that runs (each test makes its own in init).
+std::unique_ptr<MemorySecretStore> testSecrets;
+MemorySecretStore& secrets() { return *testSecrets; }
 
 void storeItem(const WorkOSTokens& tokens) {
-    QVERIFY(await(Keychain::save(Json::serialize(tokens.toJson()), sessionKey)).ok());
+    QVERIFY(await(Keychain::save(testSecrets.get(), Json::serialize(tokens.toJson()), sessionKey)).ok());
 }
 
 std::optional<WorkOSTokens> storedItem() {
@@ -41,17 +43,19 @@ class TestTokenStore : public QObject {
     std::unique_ptr<FakeService> service;
     std::unique_ptr<FakeSignIn> signIn;
     std::unique_ptr<TokenStore> store;
+    std::unique_ptr<YourNameStore> names;
     int expired = 0;
 
     void makeStore(SignInConfig config) {
-        store = std::make_unique<TokenStore>(std::move(config));
+        store = std::make_unique<TokenStore>(std::move(config), secrets(), appPreferences(), *names);
         store->setReadRetryWait(10);
         store->setOnExpired([this] { ++expired; });
     }
 
 private Q_SLOTS:
     void init() {
-        SecretStore::install(std::make_unique<MemorySecretStore>());
+        testSecrets = std::make_unique<MemorySecretStore>();
+        names = std::make_unique<YourNameStore>(appPreferences());
         service = std::make_unique<FakeService>();
         signIn = std::make_unique<FakeSignIn>(*service);
         expired = 0;
@@ -61,6 +65,8 @@ private Q_SLOTS:
         store.reset();
         signIn.reset();
         service.reset();
+        names.reset();
+        testSecrets.reset();
     }
 
     void twentyCallersShareOneRenewal() {

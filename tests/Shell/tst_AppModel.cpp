@@ -7,6 +7,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestNet.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -36,11 +37,13 @@ const QByteArray twoBots = R"({"enabled":true,"agents":[
 
 class TestAppModel : public QObject {
     Q_OBJECT
+    TestNet net;
     std::unique_ptr<FakeService> service;
     FixedTokens tokens;
+    SnapshotCache snapshots;
 
     [[nodiscard]] std::unique_ptr<AppModel> makeModel() {
-        return std::make_unique<AppModel>(API(service->base(), &tokens));
+        return std::make_unique<AppModel>(net.api(service->base(), &tokens), appPreferences());
     }
 
 private Q_SLOTS:
@@ -159,21 +162,21 @@ private Q_SLOTS:
     }
 
     void fillsFromTheLaunchSnapshots() {
-        writeSnapshot(twoBots, QStringLiteral("/api/world/state"));
-        writeSnapshot(R"({"overrides":{"writer":{"name":"Quill"}}})", QStringLiteral("/api/world/agent-identity"));
-        waitForSnapshotWrites();
+        snapshots.write(twoBots, QStringLiteral("/api/world/state"));
+        snapshots.write(R"({"overrides":{"writer":{"name":"Quill"}}})", QStringLiteral("/api/world/agent-identity"));
+        snapshots.waitForWrites();
         auto model = makeModel();
         QCOMPARE(model->agents().size(), 2);
         QCOMPARE(model->displayName(model->agents().first()), QStringLiteral("Quill"));
         QVERIFY(service->requests().isEmpty());
-        clearSnapshots();
-        waitForSnapshotWrites();
+        snapshots.clear();
+        snapshots.waitForWrites();
         // Undecodable snapshots are skipped.
-        writeSnapshot("{not json", QStringLiteral("/api/world/state"));
-        waitForSnapshotWrites();
+        snapshots.write("{not json", QStringLiteral("/api/world/state"));
+        snapshots.waitForWrites();
         QVERIFY(makeModel()->agents().isEmpty());
-        clearSnapshots();
-        waitForSnapshotWrites();
+        snapshots.clear();
+        snapshots.waitForWrites();
     }
 
     void refreshAppliesBothAnswers() {

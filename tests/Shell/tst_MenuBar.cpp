@@ -15,7 +15,10 @@
 #include "Quorlith/Shell/Updater.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
+#include "Quorlith/Shell/ScreenRegistry.h"
+#include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestNet.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -28,8 +31,10 @@ using Phase = DeskStatus::Phase;
 
 class MenuBarTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<DeskStatus> desk;
+    std::unique_ptr<AppWorld> world;
+    DeskStatus* desk = nullptr;
     std::unique_ptr<MacUpdater> updater;
+    Preferences& standard() { return world->context().standardPreferences(); }
     QStringList called;
 
     MenuBarView::Hooks hooks() {
@@ -49,17 +54,19 @@ class MenuBarTest : public QObject {
 
 private Q_SLOTS:
     void init() {
-        Preferences::standard().remove(QStringLiteral("ql.mac.machine"));
-        Preferences::standard().remove(MenuBarView::pausedKey);
-        desk = std::make_unique<DeskStatus>();
+        {
+            auto before = Preferences::openStandard();
+            before->remove(QStringLiteral("ql.mac.machine"));
+            before->remove(MenuBarView::pausedKey);
+        }
+        world = std::make_unique<AppWorld>();
+        desk = &world->context().desk();
         updater = std::make_unique<MacUpdater>(nullptr, [] { return std::optional<QString>(); });
         called.clear();
     }
     void cleanup() {
-        MacMainView::setPaletteMaker({});
-        QuickAsk::shared().hide();
         updater.reset();
-        desk.reset();
+        world.reset();
     }
 
     void statusLine_data() {
@@ -146,10 +153,10 @@ private Q_SLOTS:
         MenuBarView menu(*desk, *updater, hooks());
         QVERIFY(!menu.pauseToggle()->isChecked());
         menu.pauseToggle()->trigger();
-        QCOMPARE(Preferences::standard().flag(MenuBarView::pausedKey), std::optional<bool>(true));
+        QCOMPARE(standard().flag(MenuBarView::pausedKey), std::optional<bool>(true));
         QCOMPARE(desk->phase(), Phase::working);
         // Changed elsewhere (the This Mac page): the switch follows.
-        Preferences::standard().setFlag(MenuBarView::pausedKey, false);
+        standard().setFlag(MenuBarView::pausedKey, false);
         QVERIFY(!menu.pauseToggle()->isChecked());
     }
 
@@ -161,9 +168,9 @@ private Q_SLOTS:
         desk->setPhase(Phase::online);
         desk->signedOut();
         QCOMPARE(desk->phase(), Phase::notConnected);
-        Preferences::standard().setFlag(MenuBarView::pausedKey, true);
+        standard().setFlag(MenuBarView::pausedKey, true);
         QVERIFY(runner.paused());
-        Preferences::standard().setFlag(MenuBarView::pausedKey, false);
+        standard().setFlag(MenuBarView::pausedKey, false);
         QVERIFY(!runner.paused());
         bool settled = false;
         desk->jobStopper()([&settled] { settled = true; });
@@ -205,13 +212,10 @@ private Q_SLOTS:
     // The chrome on a whole application: the tray's Quit goes through the quit question, the menus sit
     // on the main window, and "--quick-ask" from a second start toggles the panel.
     void chromeOnTheApplication() {
-        FakeService service;
-        FakeSignIn signIn(service);
-        TokenStore tokens(signIn.config());
-        const API api(service.base(), &tokens);
-        Session session(tokens, api, signIn.config());
-        // The quick-ask panel outlives this test, so it gets the process's models, as in the application.
-        QuorlithMacApp app(session, AppModel::shared(), Router::shared(), *desk);
+        world->service().on("GET", "/api/world/ask/thread", FakeService::Response::json(R"({"stored":true,"messages":[],"cursor":0})"));
+        QVERIFY(world->signIn());
+        QuorlithMacApp app(world->context());
+        registerScreens(world->context().screens());
         installShellChrome(app);
 
         QStringList menus;
@@ -235,9 +239,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!app.quitQuestion());
 
         Q_EMIT app.quickAskRequested();
-        QTRY_VERIFY(QuickAsk::shared().panel() && QuickAsk::shared().panel()->isVisible());
+        QTRY_VERIFY(app.quickAsk().panel() && app.quickAsk().panel()->isVisible());
         Q_EMIT app.quickAskRequested();
-        QTRY_VERIFY(!QuickAsk::shared().panel()->isVisible());
+        QTRY_VERIFY(!app.quickAsk().panel()->isVisible());
     }
 };
 

@@ -8,9 +8,11 @@
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Shell/QuickAsk.h"
 #include "Quorlith/Shell/QuickAskView.h"
+#include "tests/support/AppWorld.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestNet.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -51,12 +53,12 @@ using Aliases = QHash<QString, QString>;
 
 class QuickAskTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<FakeService> service;
-    FixedTokens tokens;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<ServerChats> chats;
-    std::unique_ptr<ChatModes> modes;
-    std::unique_ptr<AskStore> store;
+    std::unique_ptr<AppWorld> world;
+    FakeService* service = nullptr;
+    AppModel* model = nullptr;
+    AskStore* store = nullptr;
+    Preferences& standardPrefs() { return world->context().standardPreferences(); }
+    Notices& notices() { return world->context().notices(); }
 
     void type(QuickAskView& view, const QString& words) {
         view.setWords(words);
@@ -65,28 +67,22 @@ class QuickAskTest : public QObject {
 
 private Q_SLOTS:
     void init() {
-        for (const QString& key : {QuickAsk::onKey, QuickAsk::keyKey, QuickAsk::modsKey}) Preferences::standard().remove(key);
-        service = std::make_unique<FakeService>();
+        world = std::make_unique<AppWorld>();
+        for (const QString& key : {QuickAsk::onKey, QuickAsk::keyKey, QuickAsk::modsKey}) standardPrefs().remove(key);
+        service = &world->service();
         service->on("GET", "/api/world/ask/thread", FakeService::Response::json(R"({"stored":true,"messages":[],"cursor":0})"));
-        const API api(service->base(), &tokens);
-        model = std::make_unique<AppModel>(api);
+        AccountSession* account = world->signIn();
+        QVERIFY(account);
+        model = &account->model();
+        store = &account->ask();
         Agent zed;
         zed.id = QStringLiteral("b1");
         zed.name = QStringLiteral("Zed");
         zed.status = QStringLiteral("on");
         model->setAgents({zed});
         model->setMainBotID(QStringLiteral("b1"));
-        chats = std::make_unique<ServerChats>(api, ChatClock::system());
-        modes = std::make_unique<ChatModes>(api, appPreferences());
-        store = std::make_unique<AskStore>(api, *chats, *modes, appPreferences(), ChatClock::system());
     }
-    void cleanup() {
-        store.reset();
-        modes.reset();
-        chats.reset();
-        model.reset();
-        service.reset();
-    }
+    void cleanup() { world.reset(); }
 
     void storedCombination_data() {
         QTest::addColumn<QVariant>("key");
@@ -104,7 +100,7 @@ private Q_SLOTS:
         QFETCH(QVariant, mods);
         QFETCH(quint32, keyCode);
         QFETCH(quint32, modifiers);
-        Preferences& standard = Preferences::standard();
+        Preferences& standard = standardPrefs();
         standard.remove(QuickAsk::keyKey);
         standard.remove(QuickAsk::modsKey);
         auto store = [&](const QString& name, const QVariant& value) {
@@ -114,7 +110,7 @@ private Q_SLOTS:
         };
         store(QuickAsk::keyKey, key);
         store(QuickAsk::modsKey, mods);
-        const HotKey::Combination combination = QuickAsk::storedCombination();
+        const HotKey::Combination combination = QuickAsk::storedCombination(standard);
         QCOMPARE(combination.keyCode, keyCode);
         QCOMPARE(combination.modifiers, modifiers);
     }
@@ -122,8 +118,7 @@ private Q_SLOTS:
     // The key toggles the panel; switched off in the preferences there is no key, but the tray's entry
     // still shows the panel. The test suite never redirects these keys.
     void keyTogglesThePanel() {
-        QuickAsk quick;
-        quick.attach(*model, *store);
+        QuickAsk quick(world->context());
         quick.registerHotKey();
         QVERIFY(quick.hotKey());
         QCOMPARE(*quick.hotKey()->combination(), (HotKey::Combination{49, 2048}));
@@ -132,11 +127,11 @@ private Q_SLOTS:
         Q_EMIT quick.hotKey()->pressed();
         QTRY_VERIFY(!quick.panel()->isVisible());
 
-        Preferences::standard().setString(QuickAsk::onKey, QStringLiteral("maybe"));  // not a Boolean: on
+        standardPrefs().setString(QuickAsk::onKey, QStringLiteral("maybe"));  // not a Boolean: on
         quick.registerHotKey();
         QVERIFY(quick.hotKey());
 
-        Preferences::standard().setFlag(QuickAsk::onKey, false);
+        standardPrefs().setFlag(QuickAsk::onKey, false);
         quick.registerHotKey();
         QVERIFY(!quick.hotKey());
         quick.show();
@@ -146,9 +141,8 @@ private Q_SLOTS:
     }
 
     void showingPlacesFocusesAndAnnounces() {
-        QuickAsk quick;
-        quick.attach(*model, *store);
-        QSignalSpy shown(&Notices::instance(), &Notices::posted);
+        QuickAsk quick(world->context());
+        QSignalSpy shown(&notices(), &Notices::posted);
         quick.show();
         QVERIFY(shown.contains(QVariantList{QuickAsk::shownNotice}));
         QuickAskPanel* panel = quick.panel();
@@ -213,7 +207,7 @@ private Q_SLOTS:
     // service's copies replace the local rows.
     void sendsAndShowsTheAnswer() {
         service->on("POST", "/api/world/ask/thread", storedTurn(QStringLiteral("What is 2+2?"), QStringLiteral("Four.")));
-        QuickAskView view(*model, *store);
+        QuickAskView view(*model, *store, notices());
         view.show();
         type(view, QStringLiteral("  What is 2+2?  "));
         QVERIFY(view.words().isEmpty());
@@ -235,7 +229,7 @@ private Q_SLOTS:
     }
 
     void blankWordsDoNothing() {
-        QuickAskView view(*model, *store);
+        QuickAskView view(*model, *store, notices());
         view.show();
         type(view, QStringLiteral(" \n\t "));
         QCOMPARE(view.words(), QStringLiteral(" \n\t "));
@@ -251,10 +245,10 @@ private Q_SLOTS:
         AskStore::Turn turn;
         turn.words = QStringLiteral("first");
         [](AskStore* store, AskStore::Turn turn) -> QCoro::Task<> { co_await store->send(std::move(turn)); }(
-            store.get(), turn);
+            store, turn);
         QVERIFY(store->sending());
 
-        QuickAskView view(*model, *store);
+        QuickAskView view(*model, *store, notices());
         view.show();
         type(view, QStringLiteral("second"));
         QCOMPARE(view.words(), QStringLiteral("second"));
@@ -273,15 +267,14 @@ private Q_SLOTS:
         service->on("POST", "/api/world/ask/thread", storedTurn(QStringLiteral("Hi"), QStringLiteral("Hello.")));
         QMainWindow main;
         main.setObjectName(QStringLiteral("main"));
-        QuickAsk quick;
-        quick.attach(*model, *store);
+        QuickAsk quick(world->context());
         quick.show();
         QuickAskView& view = quick.panel()->view();
         type(view, QStringLiteral("Hi"));
         QTRY_VERIFY(!view.sending());
 
         QList<std::pair<QString, QVariant>> seen;
-        auto connection = QObject::connect(&Notices::instance(), &Notices::postedObject,
+        auto connection = QObject::connect(&notices(), &Notices::postedObject,
                                            [&seen](const QString& name, const QVariant& object) { seen.append({name, object}); });
         QTest::mouseClick(view.openButton(), Qt::LeftButton);
         QObject::disconnect(connection);
@@ -305,7 +298,7 @@ private Q_SLOTS:
                     FakeService::Response::json(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
         service->on("GET", "/api/world/ask/stream", FakeService::Response::empty(404));
         service->on("GET", "/api/world/ask/thread", FakeService::Response::json(R"({"stored":true,"messages":[],"cursor":2})"));
-        QuickAskView view(*model, *store);
+        QuickAskView view(*model, *store, notices());
         view.show();
         type(view, QStringLiteral("Long job?"));
         QTRY_VERIFY(view.catchingUp());

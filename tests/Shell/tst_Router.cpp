@@ -2,6 +2,9 @@
 #include "Quorlith/Shell/MacPlace.h"
 #include "Quorlith/Shell/Router.h"
 #include "tests/support/TestMain.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "tests/support/FixedTokens.h"
+#include "tests/support/TestNet.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -102,7 +105,9 @@ private Q_SLOTS:
     }
 
     void chatTitleFollowsTheMainBot() {
-        AppModel model;
+        TestNet net;
+        FixedTokens tokens;
+        AppModel model(net.api(QUrl(QStringLiteral("http://127.0.0.1:1")), &tokens), appPreferences());
         QCOMPARE(MacPlaces::title(MacPlace::chat, model), QStringLiteral("quorlith"));
         QCOMPARE(MacPlaces::title(MacPlace::agents, model), QStringLiteral("Bots"));
         Agent bot;

@@ -5,10 +5,13 @@
 #include "Quorlith/Shell/PlatformShims.h"
 #include "Quorlith/Shell/Router.h"
 #include "Quorlith/Shell/SettingsWindow.h"
+#include "Quorlith/Shell/WindowController.h"
+#include "tests/support/AppWorld.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestNet.h"
 
 #include <QAbstractButton>
 #include <QImageReader>
@@ -20,35 +23,24 @@
 
 class SettingsWindowTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<FakeService> service;
-    std::unique_ptr<FakeSignIn> signIn;
-    std::unique_ptr<TokenStore> tokens;
-    std::unique_ptr<Session> session;
-    FixedTokens fixed;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<Router> router;
+    std::unique_ptr<AppWorld> world;
+    std::unique_ptr<WindowController> controller;
+    QPointer<MacSettingsWindow> slot;  // the application's one settings window
 
 private Q_SLOTS:
     void init() {
-        service = std::make_unique<FakeService>();
-        signIn = std::make_unique<FakeSignIn>(*service);
-        tokens = std::make_unique<TokenStore>(signIn->config());
-        session = std::make_unique<Session>(*tokens, API(service->base(), tokens.get()), signIn->config());
-        model = std::make_unique<AppModel>(API(service->base(), &fixed));
-        router = std::make_unique<Router>();
+        world = std::make_unique<AppWorld>();
+        controller = std::make_unique<WindowController>(world->context());
     }
     void cleanup() {
-        router.reset();
-        model.reset();
-        session.reset();
-        tokens.reset();
-        signIn.reset();
-        service.reset();
+        delete slot;
+        controller.reset();
+        world.reset();
     }
 
     // Signed out or in, both tabs are there; it opens on "General" and keeps 620 by 680 on every tab.
     void opensOnGeneralAtAFixedSize() {
-        QPointer<MacSettingsWindow> window = MacSettingsWindow::open(*session, *model, *router);
+        QPointer<MacSettingsWindow> window = MacSettingsWindow::open(slot, *controller);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QTabWidget* tabs = window->tabs();
@@ -67,10 +59,10 @@ private Q_SLOTS:
         QCOMPARE(title->text(), QStringLiteral("This Mac"));
 
         // One window at a time; closing releases it, the next open starts on "General" again.
-        QCOMPARE(MacSettingsWindow::open(*session, *model, *router), window.data());
+        QCOMPARE(MacSettingsWindow::open(slot, *controller), window.data());
         window->close();
         QTRY_VERIFY(!window);
-        window = MacSettingsWindow::open(*session, *model, *router);
+        window = MacSettingsWindow::open(slot, *controller);
         QCOMPARE(window->tabs()->currentIndex(), 0);
         window->close();
         QTRY_VERIFY(!window);

@@ -10,11 +10,13 @@
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Shell/DeskStatus.h"
 #include "Quorlith/Shell/MacSidebar.h"
+#include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestNet.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -45,8 +47,8 @@ QByteArray chatList(int count) {
 struct NoticeLog {
     QList<std::pair<QString, QVariant>> seen;
     QMetaObject::Connection connection;
-    NoticeLog() {
-        connection = QObject::connect(&Notices::instance(), &Notices::postedObject,
+    explicit NoticeLog(Notices& notices) {
+        connection = QObject::connect(&notices, &Notices::postedObject,
                                       [this](const QString& name, const QVariant& object) { seen.append({name, object}); });
     }
     ~NoticeLog() { QObject::disconnect(connection); }
@@ -56,20 +58,17 @@ struct NoticeLog {
 
 class TestSidebar : public QObject {
     Q_OBJECT
-    std::unique_ptr<FakeService> service;
-    std::unique_ptr<FakeSignIn> signIn;
-    std::unique_ptr<TokenStore> tokens;
-    std::unique_ptr<Session> session;
-    FixedTokens fixed;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<DeskStatus> desk;
-    std::unique_ptr<ServerChats> chats;
-    std::unique_ptr<ChatModes> modes;
-    std::unique_ptr<AskStore> store;
+    std::unique_ptr<AppWorld> world;
+    FakeService* service = nullptr;
+    Session* session = nullptr;
+    AppModel* model = nullptr;
+    DeskStatus* desk = nullptr;
+    ServerChats* chats = nullptr;
+    AskStore* store = nullptr;
     std::unique_ptr<MacSidebar> sidebar;
 
     void make() {
-        sidebar = std::make_unique<MacSidebar>(*session, *model, *desk, *store, *chats);
+        sidebar = std::make_unique<MacSidebar>(*session, *model, *desk, *store, *chats, world->context().notices());
         sidebar->resize(260, 900);
     }
     QString rowText(const QString& link) {
@@ -96,31 +95,21 @@ class TestSidebar : public QObject {
 
 private Q_SLOTS:
     void init() {
-        ServerFeatures::resetShared();
-        service = std::make_unique<FakeService>();
-        service->on("GET", "/api/world/ask/thread", FakeService::Response::json(R"({"stored":true,"messages":[],"cursor":0})"));
-        signIn = std::make_unique<FakeSignIn>(*service);
-        tokens = std::make_unique<TokenStore>(signIn->config());
-        session = std::make_unique<Session>(*tokens, API(service->base(), tokens.get()), signIn->config());
-        const API api(service->base(), &fixed);
-        model = std::make_unique<AppModel>(api);
-        desk = std::make_unique<DeskStatus>();
-        chats = std::make_unique<ServerChats>(api, ChatClock::system());
-        modes = std::make_unique<ChatModes>(api, appPreferences());
-        store = std::make_unique<AskStore>(api, *chats, *modes, appPreferences(), ChatClock::system());
         appPreferences().remove(QStringLiteral("quorlith.ask.chat.v1"));
+        world = std::make_unique<AppWorld>();
+        service = &world->service();
+        service->on("GET", "/api/world/ask/thread", FakeService::Response::json(R"({"stored":true,"messages":[],"cursor":0})"));
+        AccountSession* account = world->signIn();
+        QVERIFY(account);
+        session = &world->context().session();
+        desk = &world->context().desk();
+        model = &account->model();
+        chats = &account->chats();
+        store = &account->ask();
     }
     void cleanup() {
         sidebar.reset();
-        store.reset();
-        modes.reset();
-        chats.reset();
-        desk.reset();
-        model.reset();
-        session.reset();
-        tokens.reset();
-        signIn.reset();
-        service.reset();
+        world.reset();
     }
 
     void listedBots() {
@@ -173,7 +162,7 @@ private Q_SLOTS:
     }
 
     void thisMacLine() {
-        DeskStatus status;
+        DeskStatus status(world->context().standardPreferences());
         QCOMPARE(status.statusLine(), QStringLiteral("Not connected"));
         status.setPhase(DeskStatus::Phase::working, QStringLiteral("Invoices"));
         QCOMPARE(status.statusLine(), QStringLiteral("Working: Invoices"));
@@ -201,7 +190,7 @@ private Q_SLOTS:
         model->setAgents({bot("a:b", "Colon", QStringLiteral("user"))});
         make();
         QSignalSpy asked(sidebar.get(), &MacSidebar::placeRequested);
-        NoticeLog log;
+        NoticeLog log(world->context().notices());
 
         sidebar->setPlace(MacPlace::home);
         sidebar->openLink(QStringLiteral("bot:a:b"));
@@ -240,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(sidebar.get()));
         QListWidgetItem* item = sidebar->itemForLink(QStringLiteral("bot:b1"));
         QVERIFY(item);
-        NoticeLog log;
+        NoticeLog log(world->context().notices());
         sidebar->list().setCurrentItem(item);
         QCOMPARE(sidebar->place(), MacPlace::chat);
         // The bot row does not stay selected: the chat row shows the place.
@@ -258,7 +247,7 @@ private Q_SLOTS:
         service->on("GET", "/api/world/ask/chats", FakeService::Response::json(chatList(2)));
         make();
         QVERIFY(await(chats->load()).ok());
-        NoticeLog log;
+        NoticeLog log(world->context().notices());
         sidebar->openLink(QStringLiteral("chat:c2"));
         QCOMPARE(store->chatId(), std::optional<QString>(QStringLiteral("c2")));
         QTRY_COMPARE(log.seen.size(), 1);
@@ -306,7 +295,9 @@ private Q_SLOTS:
 
     void settingsBlockShowsTheEmail() {
         make();
-        QVERIFY(sidebar->findChild<QLabel*>(QStringLiteral("sidebar.email"))->isHidden());
+        auto* email = sidebar->findChild<QLabel*>(QStringLiteral("sidebar.email"));
+        QVERIFY(!email->isHidden());
+        QCOMPARE(email->toolTip(), QStringLiteral("ada@example.com"));
     }
 };
 

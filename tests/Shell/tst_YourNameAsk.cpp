@@ -8,6 +8,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestNet.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -30,8 +31,10 @@ Agent bot(const QString& id, const QString& name, const QString& role) {
 
 class TestYourNameAsk : public QObject {
     Q_OBJECT
+    TestNet net;
     std::unique_ptr<FakeService> service;
     std::unique_ptr<FixedTokens> tokens;
+    std::unique_ptr<YourNameStore> yourName;
     std::unique_ptr<NameSync> sync;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<YourNameAsk> sheet;
@@ -46,8 +49,9 @@ private Q_SLOTS:
         service = std::make_unique<FakeService>();
         service->on("PUT", path, FakeService::Response::json("{}"));
         tokens = std::make_unique<FixedTokens>();
-        sync = std::make_unique<NameSync>(API(service->base(), tokens.get()));
-        model = std::make_unique<AppModel>();
+        yourName = std::make_unique<YourNameStore>(appPreferences());
+        sync = std::make_unique<NameSync>(net.api(service->base(), tokens.get()), *yourName);
+        model = std::make_unique<AppModel>(net.api(service->base(), tokens.get()), appPreferences());
         sheet = std::make_unique<YourNameAsk>(*model, *sync);
         sheet->show();
         QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
@@ -56,6 +60,7 @@ private Q_SLOTS:
         sheet.reset();
         model.reset();
         sync.reset();
+        yourName.reset();
         tokens.reset();
         service.reset();
     }

@@ -16,7 +16,10 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/FixedTokens.h"
+#include "Quorlith/Shell/WindowController.h"
+#include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestNet.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -27,24 +30,15 @@
 
 class TestMainView : public QObject {
     Q_OBJECT
-    std::unique_ptr<FakeService> service;
-    std::unique_ptr<FakeSignIn> signIn;
-    std::unique_ptr<TokenStore> tokens;
-    // A test's requests may still be in flight when it ends (the sidebar loads the chat on show); a
-    // request that fails then asks its token source once more, so the sources outlive the tests.
-    std::vector<std::unique_ptr<TokenStore>> retiredTokens;
-    std::unique_ptr<Session> session;
-    FixedTokens fixed;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<Router> router;
-    std::unique_ptr<DeskStatus> desk;
-    std::unique_ptr<ServerChats> chats;
-    std::unique_ptr<ChatModes> modes;
-    std::unique_ptr<AskStore> chat;
+    std::unique_ptr<AppWorld> world;
+    std::unique_ptr<WindowController> controller;
+    FakeService* service = nullptr;
+    Router* router = nullptr;
     std::unique_ptr<MacMainView> view;
+    Notices& notices() { return world->context().notices(); }
 
     void makeView() {
-        view = std::make_unique<MacMainView>(*session, *model, *router, *desk);
+        view = std::make_unique<MacMainView>(*controller, *world->account());
         view->resize(1000, 700);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -52,36 +46,18 @@ class TestMainView : public QObject {
 
 private Q_SLOTS:
     void init() {
-        ServerFeatures::resetShared();
-        service = std::make_unique<FakeService>();
-        signIn = std::make_unique<FakeSignIn>(*service);
-        tokens = std::make_unique<TokenStore>(signIn->config());
-        session = std::make_unique<Session>(*tokens, API(service->base(), tokens.get()), signIn->config());
-        const API api(service->base(), &fixed);
-        model = std::make_unique<AppModel>(api);
-        router = std::make_unique<Router>();
-        desk = std::make_unique<DeskStatus>();
-        chats = std::make_unique<ServerChats>(api, ChatClock::system());
-        modes = std::make_unique<ChatModes>(api, appPreferences());
-        chat = std::make_unique<AskStore>(api, *chats, *modes, appPreferences(), ChatClock::system());
-        MacMainView::setChatStores(chat.get(), chats.get());
         appPreferences().remove(MacMainView::storedPlaceKey);
+        world = std::make_unique<AppWorld>();
+        service = &world->service();
         service->on("GET", "/api/world/state", FakeService::Response::json(R"({"enabled":true,"agents":[]})"));
+        QVERIFY(world->signIn());
+        controller = std::make_unique<WindowController>(world->context());
+        router = &controller->router();
     }
     void cleanup() {
         view.reset();
-        MacMainView::setPaletteMaker({});
-        MacMainView::setChatStores(nullptr, nullptr);
-        chat.reset();
-        modes.reset();
-        chats.reset();
-        desk.reset();
-        router.reset();
-        model.reset();
-        session.reset();
-        retiredTokens.push_back(std::move(tokens));
-        signIn.reset();
-        service.reset();
+        controller.reset();
+        world.reset();
     }
 
     void startsOnChatAndRefreshesTheModel() {
@@ -132,30 +108,30 @@ private Q_SLOTS:
 
     void goNoticeTakesOnlyRawValues() {
         makeView();
-        Notices::instance().post(QStringLiteral("quorlith.mac.go"), QStringLiteral("settings"));
+        notices().post(QStringLiteral("quorlith.mac.go"), QStringLiteral("settings"));
         QCOMPARE(view->place(), MacPlace::settings);
         for (const QVariant& junk : {QVariant(QStringLiteral("Settings")), QVariant(3), QVariant(), QVariant(QStringLiteral("computer.mac"))})
-            Notices::instance().post(QStringLiteral("quorlith.mac.go"), junk);
-        Notices::instance().post(QStringLiteral("quorlith.mac.go"));
+            notices().post(QStringLiteral("quorlith.mac.go"), junk);
+        notices().post(QStringLiteral("quorlith.mac.go"));
         QCOMPARE(view->place(), MacPlace::settings);
     }
 
     void paletteActions() {
         PaletteActions given;
         QPointer<QDialog> sheet;
-        MacMainView::setPaletteMaker([&given, &sheet](AppModel&, PaletteActions actions, QWidget* parent) -> QDialog* {
+        world->context().screens().setPalette([&given, &sheet](AppModel&, PaletteActions actions, QWidget* parent) -> QDialog* {
             given = std::move(actions);
             sheet = new QDialog(parent);
             return sheet;
         });
         makeView();
         view->setPlace(MacPlace::home);
-        Notices::instance().post(QStringLiteral("quorlith.mac.palette"));
+        notices().post(QStringLiteral("quorlith.mac.palette"));
         QVERIFY(view->paletteShown());
         QVERIFY(sheet && sheet->isVisible());
 
         QStringList posted;
-        auto connection = connect(&Notices::instance(), &Notices::posted, this, [&posted](const QString& name) {
+        auto connection = connect(&notices(), &Notices::posted, this, [&posted](const QString& name) {
             if (name.startsWith(QLatin1String("quorlith.newChat")) || name.startsWith(QLatin1String("quorlith.searchChats")))
                 posted << name;
         });
@@ -165,11 +141,11 @@ private Q_SLOTS:
         QVERIFY(posted.isEmpty());
         QTRY_COMPARE(posted, QStringList{QStringLiteral("quorlith.newChat")});
 
-        Notices::instance().post(QStringLiteral("quorlith.mac.palette"));
+        notices().post(QStringLiteral("quorlith.mac.palette"));
         given.go(MacPlace::connectors);
         QCOMPARE(view->place(), MacPlace::connectors);
         QVERIFY(!view->paletteShown());
-        Notices::instance().post(QStringLiteral("quorlith.mac.palette"));
+        notices().post(QStringLiteral("quorlith.mac.palette"));
         given.searchChats();
         QTRY_COMPARE(posted.size(), 2);
         QCOMPARE(posted.last(), QStringLiteral("quorlith.searchChats"));
@@ -177,7 +153,7 @@ private Q_SLOTS:
     }
 
     void registeredScreensReplaceTheEmptyState() {
-        MacMainView::setScreenMaker(MacPlace::mind, [](QWidget* parent) {
+        world->context().screens().addScreen(MacPlace::mind, [](WindowController&, QWidget* parent) {
             auto* screen = new QWidget(parent);
             screen->setObjectName(QStringLiteral("mind.screen"));
             return screen;
@@ -185,7 +161,6 @@ private Q_SLOTS:
         makeView();
         view->setPlace(MacPlace::mind);
         QCOMPARE(view->screen()->objectName(), QStringLiteral("mind.screen"));
-        MacMainView::setScreenMaker(MacPlace::mind, {});
     }
 };
 

@@ -29,7 +29,10 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/FixedTokens.h"
+#include "Quorlith/Shell/WindowController.h"
+#include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestNet.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -78,35 +81,24 @@ struct FirstRunProbe {
 
 class TestRootView : public QObject {
     Q_OBJECT
-    std::unique_ptr<FakeService> service;
-    std::unique_ptr<FakeSignIn> signIn;
-    std::unique_ptr<TokenStore> tokens;
-    // A test's requests may still be in flight when it ends (the sidebar loads the chat on show); a
-    // request that fails then asks its token source once more, so the sources outlive the tests.
-    std::vector<std::unique_ptr<TokenStore>> retiredTokens;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<Router> router;
-    std::unique_ptr<DeskStatus> desk;
-    // The name check outlives each test: a pull may still be on its way when a test ends.
-    std::unique_ptr<FakeService> nameService;
-    FixedTokens nameTokens;
-    std::unique_ptr<NameSync> names;
+    std::unique_ptr<AppWorld> world;
+    FakeService* service = nullptr;
+    Session* session = nullptr;
     std::unique_ptr<FakeBrowser> browser;
-    std::unique_ptr<ServerChats> chats;
-    std::unique_ptr<ChatModes> modes;
-    std::unique_ptr<AskStore> chat;
+    std::unique_ptr<WindowController> controller;
     std::unique_ptr<MacRootView> root;
     FirstRunProbe firstRun;
+    Preferences& standard() { return world->context().standardPreferences(); }
 
     void makeRoot() {
-        root = std::make_unique<MacRootView>(*session, *model, *router, *desk, *browser, *names);
+        controller = std::make_unique<WindowController>(world->context());
+        root = std::make_unique<MacRootView>(*controller, *browser);
         root->resize(1000, 700);
         root->show();
     }
     void storeSignIn(std::optional<QString> firstName = QStringLiteral("Ada")) {
-        const WorkOSTokens saved = signIn->issue(3600, QStringLiteral("ada@example.com"), firstName);
-        QVERIFY(await(Keychain::save(Json::serialize(saved.toJson()), QStringLiteral("kov.workos.session"))).ok());
+        const WorkOSTokens saved = world->signInService().issue(3600, QStringLiteral("ada@example.com"), firstName);
+        QVERIFY(await(Keychain::save(&world->secrets(), Json::serialize(saved.toJson()), QStringLiteral("kov.workos.session"))).ok());
     }
     void serveWorld(const QByteArray& state) {
         service->on("GET", "/api/world/state", FakeService::Response::json(state));
@@ -114,56 +106,25 @@ class TestRootView : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        nameService = std::make_unique<FakeService>();
-        names = std::make_unique<NameSync>(API(nameService->base(), &nameTokens));
-    }
-    void cleanupTestCase() {
-        names.reset();
-        nameService.reset();
-    }
     void init() {
-        // Fresh per test: the secrets, and the features the shared request routine remembers.
-        SecretStore::install(std::make_unique<MemorySecretStore>());
-        ServerFeatures::resetShared();
         for (const QString& key : {MacRootView::askedKey, MacRootView::pendingSetupKey})
             appPreferences().remove(key);
-        service = std::make_unique<FakeService>();
-        signIn = std::make_unique<FakeSignIn>(*service);
-        tokens = std::make_unique<TokenStore>(signIn->config());
-        const API api(service->base(), tokens.get());
-        session = std::make_unique<Session>(*tokens, api, signIn->config());
-        model = std::make_unique<AppModel>(api);
-        router = std::make_unique<Router>();
-        desk = std::make_unique<DeskStatus>();
+        world = std::make_unique<AppWorld>();
+        service = &world->service();
+        session = &world->context().session();
         browser = std::make_unique<FakeBrowser>();
-        chats = std::make_unique<ServerChats>(api, ChatClock::system());
-        modes = std::make_unique<ChatModes>(api, appPreferences());
-        chat = std::make_unique<AskStore>(api, *chats, *modes, appPreferences(), ChatClock::system());
-        MacMainView::setChatStores(chat.get(), chats.get());
         firstRun = FirstRunProbe{};
-        MacRootView::setFirstRunHooks(firstRun.hooks());
+        world->context().screens().setFirstRun(firstRun.hooks());
         // The account already has a name and this computer was offered the connection: no sheets.
-        nameService->on("GET", "/api/world/account/name", FakeService::Response::json(R"({"firstName":"Ada"})"));
-        nameService->clearRequests();
-        Preferences::standard().setFlag(MacRootView::connectAskedKey, true);
-        Preferences::standard().setFlag(MacRootView::onboardedKey, true);
+        service->on("GET", "/api/world/account/name", FakeService::Response::json(R"({"firstName":"Ada"})"));
+        standard().setFlag(MacRootView::connectAskedKey, true);
+        standard().setFlag(MacRootView::onboardedKey, true);
     }
     void cleanup() {
         root.reset();
-        MacMainView::setChatStores(nullptr, nullptr);
-        chat.reset();
-        modes.reset();
-        chats.reset();
-        MacRootView::setFirstRunHooks({});
+        controller.reset();
         browser.reset();
-        desk.reset();
-        router.reset();
-        model.reset();
-        session.reset();
-        retiredTokens.push_back(std::move(tokens));
-        signIn.reset();
-        service.reset();
+        world.reset();
     }
 
     void stagesFollowThePhase() {
@@ -190,8 +151,8 @@ private Q_SLOTS:
         QCOMPARE(root->stage(), Stage::signIn);
         QVERIFY(!root->mainView());
         QVERIFY(!appPreferences().contains(MacRootView::askedKey));
-        QVERIFY(!Preferences::standard().contains(MacRootView::connectAskedKey));
-        QVERIFY(!Preferences::standard().contains(MacRootView::onboardedKey));
+        QVERIFY(!standard().contains(MacRootView::connectAskedKey));
+        QVERIFY(!standard().contains(MacRootView::onboardedKey));
     }
 
     void launchWaitExplainsAfterThreeSeconds() {
@@ -215,7 +176,7 @@ private Q_SLOTS:
         QVERIFY(await(session->restore()).ok());
         MacSignInView* view = root->signInView();
         QVERIFY(view);
-        signIn->setRefusePage(true);
+        world->signInService().setRefusePage(true);
         QVERIFY(view->signInButton().isEnabled());
         view->signIn();
         QTRY_VERIFY(!session->busy());
@@ -227,7 +188,7 @@ private Q_SLOTS:
     }
 
     void nameSheetAfterThePull() {
-        nameService->on("GET", "/api/world/account/name", FakeService::Response::json("{}"));
+        service->on("GET", "/api/world/account/name", FakeService::Response::json("{}"));
         serveWorld(R"({"enabled":true,"agents":[]})");
         storeSignIn(std::nullopt);
         appPreferences().remove(YourNameStore::firstNameKey);
@@ -235,7 +196,7 @@ private Q_SLOTS:
         makeRoot();
         QVERIFY(await(session->restore()).ok());
         // The name check answers "no name"; the sheet comes 0.4 s after it, not before.
-        QTRY_COMPARE(nameService->count("GET", "/api/world/account/name"), 1);
+        QTRY_COMPARE(service->count("GET", "/api/world/account/name"), 1);
         QElapsedTimer clock;
         clock.start();
         QTRY_VERIFY(root->askName());
@@ -248,10 +209,10 @@ private Q_SLOTS:
     }
 
     void noNameSheetOverTheFirstRun() {
-        nameService->on("GET", "/api/world/account/name", FakeService::Response::json("{}"));
+        service->on("GET", "/api/world/account/name", FakeService::Response::json("{}"));
         serveWorld(R"({"enabled":true,"agents":[]})");
         service->on("GET", "/api/world/quick-start", FakeService::Response::json("{}"));
-        Preferences::standard().remove(MacRootView::onboardedKey);
+        standard().remove(MacRootView::onboardedKey);
         appPreferences().remove(YourNameStore::firstNameKey);
         appPreferences().remove(YourNameStore::ownNameKey);
         storeSignIn(std::nullopt);
@@ -311,8 +272,8 @@ private Q_SLOTS:
         service->on("GET", "/api/world/quick-start", FakeService::Response::json(quickStart));
         if (pending) appPreferences().setString(MacRootView::pendingSetupKey, QStringLiteral("{\"business\":{}}"));
         else appPreferences().remove(MacRootView::pendingSetupKey);
-        if (onboarded) Preferences::standard().setFlag(MacRootView::onboardedKey, true);
-        else Preferences::standard().remove(MacRootView::onboardedKey);
+        if (onboarded) standard().setFlag(MacRootView::onboardedKey, true);
+        else standard().remove(MacRootView::onboardedKey);
         storeSignIn();
         makeRoot();
         QSignalSpy settled(root.get(), &MacRootView::setupSettled);
@@ -322,7 +283,7 @@ private Q_SLOTS:
         QCOMPARE(firstRun.closes, closes);
         QCOMPARE(firstRun.moveIns, moveIns);
         QCOMPARE(appPreferences().contains(MacRootView::pendingSetupKey), pendingAfter);
-        QCOMPARE(Preferences::standard().flag(MacRootView::onboardedKey).value_or(false), onboardedAfter);
+        QCOMPARE(standard().flag(MacRootView::onboardedKey).value_or(false), onboardedAfter);
     }
 
     void permissionSentences() {
@@ -338,7 +299,12 @@ private Q_SLOTS:
 
 class TestQuit : public QObject {
     Q_OBJECT
+    std::unique_ptr<AppWorld> world;
+
 private Q_SLOTS:
+    void init() { world = std::make_unique<AppWorld>(); }
+    void cleanup() { world.reset(); }
+
     void theQuestionAsTheUserSeesIt() {
         std::unique_ptr<QMessageBox> box(QuorlithMacApp::makeQuitQuestion(nullptr));
         QCOMPARE(box->text(), QStringLiteral("A job is running on this Mac. Quit anyway?"));
@@ -351,14 +317,14 @@ private Q_SLOTS:
     }
 
     void quitsAtOnceUnlessAJobRuns() {
-        DeskStatus desk;
-        QuorlithMacApp app(Session::shared(), AppModel::shared(), Router::shared(), desk);
+        DeskStatus& desk = world->context().desk();
+        QuorlithMacApp app(world->context());
         int quits = 0;
         app.setQuitAction([&quits] { ++quits; });
         for (auto phase : {DeskStatus::Phase::online, DeskStatus::Phase::paused, DeskStatus::Phase::connecting,
                            DeskStatus::Phase::notConnected, DeskStatus::Phase::revoked}) {
             desk.setPhase(phase);
-            QuorlithMacApp fresh(Session::shared(), AppModel::shared(), Router::shared(), desk);
+            QuorlithMacApp fresh(world->context());
             fresh.setQuitAction([&quits] { ++quits; });
             fresh.requestQuit();
             QVERIFY(!fresh.quitQuestion());
@@ -367,14 +333,14 @@ private Q_SLOTS:
     }
 
     void keepRunningKeepsTheJob() {
-        DeskStatus desk;
+        DeskStatus& desk = world->context().desk();
         desk.setPhase(DeskStatus::Phase::working, QStringLiteral("Weekly report"));
         int stops = 0;
         desk.setJobStopper([&stops](std::function<void()> done) {
             ++stops;
             done();
         });
-        QuorlithMacApp app(Session::shared(), AppModel::shared(), Router::shared(), desk);
+        QuorlithMacApp app(world->context());
         int quits = 0;
         app.setQuitAction([&quits] { ++quits; });
         app.requestQuit();
@@ -387,11 +353,11 @@ private Q_SLOTS:
     }
 
     void quitStopsTheJobFirst() {
-        DeskStatus desk;
+        DeskStatus& desk = world->context().desk();
         desk.setPhase(DeskStatus::Phase::working, QStringLiteral("Weekly report"));
         std::function<void()> pendingDone;
         desk.setJobStopper([&pendingDone](std::function<void()> done) { pendingDone = std::move(done); });
-        QuorlithMacApp app(Session::shared(), AppModel::shared(), Router::shared(), desk);
+        QuorlithMacApp app(world->context());
         int quits = 0;
         app.setQuitAction([&quits] { ++quits; });
         app.requestQuit();
@@ -405,10 +371,10 @@ private Q_SLOTS:
     }
 
     void aStopThatNeverSettlesStillQuits() {
-        DeskStatus desk;
+        DeskStatus& desk = world->context().desk();
         desk.setPhase(DeskStatus::Phase::working);
         desk.setJobStopper([](std::function<void()>) {});
-        QuorlithMacApp app(Session::shared(), AppModel::shared(), Router::shared(), desk);
+        QuorlithMacApp app(world->context());
         int quits = 0;
         app.setQuitAction([&quits] { ++quits; });
         app.requestQuit();
@@ -446,9 +412,9 @@ private Q_SLOTS:
 
         ManualClock clock;
         MacRunner runner(clock);
-        DeskStatus desk;
+        DeskStatus& desk = world->context().desk();
         desk.follow(runner);
-        QuorlithMacApp app(Session::shared(), AppModel::shared(), Router::shared(), desk);
+        QuorlithMacApp app(world->context());
         int quits = 0;
         bool reportedAtQuit = false;
         const auto reported = [&service, &jobPath] {
@@ -489,8 +455,8 @@ private Q_SLOTS:
     }
 
     void aLoginItemStartShowsNoWindow() {
-        DeskStatus desk;
-        QuorlithMacApp app(Session::shared(), AppModel::shared(), Router::shared(), desk);
+        DeskStatus& desk = world->context().desk();
+        QuorlithMacApp app(world->context());
         app.didFinishLaunching(true);
         QVERIFY(!app.mainWindow().isVisible());
         app.showMainWindow();

@@ -24,7 +24,8 @@ FakeService::Response json(const QJsonObject& object, int status = 200) {
 
 }
 
-FakeSignIn::FakeSignIn(FakeService& service, QString clientID) : service_(service), clientID_(std::move(clientID)) {
+FakeSignIn::FakeSignIn(FakeService& service, QString clientID)
+    : service_(service), clientID_(std::move(clientID)), network_(std::make_unique<QNetworkAccessManager>()) {
     user_ = QJsonObject{{"email", "ada@example.com"}, {"first_name", "Ada"}, {"last_name", "Lovelace"}};
     service_.on(QStringLiteral("GET"), QStringLiteral("/user_management/authorize"),
                 [this](const FakeService::Request& r) { return authorize(r); });
@@ -34,9 +35,13 @@ FakeSignIn::FakeSignIn(FakeService& service, QString clientID) : service_(servic
 
 FakeSignIn::~FakeSignIn() = default;
 
-SignInConfig FakeSignIn::config() const { return SignInConfig::at(base(), clientID_); }
+SignInConfig FakeSignIn::config(QNetworkAccessManager* network) const {
+    return SignInConfig::at(base(), clientID_, network ? *network : *network_);
+}
 
-SignInConfig FakeSignIn::configWithoutClient() const { return SignInConfig::at(base(), std::nullopt); }
+SignInConfig FakeSignIn::configWithoutClient() const { return SignInConfig::at(base(), std::nullopt, *network_); }
+
+FakeBrowser::FakeBrowser(QObject* parent) : WebAuthSession(parent), network_(new QNetworkAccessManager(this)) {}
 
 QString FakeSignIn::accessToken(double secondsLeft, const QString& subject) {
     const double exp = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 + secondsLeft;
@@ -154,15 +159,16 @@ bool FakeBrowser::openPage(const QUrl& url) {
         return true;
     }
     // Load the page the way a browser would and hand its redirect over like the desktop would.
-    [](QUrl url) -> QCoro::Task<> {
+    [](QPointer<QNetworkAccessManager> network, QUrl url) -> QCoro::Task<> {
+        if (!network) co_return;
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply* reply = Network::manager().get(request);
+        QNetworkReply* reply = network->get(request);
         co_await reply;
         const QByteArray location = reply->rawHeader("Location");
         reply->deleteLater();
         if (!location.isEmpty())
             WebAuthSession::handOffCallback({QStringLiteral("quorlith"), QString::fromUtf8(location)});
-    }(url);
+    }(network_, url);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "tests/support/FakeService.h"
 
 #include <QMutex>
+#include <QNetworkAccessManager>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -21,8 +22,10 @@ public:
     ~FakeSignIn();
 
     [[nodiscard]] QUrl base() const { return service_.base(); }
-    [[nodiscard]] SignInConfig config() const;
+    // Over this fake's own network manager (or `network` when given).
+    [[nodiscard]] SignInConfig config(QNetworkAccessManager* network = nullptr) const;
     [[nodiscard]] SignInConfig configWithoutClient() const;
+    [[nodiscard]] QNetworkAccessManager& network() const { return *network_; }
     [[nodiscard]] const QString& clientID() const { return clientID_; }
 
     // An access token that runs out `secondsLeft` seconds from now.
@@ -51,6 +54,7 @@ private:
 
     FakeService& service_;
     QString clientID_;
+    std::unique_ptr<QNetworkAccessManager> network_;
     mutable QMutex mutex_;
     QSet<QString> refreshTokens_;
     QHash<QString, QString> codeChallenges_;  // code -> challenge
@@ -70,11 +74,14 @@ class FakeBrowser final : public WebAuthSession {
     Q_OBJECT
 public:
     enum class Behaviour { follow, close, hang };
-    explicit FakeBrowser(QObject* parent = nullptr) : WebAuthSession(parent) {}
+    explicit FakeBrowser(QObject* parent = nullptr);
     Behaviour behaviour = Behaviour::follow;
     QList<QUrl> opened;
 
 protected:
     bool openPage(const QUrl& url) override;
     void registerHandler() override {}
+
+private:
+    QNetworkAccessManager* network_;
 };

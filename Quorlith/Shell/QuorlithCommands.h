@@ -7,6 +7,7 @@
 #include <functional>
 
 class MacUpdater;
+class Notices;
 class QMenuBar;
 
 // The application's own menu entries. Each command only posts a notice; the main view and the chat
@@ -24,15 +25,15 @@ public:
         std::function<void()> requestQuit;
     };
 
-    // Adds the menus to the bar.
-    static void install(QMenuBar& bar, MacUpdater& updater, Hooks hooks);
+    // Adds the menus to the bar; the commands post to `notices`, which outlives the bar.
+    static void install(QMenuBar& bar, MacUpdater& updater, Notices& notices, Hooks hooks);
 
     // "New Chat" and "Search Chats": show the chat place now, post the notice 0.15 s later.
-    static void chatCommand(const QString& notice);
+    static void chatCommand(Notices& notices, const QString& notice);
     // A place entry: post "quorlith.mac.go" with the place's raw value.
-    static void goTo(MacPlace place);
+    static void goTo(Notices& notices, MacPlace place);
     // "Go to Anything".
-    static void openPalette();
+    static void openPalette(Notices& notices);
 
     // The address "quorlith Help" opens.
     [[nodiscard]] static QUrl helpURL();

@@ -1,4 +1,4 @@
-#include "Quorlith/Shell/MenuCommands.h"
+#include "Quorlith/Shell/QuorlithCommands.h"
 
 #include "Quorlith/Platform/InfoPlist.h"
 #include "Quorlith/Platform/Notices.h"
@@ -29,7 +29,7 @@ QAction* addCommand(QMenu* menu, const QString& title, const QKeySequence& keys,
 
 }
 
-void QuorlithCommands::install(QMenuBar& bar, MacUpdater& updater, Hooks hooks) {
+void QuorlithCommands::install(QMenuBar& bar, MacUpdater& updater, Notices& notices, Hooks hooks) {
     QMenu* app = bar.addMenu(QStringLiteral("quorlith"));
     app->setObjectName(QStringLiteral("menu.app"));
     app->addAction(new CheckForUpdatesButton(updater, app));
@@ -48,22 +48,22 @@ void QuorlithCommands::install(QMenuBar& bar, MacUpdater& updater, Hooks hooks) 
     QMenu* file = bar.addMenu(QStringLiteral("File"));
     file->setObjectName(QStringLiteral("menu.file"));
     addCommand(file, QStringLiteral("New Chat"), QKeySequence(Qt::CTRL | Qt::Key_N), QStringLiteral("menu.newChat"),
-               [] { chatCommand(newChatNotice); });
+               [&notices] { chatCommand(notices, newChatNotice); });
 
     QMenu* edit = bar.addMenu(QStringLiteral("Edit"));
     edit->setObjectName(QStringLiteral("menu.edit"));
     addCommand(edit, QStringLiteral("Search Chats"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
-               QStringLiteral("menu.searchChats"), [] { chatCommand(searchChatsNotice); });
+               QStringLiteral("menu.searchChats"), [&notices] { chatCommand(notices, searchChatsNotice); });
 
     QMenu* go = bar.addMenu(QStringLiteral("Go"));
     go->setObjectName(QStringLiteral("menu.go"));
     addCommand(go, QStringLiteral("Go to Anything"), QKeySequence(Qt::CTRL | Qt::Key_K), QStringLiteral("menu.palette"),
-               [] { openPalette(); });
+               [&notices] { openPalette(notices); });
     go->addSeparator();
     for (MacPlace place : MacPlaces::all()) {
         if (place == MacPlace::settings || !MacPlaces::shortcut(place)) continue;
         addCommand(go, MacPlaces::menuTitle(place), MacPlaces::keySequence(place),
-                   QStringLiteral("menu.go.") + MacPlaces::rawValue(place), [place] { goTo(place); });
+                   QStringLiteral("menu.go.") + MacPlaces::rawValue(place), [&notices, place] { goTo(notices, place); });
     }
 
     QMenu* help = bar.addMenu(QStringLiteral("Help"));
@@ -72,15 +72,15 @@ void QuorlithCommands::install(QMenuBar& bar, MacUpdater& updater, Hooks hooks) 
                [] { QDesktopServices::openUrl(helpURL()); });
 }
 
-void QuorlithCommands::chatCommand(const QString& notice) {
-    Notices::instance().post(goNotice, QStringLiteral("chat"));
+void QuorlithCommands::chatCommand(Notices& notices, const QString& notice) {
+    notices.post(goNotice, QStringLiteral("chat"));
     // Nothing cancels the wait: the notice goes out whatever happens in between.
-    QTimer::singleShot(noticeDelayMs, &Notices::instance(), [notice] { Notices::instance().post(notice); });
+    notices.postLater(noticeDelayMs, notice);
 }
 
-void QuorlithCommands::goTo(MacPlace place) { Notices::instance().post(goNotice, MacPlaces::rawValue(place)); }
+void QuorlithCommands::goTo(Notices& notices, MacPlace place) { notices.post(goNotice, MacPlaces::rawValue(place)); }
 
-void QuorlithCommands::openPalette() { Notices::instance().post(paletteNotice); }
+void QuorlithCommands::openPalette(Notices& notices) { notices.post(paletteNotice); }
 
 QUrl QuorlithCommands::helpURL() {
     // A setting of the build ("QLHelpURL"), else the application's web site; only web addresses.

@@ -5,9 +5,12 @@
 #include "Quorlith/Shell/CommandPalette.h"
 #include "Quorlith/Shell/DeskStatus.h"
 #include "Quorlith/Shell/MacMainView.h"
-#include "Quorlith/Shell/MenuCommands.h"
+#include "Quorlith/Shell/QuorlithCommands.h"
 #include "Quorlith/Shell/Router.h"
 #include "Quorlith/Shell/Updater.h"
+#include "Quorlith/Shell/ScreenRegistry.h"
+#include "Quorlith/Shell/WindowController.h"
+#include "tests/support/AppWorld.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/TestMain.h"
@@ -31,9 +34,9 @@ struct NoticeLog {
     QList<Seen> seen;
     QElapsedTimer clock;
     QMetaObject::Connection connection;
-    NoticeLog() {
+    explicit NoticeLog(Notices& notices) {
         clock.start();
-        connection = QObject::connect(&Notices::instance(), &Notices::postedObject,
+        connection = QObject::connect(&notices, &Notices::postedObject,
                                       [this](const QString& name, const QVariant& object) {
                                           seen.append({name, object, clock.elapsed()});
                                       });
@@ -60,16 +63,12 @@ QStringList titles(const QMenu* menu) {
 
 }
 
-class MenuCommandsTest : public QObject {
+class QuorlithCommandsTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<FakeService> service;
-    std::unique_ptr<FakeSignIn> signIn;
-    std::unique_ptr<TokenStore> tokens;
-    std::unique_ptr<Session> session;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<Router> router;
-    std::unique_ptr<DeskStatus> desk;
+    std::unique_ptr<AppWorld> world;
+    std::unique_ptr<WindowController> controller;
     std::unique_ptr<MacUpdater> updater;
+    Notices& notices() { return world->context().notices(); }
     int settingsOpened = 0;
     int quitAsked = 0;
 
@@ -79,34 +78,23 @@ class MenuCommandsTest : public QObject {
 
 private Q_SLOTS:
     void init() {
-        service = std::make_unique<FakeService>();
-        service->on("GET", "/api/world/state", FakeService::Response::json(R"({"enabled":true,"agents":[]})"));
-        service->on("GET", "/api/world/agent-identity", FakeService::Response::json("{}"));
-        signIn = std::make_unique<FakeSignIn>(*service);
-        tokens = std::make_unique<TokenStore>(signIn->config());
-        const API api(service->base(), tokens.get());
-        session = std::make_unique<Session>(*tokens, api, signIn->config());
-        model = std::make_unique<AppModel>(api);
-        router = std::make_unique<Router>();
-        desk = std::make_unique<DeskStatus>();
+        world = std::make_unique<AppWorld>();
+        world->service().on("GET", "/api/world/state", FakeService::Response::json(R"({"enabled":true,"agents":[]})"));
+        world->service().on("GET", "/api/world/agent-identity", FakeService::Response::json("{}"));
+        QVERIFY(world->signIn());
+        controller = std::make_unique<WindowController>(world->context());
         updater = std::make_unique<MacUpdater>(nullptr, [] { return std::optional<QString>(); });
         settingsOpened = quitAsked = 0;
     }
     void cleanup() {
-        MacMainView::setPaletteMaker({});
         updater.reset();
-        desk.reset();
-        router.reset();
-        model.reset();
-        session.reset();
-        tokens.reset();
-        signIn.reset();
-        service.reset();
+        controller.reset();
+        world.reset();
     }
 
     void menusHoldTheirEntries() {
         QMenuBar bar;
-        QuorlithCommands::install(bar, *updater, hooks());
+        QuorlithCommands::install(bar, *updater, notices(), hooks());
         QStringList menus;
         for (QAction* action : bar.actions()) menus << action->text();
         QCOMPARE(menus, (QStringList{"quorlith", "File", "Edit", "Go", "Help"}));
@@ -143,9 +131,9 @@ private Q_SLOTS:
     }
 
     void commandsPostTheirNotices() {
-        NoticeLog log;
-        QuorlithCommands::goTo(MacPlace::connectors);
-        QuorlithCommands::openPalette();
+        NoticeLog log(notices());
+        QuorlithCommands::goTo(notices(), MacPlace::connectors);
+        QuorlithCommands::openPalette(notices());
         QCOMPARE(log.seen.size(), 2);
         QCOMPARE(log.seen.at(0).name, QStringLiteral("quorlith.mac.go"));
         QCOMPARE(log.seen.at(0).object.toString(), QStringLiteral("connectors"));
@@ -157,15 +145,15 @@ private Q_SLOTS:
     // pressed on the window the menus belong to.
     void newChatFromHomeShowsTheChatThenStartsOne() {
         QMainWindow window;
-        auto* view = new MacMainView(*session, *model, *router, *desk, &window);
+        auto* view = new MacMainView(*controller, *world->account(), &window);
         window.setCentralWidget(view);
-        QuorlithCommands::install(*window.menuBar(), *updater, hooks());
+        QuorlithCommands::install(*window.menuBar(), *updater, notices(), hooks());
         window.resize(1000, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         view->setPlace(MacPlace::home);
 
-        NoticeLog log;
+        NoticeLog log(notices());
         QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(view->place(), std::optional<MacPlace>(MacPlace::chat));
         QVERIFY(!log.find("quorlith.newChat"));
@@ -183,11 +171,11 @@ private Q_SLOTS:
     // Ctrl+K opens the palette; choosing "New chat" closes it, shows the chat place, and the chat
     // screen hears "quorlith.newChat" about 0.15 s later.
     void paletteFromTheGoMenu() {
-        CommandPalette::install();
+        registerScreens(world->context().screens());
         QMainWindow window;
-        auto* view = new MacMainView(*session, *model, *router, *desk, &window);
+        auto* view = new MacMainView(*controller, *world->account(), &window);
         window.setCentralWidget(view);
-        QuorlithCommands::install(*window.menuBar(), *updater, hooks());
+        QuorlithCommands::install(*window.menuBar(), *updater, notices(), hooks());
         window.resize(1000, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -201,10 +189,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!view->paletteShown());
         QCOMPARE(view->place(), std::optional<MacPlace>(MacPlace::leads));
 
-        QuorlithCommands::openPalette();
+        QuorlithCommands::openPalette(notices());
         QTRY_VERIFY(view->paletteSheet());
         palette = qobject_cast<CommandPalette*>(view->paletteSheet());
-        NoticeLog log;
+        NoticeLog log(notices());
         QTest::keyClicks(palette->field(), QStringLiteral("new"));
         QTest::keyClick(palette->field(), Qt::Key_Return);
         QVERIFY(!view->paletteShown());
@@ -214,5 +202,5 @@ private Q_SLOTS:
     }
 };
 
-QL_TEST(MenuCommandsTest)
-#include "tst_MenuCommands.moc"
+QL_TEST(QuorlithCommandsTest)
+#include "tst_QuorlithCommands.moc"

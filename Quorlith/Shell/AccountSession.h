@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Quorlith/Service/API.h"
+
+#include <QObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
+#include <memory>
+#include <optional>
+
+class AppContext;
+class AppModel;
+class AskStore;
+class ChatModes;
+class NameSync;
+class RequestScope;
+class ServerChats;
+class ServerFeatures;
+
+// Everything of one signed-in account and chosen business: its request routine (token and business
+// header, in a request scope of its own) and its stores. Made by the AppContext when the session
+// becomes signed in; closed and destroyed on sign-out, on an unauthorized end and on a business
+// switch. Closing aborts every request it started, so a late answer can never land in the next
+// account's state.
+//
+// A new store of the account joins here: a member made in the constructor over `api()`, declared
+// after what it uses, with a getter.
+class AccountSession final : public QObject {
+    Q_OBJECT
+public:
+    AccountSession(AppContext& context, std::optional<QString> business, QObject* parent = nullptr);
+    ~AccountSession() override;
+
+    [[nodiscard]] AppContext& context() const { return context_; }
+    [[nodiscard]] const std::optional<QString>& business() const { return business_; }
+    // The account's request routine; a copy keeps the session's scope.
+    [[nodiscard]] const API& api() const { return *api_; }
+    [[nodiscard]] RequestScope& requests() const { return *scope_; }
+
+    [[nodiscard]] ServerFeatures& features() const { return *features_; }
+    [[nodiscard]] AppModel& model() const { return *model_; }
+    [[nodiscard]] ServerChats& chats() const { return *chats_; }
+    [[nodiscard]] ChatModes& modes() const { return *modes_; }
+    [[nodiscard]] AskStore& ask() const { return *ask_; }
+    [[nodiscard]] NameSync& names() const { return *names_; }
+
+    [[nodiscard]] bool closed() const { return closed_; }
+    // Aborts every request of the session at once (also done by close and the destructor).
+    void abort();
+    // Ends the session's work: requests aborted, and the runner's job stopped and reported (bounded).
+    // The session may be destroyed once it returns. Never throws.
+    QCoro::Task<> close();
+
+Q_SIGNALS:
+    void closing();
+
+private:
+    AppContext& context_;
+    std::optional<QString> business_;
+    bool closed_ = false;
+    std::unique_ptr<RequestScope> scope_;
+    std::unique_ptr<ServerFeatures> features_;
+    std::unique_ptr<API> api_;
+    std::unique_ptr<AppModel> model_;
+    std::unique_ptr<ServerChats> chats_;
+    std::unique_ptr<ChatModes> modes_;
+    std::unique_ptr<AskStore> ask_;
+    std::unique_ptr<NameSync> names_;
+};

@@ -1,0 +1,18 @@
+#include "Quorlith/Shell/ScreenRegistry.h"
+
+#include "Quorlith/Shell/CommandPalette.h"
+
+void ScreenRegistry::addScreen(MacPlace place, ScreenMaker maker) { screens_.insert(int(place), std::move(maker)); }
+
+bool ScreenRegistry::hasScreen(MacPlace place) const {
+    const auto found = screens_.constFind(int(place));
+    return found != screens_.constEnd() && *found;
+}
+
+QWidget* ScreenRegistry::makeScreen(MacPlace place, WindowController& window, QWidget* parent) const {
+    const auto found = screens_.constFind(int(place));
+    if (found == screens_.constEnd() || !*found) return nullptr;
+    return (*found)(window, parent);
+}
+
+void registerScreens(ScreenRegistry& registry) { CommandPalette::install(registry); }

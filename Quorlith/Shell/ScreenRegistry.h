@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Quorlith/Shell/MacPlace.h"
+
+#include <QHash>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+class AppModel;
+class QDialog;
+class QWidget;
+class WindowController;
+
+// What the command palette can ask of the main view.
+struct PaletteActions {
+    std::function<void(MacPlace)> go;      // closes the palette, then shows the place
+    std::function<void()> newChat;         // closes it, shows the chat, posts "quorlith.newChat" 0.15 s later
+    std::function<void()> searchChats;     // the same with "quorlith.searchChats"
+};
+
+// The first run's flow as the root view drives it. Until the first-run screens exist the hooks stay
+// empty: the first run never fills the window and a pending setup is kept untouched.
+struct FirstRunHooks {
+    std::function<bool()> active;                 // the first run fills the window
+    std::function<void()> start;                  // starts it (signed-in mode) at once
+    std::function<void()> closeIfUnstarted;       // ends it while still on its first screen
+    std::function<QCoro::Task<>()> moveIn;        // sends the pending setup to the workspace
+    std::function<void()> clearPendingFiles;      // deletes the pending setup's copied files
+    std::function<QWidget*(WindowController& window, QWidget* parent)> makeView;
+};
+
+// Where each place's screen and the shell's sheets come from. One per process, owned by the AppContext
+// and filled once at start (registerScreens); every window builds its screens through it, handing the
+// maker its own controller. A place without a maker shows its title and an empty state.
+class ScreenRegistry final {
+public:
+    using ScreenMaker = std::function<QWidget*(WindowController& window, QWidget* parent)>;
+    using SheetMaker = std::function<QDialog*(WindowController& window, QWidget* parent)>;
+    // Makes the palette sheet over `parent`; the main view opens it window-modal and deletes it when it
+    // closes (none: "quorlith.mac.palette" only records the wish).
+    using PaletteMaker = std::function<QDialog*(AppModel& model, PaletteActions actions, QWidget* parent)>;
+
+    void addScreen(MacPlace place, ScreenMaker maker);
+    [[nodiscard]] bool hasScreen(MacPlace place) const;
+    // The place's screen, or null when none is registered.
+    [[nodiscard]] QWidget* makeScreen(MacPlace place, WindowController& window, QWidget* parent) const;
+
+    void setPalette(PaletteMaker maker) { palette_ = std::move(maker); }
+    [[nodiscard]] const PaletteMaker& palette() const { return palette_; }
+    // The connect-this-computer sheet (none: the wish is recorded and dropped).
+    void setConnectSheet(SheetMaker maker) { connectSheet_ = std::move(maker); }
+    [[nodiscard]] const SheetMaker& connectSheet() const { return connectSheet_; }
+    void setFirstRun(FirstRunHooks hooks) { firstRun_ = std::move(hooks); }
+    [[nodiscard]] const FirstRunHooks& firstRun() const { return firstRun_; }
+
+private:
+    QHash<int, ScreenMaker> screens_;
+    PaletteMaker palette_;
+    SheetMaker connectSheet_;
+    FirstRunHooks firstRun_;
+};
+
+// The shell's own entries (the command palette today). Each later area adds its place's screen here.
+void registerScreens(ScreenRegistry& registry);
