@@ -2,7 +2,7 @@
 
 #include "Quorlith/Runner/ComputerEventTail.h"
 #include "Quorlith/Runner/ComputerFiles.h"
-#include "Quorlith/Runner/ComputerServe.h"
+#include "Quorlith/Runner/ComputerServes.h"
 #include "Quorlith/Runner/EngineSearch.h"
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/ProviderCall.h"
@@ -12,22 +12,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QMutex>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-struct ScriptOverride {
-    QMutex lock;
-    std::optional<QString> path;
-};
-
-ScriptOverride& scriptOverride() {
-    static ScriptOverride value;
-    return value;
-}
 
 bool isExecutableFile(const QString& path) {
     const QFileInfo info(path);
@@ -53,33 +42,10 @@ ComputerAgent::Prepared off(std::optional<QString> reason) {
 
 namespace ComputerAgent {
 
-std::optional<QString> scriptPath() {
-    {
-        ScriptOverride& set = scriptOverride();
-        QMutexLocker locker(&set.lock);
-        if (set.path) return QFileInfo(*set.path).isFile() ? set.path : std::nullopt;
-    }
-    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quorlith/computer/kov-agent.mjs");
-    if (QFileInfo(installed).isFile()) return QFileInfo(installed).canonicalFilePath();
-    // A build run from its tree: the source tree holds the build folder, or this file was compiled
-    // from it under its absolute name.
-    const QString inTree = QStringLiteral("/Quorlith/Resources/computer/kov-agent.mjs");
-    for (QDir folder(QCoreApplication::applicationDirPath());; ) {
-        if (QFileInfo(folder.path() + inTree).isFile()) return QFileInfo(folder.path() + inTree).canonicalFilePath();
-        if (!folder.cdUp()) break;
-    }
-    const QFileInfo compiled(QString::fromUtf8(__FILE__));
-    if (compiled.isAbsolute()) {
-        const QString source = compiled.absolutePath() + QStringLiteral("/../Resources/computer/kov-agent.mjs");
-        if (QFileInfo(source).isFile()) return QFileInfo(source).canonicalFilePath();
-    }
-    return std::nullopt;
-}
-
-void overrideScriptPath(std::optional<QString> path) {
-    ScriptOverride& set = scriptOverride();
-    QMutexLocker locker(&set.lock);
-    set.path = std::move(path);
+std::optional<QString> installedScriptPath() {
+    const QFileInfo installed(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quorlith/computer/kov-agent.mjs"));
+    if (!installed.isFile()) return std::nullopt;
+    return installed.canonicalFilePath();
 }
 
 QString nodeMissingSentence() {
@@ -161,7 +127,7 @@ Prepared readLaunch(const QString& standardOutput) {
     return prepared;
 }
 
-QCoro::Task<Prepared> prepareWith(QString node, QString script, QString job, QString engine, QString folder, QString mode) {
+QCoro::Task<Prepared> prepareWith(Context context, QString node, QString script, QString job, QString engine, QString folder, QString mode) {
     const std::optional<ComputerSessionFiles> files = ComputerFiles::make(job);
     if (!files) co_return off(std::nullopt);
 
@@ -184,7 +150,11 @@ QCoro::Task<Prepared> prepareWith(QString node, QString script, QString job, QSt
     }
     // The AI tool's tools act through this process, which alone (with the application) holds the key
     // that the owner's answers are signed with.
-    const bool serving = co_await ComputerServe::start(node, script, *files, job, mode, ComputerFiles::answerKey(files->dir));
+    if (!context.serves) {
+        ComputerFiles::forgetAnswerKey(files->dir);
+        co_return off(didNotStartSentence());
+    }
+    const bool serving = co_await context.serves->start(node, script, *files, job, mode, ComputerFiles::answerKey(files->dir));
     if (!serving) {
         ComputerFiles::forgetAnswerKey(files->dir);
         co_return off(didNotStartSentence());
@@ -299,7 +269,7 @@ CLIRun::Step noticeStep(const QString& text) {
     return step;
 }
 
-QCoro::Task<std::optional<JobResult>> runJobWith(QString node, QString script, ClaimedJob job, QString provider, QString model,
+QCoro::Task<std::optional<JobResult>> runJobWith(Context context, QString node, QString script, ClaimedJob job, QString provider, QString model,
                                                  QMap<QString, QString> values, QString mode, QString prompt,
                                                  std::shared_ptr<JobControl> control, StepSink post) {
     const std::optional<Endpoint> endpoint = providerEndpoint(provider, values);
@@ -317,7 +287,7 @@ QCoro::Task<std::optional<JobResult>> runJobWith(QString node, QString script, C
     const QByteArray document =
         jobDocument(job.id, provider, model, values, mode, prompt, files->dir, ComputerFiles::answerKey(files->dir), *endpoint);
 
-    auto* tail = new ComputerEventTail(*files, job.id, job.title, post);
+    auto* tail = new ComputerEventTail(context, *files, job.id, job.title, post);
     tail->start();
     const double limit = control ? control->limit() : 600;
     const QStringList arguments{script, QStringLiteral("computer-job")};

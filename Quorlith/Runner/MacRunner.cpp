@@ -5,6 +5,11 @@
 #include "Quorlith/Runner/CLIRun.h"
 #include "Quorlith/Runner/Completion.h"
 #include "Quorlith/Runner/ComputerAgent.h"
+#include "Quorlith/Runner/ComputerEventTail.h"
+#include "Quorlith/Runner/ComputerIndicator.h"
+#include "Quorlith/Runner/ComputerServes.h"
+#include "Quorlith/Runner/ComputerTools.h"
+#include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/EarlyRows.h"
 #include "Quorlith/Runner/JobClock.h"
 #include "Quorlith/Runner/JobControl.h"
@@ -18,6 +23,7 @@
 #include "Quorlith/Runner/Shell.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Service/Network.h"
+#include "Quorlith/Service/RequestPath.h"
 #include "Quorlith/Wire/Json.h"
 
 #include <QCoreApplication>
@@ -28,6 +34,7 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QTimer>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -83,7 +90,13 @@ bool MacRunner::Config::sameRunner(const Config& other) const {
     return api == other.api && machine == other.machine && token == other.token;
 }
 
-MacRunner::MacRunner(RunnerClock& clock, QObject* parent) : QObject(parent), clock_(clock) {
+MacRunner::MacRunner(Needs needs, QObject* parent)
+    : QObject(parent), clock_(needs.clock), preferences_(needs.preferences), watch_(needs.watch),
+      computerScript_(std::move(needs.computerScript)), serves_(new ComputerServes(this)),
+      outbox_(std::move(needs.outboxFolder)) {
+    // The owner's Stop in the indicator ends this runner's job when it is the one watched; queued, so the
+    // watch has finished its own reaction first.
+    connect(&watch_, &ControlWatch::stopRequested, this, &MacRunner::stopIfCurrent, Qt::QueuedConnection);
     // Quitting with a job running ends the job's programs; its in-flight mark stays, so the service's
     // next hand-out of the job is noted as picked up again.
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -92,15 +105,32 @@ MacRunner::MacRunner(RunnerClock& clock, QObject* parent) : QObject(parent), clo
         });
 }
 
-MacRunner::MacRunner(QObject* parent) : MacRunner(RunnerClock::system(), parent) {}
-
 MacRunner::~MacRunner() {
     cancelTasks();
+    // A job still running when its runner goes (its owner did not await shutdown) ends with it.
+    if (control_) control_->stop(JobControl::By::owner);
+}
+
+ControlWatch& ControlWatch::shared() {
+    static ControlWatch* watch = new ControlWatch;
+    return *watch;
 }
 
 MacRunner& MacRunner::shared() {
-    static MacRunner* runner = new MacRunner;
+    static MacRunner* runner = [] {
+        ControlWatch& watch = ControlWatch::shared();
+        new ComputerIndicator(watch, &watch);
+        return new MacRunner(Needs{RunnerClock::system(), Preferences::standard(), watch, ComputerAgent::installedScriptPath()});
+    }();
     return *runner;
+}
+
+ComputerAgent::Context MacRunner::computerContext() const {
+    return ComputerAgent::Context{QPointer<ControlWatch>(&watch_), QPointer<ComputerServes>(serves_), computerScript_};
+}
+
+ResultOutbox::Binding MacRunner::bindingOf(const Config& config) {
+    return ResultOutbox::Binding{config.api, config.machine, config.account, config.business};
 }
 
 // --- Phases and lifetime ---------------------------------------------------------------------------
@@ -117,6 +147,7 @@ void MacRunner::cancelTasks() {
 }
 
 void MacRunner::start(Config config) {
+    if (shutDown_) return;
     if (config_ && config_->sameRunner(config) && loop_) {
         config_ = std::move(config);
         return;
@@ -145,6 +176,24 @@ void MacRunner::shutDown(Phase::Kind kind) {
     config_.reset();
     current_.reset();
     report(kind);
+}
+
+QCoro::Task<> MacRunner::shutdown(double seconds) {
+    if (shutDown_) co_return;
+    shutDown_ = true;
+    QPointer<MacRunner> self(this);
+    if (jobRunning_) {
+        // The claim loop's token stays alive meanwhile, so the stopped job's result still goes out.
+        if (control_) control_->stop(JobControl::By::owner);
+        Completion<bool> ended;
+        jobEndWaiters_.append(ended);
+        QTimer::singleShot(std::max(0, int(seconds * 1000)), this, [ended] { ended.complete(false); });
+        co_await ended;
+        if (!self) co_return;
+    }
+    shutDown(Phase::Kind::notConnected);
+    serves_->deleteLater();  // the computer tools' processes end now
+    serves_ = nullptr;
 }
 
 void MacRunner::stop() { shutDown(Phase::Kind::notConnected); }
@@ -184,26 +233,12 @@ QCoro::Task<MacRunner::Answer> MacRunner::post(Config config, QString path, QJso
 
 QCoro::Task<MacRunner::Answer> MacRunner::postBytes(Config config, QString path, QByteArray body, double timeout,
                                                     CancelToken cancel) {
-    // The path is appended to the service base (a path the base has stays in front). Only this file's
-    // own paths come here, with every id encoded as one segment; anything else is refused unsent.
-    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("//")) || path.contains(QLatin1Char('\\')))
-        co_return Answer{};
-    // A segment that reads "." or ".." once decoded ("%2E%2E" is the same as "..") would walk the path up.
-    for (const QString& segment : path.split(QLatin1Char('/'))) {
-        const QString decoded = QUrl::fromPercentEncoding(segment.toUtf8());
-        if (decoded == QLatin1String(".") || decoded == QLatin1String("..")) co_return Answer{};
-    }
-    QUrl url = config.api;
-    QString base = url.path();
-    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
-    url.setPath(base + path, QUrl::StrictMode);
-    url.setQuery(QString());
-    url.setFragment(QString());
-    if (!url.isValid() || url.scheme() != config.api.scheme() || url.host() != config.api.host() ||
-        url.port(-1) != config.api.port(-1))
-        co_return Answer{};
+    // The path goes after the service base's own path, through the one request-path guard: a path it
+    // refuses is never sent, and neither is the token.
+    const std::optional<QUrl> url = RequestPath::resolveUnder(config.api, path);
+    if (!url) co_return Answer{};
 
-    QNetworkRequest request = Network::request(url);
+    QNetworkRequest request = Network::request(*url);
     request.setRawHeader("Authorization", "Bearer " + config.token.toUtf8());
     request.setRawHeader("Content-Type", "application/json");
     const RunnerHttp::Answer answer = co_await RunnerHttp::send(request, "POST", body, timeout, cancel);
@@ -353,7 +388,7 @@ QCoro::Task<> MacRunner::claimLoop(QPointer<MacRunner> self, CancelToken cancel)
     double backoff = 2;
     int resultRetries = 0;
     while (self && !cancel->isCancelled()) {
-        if (!self->config_) co_return;
+        if (!self->config_ || self->shutDown_) co_return;
         const Config config = *self->config_;
 
         // The job of an earlier start of this runner may still be running (a stop does not end it): one
@@ -367,12 +402,12 @@ QCoro::Task<> MacRunner::claimLoop(QPointer<MacRunner> self, CancelToken cancel)
         }
 
         // A finished job's result the service has not taken yet goes first, before any new work.
-        if (const std::optional<Unsent> unsent = loadUnsent()) {
+        if (const std::optional<ResultOutbox::Unsent> unsent = self->outbox_.load(bindingOf(config))) {
             const Delivery delivery = co_await self->deliverResult(unsent->job, config, unsent->body, cancel);
             if (!self || cancel->isCancelled()) co_return;
             if (delivery == Delivery::taken) {
-                clearUnsent();
-                if (Preferences::standard().string(inflightKey) == unsent->job) Preferences::standard().remove(inflightKey);
+                self->outbox_.clear(bindingOf(config));
+                if (self->preferences_.string(inflightKey) == unsent->job) self->preferences_.remove(inflightKey);
                 resultRetries = 0;
                 continue;
             }
@@ -382,6 +417,7 @@ QCoro::Task<> MacRunner::claimLoop(QPointer<MacRunner> self, CancelToken cancel)
             continue;
         }
 
+        if (self->shutDown_) co_return;
         if (self->paused_) {
             co_await self->clock_.sleep(pausedGap, cancel);
             continue;
@@ -426,42 +462,6 @@ QCoro::Task<> MacRunner::claimLoop(QPointer<MacRunner> self, CancelToken cancel)
 
 // --- One job --------------------------------------------------------------------------------------
 
-QString MacRunner::unsentResultPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/runner/unsent-result.json");
-}
-
-std::optional<MacRunner::Unsent> MacRunner::loadUnsent() {
-    QFile file(unsentResultPath());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
-    const QJsonValue job = stored.value(QStringLiteral("job"));
-    const QJsonValue body = stored.value(QStringLiteral("body"));
-    if (!job.isString() || !body.isObject()) {
-        file.remove();  // not ours to read; nothing could ever send it
-        return std::nullopt;
-    }
-    return Unsent{job.toString(), body.toObject()};
-}
-
-void MacRunner::saveUnsent(const Unsent& unsent) {
-    // The job's words can be private: the folder is the user's alone and the file is 0600.
-    const QString path = unsentResultPath();
-    const QString folder = QFileInfo(path).absolutePath();
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcRunner) << "could not keep the result of a job on disk";
-        return;
-    }
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("job"), unsent.job}, {QStringLiteral("body"), unsent.body}})
-                   .toJson(QJsonDocument::Compact));
-    if (!file.commit()) qCWarning(lcRunner) << "could not keep the result of a job on disk";
-}
-
-void MacRunner::clearUnsent() { QFile::remove(unsentResultPath()); }
-
 QCoro::Task<MacRunner::Delivery> MacRunner::deliverResult(QString job, Config config, QJsonObject body, CancelToken cancel) {
     const Answer answer = co_await post(config, jobPath(job), body, resultSeconds, cancel);
     if (!isSuccess(answer.status) && isFinalResultAnswer(answer.status))
@@ -488,14 +488,14 @@ QCoro::Task<> MacRunner::runJob(ClaimedJob job, Config config, CancelToken cance
 
     if (!resumedRead_) {
         resumedRead_ = true;
-        resumedJobID_ = Preferences::standard().string(inflightKey);
-        Preferences::standard().remove(inflightKey);
+        resumedJobID_ = preferences_.string(inflightKey);
+        preferences_.remove(inflightKey);
     }
     if (resumedJobID_ && *resumedJobID_ == job.id) {
         co_await postNote(job.id, config, QStringLiteral("Picked up where I left off."), cancel);
         if (!self) co_return;
     }
-    Preferences::standard().setString(inflightKey, job.id);
+    preferences_.setString(inflightKey, job.id);
 
     const qint64 startMs = clock_.nowMs();
     RunnerClock* time = &clock_;
@@ -536,16 +536,16 @@ QCoro::Task<> MacRunner::runJob(ClaimedJob job, Config config, CancelToken cance
         const QJsonObject body = resultBody(config.machine, result, clock_.nowMs() - startMs, timing);
         // Kept on disk before the first attempt, so not even a crash in between can lose it. The write
         // (up to a few megabytes, synced to the disk) runs beside the GUI thread.
+        const ResultOutbox::Binding binding = bindingOf(config);
         Completion<bool> saved;
-        std::thread([unsent = Unsent{job.id, body}, saved] {
-            saveUnsent(unsent);
-            saved.complete(true);
+        std::thread([outbox = outbox_, binding, unsent = ResultOutbox::Unsent{job.id, body}, saved] {
+            saved.complete(outbox.save(binding, unsent));
         }).detach();
         co_await saved;
         if (!self) co_return;
         const Delivery delivery = co_await deliverResult(job.id, config, body, cancel);
         if (!self) co_return;
-        if (delivery == Delivery::taken) clearUnsent();
+        if (delivery == Delivery::taken) outbox_.clear(binding);
         else unsent = true;
     }
 
@@ -555,7 +555,7 @@ QCoro::Task<> MacRunner::runJob(ClaimedJob job, Config config, CancelToken cance
     control_.reset();
     currentID_.reset();
     renewal->cancel();
-    if (!unsent) Preferences::standard().remove(inflightKey);
+    if (!unsent) preferences_.remove(inflightKey);
     if (poster) poster->deleteLater();
     jobRunning_ = false;
     for (const Completion<bool>& waiter : std::exchange(jobEndWaiters_, {})) waiter.complete(true);
@@ -626,7 +626,7 @@ QCoro::Task<JobResult> MacRunner::dispatchJob(ClaimedJob job, Config config, std
             throw RunError(cliDisplayName(name) + QStringLiteral(" is installed but signed out on this Mac. Open Terminal, run ") +
                            signInCommand(tool->provider) + QStringLiteral(", and sign in. Then send the job again."));
 
-        const QString cap = Preferences::standard().string(modeCapKey).value_or(QStringLiteral("command"));
+        const QString cap = preferences_.string(modeCapKey).value_or(QStringLiteral("command"));
         const CLIArgs::Effective effective = CLIArgs::effectiveMode(input ? input->launch : std::nullopt, name, cap,
                                                                     input && input->cleared.value_or(false));
         if (effective.lowered)
@@ -727,7 +727,7 @@ QCoro::Task<JobResult> MacRunner::runWithTool(ClaimedJob job, Config config, std
     std::optional<ComputerSessionFiles> session;
     if (toolset == Toolset::full && !quickChat && CLIArgs::computerEngines().contains(engine)) {
         const QString mode = launch && launch->mode ? *launch->mode : QStringLiteral("command");
-        const ComputerAgent::Prepared prepared = co_await ComputerAgent::prepare(job.id, engine, folder, mode);
+        const ComputerAgent::Prepared prepared = co_await ComputerAgent::prepare(computerContext(), job.id, engine, folder, mode);
         if (!self) throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
         if (prepared.ready && prepared.files) {
             computer = prepared.launch;
@@ -744,7 +744,7 @@ QCoro::Task<JobResult> MacRunner::runWithTool(ClaimedJob job, Config config, std
 
     QPointer<ComputerEventTail> tail;
     if (session) {
-        tail = new ComputerEventTail(*session, job.id, job.title, poster, this);
+        tail = new ComputerEventTail(computerContext(), *session, job.id, job.title, poster, this);
         tail->start();
     }
 
@@ -812,13 +812,13 @@ QCoro::Task<JobResult> MacRunner::runWithKey(Answer keyAnswer, ClaimedJob job, s
     const bool readOnly = launch && launch->readOnly == true;
     if (!quickChat && toolset == Toolset::full && !readOnly) {
         // The computer tools act on this computer, so this Mac's highest mode holds for them too.
-        const QString cap = Preferences::standard().string(modeCapKey).value_or(QStringLiteral("command"));
+        const QString cap = preferences_.string(modeCapKey).value_or(QStringLiteral("command"));
         const CLIArgs::Effective effective = CLIArgs::effectiveMode(launch, provider, cap, input && input->cleared.value_or(false));
         if (effective.lowered)
             poster->postLine(QStringLiteral("This Mac allows up to ") + modeWord(cap) + QStringLiteral(", so the job runs that way"));
         const QString mode = effective.launch && effective.launch->mode ? *effective.launch->mode : QStringLiteral("command");
         const std::optional<JobResult> viaComputer =
-            co_await ComputerAgent::runJob(job, provider, model, key->values, mode, prompt, control, poster);
+            co_await ComputerAgent::runJob(computerContext(), job, provider, model, key->values, mode, prompt, control, poster);
         if (!self) throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
         if (viaComputer) co_return *viaComputer;
     }

@@ -2,7 +2,9 @@
 
 #include "Quorlith/Runner/Cancellation.h"
 #include "Quorlith/Runner/Completion.h"
+#include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/EngineSearch.h"
+#include "Quorlith/Runner/ResultOutbox.h"
 #include "Quorlith/Runner/RunnerRecords.h"
 
 #include <QByteArray>
@@ -19,8 +21,11 @@
 #include <memory>
 #include <optional>
 
+class ComputerServes;
+class ControlWatch;
 class JobControl;
 class LivePoster;
+class Preferences;
 class RunnerClock;
 class SentOnce;
 
@@ -30,9 +35,10 @@ class SentOnce;
 // command-line tool signed in here, a provider key the service hands out, or a local model server),
 // runs it under its time limit, stops it when the owner, the service or the limit says so, and reports
 // progress and the result. A finished job's result is never dropped: it waits on disk until the service
-// has it.
+// has it, bound to the machine, account and business that made it.
 //
-// Lives on the GUI thread (concurrency policy: its three loops are tasks that interleave there; a job
+// One per account session: it takes what it works with from its owner, and the owner awaits shutdown()
+// before it goes. Lives on the GUI thread (concurrency policy: its three loops are tasks that interleave there; a job
 // runs inside the claim loop, so one at a time). `onPhase` is called synchronously, in order.
 class MacRunner final : public QObject {
     Q_OBJECT
@@ -42,6 +48,8 @@ public:
         QString machine;      // the name under which the service registered this computer
         QString token;        // the machine token
         QStringList folders;  // the folders the owner granted to jobs
+        QString account;      // the signed-in account and chosen business the runner works for; a
+        QString business;     // result waiting on disk is only ever sent under the same
         // Two configurations of one runner: the same service, machine and token (folders aside).
         [[nodiscard]] bool sameRunner(const Config& other) const;
     };
@@ -60,15 +68,30 @@ public:
         std::optional<QByteArray> body;
     };
 
-    explicit MacRunner(RunnerClock& clock, QObject* parent = nullptr);
-    explicit MacRunner(QObject* parent = nullptr);
+    // What a runner works with, all owned by its owner and outliving it.
+    struct Needs {
+        RunnerClock& clock;
+        Preferences& preferences;     // the mode cap and the in-flight mark
+        ControlWatch& watch;          // the owner's view of the computer tools, and the owner's Stop
+        std::optional<QString> computerScript;  // the computer tools' script; nothing: the tools are off
+        QString outboxFolder = ResultOutbox::defaultFolder();
+    };
+
+    explicit MacRunner(Needs needs, QObject* parent = nullptr);
     ~MacRunner() override;
 
-    // The process's single runner.
+    // Going away: callers outside Runner.
     [[nodiscard]] static MacRunner& shared();
 
     // Starts the runner, or, for the same runner while running, only takes the new configuration.
+    // Does nothing after shutdown().
     void start(Config config);
+    // The end of the runner (sign-out, account or business switch, quit): no new claim; a running job
+    // is stopped with its whole process tree and its result reported as not finished, waiting at most
+    // `seconds` for the report (a result the service did not take stays on disk, bound to this account).
+    // Then every loop ends and the runner does nothing more.
+    QCoro::Task<> shutdown(double seconds = 5);
+    [[nodiscard]] bool isShutDown() const { return shutDown_; }
     void setPaused(bool paused);
     void stop();
     void stopRevoked();
@@ -123,8 +146,11 @@ public:
     // The heartbeat body for the engines found.
     [[nodiscard]] QJsonObject heartbeatBody(const Config& config) const;
 
-    // Where the result of a job the service has not taken yet waits (a private file).
-    [[nodiscard]] static QString unsentResultPath();
+    // Where the results of jobs the service has not taken yet wait.
+    [[nodiscard]] const ResultOutbox& outbox() const { return outbox_; }
+    [[nodiscard]] static ResultOutbox::Binding bindingOf(const Config& config);
+    // What the computer tools of this runner work with.
+    [[nodiscard]] ComputerAgent::Context computerContext() const;
 
 private:
     static QCoro::Task<> beatLoop(QPointer<MacRunner> self, CancelToken cancel);
@@ -137,14 +163,6 @@ private:
 
     enum class Delivery { taken, retry };
     QCoro::Task<Delivery> deliverResult(QString job, Config config, QJsonObject body, CancelToken cancel);
-    // A result the service has not taken yet, waiting on disk.
-    struct Unsent {
-        QString job;
-        QJsonObject body;
-    };
-    [[nodiscard]] static std::optional<Unsent> loadUnsent();
-    static void saveUnsent(const Unsent& unsent);
-    static void clearUnsent();
 
     void report(Phase::Kind kind, const QString& title = {});
     void cancelTasks();
@@ -154,6 +172,12 @@ private:
     [[nodiscard]] double jitter() const;
 
     RunnerClock& clock_;
+    Preferences& preferences_;
+    ControlWatch& watch_;
+    std::optional<QString> computerScript_;
+    ComputerServes* serves_ = nullptr;  // a child: the tools' processes end with the runner
+    ResultOutbox outbox_;
+    bool shutDown_ = false;
     std::optional<Config> config_;
     CancelToken loop_;
     CancelToken beat_;

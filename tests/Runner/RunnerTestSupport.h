@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Runner/Completion.h"
+#include "Quorlith/Runner/ControlWatch.h"
+#include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Runner/RunnerClock.h"
 
 #include <QDir>
@@ -14,6 +17,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <memory>
+#include <optional>
 #include <vector>
 
 // A clock the test moves by hand: sleeps end only when advance() passes their end (or their
@@ -143,3 +148,22 @@ inline QString stubbornTreeScript() {
 inline QJsonObject jsonOf(const QByteArray& body) { return QJsonDocument::fromJson(body).object(); }
 
 }
+
+// What a runner's owner hands it, made fresh under each test's home: its own preferences file, control
+// watch and result folder. Make it after the test's home is set.
+struct RunnerWorld {
+    RunnerClock& clock;
+    Preferences preferences{QDir::homePath() + QStringLiteral("/runner-test-prefs.ini")};
+    ControlWatch watch;
+    QString outboxFolder = QDir::homePath() + QStringLiteral("/runner-outbox");
+
+    explicit RunnerWorld(RunnerClock& time) : clock(time) {}
+
+    [[nodiscard]] std::unique_ptr<MacRunner> makeRunner(std::optional<QString> script = std::nullopt) {
+        return std::make_unique<MacRunner>(MacRunner::Needs{clock, preferences, watch, std::move(script), outboxFolder});
+    }
+    // Where a result made under the configuration waits while the service has not taken it.
+    [[nodiscard]] QString unsentPath(const MacRunner::Config& config) const {
+        return ResultOutbox(outboxFolder).pathFor(MacRunner::bindingOf(config));
+    }
+};

@@ -22,6 +22,7 @@ class TestLivePoster : public QObject {
 private:
     std::unique_ptr<FakeService> service;
     std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<RunnerWorld> world;
     std::unique_ptr<MacRunner> runner;
     std::unique_ptr<LivePoster> poster;
 
@@ -44,7 +45,8 @@ private Q_SLOTS:
         service = std::make_unique<FakeService>();
         service->on("POST", jobPath, FakeService::Response::json(R"({"ok":true})"));
         clock = std::make_unique<ManualClock>();
-        runner = std::make_unique<MacRunner>(*clock);
+        world = std::make_unique<RunnerWorld>(*clock);
+        runner = world->makeRunner();
         const MacRunner::Config config{service->base(), QStringLiteral("Studio"), QStringLiteral("t"), {}};
         ManualClock* time = clock.get();
         poster = std::make_unique<LivePoster>(runner.get(), QStringLiteral("job-1"), config,

@@ -38,6 +38,7 @@ class TestMacRunner : public QObject {
 private:
     std::unique_ptr<FakeService> service;
     std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<RunnerWorld> world;
     std::unique_ptr<MacRunner> runner;
     QList<MacRunner::Phase> phases;
 
@@ -60,7 +61,8 @@ private Q_SLOTS:
         service->on("POST", localModels, FakeService::Response::json(R"({"ok":true})"));
         service->on("POST", claim, FakeService::Response::json(R"({"jobs":[]})"));
         clock = std::make_unique<ManualClock>();
-        runner = std::make_unique<MacRunner>(*clock);
+        world = std::make_unique<RunnerWorld>(*clock);
+        runner = world->makeRunner();
         phases.clear();
         runner->setOnPhase([this](const MacRunner::Phase& phase) { phases << phase; });
     }
