@@ -216,6 +216,71 @@ private Q_SLOTS:
             QVERIFY2(waitUntil([&] { return !processRuns(pidIn(QString::fromLatin1(name))); }, 5000), name);
     }
 
+    // The end of the runner with its account session: the running job's whole tree ends, the job is
+    // reported as stopped (not finished), and after it the runner sends and claims nothing more, whatever
+    // it is asked.
+    void shutdownStopsTheJobReportsItAndEndsTheRunner() {
+        writeTool(QStringLiteral("claude"),
+                  QStringLiteral("if [ \"$1\" = auth ]; then echo '{\"loggedIn\":true}'; exit 0; fi\n") + RunnerTest::stubbornTreeScript());
+        QJsonObject job = baseJob(QStringLiteral("cli:claude-code"));
+        job.insert("toolset", "none");
+        serveJobOnce(job);
+        runner->start(config());
+        QVERIFY(waitUntil([&] { return pidIn(QStringLiteral("escaped.pid")) > 0 && pidIn(QStringLiteral("child.pid")) > 0; }, 20000));
+
+        QVERIFY(await(runner->shutdown(10), 20000).ok());
+        const std::optional<QJsonObject> finished = result();
+        QVERIFY(finished);
+        QCOMPARE(finished->value("ok").toBool(true), false);
+        QCOMPARE(finished->value("reason").toString(), QStringLiteral("stopped"));
+        for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"})
+            QVERIFY2(waitUntil([&] { return !processRuns(pidIn(QString::fromLatin1(name))); }, 5000), name);
+        QVERIFY(runner->isShutDown());
+        QCOMPARE(phases.last().kind, MacRunner::Phase::Kind::notConnected);
+
+        const qsizetype sent = service->requests().size();
+        runner->start(config());
+        clock->advance(600000);
+        QCoreApplication::processEvents();
+        QCOMPARE(service->requests().size(), sent);
+    }
+
+    // A result the service has not taken is bound to the machine, account and business that made it:
+    // another account or business on this computer never sends it; its own sends it when it is back.
+    void aWaitingResultIsSentOnlyUnderItsOwnAccount() {
+        MacRunner::Config first = config();
+        first.account = QStringLiteral("account-a");
+        first.business = QStringLiteral("business-1");
+        service->on("POST", jobPath, FakeService::Response::json(R"({"error":"down"})", 503));
+        serveJobOnce(baseJob(QStringLiteral("tool:x")));
+        runner->start(first);
+        QVERIFY(waitUntil([&] { return service->count("POST", jobPath) == 1; }));
+        QVERIFY(QFile::exists(world->unsentPath(first)));
+        runner->stop();
+        runner.reset();
+
+        service->on("POST", jobPath, FakeService::Response::json(R"({"ok":true})"));
+        for (const auto& [account, business] : {std::pair{"account-b", "business-1"}, std::pair{"account-a", "business-2"}}) {
+            MacRunner::Config other = first;
+            other.account = QString::fromLatin1(account);
+            other.business = QString::fromLatin1(business);
+            const qsizetype claims = service->count("POST", claimPath);
+            runner = world->makeRunner();
+            runner->start(other);
+            // It claims new work at once: nothing of the first account's stands in its way or goes out.
+            QVERIFY(waitUntil([&] { return service->count("POST", claimPath) > claims; }));
+            QCOMPARE(service->count("POST", jobPath), 1);
+            runner->stop();
+            runner.reset();
+        }
+        QVERIFY(QFile::exists(world->unsentPath(first)));
+
+        runner = world->makeRunner();
+        runner->start(first);
+        QVERIFY(waitUntil([&] { return service->count("POST", jobPath) == 2; }));
+        QVERIFY(waitUntil([&] { return !QFile::exists(world->unsentPath(first)); }));
+    }
+
     // A stop of the runner does not end its job; a start while it still runs claims nothing new until it
     // has ended, so two jobs never run at once.
     void restartWhileAJobRunsClaimsAfterIt() {
