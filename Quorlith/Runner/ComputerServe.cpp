@@ -4,7 +4,7 @@
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/Completion.h"
 #include "Quorlith/Runner/JobControl.h"
-#include "Quorlith/Runner/Shell.h"
+#include "Quorlith/Runner/LoginShell.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -5,7 +5,7 @@
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/ComputerServe.h"
 #include "Quorlith/Runner/JobControl.h"
-#include "Quorlith/Runner/Shell.h"
+#include "Quorlith/Runner/LoginShell.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -45,7 +45,7 @@ QCoro::Task<bool> ComputerServes::start(QString node, QString script, ComputerSe
     launch.program = node;
     launch.arguments = {script, QStringLiteral("computer-serve"), QStringLiteral("--dir"), files.dir, QStringLiteral("--job"), job,
                         QStringLiteral("--mode"), mode, QStringLiteral("--approvals")};
-    launch.environment = Shell::environment({});
+    launch.environment = LoginShell::environment({});
     launch.withInput = true;
     QString failure;
     std::shared_ptr<ProcessGroup> program = ProcessGroup::start(launch, &failure);

@@ -6,7 +6,7 @@
 #include "Quorlith/Runner/EngineSearch.h"
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/ProviderCall.h"
-#include "Quorlith/Runner/Shell.h"
+#include "Quorlith/Runner/LoginShell.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,11 +17,6 @@
 #include <cmath>
 
 namespace {
-
-bool isExecutableFile(const QString& path) {
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
 
 // A line with its spaces and tabs (not other white space) cut from both ends.
 QString trimSpacesAndTabs(const QString& line) {
@@ -86,10 +81,10 @@ QCoro::Task<std::optional<QString>> findNode() {
     const QStringList versionArguments(QStringLiteral("--version"));
     for (const QString& candidate : candidates) {
         if (!isExecutableFile(candidate)) continue;
-        Shell::Result result;
+        LoginShell::Result result;
         try {
-            result = co_await Shell::run(candidate, versionArguments, std::nullopt, std::nullopt, 10, {}, nullptr, nullptr);
-        } catch (const Shell::Failure&) {
+            result = co_await LoginShell::run(candidate, versionArguments, std::nullopt, std::nullopt, 10, {}, nullptr, nullptr);
+        } catch (const LoginShell::Failure&) {
             continue;
         }
         const std::optional<int> major = nodeMajor(result.standardOutput);
@@ -131,11 +126,11 @@ QCoro::Task<Prepared> prepareWith(Context context, QString node, QString script,
     const std::optional<ComputerSessionFiles> files = ComputerFiles::make(job);
     if (!files) co_return off(std::nullopt);
 
-    Shell::Result result;
+    LoginShell::Result result;
     try {
-        result = co_await Shell::run(node, launchArguments(script, engine, files->dir, folder, mode, job, node), std::nullopt,
+        result = co_await LoginShell::run(node, launchArguments(script, engine, files->dir, folder, mode, job, node), std::nullopt,
                                      std::nullopt, 20, {}, nullptr, nullptr);
-    } catch (const Shell::Failure&) {
+    } catch (const LoginShell::Failure&) {
         ComputerFiles::forgetAnswerKey(files->dir);
         co_return off(didNotStartSentence());
     }
@@ -215,7 +210,7 @@ std::optional<QString> lastPlainLine(const QString& standardOutput, const QStrin
     return std::nullopt;
 }
 
-JobResult readJobAnswer(const Shell::Result& result, const QString& model) {
+JobResult readJobAnswer(const LoginShell::Result& result, const QString& model) {
     std::optional<QJsonObject> record;
     for (const QString& line : result.standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
@@ -244,17 +239,17 @@ JobResult readJobAnswer(const Shell::Result& result, const QString& model) {
     return answer;
 }
 
-std::optional<RunError> runFailure(const Shell::Failure& failure, double limit) {
+std::optional<RunError> runFailure(const LoginShell::Failure& failure, double limit) {
     switch (failure.kind()) {
-    case Shell::Failure::Kind::timedOut: {
+    case LoginShell::Failure::Kind::timedOut: {
         const qint64 seconds = std::isfinite(limit) ? qint64(limit) : 0;
         return RunError(QStringLiteral("The job took longer than ") + QString::number(seconds / 60) +
                             QStringLiteral(" minutes, so this Mac stopped it."),
                         std::nullopt, QStringLiteral("timeout"), QString::number(seconds));
     }
-    case Shell::Failure::Kind::stopped:
+    case LoginShell::Failure::Kind::stopped:
         return RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
-    case Shell::Failure::Kind::notStarted:
+    case LoginShell::Failure::Kind::notStarted:
         break;
     }
     return std::nullopt;
@@ -291,10 +286,10 @@ QCoro::Task<std::optional<JobResult>> runJobWith(Context context, QString node, 
     tail->start();
     const double limit = control ? control->limit() : 600;
     const QStringList arguments{script, QStringLiteral("computer-job")};
-    Shell::Result result;
+    LoginShell::Result result;
     try {
-        result = co_await Shell::run(node, arguments, QString::fromUtf8(document), std::nullopt, limit, {}, control, nullptr);
-    } catch (const Shell::Failure& failure) {
+        result = co_await LoginShell::run(node, arguments, QString::fromUtf8(document), std::nullopt, limit, {}, control, nullptr);
+    } catch (const LoginShell::Failure& failure) {
         tail->finish();
         if (std::optional<RunError> error = runFailure(failure, limit)) throw *error;
         throw;

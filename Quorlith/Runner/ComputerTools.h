@@ -15,7 +15,7 @@
 #include <optional>
 
 class JobControl;
-namespace Shell {
+namespace LoginShell {
 struct Result;
 class Failure;
 }
@@ -67,9 +67,9 @@ struct Endpoint {
                                      const QString& dir, const QByteArray& answerKey, const Endpoint& endpoint);
 
 // The job's result from an ended run; throws RunError when the run gave no result record.
-[[nodiscard]] JobResult readJobAnswer(const Shell::Result& result, const QString& model);
+[[nodiscard]] JobResult readJobAnswer(const LoginShell::Result& result, const QString& model);
 // The RunError of a run the process runner ended (timeout, stop); nothing for a failure to pass on.
-[[nodiscard]] std::optional<RunError> runFailure(const Shell::Failure& failure, double limit);
+[[nodiscard]] std::optional<RunError> runFailure(const LoginShell::Failure& failure, double limit);
 // The last plain line of standard error, else of standard output, cut to 400 characters.
 [[nodiscard]] std::optional<QString> lastPlainLine(const QString& standardOutput, const QString& standardError);
 

@@ -20,7 +20,7 @@
 #include "Quorlith/Runner/RunnerClock.h"
 #include "Quorlith/Runner/RunnerHttp.h"
 #include "Quorlith/Runner/SentOnce.h"
-#include "Quorlith/Runner/Shell.h"
+#include "Quorlith/Runner/LoginShell.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Service/Network.h"
 #include "Quorlith/Service/RequestPath.h"
@@ -679,15 +679,15 @@ QCoro::Task<JobResult> MacRunner::signIn(ClaimedJob job, Config config, QString 
     // The sign-in runs under the job's control: a stop of the job ends it like any other program.
     auto once = std::make_shared<SentOnce>();
     const QString jobId = job.id;
-    const Shell::LineHandler onLine = [self, once, config, jobId](const QString& line) {
+    const LoginShell::LineHandler onLine = [self, once, config, jobId](const QString& line) {
         if (MacRunner* runner = self.data()) runner->postSignInLink(line, once, config, jobId);
     };
     const QStringList arguments{QStringLiteral("login"), QStringLiteral("--device-auth")};
-    Shell::Result result;
+    LoginShell::Result result;
     try {
-        result = co_await Shell::run(tool->path, arguments, std::nullopt, std::nullopt, 900, {}, control, onLine);
-    } catch (const Shell::Failure& failure) {
-        if (failure.kind() == Shell::Failure::Kind::stopped)
+        result = co_await LoginShell::run(tool->path, arguments, std::nullopt, std::nullopt, 900, {}, control, onLine);
+    } catch (const LoginShell::Failure& failure) {
+        if (failure.kind() == LoginShell::Failure::Kind::stopped)
             throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
         throw;
     }

@@ -7,7 +7,7 @@
 #include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/ProviderCall.h"
-#include "Quorlith/Runner/Shell.h"
+#include "Quorlith/Runner/LoginShell.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QFETCH(QString, output);
         QFETCH(QString, error);
         QFETCH(QString, model);
-        Shell::Result result;
+        LoginShell::Result result;
         result.standardOutput = out;
         result.standardError = err;
         result.status = status;
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, words);
         QFETCH(QString, reason);
-        Shell::Result result;
+        LoginShell::Result result;
         result.standardOutput = out;
         result.standardError = err;
         result.status = status;
@@ -191,13 +191,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("words");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("half an hour") << int(Shell::Failure::Kind::timedOut) << 1800.0
+        QTest::newRow("half an hour") << int(LoginShell::Failure::Kind::timedOut) << 1800.0
                                       << QStringLiteral("The job took longer than 30 minutes, so this Mac stopped it.")
                                       << QStringLiteral("timeout") << QStringLiteral("1800");
-        QTest::newRow("90 seconds") << int(Shell::Failure::Kind::timedOut) << 90.0
+        QTest::newRow("90 seconds") << int(LoginShell::Failure::Kind::timedOut) << 90.0
                                     << QStringLiteral("The job took longer than 1 minutes, so this Mac stopped it.")
                                     << QStringLiteral("timeout") << QStringLiteral("90");
-        QTest::newRow("stopped") << int(Shell::Failure::Kind::stopped) << 60.0 << QStringLiteral("Stopped on this Mac.")
+        QTest::newRow("stopped") << int(LoginShell::Failure::Kind::stopped) << 60.0 << QStringLiteral("Stopped on this Mac.")
                                  << QStringLiteral("stopped") << QString();
     }
     void stopsAndTimeLimits() {
@@ -206,12 +206,12 @@ private Q_SLOTS:
         QFETCH(QString, words);
         QFETCH(QString, reason);
         QFETCH(QString, detail);
-        const std::optional<RunError> error = runFailure(Shell::Failure(Shell::Failure::Kind(kind)), limit);
+        const std::optional<RunError> error = runFailure(LoginShell::Failure(LoginShell::Failure::Kind(kind)), limit);
         QVERIFY(error);
         QCOMPARE(error->words, words);
         QCOMPARE(error->reason.value_or(QString()), reason);
         QCOMPARE(error->detail.value_or(QString()), detail);
-        QVERIFY(!runFailure(Shell::Failure(Shell::Failure::Kind::notStarted, QStringLiteral("no such file")), 60));
+        QVERIFY(!runFailure(LoginShell::Failure(LoginShell::Failure::Kind::notStarted, QStringLiteral("no such file")), 60));
     }
 
     // --- Node.js ------------------------------------------------------------------------------------
