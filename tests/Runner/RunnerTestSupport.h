@@ -4,6 +4,7 @@
 #include "Quorlith/Runner/Completion.h"
 #include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/MacRunner.h"
+#include "Quorlith/Service/Network.h"
 #include "Quorlith/Runner/RunnerClock.h"
 
 #include <QDir>
@@ -11,7 +12,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCoreApplication>
 #include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QString>
 #include <QThread>
 
@@ -86,6 +90,15 @@ private:
 };
 
 namespace RunnerTest {
+
+// Whether everything queued has run and no request is under way: the point after which a post that
+// was wrongly started would already be in the service's log. Used in place of a fixed wait where a
+// test shows that something does NOT go out.
+inline bool settled() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return Network::manager().findChildren<QNetworkReply*>().isEmpty();
+}
 
 // Writes an executable script (a stand-in AI command-line tool) and returns its path.
 inline QString writeScript(const QString& path, const QString& body) {

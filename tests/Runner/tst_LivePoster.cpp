@@ -69,7 +69,7 @@ private Q_SLOTS:
         poster->partial(QStringLiteral("abc"));
         QVERIFY(waitUntil([&] { return partials().size() == 1; }));
         clock->advance(99);
-        QTest::qWait(50);
+        QVERIFY(waitUntil(RunnerTest::settled));
         QCOMPARE(partials(), QStringList{"a"});
         clock->advance(1);
         QVERIFY(waitUntil([&] { return partials().size() == 2; }));
@@ -90,8 +90,9 @@ private Q_SLOTS:
         auto keepAlive = std::make_shared<Cancellation>();
         poster->watch(keepAlive);
         for (int i = 0; i < 5; ++i) {
+            const qsizetype asked = clock->requested().size();
             clock->advance(10000);
-            QTest::qWait(20);
+            QVERIFY(waitUntil([&] { return clock->requested().size() > asked && RunnerTest::settled(); }));
         }
         poster->postLine(QStringLiteral("still here"));
         QVERIFY(waitUntil([&] { return posts("step").size() == 1; }));
@@ -104,8 +105,9 @@ private Q_SLOTS:
         auto keepAlive = std::make_shared<Cancellation>();
         poster->watch(keepAlive);
         for (int i = 0; i < 3; ++i) {  // 30 s of silence is not yet "more than 30"
+            const qsizetype asked = clock->requested().size();
             clock->advance(10000);
-            QTest::qWait(20);
+            QVERIFY(waitUntil([&] { return clock->requested().size() > asked && RunnerTest::settled(); }));
         }
         QVERIFY(posts("step").isEmpty());
         clock->advance(10000);
@@ -115,8 +117,9 @@ private Q_SLOTS:
         // Talk within 30 s keeps it quiet.
         for (int i = 0; i < 6; ++i) {
             poster->postLine(QStringLiteral("working %1").arg(i));
+            const qsizetype asked = clock->requested().size();
             clock->advance(10000);
-            QTest::qWait(20);
+            QVERIFY(waitUntil([&] { return clock->requested().size() > asked && RunnerTest::settled(); }));
         }
         QVERIFY(waitUntil([&] { return posts("step").size() == 7; }));
         QCOMPARE(posts("step").last().value("step").toString(), QStringLiteral("working 5"));

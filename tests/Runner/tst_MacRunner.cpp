@@ -96,14 +96,14 @@ private Q_SLOTS:
         // The next heartbeat comes a minute after the first one ended.
         const int beats = service->count("POST", heartbeat);
         clock->advance(59000);
-        QTest::qWait(50);
+        QVERIFY(waitUntil(RunnerTest::settled));
         QCOMPARE(service->count("POST", heartbeat), beats);
         clock->advance(1000);
         QVERIFY(waitUntil([&] { return service->count("POST", heartbeat) == beats + 1; }));
 
         // The local-models report comes every five minutes, whatever the heartbeat does.
         clock->advance(239000);
-        QTest::qWait(50);
+        QVERIFY(waitUntil(RunnerTest::settled));
         QCOMPARE(service->count("POST", localModels), 1);
         clock->advance(1000);
         QVERIFY(waitUntil([&] { return service->count("POST", localModels) == 2; }));
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(!runner->config());
         const int claims = service->count("POST", claim);
         clock->advance(120000);
-        QTest::qWait(100);
+        QVERIFY(waitUntil(RunnerTest::settled));
         QCOMPARE(service->count("POST", claim), claims);
         QCOMPARE(service->count("POST", heartbeat), 1);
     }

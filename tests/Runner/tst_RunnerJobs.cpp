@@ -191,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(!partials().isEmpty());
         QVERIFY(QStringList({"Hel", "Hello"}).contains(partials().first()));
         clock->advance(300);
-        QTest::qWait(100);
+        QVERIFY(waitUntil(RunnerTest::settled));
         QVERIFY(jobPosts().last().contains("ok"));
         QVERIFY(!world->preferences.contains(QStringLiteral("ql.mac.inflight-job")));
     }
@@ -295,7 +295,7 @@ private Q_SLOTS:
         other.token = QStringLiteral("qlm_new");
         runner->start(other);
         QVERIFY(waitUntil([&] { return service->count("POST", QStringLiteral("/api/home-base/heartbeat")) >= 2; }));
-        QTest::qWait(200);
+        QVERIFY(waitUntil(RunnerTest::settled));
         QCOMPARE(service->count("POST", claimPath), 1);
         runner->stopIfCurrent(QStringLiteral("job-1"));
         QVERIFY(waitUntil([&] { return result().has_value(); }, 20000));
@@ -525,7 +525,7 @@ private Q_SLOTS:
         runner->postPlanUsage("not json", config());
         runner->postPlanUsage(R"({"provider":"claude-code","plan":{"limits":[]}})", config());
         QVERIFY(waitUntil([&] { return service->count("POST", QStringLiteral("/api/home-base/usage")) == 1; }));
-        QTest::qWait(100);  // room for a wrong post, which must not come
+        QVERIFY(waitUntil(RunnerTest::settled));  // a wrong post would be in the log by now
         const QList<FakeService::Request> posted = service->requests("POST", QStringLiteral("/api/home-base/usage"));
         QCOMPARE(posted.size(), 1);
         QCOMPARE(jsonOf(posted.first().body).value("provider").toString(), QStringLiteral("claude-code"));
@@ -577,7 +577,7 @@ private Q_SLOTS:
         QVERIFY(made.ok);
         QCOMPARE(made.output, QStringLiteral("Codex is signed in on this Mac."));
         QVERIFY(waitUntil([&] { return lines().contains(QStringLiteral("Sign in link ready")); }));
-        QTest::qWait(100);  // room for a second link post, which must not come
+        QVERIFY(waitUntil(RunnerTest::settled));  // a second link post would be in the log by now
         QList<QJsonObject> links;
         for (const QJsonObject& post : jobPosts())
             if (post.value("step") == QLatin1String("Sign in link ready")) links << post;
