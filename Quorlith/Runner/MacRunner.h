@@ -5,6 +5,7 @@
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/EngineSearch.h"
 #include "Quorlith/Runner/ResultOutbox.h"
+#include "Quorlith/Runner/RunnerLink.h"
 #include "Quorlith/Runner/RunnerRecords.h"
 
 #include <QByteArray>
@@ -24,12 +25,15 @@
 class ComputerServes;
 class ControlWatch;
 class JobControl;
+class JobDispatch;
 class LivePoster;
 class Preferences;
 class RunnerClock;
 class SentOnce;
 
-// The one object that makes this computer one of the machines the bots work on. It keeps in touch with
+// The one object that makes this computer one of the machines the bots work on. Its parts: the service
+// link (RunnerLink), the job dispatch (JobDispatch) and the result outbox (ResultOutbox); this class
+// runs the loops and one job's bookkeeping. It keeps in touch with
 // the service's runner API with the machine token (a heartbeat every minute, a report of the local model
 // servers every five minutes), long-polls for one job at a time, settles how each job runs (an AI
 // command-line tool signed in here, a provider key the service hands out, or a local model server),
@@ -43,16 +47,8 @@ class SentOnce;
 class MacRunner final : public QObject {
     Q_OBJECT
 public:
-    struct Config {
-        QUrl api;             // the service's base address
-        QString machine;      // the name under which the service registered this computer
-        QString token;        // the machine token
-        QStringList folders;  // the folders the owner granted to jobs
-        QString account;      // the signed-in account and chosen business the runner works for; a
-        QString business;     // result waiting on disk is only ever sent under the same
-        // Two configurations of one runner: the same service, machine and token (folders aside).
-        [[nodiscard]] bool sameRunner(const Config& other) const;
-    };
+    using Config = RunnerLink::Config;
+    using Answer = RunnerLink::Answer;
 
     struct Phase {
         enum class Kind { working, notConnected, connecting, online, paused, revoked };
@@ -61,12 +57,6 @@ public:
         friend bool operator==(const Phase&, const Phase&) = default;
     };
     using PhaseHandler = std::function<void(const Phase&)>;
-
-    // The answer of a runner request: its status (0 when no HTTP answer came) and body.
-    struct Answer {
-        int status = 0;
-        std::optional<QByteArray> body;
-    };
 
     // What a runner works with, all owned by its owner and outliving it.
     struct Needs {
@@ -104,8 +94,8 @@ public:
     [[nodiscard]] std::optional<QString> current() const { return current_; }
     [[nodiscard]] std::optional<QString> currentID() const { return currentID_; }
     [[nodiscard]] std::shared_ptr<JobControl> control() const { return control_; }
-    [[nodiscard]] QList<Engine> engines() const { return engines_; }
-    [[nodiscard]] std::optional<qint64> enginesCheckedAt() const { return enginesCheckedAt_; }
+    [[nodiscard]] QList<Engine> engines() const;
+    [[nodiscard]] std::optional<qint64> enginesCheckedAt() const;
     [[nodiscard]] RunnerClock& clock() const { return clock_; }
 
     // --- Runner requests (never throw; status 0 when no HTTP answer came) ---
@@ -131,15 +121,8 @@ public:
     QCoro::Task<> runJob(ClaimedJob job, Config config, CancelToken cancel = {});
     QCoro::Task<JobResult> dispatchJob(ClaimedJob job, Config config, std::shared_ptr<JobControl> control, LivePoster* poster,
                                        CancelToken cancel);
-    QCoro::Task<JobResult> signIn(ClaimedJob job, Config config, QString engine, std::shared_ptr<JobControl> control);
-    QCoro::Task<JobResult> runWithTool(ClaimedJob job, Config config, std::shared_ptr<JobControl> control, LivePoster* poster,
-                                       Engine tool, QString engine, QString folder, bool quickChat,
-                                       std::optional<CLIArgs::Launch> launch);
-    QCoro::Task<JobResult> runWithKey(Answer keyAnswer, ClaimedJob job, std::shared_ptr<JobControl> control, LivePoster* poster,
-                                      bool quickChat, QString provider, QString model, CancelToken cancel);
 
-    // The working folder of a job that is not a quick chat: the first granted folder, else
-    // "quorlith-workspace" in the home folder (made when missing).
+    // The working folder of a job that is not a quick chat (see JobDispatch::workspaceFolder).
     [[nodiscard]] static QString workspaceFolder(const QStringList& folders);
     // A job's time limit in seconds: its timeoutMs, else 600 s; at least 5 s and at most a day.
     [[nodiscard]] static double timeLimit(const std::optional<qint64>& timeoutMs);
@@ -157,9 +140,6 @@ private:
     static QCoro::Task<> localReportLoop(QPointer<MacRunner> self, CancelToken cancel);
     static QCoro::Task<> claimLoop(QPointer<MacRunner> self, CancelToken cancel);
     static QCoro::Task<> renewLoop(QPointer<MacRunner> self, QString job, Config config, CancelToken cancel);
-    static QCoro::Task<> postLinkStep(QPointer<MacRunner> self, QString line, std::shared_ptr<SentOnce> once, Config config,
-                                      QString job);
-    static QCoro::Task<> sendPlanUsage(QPointer<MacRunner> self, QJsonObject body, Config config);
 
     enum class Delivery { taken, retry };
     QCoro::Task<Delivery> deliverResult(QString job, Config config, QJsonObject body, CancelToken cancel);
@@ -167,7 +147,6 @@ private:
     void report(Phase::Kind kind, const QString& title = {});
     void cancelTasks();
     void shutDown(Phase::Kind kind);
-    [[nodiscard]] std::optional<Engine> engineFor(const QString& provider) const;
     void postJobAnswer(const QString& job, const Answer& answer);
     [[nodiscard]] double jitter() const;
 
@@ -186,8 +165,7 @@ private:
     std::optional<QString> current_;
     std::optional<QString> currentID_;
     std::shared_ptr<JobControl> control_;
-    QList<Engine> engines_;
-    std::optional<qint64> enginesCheckedAt_;
+    JobDispatch* dispatch_ = nullptr;  // a child
     PhaseHandler onPhase_;
     // A job is running (it may belong to the claim loop of an earlier start, which a stop does not
     // end); the claim loops waiting for its end.
