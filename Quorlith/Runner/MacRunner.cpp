@@ -80,6 +80,11 @@ MacRunner::MacRunner(Needs needs, QObject* parent)
         });
 }
 
+MacRunner::MacRunner(RunnerClock& clock, QObject* parent)
+    : MacRunner(Needs{clock, Preferences::standard(), ControlWatch::shared(), ComputerAgent::installedScriptPath()}, parent) {}
+
+MacRunner::MacRunner(QObject* parent) : MacRunner(RunnerClock::system(), parent) {}
+
 MacRunner::~MacRunner() {
     cancelTasks();
     // A job still running when its runner goes (its owner did not await shutdown) ends with it.
@@ -95,7 +100,7 @@ MacRunner& MacRunner::shared() {
     static MacRunner* runner = [] {
         ControlWatch& watch = ControlWatch::shared();
         new ComputerIndicator(watch, &watch);
-        return new MacRunner(Needs{RunnerClock::system(), Preferences::standard(), watch, ComputerAgent::installedScriptPath()});
+        return new MacRunner(RunnerClock::system());
     }();
     return *runner;
 }

@@ -31,19 +31,18 @@ class Preferences;
 class RunnerClock;
 class SentOnce;
 
-// The one object that makes this computer one of the machines the bots work on. Its parts: the service
-// link (RunnerLink), the job dispatch (JobDispatch) and the result outbox (ResultOutbox); this class
-// runs the loops and one job's bookkeeping. It keeps in touch with
+// The one object that makes this computer one of the machines the bots work on. It keeps in touch with
 // the service's runner API with the machine token (a heartbeat every minute, a report of the local model
-// servers every five minutes), long-polls for one job at a time, settles how each job runs (an AI
-// command-line tool signed in here, a provider key the service hands out, or a local model server),
-// runs it under its time limit, stops it when the owner, the service or the limit says so, and reports
-// progress and the result. A finished job's result is never dropped: it waits on disk until the service
-// has it, bound to the machine, account and business that made it.
+// servers every five minutes), long-polls for one job at a time, has each job run (JobDispatch settles
+// how: an AI command-line tool signed in here, a provider key the service hands out, or a local model
+// server) under its time limit, stops it when the owner, the service or the limit says so, and reports
+// progress and the result. Every request goes through RunnerLink. A finished job's result is never
+// dropped: it waits on disk (ResultOutbox) until the service has it, bound to the machine, account and
+// business that made it.
 //
 // One per account session: it takes what it works with from its owner, and the owner awaits shutdown()
-// before it goes. Lives on the GUI thread (concurrency policy: its three loops are tasks that interleave there; a job
-// runs inside the claim loop, so one at a time). `onPhase` is called synchronously, in order.
+// before it goes. Lives on the GUI thread (concurrency policy: its three loops are tasks that interleave
+// there; a job runs inside the claim loop, so one at a time). `onPhase` is called synchronously, in order.
 class MacRunner final : public QObject {
     Q_OBJECT
 public:
@@ -68,6 +67,9 @@ public:
     };
 
     explicit MacRunner(Needs needs, QObject* parent = nullptr);
+    // Going away: callers outside Runner (they get the standard preferences and the shared watch).
+    explicit MacRunner(RunnerClock& clock, QObject* parent = nullptr);
+    explicit MacRunner(QObject* parent = nullptr);
     ~MacRunner() override;
 
     // Going away: callers outside Runner.
