@@ -172,8 +172,12 @@ struct RunnerWorld {
 
     explicit RunnerWorld(RunnerClock& time) : clock(time) {}
 
-    [[nodiscard]] std::unique_ptr<MacRunner> makeRunner(std::optional<QString> script = std::nullopt) {
-        return std::make_unique<MacRunner>(MacRunner::Needs{clock, preferences, watch, std::move(script), outboxFolder});
+    // Without the computer tools, or with the given script for them.
+    [[nodiscard]] std::unique_ptr<MacRunner> makeRunner() {
+        return std::make_unique<MacRunner>(MacRunner::Needs{clock, preferences, watch, std::nullopt, outboxFolder});
+    }
+    [[nodiscard]] std::unique_ptr<MacRunner> makeRunner(const QString& script) {
+        return std::make_unique<MacRunner>(MacRunner::Needs{clock, preferences, watch, script, outboxFolder});
     }
     // Where a result made under the configuration waits while the service has not taken it.
     [[nodiscard]] QString unsentPath(const MacRunner::Config& config) const {
