@@ -1,5 +1,8 @@
 #include "Quorlith/Runner/LocalModels.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/MacRunner.h"
+#include "Quorlith/Runner/RunnerClock.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/TestMain.h"
@@ -75,6 +78,14 @@ void prepareEnvironment() {
     LocalModels::setPorts({closedPort(), closedPort()});
 }
 
+// What the runner's owner hands it: the system clock, preferences and a control watch of the bench's
+// own, and no computer tools.
+struct BenchOwner {
+    Preferences preferences{QDir::homePath() + QStringLiteral("/bench-prefs.ini")};
+    ControlWatch watch;
+    MacRunner::Needs needs() { return MacRunner::Needs{RunnerClock::system(), preferences, watch, std::nullopt}; }
+};
+
 }
 
 // Figures of the job runner: how fast a claimed job's tool starts, whether a tool's heavy streamed
@@ -127,7 +138,8 @@ private Q_SLOTS:
         for (int i = 0; i < 40; ++i)
             service.on("POST", QStringLiteral("/api/home-base/jobs/job-%1").arg(i), FakeService::Response::json("{}"));
 
-        MacRunner runner;
+        BenchOwner owner;
+        MacRunner runner(owner.needs());
         QList<double> delays;
         int seen = 0;
         runner.setOnPhase([&](const MacRunner::Phase& phase) {
@@ -191,7 +203,8 @@ private Q_SLOTS:
             return FakeService::Response::json("{}");
         });
 
-        MacRunner runner;
+        BenchOwner owner;
+        MacRunner runner(owner.needs());
         const MacRunner::Config config{service.base(), QStringLiteral("Bench"), QStringLiteral("t"), {}};
         const qint64 before = residentKb();
         qint64 peak = before;

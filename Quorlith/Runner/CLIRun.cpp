@@ -4,7 +4,7 @@
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/JobFolders.h"
 #include "Quorlith/Runner/RunError.h"
-#include "Quorlith/Runner/Shell.h"
+#include "Quorlith/Runner/LoginShell.h"
 #include "Quorlith/Runner/StreamReader.h"
 
 #include <QDir>
@@ -40,7 +40,7 @@ private:
     std::optional<QString> line_;
 };
 
-[[noreturn]] void failGeneral(const QString& engine, const Shell::Result& result, const QString& log) {
+[[noreturn]] void failGeneral(const QString& engine, const LoginShell::Result& result, const QString& log) {
     const QString output = result.standardError.isEmpty() ? result.standardOutput : result.standardError;
     QStringList lines;
     for (const QString& line : output.split(QLatin1Char('\n')))
@@ -72,7 +72,7 @@ JobResult succeed(const QString& output, const QString& engine, const std::optio
 
 // The general rule: the exit status decides; a clean exit answers with the trimmed output. Output that
 // outgrew the capture is marked as cut, never passed off as whole.
-JobResult readGeneral(const QString& engine, const Shell::Result& result, const QString& log, const std::optional<QString>& model) {
+JobResult readGeneral(const QString& engine, const LoginShell::Result& result, const QString& log, const std::optional<QString>& model) {
     if (result.status != 0) failGeneral(engine, result, log);
     QString answer = result.standardOutput.trimmed();
     if (result.outputCut) answer = QStringLiteral("…") + answer;
@@ -148,7 +148,7 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
     if (callbacks.onEvent) callbacks.onEvent(RunnerSpeed::Event::spawned);
 
     const auto onEvent = callbacks.onEvent;
-    Shell::LineHandler handler = [isClaude, reader, firstLine, resultLine, onEvent](const QString& line) {
+    LoginShell::LineHandler handler = [isClaude, reader, firstLine, resultLine, onEvent](const QString& line) {
         if (isClaude) {
             resultLine->offer(line);
             reader->read(line);
@@ -157,20 +157,20 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
         }
     };
 
-    Shell::Result result;
+    LoginShell::Result result;
     try {
-        result = co_await Shell::run(path, arguments, built->input, folder, limit, env, control, handler);
-    } catch (const Shell::Failure& failure) {
+        result = co_await LoginShell::run(path, arguments, built->input, folder, limit, env, control, handler);
+    } catch (const LoginShell::Failure& failure) {
         switch (failure.kind()) {
-        case Shell::Failure::Kind::stopped:
+        case LoginShell::Failure::Kind::stopped:
             throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
-        case Shell::Failure::Kind::timedOut:
+        case LoginShell::Failure::Kind::timedOut:
             if (const auto folderName = reader->privacyFolder())
                 throw RunError(CLIArgs::privacySentence(*folderName), std::nullopt, QStringLiteral("needs_permission"), *folderName);
             throw RunError(cliDisplayName(engine) + QStringLiteral(" took longer than ") + QString::number(limitSeconds / 60) +
                                QStringLiteral(" minutes, so this Mac stopped it."),
                            std::nullopt, QStringLiteral("timeout"), QString::number(limitSeconds));
-        case Shell::Failure::Kind::notStarted: throw;
+        case LoginShell::Failure::Kind::notStarted: throw;
         }
         throw;
     }

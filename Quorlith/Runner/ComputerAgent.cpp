@@ -11,8 +11,8 @@ QString missingToolsSentence() {
     return QStringLiteral("This copy of quorlith is missing its computer tools, so the job runs without them.");
 }
 
-QCoro::Task<Prepared> prepare(QString job, QString engine, QString folder, QString mode) {
-    const std::optional<QString> script = scriptPath();
+QCoro::Task<Prepared> prepare(Context context, QString job, QString engine, QString folder, QString mode) {
+    const std::optional<QString> script = context.script;
     if (!script) {
         Prepared off;
         off.reason = missingToolsSentence();
@@ -24,17 +24,17 @@ QCoro::Task<Prepared> prepare(QString job, QString engine, QString folder, QStri
         off.reason = nodeMissingSentence();
         co_return off;
     }
-    co_return co_await prepareWith(*node, *script, job, engine, folder, mode);
+    co_return co_await prepareWith(context, *node, *script, job, engine, folder, mode);
 }
 
-QCoro::Task<std::optional<JobResult>> runJob(ClaimedJob job, QString provider, QString model, QMap<QString, QString> fields,
+QCoro::Task<std::optional<JobResult>> runJob(Context context, ClaimedJob job, QString provider, QString model, QMap<QString, QString> fields,
                                              QString mode, QString prompt, std::shared_ptr<JobControl> control,
                                              LivePoster* poster) {
     const QPointer<LivePoster> guarded(poster);
     const StepSink post = [guarded](const CLIRun::Step& step) {
         if (LivePoster* live = guarded.data()) live->postStep(step);
     };
-    const std::optional<QString> script = scriptPath();
+    const std::optional<QString> script = context.script;
     if (!script) {
         post(noticeStep(missingToolsSentence()));
         co_return std::nullopt;
@@ -44,7 +44,7 @@ QCoro::Task<std::optional<JobResult>> runJob(ClaimedJob job, QString provider, Q
         post(noticeStep(nodeMissingSentence()));
         co_return std::nullopt;
     }
-    co_return co_await runJobWith(*node, *script, std::move(job), provider, model, std::move(fields), mode, prompt,
+    co_return co_await runJobWith(context, *node, *script, std::move(job), provider, model, std::move(fields), mode, prompt,
                                   std::move(control), post);
 }
 

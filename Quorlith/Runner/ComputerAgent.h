@@ -1,17 +1,19 @@
 #pragma once
 
 #include "Quorlith/Runner/CLIArgs.h"
-#include "Quorlith/Runner/ComputerEventTail.h"
 #include "Quorlith/Runner/RunnerRecords.h"
 
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
 
+class ComputerServes;
+class ControlWatch;
 class JobControl;
 class LivePoster;
 
@@ -27,6 +29,14 @@ struct ComputerSessionFiles {
 
 namespace ComputerAgent {
 
+// What the computer tools of one runner work with: the watch the owner's indicator follows, the table
+// of the tools' processes, and the script (nothing: this copy has none, and the tools are off).
+struct Context {
+    QPointer<ControlWatch> watch;
+    QPointer<ComputerServes> serves;
+    std::optional<QString> script;
+};
+
 struct Prepared {
     bool ready = false;
     std::optional<CLIArgs::ComputerLaunch> launch;  // when ready
@@ -35,11 +45,11 @@ struct Prepared {
 };
 
 // Gets the computer tools ready for a command-line job; never fails.
-QCoro::Task<Prepared> prepare(QString job, QString engine, QString folder, QString mode);
+QCoro::Task<Prepared> prepare(Context context, QString job, QString engine, QString folder, QString mode);
 
 // Runs a provider-key job through the computer tools; nothing when they did not take it (the reason is
 // then posted as a step of its own).
-QCoro::Task<std::optional<JobResult>> runJob(ClaimedJob job, QString provider, QString model, QMap<QString, QString> fields,
+QCoro::Task<std::optional<JobResult>> runJob(Context context, ClaimedJob job, QString provider, QString model, QMap<QString, QString> fields,
                                              QString mode, QString prompt, std::shared_ptr<JobControl> control,
                                              LivePoster* poster);
 

@@ -3,7 +3,7 @@
 #include "Quorlith/Platform/ContinuousTimer.h"
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/ComputerFiles.h"
-#include "Quorlith/Runner/ComputerServe.h"
+#include "Quorlith/Runner/ComputerServes.h"
 #include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/LivePoster.h"
 
@@ -37,16 +37,18 @@ std::optional<qint64> sequence(const QJsonObject& event) {
 
 }
 
-ComputerEventTail::ComputerEventTail(ComputerSessionFiles files, QString job, QString title, LivePoster* poster, QObject* parent)
-    : ComputerEventTail(std::move(files), std::move(job), std::move(title), StepSink(), parent) {
+ComputerEventTail::ComputerEventTail(ComputerAgent::Context context, ComputerSessionFiles files, QString job, QString title,
+                                     LivePoster* poster, QObject* parent)
+    : ComputerEventTail(std::move(context), std::move(files), std::move(job), std::move(title), StepSink(), parent) {
     QPointer<LivePoster> guarded(poster);
     post_ = [guarded](const CLIRun::Step& step) {
         if (LivePoster* live = guarded.data()) live->postStep(step);
     };
 }
 
-ComputerEventTail::ComputerEventTail(ComputerSessionFiles files, QString job, QString title, StepSink post, QObject* parent)
-    : QObject(parent), dir_(std::move(files.dir)), job_(std::move(job)), title_(std::move(title)), post_(std::move(post)) {
+ComputerEventTail::ComputerEventTail(ComputerAgent::Context context, ComputerSessionFiles files, QString job, QString title,
+                                     StepSink post, QObject* parent)
+    : QObject(parent), context_(std::move(context)), dir_(std::move(files.dir)), job_(std::move(job)), title_(std::move(title)), post_(std::move(post)) {
     timer_ = new ContinuousTimer(this);
     connect(timer_, &ContinuousTimer::timeout, this, &ComputerEventTail::poll);
 }
@@ -69,8 +71,8 @@ void ComputerEventTail::finish() {
     timer_->stop();
     readNewEvents();
     finished_ = true;
-    ControlWatch::shared().end(job_);
-    ComputerServe::end(dir_);
+    if (context_.watch) context_.watch->end(job_);
+    if (context_.serves) context_.serves->end(dir_);
     ComputerFiles::forgetAnswerKey(dir_);
     deleteLater();
 }
@@ -118,22 +120,23 @@ void ComputerEventTail::handle(const QJsonObject& event) {
         post_(made);
     };
 
-    ControlWatch& watch = ControlWatch::shared();
+    // The steps go out even when the watch is gone; only the indicator's cues need it.
+    ControlWatch* watch = context_.watch.data();
     if (kind == QLatin1String("start")) {
-        if (ok) watch.begin(job_, title_, ComputerSessionFiles{dir_});
+        if (ok && watch) watch->begin(job_, title_, ComputerSessionFiles{dir_});
     } else if (kind == QLatin1String("action") || kind == QLatin1String("refused")) {
         step(say, kind == QLatin1String("action") && ok ? QStringLiteral("done") : QStringLiteral("failed"));
-        watch.setLast(say);
+        if (watch) watch->setLast(say);
     } else if (kind == QLatin1String("ask")) {
         QString id;
         if (askValue.isString()) id = askValue.toString();
         else if (seq) id = QString::number(*seq);
         else id = QString::number(event.value(QStringLiteral("seq")).toDouble(), 'f', 0);
         step(QStringLiteral("Waiting for you: ") + say, QStringLiteral("running"));
-        watch.addAsk(id, say, job_);
+        if (watch) watch->addAsk(id, say, job_);
     } else if (kind == QLatin1String("answered")) {
-        watch.removeAsk(askValue.isString() ? askValue.toString() : QString());
+        if (watch) watch->removeAsk(askValue.isString() ? askValue.toString() : QString());
     } else if (kind == QLatin1String("stopped") || kind == QLatin1String("end")) {
-        watch.end(job_);
+        if (watch) watch->end(job_);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/RunnerRecords.h"
 
 #include <QByteArray>
@@ -12,19 +13,19 @@
 class ContinuousTimer;
 class LivePoster;
 class QJsonObject;
-struct ComputerSessionFiles;
 
 // Follows the "events.jsonl" of one job's computer folder while the job runs: every 0.4 s it reads what
 // was appended, turns actions and questions into the job's steps (numbered 2000 + the event's "seq") and
-// drives the on-screen indicator through the control watch. Lives on the GUI thread; each poll opens
+// drives the on-screen indicator through the runner's control watch. Lives on the GUI thread; each poll opens
 // the file, reads only the new bytes (at most 1 MB, the rest on the next poll) and closes it again.
 class ComputerEventTail final : public QObject {
     Q_OBJECT
 public:
     using StepSink = std::function<void(const CLIRun::Step&)>;
 
-    ComputerEventTail(ComputerSessionFiles files, QString job, QString title, LivePoster* poster, QObject* parent = nullptr);
-    ComputerEventTail(ComputerSessionFiles files, QString job, QString title, StepSink post, QObject* parent = nullptr);
+    ComputerEventTail(ComputerAgent::Context context, ComputerSessionFiles files, QString job, QString title, LivePoster* poster,
+                      QObject* parent = nullptr);
+    ComputerEventTail(ComputerAgent::Context context, ComputerSessionFiles files, QString job, QString title, StepSink post, QObject* parent = nullptr);
     ~ComputerEventTail() override;
 
     // Starts following.
@@ -43,6 +44,7 @@ public:
 private:
     void poll();
 
+    ComputerAgent::Context context_;
     QString dir_;
     QString job_;
     QString title_;

@@ -72,7 +72,7 @@ void showOnAllDesktops(QWidget* window) {
 // dragging its background moves it.
 class IndicatorPanel final : public QWidget {
 public:
-    IndicatorPanel()
+    explicit IndicatorPanel(ControlWatch& watch)
         : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TranslucentBackground);
@@ -80,13 +80,13 @@ public:
         setWindowTitle(QStringLiteral("quorlith"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new ComputerIndicatorView(ControlWatch::shared(), this));
+        layout->addWidget(new ComputerIndicatorView(watch, this));
         // Esc (and Ctrl+Esc) stop the job while the panel has the keyboard; the panel never takes it by
         // itself, so the button is the way in practice.
         for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_Escape)}) {
             auto* shortcut = new QShortcut(keys, this);
             shortcut->setContext(Qt::WindowShortcut);
-            QObject::connect(shortcut, &QShortcut::activated, this, [] { ControlWatch::shared().stop(); });
+            QObject::connect(shortcut, &QShortcut::activated, &watch, &ControlWatch::stop);
         }
     }
 
@@ -136,13 +136,16 @@ QString filled(const QColor& fill) {
 
 }
 
-ComputerIndicator& ComputerIndicator::shared() {
-    static ComputerIndicator indicator;
-    return indicator;
+ComputerIndicator::ComputerIndicator(ControlWatch& watch, QObject* parent) : QObject(parent), watch_(watch) {
+    connect(&watch, &ControlWatch::showWanted, this, &ComputerIndicator::show);
+    connect(&watch, &ControlWatch::attentionWanted, this, &ComputerIndicator::requestAttention);
+    connect(&watch, &ControlWatch::hideWanted, this, &ComputerIndicator::hide);
 }
 
+ComputerIndicator::~ComputerIndicator() { delete panel_.data(); }
+
 void ComputerIndicator::show() {
-    if (!panel_) panel_ = new IndicatorPanel;
+    if (!panel_) panel_ = new IndicatorPanel(watch_);
     panel_->adjustSize();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QSize size = panel_->sizeHint().expandedTo(QSize(panelWidth, 64));

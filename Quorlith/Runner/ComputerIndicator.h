@@ -11,10 +11,14 @@ class QVBoxLayout;
 // The small floating panel at the top of the screen while a bot controls this computer: a red dot,
 // "quorlith is controlling this Mac", the latest action (or the job's title), Stop, and a row with
 // Approve and Deny for each question that waits. It stays above other windows, on every desktop, and
-// never takes the keyboard focus from the program the owner works in.
-class ComputerIndicator final {
+// never takes the keyboard focus from the program the owner works in. It follows one control watch: shown
+// when a job begins or a question comes, hidden when the job ends. Owned beside its watch (one per
+// account session), and its panel goes with it.
+class ComputerIndicator final : public QObject {
+    Q_OBJECT
 public:
-    [[nodiscard]] static ComputerIndicator& shared();
+    explicit ComputerIndicator(ControlWatch& watch, QObject* parent = nullptr);
+    ~ComputerIndicator() override;
 
     // Makes the panel the first time; sizes it to its content and puts it back at the top centre of the
     // screen, 10 pixels below the top of the free area; shows it without activating it.
@@ -28,7 +32,7 @@ public:
     [[nodiscard]] int attentionRequests() const { return attentionRequests_; }
 
 private:
-    ComputerIndicator() = default;
+    ControlWatch& watch_;
     QPointer<QWidget> panel_;
     int attentionRequests_ = 0;
 };

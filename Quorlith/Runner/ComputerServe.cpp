@@ -4,7 +4,7 @@
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/Completion.h"
 #include "Quorlith/Runner/JobControl.h"
-#include "Quorlith/Runner/Shell.h"
+#include "Quorlith/Runner/LoginShell.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -20,26 +20,11 @@ namespace {
 
 Q_LOGGING_CATEGORY(serveLog, "quorlith.computer")
 
-QHash<QString, QPointer<ComputerServe>>& byFolder() {
-    static QHash<QString, QPointer<ComputerServe>> table;
-    return table;
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        done += wrote;
-    }
-    return true;
-}
 
 }
 
-ComputerServe::ComputerServe(std::shared_ptr<ProcessGroup> program, QString dir)
-    : QObject(QCoreApplication::instance()), program_(std::move(program)), dir_(std::move(dir)) {
+ComputerServe::ComputerServe(std::shared_ptr<ProcessGroup> program, QString dir, QObject* parent)
+    : QObject(parent), program_(std::move(program)), dir_(std::move(dir)) {
     out_ = new QSocketNotifier(program_->outputFd(), QSocketNotifier::Read, this);
     connect(out_, &QSocketNotifier::activated, this, [this] { drain(program_->outputFd(), true); });
     err_ = new QSocketNotifier(program_->errorFd(), QSocketNotifier::Read, this);
@@ -55,55 +40,9 @@ ComputerServe::ComputerServe(std::shared_ptr<ProcessGroup> program, QString dir)
     }
 }
 
-ComputerServe::~ComputerServe() {
-    if (byFolder().value(dir_) == this) byFolder().remove(dir_);
-}
-
-QCoro::Task<bool> ComputerServe::start(QString node, QString script, ComputerSessionFiles files, QString job, QString mode,
-                                       QByteArray key) {
-    end(files.dir);
-    if (key.isEmpty()) co_return false;
-    ProcessGroup::Launch launch;
-    launch.program = node;
-    launch.arguments = {script, QStringLiteral("computer-serve"), QStringLiteral("--dir"), files.dir, QStringLiteral("--job"), job,
-                      QStringLiteral("--mode"), mode, QStringLiteral("--approvals")};
-    launch.environment = Shell::environment({});
-    launch.withInput = true;
-    QString failure;
-    std::shared_ptr<ProcessGroup> program = ProcessGroup::start(launch, &failure);
-    if (!program) {
-        qCWarning(serveLog) << "computer tools did not start:" << failure;
-        co_return false;
-    }
-    // The key goes only down this pipe: never on a command line, into the environment or a file.
-    if (!writeAll(program->inputFd(), key.toHex() + '\n')) {
-        killProcessTree(program);
-        co_return false;
-    }
-    QPointer<ComputerServe> serve(new ComputerServe(program, files.dir));
-    byFolder().insert(files.dir, serve);
-
-    Completion<bool> ready;
-    QObject::connect(serve, &ComputerServe::listening, serve, [ready] { ready.complete(true); });
-    QObject::connect(serve, &ComputerServe::ended, serve, [ready] { ready.complete(false); });
-    QTimer::singleShot(10000, serve, [ready] { ready.complete(false); });
-    const bool listening = co_await ready;
-    if (!listening && serve) serve->close();
-    co_return listening && serve;
-}
-
-void ComputerServe::end(const QString& dir) {
-    const QPointer<ComputerServe> serve = byFolder().take(dir);
-    if (serve) serve->close();
-}
-
-bool ComputerServe::running(const QString& dir) {
-    const QPointer<ComputerServe> serve = byFolder().value(dir);
-    return serve && !serve->ended_;
-}
+ComputerServe::~ComputerServe() = default;
 
 void ComputerServe::close() {
-    if (byFolder().value(dir_) == this) byFolder().remove(dir_);
     if (ended_) return;
     closing_ = true;
     program_->closeInput();
@@ -111,6 +50,13 @@ void ComputerServe::close() {
     QTimer::singleShot(3000, this, [this] {
         if (!ended_) killProcessTree(program_);
     });
+}
+
+void ComputerServe::endNow() {
+    if (ended_) return;
+    closing_ = true;
+    program_->closeInput();
+    killProcessTree(program_);
 }
 
 void ComputerServe::drain(int fd, bool standardOutput) {
@@ -150,7 +96,6 @@ void ComputerServe::checkEnded() {
     }
     if (end_) end_->setEnabled(false);
     if (poll_) poll_->stop();
-    if (byFolder().value(dir_) == this) byFolder().remove(dir_);
     Q_EMIT ended();
     deleteLater();
 }

@@ -2,37 +2,21 @@
 
 #include "Quorlith/Runner/ComputerEventTail.h"
 #include "Quorlith/Runner/ComputerFiles.h"
-#include "Quorlith/Runner/ComputerServe.h"
+#include "Quorlith/Runner/ComputerServes.h"
 #include "Quorlith/Runner/EngineSearch.h"
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/ProviderCall.h"
-#include "Quorlith/Runner/Shell.h"
+#include "Quorlith/Runner/LoginShell.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QMutex>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-struct ScriptOverride {
-    QMutex lock;
-    std::optional<QString> path;
-};
-
-ScriptOverride& scriptOverride() {
-    static ScriptOverride value;
-    return value;
-}
-
-bool isExecutableFile(const QString& path) {
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
 
 // A line with its spaces and tabs (not other white space) cut from both ends.
 QString trimSpacesAndTabs(const QString& line) {
@@ -53,33 +37,10 @@ ComputerAgent::Prepared off(std::optional<QString> reason) {
 
 namespace ComputerAgent {
 
-std::optional<QString> scriptPath() {
-    {
-        ScriptOverride& set = scriptOverride();
-        QMutexLocker locker(&set.lock);
-        if (set.path) return QFileInfo(*set.path).isFile() ? set.path : std::nullopt;
-    }
-    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quorlith/computer/kov-agent.mjs");
-    if (QFileInfo(installed).isFile()) return QFileInfo(installed).canonicalFilePath();
-    // A build run from its tree: the source tree holds the build folder, or this file was compiled
-    // from it under its absolute name.
-    const QString inTree = QStringLiteral("/Quorlith/Resources/computer/kov-agent.mjs");
-    for (QDir folder(QCoreApplication::applicationDirPath());; ) {
-        if (QFileInfo(folder.path() + inTree).isFile()) return QFileInfo(folder.path() + inTree).canonicalFilePath();
-        if (!folder.cdUp()) break;
-    }
-    const QFileInfo compiled(QString::fromUtf8(__FILE__));
-    if (compiled.isAbsolute()) {
-        const QString source = compiled.absolutePath() + QStringLiteral("/../Resources/computer/kov-agent.mjs");
-        if (QFileInfo(source).isFile()) return QFileInfo(source).canonicalFilePath();
-    }
-    return std::nullopt;
-}
-
-void overrideScriptPath(std::optional<QString> path) {
-    ScriptOverride& set = scriptOverride();
-    QMutexLocker locker(&set.lock);
-    set.path = std::move(path);
+std::optional<QString> installedScriptPath() {
+    const QFileInfo installed(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quorlith/computer/kov-agent.mjs"));
+    if (!installed.isFile()) return std::nullopt;
+    return installed.canonicalFilePath();
 }
 
 QString nodeMissingSentence() {
@@ -120,10 +81,10 @@ QCoro::Task<std::optional<QString>> findNode() {
     const QStringList versionArguments(QStringLiteral("--version"));
     for (const QString& candidate : candidates) {
         if (!isExecutableFile(candidate)) continue;
-        Shell::Result result;
+        LoginShell::Result result;
         try {
-            result = co_await Shell::run(candidate, versionArguments, std::nullopt, std::nullopt, 10, {}, nullptr, nullptr);
-        } catch (const Shell::Failure&) {
+            result = co_await LoginShell::run(candidate, versionArguments, std::nullopt, std::nullopt, 10, {}, nullptr, nullptr);
+        } catch (const LoginShell::Failure&) {
             continue;
         }
         const std::optional<int> major = nodeMajor(result.standardOutput);
@@ -161,15 +122,15 @@ Prepared readLaunch(const QString& standardOutput) {
     return prepared;
 }
 
-QCoro::Task<Prepared> prepareWith(QString node, QString script, QString job, QString engine, QString folder, QString mode) {
+QCoro::Task<Prepared> prepareWith(Context context, QString node, QString script, QString job, QString engine, QString folder, QString mode) {
     const std::optional<ComputerSessionFiles> files = ComputerFiles::make(job);
     if (!files) co_return off(std::nullopt);
 
-    Shell::Result result;
+    LoginShell::Result result;
     try {
-        result = co_await Shell::run(node, launchArguments(script, engine, files->dir, folder, mode, job, node), std::nullopt,
+        result = co_await LoginShell::run(node, launchArguments(script, engine, files->dir, folder, mode, job, node), std::nullopt,
                                      std::nullopt, 20, {}, nullptr, nullptr);
-    } catch (const Shell::Failure&) {
+    } catch (const LoginShell::Failure&) {
         ComputerFiles::forgetAnswerKey(files->dir);
         co_return off(didNotStartSentence());
     }
@@ -184,7 +145,11 @@ QCoro::Task<Prepared> prepareWith(QString node, QString script, QString job, QSt
     }
     // The AI tool's tools act through this process, which alone (with the application) holds the key
     // that the owner's answers are signed with.
-    const bool serving = co_await ComputerServe::start(node, script, *files, job, mode, ComputerFiles::answerKey(files->dir));
+    if (!context.serves) {
+        ComputerFiles::forgetAnswerKey(files->dir);
+        co_return off(didNotStartSentence());
+    }
+    const bool serving = co_await context.serves->start(node, script, *files, job, mode, ComputerFiles::answerKey(files->dir));
     if (!serving) {
         ComputerFiles::forgetAnswerKey(files->dir);
         co_return off(didNotStartSentence());
@@ -245,7 +210,7 @@ std::optional<QString> lastPlainLine(const QString& standardOutput, const QStrin
     return std::nullopt;
 }
 
-JobResult readJobAnswer(const Shell::Result& result, const QString& model) {
+JobResult readJobAnswer(const LoginShell::Result& result, const QString& model) {
     std::optional<QJsonObject> record;
     for (const QString& line : result.standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
@@ -274,17 +239,17 @@ JobResult readJobAnswer(const Shell::Result& result, const QString& model) {
     return answer;
 }
 
-std::optional<RunError> runFailure(const Shell::Failure& failure, double limit) {
+std::optional<RunError> runFailure(const LoginShell::Failure& failure, double limit) {
     switch (failure.kind()) {
-    case Shell::Failure::Kind::timedOut: {
+    case LoginShell::Failure::Kind::timedOut: {
         const qint64 seconds = std::isfinite(limit) ? qint64(limit) : 0;
         return RunError(QStringLiteral("The job took longer than ") + QString::number(seconds / 60) +
                             QStringLiteral(" minutes, so this Mac stopped it."),
                         std::nullopt, QStringLiteral("timeout"), QString::number(seconds));
     }
-    case Shell::Failure::Kind::stopped:
+    case LoginShell::Failure::Kind::stopped:
         return RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
-    case Shell::Failure::Kind::notStarted:
+    case LoginShell::Failure::Kind::notStarted:
         break;
     }
     return std::nullopt;
@@ -299,7 +264,7 @@ CLIRun::Step noticeStep(const QString& text) {
     return step;
 }
 
-QCoro::Task<std::optional<JobResult>> runJobWith(QString node, QString script, ClaimedJob job, QString provider, QString model,
+QCoro::Task<std::optional<JobResult>> runJobWith(Context context, QString node, QString script, ClaimedJob job, QString provider, QString model,
                                                  QMap<QString, QString> values, QString mode, QString prompt,
                                                  std::shared_ptr<JobControl> control, StepSink post) {
     const std::optional<Endpoint> endpoint = providerEndpoint(provider, values);
@@ -317,14 +282,14 @@ QCoro::Task<std::optional<JobResult>> runJobWith(QString node, QString script, C
     const QByteArray document =
         jobDocument(job.id, provider, model, values, mode, prompt, files->dir, ComputerFiles::answerKey(files->dir), *endpoint);
 
-    auto* tail = new ComputerEventTail(*files, job.id, job.title, post);
+    auto* tail = new ComputerEventTail(context, *files, job.id, job.title, post);
     tail->start();
     const double limit = control ? control->limit() : 600;
     const QStringList arguments{script, QStringLiteral("computer-job")};
-    Shell::Result result;
+    LoginShell::Result result;
     try {
-        result = co_await Shell::run(node, arguments, QString::fromUtf8(document), std::nullopt, limit, {}, control, nullptr);
-    } catch (const Shell::Failure& failure) {
+        result = co_await LoginShell::run(node, arguments, QString::fromUtf8(document), std::nullopt, limit, {}, control, nullptr);
+    } catch (const LoginShell::Failure& failure) {
         tail->finish();
         if (std::optional<RunError> error = runFailure(failure, limit)) throw *error;
         throw;

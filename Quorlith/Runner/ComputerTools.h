@@ -15,7 +15,7 @@
 #include <optional>
 
 class JobControl;
-namespace Shell {
+namespace LoginShell {
 struct Result;
 class Failure;
 }
@@ -26,11 +26,11 @@ namespace ComputerAgent {
 
 using StepSink = std::function<void(const CLIRun::Step&)>;
 
-// The script: an installed copy ("share/quorlith/computer/kov-agent.mjs" beside the program's folder),
-// else, for a build run from its tree, the copy in the source tree; nothing when neither is there.
-[[nodiscard]] std::optional<QString> scriptPath();
-// Points scriptPath at another file (tests); nothing restores the search.
-void overrideScriptPath(std::optional<QString> path);
+// The script, in one place only: "share/quorlith/computer/kov-agent.mjs" beside the running program's
+// folder (the install puts it there, and the build puts it at the same place in the build tree).
+// Never looked for further up: a folder above the program's may be one another user made. Nothing
+// when it is not there.
+[[nodiscard]] std::optional<QString> installedScriptPath();
 
 // A Node.js 22 or newer: the tool folders, Volta, nvm's versions (in descending name order), the system
 // folder, then the login shell's answer; nothing when none passes.
@@ -51,7 +51,7 @@ QCoro::Task<std::optional<QString>> findNode();
 [[nodiscard]] Prepared readLaunch(const QString& standardOutput);
 
 // The preparation with a known Node.js and script.
-QCoro::Task<Prepared> prepareWith(QString node, QString script, QString job, QString engine, QString folder, QString mode);
+QCoro::Task<Prepared> prepareWith(Context context, QString node, QString script, QString job, QString engine, QString folder, QString mode);
 
 // Where a provider's key is used and the headers that go with it (never the key itself); nothing for
 // a provider the computer tools cannot call.
@@ -67,14 +67,14 @@ struct Endpoint {
                                      const QString& dir, const QByteArray& answerKey, const Endpoint& endpoint);
 
 // The job's result from an ended run; throws RunError when the run gave no result record.
-[[nodiscard]] JobResult readJobAnswer(const Shell::Result& result, const QString& model);
+[[nodiscard]] JobResult readJobAnswer(const LoginShell::Result& result, const QString& model);
 // The RunError of a run the process runner ended (timeout, stop); nothing for a failure to pass on.
-[[nodiscard]] std::optional<RunError> runFailure(const Shell::Failure& failure, double limit);
+[[nodiscard]] std::optional<RunError> runFailure(const LoginShell::Failure& failure, double limit);
 // The last plain line of standard error, else of standard output, cut to 400 characters.
 [[nodiscard]] std::optional<QString> lastPlainLine(const QString& standardOutput, const QString& standardError);
 
 // The job run with a known Node.js and script; steps go to `post`.
-QCoro::Task<std::optional<JobResult>> runJobWith(QString node, QString script, ClaimedJob job, QString provider, QString model,
+QCoro::Task<std::optional<JobResult>> runJobWith(Context context, QString node, QString script, ClaimedJob job, QString provider, QString model,
                                                  QMap<QString, QString> values, QString mode, QString prompt,
                                                  std::shared_ptr<JobControl> control, StepSink post);
 

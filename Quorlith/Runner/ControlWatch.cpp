@@ -2,20 +2,8 @@
 
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/ComputerFiles.h"
-#include "Quorlith/Runner/ComputerIndicator.h"
-#include "Quorlith/Runner/MacRunner.h"
 
-
-ControlWatch& ControlWatch::shared() {
-    static ControlWatch* watch = [] {
-        auto* made = new ControlWatch;
-        // The owner's Stop reaches the runner's job from the start; the application may install
-        // another way with setStopJob.
-        made->stopJob_ = [](const QString& job) { MacRunner::shared().stopIfCurrent(job); };
-        return made;
-    }();
-    return *watch;
-}
+ControlWatch::ControlWatch(QObject* parent) : QObject(parent) {}
 
 void ControlWatch::setStopJob(std::function<void(const QString&)> stopJob) { stopJob_ = std::move(stopJob); }
 
@@ -27,7 +15,7 @@ void ControlWatch::begin(const QString& job, const QString& title, const Compute
     asks_.clear();
     dir_ = files.dir;
     if (differs) Q_EMIT changed();
-    ComputerIndicator::shared().show();
+    Q_EMIT showWanted();
 }
 
 void ControlWatch::setLast(const QString& last) {
@@ -49,8 +37,8 @@ void ControlWatch::addAsk(const QString& id, const QString& say, const QString& 
     QList<Ask> asks = asks_;
     asks.append({id, say});
     setAsks(std::move(asks));
-    ComputerIndicator::shared().show();
-    ComputerIndicator::shared().requestAttention();
+    Q_EMIT showWanted();
+    Q_EMIT attentionWanted();
 }
 
 void ControlWatch::removeAsk(const QString& id) {
@@ -65,13 +53,14 @@ void ControlWatch::end(const QString& job) {
     asks_.clear();
     dir_.reset();
     Q_EMIT changed();
-    ComputerIndicator::shared().hide();
+    Q_EMIT hideWanted();
 }
 
 void ControlWatch::stop() {
     if (!job_) return;
     const QString job = *job_;
     if (dir_) (void)ComputerFiles::writePrivateFile(*dir_ + QStringLiteral("/STOP"), "stop\n");
+    Q_EMIT stopRequested(job);
     if (stopJob_) stopJob_(job);
     end(job);
 }
@@ -85,14 +74,4 @@ void ControlWatch::answer(const QString& id, bool approved) {
         (void)ComputerFiles::writePrivateFile(ComputerFiles::answerFile(ComputerSessionFiles{*dir_}, id),
                                               ComputerFiles::answerDocument(key, *job_, id, approved));
     removeAsk(id);
-}
-
-void ControlWatch::reset() {
-    job_.reset();
-    title_.clear();
-    last_.clear();
-    asks_.clear();
-    dir_.reset();
-    stopJob_ = nullptr;
-    Q_EMIT changed();
 }

@@ -11,8 +11,9 @@ struct ComputerSessionFiles;
 
 // What the on-screen indicator shows while the computer tools act for a job: the job, its title, the
 // latest action and the questions that wait for the owner; and the owner's answers and Stop, written
-// into the job's computer folder. One per application, on the GUI thread. Only one job is watched at a
-// time: a later begin takes the watch over.
+// into the job's computer folder. One per account session, on the GUI thread; the indicator follows its
+// signals and the runner takes its Stop. Only one job is watched at a time: a later begin takes the
+// watch over.
 class ControlWatch final : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +23,9 @@ public:
         friend bool operator==(const Ask&, const Ask&) = default;
     };
 
+    explicit ControlWatch(QObject* parent = nullptr);
+
+    // Going away: callers outside Runner.
     [[nodiscard]] static ControlWatch& shared();
 
     [[nodiscard]] const std::optional<QString>& job() const { return job_; }
@@ -30,7 +34,7 @@ public:
     [[nodiscard]] const QList<Ask>& asks() const { return asks_; }
     [[nodiscard]] std::optional<QString> folder() const { return dir_; }
 
-    // How the owner's Stop reaches the runner; the application installs it once at start.
+    // Going away: callers outside Runner (the runner follows stopRequested).
     void setStopJob(std::function<void(const QString&)> stopJob);
 
     // Shows the job: its title, no action yet, no questions; then the indicator.
@@ -44,19 +48,23 @@ public:
     // Ends the display of the job when it is the one watched: no job, questions or folder; the
     // indicator goes away (its title and last action stay).
     void end(const QString& job);
-    // The owner's Stop: "STOP" into the folder, then the runner's stop, then the end of the display.
+    // The owner's Stop: "STOP" into the folder, then stopRequested (the runner's stop), then the end of
+    // the display.
     void stop();
     // The owner's answer to a question: a signed answer file, and the question's row goes.
     void answer(const QString& id, bool approved);
 
-    // Puts the watch back as it was made (tests).
-    void reset();
-
 Q_SIGNALS:
     void changed();
+    // The indicator's cues: a job began or a question came (show), a question wants the owner
+    // (attention), the watched job ended (hide).
+    void showWanted();
+    void attentionWanted();
+    void hideWanted();
+    // The owner stopped the watched job.
+    void stopRequested(const QString& job);
 
 private:
-    ControlWatch() = default;
     void setAsks(QList<Ask> asks);
 
     std::optional<QString> job_;

@@ -1,6 +1,6 @@
 #include "Quorlith/Runner/EngineSearch.h"
 
-#include "Quorlith/Runner/Shell.h"
+#include "Quorlith/Runner/LoginShell.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,11 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool isExecutableFile(const QString& path) {
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
 
 // The user's login shell; `/bin/sh` when none is named or it is not there.
 QString loginShell() {
@@ -80,17 +75,17 @@ bool grokSignedIn(const QString& home, const QMap<QString, QString>& environment
 }
 
 QCoro::Task<std::optional<QString>> findExecutable(QString name) {
-    for (const QString& folder : Shell::toolSearchPath()) {
+    for (const QString& folder : LoginShell::toolSearchPath()) {
         const QString path = folder + QLatin1Char('/') + name;
         if (isExecutableFile(path)) co_return path;
     }
     // Tools that only the user's shell start-up files put on PATH. The name is one of this file's own
     // command names, never outside text.
-    Shell::Result result;
+    LoginShell::Result result;
     const QStringList arguments{QStringLiteral("-l"), QStringLiteral("-c"), QStringLiteral("command -v ") + name};
     try {
-        result = co_await Shell::run(loginShell(), arguments, std::nullopt, std::nullopt, 10, {}, nullptr, nullptr);
-    } catch (const Shell::Failure&) {
+        result = co_await LoginShell::run(loginShell(), arguments, std::nullopt, std::nullopt, 10, {}, nullptr, nullptr);
+    } catch (const LoginShell::Failure&) {
         co_return std::nullopt;
     }
     QStringList lines;
@@ -108,11 +103,11 @@ QCoro::Task<std::optional<bool>> signInState(QString engine, QString path) {
     if (engine == QLatin1String("claude-code")) {
         const QStringList arguments{QStringLiteral("auth"), QStringLiteral("status"), QStringLiteral("--json")};
         try {
-            const Shell::Result result = co_await Shell::run(path, arguments, std::nullopt, std::nullopt, 15, {}, nullptr, nullptr);
+            const LoginShell::Result result = co_await LoginShell::run(path, arguments, std::nullopt, std::nullopt, 15, {}, nullptr, nullptr);
             const QJsonDocument document = QJsonDocument::fromJson(result.standardOutput.toUtf8());
             const QJsonValue loggedIn = document.object().value(QStringLiteral("loggedIn"));
             if (document.isObject() && loggedIn.isBool()) co_return loggedIn.toBool();
-        } catch (const Shell::Failure&) {
+        } catch (const LoginShell::Failure&) {
         }
         co_return std::nullopt;
     }
@@ -120,9 +115,9 @@ QCoro::Task<std::optional<bool>> signInState(QString engine, QString path) {
         if (codexSignedIn(home, processEnvironment())) co_return true;
         const QStringList arguments{QStringLiteral("login"), QStringLiteral("status")};
         try {
-            const Shell::Result result = co_await Shell::run(path, arguments, std::nullopt, std::nullopt, 15, {}, nullptr, nullptr);
+            const LoginShell::Result result = co_await LoginShell::run(path, arguments, std::nullopt, std::nullopt, 15, {}, nullptr, nullptr);
             co_return result.status == 0;
-        } catch (const Shell::Failure&) {
+        } catch (const LoginShell::Failure&) {
         }
         co_return std::nullopt;
     }
@@ -145,4 +140,9 @@ QCoro::Task<QList<Engine>> findEngines() {
         found.append(Engine{engine, *path, signedIn});
     }
     co_return found;
+}
+
+bool isExecutableFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
 }

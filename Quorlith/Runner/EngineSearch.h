@@ -36,6 +36,8 @@ QCoro::Task<QList<Engine>> findEngines();
 // the default "auth.json"; no process is started.
 [[nodiscard]] bool codexSignedIn(const QString& home, const QMap<QString, QString>& environment);
 [[nodiscard]] bool grokSignedIn(const QString& home, const QMap<QString, QString>& environment);
+// Whether the path is a file this user may run (a link is followed).
+[[nodiscard]] bool isExecutableFile(const QString& path);
 // Whether the file's size can be read and is above 0.
 [[nodiscard]] bool fileHasContent(const QString& path);
 // This process's environment as a map.

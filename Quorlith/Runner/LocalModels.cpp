@@ -4,7 +4,7 @@
 #include "Quorlith/Runner/RunError.h"
 #include "Quorlith/Runner/RunnerHttp.h"
 #include "Quorlith/Runner/RunnerRecords.h"
-#include "Quorlith/Runner/Shell.h"
+#include "Quorlith/Runner/LoginShell.h"
 #include "Quorlith/Wire/Json.h"
 
 #include <QDir>
@@ -134,7 +134,7 @@ bool isInstalled(const QString& provider, const QStringList& toolFolders, const 
 QCoro::Task<Scan> scan(CancelToken cancel) {
     Scan result;
     const QString home = QDir::homePath();
-    const QStringList folders = Shell::toolSearchPath();
+    const QStringList folders = LoginShell::toolSearchPath();
 
     const std::optional<QJsonObject> tags =
         co_await fetchJSON(address(QStringLiteral("127.0.0.1"), ollamaPort.load(), QStringLiteral("/api/tags")), cancel);

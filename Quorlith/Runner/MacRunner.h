@@ -2,7 +2,10 @@
 
 #include "Quorlith/Runner/Cancellation.h"
 #include "Quorlith/Runner/Completion.h"
+#include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/EngineSearch.h"
+#include "Quorlith/Runner/ResultOutbox.h"
+#include "Quorlith/Runner/RunnerLink.h"
 #include "Quorlith/Runner/RunnerRecords.h"
 
 #include <QByteArray>
@@ -19,32 +22,32 @@
 #include <memory>
 #include <optional>
 
+class ComputerServes;
+class ControlWatch;
 class JobControl;
+class JobDispatch;
 class LivePoster;
+class Preferences;
 class RunnerClock;
 class SentOnce;
 
 // The one object that makes this computer one of the machines the bots work on. It keeps in touch with
 // the service's runner API with the machine token (a heartbeat every minute, a report of the local model
-// servers every five minutes), long-polls for one job at a time, settles how each job runs (an AI
-// command-line tool signed in here, a provider key the service hands out, or a local model server),
-// runs it under its time limit, stops it when the owner, the service or the limit says so, and reports
-// progress and the result. A finished job's result is never dropped: it waits on disk until the service
-// has it.
+// servers every five minutes), long-polls for one job at a time, has each job run (JobDispatch settles
+// how: an AI command-line tool signed in here, a provider key the service hands out, or a local model
+// server) under its time limit, stops it when the owner, the service or the limit says so, and reports
+// progress and the result. Every request goes through RunnerLink. A finished job's result is never
+// dropped: it waits on disk (ResultOutbox) until the service has it, bound to the machine, account and
+// business that made it.
 //
-// Lives on the GUI thread (concurrency policy: its three loops are tasks that interleave there; a job
-// runs inside the claim loop, so one at a time). `onPhase` is called synchronously, in order.
+// One per account session: it takes what it works with from its owner, and the owner awaits shutdown()
+// before it goes. Lives on the GUI thread (concurrency policy: its three loops are tasks that interleave
+// there; a job runs inside the claim loop, so one at a time). `onPhase` is called synchronously, in order.
 class MacRunner final : public QObject {
     Q_OBJECT
 public:
-    struct Config {
-        QUrl api;             // the service's base address
-        QString machine;      // the name under which the service registered this computer
-        QString token;        // the machine token
-        QStringList folders;  // the folders the owner granted to jobs
-        // Two configurations of one runner: the same service, machine and token (folders aside).
-        [[nodiscard]] bool sameRunner(const Config& other) const;
-    };
+    using Config = RunnerLink::Config;
+    using Answer = RunnerLink::Answer;
 
     struct Phase {
         enum class Kind { working, notConnected, connecting, online, paused, revoked };
@@ -54,21 +57,33 @@ public:
     };
     using PhaseHandler = std::function<void(const Phase&)>;
 
-    // The answer of a runner request: its status (0 when no HTTP answer came) and body.
-    struct Answer {
-        int status = 0;
-        std::optional<QByteArray> body;
+    // What a runner works with, all owned by its owner and outliving it.
+    struct Needs {
+        RunnerClock& clock;
+        Preferences& preferences;     // the mode cap and the in-flight mark
+        ControlWatch& watch;          // the owner's view of the computer tools, and the owner's Stop
+        std::optional<QString> computerScript;  // the computer tools' script; nothing: the tools are off
+        QString outboxFolder = ResultOutbox::defaultFolder();
     };
 
+    explicit MacRunner(Needs needs, QObject* parent = nullptr);
+    // Going away: callers outside Runner (they get the standard preferences and the shared watch).
     explicit MacRunner(RunnerClock& clock, QObject* parent = nullptr);
     explicit MacRunner(QObject* parent = nullptr);
     ~MacRunner() override;
 
-    // The process's single runner.
+    // Going away: callers outside Runner.
     [[nodiscard]] static MacRunner& shared();
 
     // Starts the runner, or, for the same runner while running, only takes the new configuration.
+    // Does nothing after shutdown().
     void start(Config config);
+    // The end of the runner (sign-out, account or business switch, quit): no new claim; a running job
+    // is stopped with its whole process tree and its result reported as not finished, waiting at most
+    // `seconds` for the report (a result the service did not take stays on disk, bound to this account).
+    // Then every loop ends and the runner does nothing more.
+    QCoro::Task<> shutdown(double seconds = 5);
+    [[nodiscard]] bool isShutDown() const { return shutDown_; }
     void setPaused(bool paused);
     void stop();
     void stopRevoked();
@@ -81,8 +96,8 @@ public:
     [[nodiscard]] std::optional<QString> current() const { return current_; }
     [[nodiscard]] std::optional<QString> currentID() const { return currentID_; }
     [[nodiscard]] std::shared_ptr<JobControl> control() const { return control_; }
-    [[nodiscard]] QList<Engine> engines() const { return engines_; }
-    [[nodiscard]] std::optional<qint64> enginesCheckedAt() const { return enginesCheckedAt_; }
+    [[nodiscard]] QList<Engine> engines() const;
+    [[nodiscard]] std::optional<qint64> enginesCheckedAt() const;
     [[nodiscard]] RunnerClock& clock() const { return clock_; }
 
     // --- Runner requests (never throw; status 0 when no HTTP answer came) ---
@@ -108,52 +123,42 @@ public:
     QCoro::Task<> runJob(ClaimedJob job, Config config, CancelToken cancel = {});
     QCoro::Task<JobResult> dispatchJob(ClaimedJob job, Config config, std::shared_ptr<JobControl> control, LivePoster* poster,
                                        CancelToken cancel);
-    QCoro::Task<JobResult> signIn(ClaimedJob job, Config config, QString engine, std::shared_ptr<JobControl> control);
-    QCoro::Task<JobResult> runWithTool(ClaimedJob job, Config config, std::shared_ptr<JobControl> control, LivePoster* poster,
-                                       Engine tool, QString engine, QString folder, bool quickChat,
-                                       std::optional<CLIArgs::Launch> launch);
-    QCoro::Task<JobResult> runWithKey(Answer keyAnswer, ClaimedJob job, std::shared_ptr<JobControl> control, LivePoster* poster,
-                                      bool quickChat, QString provider, QString model, CancelToken cancel);
 
-    // The working folder of a job that is not a quick chat: the first granted folder, else
-    // "quorlith-workspace" in the home folder (made when missing).
+    // The working folder of a job that is not a quick chat (see JobDispatch::workspaceFolder).
     [[nodiscard]] static QString workspaceFolder(const QStringList& folders);
     // A job's time limit in seconds: its timeoutMs, else 600 s; at least 5 s and at most a day.
     [[nodiscard]] static double timeLimit(const std::optional<qint64>& timeoutMs);
     // The heartbeat body for the engines found.
     [[nodiscard]] QJsonObject heartbeatBody(const Config& config) const;
 
-    // Where the result of a job the service has not taken yet waits (a private file).
-    [[nodiscard]] static QString unsentResultPath();
+    // Where the results of jobs the service has not taken yet wait.
+    [[nodiscard]] const ResultOutbox& outbox() const { return outbox_; }
+    [[nodiscard]] static ResultOutbox::Binding bindingOf(const Config& config);
+    // What the computer tools of this runner work with.
+    [[nodiscard]] ComputerAgent::Context computerContext() const;
 
 private:
     static QCoro::Task<> beatLoop(QPointer<MacRunner> self, CancelToken cancel);
     static QCoro::Task<> localReportLoop(QPointer<MacRunner> self, CancelToken cancel);
     static QCoro::Task<> claimLoop(QPointer<MacRunner> self, CancelToken cancel);
     static QCoro::Task<> renewLoop(QPointer<MacRunner> self, QString job, Config config, CancelToken cancel);
-    static QCoro::Task<> postLinkStep(QPointer<MacRunner> self, QString line, std::shared_ptr<SentOnce> once, Config config,
-                                      QString job);
-    static QCoro::Task<> sendPlanUsage(QPointer<MacRunner> self, QJsonObject body, Config config);
 
     enum class Delivery { taken, retry };
     QCoro::Task<Delivery> deliverResult(QString job, Config config, QJsonObject body, CancelToken cancel);
-    // A result the service has not taken yet, waiting on disk.
-    struct Unsent {
-        QString job;
-        QJsonObject body;
-    };
-    [[nodiscard]] static std::optional<Unsent> loadUnsent();
-    static void saveUnsent(const Unsent& unsent);
-    static void clearUnsent();
 
     void report(Phase::Kind kind, const QString& title = {});
     void cancelTasks();
     void shutDown(Phase::Kind kind);
-    [[nodiscard]] std::optional<Engine> engineFor(const QString& provider) const;
     void postJobAnswer(const QString& job, const Answer& answer);
     [[nodiscard]] double jitter() const;
 
     RunnerClock& clock_;
+    Preferences& preferences_;
+    ControlWatch& watch_;
+    std::optional<QString> computerScript_;
+    ComputerServes* serves_ = nullptr;  // a child: the tools' processes end with the runner
+    ResultOutbox outbox_;
+    bool shutDown_ = false;
     std::optional<Config> config_;
     CancelToken loop_;
     CancelToken beat_;
@@ -162,8 +167,7 @@ private:
     std::optional<QString> current_;
     std::optional<QString> currentID_;
     std::shared_ptr<JobControl> control_;
-    QList<Engine> engines_;
-    std::optional<qint64> enginesCheckedAt_;
+    JobDispatch* dispatch_ = nullptr;  // a child
     PhaseHandler onPhase_;
     // A job is running (it may belong to the claim loop of an earlier start, which a stop does not
     // end); the claim loops waiting for its end.

@@ -1,5 +1,6 @@
 #include "Quorlith/Service/Network.h"
 
+#include "Quorlith/Service/RequestPath.h"
 #include "Quorlith/Service/RequestScope.h"
 
 #include <QNetworkAccessManager>
@@ -14,18 +15,7 @@ QNetworkAccessManager& manager() {
     return *shared;
 }
 
-std::optional<QUrl> resolve(const QUrl& base, const QString& path) {
-    // "//host/x" and "\\host" are references to another host; any scheme ("https:") is absolute.
-    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("//")) || path.contains(QLatin1Char('\\')))
-        return std::nullopt;
-    const QUrl relative(path, QUrl::StrictMode);
-    if (!relative.isValid() || !relative.scheme().isEmpty() || !relative.host().isEmpty()) return std::nullopt;
-    const QUrl resolved = base.resolved(relative);
-    if (resolved.scheme() != base.scheme() || resolved.host() != base.host() ||
-        resolved.port(-1) != base.port(-1))
-        return std::nullopt;
-    return resolved;
-}
+std::optional<QUrl> resolve(const QUrl& base, const QString& path) { return RequestPath::resolve(base, path); }
 
 QNetworkRequest request(const QUrl& url) {
     QNetworkRequest made(url);

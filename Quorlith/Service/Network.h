@@ -17,8 +17,8 @@ namespace Network {
 // Going away: callers outside Service (the runner's own HTTP).
 [[nodiscard]] QNetworkAccessManager& manager();
 
-// Resolves a service path against the base. The path must start with exactly one "/" and the result
-// must keep the base's scheme, host and port; anything else gives nothing, and nothing may be sent.
+// Resolves a service path against the base through the one request-path guard (RequestPath::resolve):
+// anything it refuses gives nothing, and nothing may be sent.
 [[nodiscard]] std::optional<QUrl> resolve(const QUrl& base, const QString& path);
 
 // A request with the protocol's defaults for the service (same-origin redirects only).

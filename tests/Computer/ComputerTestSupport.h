@@ -2,6 +2,11 @@
 
 #include "tests/support/Await.h"
 
+#include "Quorlith/Runner/ComputerAgent.h"
+#include "Quorlith/Runner/ComputerIndicator.h"
+#include "Quorlith/Runner/ComputerServes.h"
+#include "Quorlith/Runner/ControlWatch.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
@@ -10,6 +15,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 // A task started now whose outcome the test reads later, while it spins the event loop in between.
@@ -56,3 +62,17 @@ inline int modeOf(const QString& path) {
 }
 
 inline QJsonObject jsonObject(const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); }
+
+// What an account session owns for the computer tools (the watch, its indicator, the tools' processes),
+// made fresh for each test so nothing of one test reaches the next.
+struct ComputerWorld {
+    ControlWatch watch;
+    ComputerIndicator indicator{watch};
+    ComputerServes serves;
+    std::optional<QString> script;
+
+    [[nodiscard]] ComputerAgent::Context context() { return {&watch, &serves, script}; }
+};
+
+// The computer tools' script of the source tree (the build copies it beside the program).
+inline QString sourceScript() { return QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Quorlith/Resources/computer/kov-agent.mjs"); }

@@ -3,12 +3,11 @@
 
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "Quorlith/Runner/ComputerFiles.h"
-#include "Quorlith/Runner/ComputerServe.h"
 #include "Quorlith/Runner/ComputerTools.h"
 #include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/ProviderCall.h"
-#include "Quorlith/Runner/Shell.h"
+#include "Quorlith/Runner/LoginShell.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -39,6 +38,8 @@ ClaimedJob claimed(const QString& id) {
 class ComputerAgentTest final : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<ComputerWorld> world_;
+
     QString node_;
     QString script_;
     QList<CLIRun::Step> steps_;
@@ -58,12 +59,11 @@ private Q_SLOTS:
         script_ = fakeRoot() + QStringLiteral("/kov-agent.mjs");
         writeFile(script_, "// stand-in");
         steps_.clear();
-        ControlWatch::shared().reset();
+        world_ = std::make_unique<ComputerWorld>();
         ProviderHosts::resetHosts();
         setKillGraceSeconds(0.2);
     }
     void cleanup() {
-        overrideScriptPath(std::nullopt);
         ProviderHosts::resetHosts();
         QDir(fakeRoot()).removeRecursively();
     }
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QFETCH(QString, output);
         QFETCH(QString, error);
         QFETCH(QString, model);
-        Shell::Result result;
+        LoginShell::Result result;
         result.standardOutput = out;
         result.standardError = err;
         result.status = status;
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, words);
         QFETCH(QString, reason);
-        Shell::Result result;
+        LoginShell::Result result;
         result.standardOutput = out;
         result.standardError = err;
         result.status = status;
@@ -191,13 +191,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("words");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("half an hour") << int(Shell::Failure::Kind::timedOut) << 1800.0
+        QTest::newRow("half an hour") << int(LoginShell::Failure::Kind::timedOut) << 1800.0
                                       << QStringLiteral("The job took longer than 30 minutes, so this Mac stopped it.")
                                       << QStringLiteral("timeout") << QStringLiteral("1800");
-        QTest::newRow("90 seconds") << int(Shell::Failure::Kind::timedOut) << 90.0
+        QTest::newRow("90 seconds") << int(LoginShell::Failure::Kind::timedOut) << 90.0
                                     << QStringLiteral("The job took longer than 1 minutes, so this Mac stopped it.")
                                     << QStringLiteral("timeout") << QStringLiteral("90");
-        QTest::newRow("stopped") << int(Shell::Failure::Kind::stopped) << 60.0 << QStringLiteral("Stopped on this Mac.")
+        QTest::newRow("stopped") << int(LoginShell::Failure::Kind::stopped) << 60.0 << QStringLiteral("Stopped on this Mac.")
                                  << QStringLiteral("stopped") << QString();
     }
     void stopsAndTimeLimits() {
@@ -206,12 +206,12 @@ private Q_SLOTS:
         QFETCH(QString, words);
         QFETCH(QString, reason);
         QFETCH(QString, detail);
-        const std::optional<RunError> error = runFailure(Shell::Failure(Shell::Failure::Kind(kind)), limit);
+        const std::optional<RunError> error = runFailure(LoginShell::Failure(LoginShell::Failure::Kind(kind)), limit);
         QVERIFY(error);
         QCOMPARE(error->words, words);
         QCOMPARE(error->reason.value_or(QString()), reason);
         QCOMPARE(error->detail.value_or(QString()), detail);
-        QVERIFY(!runFailure(Shell::Failure(Shell::Failure::Kind::notStarted, QStringLiteral("no such file")), 60));
+        QVERIFY(!runFailure(LoginShell::Failure(LoginShell::Failure::Kind::notStarted, QStringLiteral("no such file")), 60));
     }
 
     // --- Node.js ------------------------------------------------------------------------------------
@@ -262,26 +262,26 @@ private Q_SLOTS:
 
     void preparationHandsOverTheLaunchAndStartsTheTools() {
         fake(QStringLiteral("launch.out"), "note\n{\"computer\":true,\"args\":[\"--mcp-config\",\"{}\"],\"env\":{\"A\":\"1\"}}\nbye\n");
-        const auto first = await(prepareWith(node_, script_, QStringLiteral("job 5"), QStringLiteral("claude-code"),
+        const auto first = await(prepareWith(world_->context(), node_, script_, QStringLiteral("job 5"), QStringLiteral("claude-code"),
                                              QDir::homePath(), QStringLiteral("command")), 30000);
         QVERIFY(first.ok());
         QVERIFY(first.value->ready);
         QCOMPARE(first.value->launch->args.value_or(QStringList()), (QStringList{QStringLiteral("--mcp-config"), QStringLiteral("{}")}));
         const QString dir = first.value->files->dir;
         QCOMPARE(dir, *PrivateFolder::root() + QStringLiteral("/computer/job5"));
-        QVERIFY(ComputerServe::running(dir));
+        QVERIFY(world_->serves.running(dir));
         // The tools got the run's key on their standard input, and nowhere on their command line.
         QCOMPARE(readAll(fakeRoot() + QStringLiteral("/key")), ComputerFiles::answerKey(dir).toHex());
         QVERIFY(!readAll(fakeRoot() + QStringLiteral("/calls")).contains(ComputerFiles::answerKey(dir).toHex()));
 
         writeFile(dir + QStringLiteral("/STOP"), "stop\n");
-        const auto second = await(prepareWith(node_, script_, QStringLiteral("job 5"), QStringLiteral("claude-code"),
+        const auto second = await(prepareWith(world_->context(), node_, script_, QStringLiteral("job 5"), QStringLiteral("claude-code"),
                                               QDir::homePath(), QStringLiteral("command")), 30000);
         QVERIFY(second.ok() && second.value->ready);
         QVERIFY(!QFile::exists(dir + QStringLiteral("/STOP")));
 
-        ComputerServe::end(dir);
-        QVERIFY(waitUntil([&] { return !ComputerServe::running(dir); }, 5000));
+        world_->serves.end(dir);
+        QVERIFY(waitUntil([&] { return !world_->serves.running(dir); }, 5000));
     }
 
     void theToolsStayOff_data() {
@@ -300,21 +300,21 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         fake(QStringLiteral("launch.out"), output);
         fake(QStringLiteral("launch.status"), status);
-        const auto prepared = await(prepareWith(node_, script_, QStringLiteral("j"), QStringLiteral("codex-cli"), QDir::homePath(),
+        const auto prepared = await(prepareWith(world_->context(), node_, script_, QStringLiteral("j"), QStringLiteral("codex-cli"), QDir::homePath(),
                                                 QStringLiteral("command")), 30000);
         QVERIFY(prepared.ok());
         QVERIFY(!prepared.value->ready);
         QCOMPARE(prepared.value->reason.value_or(QString()), reason);
-        QVERIFY(!ComputerServe::running(*PrivateFolder::root() + QStringLiteral("/computer/j")));
+        QVERIFY(!world_->serves.running(*PrivateFolder::root() + QStringLiteral("/computer/j")));
     }
 
     void aMissingScriptIsToldAndTheFolderLeftAlone() {
-        overrideScriptPath(fakeRoot() + QStringLiteral("/nowhere.mjs"));
-        const auto prepared = await(prepare(QStringLiteral("j9"), QStringLiteral("claude-code"), QDir::homePath(), QStringLiteral("command")));
+        world_->script = std::nullopt;  // a copy without the script
+        const auto prepared = await(prepare(world_->context(), QStringLiteral("j9"), QStringLiteral("claude-code"), QDir::homePath(), QStringLiteral("command")));
         QVERIFY(prepared.ok());
         QCOMPARE(prepared.value->reason.value_or(QString()),
                  QStringLiteral("This copy of quorlith is missing its computer tools, so the job runs without them."));
-        const auto ran = await(runJob(claimed(QStringLiteral("j9")), QStringLiteral("anthropic"), QStringLiteral("m"), {},
+        const auto ran = await(runJob(world_->context(), claimed(QStringLiteral("j9")), QStringLiteral("anthropic"), QStringLiteral("m"), {},
                                       QStringLiteral("command"), QStringLiteral("p"), std::make_shared<JobControl>(60), nullptr));
         QVERIFY(ran.ok());
         QVERIFY(!*ran.value);
@@ -330,7 +330,7 @@ private Q_SLOTS:
         auto control = std::make_shared<JobControl>(60);
         const QMap<QString, QString> values{{QStringLiteral("token"), QStringLiteral("sk-secret")},
                                             {QStringLiteral("workspace"), QStringLiteral("wrkspc_abc123")}};
-        const auto ran = await(runJobWith(node_, script_, claimed(QStringLiteral("job-8")), QStringLiteral("anthropic"),
+        const auto ran = await(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-8")), QStringLiteral("anthropic"),
                                           QStringLiteral("claude-x"), values, QStringLiteral("command"), QStringLiteral("Tidy it"),
                                           control, sink()), 30000);
         QVERIFY2(ran.ok(), qPrintable(ran.errorText()));
@@ -363,15 +363,15 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return steps_.size() == 1; }, 5000));
         QCOMPARE(steps_.first().n, 2002);
         QCOMPARE(steps_.first().text, QStringLiteral("Clicked"));
-        QVERIFY(!ControlWatch::shared().job());
-        QCOMPARE(ControlWatch::shared().last(), QStringLiteral("Clicked"));
+        QVERIFY(!world_->watch.job());
+        QCOMPARE(world_->watch.last(), QStringLiteral("Clicked"));
         QVERIFY(ComputerFiles::answerKey(dir).isEmpty());
     }
 
     void aRefusalIsARunError() {
         fake(QStringLiteral("job.err"), "{\"debug\":1}\nThis computer has no screen for that.\n");
         fake(QStringLiteral("job.status"), "2");
-        const auto ran = await(runJobWith(node_, script_, claimed(QStringLiteral("job-9")), QStringLiteral("openai"),
+        const auto ran = await(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-9")), QStringLiteral("openai"),
                                           QStringLiteral("gpt"), {}, QStringLiteral("command"), QStringLiteral("p"),
                                           std::make_shared<JobControl>(60), sink()), 30000);
         const auto error = ran.errorAs<RunError>();
@@ -382,7 +382,7 @@ private Q_SLOTS:
 
     void theTimeLimitAndAStopEndTheRun() {
         fake(QStringLiteral("job.hang"), "1");
-        const auto timed = await(runJobWith(node_, script_, claimed(QStringLiteral("job-10")), QStringLiteral("openai"),
+        const auto timed = await(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-10")), QStringLiteral("openai"),
                                             QStringLiteral("gpt"), {}, QStringLiteral("command"), QStringLiteral("p"),
                                             std::make_shared<JobControl>(1), sink()), 30000);
         QVERIFY(timed.errorAs<RunError>());
@@ -390,7 +390,7 @@ private Q_SLOTS:
         QCOMPARE(timed.errorAs<RunError>()->detail.value_or(QString()), QStringLiteral("1"));
 
         auto control = std::make_shared<JobControl>(60);
-        auto stopped = begin(runJobWith(node_, script_, claimed(QStringLiteral("job-11")), QStringLiteral("openai"),
+        auto stopped = begin(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-11")), QStringLiteral("openai"),
                                         QStringLiteral("gpt"), {}, QStringLiteral("command"), QStringLiteral("p"), control, sink()));
         QVERIFY(waitUntil([&] { return control->pid() > 0; }, 10000));
         control->stop(JobControl::By::owner);
@@ -401,7 +401,7 @@ private Q_SLOTS:
     }
 
     void aProviderTheToolsCannotCallFallsBack() {
-        const auto ran = await(runJobWith(node_, script_, claimed(QStringLiteral("job-12")), QStringLiteral("gemini"),
+        const auto ran = await(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-12")), QStringLiteral("gemini"),
                                           QStringLiteral("g"), {}, QStringLiteral("command"), QStringLiteral("p"),
                                           std::make_shared<JobControl>(60), sink()), 30000);
         QVERIFY(ran.ok());

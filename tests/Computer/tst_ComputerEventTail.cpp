@@ -12,12 +12,14 @@
 class ComputerEventTailTest final : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<ComputerWorld> world_;
+
     QString dir_;
     QString events_;
     QList<CLIRun::Step> steps_;
 
     ComputerEventTail* makeTail(const QString& job = QStringLiteral("job-1")) {
-        return new ComputerEventTail(ComputerSessionFiles{dir_}, job, QStringLiteral("Send the report"),
+        return new ComputerEventTail(world_->context(), ComputerSessionFiles{dir_}, job, QStringLiteral("Send the report"),
                                      [this](const CLIRun::Step& step) { steps_.append(step); }, this);
     }
 
@@ -28,7 +30,7 @@ private Q_SLOTS:
         events_ = dir_ + QStringLiteral("/events.jsonl");
         QFile::remove(events_);
         steps_.clear();
-        ControlWatch::shared().reset();
+        world_ = std::make_unique<ComputerWorld>();
     }
 
     // Only complete lines count: the half written in one poll waits for its line feed.
@@ -53,7 +55,7 @@ private Q_SLOTS:
         QCOMPARE(steps_.at(1).n, 2004);
         QCOMPARE(steps_.at(1).status, QStringLiteral("failed"));
         QVERIFY(!steps_.at(1).tool);
-        QCOMPARE(ControlWatch::shared().last(), QStringLiteral("No"));
+        QCOMPARE(world_->watch.last(), QStringLiteral("No"));
     }
 
     void eventsByKind_data() {
@@ -80,7 +82,7 @@ private Q_SLOTS:
         QFETCH(int, n);
         QFETCH(QString, text);
         QFETCH(QString, status);
-        ControlWatch::shared().begin(QStringLiteral("job-1"), QStringLiteral("t"), ComputerSessionFiles{dir_});
+        world_->watch.begin(QStringLiteral("job-1"), QStringLiteral("t"), ComputerSessionFiles{dir_});
         ComputerEventTail* tail = makeTail();
         appendFile(events_, line + "\n{\"kind\":\"action\",\"seq\":1,\"say\":\"after\"}\n");
         tail->readNewEvents();
@@ -98,7 +100,7 @@ private Q_SLOTS:
 
     void theIndicatorFollowsTheJob() {
         ComputerEventTail* tail = makeTail();
-        ControlWatch& watch = ControlWatch::shared();
+        ControlWatch& watch = world_->watch;
         appendFile(events_, "{\"kind\":\"start\",\"seq\":1,\"ok\":false}\n");
         tail->readNewEvents();
         QVERIFY(!watch.job());
@@ -107,7 +109,7 @@ private Q_SLOTS:
         tail->readNewEvents();
         QCOMPARE(watch.job().value_or(QString()), QStringLiteral("job-1"));
         QCOMPARE(watch.title(), QStringLiteral("Send the report"));
-        QVERIFY(ComputerIndicator::shared().panel()->isVisible());
+        QVERIFY(world_->indicator.panel()->isVisible());
 
         appendFile(events_, "{\"kind\":\"ask\",\"seq\":3,\"say\":\"Send it?\"}\n{\"kind\":\"ask\",\"seq\":4,\"ask\":\"a-4\",\"say\":\"Pay?\"}\n"
                             "{\"kind\":\"ask\",\"seq\":5,\"ask\":\"\",\"say\":\"Blank?\"}\n");
@@ -124,7 +126,7 @@ private Q_SLOTS:
         tail->readNewEvents();
         QVERIFY(!watch.job());
         QVERIFY(watch.asks().isEmpty());
-        QVERIFY(!ComputerIndicator::shared().panel()->isVisible());
+        QVERIFY(!world_->indicator.panel()->isVisible());
     }
 
     // A file replaced by a shorter one gives nothing until it grows past what was read; reading goes on
@@ -155,12 +157,12 @@ private Q_SLOTS:
         tail->start();
         appendFile(events_, "{\"kind\":\"start\",\"seq\":1}\n{\"kind\":\"action\",\"seq\":2,\"say\":\"a\"}\n");
         QVERIFY(waitUntil([&] { return steps_.size() == 1; }, 3000));
-        QVERIFY(ControlWatch::shared().job());
+        QVERIFY(world_->watch.job());
         appendFile(events_, "{\"kind\":\"action\",\"seq\":3,\"say\":\"last words\"}\n");
         tail->finish();
         QCOMPARE(steps_.size(), 2);
         QCOMPARE(steps_.last().text, QStringLiteral("last words"));
-        QVERIFY(!ControlWatch::shared().job());
+        QVERIFY(!world_->watch.job());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(tail.isNull());
     }

@@ -4,7 +4,6 @@
 
 #include "Quorlith/Runner/ComputerEventTail.h"
 #include "Quorlith/Runner/ComputerFiles.h"
-#include "Quorlith/Runner/ComputerServe.h"
 #include "Quorlith/Runner/ComputerTools.h"
 #include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/JobControl.h"
@@ -62,6 +61,8 @@ ClaimedJob claimed(const QString& id) {
 class ComputerScriptTest final : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<ComputerWorld> world_;
+
     QString node_;
     QString script_;
     QString client_;
@@ -113,9 +114,8 @@ private Q_SLOTS:
         node_ = QStandardPaths::findExecutable(QStringLiteral("node"));
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (node_.isEmpty() || xvfb.isEmpty()) QSKIP("Node.js or Xvfb is not installed here; scripts/bootstrap installs both.");
-        const std::optional<QString> script = scriptPath();
-        QVERIFY(script);
-        script_ = *script;
+        script_ = sourceScript();
+        QVERIFY(QFileInfo(script_).isFile());
         client_ = QStringLiteral(QT_TESTCASE_SOURCEDIR "/Computer/mcp-client.mjs");
         QVERIFY(QFileInfo::exists(client_));
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool is missing: run scripts/bootstrap");
@@ -145,7 +145,7 @@ private Q_SLOTS:
 
     void init() {
         steps_.clear();
-        ControlWatch::shared().reset();
+        world_ = std::make_unique<ComputerWorld>();
         ProviderHosts::resetHosts();
     }
 
@@ -213,7 +213,7 @@ private Q_SLOTS:
     // An AI command-line tool gets the tools through MCP; they see the screen and click the window,
     // the owner sees each action, and after the owner's Stop they do nothing more.
     void anAIToolActsThroughTheMcpServer() {
-        const auto prepared = await(prepareWith(node_, script_, QStringLiteral("job-mcp"), QStringLiteral("claude-code"),
+        const auto prepared = await(prepareWith(world_->context(), node_, script_, QStringLiteral("job-mcp"), QStringLiteral("claude-code"),
                                                 QDir::homePath(), QStringLiteral("full_ops")), 30000);
         QVERIFY(prepared.ok());
         QVERIFY2(prepared.value->ready, qPrintable(prepared.value->reason.value_or(QString())));
@@ -223,9 +223,9 @@ private Q_SLOTS:
         QVERIFY(args.at(1).contains(QStringLiteral("computer-mcp")));
         QCOMPARE(args.mid(2), (QStringList{QStringLiteral("--allowed-tools"), QStringLiteral("mcp__quorlith-computer")}));
         const ComputerSessionFiles files = *prepared.value->files;
-        QVERIFY(ComputerServe::running(files.dir));
+        QVERIFY(world_->serves.running(files.dir));
 
-        auto* tail = new ComputerEventTail(files, QStringLiteral("job-mcp"), QStringLiteral("Tidy up"),
+        auto* tail = new ComputerEventTail(world_->context(), files, QStringLiteral("job-mcp"), QStringLiteral("Tidy up"),
                                            [this](const CLIRun::Step& step) { steps_.append(step); });
         tail->start();
         const int before = clicksAt("150,160");
@@ -245,11 +245,11 @@ private Q_SLOTS:
         QCOMPARE(steps_.at(0).tool.value_or(QString()), QStringLiteral("screenshot"));
         QCOMPARE(steps_.at(1).text, QStringLiteral("Clicked at 150, 160"));
         QCOMPARE(steps_.at(1).status, QStringLiteral("done"));
-        QCOMPARE(ControlWatch::shared().job().value_or(QString()), QStringLiteral("job-mcp"));
-        QCOMPARE(ControlWatch::shared().last(), QStringLiteral("Clicked at 150, 160"));
+        QCOMPARE(world_->watch.job().value_or(QString()), QStringLiteral("job-mcp"));
+        QCOMPARE(world_->watch.last(), QStringLiteral("Clicked at 150, 160"));
 
         // The owner's Stop: the tools refuse everything after it, even if "STOP" goes away again.
-        ControlWatch::shared().stop();
+        world_->watch.stop();
         QVERIFY(QFile::exists(files.dir + QStringLiteral("/STOP")));
         // The tools say when they have seen it; only then may the file go.
         QVERIFY(waitUntil([&] { return readAll(files.dir + QStringLiteral("/events.jsonl")).contains("\"kind\":\"stopped\""); },
@@ -265,22 +265,22 @@ private Q_SLOTS:
         QCOMPARE(presses(), pressesBefore);
 
         tail->finish();
-        QVERIFY(waitUntil([&] { return !ComputerServe::running(files.dir); }, 10000));
+        QVERIFY(waitUntil([&] { return !world_->serves.running(files.dir); }, 10000));
         QVERIFY(readAll(files.dir + QStringLiteral("/events.jsonl")).contains("\"kind\":\"stopped\""));
     }
 
     // What the owner allows holds: no screenshot while screen capture is off, and in a "command" job the
     // pointer and keys only after the owner said yes once, with a signed answer.
     void theToolsKeepToTheOwnersRules() {
-        const auto prepared = await(prepareWith(node_, script_, QStringLiteral("job-rules"), QStringLiteral("claude-code"),
+        const auto prepared = await(prepareWith(world_->context(), node_, script_, QStringLiteral("job-rules"), QStringLiteral("claude-code"),
                                                 QDir::homePath(), QStringLiteral("command")), 30000);
         QVERIFY(prepared.ok() && prepared.value->ready);
         const ComputerSessionFiles files = *prepared.value->files;
         writeFile(files.dir + QStringLiteral("/permissions.json"), "{\"screenRecording\":false,\"accessibility\":true}");
-        auto* tail = new ComputerEventTail(files, QStringLiteral("job-rules"), QStringLiteral("Rules"),
+        auto* tail = new ComputerEventTail(world_->context(), files, QStringLiteral("job-rules"), QStringLiteral("Rules"),
                                            [this](const CLIRun::Step& step) { steps_.append(step); });
         tail->start();
-        ControlWatch& watch = ControlWatch::shared();
+        ControlWatch& watch = world_->watch;
         QStringList asked;
         const int before = clicksAt("150,160");
         const QString click = QStringLiteral("{\"x\":150,\"y\":160}");
@@ -304,7 +304,7 @@ private Q_SLOTS:
         QCOMPARE(steps_.first().status, QStringLiteral("failed"));
         QCOMPARE(steps_.at(1).text, QStringLiteral("Waiting for you: May I use the mouse and keyboard on this computer for this job?"));
         tail->finish();
-        QVERIFY(waitUntil([&] { return !ComputerServe::running(files.dir); }, 10000));
+        QVERIFY(waitUntil([&] { return !world_->serves.running(files.dir); }, 10000));
     }
 
     // A provider-key job run inside the tools: the model's screenshot and click go through, its question
@@ -320,11 +320,11 @@ private Q_SLOTS:
                              finalWords(QStringLiteral("Clicked the window."))});
         const int before = clicksAt("150,160");
         auto control = std::make_shared<JobControl>(120);
-        auto run = begin(runJobWith(node_, script_, claimed(QStringLiteral("job-key")), QStringLiteral("anthropic"),
+        auto run = begin(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-key")), QStringLiteral("anthropic"),
                                     QStringLiteral("claude-test"), {{QStringLiteral("token"), QStringLiteral("sk-test-123456")}},
                                     QStringLiteral("full_ops"), QStringLiteral("Click the test window"), control,
                                     [this](const CLIRun::Step& step) { steps_.append(step); }));
-        ControlWatch& watch = ControlWatch::shared();
+        ControlWatch& watch = world_->watch;
         QVERIFY(waitUntil([&] { return !watch.asks().isEmpty() || run->finished; }, 30000));
         QVERIFY2(!run->finished, qPrintable(run->errorText()));
         const ControlWatch::Ask ask = watch.asks().first();
@@ -372,11 +372,11 @@ private Q_SLOTS:
                             {toolUse(QStringLiteral("t1"), QStringLiteral("ask_owner"), {{QStringLiteral("question"), QStringLiteral("Go on?")}}),
                              toolUse(QStringLiteral("t2"), QStringLiteral("click"), {{QStringLiteral("x"), 150}, {QStringLiteral("y"), 160}})});
         const int before = presses();
-        auto run = begin(runJobWith(node_, script_, claimed(QStringLiteral("job-stop")), QStringLiteral("anthropic"),
+        auto run = begin(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-stop")), QStringLiteral("anthropic"),
                                     QStringLiteral("claude-test"), {{QStringLiteral("token"), QStringLiteral("sk-test-123456")}},
                                     QStringLiteral("full_ops"), QStringLiteral("p"), std::make_shared<JobControl>(120),
                                     [this](const CLIRun::Step& step) { steps_.append(step); }));
-        ControlWatch& watch = ControlWatch::shared();
+        ControlWatch& watch = world_->watch;
         QVERIFY(waitUntil([&] { return !watch.asks().isEmpty() || run->finished; }, 30000));
         QVERIFY(!run->finished);
         const QString dir = *watch.folder();

@@ -16,35 +16,36 @@
 class ControlWatchTest final : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<ComputerWorld> world_;
+
     std::optional<ComputerSessionFiles> files_;
 
     ComputerIndicatorView* view() {
-        return ComputerIndicator::shared().panel()->findChild<ComputerIndicatorView*>(QStringLiteral("computer.indicator"));
+        return world_->indicator.panel()->findChild<ComputerIndicatorView*>(QStringLiteral("computer.indicator"));
     }
 
 private Q_SLOTS:
     void init() {
         qputenv("DISPLAY", ":99");
-        ControlWatch::shared().reset();
-        ComputerIndicator::shared().hide();
+        world_ = std::make_unique<ComputerWorld>();
         files_ = ComputerFiles::make(QStringLiteral("job-1"));
         QVERIFY(files_);
     }
 
     void askingTwiceShowsOneRowAndOtherJobsAreIgnored() {
-        ControlWatch& watch = ControlWatch::shared();
+        ControlWatch& watch = world_->watch;
         watch.begin(QStringLiteral("job-1"), QStringLiteral("Book a table"), *files_);
-        const int attention = ComputerIndicator::shared().attentionRequests();
+        const int attention = world_->indicator.attentionRequests();
         watch.addAsk(QStringLiteral("a1"), QStringLiteral("Book for 8?"), QStringLiteral("job-2"));
         QVERIFY(watch.asks().isEmpty());
-        QCOMPARE(ComputerIndicator::shared().attentionRequests(), attention);
+        QCOMPARE(world_->indicator.attentionRequests(), attention);
 
         QSignalSpy changed(&watch, &ControlWatch::changed);
         watch.addAsk(QStringLiteral("a1"), QStringLiteral("Book for 8?"), QStringLiteral("job-1"));
         watch.addAsk(QStringLiteral("a1"), QStringLiteral("Book for 8?"), QStringLiteral("job-1"));
         QCOMPARE(watch.asks().size(), 1);
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(ComputerIndicator::shared().attentionRequests(), attention + 1);
+        QCOMPARE(world_->indicator.attentionRequests(), attention + 1);
         QCOMPARE(view()->findChildren<QPushButton*>(QStringLiteral("computer.ask.approve")).size(), 1);
         watch.setLast(QStringLiteral("Book for 8?"));
         watch.setLast(QStringLiteral("Book for 8?"));
@@ -54,7 +55,7 @@ private Q_SLOTS:
     // Approve writes an answer the tools can check: {"approved": true, "mac": HMAC-SHA256 with the
     // run's key over the job, the question and the decision}; the row goes.
     void approveAndDenyWriteSignedAnswers() {
-        ControlWatch& watch = ControlWatch::shared();
+        ControlWatch& watch = world_->watch;
         watch.begin(QStringLiteral("job-1"), QStringLiteral("t"), *files_);
         watch.addAsk(QStringLiteral("ask/7"), QStringLiteral("Send?"), QStringLiteral("job-1"));
         watch.addAsk(QStringLiteral("ask-8"), QStringLiteral("Pay?"), QStringLiteral("job-1"));
@@ -81,7 +82,7 @@ private Q_SLOTS:
 
     // After the run's key is gone nothing is written, but the row still goes.
     void noAnswerWithoutTheRunsKey() {
-        ControlWatch& watch = ControlWatch::shared();
+        ControlWatch& watch = world_->watch;
         watch.begin(QStringLiteral("job-1"), QStringLiteral("t"), *files_);
         watch.addAsk(QStringLiteral("a"), QStringLiteral("?"), QStringLiteral("job-1"));
         ComputerFiles::forgetAnswerKey(files_->dir);
@@ -91,11 +92,11 @@ private Q_SLOTS:
     }
 
     void stopWritesTheFileThenStopsTheJobThenHides() {
-        ControlWatch& watch = ControlWatch::shared();
+        ControlWatch& watch = world_->watch;
         QStringList seen;
         watch.setStopJob([&](const QString& job) {
             seen << job << QString::fromLatin1(readAll(files_->dir + QStringLiteral("/STOP")))
-                 << (ComputerIndicator::shared().panel()->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"));
+                 << (world_->indicator.panel()->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"));
         });
         watch.stop();  // nothing watched: nothing happens
         QVERIFY(seen.isEmpty());
@@ -105,24 +106,24 @@ private Q_SLOTS:
         QCOMPARE(seen, (QStringList{QStringLiteral("job-1"), QStringLiteral("stop\n"), QStringLiteral("shown")}));
         QCOMPARE(modeOf(files_->dir + QStringLiteral("/STOP")), 0600);
         QVERIFY(!watch.job());
-        QVERIFY(!ComputerIndicator::shared().panel()->isVisible());
+        QVERIFY(!world_->indicator.panel()->isVisible());
     }
 
     void endingAnotherJobLeavesThePanel() {
-        ControlWatch& watch = ControlWatch::shared();
+        ControlWatch& watch = world_->watch;
         watch.begin(QStringLiteral("job-1"), QStringLiteral("t"), *files_);
         watch.end(QStringLiteral("job-2"));
-        QVERIFY(ComputerIndicator::shared().panel()->isVisible());
+        QVERIFY(world_->indicator.panel()->isVisible());
         QCOMPARE(watch.job().value_or(QString()), QStringLiteral("job-1"));
         watch.setLast(QStringLiteral("Clicked"));
         watch.end(QStringLiteral("job-1"));
-        QVERIFY(!ComputerIndicator::shared().panel()->isVisible());
+        QVERIFY(!world_->indicator.panel()->isVisible());
         QCOMPARE(watch.title(), QStringLiteral("t"));
         QCOMPARE(watch.last(), QStringLiteral("Clicked"));
     }
 
     void theSecondLineShowsTheTitleUntilAnActionComes() {
-        ControlWatch& watch = ControlWatch::shared();
+        ControlWatch& watch = world_->watch;
         watch.begin(QStringLiteral("job-1"), QStringLiteral("Book a table"), *files_);
         auto* line = view()->findChild<QLabel*>(QStringLiteral("computer.last"));
         QCOMPARE(line->toolTip(), QStringLiteral("Book a table"));
@@ -133,9 +134,9 @@ private Q_SLOTS:
 
     // The panel never takes the focus and goes back to the top centre, resized, whenever it shows again.
     void thePanelStaysOutOfTheWayAndComesBackToTheTopCentre() {
-        ControlWatch& watch = ControlWatch::shared();
+        ControlWatch& watch = world_->watch;
         watch.begin(QStringLiteral("job-1"), QStringLiteral("t"), *files_);
-        QWidget* panel = ComputerIndicator::shared().panel();
+        QWidget* panel = world_->indicator.panel();
         const Qt::WindowFlags flags = panel->windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(flags.testFlag(Qt::WindowDoesNotAcceptFocus));

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Runner/Completion.h"
+#include "Quorlith/Runner/ControlWatch.h"
+#include "Quorlith/Runner/MacRunner.h"
+#include "Quorlith/Service/Network.h"
 #include "Quorlith/Runner/RunnerClock.h"
 
 #include <QDir>
@@ -8,12 +12,17 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCoreApplication>
 #include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QString>
 #include <QThread>
 
 #include <atomic>
 #include <csignal>
+#include <memory>
+#include <optional>
 #include <vector>
 
 // A clock the test moves by hand: sleeps end only when advance() passes their end (or their
@@ -82,6 +91,15 @@ private:
 
 namespace RunnerTest {
 
+// Whether everything queued has run and no request is under way: the point after which a post that
+// was wrongly started would already be in the service's log. Used in place of a fixed wait where a
+// test shows that something does NOT go out.
+inline bool settled() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return Network::manager().findChildren<QNetworkReply*>().isEmpty();
+}
+
 // Writes an executable script (a stand-in AI command-line tool) and returns its path.
 inline QString writeScript(const QString& path, const QString& body) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -143,3 +161,26 @@ inline QString stubbornTreeScript() {
 inline QJsonObject jsonOf(const QByteArray& body) { return QJsonDocument::fromJson(body).object(); }
 
 }
+
+// What a runner's owner hands it, made fresh under each test's home: its own preferences file, control
+// watch and result folder. Make it after the test's home is set.
+struct RunnerWorld {
+    RunnerClock& clock;
+    Preferences preferences{QDir::homePath() + QStringLiteral("/runner-test-prefs.ini")};
+    ControlWatch watch;
+    QString outboxFolder = QDir::homePath() + QStringLiteral("/runner-outbox");
+
+    explicit RunnerWorld(RunnerClock& time) : clock(time) {}
+
+    // Without the computer tools, or with the given script for them.
+    [[nodiscard]] std::unique_ptr<MacRunner> makeRunner() {
+        return std::make_unique<MacRunner>(MacRunner::Needs{clock, preferences, watch, std::nullopt, outboxFolder});
+    }
+    [[nodiscard]] std::unique_ptr<MacRunner> makeRunner(const QString& script) {
+        return std::make_unique<MacRunner>(MacRunner::Needs{clock, preferences, watch, script, outboxFolder});
+    }
+    // Where a result made under the configuration waits while the service has not taken it.
+    [[nodiscard]] QString unsentPath(const MacRunner::Config& config) const {
+        return ResultOutbox(outboxFolder).pathFor(MacRunner::bindingOf(config));
+    }
+};

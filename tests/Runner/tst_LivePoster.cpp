@@ -22,6 +22,7 @@ class TestLivePoster : public QObject {
 private:
     std::unique_ptr<FakeService> service;
     std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<RunnerWorld> world;
     std::unique_ptr<MacRunner> runner;
     std::unique_ptr<LivePoster> poster;
 
@@ -44,7 +45,8 @@ private Q_SLOTS:
         service = std::make_unique<FakeService>();
         service->on("POST", jobPath, FakeService::Response::json(R"({"ok":true})"));
         clock = std::make_unique<ManualClock>();
-        runner = std::make_unique<MacRunner>(*clock);
+        world = std::make_unique<RunnerWorld>(*clock);
+        runner = world->makeRunner();
         const MacRunner::Config config{service->base(), QStringLiteral("Studio"), QStringLiteral("t"), {}};
         ManualClock* time = clock.get();
         poster = std::make_unique<LivePoster>(runner.get(), QStringLiteral("job-1"), config,
@@ -67,7 +69,7 @@ private Q_SLOTS:
         poster->partial(QStringLiteral("abc"));
         QVERIFY(waitUntil([&] { return partials().size() == 1; }));
         clock->advance(99);
-        QTest::qWait(50);
+        QVERIFY(waitUntil(RunnerTest::settled));
         QCOMPARE(partials(), QStringList{"a"});
         clock->advance(1);
         QVERIFY(waitUntil([&] { return partials().size() == 2; }));
@@ -88,8 +90,9 @@ private Q_SLOTS:
         auto keepAlive = std::make_shared<Cancellation>();
         poster->watch(keepAlive);
         for (int i = 0; i < 5; ++i) {
+            const qsizetype asked = clock->requested().size();
             clock->advance(10000);
-            QTest::qWait(20);
+            QVERIFY(waitUntil([&] { return clock->requested().size() > asked && RunnerTest::settled(); }));
         }
         poster->postLine(QStringLiteral("still here"));
         QVERIFY(waitUntil([&] { return posts("step").size() == 1; }));
@@ -102,8 +105,9 @@ private Q_SLOTS:
         auto keepAlive = std::make_shared<Cancellation>();
         poster->watch(keepAlive);
         for (int i = 0; i < 3; ++i) {  // 30 s of silence is not yet "more than 30"
+            const qsizetype asked = clock->requested().size();
             clock->advance(10000);
-            QTest::qWait(20);
+            QVERIFY(waitUntil([&] { return clock->requested().size() > asked && RunnerTest::settled(); }));
         }
         QVERIFY(posts("step").isEmpty());
         clock->advance(10000);
@@ -113,8 +117,9 @@ private Q_SLOTS:
         // Talk within 30 s keeps it quiet.
         for (int i = 0; i < 6; ++i) {
             poster->postLine(QStringLiteral("working %1").arg(i));
+            const qsizetype asked = clock->requested().size();
             clock->advance(10000);
-            QTest::qWait(20);
+            QVERIFY(waitUntil([&] { return clock->requested().size() > asked && RunnerTest::settled(); }));
         }
         QVERIFY(waitUntil([&] { return posts("step").size() == 7; }));
         QCOMPARE(posts("step").last().value("step").toString(), QStringLiteral("working 5"));

@@ -38,6 +38,7 @@ class TestMacRunner : public QObject {
 private:
     std::unique_ptr<FakeService> service;
     std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<RunnerWorld> world;
     std::unique_ptr<MacRunner> runner;
     QList<MacRunner::Phase> phases;
 
@@ -60,7 +61,8 @@ private Q_SLOTS:
         service->on("POST", localModels, FakeService::Response::json(R"({"ok":true})"));
         service->on("POST", claim, FakeService::Response::json(R"({"jobs":[]})"));
         clock = std::make_unique<ManualClock>();
-        runner = std::make_unique<MacRunner>(*clock);
+        world = std::make_unique<RunnerWorld>(*clock);
+        runner = world->makeRunner();
         phases.clear();
         runner->setOnPhase([this](const MacRunner::Phase& phase) { phases << phase; });
     }
@@ -94,14 +96,14 @@ private Q_SLOTS:
         // The next heartbeat comes a minute after the first one ended.
         const int beats = service->count("POST", heartbeat);
         clock->advance(59000);
-        QTest::qWait(50);
+        QVERIFY(waitUntil(RunnerTest::settled));
         QCOMPARE(service->count("POST", heartbeat), beats);
         clock->advance(1000);
         QVERIFY(waitUntil([&] { return service->count("POST", heartbeat) == beats + 1; }));
 
         // The local-models report comes every five minutes, whatever the heartbeat does.
         clock->advance(239000);
-        QTest::qWait(50);
+        QVERIFY(waitUntil(RunnerTest::settled));
         QCOMPARE(service->count("POST", localModels), 1);
         clock->advance(1000);
         QVERIFY(waitUntil([&] { return service->count("POST", localModels) == 2; }));
@@ -148,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(!runner->config());
         const int claims = service->count("POST", claim);
         clock->advance(120000);
-        QTest::qWait(100);
+        QVERIFY(waitUntil(RunnerTest::settled));
         QCOMPARE(service->count("POST", claim), claims);
         QCOMPARE(service->count("POST", heartbeat), 1);
     }

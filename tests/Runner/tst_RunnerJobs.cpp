@@ -67,6 +67,7 @@ class TestRunnerJobs : public QObject {
 private:
     std::unique_ptr<FakeService> service;
     std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<RunnerWorld> world;
     std::unique_ptr<MacRunner> runner;
     QList<MacRunner::Phase> phases;
 
@@ -122,7 +123,8 @@ private Q_SLOTS:
         service->on("POST", claimPath, FakeService::Response::json(R"({"jobs":[]})"));
         service->on("POST", jobPath, FakeService::Response::json(R"({"ok":true})"));
         clock = std::make_unique<ManualClock>();
-        runner = std::make_unique<MacRunner>(*clock);
+        world = std::make_unique<RunnerWorld>(*clock);
+        runner = world->makeRunner();
         phases.clear();
         runner->setOnPhase([this](const MacRunner::Phase& phase) { phases << phase; });
     }
@@ -189,9 +191,9 @@ private Q_SLOTS:
         QVERIFY(!partials().isEmpty());
         QVERIFY(QStringList({"Hel", "Hello"}).contains(partials().first()));
         clock->advance(300);
-        QTest::qWait(100);
+        QVERIFY(waitUntil(RunnerTest::settled));
         QVERIFY(jobPosts().last().contains("ok"));
-        QVERIFY(!Preferences::standard().contains(QStringLiteral("ql.mac.inflight-job")));
+        QVERIFY(!world->preferences.contains(QStringLiteral("ql.mac.inflight-job")));
     }
 
     void ownerStopEndsTheWholeTreeAndIsReported() {
@@ -214,6 +216,71 @@ private Q_SLOTS:
             QVERIFY2(waitUntil([&] { return !processRuns(pidIn(QString::fromLatin1(name))); }, 5000), name);
     }
 
+    // The end of the runner with its account session: the running job's whole tree ends, the job is
+    // reported as stopped (not finished), and after it the runner sends and claims nothing more, whatever
+    // it is asked.
+    void shutdownStopsTheJobReportsItAndEndsTheRunner() {
+        writeTool(QStringLiteral("claude"),
+                  QStringLiteral("if [ \"$1\" = auth ]; then echo '{\"loggedIn\":true}'; exit 0; fi\n") + RunnerTest::stubbornTreeScript());
+        QJsonObject job = baseJob(QStringLiteral("cli:claude-code"));
+        job.insert("toolset", "none");
+        serveJobOnce(job);
+        runner->start(config());
+        QVERIFY(waitUntil([&] { return pidIn(QStringLiteral("escaped.pid")) > 0 && pidIn(QStringLiteral("child.pid")) > 0; }, 20000));
+
+        QVERIFY(await(runner->shutdown(10), 20000).ok());
+        const std::optional<QJsonObject> finished = result();
+        QVERIFY(finished);
+        QCOMPARE(finished->value("ok").toBool(true), false);
+        QCOMPARE(finished->value("reason").toString(), QStringLiteral("stopped"));
+        for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"})
+            QVERIFY2(waitUntil([&] { return !processRuns(pidIn(QString::fromLatin1(name))); }, 5000), name);
+        QVERIFY(runner->isShutDown());
+        QCOMPARE(phases.last().kind, MacRunner::Phase::Kind::notConnected);
+
+        const qsizetype sent = service->requests().size();
+        runner->start(config());
+        clock->advance(600000);
+        QCoreApplication::processEvents();
+        QCOMPARE(service->requests().size(), sent);
+    }
+
+    // A result the service has not taken is bound to the machine, account and business that made it:
+    // another account or business on this computer never sends it; its own sends it when it is back.
+    void aWaitingResultIsSentOnlyUnderItsOwnAccount() {
+        MacRunner::Config first = config();
+        first.account = QStringLiteral("account-a");
+        first.business = QStringLiteral("business-1");
+        service->on("POST", jobPath, FakeService::Response::json(R"({"error":"down"})", 503));
+        serveJobOnce(baseJob(QStringLiteral("tool:x")));
+        runner->start(first);
+        QVERIFY(waitUntil([&] { return service->count("POST", jobPath) == 1; }));
+        QVERIFY(QFile::exists(world->unsentPath(first)));
+        runner->stop();
+        runner.reset();
+
+        service->on("POST", jobPath, FakeService::Response::json(R"({"ok":true})"));
+        for (const auto& [account, business] : {std::pair{"account-b", "business-1"}, std::pair{"account-a", "business-2"}}) {
+            MacRunner::Config other = first;
+            other.account = QString::fromLatin1(account);
+            other.business = QString::fromLatin1(business);
+            const qsizetype claims = service->count("POST", claimPath);
+            runner = world->makeRunner();
+            runner->start(other);
+            // It claims new work at once: nothing of the first account's stands in its way or goes out.
+            QVERIFY(waitUntil([&] { return service->count("POST", claimPath) > claims; }));
+            QCOMPARE(service->count("POST", jobPath), 1);
+            runner->stop();
+            runner.reset();
+        }
+        QVERIFY(QFile::exists(world->unsentPath(first)));
+
+        runner = world->makeRunner();
+        runner->start(first);
+        QVERIFY(waitUntil([&] { return service->count("POST", jobPath) == 2; }));
+        QVERIFY(waitUntil([&] { return !QFile::exists(world->unsentPath(first)); }));
+    }
+
     // A stop of the runner does not end its job; a start while it still runs claims nothing new until it
     // has ended, so two jobs never run at once.
     void restartWhileAJobRunsClaimsAfterIt() {
@@ -228,7 +295,7 @@ private Q_SLOTS:
         other.token = QStringLiteral("qlm_new");
         runner->start(other);
         QVERIFY(waitUntil([&] { return service->count("POST", QStringLiteral("/api/home-base/heartbeat")) >= 2; }));
-        QTest::qWait(200);
+        QVERIFY(waitUntil(RunnerTest::settled));
         QCOMPARE(service->count("POST", claimPath), 1);
         runner->stopIfCurrent(QStringLiteral("job-1"));
         QVERIFY(waitUntil([&] { return result().has_value(); }, 20000));
@@ -264,7 +331,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return !runner->currentID(); }, 20000));
         QVERIFY(!result());
         QCOMPARE(phases.last().kind, MacRunner::Phase::Kind::online);
-        QVERIFY(!Preferences::standard().contains(QStringLiteral("ql.mac.inflight-job")));
+        QVERIFY(!world->preferences.contains(QStringLiteral("ql.mac.inflight-job")));
         for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"})
             QVERIFY2(waitUntil([&] { return !processRuns(pidIn(QString::fromLatin1(name))); }, 5000), name);
     }
@@ -311,8 +378,8 @@ private Q_SLOTS:
         });
         runDirect(baseJob(QStringLiteral("tool:x")));
         QVERIFY(result());
-        QCOMPARE(QFile::exists(MacRunner::unsentResultPath()), kept);
-        QCOMPARE(Preferences::standard().contains(QStringLiteral("ql.mac.inflight-job")), kept);
+        QCOMPARE(QFile::exists(world->unsentPath(config())), kept);
+        QCOMPARE(world->preferences.contains(QStringLiteral("ql.mac.inflight-job")), kept);
     }
 
     // Ids from the service reach the runner API as one path segment each, whatever they hold.
@@ -332,16 +399,16 @@ private Q_SLOTS:
         QStringList paths;
         for (const FakeService::Request& request : service->requests()) paths << request.path;
         QCOMPARE(paths, QStringList{path});
-        QVERIFY(!QFile::exists(MacRunner::unsentResultPath()));
+        QVERIFY(!QFile::exists(world->unsentPath(config())));
     }
 
     void pickedUpAfterARestart() {
-        Preferences::standard().setString(QStringLiteral("ql.mac.inflight-job"), QStringLiteral("job-1"));
+        world->preferences.setString(QStringLiteral("ql.mac.inflight-job"), QStringLiteral("job-1"));
         runDirect(baseJob(QStringLiteral("tool:x")));
         QCOMPARE(lines().first(), QStringLiteral("Picked up where I left off."));
         QCOMPARE(result()->value("error").toString(),
                  QStringLiteral("This job did not say which AI to use. Pick one in quorlith and send it again."));
-        QVERIFY(!Preferences::standard().contains(QStringLiteral("ql.mac.inflight-job")));
+        QVERIFY(!world->preferences.contains(QStringLiteral("ql.mac.inflight-job")));
     }
 
     // A result the service does not take is kept on disk and sent again with growing waits, before any
@@ -352,11 +419,11 @@ private Q_SLOTS:
         runner->start(config());
         QVERIFY(waitUntil([&] { return service->count("POST", jobPath) == 1; }));
         QVERIFY(waitUntil([&] { return clock->requested().contains(2.0); }));
-        QCOMPARE(Preferences::standard().string(QStringLiteral("ql.mac.inflight-job")), QStringLiteral("job-1"));
-        QVERIFY(QFile::exists(MacRunner::unsentResultPath()));
+        QCOMPARE(world->preferences.string(QStringLiteral("ql.mac.inflight-job")), QStringLiteral("job-1"));
+        QVERIFY(QFile::exists(world->unsentPath(config())));
         const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
                                           QFile::WriteOther | QFile::ExeOther;
-        QCOMPARE(QFile::permissions(MacRunner::unsentResultPath()) & others, QFile::Permissions());
+        QCOMPARE(QFile::permissions(world->unsentPath(config())) & others, QFile::Permissions());
         const int claims = service->count("POST", claimPath);
         clock->advance(2000);
         QVERIFY(waitUntil([&] { return service->count("POST", jobPath) == 2; }));
@@ -367,14 +434,14 @@ private Q_SLOTS:
 
         // After a restart the next runner sends it first; 409 is final.
         service->on("POST", jobPath, FakeService::Response::json(R"({"error":"already in"})", 409));
-        runner = std::make_unique<MacRunner>(*clock);
+        runner = world->makeRunner();
         runner->start(config());
         QVERIFY(waitUntil([&] { return service->count("POST", jobPath) == 3; }));
         const QJsonObject resent = jsonOf(service->requests("POST", jobPath).last().body);
         QCOMPARE(resent.value("error").toString(), QStringLiteral("This job did not say which AI to use. Pick one in quorlith and send it again."));
-        QVERIFY(waitUntil([&] { return !QFile::exists(MacRunner::unsentResultPath()); }));
+        QVERIFY(waitUntil([&] { return !QFile::exists(world->unsentPath(config())); }));
         QVERIFY(waitUntil([&] { return service->count("POST", claimPath) > claims; }));
-        QVERIFY(!Preferences::standard().contains(QStringLiteral("ql.mac.inflight-job")));
+        QVERIFY(!world->preferences.contains(QStringLiteral("ql.mac.inflight-job")));
     }
 
     void refusals_data() {
@@ -412,7 +479,7 @@ private Q_SLOTS:
 
     // This computer's highest mode lowers the job, with a note, and the tool gets this computer's flags.
     void highestModeLowersTheJob() {
-        Preferences::standard().setString(QStringLiteral("ql.mac.modeCap"), QStringLiteral("recon"));
+        world->preferences.setString(QStringLiteral("ql.mac.modeCap"), QStringLiteral("recon"));
         writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\n"
                                                           "echo \"$@\" > \"$HOME/codex.args\"\ncat > /dev/null\necho done\n"));
         QJsonObject job = baseJob(QStringLiteral("cli:codex-cli"));
@@ -458,7 +525,7 @@ private Q_SLOTS:
         runner->postPlanUsage("not json", config());
         runner->postPlanUsage(R"({"provider":"claude-code","plan":{"limits":[]}})", config());
         QVERIFY(waitUntil([&] { return service->count("POST", QStringLiteral("/api/home-base/usage")) == 1; }));
-        QTest::qWait(100);  // room for a wrong post, which must not come
+        QVERIFY(waitUntil(RunnerTest::settled));  // a wrong post would be in the log by now
         const QList<FakeService::Request> posted = service->requests("POST", QStringLiteral("/api/home-base/usage"));
         QCOMPARE(posted.size(), 1);
         QCOMPARE(jsonOf(posted.first().body).value("provider").toString(), QStringLiteral("claude-code"));
@@ -510,7 +577,7 @@ private Q_SLOTS:
         QVERIFY(made.ok);
         QCOMPARE(made.output, QStringLiteral("Codex is signed in on this Mac."));
         QVERIFY(waitUntil([&] { return lines().contains(QStringLiteral("Sign in link ready")); }));
-        QTest::qWait(100);  // room for a second link post, which must not come
+        QVERIFY(waitUntil(RunnerTest::settled));  // a second link post would be in the log by now
         QList<QJsonObject> links;
         for (const QJsonObject& post : jobPosts())
             if (post.value("step") == QLatin1String("Sign in link ready")) links << post;
@@ -569,10 +636,10 @@ private Q_SLOTS:
     // A key job that may act on this computer goes to the computer tools in this computer's highest
     // mode, with the same note a command-line job gets.
     void keyJobWithComputerToolsKeepsTheHighestMode() {
-        Preferences::standard().setString(QStringLiteral("ql.mac.modeCap"), QStringLiteral("recon"));
+        world->preferences.setString(QStringLiteral("ql.mac.modeCap"), QStringLiteral("recon"));
         service->on("POST", QStringLiteral("/api/home-base/model-key"),
                     FakeService::Response::json(R"({"provider":"openai","values":{"token":"sk-test-0123456789abcdef"}})"));
-        ComputerAgent::overrideScriptPath(RunnerTest::writeScript(home(QStringLiteral("tools/agent.mjs")), QString()));
+        runner = world->makeRunner(RunnerTest::writeScript(home(QStringLiteral("tools/agent.mjs")), QString()));
         writeTool(QStringLiteral("node"), QStringLiteral("if [ \"$1\" = --version ]; then echo v22.1.0; exit 0; fi\n"
                                                          "cat > \"$HOME/computer.job\"\n"
                                                          "echo '{\"type\":\"result\",\"ok\":true,\"output\":\"done here\"}'\n"));
@@ -580,7 +647,6 @@ private Q_SLOTS:
         job.insert("model", "gpt-test");
         job.insert("input", QJsonObject{{"launch", QJsonObject{{"mode", "full_ops"}, {"modeArgs", QJsonArray()}, {"effortArgs", QJsonArray()}}}});
         const JobResult made = runDirect(job);
-        ComputerAgent::overrideScriptPath(std::nullopt);
         QVERIFY(made.ok);
         QCOMPARE(made.output, QStringLiteral("done here"));
         QCOMPARE(lines().first(), QStringLiteral("This Mac allows up to Recon, so the job runs that way"));

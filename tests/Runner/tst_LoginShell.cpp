@@ -1,7 +1,7 @@
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/RunnerClock.h"
-#include "Quorlith/Runner/Shell.h"
+#include "Quorlith/Runner/LoginShell.h"
 #include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
@@ -21,7 +21,7 @@ namespace {
 struct Lines {
     QMutex lock;
     QStringList lines;
-    Shell::LineHandler handler() {
+    LoginShell::LineHandler handler() {
         return [this](const QString& line) {
             QMutexLocker locker(&lock);
             lines << line;
@@ -37,7 +37,7 @@ QString sh() { return QStringLiteral("/bin/sh"); }
 
 }
 
-class TestShell : public QObject {
+class TestLoginShell : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { setKillGraceSeconds(0.3); }
@@ -46,7 +46,7 @@ private Q_SLOTS:
     void environmentPutsToolFoldersFirst() {
         const QByteArray saved = qgetenv("PATH");
         qunsetenv("PATH");
-        const QMap<QString, QString> bare = Shell::environment({});
+        const QMap<QString, QString> bare = LoginShell::environment({});
         qputenv("PATH", saved);
         const QStringList folders = bare.value(QStringLiteral("PATH")).split(QLatin1Char(':'));
         QCOMPARE(folders.size(), 8);
@@ -54,14 +54,14 @@ private Q_SLOTS:
         QCOMPARE(folders.last(), QStringLiteral("/sbin"));
         QCOMPARE(bare.value(QStringLiteral("NO_COLOR")), QStringLiteral("1"));
 
-        const QMap<QString, QString> inherited = Shell::environment({{QStringLiteral("TERM"), QStringLiteral("xterm")}});
+        const QMap<QString, QString> inherited = LoginShell::environment({{QStringLiteral("TERM"), QStringLiteral("xterm")}});
         QVERIFY(inherited.value(QStringLiteral("PATH")).endsWith(QLatin1Char(':') + QString::fromLocal8Bit(saved)));
         QCOMPARE(inherited.value(QStringLiteral("TERM")), QStringLiteral("xterm"));
     }
 
     void linesAsTheyComeAndTheLastOneAtTheEnd() {
         Lines lines;
-        const auto outcome = await(Shell::run(sh(), {QStringLiteral("-c"), QStringLiteral("printf 'a\\n\\nb\\r\\nc'")},
+        const auto outcome = await(LoginShell::run(sh(), {QStringLiteral("-c"), QStringLiteral("printf 'a\\n\\nb\\r\\nc'")},
                                               std::nullopt, std::nullopt, 10, {}, nullptr, lines.handler()));
         QVERIFY(outcome.ok());
         QCOMPARE(lines.all(), (QStringList{QStringLiteral("a"), QStringLiteral("b\r"), QStringLiteral("c")}));
@@ -69,24 +69,24 @@ private Q_SLOTS:
     }
 
     void statusInputAndBrokenText() {
-        const auto outcome = await(Shell::run(sh(), {QStringLiteral("-c"), QStringLiteral("cat; printf '\\377x' >&2; exit 3")},
+        const auto outcome = await(LoginShell::run(sh(), {QStringLiteral("-c"), QStringLiteral("cat; printf '\\377x' >&2; exit 3")},
                                               QStringLiteral("hello from stdin"), home(QString()), 10, {}, nullptr, nullptr));
         QVERIFY(outcome.ok());
         QCOMPARE(outcome.value->status, 3);
         QCOMPARE(outcome.value->standardOutput, QStringLiteral("hello from stdin"));
         QCOMPARE(outcome.value->standardError, QString(QChar(0xFFFD)) + QStringLiteral("x"));
 
-        const auto nullInput = await(Shell::run(sh(), {QStringLiteral("-c"), QStringLiteral("cat; echo done")}, std::nullopt,
+        const auto nullInput = await(LoginShell::run(sh(), {QStringLiteral("-c"), QStringLiteral("cat; echo done")}, std::nullopt,
                                                 std::nullopt, 10, {}, nullptr, nullptr));
         QCOMPARE(nullInput.value->standardOutput, QStringLiteral("done\n"));
     }
 
     void missingProgramDoesNotStart() {
-        const auto outcome = await(Shell::run(home(QStringLiteral("nowhere/tool")), {}, std::nullopt, std::nullopt, 10, {},
+        const auto outcome = await(LoginShell::run(home(QStringLiteral("nowhere/tool")), {}, std::nullopt, std::nullopt, 10, {},
                                               nullptr, nullptr));
-        const auto failure = outcome.errorAs<Shell::Failure>();
+        const auto failure = outcome.errorAs<LoginShell::Failure>();
         QVERIFY(failure);
-        QCOMPARE(failure->kind(), Shell::Failure::Kind::notStarted);
+        QCOMPARE(failure->kind(), LoginShell::Failure::Kind::notStarted);
         QVERIFY(!failure->launchError().isEmpty());
     }
 
@@ -95,7 +95,7 @@ private Q_SLOTS:
     void longOutputKeepsItsTail() {
         Lines lines;
         const QString script = QStringLiteral("i=0; while [ $i -lt 30000 ]; do printf '%099d\\n' $i; i=$((i+1)); done; echo last");
-        const auto outcome = await(Shell::run(sh(), {QStringLiteral("-c"), script}, std::nullopt, std::nullopt, 60, {}, nullptr,
+        const auto outcome = await(LoginShell::run(sh(), {QStringLiteral("-c"), script}, std::nullopt, std::nullopt, 60, {}, nullptr,
                                               lines.handler()),
                                    60000);
         QVERIFY(outcome.ok());
@@ -111,9 +111,9 @@ private Q_SLOTS:
         control->stop(JobControl::By::owner);
         QElapsedTimer clock;
         clock.start();
-        const auto outcome = await(Shell::run(sh(), {QStringLiteral("-c"), QStringLiteral("sleep 30")}, std::nullopt,
+        const auto outcome = await(LoginShell::run(sh(), {QStringLiteral("-c"), QStringLiteral("sleep 30")}, std::nullopt,
                                               std::nullopt, 600, {}, control, nullptr));
-        QCOMPARE(outcome.errorAs<Shell::Failure>()->kind(), Shell::Failure::Kind::stopped);
+        QCOMPARE(outcome.errorAs<LoginShell::Failure>()->kind(), LoginShell::Failure::Kind::stopped);
         QVERIFY(clock.elapsed() < 5000);
         QVERIFY(control->done());
     }
@@ -123,8 +123,8 @@ private Q_SLOTS:
     void timeLimitEndsTheWholeTree() {
         const QString tool = writeScript(home(QStringLiteral("bin/stubborn")), RunnerTest::stubbornTreeScript());
         auto control = std::make_shared<JobControl>(1);
-        const auto outcome = await(Shell::run(tool, {}, std::nullopt, std::nullopt, 1.0, {}, control, nullptr), 20000);
-        QCOMPARE(outcome.errorAs<Shell::Failure>()->kind(), Shell::Failure::Kind::timedOut);
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 1.0, {}, control, nullptr), 20000);
+        QCOMPARE(outcome.errorAs<LoginShell::Failure>()->kind(), LoginShell::Failure::Kind::timedOut);
         for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"}) {
             const qint64 pid = pidIn(QString::fromLatin1(name));
             QVERIFY2(pid > 0, name);
@@ -143,11 +143,11 @@ private Q_SLOTS:
                                                         "while :; do sleep 1; done\n"));
         auto control = std::make_shared<JobControl>(600);
         Lines lines;
-        auto task = Shell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, control, lines.handler());
+        auto task = LoginShell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, control, lines.handler());
         QVERIFY(waitUntil([&] { return lines.all().contains(QStringLiteral("started")); }));
         QVERIFY(waitUntil([] { return pidIn(QStringLiteral("daemon.pid")) > 0 && pidIn(QStringLiteral("orphaned.pid")) > 0; }));
         control->stop(JobControl::By::owner);
-        QCOMPARE(await(std::move(task), 20000).errorAs<Shell::Failure>()->kind(), Shell::Failure::Kind::stopped);
+        QCOMPARE(await(std::move(task), 20000).errorAs<LoginShell::Failure>()->kind(), LoginShell::Failure::Kind::stopped);
         for (const char* name : {"daemon.pid", "orphaned.pid"}) {
             const qint64 pid = pidIn(QString::fromLatin1(name));
             QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, 5000), name);
@@ -160,13 +160,13 @@ private Q_SLOTS:
         auto control = std::make_shared<JobControl>(600);
         control->setStopFile(stopFile);
         Lines lines;
-        auto task = Shell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, control, lines.handler());
+        auto task = LoginShell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, control, lines.handler());
         QVERIFY(waitUntil([&] { return lines.all().contains(QStringLiteral("started")); }));
         control->stop(JobControl::By::server);
         QFile::remove(stopFile);
         control->stop(JobControl::By::owner);  // the second stop neither writes nor signals
         const auto outcome = await(std::move(task), 20000);
-        QCOMPARE(outcome.errorAs<Shell::Failure>()->kind(), Shell::Failure::Kind::stopped);
+        QCOMPARE(outcome.errorAs<LoginShell::Failure>()->kind(), LoginShell::Failure::Kind::stopped);
         QCOMPARE(control->by(), JobControl::By::server);
         QVERIFY(!QFile::exists(stopFile));
         for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"}) {
@@ -179,20 +179,20 @@ private Q_SLOTS:
         const QString tool = writeScript(home(QStringLiteral("bin/stubborn")), RunnerTest::stubbornTreeScript());
         auto control = std::make_shared<JobControl>(600);
         Lines lines;
-        auto task = Shell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, control, lines.handler());
+        auto task = LoginShell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, control, lines.handler());
         QVERIFY(waitUntil([&] { return lines.all().contains(QStringLiteral("started")); }));
         control->endBeforeExit(0.2);
         for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"}) {
             const qint64 pid = pidIn(QString::fromLatin1(name));
             QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, 2000), name);
         }
-        QCOMPARE(await(std::move(task)).errorAs<Shell::Failure>()->kind(), Shell::Failure::Kind::stopped);
+        QCOMPARE(await(std::move(task)).errorAs<LoginShell::Failure>()->kind(), LoginShell::Failure::Kind::stopped);
     }
 
     void stopAfterTheEndWritesTheFileButSignalsNothing() {
         auto control = std::make_shared<JobControl>(600);
         control->setStopFile(home(QStringLiteral("STOP")));
-        const auto outcome = await(Shell::run(sh(), {QStringLiteral("-c"), QStringLiteral("exit 0")}, std::nullopt,
+        const auto outcome = await(LoginShell::run(sh(), {QStringLiteral("-c"), QStringLiteral("exit 0")}, std::nullopt,
                                               std::nullopt, 10, {}, control, nullptr));
         QVERIFY(outcome.ok());
         QVERIFY(control->done());
@@ -276,5 +276,5 @@ private Q_SLOTS:
     }
 };
 
-QL_TEST(TestShell)
-#include "tst_Shell.moc"
+QL_TEST(TestLoginShell)
+#include "tst_LoginShell.moc"

@@ -1,4 +1,4 @@
-#include "Quorlith/Runner/Shell.h"
+#include "Quorlith/Runner/LoginShell.h"
 
 #include "Quorlith/Platform/ProcessGroup.h"
 #include "Quorlith/Runner/Completion.h"
@@ -16,7 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace Shell {
+namespace LoginShell {
 
 namespace {
 

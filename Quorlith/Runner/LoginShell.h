@@ -19,7 +19,7 @@ class JobControl;
 // of a job, the login shell that looks a command up, the sign-in checks and the small checks of this
 // computer. Each program runs in a process group of its own; its output is read on a thread of the run
 // (never the GUI thread), each finished line handed to the caller as it comes.
-namespace Shell {
+namespace LoginShell {
 
 struct Result {
     int status = 0;          // exit code, or the signal number when a signal ended the program

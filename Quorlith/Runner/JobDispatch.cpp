@@ -1,0 +1,362 @@
+#include "Quorlith/Runner/JobDispatch.h"
+
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Platform/PrivateFolder.h"
+#include "Quorlith/Runner/CLIRun.h"
+#include "Quorlith/Runner/ComputerEventTail.h"
+#include "Quorlith/Runner/EarlyRows.h"
+#include "Quorlith/Runner/JobClock.h"
+#include "Quorlith/Runner/JobControl.h"
+#include "Quorlith/Runner/LivePoster.h"
+#include "Quorlith/Runner/LocalModels.h"
+#include "Quorlith/Runner/LoginShell.h"
+#include "Quorlith/Runner/ProviderCall.h"
+#include "Quorlith/Runner/RunError.h"
+#include "Quorlith/Runner/RunnerClock.h"
+#include "Quorlith/Runner/SentOnce.h"
+#include "Quorlith/Wire/Json.h"
+
+#include <QDir>
+#include <QJsonDocument>
+
+#include <exception>
+
+namespace {
+
+const QString modeCapKey = QStringLiteral("ql.mac.modeCap");
+constexpr double requestSeconds = RunnerLink::requestSeconds;
+
+QString jobPath(const QString& job) { return RunnerLink::jobPath(job); }
+bool isSuccess(int status) { return RunnerLink::isSuccess(status); }
+
+}
+
+JobDispatch::JobDispatch(RunnerClock& clock, Preferences& preferences, ComputerAgent::Context computer, QObject* parent)
+    : QObject(parent), clock_(clock), preferences_(preferences), computer_(std::move(computer)) {}
+
+void JobDispatch::setEngines(QList<Engine> engines, qint64 at) {
+    engines_ = std::move(engines);
+    enginesCheckedAt_ = at;
+}
+
+QCoro::Task<> JobDispatch::reportLocalModels(Config config, CancelToken cancel) {
+    const LocalModels::Scan scan = co_await LocalModels::scan(cancel);
+    if (isCancelled(cancel)) co_return;
+    co_await RunnerLink::post(config, QStringLiteral("/api/home-base/local-models"), LocalModels::reportBody(config.machine, scan),
+                              requestSeconds, cancel);
+}
+
+std::optional<Engine> JobDispatch::engineFor(const QString& provider) const {
+    for (const Engine& engine : engines_)
+        if (engine.provider == provider) return engine;
+    return std::nullopt;
+}
+
+QString JobDispatch::workspaceFolder(const QStringList& folders) {
+    if (!folders.isEmpty()) return folders.first();
+    const QString folder = QDir::homePath() + QStringLiteral("/quorlith-workspace");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void JobDispatch::postPlanUsage(QByteArray bytes, Config config) {
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isObject()) return;
+    const QJsonObject body = document.object();
+    QMetaObject::invokeMethod(
+        this, [this, body, config] { sendPlanUsage(this, body, config); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> JobDispatch::sendPlanUsage(QPointer<JobDispatch> self, QJsonObject body, Config config) {
+    if (!self) co_return;
+    co_await RunnerLink::post(config, QStringLiteral("/api/home-base/usage"), body, requestSeconds);
+}
+
+void JobDispatch::postSignInLink(QString line, std::shared_ptr<SentOnce> once, Config config, QString job) {
+    QMetaObject::invokeMethod(
+        this, [this, line, once, config, job] { postLinkStep(this, line, once, config, job); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> JobDispatch::postLinkStep(QPointer<JobDispatch> self, QString line, std::shared_ptr<SentOnce> once, Config config,
+                                      QString job) {
+    const std::optional<QString> text = once->take(line);
+    if (!text || !self) co_return;
+    const QJsonObject body{{QStringLiteral("runner"), config.machine},
+                           {QStringLiteral("step"), QStringLiteral("Sign in link ready")},
+                           {QStringLiteral("tool"), QStringLiteral("sign_in")},
+                           {QStringLiteral("status"), QStringLiteral("running")},
+                           {QStringLiteral("output"), *text}};
+    co_await RunnerLink::post(config, jobPath(job), body, requestSeconds);
+}
+
+QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, std::shared_ptr<JobControl> control,
+                                              LivePoster* poster, CancelToken cancel) {
+    QPointer<JobDispatch> self(this);
+    const std::optional<RunnerInput>& input = job.input;
+
+    // A download job: nothing else of the job is looked at.
+    if (input && input->localPull) {
+        const std::optional<QString> model = LocalModels::offeredPull(input->localPull);
+        if (!model)
+            throw RunError(input->localPull->model.value_or(QStringLiteral("That model")) +
+                           QStringLiteral(" is not one of the models quorlith offers to get. Nothing was downloaded."));
+        poster->postLine(QStringLiteral("Getting ") + *model + QStringLiteral(" with Ollama on this computer"));
+        const LocalModels::PullOutcome outcome = co_await LocalModels::pull(*model, 7200, cancel);
+        if (!self) throw RunError(outcome.sentence);
+        JobResult result;
+        result.ok = outcome.downloaded;
+        result.model = QStringLiteral("local:ollama");
+        if (outcome.downloaded) {
+            co_await reportLocalModels(config, cancel);
+            result.output = outcome.sentence;
+        } else {
+            result.error = outcome.sentence;
+        }
+        co_return result;
+    }
+
+    const std::optional<EngineRoute> route = job.engine ? engineRoute(*job.engine) : std::nullopt;
+    if (!route) throw RunError(QStringLiteral("This job did not say which AI to use. Pick one in quorlith and send it again."));
+    const QString& name = route->name;
+
+    const bool quickChat = job.isQuickChat();
+    QString folder;
+    if (quickChat) {
+        // A quick chat runs in a folder of the user's own, never one another user could have made first.
+        const std::optional<QString> root = PrivateFolder::root();
+        const std::optional<QString> chat = root ? CLIArgs::makeQuickChatFolder(*root) : std::nullopt;
+        if (!chat)
+            throw RunError(QStringLiteral("This Mac could not make a private folder for this chat, so nothing ran. Check the "
+                                          "folder permissions in your home folder, then send it again."));
+        folder = *chat;
+    } else {
+        folder = workspaceFolder(config.folders);
+    }
+
+    switch (route->kind) {
+    case EngineRoute::Kind::cli: {
+        const std::optional<QString> purpose = input ? input->purpose : std::nullopt;
+        const bool signInJob = purpose ? *purpose == QLatin1String("sign-in") : job.title.startsWith(QLatin1String("Sign in "));
+        if (signInJob) co_return co_await signIn(job, config, name, control);
+
+        std::optional<Engine> tool = engineFor(name);
+        if (!tool) {
+            QList<Engine> found = co_await findEngines();
+            if (!self) throw RunError(cliDisplayName(name) + QStringLiteral(" is not installed on this Mac."));
+            engines_ = std::move(found);
+            enginesCheckedAt_ = clock_.nowMs();
+            tool = engineFor(name);
+        }
+        if (!tool)
+            throw RunError(cliDisplayName(name) +
+                           QStringLiteral(" is not installed on this Mac. Install it and sign in, or send the job with an API key."));
+        if (tool->signedIn == false)
+            throw RunError(cliDisplayName(name) + QStringLiteral(" is installed but signed out on this Mac. Open Terminal, run ") +
+                           signInCommand(tool->provider) + QStringLiteral(", and sign in. Then send the job again."));
+
+        const QString cap = preferences_.string(modeCapKey).value_or(QStringLiteral("command"));
+        const CLIArgs::Effective effective = CLIArgs::effectiveMode(input ? input->launch : std::nullopt, name, cap,
+                                                                    input && input->cleared.value_or(false));
+        if (effective.lowered)
+            poster->postLine(QStringLiteral("This Mac allows up to ") + modeWord(cap) + QStringLiteral(", so the job runs that way"));
+        poster->setRows(std::make_shared<EarlyRows>(cliDisplayName(name)));
+        co_return co_await runWithTool(job, config, control, poster, *tool, name, folder, quickChat, effective.launch);
+    }
+    case EngineRoute::Kind::key: {
+        if (!job.model || job.model->isEmpty()) throw RunError(QStringLiteral("Pick a model for this job in quorlith, then send it again."));
+        QJsonObject keyBody;
+        keyBody.insert(QStringLiteral("provider"), name);
+        const RunnerLink::Answer keyAnswer = co_await RunnerLink::post(config, QStringLiteral("/api/home-base/model-key"), keyBody, requestSeconds, cancel);
+        if (!self) throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
+        co_return co_await runWithKey(keyAnswer, job, control, poster, quickChat, name, *job.model, cancel);
+    }
+    case EngineRoute::Kind::local: {
+        const QString server = LocalModels::displayNames(name).value_or(name);
+        if (!LocalModels::baseURL(name)) throw RunError(server + QStringLiteral(" is not something this Mac runs."));
+        if (!job.model || job.model->isEmpty())
+            throw RunError(QStringLiteral("Pick which ") + server + QStringLiteral(" model runs this job, then send it again."));
+        poster->postLine(QStringLiteral("Asking ") + *job.model + QStringLiteral(" on ") + server + QStringLiteral(" on this computer"));
+        poster->clock()->mark(QStringLiteral("spawnedMs"));
+        const QString prompt = CLIArgs::promptWithFollowUps(job.prompt, input ? input->followUps : std::nullopt);
+        const QString text = co_await LocalModels::answer(name, *job.model, prompt, cancel);
+        JobResult result;
+        result.ok = true;
+        result.output = text;
+        result.model = job.model;
+        co_return result;
+    }
+    }
+    throw RunError(QStringLiteral("This job did not say which AI to use. Pick one in quorlith and send it again."));
+}
+
+QCoro::Task<JobResult> JobDispatch::signIn(ClaimedJob job, Config config, QString engine, std::shared_ptr<JobControl> control) {
+    QPointer<JobDispatch> self(this);
+    const QString name = cliDisplayName(engine);
+    if (engine != QLatin1String("codex-cli") && engine != QLatin1String("grok-cli"))
+        throw RunError(name + QStringLiteral(" has no sign-in this Mac can start. On this Mac, open Terminal and sign in there."));
+
+    std::optional<Engine> tool = engineFor(engine);
+    if (!tool) {
+        QList<Engine> found = co_await findEngines();
+        if (!self) throw RunError(name + QStringLiteral(" is not installed on this Mac."));
+        engines_ = std::move(found);  // the time of the last full look stays as it was
+        tool = engineFor(engine);
+    }
+    if (!tool) throw RunError(name + QStringLiteral(" is not installed on this Mac."));
+
+    // The sign-in runs under the job's control: a stop of the job ends it like any other program.
+    auto once = std::make_shared<SentOnce>();
+    const QString jobId = job.id;
+    const LoginShell::LineHandler onLine = [self, once, config, jobId](const QString& line) {
+        if (JobDispatch* runner = self.data()) runner->postSignInLink(line, once, config, jobId);
+    };
+    const QStringList arguments{QStringLiteral("login"), QStringLiteral("--device-auth")};
+    LoginShell::Result result;
+    try {
+        result = co_await LoginShell::run(tool->path, arguments, std::nullopt, std::nullopt, 900, {}, control, onLine);
+    } catch (const LoginShell::Failure& failure) {
+        if (failure.kind() == LoginShell::Failure::Kind::stopped)
+            throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
+        throw;
+    }
+    if (!self) throw RunError(QStringLiteral("The sign-in did not finish on this Mac. Try again from quorlith."));
+
+    QList<Engine> fresh = co_await findEngines();
+    if (!self) throw RunError(QStringLiteral("The sign-in did not finish on this Mac. Try again from quorlith."));
+    engines_ = std::move(fresh);
+    enginesCheckedAt_ = clock_.nowMs();
+    const std::optional<Engine> after = engineFor(engine);
+    JobResult made;
+    if (result.status == 0 && (!after || after->signedIn != false)) {
+        made.ok = true;
+        made.output = name + QStringLiteral(" is signed in on this Mac.");
+    } else {
+        made.error = QStringLiteral("The sign-in did not finish on this Mac. Try again from quorlith.");
+        made.log = graphemeTail(result.standardError, 2000);
+    }
+    co_return made;
+}
+
+QCoro::Task<JobResult> JobDispatch::runWithTool(ClaimedJob job, Config config, std::shared_ptr<JobControl> control,
+                                              LivePoster* poster, Engine tool, QString engine, QString folder, bool quickChat,
+                                              std::optional<CLIArgs::Launch> launch) {
+    QPointer<JobDispatch> self(this);
+    auto keepAlive = std::make_shared<Cancellation>();
+    poster->watch(keepAlive);
+
+    Toolset toolset = Toolset::none;
+    if (!quickChat) {
+        if (const auto word = CLIArgs::toolsetFromWord(job.toolset)) toolset = *word;
+        else toolset = job.tools == false ? Toolset::none : Toolset::full;
+        if (launch && launch->readOnly == true && toolset == Toolset::full) toolset = Toolset::read;
+    }
+
+    std::optional<CLIArgs::ComputerLaunch> computer;
+    std::optional<ComputerSessionFiles> session;
+    if (toolset == Toolset::full && !quickChat && CLIArgs::computerEngines().contains(engine)) {
+        const QString mode = launch && launch->mode ? *launch->mode : QStringLiteral("command");
+        const ComputerAgent::Prepared prepared = co_await ComputerAgent::prepare(computerContext(), job.id, engine, folder, mode);
+        if (!self) throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
+        if (prepared.ready && prepared.files) {
+            computer = prepared.launch;
+            session = prepared.files;
+            control->setStopFile(prepared.files->stopFile());
+        } else if (prepared.reason) {
+            poster->postLine(*prepared.reason);
+        }
+    }
+
+    QString note = QStringLiteral("Working with ") + cliDisplayName(engine);
+    if (quickChat) note += QStringLiteral(", ") + CLIArgs::quickChatNote(engine);
+    poster->postLine(note);
+
+    QPointer<ComputerEventTail> tail;
+    if (session) {
+        tail = new ComputerEventTail(computerContext(), *session, job.id, job.title, poster, this);
+        tail->start();
+    }
+
+    const QString prompt = CLIArgs::promptWithFollowUps(job.prompt, job.input ? job.input->followUps : std::nullopt);
+    const QStringList extra = quickChat ? QStringList() : config.folders.mid(1);
+    CLIRun::Options options;
+    options.quickChat = quickChat;
+    if (job.input) {
+        options.effort = job.input->effort;
+        options.compactWindow = job.input->compactWindow;
+    }
+
+    // Called from the tool's reading thread: they only hand over and return at once. A partial answer is
+    // cut to what is posted right there, so the reader's growing text is never copied again.
+    CLIRun::Callbacks callbacks;
+    callbacks.onPartial = [poster](const QString& text) { poster->sendPartial(graphemeTail(text, 2000)); };
+    callbacks.onStep = [poster](const CLIRun::Step& step) { poster->postStep(step); };
+    callbacks.onEvent = [poster](RunnerSpeed::Event event) { poster->note(event); };
+    callbacks.onPlan = [self, config](const QByteArray& bytes) {
+        if (JobDispatch* runner = self.data()) runner->postPlanUsage(bytes, config);
+    };
+
+    std::optional<JobResult> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await CLIRun::run(engine, tool.path, prompt, job.model, toolset, folder, extra, launch, job.readRule,
+                                      job.readAllow, control, computer, options, callbacks);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (tail) tail->finish();
+    keepAlive->cancel();
+    if (failure) std::rethrow_exception(failure);
+    co_return *result;
+}
+
+QCoro::Task<JobResult> JobDispatch::runWithKey(RunnerLink::Answer keyAnswer, ClaimedJob job, std::shared_ptr<JobControl> control,
+                                             LivePoster* poster, bool quickChat, QString provider, QString model,
+                                             CancelToken cancel) {
+    QPointer<JobDispatch> self(this);
+    std::optional<KeyAnswer> key;
+    if (isSuccess(keyAnswer.status) && keyAnswer.body) {
+        try {
+            key = KeyAnswer::fromJson(Json::parse(*keyAnswer.body));
+        } catch (const DecodingError&) {
+        }
+    }
+    if (!key) {
+        if (keyAnswer.body) {
+            try {
+                const ServerWords words = ServerWords::fromJson(Json::parse(*keyAnswer.body));
+                if (words.error) throw RunError(*words.error);
+            } catch (const DecodingError&) {
+            }
+        }
+        throw RunError(QStringLiteral("This Mac could not get your ") + provider + QStringLiteral(" key (") +
+                       QString::number(keyAnswer.status) + QStringLiteral("). Add your AI in quorlith, then try again."));
+    }
+
+    const std::optional<RunnerInput>& input = job.input;
+    const QString prompt = CLIArgs::promptWithFollowUps(job.prompt, input ? input->followUps : std::nullopt);
+    const std::optional<CLIArgs::Launch> launch = input ? input->launch : std::nullopt;
+    const Toolset toolset =
+        CLIArgs::toolsetFromWord(job.toolset).value_or(job.tools == false ? Toolset::none : Toolset::full);
+    const bool readOnly = launch && launch->readOnly == true;
+    if (!quickChat && toolset == Toolset::full && !readOnly) {
+        // The computer tools act on this computer, so this Mac's highest mode holds for them too.
+        const QString cap = preferences_.string(modeCapKey).value_or(QStringLiteral("command"));
+        const CLIArgs::Effective effective = CLIArgs::effectiveMode(launch, provider, cap, input && input->cleared.value_or(false));
+        if (effective.lowered)
+            poster->postLine(QStringLiteral("This Mac allows up to ") + modeWord(cap) + QStringLiteral(", so the job runs that way"));
+        const QString mode = effective.launch && effective.launch->mode ? *effective.launch->mode : QStringLiteral("command");
+        const std::optional<JobResult> viaComputer =
+            co_await ComputerAgent::runJob(computerContext(), job, provider, model, key->values, mode, prompt, control, poster);
+        if (!self) throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
+        if (viaComputer) co_return *viaComputer;
+    }
+
+    poster->postLine(QStringLiteral("Asking ") + model);
+    poster->clock()->mark(QStringLiteral("spawnedMs"));
+    const QString text = co_await askProvider(provider, key->values, model, prompt, cancel);
+    JobResult result;
+    result.ok = true;
+    result.output = text;
+    result.model = job.model;
+    co_return result;
+}
