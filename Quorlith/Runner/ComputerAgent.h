@@ -2,7 +2,7 @@
 
 #include "Quorlith/Runner/CLIArgs.h"
 #include "Quorlith/Runner/ComputerEventTail.h"
-#include "Quorlith/Runner/RunnerRecords.h"
+#include "Quorlith/Wire/RunnerRecords.h"
 
 #include <QMap>
 #include <QObject>

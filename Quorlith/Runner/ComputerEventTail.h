@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Runner/RunnerRecords.h"
+#include "Quorlith/Wire/RunnerRecords.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "Quorlith/Runner/ProviderCall.h"
 #include "Quorlith/Runner/RunError.h"
 #include "Quorlith/Runner/RunnerHttp.h"
-#include "Quorlith/Runner/RunnerRecords.h"
+#include "Quorlith/Wire/RunnerRecords.h"
 #include "Quorlith/Runner/Shell.h"
 #include "Quorlith/Wire/Json.h"
 
@@ -70,11 +70,6 @@ std::optional<Model> modelFromTagsEntry(const QJsonObject& entry) {
     return model;
 }
 
-}
-
-Pull Pull::fromJson(const QJsonValue& json) {
-    const JsonReader read(json);
-    return Pull{read.optString(QStringLiteral("provider")), read.optString(QStringLiteral("model"))};
 }
 
 Ports ports() { return Ports{ollamaPort.load(), lmStudioPort.load()}; }

@@ -3,7 +3,7 @@
 #include "Quorlith/Runner/Cancellation.h"
 #include "Quorlith/Runner/Completion.h"
 #include "Quorlith/Runner/EngineSearch.h"
-#include "Quorlith/Runner/RunnerRecords.h"
+#include "Quorlith/Wire/RunnerRecords.h"
 
 #include <QByteArray>
 #include <QJsonObject>
