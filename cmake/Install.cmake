@@ -23,18 +23,10 @@ install(FILES "${QL_COMPUTER_SCRIPT}" DESTINATION ${CMAKE_INSTALL_DATADIR}/quorl
 install(FILES "${PROJECT_SOURCE_DIR}/Quorlith/Resources/QuGlyph.svg"
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME quorlith.svg)
 
-# The Exec= value of the installed executable, quoted as desktop entries require when its path holds
-# anything beyond plain path characters (the application writes its own per-user entries the same way).
-set(exec "${CMAKE_INSTALL_FULL_BINDIR}/Quorlith")
-if(NOT exec MATCHES "^[A-Za-z0-9_./+-]+$")
-  foreach(special "\\" "\"" "`" "$")
-    string(REPLACE "${special}" "\\${special}" exec "${exec}")
-  endforeach()
-  string(REPLACE "\\" "\\\\" exec "${exec}")
-  set(exec "\"${exec}\"")
-endif()
-string(REPLACE "%" "%%" QL_INSTALLED_EXEC "${exec}")
-foreach(entry quorlith.desktop com.kovsolutions.quorlith.url-handler.desktop)
-  configure_file("${PROJECT_SOURCE_DIR}/cmake/desktop/${entry}.in" "${CMAKE_BINARY_DIR}/desktop/${entry}" @ONLY)
-  install(FILES "${CMAKE_BINARY_DIR}/desktop/${entry}" DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-endforeach()
+# The desktop entries name the installed executable, whose place is known only at install time.
+install(CODE "
+  set(QL_DESKTOP_TEMPLATES \"${PROJECT_SOURCE_DIR}/cmake/desktop\")
+  set(QL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(QL_APPLICATIONS_DIR \"${CMAKE_INSTALL_DATADIR}/applications\")
+")
+install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/InstallDesktopEntries.cmake")
