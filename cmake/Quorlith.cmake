@@ -6,8 +6,21 @@ set(QL_PCH_HEADERS
   <QtCore/QJsonValue> <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonDocument>
   <optional> <memory> <functional> <vector>)
 
+# ql_include_root(root SOURCE_DIR dir NAMES name...): a folder `root` in the build tree where each
+# name is a link to the folder of that name under `dir`, so that `#include "<name>/..."` finds only
+# the folders listed. A link to a folder that does not exist yet is harmless.
+function(ql_include_root root)
+  cmake_parse_arguments(ARG "" "SOURCE_DIR;PREFIX" "NAMES" ${ARGN})
+  file(MAKE_DIRECTORY "${root}/${ARG_PREFIX}")
+  foreach(folder IN LISTS ARG_NAMES)
+    file(CREATE_LINK "${ARG_SOURCE_DIR}/${folder}" "${root}/${ARG_PREFIX}/${folder}" SYMBOLIC)
+  endforeach()
+endfunction()
+
 # ql_library(name DIRS dir... LIBS lib...): a static library made of every source in the given folders.
 # Files are found by glob so that adding a file to an area never needs a build-file edit.
+# The library exports only its own folders (as "Quorlith/<Area>/..."): a library sees the headers of
+# the layers it links and of no other, so an include that climbs against the layers fails to build.
 function(ql_library name)
   cmake_parse_arguments(ARG "GUI" "" "DIRS;LIBS" ${ARGN})
   set(sources)
@@ -24,7 +37,9 @@ function(ql_library name)
     set(sources ${placeholder})
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  set(root "${CMAKE_BINARY_DIR}/include/${name}")
+  ql_include_root("${root}" SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}" PREFIX Quorlith NAMES ${ARG_DIRS})
+  target_include_directories(${name} PUBLIC "${root}")
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   target_precompile_headers(${name} PRIVATE ${QL_PCH_HEADERS})
 endfunction()

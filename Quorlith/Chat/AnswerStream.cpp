@@ -1,7 +1,7 @@
 #include "Quorlith/Chat/AnswerStream.h"
 
 #include "Quorlith/Chat/AskStore.h"
-#include "Quorlith/Chat/AskWire.h"
+#include "Quorlith/Wire/AskWire.h"
 #include "Quorlith/Chat/ChatProbe.h"
 #include "Quorlith/Chat/LiveTextBook.h"
 #include "Quorlith/Service/ServerEvents.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Chat/AskWire.h"
+#include "Quorlith/Wire/AskWire.h"
 #include "Quorlith/Chat/CardAction.h"
 #include "Quorlith/Chat/ChatTimeline.h"
 #include "Quorlith/Chat/QueuedTurn.h"

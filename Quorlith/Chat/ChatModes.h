@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quorlith/Chat/PermissionMode.h"
-#include "Quorlith/Chat/ServerModes.h"
+#include "Quorlith/Wire/ServerModes.h"
 #include "Quorlith/Service/API.h"
 
 #include <QMap>

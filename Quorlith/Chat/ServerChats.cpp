@@ -20,14 +20,6 @@ qsizetype indexOf(const QList<ServerChat>& chats, const QString& id) {
     return -1;
 }
 
-QString trimSpacesAndTabs(const QString& text) {
-    qsizetype begin = 0, end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(text.at(begin))) ++begin;
-    while (end > begin && blank(text.at(end - 1))) --end;
-    return text.mid(begin, end - begin);
-}
-
 }
 
 ServerChats::ServerChats(API api, ChatClock& clock, QObject* parent) : QObject(parent), api_(std::move(api)), clock_(clock) {}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Chat/ServerChat.h"
+#include "Quorlith/Wire/ServerChat.h"
 #include "Quorlith/Service/API.h"
 
 #include <QDateTime>

@@ -13,7 +13,7 @@
 #include <numbers>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcMotion, "quorlith.design.motion")
+Q_LOGGING_CATEGORY(lcMotion, "com.kovsolutions.quorlith.design.motion")
 
 namespace QLMotion {
 

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-Q_LOGGING_CATEGORY(lcHotKey, "quorlith.hotkey")
+Q_LOGGING_CATEGORY(lcHotKey, "com.kovsolutions.quorlith.hotkey")
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-Q_LOGGING_CATEGORY(lcLoginItem, "quorlith.loginitem")
+Q_LOGGING_CATEGORY(lcLoginItem, "com.kovsolutions.quorlith.loginitem")
 
 namespace {
 

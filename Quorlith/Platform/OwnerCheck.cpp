@@ -24,7 +24,7 @@
 #include <cstring>
 #include <thread>
 
-Q_LOGGING_CATEGORY(lcOwnerCheck, "quorlith.ownercheck")
+Q_LOGGING_CATEGORY(lcOwnerCheck, "com.kovsolutions.quorlith.ownercheck")
 
 namespace {
 

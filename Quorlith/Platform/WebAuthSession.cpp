@@ -17,7 +17,7 @@
 #include <QStandardPaths>
 #include <qcoro/qcorofuture.h>
 
-Q_LOGGING_CATEGORY(lcWebAuth, "quorlith.webauth")
+Q_LOGGING_CATEGORY(lcWebAuth, "com.kovsolutions.quorlith.webauth")
 
 namespace {
 

@@ -74,27 +74,6 @@ QString trimmedLines(const QString& text) { return text.trimmed(); }
 
 }
 
-Launch Launch::fromJson(const QJsonValue& json) {
-    const JsonReader read(json);
-    Launch launch;
-    launch.provider = read.optString(QStringLiteral("provider"));
-    launch.mode = read.optString(QStringLiteral("mode"));
-    launch.modeArgs = read.strings(QStringLiteral("modeArgs"));
-    launch.effortArgs = read.strings(QStringLiteral("effortArgs"));
-    launch.readOnly = read.optBool(QStringLiteral("readOnly"));
-    return launch;
-}
-
-QJsonObject Launch::toJson() const {
-    return JsonWriter()
-        .set(QStringLiteral("provider"), provider)
-        .set(QStringLiteral("mode"), mode)
-        .set(QStringLiteral("modeArgs"), QJsonArray::fromStringList(modeArgs))
-        .set(QStringLiteral("effortArgs"), QJsonArray::fromStringList(effortArgs))
-        .set(QStringLiteral("readOnly"), readOnly)
-        .object();
-}
-
 ComputerLaunch ComputerLaunch::fromJson(const QJsonValue& json) {
     const JsonReader read(json);
     ComputerLaunch launch;
@@ -103,23 +82,6 @@ ComputerLaunch ComputerLaunch::fromJson(const QJsonValue& json) {
     launch.env = read.optStringMap(QStringLiteral("env"));
     launch.why = read.optString(QStringLiteral("why"));
     return launch;
-}
-
-ReadRule ReadRule::fromJson(const QJsonValue& json) {
-    const JsonReader read(json);
-    ReadRule rule;
-    rule.args = read.optStrings(QStringLiteral("args"));
-    rule.allow = read.optStrings(QStringLiteral("allow"));
-    rule.deny = read.optStrings(QStringLiteral("deny"));
-    return rule;
-}
-
-FollowUp FollowUp::fromJson(const QJsonValue& json) {
-    const JsonReader read(json);
-    FollowUp followUp;
-    followUp.at = read.optString(QStringLiteral("at"));
-    followUp.text = read.string(QStringLiteral("text"));
-    return followUp;
 }
 
 std::optional<Toolset> toolsetFromWord(const std::optional<QString>& word) {

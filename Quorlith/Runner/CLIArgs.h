@@ -1,5 +1,8 @@
 #pragma once
 
+// Launch, ReadRule and FollowUp are wire records, declared with the runner's other records.
+#include "Quorlith/Wire/RunnerRecords.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
@@ -19,19 +22,6 @@ enum class Toolset { full, read, none };
 
 namespace CLIArgs {
 
-// How the service asks a tool to be started (the job input's "launch").
-struct Launch {
-    std::optional<QString> provider;  // the engine id these instructions are for; absent: any
-    std::optional<QString> mode;      // "recon", "clearance", "command", "full_ops"
-    QStringList modeArgs;
-    QStringList effortArgs;
-    std::optional<bool> readOnly;
-
-    static Launch fromJson(const QJsonValue& json);
-    [[nodiscard]] QJsonObject toJson() const;
-    friend bool operator==(const Launch&, const Launch&) = default;
-};
-
 // What the computer-control tools add to a tool's command line.
 struct ComputerLaunch {
     bool computer = false;
@@ -41,25 +31,6 @@ struct ComputerLaunch {
 
     static ComputerLaunch fromJson(const QJsonValue& json);
     friend bool operator==(const ComputerLaunch&, const ComputerLaunch&) = default;
-};
-
-// What a read-only job may run.
-struct ReadRule {
-    std::optional<QStringList> args;
-    std::optional<QStringList> allow;
-    std::optional<QStringList> deny;
-
-    static ReadRule fromJson(const QJsonValue& json);
-    friend bool operator==(const ReadRule&, const ReadRule&) = default;
-};
-
-// A message the owner added after the job was queued.
-struct FollowUp {
-    std::optional<QString> at;
-    QString text;
-
-    static FollowUp fromJson(const QJsonValue& json);
-    friend bool operator==(const FollowUp&, const FollowUp&) = default;
 };
 
 // The toolset of a job's word ("full", "read", "none"); nothing for any other word.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quorlith/Runner/ComputerAgent.h"
-#include "Quorlith/Runner/RunnerRecords.h"
+#include "Quorlith/Wire/RunnerRecords.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -18,7 +18,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(serveLog, "quorlith.computer")
+Q_LOGGING_CATEGORY(serveLog, "com.kovsolutions.quorlith.computer")
 
 
 }

@@ -7,6 +7,7 @@
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/ProviderCall.h"
 #include "Quorlith/Runner/LoginShell.h"
+#include "Quorlith/Wire/ServerText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,15 +18,6 @@
 #include <cmath>
 
 namespace {
-
-// A line with its spaces and tabs (not other white space) cut from both ends.
-QString trimSpacesAndTabs(const QString& line) {
-    qsizetype start = 0;
-    qsizetype end = line.size();
-    while (start < end && (line.at(start) == QLatin1Char(' ') || line.at(start) == QLatin1Char('\t'))) ++start;
-    while (end > start && (line.at(end - 1) == QLatin1Char(' ') || line.at(end - 1) == QLatin1Char('\t'))) --end;
-    return line.mid(start, end - start);
-}
 
 ComputerAgent::Prepared off(std::optional<QString> reason) {
     ComputerAgent::Prepared prepared;

@@ -2,7 +2,7 @@
 
 #include "Quorlith/Runner/Cancellation.h"
 #include "Quorlith/Runner/MacRunner.h"
-#include "Quorlith/Runner/RunnerRecords.h"
+#include "Quorlith/Wire/RunnerRecords.h"
 #include "Quorlith/Runner/RunnerSpeed.h"
 
 #include <QMutex>

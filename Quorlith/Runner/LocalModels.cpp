@@ -3,8 +3,8 @@
 #include "Quorlith/Runner/ProviderCall.h"
 #include "Quorlith/Runner/RunError.h"
 #include "Quorlith/Runner/RunnerHttp.h"
-#include "Quorlith/Runner/RunnerRecords.h"
 #include "Quorlith/Runner/LoginShell.h"
+#include "Quorlith/Wire/RunnerRecords.h"
 #include "Quorlith/Wire/Json.h"
 
 #include <QDir>
@@ -70,11 +70,6 @@ std::optional<Model> modelFromTagsEntry(const QJsonObject& entry) {
     return model;
 }
 
-}
-
-Pull Pull::fromJson(const QJsonValue& json) {
-    const JsonReader read(json);
-    return Pull{read.optString(QStringLiteral("provider")), read.optString(QStringLiteral("model"))};
 }
 
 Ports ports() { return Ports{ollamaPort.load(), lmStudioPort.load()}; }

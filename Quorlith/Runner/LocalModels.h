@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Quorlith/Runner/Cancellation.h"
+// Pull, the job input's download request, is a wire record declared with the runner's other records.
+#include "Quorlith/Wire/RunnerRecords.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -27,14 +29,6 @@ struct Server {
     QString baseUrl;   // the "localhost" form reported to the service
     QList<Model> models;
     friend bool operator==(const Server&, const Server&) = default;
-};
-
-// A job's request to download a model (the input's "localPull").
-struct Pull {
-    std::optional<QString> provider;
-    std::optional<QString> model;
-
-    static Pull fromJson(const QJsonValue& json);
 };
 
 struct Scan {

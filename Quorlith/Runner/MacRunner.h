@@ -6,7 +6,7 @@
 #include "Quorlith/Runner/EngineSearch.h"
 #include "Quorlith/Runner/ResultOutbox.h"
 #include "Quorlith/Runner/RunnerLink.h"
-#include "Quorlith/Runner/RunnerRecords.h"
+#include "Quorlith/Wire/RunnerRecords.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 #include "Quorlith/Runner/CLIArgs.h"
 #include "Quorlith/Runner/RunError.h"
 #include "Quorlith/Runner/RunnerHttp.h"
-#include "Quorlith/Runner/RunnerRecords.h"
+#include "Quorlith/Wire/RunnerRecords.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Wire/ServerText.h"
 

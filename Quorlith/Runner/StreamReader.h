@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Runner/RunnerRecords.h"
+#include "Quorlith/Wire/RunnerRecords.h"
 #include "Quorlith/Runner/RunnerSpeed.h"
 
 #include <QHash>

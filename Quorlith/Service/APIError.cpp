@@ -27,19 +27,6 @@ QString Fallback::forStatus(int status) {
     return serverFailed;
 }
 
-namespace {
-
-bool isSpaceOrTab(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
-
-QString trimSpacesAndTabs(const QString& text) {
-    qsizetype start = 0, end = text.size();
-    while (start < end && isSpaceOrTab(text.at(start))) ++start;
-    while (end > start && isSpaceOrTab(text.at(end - 1))) --end;
-    return text.mid(start, end - start);
-}
-
-}
-
 std::optional<QString> ServerMessages::serverMessage(const QByteArray& body, int status) {
     // Bodies of 5xx answers come from proxies and crashes more often than from the service's own
     // words; only 503 ("not set up") carries a sentence meant for people.

@@ -5,7 +5,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcKeychain, "quorlith.keychain")
+Q_LOGGING_CATEGORY(lcKeychain, "com.kovsolutions.quorlith.keychain")
 
 namespace {
 

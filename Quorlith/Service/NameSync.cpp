@@ -10,7 +10,7 @@
 #include <QPromise>
 #include <qcoro/qcorofuture.h>
 
-Q_LOGGING_CATEGORY(lcNameSync, "quorlith.namesync")
+Q_LOGGING_CATEGORY(lcNameSync, "com.kovsolutions.quorlith.namesync")
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
-Q_LOGGING_CATEGORY(lcSession, "quorlith.session")
+Q_LOGGING_CATEGORY(lcSession, "com.kovsolutions.quorlith.session")
 
 namespace {
 

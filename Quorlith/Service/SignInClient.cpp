@@ -9,7 +9,7 @@
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
-Q_LOGGING_CATEGORY(lcSignIn, "quorlith.signin")
+Q_LOGGING_CATEGORY(lcSignIn, "com.kovsolutions.quorlith.signin")
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <chrono>
 #include <exception>
 
-Q_LOGGING_CATEGORY(lcTokens, "quorlith.tokens")
+Q_LOGGING_CATEGORY(lcTokens, "com.kovsolutions.quorlith.tokens")
 
 namespace {
 

@@ -21,15 +21,6 @@ bool isDefaultMainBotName(const QString& name) {
     return name == QLatin1String("Zev") || name == QLatin1String("Ask Zev");
 }
 
-// Spaces and tabs at both ends; line breaks stay.
-QString trimSpacesAndTabs(const QString& text) {
-    qsizetype start = 0, end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start))) ++start;
-    while (end > start && blank(text.at(end - 1))) --end;
-    return text.mid(start, end - start);
-}
-
 // A colour text as an override gives it: "#..." unchanged, a palette name looked up exactly.
 std::optional<QString> overrideColor(const QString& color) {
     if (color.startsWith(QLatin1Char('#'))) return color;

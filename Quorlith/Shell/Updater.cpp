@@ -6,7 +6,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
-Q_LOGGING_CATEGORY(lcUpdates, "quorlith.updates")
+Q_LOGGING_CATEGORY(lcUpdates, "com.kovsolutions.quorlith.updates")
 
 MacUpdater::MacUpdater(std::unique_ptr<UpdateFramework> framework, std::function<std::optional<QString>()> key,
                        QObject* parent)

@@ -13,15 +13,6 @@ namespace {
 
 const QString houseProvider = QStringLiteral("quorlith");
 
-QString trimSpacesAndTabs(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start))) ++start;
-    while (end > start && blank(text.at(end - 1))) --end;
-    return text.mid(start, end - start);
-}
-
 // Splits at the first separator that follows some text, dropping empty pieces: at most two pieces,
 // the second holding all the rest (further separators included).
 QStringList splitOnce(const QString& text, QChar separator) {

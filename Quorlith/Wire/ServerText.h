@@ -19,6 +19,9 @@
 // Foundation's "capitalized": the first letter of each word upper case, the rest lower case.
 [[nodiscard]] QString capitalizeWords(const QString& text);
 
+// The text with its spaces and tabs (not other white space: line breaks stay) cut from both ends.
+[[nodiscard]] QString trimSpacesAndTabs(const QString& text);
+
 // The number of user-perceived characters (grapheme clusters) in a text.
 [[nodiscard]] qsizetype graphemeCount(const QString& text);
 

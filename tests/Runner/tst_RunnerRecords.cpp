@@ -1,6 +1,6 @@
 #include "Quorlith/Runner/CLIArgs.h"
 #include "Quorlith/Runner/JobClock.h"
-#include "Quorlith/Runner/RunnerRecords.h"
+#include "Quorlith/Wire/RunnerRecords.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/support/TestMain.h"
 

@@ -5,6 +5,7 @@
 #include "Quorlith/Runner/MacRunner.h"
 #include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/Await.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/TestMain.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,6 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTcpServer>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -513,7 +513,11 @@ private Q_SLOTS:
         QNetworkRequest req = request(standin->base + QStringLiteral("/api/home-base/jobs/claim"), machineToken);
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         std::unique_ptr<QNetworkReply> waiting(client->network.post(req, QJsonDocument(held).toJson()));
-        QTest::qWait(300);
+        // The job is queued only once the claim is out, so that the claim has to be held to get it.
+        bool sent = false;
+        QObject::connect(waiting.get(), &QNetworkReply::uploadProgress, waiting.get(),
+                         [&sent](qint64 done, qint64 total) { sent = sent || (total > 0 && done == total); });
+        QVERIFY(waitUntil([&] { return sent || waiting->isFinished(); }, 10000));
         QVERIFY(!waiting->isFinished());
         QElapsedTimer clock;
         clock.start();
@@ -548,14 +552,6 @@ private Q_SLOTS:
 // reply ends with the tool's answer.
 class TestStandinRunner : public QObject {
     Q_OBJECT
-
-    static int closedPort() {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        const int port = server.serverPort();
-        server.close();
-        return port;
-    }
 
 private Q_SLOTS:
     void chatJobRunsOnTheConnectedComputer() {

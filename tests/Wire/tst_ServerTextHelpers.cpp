@@ -46,6 +46,21 @@ private Q_SLOTS:
         QCOMPARE(tidyServerText(text), expected);
     }
 
+    void trimSpacesAndTabs_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("both ends") << " \t a  b\t " << "a  b";
+        QTest::newRow("line breaks stay") << "\n a \r\n" << "\n a \r\n";
+        QTest::newRow("other white space stays") << QStringLiteral("\u00a0a\u2003") << QStringLiteral("\u00a0a\u2003");
+        QTest::newRow("only blanks") << " \t\t " << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void trimSpacesAndTabs() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(::trimSpacesAndTabs(text), expected);
+    }
+
     void tidyBeforeTheAppModel() { QCOMPARE(tidyServerText(QStringLiteral("Zev")), QStringLiteral("quorlith")); }
 
     void firstPerson_data() {

@@ -1,4 +1,4 @@
-#include "Quorlith/Chat/CardAction.h"
+#include "Quorlith/Wire/CardActionRecords.h"
 
 std::optional<QString> cardSurfaceId(const JSONValue& surface) {
     const QJsonValue id = surface.json().toObject().value(QStringLiteral("createSurface")).toObject().value(QStringLiteral("surfaceId"));

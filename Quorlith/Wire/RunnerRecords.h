@@ -1,8 +1,5 @@
 #pragma once
 
-#include "Quorlith/Runner/CLIArgs.h"
-#include "Quorlith/Runner/LocalModels.h"
-
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -15,6 +12,54 @@
 // The records of the runner's own endpoints under "/api/home-base/" (machine token): what it decodes
 // from the service (strictly: a required field missing, null or mistyped, or an optional field of
 // another type, fails the whole record) and the bodies it sends.
+
+namespace CLIArgs {
+
+// How the service asks a tool to be started (the job input's "launch").
+struct Launch {
+    std::optional<QString> provider;  // the engine id these instructions are for; absent: any
+    std::optional<QString> mode;      // "recon", "clearance", "command", "full_ops"
+    QStringList modeArgs;
+    QStringList effortArgs;
+    std::optional<bool> readOnly;
+
+    static Launch fromJson(const QJsonValue& json);
+    [[nodiscard]] QJsonObject toJson() const;
+    friend bool operator==(const Launch&, const Launch&) = default;
+};
+
+// What a read-only job may run.
+struct ReadRule {
+    std::optional<QStringList> args;
+    std::optional<QStringList> allow;
+    std::optional<QStringList> deny;
+
+    static ReadRule fromJson(const QJsonValue& json);
+    friend bool operator==(const ReadRule&, const ReadRule&) = default;
+};
+
+// A message the owner added after the job was queued.
+struct FollowUp {
+    std::optional<QString> at;
+    QString text;
+
+    static FollowUp fromJson(const QJsonValue& json);
+    friend bool operator==(const FollowUp&, const FollowUp&) = default;
+};
+
+}
+
+namespace LocalModels {
+
+// A job's request to download a model (the input's "localPull").
+struct Pull {
+    std::optional<QString> provider;
+    std::optional<QString> model;
+
+    static Pull fromJson(const QJsonValue& json);
+};
+
+}
 
 // The extra input of a claimed job.
 struct RunnerInput {

@@ -1,4 +1,4 @@
-#include "Quorlith/Runner/RunnerRecords.h"
+#include "Quorlith/Wire/RunnerRecords.h"
 
 #include "Quorlith/Wire/Json.h"
 #include "Quorlith/Wire/ServerText.h"
@@ -6,6 +6,53 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QTextBoundaryFinder>
+
+namespace CLIArgs {
+
+Launch Launch::fromJson(const QJsonValue& json) {
+    const JsonReader read(json);
+    Launch launch;
+    launch.provider = read.optString(QStringLiteral("provider"));
+    launch.mode = read.optString(QStringLiteral("mode"));
+    launch.modeArgs = read.strings(QStringLiteral("modeArgs"));
+    launch.effortArgs = read.strings(QStringLiteral("effortArgs"));
+    launch.readOnly = read.optBool(QStringLiteral("readOnly"));
+    return launch;
+}
+
+QJsonObject Launch::toJson() const {
+    return JsonWriter()
+        .set(QStringLiteral("provider"), provider)
+        .set(QStringLiteral("mode"), mode)
+        .set(QStringLiteral("modeArgs"), QJsonArray::fromStringList(modeArgs))
+        .set(QStringLiteral("effortArgs"), QJsonArray::fromStringList(effortArgs))
+        .set(QStringLiteral("readOnly"), readOnly)
+        .object();
+}
+
+ReadRule ReadRule::fromJson(const QJsonValue& json) {
+    const JsonReader read(json);
+    ReadRule rule;
+    rule.args = read.optStrings(QStringLiteral("args"));
+    rule.allow = read.optStrings(QStringLiteral("allow"));
+    rule.deny = read.optStrings(QStringLiteral("deny"));
+    return rule;
+}
+
+FollowUp FollowUp::fromJson(const QJsonValue& json) {
+    const JsonReader read(json);
+    FollowUp followUp;
+    followUp.at = read.optString(QStringLiteral("at"));
+    followUp.text = read.string(QStringLiteral("text"));
+    return followUp;
+}
+
+}
+
+LocalModels::Pull LocalModels::Pull::fromJson(const QJsonValue& json) {
+    const JsonReader read(json);
+    return Pull{read.optString(QStringLiteral("provider")), read.optString(QStringLiteral("model"))};
+}
 
 RunnerInput RunnerInput::fromJson(const QJsonValue& json) {
     const JsonReader read(json);

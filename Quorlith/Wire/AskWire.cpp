@@ -1,4 +1,4 @@
-#include "Quorlith/Chat/AskWire.h"
+#include "Quorlith/Wire/AskWire.h"
 
 namespace AskWire {
 

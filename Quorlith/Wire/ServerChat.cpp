@@ -1,4 +1,4 @@
-#include "Quorlith/Chat/ServerChat.h"
+#include "Quorlith/Wire/ServerChat.h"
 
 ServerChat ServerChat::fromJson(const QJsonValue& json) {
     const JsonReader r(json);

@@ -1,4 +1,4 @@
-#include "Quorlith/Chat/ServerModes.h"
+#include "Quorlith/Wire/ServerModes.h"
 
 ServerModes::Mode ServerModes::Mode::fromJson(const QJsonValue& json) {
     const JsonReader r(json);

@@ -1,0 +1,174 @@
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QtTest>
+
+// The layers of the application, read from the sources' own `#include "Quorlith/..."` lines: every
+// edge between two areas must be one the table allows. The build already keeps each library to the
+// layers it links; this also holds the areas that share one library (Chat, Runner, Shell and the
+// areas still to come) to their places.
+
+namespace {
+
+// --- The table ---------------------------------------------------------------------------------------
+//
+//   Platform <- Wire <- Service <- Chat, Runner <- Shell   (Wire takes only Platform/Failure.h)
+//   Platform <- Design (with Resources) <- BotFace <- Chat, Shell
+//
+// An area may always include itself. "main" is Quorlith/main.cpp, the composition root.
+const QStringList kit = {QStringLiteral("Design"), QStringLiteral("BotFace"), QStringLiteral("Resources")};
+const QStringList serviceStack = {QStringLiteral("Platform"), QStringLiteral("Wire"), QStringLiteral("Service")};
+// The areas of the screens and stores still to come. They sit beside Chat and Shell: they may include
+// each other, Chat, Runner and Shell (a screen takes the window controller). Shell reaches them only
+// through the screen registry, which means an include where Shell registers their makers.
+const QStringList screenAreas = {
+    QStringLiteral("Cards"),    QStringLiteral("Approvals"), QStringLiteral("Computers"), QStringLiteral("Models"),
+    QStringLiteral("Bots"),     QStringLiteral("Mind"),      QStringLiteral("Work"),      QStringLiteral("FirstRun"),
+    QStringLiteral("Business"), QStringLiteral("Settings"),  QStringLiteral("Voice")};
+
+QHash<QString, QStringList> allowedTable() {
+    QHash<QString, QStringList> allowed;
+    allowed[QStringLiteral("Platform")] = {};
+    // The records see Qt Core and, of the platform, only its error base (see allowedHeaders).
+    allowed[QStringLiteral("Wire")] = {};
+    allowed[QStringLiteral("Service")] = {QStringLiteral("Platform"), QStringLiteral("Wire")};
+    allowed[QStringLiteral("Resources")] = {};
+    allowed[QStringLiteral("Design")] = {QStringLiteral("Platform"), QStringLiteral("Resources")};
+    allowed[QStringLiteral("BotFace")] = {QStringLiteral("Platform"), QStringLiteral("Design"), QStringLiteral("Resources")};
+    allowed[QStringLiteral("Chat")] = serviceStack + kit;
+    // The runner's on-screen mark of computer control draws with the kit's colours and type.
+    allowed[QStringLiteral("Runner")] = serviceStack + QStringList{QStringLiteral("Design"), QStringLiteral("Resources")};
+    const QStringList everything = serviceStack + kit + QStringList{QStringLiteral("Chat"), QStringLiteral("Runner")} + screenAreas;
+    allowed[QStringLiteral("Shell")] = everything;
+    for (const QString& area : screenAreas) allowed[area] = everything + QStringList{QStringLiteral("Shell")};
+    allowed[QStringLiteral("main")] = everything + QStringList{QStringLiteral("Shell")};
+    return allowed;
+}
+
+// Single headers an area may include outside its table row. The records' decoding errors derive from
+// the application's error base, a header without code: the fuzz target builds them with Qt Core alone.
+const QSet<QPair<QString, QString>> allowedHeaders = {
+    {QStringLiteral("Wire"), QStringLiteral("Quorlith/Platform/Failure.h")},
+};
+
+// --- Reading the sources -------------------------------------------------------------------------------
+
+// The area of a file below Quorlith/ ("Chat/AskStore.cpp" -> "Chat", "main.cpp" -> "main"); the header
+// the build generates at the top ("BuildSettings.h") belongs to Platform. Empty for anything else.
+QString areaOfPath(const QString& path) {
+    const qsizetype slash = path.indexOf(QLatin1Char('/'));
+    if (slash > 0) return path.left(slash);
+    if (path == QLatin1String("main.cpp")) return QStringLiteral("main");
+    if (path == QLatin1String("BuildSettings.h")) return QStringLiteral("Platform");
+    return {};
+}
+
+struct Verdict {
+    bool allowed = false;
+    QString why;
+};
+
+Verdict judge(const QHash<QString, QStringList>& table, const QString& from, const QString& header) {
+    const QString to = areaOfPath(header.mid(QStringLiteral("Quorlith/").size()));
+    if (!table.contains(from)) return {false, QStringLiteral("the area %1 is not in the table").arg(from)};
+    if (!table.contains(to)) return {false, QStringLiteral("the area of %1 is not in the table").arg(header)};
+    if (to == from || table.value(from).contains(to) || allowedHeaders.contains({from, header})) return {true, {}};
+    return {false, QStringLiteral("%1 may not include %2").arg(from, to)};
+}
+
+struct Include {
+    QString file;  // relative to the source folder
+    int line = 0;
+    QString header;
+};
+
+// Every `#include "Quorlith/..."` (or <Quorlith/...>) of the files below `root`.
+QList<Include> includesBelow(const QString& root) {
+    // A plain literal: moc misreads a raw string that holds "#".
+    static const QRegularExpression includeLine(QStringLiteral("^\\s*#\\s*include\\s*[\"<](Quorlith/[^\">]+)[\">]"));
+    QList<Include> found;
+    QDirIterator files(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp"), QStringLiteral("*.inc"), QStringLiteral("*.in")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        int number = 0;
+        while (!file.atEnd()) {
+            ++number;
+            const QString text = QString::fromUtf8(file.readLine());
+            const QRegularExpressionMatch match = includeLine.match(text);
+            if (match.hasMatch()) found.append({QDir(root).relativeFilePath(path), number, match.captured(1)});
+        }
+    }
+    return found;
+}
+
+}
+
+class TestLayers : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The table itself: edges it must refuse and edges the application needs.
+    void table_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<bool>("allowed");
+        auto row = [](const char* name, const char* from, const char* header, bool allowed) {
+            QTest::newRow(name) << QString::fromLatin1(from) << QString::fromLatin1(header) << allowed;
+        };
+        row("an area includes itself", "Chat", "Quorlith/Chat/AskStore.h", true);
+        row("service reads records", "Service", "Quorlith/Wire/Json.h", true);
+        row("chat uses the kit", "Chat", "Quorlith/BotFace/BotView.h", true);
+        row("shell sees the runner", "Shell", "Quorlith/Runner/MacRunner.h", true);
+        row("main builds the shell", "main", "Quorlith/Shell/AppContext.h", true);
+        row("a screen takes the window controller", "Settings", "Quorlith/Shell/WindowController.h", true);
+        row("screen areas see each other", "Cards", "Quorlith/Approvals/ApprovalCard.h", true);
+        row("generated settings are platform", "Service", "Quorlith/BuildSettings.h", true);
+        row("records see the error base", "Wire", "Quorlith/Platform/Failure.h", true);
+        row("records see no other platform header", "Wire", "Quorlith/Platform/Preferences.h", false);
+        row("records below the client", "Wire", "Quorlith/Service/API.h", false);
+        row("platform is the floor", "Platform", "Quorlith/Wire/Json.h", false);
+        row("service below the stores", "Service", "Quorlith/Chat/AskStore.h", false);
+        row("kit cannot see the network", "Design", "Quorlith/Service/API.h", false);
+        row("kit cannot see the face", "Design", "Quorlith/BotFace/BotView.h", false);
+        row("face cannot see the stores", "BotFace", "Quorlith/Chat/AskStore.h", false);
+        row("chat apart from the runner", "Chat", "Quorlith/Runner/MacRunner.h", false);
+        row("runner apart from the chat", "Runner", "Quorlith/Chat/AskStore.h", false);
+        row("runner has no face", "Runner", "Quorlith/BotFace/BotView.h", false);
+        row("nothing below includes the shell", "Chat", "Quorlith/Shell/Router.h", false);
+        row("runner does not include the shell", "Runner", "Quorlith/Shell/AppModel.h", false);
+        row("chat does not reach a screen area", "Chat", "Quorlith/Cards/CardView.h", false);
+        row("an unknown area", "Chat", "Quorlith/Gadgets/Gadget.h", false);
+        row("from an unknown area", "Gadgets", "Quorlith/Platform/Notices.h", false);
+    }
+    void table() {
+        QFETCH(QString, from);
+        QFETCH(QString, header);
+        QFETCH(bool, allowed);
+        const Verdict verdict = judge(allowedTable(), from, header);
+        QCOMPARE(verdict.allowed, allowed);
+        if (!allowed) QVERIFY(!verdict.why.isEmpty());
+    }
+
+    // Every include line of the application keeps to the table.
+    void sources() {
+        const QString root = QStringLiteral(QL_SOURCE_DIR "/Quorlith");
+        const QList<Include> includes = includesBelow(root);
+        // A tree this size has hundreds of such lines; none read means the scan looked in the wrong place.
+        QVERIFY2(includes.size() > 100, qPrintable(QStringLiteral("only %1 include lines under %2").arg(includes.size()).arg(root)));
+        const QHash<QString, QStringList> table = allowedTable();
+        QStringList broken;
+        for (const Include& include : includes) {
+            const Verdict verdict = judge(table, areaOfPath(include.file), include.header);
+            if (!verdict.allowed)
+                broken << QStringLiteral("Quorlith/%1:%2: %3 (%4)").arg(include.file).arg(include.line).arg(include.header, verdict.why);
+        }
+        QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("\n") + broken.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLayers)
+#include "tst_Layers.moc"
