@@ -12,6 +12,8 @@
 
 namespace {
 
+const QByteArray byteOrderMark("\xEF\xBB\xBF", 3);
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 QByteArray trimmed(const char* begin, const char* end) {
@@ -41,8 +43,22 @@ bool isCompleteJson(const QByteArray& data) {
 }
 
 void ServerEventParser::feed(const QByteArray& chunk, QList<ServerEvent>& out) {
-    const char* bytes = chunk.constData();
-    const qsizetype n = chunk.size();
+    if (headDone_) {
+        scan(chunk.constData(), chunk.size(), out);
+        return;
+    }
+    // One UTF-8 byte-order mark at the very start of the stream is dropped, also when its bytes come
+    // in separate reads; left in, it would make the first line an unknown field and lose that line.
+    head_.append(chunk);
+    if (head_.size() < byteOrderMark.size() && byteOrderMark.startsWith(head_)) return;
+    headDone_ = true;
+    const QByteArray head = std::move(head_);
+    head_.clear();
+    const qsizetype skip = head.startsWith(byteOrderMark) ? byteOrderMark.size() : 0;
+    scan(head.constData() + skip, head.size() - skip, out);
+}
+
+void ServerEventParser::scan(const char* bytes, qsizetype n, QList<ServerEvent>& out) {
     qsizetype i = 0;
     if (skipLineFeed_ && n > 0) {
         if (bytes[0] == '\n') i = 1;
@@ -75,6 +91,13 @@ void ServerEventParser::feed(const QByteArray& chunk, QList<ServerEvent>& out) {
 }
 
 void ServerEventParser::finish(QList<ServerEvent>& out) {
+    if (!headDone_) {
+        // A body shorter than a byte-order mark: its bytes are read as they are.
+        headDone_ = true;
+        const QByteArray head = std::move(head_);
+        head_.clear();
+        scan(head.constData(), head.size(), out);
+    }
     if (!partial_.isEmpty()) {
         const QByteArray last = std::move(partial_);
         partial_.clear();
@@ -95,8 +118,11 @@ void ServerEventParser::line(const QByteArray& text, QList<ServerEvent>& out) {
         data_.clear();
         name_ = QString::fromUtf8(trimmed(begin + 6, end));
     } else if (startsWith(text, "id:", 3)) {
+        const QByteArray value = trimmed(begin + 3, end);
+        // An id holding a NUL could not be sent back as "Last-Event-ID": the whole field is ignored.
+        if (value.contains('\0')) return;
         if (!data_.isEmpty()) dispatch(out);
-        id_ = QString::fromUtf8(trimmed(begin + 3, end));
+        id_ = QString::fromUtf8(value);
     } else if (startsWith(text, "data:", 5)) {
         if (!data_.isEmpty()) data_.append('\n');
         data_.append(trimmed(begin + 5, end));

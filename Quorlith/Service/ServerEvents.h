@@ -32,9 +32,13 @@ public:
     void finish(QList<ServerEvent>& out);
 
 private:
+    void scan(const char* bytes, qsizetype n, QList<ServerEvent>& out);
     void line(const QByteArray& text, QList<ServerEvent>& out);
     void dispatch(QList<ServerEvent>& out);
 
+    // The stream's first bytes, held until they show whether a byte-order mark opens it.
+    QByteArray head_;
+    bool headDone_ = false;
     QByteArray partial_;          // an unfinished line
     bool skipLineFeed_ = false;   // the last chunk ended with CR: a leading LF belongs to it
     QString name_ = QStringLiteral("message");

@@ -13,7 +13,10 @@ bool isLoopback(const QString& host) {
 QUrl baseFrom(const char* key, const char* builtIn) {
     if (const auto text = InfoPlist::value(key)) {
         const QUrl url(*text, QUrl::StrictMode);
-        if (url.isValid() && ServiceConfig::acceptableBase(url)) return url;
+        // QUrl lower-cases the scheme it reads, so the case-sensitive test is made on the text itself:
+        // "HTTPS://..." is not taken.
+        const bool schemeAsWritten = text->section(QLatin1Char(':'), 0, 0) == url.scheme();
+        if (url.isValid() && schemeAsWritten && ServiceConfig::acceptableBase(url)) return url;
     }
     return QUrl(QString::fromUtf8(builtIn));
 }
@@ -28,7 +31,8 @@ QUrl withPath(QUrl base, const QString& path) {
 namespace ServiceConfig {
 
 bool acceptableBase(const QUrl& url) {
-    // The scheme test is a plain, case-sensitive comparison: "HTTPS" is not taken.
+    // The scheme test is a plain comparison (a QUrl holds its scheme in lower case; baseFrom checks the
+    // configured text's own spelling).
     if (url.host().isEmpty()) return false;
     const QString scheme = url.toString().section(QLatin1Char(':'), 0, 0);
     if (scheme == QLatin1String("https")) return true;

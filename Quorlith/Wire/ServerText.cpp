@@ -8,6 +8,10 @@
 
 #include <cmath>
 
+#include <unicode/locid.h>
+#include <unicode/reldatefmt.h>
+#include <unicode/ures.h>
+
 namespace {
 
 // Host names of the service, old and new. The first former host ends with the second, so it is
@@ -308,31 +312,108 @@ std::optional<QDateTime> parseISODate(const std::optional<QString>& text) {
     return readISO(*text, false);
 }
 
-QString relativeDateText(const std::optional<QString>& text, const QDateTime& now) {
+namespace {
+
+// The units of a relative date, largest last.
+enum class DateUnit { second, minute, hour, day, week, month, year };
+
+// The built-in English words: numbers for seconds to hours, a word for one day, week, month or year
+// ("yesterday", "next week").
+QString englishRelative(qint64 count, DateUnit unit, bool future) {
+    static const char* const names[] = {"second", "minute", "hour", "day", "week", "month", "year"};
+    static const char* const lastWords[] = {nullptr, nullptr, nullptr, "yesterday", "last week", "last month", "last year"};
+    static const char* const nextWords[] = {nullptr, nullptr, nullptr, "tomorrow", "next week", "next month", "next year"};
+    const int index = int(unit);
+    if (count == 1 && lastWords[index]) return QString::fromLatin1(future ? nextWords[index] : lastWords[index]);
+    const QString words = QString::number(count) + QLatin1Char(' ') + QString::fromLatin1(names[index]) +
+                          (count == 1 ? QString() : QStringLiteral("s"));
+    return future ? QStringLiteral("in ") + words : words + QStringLiteral(" ago");
+}
+
+// ICU's formatter for the locale, or null when ICU has no words of that language (its root data
+// would give abbreviations such as "-2 d"). One per thread, kept while the locale stays the same.
+const icu::RelativeDateTimeFormatter* icuFormatter(const QLocale& locale) {
+    thread_local QString cachedName;
+    thread_local std::unique_ptr<icu::RelativeDateTimeFormatter> cached;
+    const QString name = locale.name();
+    if (name == cachedName) return cached.get();
+    cachedName = name;
+    cached.reset();
+    const QByteArray id = name.toLatin1();
+    UErrorCode status = U_ZERO_ERROR;
+    UResourceBundle* bundle = ures_open(nullptr, id.constData(), &status);
+    const bool known = U_SUCCESS(status) && status != U_USING_DEFAULT_WARNING;
+    ures_close(bundle);
+    if (!known) return nullptr;
+    status = U_ZERO_ERROR;
+    auto formatter = std::make_unique<icu::RelativeDateTimeFormatter>(icu::Locale(id.constData()), status);
+    if (U_SUCCESS(status)) cached = std::move(formatter);
+    return cached.get();
+}
+
+// The locale's words, or nothing when ICU cannot give them.
+std::optional<QString> localRelative(const QLocale& locale, qint64 count, DateUnit unit, bool future) {
+    const icu::RelativeDateTimeFormatter* formatter = icuFormatter(locale);
+    if (!formatter) return std::nullopt;
+    static const URelativeDateTimeUnit units[] = {UDAT_REL_UNIT_SECOND, UDAT_REL_UNIT_MINUTE, UDAT_REL_UNIT_HOUR,
+                                                  UDAT_REL_UNIT_DAY,    UDAT_REL_UNIT_WEEK,   UDAT_REL_UNIT_MONTH,
+                                                  UDAT_REL_UNIT_YEAR};
+    const double offset = double(future ? count : -count);
+    icu::UnicodeString out;
+    UErrorCode status = U_ZERO_ERROR;
+    // Clock units always show their number; calendar units may use a word ("gestern").
+    if (unit <= DateUnit::hour) formatter->formatNumeric(offset, units[int(unit)], out, status);
+    else formatter->format(offset, units[int(unit)], out, status);
+    if (U_FAILURE(status) || out.isEmpty()) return std::nullopt;
+    return QString::fromUtf16(out.getBuffer(), out.length());
+}
+
+std::optional<QString> localNow(const QLocale& locale) {
+    const icu::RelativeDateTimeFormatter* formatter = icuFormatter(locale);
+    if (!formatter) return std::nullopt;
+    icu::UnicodeString out;
+    UErrorCode status = U_ZERO_ERROR;
+    formatter->format(UDAT_DIRECTION_PLAIN, UDAT_ABSOLUTE_NOW, out, status);
+    if (U_FAILURE(status) || out.isEmpty()) return std::nullopt;
+    return QString::fromUtf16(out.getBuffer(), out.length());
+}
+
+}
+
+QString relativeDateText(const std::optional<QString>& text, const QDateTime& now, const QTimeZone& zone,
+                         const QLocale& locale) {
     const std::optional<QDateTime> moment = parseISODate(text);
     if (!moment) return {};
     const qint64 seconds = now.secsTo(*moment);
     const bool future = seconds > 0;
     const qint64 span = std::llabs(seconds);
-    const auto phrase = [future](qint64 count, const char* unit, const char* last, const char* next) -> QString {
-        if (count == 1 && last) return QString::fromLatin1(future ? next : last);
-        const QString words = QString::number(count) + QLatin1Char(' ') + QString::fromLatin1(unit) +
-                              (count == 1 ? QString() : QStringLiteral("s"));
-        return future ? QStringLiteral("in ") + words : words + QStringLiteral(" ago");
+    // English keeps the built-in words; other languages take ICU's where it has them.
+    const bool english = locale.language() == QLocale::English || locale.language() == QLocale::C;
+    const auto phrase = [&](qint64 count, DateUnit unit) -> QString {
+        if (!english) {
+            if (auto local = localRelative(locale, count, unit, future)) return *local;
+        }
+        return englishRelative(count, unit, future);
     };
-    if (span < 1) return QStringLiteral("now");
-    if (span < 60) return phrase(span, "second", nullptr, nullptr);
-    if (span < 3600) return phrase(span / 60, "minute", nullptr, nullptr);
-    if (span < 86400) return phrase(span / 3600, "hour", nullptr, nullptr);
-    const qint64 days = span / 86400;
-    if (days < 7) return phrase(days, "day", "yesterday", "tomorrow");
-    if (days < 30) return phrase(days / 7, "week", "last week", "next week");
-    if (days < 365) return phrase(days / 30, "month", "last month", "next month");
-    return phrase(days / 365, "year", "last year", "next year");
-}
-
-QString relativeDateText(const std::optional<QString>& text) {
-    return relativeDateText(text, QDateTime::currentDateTimeUtc());
+    if (span < 1) {
+        if (!english) {
+            if (auto local = localNow(locale)) return *local;
+        }
+        return QStringLiteral("now");
+    }
+    if (span < 60) return phrase(span, DateUnit::second);
+    if (span < 3600) return phrase(span / 60, DateUnit::minute);
+    if (span < 86400) return phrase(span / 3600, DateUnit::hour);
+    // From a day on, days are calendar days where the user lives: the evening two dates back is "2 days
+    // ago" though under 48 hours have passed. A day of 25 hours (clocks turned back) can hold a whole
+    // 24 hours; that still counts as one day.
+    const QDate today = now.toTimeZone(zone).date();
+    const QDate then = moment->toTimeZone(zone).date();
+    const qint64 days = std::max<qint64>(1, std::llabs(today.daysTo(then)));
+    if (days < 7) return phrase(days, DateUnit::day);
+    if (days < 30) return phrase(days / 7, DateUnit::week);
+    if (days < 365) return phrase(days / 30, DateUnit::month);
+    return phrase(days / 365, DateUnit::year);
 }
 
 QString shortDateTimeText(const std::optional<QString>& text) {

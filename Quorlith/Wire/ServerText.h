@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <QUrl>
 
 #include <optional>
@@ -69,8 +71,12 @@ void setMainBotDisplayName(const QString& name);
 // An ISO-8601 date and time with a zone ("2025-03-01T10:20:30Z", with or without a fraction of a
 // second); nothing for an absent or unreadable text.
 [[nodiscard]] std::optional<QDateTime> parseISODate(const std::optional<QString>& text);
-// "3 hours ago", "yesterday", "in 2 days"; empty when there is no date.
-[[nodiscard]] QString relativeDateText(const std::optional<QString>& text);
-[[nodiscard]] QString relativeDateText(const std::optional<QString>& text, const QDateTime& now);
+// "3 hours ago", "yesterday", "in 2 days" from `now`; empty when there is no date. Under a day it
+// counts clock time; from a day on, calendar days in `zone`. Words in the locale's language where ICU
+// has them, else in English.
+[[nodiscard]] QString relativeDateText(const std::optional<QString>& text,
+                                       const QDateTime& now = QDateTime::currentDateTimeUtc(),
+                                       const QTimeZone& zone = QTimeZone::systemTimeZone(),
+                                       const QLocale& locale = QLocale());
 // The short time for a moment today, else month, day, hour and minute; empty when there is no date.
 [[nodiscard]] QString shortDateTimeText(const std::optional<QString>& text);

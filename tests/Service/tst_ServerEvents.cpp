@@ -77,6 +77,18 @@ private Q_SLOTS:
         QTest::newRow("CR and CRLF line ends")
             << QByteArray("event: a\r\ndata: x\r\rdata: {}\r") << false << "a|x|-;message|{}|-";
         QTest::newRow("a bare scalar is not JSON here") << QByteArray("data: 3\n") << false << "";
+        QTest::newRow("byte-order mark at the start dropped")
+            << QByteArray("\xEF\xBB\xBF" "event: a\ndata: {}\n") << false << "a|{}|-";
+        QTest::newRow("only one byte-order mark dropped")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "event: a\ndata: {}\n") << false << "message|{}|-";
+        QTest::newRow("byte-order mark later in the stream kept")
+            << QByteArray("data: {}\n\xEF\xBB\xBF" "event: a\ndata: {}\n") << false << "message|{}|-;message|{}|-";
+        QTest::newRow("body that is only part of a mark")
+            << QByteArray("\xEF\xBB") << true << "";
+        QTest::newRow("id with a NUL ignored, earlier id kept")
+            << QByteArrayLiteral("id: 1\ndata: {}\nid: 2\0x\ndata: {}\n") << false << "message|{}|1;message|{}|1";
+        QTest::newRow("id with a NUL does not hand pending text on")
+            << QByteArrayLiteral("data: a\nid: \0\ndata: b\n\n") << false << "message|a\nb|-";
     }
     void parser() {
         QFETCH(QByteArray, text);
@@ -86,9 +98,12 @@ private Q_SLOTS:
     }
 
     void parserAcrossChunkBoundaries() {
-        // Every split of the same bytes gives the same events, CR LF split between chunks included.
-        const QByteArray text = "event: token\r\ndata: {\"a\":\r\ndata: 1}\r\n\r\ndata: plain\r\n\r\n";
+        // Every split of the same bytes gives the same events: CR LF split between chunks, and a
+        // byte-order mark split over the first reads (one byte at a time included).
+        const QByteArray text =
+            "\xEF\xBB\xBF" "event: token\r\ndata: {\"a\":\r\ndata: 1}\r\n\r\ndata: plain\r\n\r\n";
         const QString whole = describe(parse(text, true));
+        QCOMPARE(whole, QStringLiteral("token|{\"a\":\n1}|-;message|plain|-"));
         for (int cut = 1; cut < text.size(); ++cut) {
             ServerEventParser parser;
             QList<ServerEvent> out;
@@ -97,6 +112,11 @@ private Q_SLOTS:
             parser.finish(out);
             QCOMPARE(describe(out), whole);
         }
+        ServerEventParser parser;
+        QList<ServerEvent> out;
+        for (char byte : text) parser.feed(QByteArray(1, byte), out);
+        parser.finish(out);
+        QCOMPARE(describe(out), whole);
     }
 
     void streamDeliversAsBytesArrive() {
@@ -118,6 +138,24 @@ private Q_SLOTS:
         const auto request = service->requests().at(0);
         QCOMPARE(request.header(QStringLiteral("Accept")), QStringLiteral("text/event-stream"));
         QCOMPARE(request.header(QStringLiteral("Last-Event-ID")), QStringLiteral("7"));
+    }
+
+    void streamWithMarkAndNulId() {
+        // The mark arrives on its own, ahead of the first event; a NUL id leaves the last id standing.
+        auto feed = service->stream(QStringLiteral("GET"), QStringLiteral("/s"));
+        API api(service->base(), tokens.get(), links());
+        std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/s"), std::nullopt));
+        QList<ServerEvent> seen;
+        connect(stream.get(), &ServerEventStream::eventReceived, this, [&](const ServerEvent& e) { seen.append(e); });
+        QVERIFY(waitUntil([&] { return feed->opened(); }));
+        feed->push("\xEF\xBB");
+        feed->push("\xBF" "event: hello\nid: 4\ndata: {}\n");
+        QVERIFY(waitUntil([&] { return seen.size() == 1; }));
+        feed->push(QByteArrayLiteral("id: 5\0\ndata: {\"n\":2}\n"));
+        feed->finish();
+        QVERIFY(waitUntil([&] { return stream->isEnded(); }));
+        QVERIFY(!stream->error());
+        QCOMPARE(describe(seen), QStringLiteral("hello|{}|4;message|{\"n\":2}|4"));
     }
 
     void refusals_data() {
