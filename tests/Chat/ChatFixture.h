@@ -9,6 +9,7 @@
 #include "tests/Chat/ManualClock.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/ScriptedOwnerCheck.h"
 #include "Quorlith/Service/AccessTokens.h"
 
 #include <QJsonArray>
@@ -82,6 +83,7 @@ struct ChatWorld {
     std::unique_ptr<FakeService> service = std::make_unique<FakeService>();
     ManualClock clock;
     std::unique_ptr<ServerChats> chats;
+    ScriptedOwnerCheck owner;  // no way to confirm unless a test scripts one
     std::unique_ptr<ChatModes> modes;
     std::unique_ptr<AskStore> store;
 
@@ -90,7 +92,7 @@ struct ChatWorld {
         if (!keepOpenChat) appPreferences().remove(QStringLiteral("quorlith.ask.chat.v1"));
         ServerFeatures::resetShared();  // the feature record reads this class's preferences
         chats = std::make_unique<ServerChats>(api(), clock);
-        modes = std::make_unique<ChatModes>(api(), appPreferences());
+        modes = std::make_unique<ChatModes>(api(), appPreferences(), owner);
         store = std::make_unique<AskStore>(api(), *chats, *modes, appPreferences(), clock);
         store->live().setReduceMotion([] { return false; });
     }

@@ -10,6 +10,7 @@
 #include "Quorlith/Shell/QuickAskView.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
+#include "tests/support/ScriptedOwnerCheck.h"
 #include "tests/support/TestMain.h"
 
 #include <QLabel>
@@ -55,6 +56,7 @@ class QuickAskTest : public QObject {
     FixedTokens tokens;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<ServerChats> chats;
+    ScriptedOwnerCheck owner;
     std::unique_ptr<ChatModes> modes;
     std::unique_ptr<AskStore> store;
 
@@ -77,7 +79,7 @@ private Q_SLOTS:
         model->setAgents({zed});
         model->setMainBotID(QStringLiteral("b1"));
         chats = std::make_unique<ServerChats>(api, ChatClock::system());
-        modes = std::make_unique<ChatModes>(api, appPreferences());
+        modes = std::make_unique<ChatModes>(api, appPreferences(), owner);
         store = std::make_unique<AskStore>(api, *chats, *modes, appPreferences(), ChatClock::system());
     }
     void cleanup() {

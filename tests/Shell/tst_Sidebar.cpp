@@ -14,6 +14,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/FixedTokens.h"
+#include "tests/support/ScriptedOwnerCheck.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
@@ -64,6 +65,7 @@ class TestSidebar : public QObject {
     std::unique_ptr<AppModel> model;
     std::unique_ptr<DeskStatus> desk;
     std::unique_ptr<ServerChats> chats;
+    ScriptedOwnerCheck owner;
     std::unique_ptr<ChatModes> modes;
     std::unique_ptr<AskStore> store;
     std::unique_ptr<MacSidebar> sidebar;
@@ -106,7 +108,7 @@ private Q_SLOTS:
         model = std::make_unique<AppModel>(api);
         desk = std::make_unique<DeskStatus>();
         chats = std::make_unique<ServerChats>(api, ChatClock::system());
-        modes = std::make_unique<ChatModes>(api, appPreferences());
+        modes = std::make_unique<ChatModes>(api, appPreferences(), owner);
         store = std::make_unique<AskStore>(api, *chats, *modes, appPreferences(), ChatClock::system());
         appPreferences().remove(QStringLiteral("quorlith.ask.chat.v1"));
     }

@@ -16,6 +16,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/FixedTokens.h"
+#include "tests/support/ScriptedOwnerCheck.h"
 #include "tests/support/TestMain.h"
 
 #include <QDialog>
@@ -39,6 +40,7 @@ class TestMainView : public QObject {
     std::unique_ptr<Router> router;
     std::unique_ptr<DeskStatus> desk;
     std::unique_ptr<ServerChats> chats;
+    ScriptedOwnerCheck owner;
     std::unique_ptr<ChatModes> modes;
     std::unique_ptr<AskStore> chat;
     std::unique_ptr<MacMainView> view;
@@ -62,7 +64,7 @@ private Q_SLOTS:
         router = std::make_unique<Router>();
         desk = std::make_unique<DeskStatus>();
         chats = std::make_unique<ServerChats>(api, ChatClock::system());
-        modes = std::make_unique<ChatModes>(api, appPreferences());
+        modes = std::make_unique<ChatModes>(api, appPreferences(), owner);
         chat = std::make_unique<AskStore>(api, *chats, *modes, appPreferences(), ChatClock::system());
         MacMainView::setChatStores(chat.get(), chats.get());
         appPreferences().remove(MacMainView::storedPlaceKey);

@@ -29,6 +29,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/FixedTokens.h"
+#include "tests/support/ScriptedOwnerCheck.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
@@ -94,6 +95,7 @@ class TestRootView : public QObject {
     std::unique_ptr<NameSync> names;
     std::unique_ptr<FakeBrowser> browser;
     std::unique_ptr<ServerChats> chats;
+    ScriptedOwnerCheck owner;
     std::unique_ptr<ChatModes> modes;
     std::unique_ptr<AskStore> chat;
     std::unique_ptr<MacRootView> root;
@@ -138,7 +140,7 @@ private Q_SLOTS:
         desk = std::make_unique<DeskStatus>();
         browser = std::make_unique<FakeBrowser>();
         chats = std::make_unique<ServerChats>(api, ChatClock::system());
-        modes = std::make_unique<ChatModes>(api, appPreferences());
+        modes = std::make_unique<ChatModes>(api, appPreferences(), owner);
         chat = std::make_unique<AskStore>(api, *chats, *modes, appPreferences(), ChatClock::system());
         MacMainView::setChatStores(chat.get(), chats.get());
         firstRun = FirstRunProbe{};
