@@ -1,7 +1,7 @@
 #include "Quorlith/Chat/ClaudeSessionsView.h"
 
 #include "Quorlith/BotFace/UiKit.h"
-#include "Quorlith/BotFace/BotLoadingPlaceholder.h"
+#include "Quorlith/BotFace/BotLoading.h"
 #include "Quorlith/Chat/InlineRenameField.h"
 #include "Quorlith/Chat/Rename.h"
 #include "Quorlith/Chat/ServerChats.h"

@@ -1,6 +1,6 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/FrameClock.h"
-#include "Quorlith/BotFace/LayerFace.h"
+#include "Quorlith/BotFace/BotLayerFace.h"
 #include "tests/BotFace/KitTest.h"
 #include "tests/support/TestMain.h"
 
