@@ -2,13 +2,10 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Platform/WebAuthSession.h"
-#include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/LegacyConnector.h"
-#include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Service/ServiceConfig.h"
 #include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/DeskStatus.h"
 #include "Quorlith/Shell/MacMainWindow.h"
 #include "Quorlith/Shell/MacRootView.h"
 #include "Quorlith/Shell/QuorlithMacApp.h"
@@ -72,21 +69,14 @@ int main(int argc, char** argv) {
 
     SingleInstance instance;
     instance.listen();
-    // The UI kit's process objects: from here on the desktop's appearance and motion are followed.
-    UiKit& kit = processUiKit();
     // The saved sign-in is the launch's first read; its library loads while the window is being made.
     DesktopSecretStore::preload();
 
-    // Everything of the process, passed down from here; the account session follows the sign-in.
+    // Everything of the process, passed down from here; the account session follows the sign-in, and
+    // the desktop's appearance and motion are followed from here on.
     AppContext context(AppContext::applicationParts(arguments));
+    UiKit& kit = context.kit();
     registerScreens(context.screens());
-    // The runner's phases show in the tray and the sidebar; quitting stops its job through it.
-    context.desk().follow(MacRunner::shared());
-    // The on-screen indicator's Stop ends the job it names, only while that job is the one running;
-    // the call returns at once.
-    ControlWatch::shared().setStopJob([](const QString& job) {
-        QTimer::singleShot(0, &MacRunner::shared(), [job] { MacRunner::shared().stopIfCurrent(job); });
-    });
     QuorlithMacApp shell(context);
     QObject::connect(&instance, &SingleInstance::activateRequested, &shell, &QuorlithMacApp::showMainWindow);
     QObject::connect(&instance, &SingleInstance::quickAskRequested, &shell, &QuorlithMacApp::quickAskRequested);

@@ -1,4 +1,4 @@
-#include "Quorlith/BotFace/BakedAnimation.h"
+#include "Quorlith/BotFace/BotBake.h"
 #include "tests/support/TestMain.h"
 
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 #include "Quorlith/BotFace/BotView.h"
 
-#include "Quorlith/BotFace/Bot3DView.h"
+#include "Quorlith/BotFace/Bot3D.h"
 #include "Quorlith/BotFace/FrameClock.h"
 #include "Quorlith/BotFace/UiKit.h"
-#include "Quorlith/BotFace/IsolatedBotHost.h"
-#include "Quorlith/BotFace/LayerFace.h"
+#include "Quorlith/BotFace/BotIsolated.h"
+#include "Quorlith/BotFace/BotLayerFace.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Platform/Haptics.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/BotFace/BakedAnimation.h"
+#include "Quorlith/BotFace/BotBake.h"
 #include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/BotFace/BotMotion.h"
 

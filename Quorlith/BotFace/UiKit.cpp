@@ -21,7 +21,3 @@ UiKit::~UiKit() = default;
 
 bool UiKit::calm() const { return desktop_->reduceMotion() || lowPower_->enabled(); }
 
-UiKit& processUiKit() {
-    static UiKit* kit = new UiKit(Preferences::app(), {QCoreApplication::arguments(), {}, true});
-    return *kit;
-}

@@ -49,6 +49,3 @@ private:
     std::unique_ptr<FaceStore> faces_;
     std::unique_ptr<BotBakeCache> bakes_;
 };
-
-// Going away: callers outside BotFace (main.cpp, Shell, Chat) until the context hands them its kit.
-[[nodiscard]] UiKit& processUiKit();

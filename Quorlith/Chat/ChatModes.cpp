@@ -1,7 +1,7 @@
 #include "Quorlith/Chat/ChatModes.h"
 
 #include "Quorlith/Platform/Notices.h"
-#include "Quorlith/Platform/OwnerCheck.h"
+#include "Quorlith/Platform/PamOwnerCheck.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/Network.h"
 #include "Quorlith/Wire/ServerText.h"
@@ -16,17 +16,18 @@ const QString effortsKey = QStringLiteral("quorlith.chat.effort.v1");
 const QString picksKey = QStringLiteral("quorlith.chat.pick.v1");
 constexpr double timeout = 20;
 
-// The owner's confirmation; no way to ask means not confirmed, and no prompt is shown.
-QCoro::Task<bool> confirmOwner(QString reason) {
-    if (!OwnerCheck::available()) co_return false;
-    const OwnerCheck::Result result = co_await OwnerCheck::confirm(reason);
+// The owner's confirmation; no way to ask means not confirmed, and no prompt is shown. The check
+// outlives the modes (the application owns it), so it may be used across the wait.
+QCoro::Task<bool> confirmOwner(OwnerCheck* owner, QString reason) {
+    if (!owner->available()) co_return false;
+    const OwnerCheck::Result result = co_await owner->confirm(reason);
     co_return result == OwnerCheck::Result::confirmed;
 }
 
 }
 
-ChatModes::ChatModes(API api, Preferences& preferences, QObject* parent)
-    : QObject(parent), api_(std::move(api)), preferences_(preferences) {
+ChatModes::ChatModes(API api, Preferences& preferences, OwnerCheck& owner, QObject* parent)
+    : QObject(parent), api_(std::move(api)), preferences_(preferences), owner_(owner) {
     modes_ = readMap(modesKey);
     efforts_ = readMap(effortsKey);
     picks_ = readMap(picksKey);
@@ -94,7 +95,7 @@ QCoro::Task<> ChatModes::setMode(PermissionMode mode, QString chatKey) {
     if (mode == PermissionMode::bypass && currentMode(chatKey) != PermissionMode::bypass) {
         QPointer<ChatModes> self(this);
         const quint64 epoch = epoch_;
-        const bool confirmed = co_await confirmOwner(reason);
+        const bool confirmed = co_await confirmOwner(&owner_, reason);
         if (!self || epoch != self->epoch_) co_return;
         if (!confirmed) {
             self->setUnlockProblem(refused);
@@ -164,7 +165,7 @@ QCoro::Task<bool> ChatModes::confirmForSend(QString chatKey) {
     if (!needsConfirmationToSend(chatKey)) co_return true;
     QPointer<ChatModes> self(this);
     const quint64 epoch = epoch_;
-    const bool confirmed = co_await confirmOwner(reason);
+    const bool confirmed = co_await confirmOwner(&owner_, reason);
     if (!self || epoch != self->epoch_) co_return false;
     if (!confirmed) {
         self->setUnlockProblem(refused);

@@ -13,6 +13,7 @@
 #include <optional>
 
 class Preferences;
+class OwnerCheck;
 
 // The three small choices that travel with every turn: the chat's permission mode (per chat key:
 // "bot:<id>", or "main:" and the chat id or "main"), the effort per model and the quick pick per
@@ -30,7 +31,7 @@ class Preferences;
 class ChatModes final : public QObject {
     Q_OBJECT
 public:
-    ChatModes(API api, Preferences& preferences, QObject* parent = nullptr);
+    ChatModes(API api, Preferences& preferences, OwnerCheck& owner, QObject* parent = nullptr);
 
 
     [[nodiscard]] const QMap<QString, QString>& modes() const { return modes_; }
@@ -82,6 +83,7 @@ private:
 
     API api_;
     Preferences& preferences_;
+    OwnerCheck& owner_;
     QMap<QString, QString> modes_;
     QMap<QString, QString> efforts_;
     std::optional<QString> unlockProblem_;

@@ -1,7 +1,7 @@
 #include "Quorlith/Chat/ClaudeSessionsView.h"
 
 #include "Quorlith/BotFace/UiKit.h"
-#include "Quorlith/BotFace/BotLoadingPlaceholder.h"
+#include "Quorlith/BotFace/BotLoading.h"
 #include "Quorlith/Chat/InlineRenameField.h"
 #include "Quorlith/Chat/Rename.h"
 #include "Quorlith/Chat/ServerChats.h"
@@ -40,8 +40,8 @@ void clearLayout(QLayout* layout) {
 
 }
 
-ClaudeSessionsView::ClaudeSessionsView(API api, BotLook look, QString key, QWidget* parent)
-    : QWidget(parent), api_(std::move(api)), look_(std::move(look)), key_(std::move(key)) {
+ClaudeSessionsView::ClaudeSessionsView(UiKit& kit, API api, BotLook look, QString key, QWidget* parent)
+    : QWidget(parent), api_(std::move(api)), kit_(kit), look_(std::move(look)), key_(std::move(key)) {
     setWindowTitle(QStringLiteral("Sessions"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -229,7 +229,7 @@ void ClaudeSessionsView::rebuild() {
             statusLine_ = loadFailed;
             column_->addWidget(new QLText(loadFailed, QLFont::body(), QLText::Tone::secondary, 0));
         } else {
-            column_->addWidget(new BotLoading(processUiKit(), look_, key_, 28), 0, Qt::AlignLeft);
+            column_->addWidget(new BotLoading(kit_, look_, key_, 28), 0, Qt::AlignLeft);
         }
     } else if (sessions_->isEmpty()) {
         statusLine_ = noSessions;

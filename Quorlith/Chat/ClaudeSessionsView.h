@@ -12,6 +12,7 @@
 #include <optional>
 
 class QVBoxLayout;
+class UiKit;
 
 // The sessions of the AI command-line tool on the workspace's computers: the computers with their
 // online state, then the sessions grouped as waiting on you, working and idle, each with its name,
@@ -23,7 +24,7 @@ class ClaudeSessionsView final : public QWidget {
     Q_OBJECT
 public:
     // The loading placeholder shows the main bot with `look` and `key`.
-    ClaudeSessionsView(API api, BotLook look, QString key, QWidget* parent = nullptr);
+    ClaudeSessionsView(UiKit& kit, API api, BotLook look, QString key, QWidget* parent = nullptr);
 
     QCoro::Task<> load();
     QCoro::Task<> rename(ClaudeSessionRow row, QString typed);
@@ -51,6 +52,7 @@ private:
     QWidget* makeSessionRow(const ClaudeSessionRow& row, bool last);
 
     API api_;
+    UiKit& kit_;
     BotLook look_;
     QString key_;
     std::optional<QList<ClaudeSessionRow>> sessions_;

@@ -5,7 +5,6 @@
 
 ControlWatch::ControlWatch(QObject* parent) : QObject(parent) {}
 
-void ControlWatch::setStopJob(std::function<void(const QString&)> stopJob) { stopJob_ = std::move(stopJob); }
 
 void ControlWatch::begin(const QString& job, const QString& title, const ComputerSessionFiles& files) {
     const bool differs = job_ != job || title_ != title || !last_.isEmpty() || !asks_.isEmpty() || dir_ != files.dir;
@@ -61,7 +60,6 @@ void ControlWatch::stop() {
     const QString job = *job_;
     if (dir_) (void)ComputerFiles::writePrivateFile(*dir_ + QStringLiteral("/STOP"), "stop\n");
     Q_EMIT stopRequested(job);
-    if (stopJob_) stopJob_(job);
     end(job);
 }
 

@@ -25,8 +25,6 @@ public:
 
     explicit ControlWatch(QObject* parent = nullptr);
 
-    // Going away: callers outside Runner.
-    [[nodiscard]] static ControlWatch& shared();
 
     [[nodiscard]] const std::optional<QString>& job() const { return job_; }
     [[nodiscard]] const QString& title() const { return title_; }
@@ -34,8 +32,6 @@ public:
     [[nodiscard]] const QList<Ask>& asks() const { return asks_; }
     [[nodiscard]] std::optional<QString> folder() const { return dir_; }
 
-    // Going away: callers outside Runner (the runner follows stopRequested).
-    void setStopJob(std::function<void(const QString&)> stopJob);
 
     // Shows the job: its title, no action yet, no questions; then the indicator.
     void begin(const QString& job, const QString& title, const ComputerSessionFiles& files);
@@ -72,5 +68,4 @@ private:
     QString last_;
     QList<Ask> asks_;
     std::optional<QString> dir_;
-    std::function<void(const QString&)> stopJob_;
 };

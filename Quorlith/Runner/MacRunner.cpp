@@ -80,29 +80,10 @@ MacRunner::MacRunner(Needs needs, QObject* parent)
         });
 }
 
-MacRunner::MacRunner(RunnerClock& clock, QObject* parent)
-    : MacRunner(Needs{clock, Preferences::standard(), ControlWatch::shared(), ComputerAgent::installedScriptPath()}, parent) {}
-
-MacRunner::MacRunner(QObject* parent) : MacRunner(RunnerClock::system(), parent) {}
-
 MacRunner::~MacRunner() {
     cancelTasks();
     // A job still running when its runner goes (its owner did not await shutdown) ends with it.
     if (control_) control_->stop(JobControl::By::owner);
-}
-
-ControlWatch& ControlWatch::shared() {
-    static ControlWatch* watch = new ControlWatch;
-    return *watch;
-}
-
-MacRunner& MacRunner::shared() {
-    static MacRunner* runner = [] {
-        ControlWatch& watch = ControlWatch::shared();
-        new ComputerIndicator(watch, &watch);
-        return new MacRunner(RunnerClock::system());
-    }();
-    return *runner;
 }
 
 ComputerAgent::Context MacRunner::computerContext() const {

@@ -67,13 +67,8 @@ public:
     };
 
     explicit MacRunner(Needs needs, QObject* parent = nullptr);
-    // Going away: callers outside Runner (they get the standard preferences and the shared watch).
-    explicit MacRunner(RunnerClock& clock, QObject* parent = nullptr);
-    explicit MacRunner(QObject* parent = nullptr);
     ~MacRunner() override;
 
-    // Going away: callers outside Runner.
-    [[nodiscard]] static MacRunner& shared();
 
     // Starts the runner, or, for the same runner while running, only takes the new configuration.
     // Does nothing after shutdown().

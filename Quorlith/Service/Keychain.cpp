@@ -26,7 +26,7 @@ QString KeychainFailure::text() const {
 
 namespace Keychain {
 
-QCoro::Task<ReadResult> read(SecretStore* store, QString key, std::optional<QString> reason) {
+QCoro::Task<ReadResult> read(SecretStore* store, QString key, OwnerCheck* owner, std::optional<QString> reason) {
     const SecretStore::Read item = co_await store->read(service, key);
     switch (item.outcome) {
     case SecretStore::Outcome::missing:
@@ -40,8 +40,8 @@ QCoro::Task<ReadResult> read(SecretStore* store, QString key, std::optional<QStr
     if (!item.data.startsWith(protectedHeader)) co_return ReadResult{ReadResult::Kind::found, item.data, Status::ok, {}};
 
     // Protected: only after the owner confirmed, and only when the caller said why it asks.
-    if (!reason || reason->isEmpty()) co_return failed(Status::authFailed, QStringLiteral("protected item read without a reason"));
-    switch (co_await OwnerCheck::confirm(*reason)) {
+    if (!owner || !reason || reason->isEmpty()) co_return failed(Status::authFailed, QStringLiteral("protected item read without a reason"));
+    switch (co_await owner->confirm(*reason)) {
     case OwnerCheck::Result::confirmed:
         co_return ReadResult{ReadResult::Kind::found, item.data.mid(protectedHeader.size()), Status::ok, {}};
     case OwnerCheck::Result::cancelled:
@@ -53,10 +53,10 @@ QCoro::Task<ReadResult> read(SecretStore* store, QString key, std::optional<QStr
     co_return failed(Status::authFailed, QStringLiteral("the owner could not be confirmed"));
 }
 
-QCoro::Task<> save(SecretStore* store, QByteArray data, QString key, bool protect) {
-    if (protect) {
+QCoro::Task<> save(SecretStore* store, QByteArray data, QString key, OwnerCheck* protectWith) {
+    if (protectWith) {
         // An item nobody could ever confirm is not made at all; the old one stays as it was.
-        if (!OwnerCheck::available()) throw KeychainFailure(Status::param, QStringLiteral("no owner check on this computer"));
+        if (!protectWith->available()) throw KeychainFailure(Status::param, QStringLiteral("no owner check on this computer"));
         data.prepend(protectedHeader);
     }
     // One write replaces the old value in place: there is no moment without an item.

@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 #include <optional>
 
+class OwnerCheck;
 class SecretStore;
 
 // Why a keychain write failed. Not a sentence for the user: callers decide what a failure means.
@@ -52,14 +53,16 @@ struct ReadResult {
     [[nodiscard]] bool failed() const { return kind == Kind::failed; }
 };
 
-// Reads the item. `reason` is the prompt of the owner check, used when the item is protected
-// (protected items are never read without it). Never throws.
-QCoro::Task<ReadResult> read(SecretStore* store, QString key, std::optional<QString> reason = std::nullopt);
+// Reads the item. A protected item is read only after `owner` confirmed, asked with `reason` as its
+// prompt; without either it is not read. Never throws.
+QCoro::Task<ReadResult> read(SecretStore* store, QString key, OwnerCheck* owner = nullptr,
+                             std::optional<QString> reason = std::nullopt);
 
 // Writes the item, replacing any item under the key in one step (the old value stays when the write
-// fails). `protect` asks for an item readable only after the owner confirmed; without a way to
-// confirm on this computer it throws KeychainFailure(Status::param) and changes nothing.
-QCoro::Task<> save(SecretStore* store, QByteArray data, QString key, bool protect = false);
+// fails). `protectWith` asks for an item readable only after that owner check confirmed; when it
+// has no way to confirm on this computer the call throws KeychainFailure(Status::param) and changes
+// nothing.
+QCoro::Task<> save(SecretStore* store, QByteArray data, QString key, OwnerCheck* protectWith = nullptr);
 
 // Removes the item; a missing item or a failure is ignored.
 QCoro::Task<> remove(SecretStore* store, QString key);

@@ -4,12 +4,19 @@
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Chat/ChatModes.h"
 #include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Runner/ComputerTools.h"
+#include "Quorlith/Runner/ComputerIndicator.h"
+#include "Quorlith/Runner/ControlWatch.h"
+#include "Quorlith/Runner/MacRunner.h"
+#include "Quorlith/Runner/RunnerClock.h"
 #include "Quorlith/Service/NameSync.h"
 #include "Quorlith/Service/RequestScope.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/AppModel.h"
+
+#include <QPointer>
 
 AccountSession::AccountSession(AppContext& context, std::optional<QString> business, QObject* parent)
     : QObject(parent),
@@ -23,16 +30,25 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     links.scope = scope_.get();
     links.scoped = true;
     api_ = std::make_unique<API>(context.serviceBase(), &context.tokens(), std::move(links));
-    model_ = std::make_unique<AppModel>(*api_, context.preferences());
+    model_ = std::make_unique<AppModel>(*api_, context.preferences(), &context.kit().faces());
     chats_ = std::make_unique<ServerChats>(*api_, ChatClock::system());
-    modes_ = std::make_unique<ChatModes>(*api_, context.preferences());
+    modes_ = std::make_unique<ChatModes>(*api_, context.preferences(), context.ownerCheck());
     ask_ = std::make_unique<AskStore>(*api_, *chats_, *modes_, context.preferences(), ChatClock::system(),
                                       context.notices());
     names_ = std::make_unique<NameSync>(*api_, context.yourName());
+    watch_ = std::make_unique<ControlWatch>();
+    indicator_ = std::make_unique<ComputerIndicator>(*watch_);
+    // The runner keeps this computer's connection and pause switch in the standard store.
+    runner_ = std::make_unique<MacRunner>(MacRunner::Needs{RunnerClock::system(), context.standardPreferences(),
+                                                           *watch_, ComputerAgent::installedScriptPath()});
 }
 
 AccountSession::~AccountSession() {
     abort();
+    // The runner first (its job's programs end with it), then the tools' indicator and watch.
+    runner_.reset();
+    indicator_.reset();
+    watch_.reset();
     // Stores first (they may still hold streams), the request scope last.
     names_.reset();
     ask_.reset();
@@ -50,7 +66,10 @@ void AccountSession::abort() {
 }
 
 QCoro::Task<> AccountSession::close() {
+    QPointer<AccountSession> self(this);
     abort();
-    // The runner joins the session later; its bounded shutdown is awaited here.
-    co_return;
+    // A running job is stopped and reported as not finished before the session goes; the wait is
+    // bounded, so a silent service cannot hold a sign-out.
+    co_await runner_->shutdown();
+    if (!self) co_return;
 }

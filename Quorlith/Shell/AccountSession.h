@@ -12,6 +12,9 @@ class AppContext;
 class AppModel;
 class AskStore;
 class ChatModes;
+class ComputerIndicator;
+class ControlWatch;
+class MacRunner;
 class NameSync;
 class RequestScope;
 class ServerChats;
@@ -43,6 +46,10 @@ public:
     [[nodiscard]] ChatModes& modes() const { return *modes_; }
     [[nodiscard]] AskStore& ask() const { return *ask_; }
     [[nodiscard]] NameSync& names() const { return *names_; }
+    // This computer as one of the bots' machines: the owner's view of the computer tools, the
+    // on-screen indicator that follows it, and the job runner (started by the This Mac screen).
+    [[nodiscard]] ControlWatch& controlWatch() const { return *watch_; }
+    [[nodiscard]] MacRunner& runner() const { return *runner_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -66,4 +73,7 @@ private:
     std::unique_ptr<ChatModes> modes_;
     std::unique_ptr<AskStore> ask_;
     std::unique_ptr<NameSync> names_;
+    std::unique_ptr<ControlWatch> watch_;
+    std::unique_ptr<ComputerIndicator> indicator_;
+    std::unique_ptr<MacRunner> runner_;
 };

@@ -1,6 +1,7 @@
 #include "Quorlith/Shell/AppContext.h"
 
 #include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Platform/PamOwnerCheck.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Service/LaunchGate.h"
@@ -10,6 +11,7 @@
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Service/YourNameStore.h"
 #include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Shell/DeskStatus.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 
@@ -23,6 +25,8 @@ AppContext::Parts AppContext::applicationParts(const QStringList& arguments) {
     parts.standard = Preferences::openStandard();
     parts.appSuite = Preferences::openAppSuite(*parts.standard, arguments);
     parts.secrets = std::make_unique<DesktopSecretStore>();
+    parts.owner = std::make_unique<PamOwnerCheck>();
+    parts.kit = UiKit::Options{arguments, {}, true};
     parts.serviceBase = ServiceConfig::serviceBaseURL();
     parts.signIn = {ServiceConfig::signInAuthorizeURL(), ServiceConfig::signInAuthenticateURL(),
                     &ServiceConfig::signInClientID, 20, nullptr};
@@ -34,6 +38,8 @@ AppContext::AppContext(Parts parts, QObject* parent)
       standard_(std::move(parts.standard)),
       appSuite_(std::move(parts.appSuite)),
       secrets_(std::move(parts.secrets)),
+      owner_(std::move(parts.owner)),
+      kit_(std::make_unique<UiKit>(preferences(), std::move(parts.kit))),
       notices_(std::make_unique<Notices>()),
       network_(std::make_unique<QNetworkAccessManager>()),
       serviceBase_(std::move(parts.serviceBase)),
@@ -95,6 +101,8 @@ void AppContext::openAccount() {
     // snapshots when made, so it must have run (it is quick; there is rarely anything queued).
     snapshots_->waitForWrites();
     account_ = new AccountSession(*this, business());
+    // The tray, the sidebar and the quit question show this account's runner.
+    desk_->follow(account_->runner());
     qCInfo(lcContext) << "account session opened";
     Q_EMIT accountChanged(account_);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Platform/OwnerCheck.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Service/API.h"
@@ -40,6 +42,8 @@ public:
         std::unique_ptr<Preferences> standard;
         std::unique_ptr<Preferences> appSuite;  // null: the standard store serves
         std::unique_ptr<SecretStore> secrets;
+        std::unique_ptr<OwnerCheck> owner;      // the device owner's confirmation
+        UiKit::Options kit;                     // the UI kit's launch arguments, clock and desktop watch
         QUrl serviceBase;
         SignInConfig signIn;                    // its network is set to the context's
     };
@@ -55,6 +59,9 @@ public:
     // The store most areas keep their keys in (the test suite under "-QLTestPrefs").
     [[nodiscard]] Preferences& preferences() const { return appSuite_ ? *appSuite_ : *standard_; }
     [[nodiscard]] SecretStore& secrets() const { return *secrets_; }
+    [[nodiscard]] OwnerCheck& ownerCheck() const { return *owner_; }
+    // The UI kit's process objects (appearance, motion, faces): every kit widget gets them from here.
+    [[nodiscard]] UiKit& kit() const { return *kit_; }
     [[nodiscard]] Notices& notices() const { return *notices_; }
     [[nodiscard]] QNetworkAccessManager& network() const { return *network_; }
     [[nodiscard]] const QUrl& serviceBase() const { return serviceBase_; }
@@ -92,6 +99,8 @@ private:
     std::unique_ptr<Preferences> standard_;
     std::unique_ptr<Preferences> appSuite_;
     std::unique_ptr<SecretStore> secrets_;
+    std::unique_ptr<OwnerCheck> owner_;
+    std::unique_ptr<UiKit> kit_;
     std::unique_ptr<Notices> notices_;
     std::unique_ptr<QNetworkAccessManager> network_;
     QUrl serviceBase_;

@@ -1,7 +1,7 @@
 #include "Quorlith/Shell/AppModel.h"
 
 #include "Quorlith/BotFace/FaceStore.h"
-#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/BotFace/FaceStore.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Wire/ChatRecords.h"
@@ -28,8 +28,9 @@ std::optional<QString> overrideColor(const QString& color) {
     return std::nullopt;
 }
 
-std::optional<BotFace> storedFace(const QString& key) {
-    const auto& codes = processUiKit().faces().codes();
+std::optional<BotFace> storedFace(const FaceStore* faces, const QString& key) {
+    if (!faces) return std::nullopt;
+    const auto& codes = faces->codes();
     const auto found = codes.constFind(key);
     if (found == codes.constEnd()) return std::nullopt;
     return BotFace::fromCode(*found);
@@ -49,8 +50,8 @@ struct LookChange {
 
 }
 
-AppModel::AppModel(API api, Preferences& preferences, QObject* parent)
-    : QObject(parent), api_(std::move(api)), preferences_(preferences) {
+AppModel::AppModel(API api, Preferences& preferences, const FaceStore* faces, QObject* parent)
+    : QObject(parent), api_(std::move(api)), preferences_(preferences), faces_(faces) {
     mainBotID_ = preferences_.string(mainBotPreference);
     readSnapshots();
     publishMainBotName();
@@ -183,8 +184,8 @@ BotLook AppModel::lookForKey(const QString& key, const std::optional<QString>& f
         if (over->color)
             if (const auto color = overrideColor(*over->color)) look.hex = *color;
     }
-    look.face = storedFace(key);
-    if (!look.face && fallbackKey) look.face = storedFace(*fallbackKey);
+    look.face = storedFace(faces_, key);
+    if (!look.face && fallbackKey) look.face = storedFace(faces_, *fallbackKey);
     return look;
 }
 

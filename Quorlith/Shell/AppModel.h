@@ -13,6 +13,7 @@
 #include <optional>
 
 class Preferences;
+class FaceStore;
 struct AskThreadMessage;
 
 // Who speaks in a chat row: the message's bot and the main bot.
@@ -41,7 +42,8 @@ class AppModel final : public QObject {
 public:
     // Reads the launch snapshots of the world state and the identity overrides (when present). The main
     // bot's choice is kept in `preferences`.
-    AppModel(API api, Preferences& preferences, QObject* parent = nullptr);
+    // `faces`: the faces drawn on this computer (none: every bot wears its service look).
+    AppModel(API api, Preferences& preferences, const FaceStore* faces = nullptr, QObject* parent = nullptr);
     // The request routine the model (and the screens that read the same workspace) use.
     [[nodiscard]] const API& api() const { return api_; }
 
@@ -109,6 +111,7 @@ private:
 
     API api_;
     Preferences& preferences_;
+    const FaceStore* faces_;
     QList<Agent> agents_;
     bool worldEnabled_ = true;
     QMap<QString, AgentIdentityOverride> overrides_;

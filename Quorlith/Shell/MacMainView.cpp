@@ -61,7 +61,7 @@ void MacMainView::setupContent() {
     split_->setObjectName(QStringLiteral("main.split"));
     split_->setChildrenCollapsible(true);
     split_->setHandleWidth(1);
-    sidebar_ = new MacSidebar(context_.session(), model_, context_.desk(), account_.ask(), account_.chats(),
+    sidebar_ = new MacSidebar(context_.kit(), context_.session(), model_, context_.desk(), account_.ask(), account_.chats(),
                               context_.notices(), split_);
     sidebar_->setMinimumWidth(200);
     sidebar_->setMaximumWidth(300);

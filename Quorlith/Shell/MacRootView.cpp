@@ -213,7 +213,7 @@ void MacRootView::setAskName(bool shown) {
         askName_ = false;
         return;
     }
-    auto* sheet = new YourNameAsk(account_->model(), account_->names(), this);
+    auto* sheet = new YourNameAsk(context_.kit(), account_->model(), account_->names(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     nameSheet_ = sheet;
     connect(sheet, &QDialog::finished, this, [this] { askName_ = false; });

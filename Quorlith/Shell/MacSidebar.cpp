@@ -162,10 +162,10 @@ struct MacSidebar::Row {
     friend bool operator==(const Row&, const Row&) = default;
 };
 
-MacSidebar::MacSidebar(Session& session, AppModel& model, DeskStatus& desk, AskStore& chat, ServerChats& chats,
+MacSidebar::MacSidebar(UiKit& kit, Session& session, AppModel& model, DeskStatus& desk, AskStore& chat, ServerChats& chats,
                        Notices& notices,
                        QWidget* parent)
-    : QWidget(parent), session_(session), notices_(notices), model_(model), desk_(desk), chat_(chat), chats_(chats) {
+    : QWidget(parent), kit_(kit), session_(session), notices_(notices), model_(model), desk_(desk), chat_(chat), chats_(chats) {
     setObjectName(QStringLiteral("sidebar"));
     setupContent();
     connect(&model_, &AppModel::changed, this, &MacSidebar::rebuild);
@@ -418,7 +418,7 @@ void MacSidebar::rebuild() {
             input.look = row.look;
             input.key = row.key;
             input.size = row.kind == Row::Kind::mainBot ? 24 : 22;
-            auto* face = new BotView(processUiKit(), input, content);
+            auto* face = new BotView(kit_, input, content);
             face->setAttribute(Qt::WA_TransparentForMouseEvents);
             line->addWidget(face);
             auto* name = label(row.title, row.kind == Row::Kind::mainBot ? QLFont::body(QFont::DemiBold) : QLFont::body(), content);

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <optional>
 
+class UiKit;
 class AppModel;
 class Notices;
 class AskStore;
@@ -26,7 +27,7 @@ class Session;
 class MacSidebar final : public QWidget {
     Q_OBJECT
 public:
-    MacSidebar(Session& session, AppModel& model, DeskStatus& desk, AskStore& chat, ServerChats& chats,
+    MacSidebar(UiKit& kit, Session& session, AppModel& model, DeskStatus& desk, AskStore& chat, ServerChats& chats,
                Notices& notices, QWidget* parent = nullptr);
     ~MacSidebar() override;
 
@@ -78,6 +79,7 @@ private:
     void updateSettings();
     void request(MacPlace place);
 
+    UiKit& kit_;
     Session& session_;
     Notices& notices_;
     AppModel& model_;

@@ -77,7 +77,7 @@ private:
 
 }
 
-QuickAskPanel::QuickAskPanel(AppModel& model, AskStore& store, Notices& notices, QWidget* parent)
+QuickAskPanel::QuickAskPanel(UiKit& kit, AppModel& model, AskStore& store, Notices& notices, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("quickask.panel"));
     setWindowTitle(QStringLiteral("Quick ask"));
@@ -90,7 +90,7 @@ QuickAskPanel::QuickAskPanel(AppModel& model, AskStore& store, Notices& notices,
     auto* inner = new QVBoxLayout(backdrop);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSizeConstraint(QLayout::SetFixedSize);
-    view_ = new QuickAskView(model, store, notices, backdrop);
+    view_ = new QuickAskView(kit, model, store, notices, backdrop);
     inner->addWidget(view_);
     layout->addWidget(backdrop);
     connect(view_, &QuickAskView::hideRequested, this, &QWidget::hide);
@@ -174,7 +174,7 @@ void QuickAsk::show() {
     if (!panel_) {
         AccountSession* account = window_->account();
         if (!account) return;
-        panel_ = new QuickAskPanel(account->model(), account->ask(), context_.notices());
+        panel_ = new QuickAskPanel(context_.kit(), account->model(), account->ask(), context_.notices());
     }
     panel_->adjustSize();
     // Placed afresh at every show, so a panel dragged away comes back; a desktop that places windows

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QWidget>
 
+class UiKit;
 class AppContext;
 class AppModel;
 class AskStore;
@@ -19,7 +20,7 @@ class WindowController;
 class QuickAskPanel final : public QWidget {
     Q_OBJECT
 public:
-    QuickAskPanel(AppModel& model, AskStore& store, Notices& notices, QWidget* parent = nullptr);
+    QuickAskPanel(UiKit& kit, AppModel& model, AskStore& store, Notices& notices, QWidget* parent = nullptr);
 
     [[nodiscard]] QuickAskView& view() const { return *view_; }
 

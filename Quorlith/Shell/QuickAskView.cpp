@@ -37,8 +37,8 @@ QFont fieldFont() { return QLFont::system(15); }
 
 }
 
-QuickAskView::QuickAskView(AppModel& model, AskStore& store, Notices& notices, QWidget* parent)
-    : QWidget(parent), model_(model), store_(store), notices_(notices) {
+QuickAskView::QuickAskView(UiKit& kit, AppModel& model, AskStore& store, Notices& notices, QWidget* parent)
+    : QWidget(parent), kit_(kit), model_(model), store_(store), notices_(notices) {
     setObjectName(QStringLiteral("quickask"));
     setupContent();
 
@@ -65,7 +65,7 @@ void QuickAskView::setupContent() {
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    face_ = new BotView(processUiKit(), {}, this);
+    face_ = new BotView(kit_, {}, this);
     face_->setFixedSize(faceSize, faceSize);
     header->addWidget(face_, 0, Qt::AlignVCenter);
     field_ = new QPlainTextEdit(this);

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <optional>
 
+class UiKit;
 class AppModel;
 class AskStore;
 class Notices;
@@ -35,7 +36,7 @@ public:
     static constexpr int answerMaxHeight = 260;
     static constexpr int catchUpPauseMs = 300;
 
-    QuickAskView(AppModel& model, AskStore& store, Notices& notices, QWidget* parent = nullptr);
+    QuickAskView(UiKit& kit, AppModel& model, AskStore& store, Notices& notices, QWidget* parent = nullptr);
 
     // Sends the field's words (Return in the field).
     void send();
@@ -80,6 +81,7 @@ private:
     void setSending(bool sending);
     void startCatchUp();
 
+    UiKit& kit_;
     AppModel& model_;
     AskStore& store_;
     Notices& notices_;

@@ -19,7 +19,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-YourNameAsk::YourNameAsk(AppModel& model, NameSync& sync, QWidget* parent) : QDialog(parent), model_(model), sync_(sync) {
+YourNameAsk::YourNameAsk(UiKit& kit, AppModel& model, NameSync& sync, QWidget* parent) : QDialog(parent), kit_(kit), model_(model), sync_(sync) {
     setObjectName(QStringLiteral("nameAsk"));
     setWindowModality(Qt::WindowModal);
     setMinimumSize(440, 360);
@@ -39,7 +39,7 @@ void YourNameAsk::setupContent() {
     input.key = main ? main->roleKey() : QStringLiteral("ops");
     input.size = 64;
     input.animated = true;
-    face_ = new BotView(processUiKit(), input, this);
+    face_ = new BotView(kit_, input, this);
     face_->setObjectName(QStringLiteral("nameAsk.face"));
     column->addWidget(face_, 0, Qt::AlignHCenter);
 

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class UiKit;
 class AppModel;
 class BotView;
 class NameSync;
@@ -14,7 +15,7 @@ class QLineEdit;
 class YourNameAsk final : public QDialog {
     Q_OBJECT
 public:
-    explicit YourNameAsk(AppModel& model, NameSync& sync, QWidget* parent = nullptr);
+    YourNameAsk(UiKit& kit, AppModel& model, NameSync& sync, QWidget* parent = nullptr);
 
     static inline const QString askedKey = QStringLiteral("ql.profile.asked.v1");
 
@@ -29,6 +30,7 @@ private:
     void notNow();
     void updateSave();
 
+    UiKit& kit_;
     AppModel& model_;
     NameSync& sync_;
     BotView* face_ = nullptr;

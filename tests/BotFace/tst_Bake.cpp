@@ -1,4 +1,4 @@
-#include "Quorlith/BotFace/BakedAnimation.h"
+#include "Quorlith/BotFace/BotBake.h"
 #include "Quorlith/BotFace/BotBakeCache.h"
 #include "tests/support/TestMain.h"
 

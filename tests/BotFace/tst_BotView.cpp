@@ -1,7 +1,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/FrameClock.h"
-#include "Quorlith/BotFace/LayerFace.h"
-#include "tests/BotFace/KitTest.h"
+#include "Quorlith/BotFace/BotLayerFace.h"
+#include "tests/support/KitTest.h"
 #include "tests/support/TestMain.h"
 
 #include <QAccessible>

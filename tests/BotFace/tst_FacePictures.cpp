@@ -1,8 +1,8 @@
 // Renders every body shape and every eye expression offscreen, drawn and as layers, into PNGs for a
 // person to look at (build folder, "face-pictures"), and checks that the two forms of a face agree.
-#include "Quorlith/BotFace/BakedAnimation.h"
+#include "Quorlith/BotFace/BotBake.h"
 #include "Quorlith/BotFace/BotView.h"
-#include "Quorlith/BotFace/LayerRig.h"
+#include "Quorlith/BotFace/BotRig.h"
 #include "tests/support/TestMain.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
-#include "Quorlith/BotFace/BotLoadingPlaceholder.h"
+#include "Quorlith/BotFace/BotLoading.h"
 #include "Quorlith/BotFace/BotStage.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/LookPickers.h"
-#include "tests/BotFace/KitTest.h"
+#include "tests/support/KitTest.h"
 #include "tests/support/TestMain.h"
 
 #include <QAccessible>

@@ -12,6 +12,7 @@
 #include "tests/Chat/ManualClock.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/ScriptedOwnerCheck.h"
 #include "Quorlith/Service/AccessTokens.h"
 
 #include <QJsonArray>
@@ -92,6 +93,7 @@ struct ChatWorld {
     RequestScope scope;  // the account session's: closing it aborts the stores' requests
     std::unique_ptr<ServerFeatures> features;
     std::unique_ptr<ServerChats> chats;
+    ScriptedOwnerCheck owner;  // no way to confirm unless a test scripts one
     std::unique_ptr<ChatModes> modes;
     std::unique_ptr<AskStore> store;
 
@@ -104,7 +106,7 @@ struct ChatWorld {
         if (!keepOpenChat) appPreferences().remove(QStringLiteral("quorlith.ask.chat.v1"));
         features = std::make_unique<ServerFeatures>(appPreferences());
         chats = std::make_unique<ServerChats>(api(), clock);
-        modes = std::make_unique<ChatModes>(api(), appPreferences());
+        modes = std::make_unique<ChatModes>(api(), appPreferences(), owner);
         store = std::make_unique<AskStore>(api(), *chats, *modes, appPreferences(), clock, notices);
         store->live().setReduceMotion([] { return false; });
     }

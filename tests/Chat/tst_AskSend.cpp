@@ -1,4 +1,3 @@
-#include "Quorlith/Platform/OwnerCheck.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -44,12 +43,8 @@ private Q_SLOTS:
         world = std::make_unique<ChatWorld>();
         world->service->stream(QStringLiteral("GET"), QStringLiteral("/api/world/ask/stream"));
         world->service->on(QStringLiteral("GET"), threadPath, FakeService::Response::json(threadAnswer({}, 0)));
-        OwnerCheck::script(std::nullopt);
     }
-    void cleanup() {
-        world.reset();
-        OwnerCheck::script(std::nullopt);
-    }
+    void cleanup() { world.reset(); }
 
     void nothingToSend() {
         const auto outcome = await(store().send(AskStore::Turn{QStringLiteral(" \n\t ")}));
@@ -313,18 +308,18 @@ private Q_SLOTS:
         turn.mode = world->modes->modeToSend(key);
         QCOMPARE(turn.mode, std::optional<QString>(QStringLiteral("bypass")));
 
-        OwnerCheck::script(OwnerCheck::Result::cancelled);
+        world->owner.script(OwnerCheck::Result::cancelled);
         QVERIFY(!*await(store().send(turn)).value);
         QVERIFY(world->sent("POST", threadPath).isEmpty());
         QCOMPARE(world->modes->unlockProblem(), std::optional<QString>(QStringLiteral("full ops stays off. Face ID did not confirm it was you.")));
         QCOMPARE(store().failed().size(), 1);
-        QCOMPARE(OwnerCheck::scriptedReasons(), QStringList{QStringLiteral("Turn on full ops for this chat")});
+        QCOMPARE(world->owner.reasons, QStringList{QStringLiteral("Turn on full ops for this chat")});
 
-        OwnerCheck::script(OwnerCheck::Result::confirmed);
+        world->owner.script(OwnerCheck::Result::confirmed);
         QVERIFY(*await(store().retry(store().failed().firstKey())).value);
         QCOMPARE(lastPosted().value("permissionMode").toString(), QStringLiteral("bypass"));
         QVERIFY(*await(store().send(turn)).value);
-        QCOMPARE(OwnerCheck::scriptedReasons().size(), 1);  // asked once in this run
+        QCOMPARE(world->owner.reasons.size(), 1);  // asked once in this run
     }
 };
 

@@ -1,5 +1,4 @@
 #include "Quorlith/Chat/ChatModes.h"
-#include "Quorlith/Platform/OwnerCheck.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -30,11 +29,10 @@ class TestChatModes : public QObject {
 private Q_SLOTS:
     void init() {
         world = std::make_unique<ChatWorld>();
-        OwnerCheck::script(OwnerCheck::Result::confirmed);
+        world->owner.script(OwnerCheck::Result::confirmed);
     }
     void cleanup() {
         world.reset();
-        OwnerCheck::script(std::nullopt);
         for (const char* k : {"quorlith.chat.mode.v1", "quorlith.chat.effort.v1", "quorlith.chat.pick.v1"})
             appPreferences().remove(QLatin1String(k));
     }
@@ -96,31 +94,32 @@ private Q_SLOTS:
     }
 
     void fullOpsAsksTheOwner() {
-        OwnerCheck::script(OwnerCheck::Result::failed);
+        world->owner.script(OwnerCheck::Result::failed);
         await(modes().setMode(PermissionMode::bypass, key));
         QCOMPARE(modes().currentMode(key), PermissionMode::autoMode);
         QCOMPARE(modes().unlockProblem(), std::optional<QString>(QStringLiteral("full ops stays off. Face ID did not confirm it was you.")));
-        QCOMPARE(OwnerCheck::scriptedReasons(), QStringList{QStringLiteral("Turn on full ops for this chat")});
+        QCOMPARE(world->owner.reasons, QStringList{QStringLiteral("Turn on full ops for this chat")});
 
-        OwnerCheck::script(OwnerCheck::Result::unavailable);
+        world->owner.script(OwnerCheck::Result::unavailable);
         await(modes().setMode(PermissionMode::bypass, key));
         QCOMPARE(modes().currentMode(key), PermissionMode::autoMode);
-        QVERIFY(OwnerCheck::scriptedReasons().isEmpty());  // no way to ask: no prompt, not confirmed
+        QVERIFY(world->owner.reasons.isEmpty());  // no way to ask: no prompt, not confirmed
 
-        OwnerCheck::script(OwnerCheck::Result::confirmed);
+        world->owner.script(OwnerCheck::Result::confirmed);
         await(modes().setMode(PermissionMode::bypass, key));
         QCOMPARE(modes().currentMode(key), PermissionMode::bypass);
         QVERIFY(!modes().unlockProblem());
         QVERIFY(!modes().needsConfirmationToSend(key));
         await(modes().setMode(PermissionMode::bypass, key));
         await(modes().setMode(PermissionMode::autoMode, key));
-        QCOMPARE(OwnerCheck::scriptedReasons().size(), 1);
+        QCOMPARE(world->owner.reasons.size(), 1);
         QCOMPARE(appPreferences().data(QStringLiteral("quorlith.chat.mode.v1")), std::optional<QByteArray>(R"({"main:main":"auto"})"));
     }
 
     void storedFullOpsIsNotTrustedUntilConfirmed() {
         appPreferences().setData(QStringLiteral("quorlith.chat.mode.v1"), R"({"main:main":"bypass"})");
         world = std::make_unique<ChatWorld>();
+        world->owner.script(OwnerCheck::Result::confirmed);
         QVERIFY(modes().needsConfirmationToSend(key));
         QVERIFY(!modes().needsConfirmationToSend(QStringLiteral("bot:x")));
         QVERIFY(*await(modes().confirmForSend(key)).value);

@@ -4,6 +4,7 @@
 #include "Quorlith/Design/ButtonStyle.h"
 #include "Quorlith/Design/IconButton.h"
 #include "tests/Chat/ChatFixture.h"
+#include "tests/support/KitTest.h"
 #include "Quorlith/Design/Text.h"
 #include "tests/support/TestMain.h"
 
@@ -86,6 +87,7 @@ class TestClaudeSessions : public QObject {
     Q_OBJECT
     std::unique_ptr<FakeService> service;
     QNetworkAccessManager network;
+    std::unique_ptr<UiKit> kit = makeTestKit();
     API api() {
         API::Links links;
         links.network = &network;
@@ -144,7 +146,7 @@ private Q_SLOTS:
             "machines":[{"name":"Studio","online":true},{"name":"bad"}],
             "sessions":[{"id":"a","machine":"m","title":"A","state":"waiting"},{"id":"b","machine":"m","title":"B","state":"working"},
                         {"id":"c","machine":"m","title":"C"},{"id":"d","machine":"m","title":"D","state":"paused"},{"id":"e","title":"no machine"}]})"));
-        ClaudeSessionsView view(api(), BotLook::defaultLook(u"ops"), QStringLiteral("ops"));
+        ClaudeSessionsView view(*kit, api(), BotLook::defaultLook(u"ops"), QStringLiteral("ops"));
         QVERIFY(await(view.load()).ok());
         QCOMPARE(view.machines().size(), 1);
         QCOMPARE(view.sessions()->size(), 4);
@@ -158,7 +160,7 @@ private Q_SLOTS:
 
     void loadFailuresAndEmpty() {
         service->on(QStringLiteral("GET"), sessionsPath, FakeService::Response::json("{}", 500));
-        ClaudeSessionsView view(api(), BotLook::defaultLook(u"ops"), QStringLiteral("ops"));
+        ClaudeSessionsView view(*kit, api(), BotLook::defaultLook(u"ops"), QStringLiteral("ops"));
         await(view.load());
         QVERIFY(view.failed());
         QCOMPARE(view.statusLine(), QStringLiteral("I could not read your sessions right now. Pull down to try again."));
@@ -175,7 +177,7 @@ private Q_SLOTS:
     void renameSendsTheComputerAlways() {
         service->on(QStringLiteral("GET"), sessionsPath,
                     FakeService::Response::json(R"({"sessions":[{"id":"s/1","machine":"Studio","title":"Auto","userTitle":"Mine"}]})"));
-        ClaudeSessionsView view(api(), BotLook::defaultLook(u"ops"), QStringLiteral("ops"));
+        ClaudeSessionsView view(*kit, api(), BotLook::defaultLook(u"ops"), QStringLiteral("ops"));
         await(view.load());
         const ClaudeSessionRow row = view.sessions()->first();
         service->on(QStringLiteral("PATCH"), QStringLiteral("/api/world/sessions/s%2F1"),

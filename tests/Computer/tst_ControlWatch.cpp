@@ -94,7 +94,7 @@ private Q_SLOTS:
     void stopWritesTheFileThenStopsTheJobThenHides() {
         ControlWatch& watch = world_->watch;
         QStringList seen;
-        watch.setStopJob([&](const QString& job) {
+        connect(&watch, &ControlWatch::stopRequested, this, [&](const QString& job) {
             seen << job << QString::fromLatin1(readAll(files_->dir + QStringLiteral("/STOP")))
                  << (world_->indicator.panel()->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"));
         });

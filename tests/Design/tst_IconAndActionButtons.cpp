@@ -10,6 +10,7 @@
 
 #include <QPushButton>
 #include <QTimer>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
@@ -27,6 +28,30 @@ QLActionWork slowWork(int milliseconds, std::optional<QString> outcome, std::sha
     };
 }
 
+}
+
+// Work that lasts until the test lets it go: a test that looks at the button while the work runs
+// ends it before it returns, so nothing it started is still waiting when the process ends.
+class WorkGate final : public QObject {
+    Q_OBJECT
+public:
+    [[nodiscard]] QLActionWork work() {
+        return [gate = QPointer<WorkGate>(this)]() -> QCoro::Task<std::optional<QString>> {
+            return [](QPointer<WorkGate> open) -> QCoro::Task<std::optional<QString>> {
+                if (open) co_await qCoro(open.data(), &WorkGate::opened);
+                co_return std::nullopt;
+            }(gate);
+        };
+    }
+    void open() { Q_EMIT opened(); }
+Q_SIGNALS:
+    void opened();
+};
+
+// Lets the button's work go and waits until the button is back at rest (after its success pause).
+void finishWork(WorkGate& gate, QLActionButton& button) {
+    gate.open();
+    QTRY_VERIFY_WITH_TIMEOUT(button.phase().is(QLButtonPhase::Case::idle), 5000);
 }
 
 class TestIconButton : public QObject {
@@ -141,28 +166,31 @@ private Q_SLOTS:
         clock.start();
         QTRY_COMPARE_WITH_TIMEOUT(successes, 1, 3000);
         QVERIFY(clock.elapsed() > 700);
+        // Back at rest means the work's task has ended: onSuccess can never come a second time.
         QVERIFY(button.phase().is(QLButtonPhase::Case::idle));
-        QTest::qWait(100);
         QCOMPARE(successes, 1);
     }
 
     void slowWorkShowsTheSpinnerAfterAMoment() {
         DesignEnvironment environment;
-        auto runs = std::make_shared<int>(0);
-        QLActionButton button({QLButtonKind::secondary, QLButtonSize::compact, false}, false, slowWork(2000, std::nullopt, runs),
-                              {}, {QStringLiteral("Sync"), SymbolName("arrow.clockwise")});
+        WorkGate gate;
+        QLActionButton button({QLButtonKind::secondary, QLButtonSize::compact, false}, false, gate.work(), {},
+                              {QStringLiteral("Sync"), SymbolName("arrow.clockwise")});
         button.show();
+        QElapsedTimer clock;
+        clock.start();
         QTest::mouseClick(button.button(), Qt::LeftButton);
-        QTest::qWait(80);
         QVERIFY(!button.spinnerShown());
         QCOMPARE(button.button()->labelOpacity(), 1.0);
         QTRY_VERIFY_WITH_TIMEOUT(button.spinnerShown(), 1000);
+        QVERIFY(clock.elapsed() >= 140);  // the label stayed for the first 0.15 s
         QCOMPARE(button.button()->overlay(), QLButton::Overlay::spinner);
         QCOMPARE(button.button()->labelOpacity(), 0.0);
         // A non-primary button spins in ink.
         auto* spinner = button.button()->findChild<QLSpinner*>();
         QVERIFY(spinner);
         QCOMPARE(spinner->color(), Color::ink());
+        finishWork(gate, button);
     }
 
     void failureShowsTheSentenceAndShakes() {
@@ -215,7 +243,8 @@ private Q_SLOTS:
 
     void primarySpinsInPaper() {
         DesignEnvironment environment;
-        QLAction action{QStringLiteral("Approve"), SymbolName("checkmark"), slowWork(1000, std::nullopt, std::make_shared<int>(0))};
+        WorkGate gate;
+        QLAction action{QStringLiteral("Approve"), SymbolName("checkmark"), gate.work()};
         QLActionButton button({QLButtonKind::primary, QLButtonSize::regular, false}, false, action, {});
         QCOMPARE(button.button()->text(), QStringLiteral("Approve"));
         QCOMPARE(button.button()->symbol(), std::optional(SymbolName("checkmark")));
@@ -223,6 +252,7 @@ private Q_SLOTS:
         QTest::mouseClick(button.button(), Qt::LeftButton);
         QTRY_VERIFY(button.spinnerShown());
         QCOMPARE(button.button()->findChild<QLSpinner*>()->color(), Color::paper());
+        finishWork(gate, button);
     }
 };
 

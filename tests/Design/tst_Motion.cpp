@@ -2,6 +2,7 @@
 #include "tests/Design/DesignTest.h"
 #include "tests/support/TestMain.h"
 
+#include <QPointer>
 #include <QPropertyAnimation>
 
 class TestMotion : public QObject {
@@ -94,12 +95,14 @@ private Q_SLOTS:
         DesignEnvironment environment(true);
         QWidget target;
         target.setMinimumWidth(0);
-        QVariantAnimation* running = QLMotion::motion(&target, "minimumWidth", 100, QLMotion::Kind::cardMelt);
+        QPointer<QVariantAnimation> running = QLMotion::motion(&target, "minimumWidth", 100, QLMotion::Kind::cardMelt);
         QCOMPARE(running->duration(), 180);
-        // A second change of the same property replaces the first.
-        QLMotion::motion(&target, "minimumWidth", 40, QLMotion::Kind::cardMelt);
-        QTRY_COMPARE(target.minimumWidth(), 40);
-        QTest::qWait(250);
+        // A second change of the same property replaces the first: the first no longer runs, and
+        // once the second has ended the value is the second's.
+        QVariantAnimation* second = QLMotion::motion(&target, "minimumWidth", 40, QLMotion::Kind::cardMelt);
+        QVERIFY(!running || running->state() != QAbstractAnimation::Running);
+        QSignalSpy ended(second, &QAbstractAnimation::finished);
+        QVERIFY(ended.wait(2000));
         QCOMPARE(target.minimumWidth(), 40);
     }
 };

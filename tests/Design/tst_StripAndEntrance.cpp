@@ -113,7 +113,7 @@ private Q_SLOTS:
         QSignalSpy arrivals(entrance, &QLEntrance::arrived);
         item.hide();
         item.show();
-        QTest::qWait(50);
+        QCoreApplication::processEvents();  // an arrival would start on the show, without delay
         QCOMPARE(arrivals.count(), 0);
         QCOMPARE(entrance->opacity(), 1.0);
     }

@@ -1,7 +1,7 @@
-#include "Quorlith/Platform/OwnerCheck.h"
 #include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Service/Keychain.h"
 #include "tests/support/Await.h"
+#include "tests/support/ScriptedOwnerCheck.h"
 #include "tests/support/TestMain.h"
 
 #include <QtTest>
@@ -17,13 +17,13 @@ class TestKeychain : public QObject {
     Q_OBJECT
     std::unique_ptr<SecretStore> store;
     MemorySecretStore& secrets() { return static_cast<MemorySecretStore&>(*store); }
+    ScriptedOwnerCheck owner;
 
 private Q_SLOTS:
     void init() {
         store = std::make_unique<MemorySecretStore>();
-        OwnerCheck::script(OwnerCheck::Result::confirmed);
+        owner.script(OwnerCheck::Result::confirmed);
     }
-    void cleanup() { OwnerCheck::script(std::nullopt); }
 
     void roundTrip() {
         QCOMPARE(await(Keychain::read(store.get(), QStringLiteral("ql.mac.machine-token"))).value->kind, Kind::missing);
@@ -53,36 +53,36 @@ private Q_SLOTS:
 
     void protectedItemsNeedTheOwner() {
         const QString key = QStringLiteral("kov.approvalKey.secret.v1");
-        QVERIFY(await(Keychain::save(store.get(), "secret", key, true)).ok());
+        QVERIFY(await(Keychain::save(store.get(), "secret", key, &owner)).ok());
         // Never readable as a plain item, and never without saying why.
         QCOMPARE(await(Keychain::read(store.get(), key)).value->kind, Kind::failed);
         QVERIFY(await(Keychain::read(store.get(), key)).value->data.isEmpty());
-        const auto confirmed = *await(Keychain::read(store.get(), key, reason)).value;
+        const auto confirmed = *await(Keychain::read(store.get(), key, &owner, reason)).value;
         QCOMPARE(confirmed.kind, Kind::found);
         QCOMPARE(confirmed.data, QByteArray("secret"));
-        QCOMPARE(OwnerCheck::scriptedReasons(), QStringList{reason});
+        QCOMPARE(owner.reasons, QStringList{reason});
 
-        OwnerCheck::script(OwnerCheck::Result::cancelled);
-        const auto cancelled = *await(Keychain::read(store.get(), key, reason)).value;
+        owner.script(OwnerCheck::Result::cancelled);
+        const auto cancelled = *await(Keychain::read(store.get(), key, &owner, reason)).value;
         QCOMPARE(cancelled.kind, Kind::failed);
         QCOMPARE(cancelled.status, Keychain::Status::userCanceled);
         QVERIFY(cancelled.data.isEmpty());
 
-        OwnerCheck::script(OwnerCheck::Result::failed);
-        QVERIFY(await(Keychain::read(store.get(), key, reason)).value->data.isEmpty());
+        owner.script(OwnerCheck::Result::failed);
+        QVERIFY(await(Keychain::read(store.get(), key, &owner, reason)).value->data.isEmpty());
     }
 
     void protectedSaveWithoutAnOwnerCheckKeepsTheOldItem() {
         const QString key = QStringLiteral("kov.approvalKey.secret.v1");
-        QVERIFY(await(Keychain::save(store.get(), "first", key, true)).ok());
-        OwnerCheck::script(OwnerCheck::Result::unavailable);
-        QCOMPARE(await(Keychain::save(store.get(), "second", key, true)).errorAs<KeychainFailure>()->status(), Keychain::Status::param);
-        OwnerCheck::script(OwnerCheck::Result::confirmed);
-        QCOMPARE(await(Keychain::read(store.get(), key, reason)).value->data, QByteArray("first"));
+        QVERIFY(await(Keychain::save(store.get(), "first", key, &owner)).ok());
+        owner.script(OwnerCheck::Result::unavailable);
+        QCOMPARE(await(Keychain::save(store.get(), "second", key, &owner)).errorAs<KeychainFailure>()->status(), Keychain::Status::param);
+        owner.script(OwnerCheck::Result::confirmed);
+        QCOMPARE(await(Keychain::read(store.get(), key, &owner, reason)).value->data, QByteArray("first"));
         // A failing write keeps the old item too: there is no moment without one.
         secrets().failNext(1);
-        QVERIFY(await(Keychain::save(store.get(), "third", key, true)).errorAs<KeychainFailure>());
-        QCOMPARE(await(Keychain::read(store.get(), key, reason)).value->data, QByteArray("first"));
+        QVERIFY(await(Keychain::save(store.get(), "third", key, &owner)).errorAs<KeychainFailure>());
+        QCOMPARE(await(Keychain::read(store.get(), key, &owner, reason)).value->data, QByteArray("first"));
     }
 
     void desktopBackendRoundTrip() {

@@ -1,6 +1,8 @@
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/MacRunner.h"
+#include "Quorlith/Runner/RunnerClock.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Shell/AppModel.h"
@@ -163,7 +165,8 @@ private Q_SLOTS:
     // The desk mirrors the job runner: its phases, the pause switch, the stop at sign-out; with no job
     // running, the quit path's stop settles at once.
     void followsTheRunner() {
-        MacRunner runner;
+        ControlWatch watch;
+        MacRunner runner(MacRunner::Needs{RunnerClock::system(), standard(), watch, std::nullopt});
         desk->follow(runner);
         desk->setPhase(Phase::online);
         desk->signedOut();

@@ -11,6 +11,7 @@
 #include "tests/support/AppWorld.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
+#include "tests/support/ScriptedOwnerCheck.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
 
@@ -207,7 +208,7 @@ private Q_SLOTS:
     // service's copies replace the local rows.
     void sendsAndShowsTheAnswer() {
         service->on("POST", "/api/world/ask/thread", storedTurn(QStringLiteral("What is 2+2?"), QStringLiteral("Four.")));
-        QuickAskView view(*model, *store, notices());
+        QuickAskView view(world->context().kit(), *model, *store, notices());
         view.show();
         type(view, QStringLiteral("  What is 2+2?  "));
         QVERIFY(view.words().isEmpty());
@@ -229,7 +230,7 @@ private Q_SLOTS:
     }
 
     void blankWordsDoNothing() {
-        QuickAskView view(*model, *store, notices());
+        QuickAskView view(world->context().kit(), *model, *store, notices());
         view.show();
         type(view, QStringLiteral(" \n\t "));
         QCOMPARE(view.words(), QStringLiteral(" \n\t "));
@@ -248,7 +249,7 @@ private Q_SLOTS:
             store, turn);
         QVERIFY(store->sending());
 
-        QuickAskView view(*model, *store, notices());
+        QuickAskView view(world->context().kit(), *model, *store, notices());
         view.show();
         type(view, QStringLiteral("second"));
         QCOMPARE(view.words(), QStringLiteral("second"));
@@ -298,7 +299,7 @@ private Q_SLOTS:
                     FakeService::Response::json(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
         service->on("GET", "/api/world/ask/stream", FakeService::Response::empty(404));
         service->on("GET", "/api/world/ask/thread", FakeService::Response::json(R"({"stored":true,"messages":[],"cursor":2})"));
-        QuickAskView view(*model, *store, notices());
+        QuickAskView view(world->context().kit(), *model, *store, notices());
         view.show();
         type(view, QStringLiteral("Long job?"));
         QTRY_VERIFY(view.catchingUp());

@@ -15,6 +15,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/FixedTokens.h"
+#include "tests/support/ScriptedOwnerCheck.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
 
@@ -68,7 +69,7 @@ class TestSidebar : public QObject {
     std::unique_ptr<MacSidebar> sidebar;
 
     void make() {
-        sidebar = std::make_unique<MacSidebar>(*session, *model, *desk, *store, *chats, world->context().notices());
+        sidebar = std::make_unique<MacSidebar>(world->context().kit(), *session, *model, *desk, *store, *chats, world->context().notices());
         sidebar->resize(260, 900);
     }
     QString rowText(const QString& link) {

@@ -4,6 +4,7 @@
 #include "Quorlith/Service/YourNameStore.h"
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Shell/YourNameAsk.h"
+#include "tests/support/KitTest.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
@@ -32,6 +33,7 @@ Agent bot(const QString& id, const QString& name, const QString& role) {
 class TestYourNameAsk : public QObject {
     Q_OBJECT
     TestNet net;
+    std::unique_ptr<UiKit> kit = makeTestKit();
     std::unique_ptr<FakeService> service;
     std::unique_ptr<FixedTokens> tokens;
     std::unique_ptr<YourNameStore> yourName;
@@ -52,7 +54,7 @@ private Q_SLOTS:
         yourName = std::make_unique<YourNameStore>(appPreferences());
         sync = std::make_unique<NameSync>(net.api(service->base(), tokens.get()), *yourName);
         model = std::make_unique<AppModel>(net.api(service->base(), tokens.get()), appPreferences());
-        sheet = std::make_unique<YourNameAsk>(*model, *sync);
+        sheet = std::make_unique<YourNameAsk>(*kit, *model, *sync);
         sheet->show();
         QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
     }
@@ -78,7 +80,7 @@ private Q_SLOTS:
     void hintNamesTheMainBot() {
         model->setAgents({bot("a1", "Juno", "sales"), bot("a2", "Zev", "ops")});
         model->setMainBotID(QStringLiteral("a1"));
-        YourNameAsk named(*model, *sync);
+        YourNameAsk named(*kit, *model, *sync);
         QCOMPARE(named.findChild<QLabel*>("nameAsk.hint")->text(),
                  QStringLiteral("Juno will use it to greet you. You can change it in Settings."));
         // The service's default name stands for the main bot.

@@ -7,7 +7,9 @@
 #include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/LocalModels.h"
+#include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/MacRunner.h"
+#include "Quorlith/Runner/RunnerClock.h"
 #include "Quorlith/Service/Keychain.h"
 #include "Quorlith/Service/NameSync.h"
 #include "Quorlith/Service/ServerFeatures.h"
@@ -411,7 +413,8 @@ private Q_SLOTS:
                                                            RunnerTest::stubbornTreeScript());
 
         ManualClock clock;
-        MacRunner runner(clock);
+        ControlWatch watch;
+        MacRunner runner(MacRunner::Needs{clock, world->context().standardPreferences(), watch, std::nullopt});
         DeskStatus& desk = world->context().desk();
         desk.follow(runner);
         QuorlithMacApp app(world->context());

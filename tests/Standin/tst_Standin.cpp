@@ -2,7 +2,9 @@
 // job queue's long poll. Each test talks to the real quorlith-standin executable over HTTP.
 
 #include "Quorlith/Runner/LocalModels.h"
+#include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/MacRunner.h"
+#include "Quorlith/Runner/RunnerClock.h"
 #include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/Await.h"
 #include "tests/support/ClosedPort.h"
@@ -578,7 +580,8 @@ private Q_SLOTS:
                                                          {QStringLiteral("platform"), QStringLiteral("mac")}});
         QCOMPARE(connected.status, 201);
 
-        MacRunner runner;
+        ControlWatch watch;
+        MacRunner runner(MacRunner::Needs{RunnerClock::system(), Preferences::standard(), watch, std::nullopt});
         QList<MacRunner::Phase::Kind> phases;
         runner.setOnPhase([&phases](const MacRunner::Phase& phase) { phases << phase.kind; });
         runner.start({QUrl(standin.base), QStringLiteral("Studio"), connected.json().value(QStringLiteral("token")).toString(), {}});

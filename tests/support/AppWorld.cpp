@@ -16,6 +16,11 @@ AppWorld::AppWorld(QStringList arguments)
     auto secrets = std::make_unique<MemorySecretStore>();
     secrets_ = secrets.get();
     parts.secrets = std::move(secrets);
+    auto owner = std::make_unique<ScriptedOwnerCheck>();
+    owner_ = owner.get();
+    parts.owner = std::move(owner);
+    // No desktop to follow in a test; the launch arguments still reach the kit ("-QLReduceMotion").
+    parts.kit = UiKit::Options{arguments, {}, false};
     parts.serviceBase = service_->base();
     parts.signIn = signIn_->config();
     context_ = std::make_unique<AppContext>(std::move(parts));

@@ -6,6 +6,7 @@
 #include "Quorlith/Shell/AppContext.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
+#include "tests/support/ScriptedOwnerCheck.h"
 
 #include <QString>
 #include <memory>
@@ -26,6 +27,8 @@ public:
     [[nodiscard]] FakeSignIn& signInService() { return *signIn_; }
     [[nodiscard]] AppContext& context() { return *context_; }
     [[nodiscard]] MemorySecretStore& secrets() { return *secrets_; }
+    // The owner's answers (none scripted: not confirmed).
+    [[nodiscard]] ScriptedOwnerCheck& owner() { return *owner_; }
     [[nodiscard]] AccountSession* account() const { return context_->account(); }
 
     // Saves a sign-in for `email` and restores the session from it; returns the account session made
@@ -43,5 +46,6 @@ private:
     std::unique_ptr<FakeService> service_;
     std::unique_ptr<FakeSignIn> signIn_;
     MemorySecretStore* secrets_ = nullptr;
+    ScriptedOwnerCheck* owner_ = nullptr;
     std::unique_ptr<AppContext> context_;
 };

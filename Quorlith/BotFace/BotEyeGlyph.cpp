@@ -1,4 +1,4 @@
-#include "Quorlith/BotFace/EyeGlyphs.h"
+#include "Quorlith/BotFace/BotEyeGlyph.h"
 
 #include "Quorlith/BotFace/BotShapes.h"
 

@@ -1,4 +1,4 @@
-#include "Quorlith/BotFace/BotLoadingPlaceholder.h"
+#include "Quorlith/BotFace/BotLoading.h"
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"

@@ -1,6 +1,6 @@
-#include "Quorlith/BotFace/Bot3DView.h"
-#include "Quorlith/BotFace/EyeGlyphs.h"
-#include "Quorlith/BotFace/IsolatedBotHost.h"
+#include "Quorlith/BotFace/Bot3D.h"
+#include "Quorlith/BotFace/BotEyeGlyph.h"
+#include "Quorlith/BotFace/BotIsolated.h"
 #include "Quorlith/Platform/LowPower.h"
 #include "tests/support/TestMain.h"
 
@@ -36,7 +36,7 @@ QRect inkBox(const QImage& image) {
 
 }  // namespace
 
-class EyeGlyphsTest : public QObject {
+class BotEyeGlyphTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void smallShapes() {
@@ -202,5 +202,5 @@ private Q_SLOTS:
     }
 };
 
-QL_TEST(EyeGlyphsTest)
-#include "tst_EyeGlyphs.moc"
+QL_TEST(BotEyeGlyphTest)
+#include "tst_BotEyeGlyph.moc"

@@ -1,4 +1,4 @@
-#include "Quorlith/Platform/OwnerCheck.h"
+#include "Quorlith/Platform/PamOwnerCheck.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -32,16 +32,6 @@ namespace {
 // Debian the common auth stack, where pam_unix checks the caller's own password via unix_chkpwd).
 constexpr const char* pamService = "quorlith";
 constexpr int attempts = 3;
-
-struct Script {
-    std::optional<OwnerCheck::Result> answer;
-    QStringList reasons;
-};
-
-Script& scripted() {
-    static Script s;
-    return s;
-}
 
 QByteArray currentUser() {
     if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_name) return QByteArray(entry->pw_name);
@@ -94,7 +84,7 @@ QFuture<bool> checkInBackground(QString password) {
     QFuture<bool> future = promise.future();
     promise.start();
     std::thread([promise = std::move(promise), password = std::move(password)]() mutable {
-        promise.addResult(OwnerCheck::checkPassword(password));
+        promise.addResult(PamOwnerCheck::checkPassword(password));
         promise.finish();
     }).detach();
     return future;
@@ -136,19 +126,9 @@ QDialog* makeDialog(const QString& reason, QLineEdit** field, QLabel** problem) 
 
 }
 
-bool OwnerCheck::available() {
-    if (const auto& answer = scripted().answer) return *answer != Result::unavailable;
-    return hasScreen() && pamUsable();
-}
+bool PamOwnerCheck::available() const { return hasScreen() && pamUsable(); }
 
-void OwnerCheck::script(std::optional<Result> result) {
-    scripted().answer = result;
-    scripted().reasons.clear();
-}
-
-QStringList OwnerCheck::scriptedReasons() { return scripted().reasons; }
-
-bool OwnerCheck::checkPassword(const QString& password) {
+bool PamOwnerCheck::checkPassword(const QString& password) {
     const QByteArray user = currentUser();
     if (user.isEmpty() || password.isEmpty()) return false;
     QByteArray secret = password.toUtf8();
@@ -162,11 +142,9 @@ bool OwnerCheck::checkPassword(const QString& password) {
     return status == PAM_SUCCESS;
 }
 
-QCoro::Task<OwnerCheck::Result> OwnerCheck::confirm(QString reason) {
-    if (const auto& answer = scripted().answer) {
-        scripted().reasons << reason;
-        co_return *answer;
-    }
+QCoro::Task<OwnerCheck::Result> PamOwnerCheck::confirm(QString reason) {
+    // Nothing of this object is touched after the first suspension: the dialog and the check are
+    // the coroutine's own, so the check may go away while the owner is typing.
     if (!available()) co_return Result::unavailable;
 
     QLineEdit* field = nullptr;

@@ -1,7 +1,7 @@
-#include "Quorlith/BotFace/LayerRig.h"
+#include "Quorlith/BotFace/BotRig.h"
 
 #include "Quorlith/BotFace/BotShapes.h"
-#include "Quorlith/BotFace/EyeGlyphs.h"
+#include "Quorlith/BotFace/BotEyeGlyph.h"
 
 #include <QPainter>
 #include <QPen>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/BotFace/LayerHostView.h"
+#include "Quorlith/BotFace/BotLayerView.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "Quorlith/BotFace/LayerRig.h"
+#include "Quorlith/BotFace/BotRig.h"
 #include "tests/support/TestMain.h"
 
 #include <QtTest>
@@ -27,7 +27,7 @@ BotTrack track(std::vector<double> times, int width, std::vector<double> values)
 
 }  // namespace
 
-class LayerRigTest : public QObject {
+class BotRigTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void cleanup() { BotPartImages::clear(); }
@@ -237,5 +237,5 @@ private Q_SLOTS:
     }
 };
 
-QL_TEST(LayerRigTest)
-#include "tst_LayerRig.moc"
+QL_TEST(BotRigTest)
+#include "tst_BotRig.moc"

@@ -1,7 +1,7 @@
 #include "Quorlith/BotFace/FrameClock.h"
-#include "Quorlith/BotFace/LayerFace.h"
-#include "Quorlith/BotFace/LayerRig.h"
-#include "tests/BotFace/KitTest.h"
+#include "Quorlith/BotFace/BotLayerFace.h"
+#include "Quorlith/BotFace/BotRig.h"
+#include "tests/support/KitTest.h"
 #include "tests/support/TestMain.h"
 
 #include <QSignalSpy>
@@ -40,7 +40,7 @@ bool waitForLoop(BotLayerView* view) {
 
 }  // namespace
 
-class LayerFaceTest : public QObject {
+class BotLayerFaceTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // The faces run on the test's own clock, which moves only when a test moves it.
@@ -226,5 +226,5 @@ private:
     std::unique_ptr<UiKit> kit;
 };
 
-QL_TEST(LayerFaceTest)
-#include "tst_LayerFace.moc"
+QL_TEST(BotLayerFaceTest)
+#include "tst_BotLayerFace.moc"

@@ -1,4 +1,4 @@
-#include "Quorlith/BotFace/IsolatedBotHost.h"
+#include "Quorlith/BotFace/BotIsolated.h"
 
 BotIsolated::BotIsolated(int size, QWidget* content, QWidget* parent) : QWidget(parent), side_(size) {
     setAttribute(Qt::WA_TransparentForMouseEvents);

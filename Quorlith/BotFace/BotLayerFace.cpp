@@ -1,4 +1,4 @@
-#include "Quorlith/BotFace/LayerFace.h"
+#include "Quorlith/BotFace/BotLayerFace.h"
 
 #include <cmath>
 
