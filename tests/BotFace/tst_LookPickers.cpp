@@ -134,8 +134,11 @@ private Q_SLOTS:
         QVERIFY(loading.bot()->input().trick->id != first);  // a fresh trigger replays the trick
         QCOMPARE(loading.botOpacity(), 1.0);
         loading.hide();
-        QTest::qWait(3100);
-        QCOMPARE(loading.lookArounds(), 2);  // gone from screen: no more requests
+        // Gone from screen: no more requests, its period timer is stopped.
+        QCOMPARE(loading.lookArounds(), 2);
+        const QList<QTimer*> timers = loading.findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+        QVERIFY(!timers.isEmpty());
+        for (const QTimer* timer : timers) QVERIFY(!timer->isActive());
     }
 
     void reducedMotionPulsesInstead() {

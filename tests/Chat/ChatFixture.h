@@ -12,6 +12,7 @@
 #include "tests/Chat/ManualClock.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/RequestBarrier.h"
 #include "tests/support/ScriptedOwnerCheck.h"
 #include "Quorlith/Service/AccessTokens.h"
 
@@ -137,4 +138,7 @@ struct ChatWorld {
             if (r.method == method && r.path.section(QLatin1Char('?'), 0, 0) == path) out.append(r);
         return out;
     }
+
+    // Waits until what the stores started so far has reached the service (see requestBarrier).
+    [[nodiscard]] bool settle() { return requestBarrier(network, *service); }
 };

@@ -75,7 +75,7 @@ private Q_SLOTS:
         store().enqueueTurn(QStringLiteral("  and then this \n"), {}, std::nullopt);
         QCOMPARE(store().queued().size(), 1);
         QCOMPARE(store().queued().first().words, QStringLiteral("and then this"));
-        QTest::qWait(50);
+        QVERIFY(world->settle());
         QVERIFY(world->sent("POST", followUpPath).isEmpty());
     }
 
@@ -103,7 +103,8 @@ private Q_SLOTS:
         store().enqueueTurn(QStringLiteral("Also the receipts"), {file("a.jpg")}, std::nullopt);
         QVERIFY(waitUntil([&] { return world->sent("POST", followUpPath).size() == 1; }));
         QVERIFY(waitUntil([&] { return store().queued().isEmpty() == leavesQueue && store().followUpsUnsupported() == unsupported; }, 3000));
-        QTest::qWait(unsupported || leavesQueue ? 0 : 500);
+        // The offer is over once its request is (answered, refused or timed out): the state is final.
+        QTRY_COMPARE_WITH_TIMEOUT(world->scope.inFlight(), 0, 5000);
         QCOMPARE(store().queued().isEmpty(), leavesQueue);
         QCOMPARE(store().followUpsUnsupported(), unsupported);
         const QJsonObject body = bodyOf(world->sent("POST", followUpPath).first());
@@ -116,7 +117,7 @@ private Q_SLOTS:
         // Once unsupported, later turns only wait.
         world->service->clearRequests();
         store().enqueueTurn(QStringLiteral("more"), {}, std::nullopt);
-        QTest::qWait(50);
+        if (unsupported) QVERIFY(world->settle());
         if (unsupported) QVERIFY(world->sent("POST", followUpPath).isEmpty());
         else QVERIFY(waitUntil([&] { return world->sent("POST", followUpPath).size() == 1; }));
         if (!world->sent("POST", followUpPath).isEmpty())
@@ -205,7 +206,7 @@ private Q_SLOTS:
         QCOMPARE(bodyOf(world->sent("POST", stopPath).first()), (QJsonObject{{QStringLiteral("answerId"), QStringLiteral("svc-a")}}));
         // Nothing works any more: a second stop does nothing.
         store().stop();
-        QTest::qWait(50);
+        QVERIFY(world->settle());
         QCOMPARE(world->sent("POST", stopPath).size(), 1);
         QVERIFY(store().localNotes().isEmpty());
     }
@@ -236,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return world->sent("POST", stopPath).size() == 1; }));
         QCOMPARE(bodyOf(world->sent("POST", stopPath).first()).value("answerId").toString(), QStringLiteral("svc-a"));
         QVERIFY(store().live().stopped().contains("svc-a"));
-        QTest::qWait(50);
+        QVERIFY(world->settle());
         QVERIFY(store().localNotes().isEmpty());
     }
 

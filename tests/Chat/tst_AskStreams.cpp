@@ -118,7 +118,7 @@ private Q_SLOTS:
         world->service->clearRequests();
         second->finish();
         QVERIFY(streamGone("r"));
-        QTest::qWait(50);
+        QVERIFY(world->settle());
         QVERIFY(world->sent("GET", threadPath).isEmpty());
         QVERIFY(!store().streamUnavailable());
     }
@@ -273,7 +273,7 @@ private Q_SLOTS:
         store().stopPolling();
         world->service->clearRequests();
         store().pollWhileOpen();
-        QTest::qWait(50);
+        QVERIFY(world->settle());
         QVERIFY(world->sent("GET", eventsPath).isEmpty());
     }
 
@@ -309,7 +309,7 @@ private Q_SLOTS:
         }
         QVERIFY2(passes >= AskStore::fastPollCeilingMs / 300 - 2 && passes <= AskStore::fastPollCeilingMs / 300, qPrintable(QString::number(passes)));
         QCOMPARE(world->clock.nextAlarmDelay(), 15000);
-        QTest::qWait(50);
+        QVERIFY(world->settle());
         QVERIFY(world->sent("GET", threadPath).isEmpty());
     }
 

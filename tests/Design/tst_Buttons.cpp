@@ -174,9 +174,15 @@ private Q_SLOTS:
         QLTextButton button(QStringLiteral("Show more"), {true, QLFont::footnote()});
         button.setEnabled(false);
         button.show();
+        // A disabled button gets no press at all, so no press look can start: the press is delivered
+        // at once, and enabling the button afterwards shows it at rest.
+        QSignalSpy pressed(&button, &QAbstractButton::pressed);
         pressAt(&button);
-        QTest::qWait(150);
+        QCOMPARE(pressed.count(), 0);
+        QVERIFY(!button.isDown());
         QCOMPARE(button.currentOpacity(), 0.4);
+        button.setEnabled(true);
+        QCOMPARE(button.currentOpacity(), 1.0);
     }
 
     void rowHighlight() {

@@ -8,6 +8,7 @@
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/NumbersStrip.h"
 #include "Quorlith/Design/Rows.h"
+#include "Quorlith/Design/Shake.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -198,9 +199,11 @@ private Q_SLOTS:
             if (auto* action = page->findChild<QLActionButton*>(QStringLiteral("gallery.action"))) {
                 QTest::mouseClick(action->button(), Qt::LeftButton);
                 QTRY_VERIFY(action->phase().is(QLButtonPhase::Case::failure));
-                QTest::qWait(450);
+                // The picture is taken once the shake has come to rest and the sentence is laid out.
+                QTRY_VERIFY(!action->shake()->isRunning() && action->failureText()->isVisible() &&
+                            action->failureText()->height() > 0);
             }
-            QTest::qWait(30);
+            QCoreApplication::sendPostedEvents();
             const QImage image = page->grab().toImage();
             QVERIFY(!image.isNull());
             const QString file = folder + QStringLiteral("/%1-%2.png").arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"));

@@ -1,6 +1,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Logos.h"
+#include "Quorlith/Design/PressScale.h"
 #include "tests/Design/DesignTest.h"
 #include "tests/support/TestMain.h"
 
@@ -199,8 +200,10 @@ private Q_SLOTS:
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
         const QImage resting = button.grab().toImage();
+        auto* press = button.findChild<PressScale*>();
+        QVERIFY(press);
         pressAt(&button);
-        QTest::qWait(400);
+        QTRY_COMPARE(press->progress(), 1.0);
         // Held, the label has given way to the logo.
         QVERIFY(button.grab().toImage() != resting);
         releaseAt(&button);

@@ -56,11 +56,14 @@ private Q_SLOTS:
         auto waiting = browser->authenticate(page, QStringLiteral("kov"));
         sendRaw("https://elsewhere.example/?code=1\n");
         sendRaw(QByteArray(20000, 'k') + '\n');
-        QTest::qWait(100);
         QVERIFY(browser->waiting());
-        browser->cancel();
+        // A callback handed over after them is the one the wait ends with: the others came first and
+        // were passed over.
+        const QString callback = QStringLiteral("kov://auth/callback?code=c3");
+        QVERIFY(WebAuthSession::handOffCallback({QStringLiteral("q"), callback}));
         const auto outcome = await(std::move(waiting));
-        QVERIFY(outcome.errorAs<WebAuthCancelled>());
+        QVERIFY(outcome.ok());
+        QCOMPARE(*outcome.value, QUrl(callback));
     }
 
     void aNewerSignInEndsTheOlderWait() {

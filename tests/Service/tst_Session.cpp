@@ -212,8 +212,8 @@ private Q_SLOTS:
     void unauthorizedEndsTheSessionOnlyWhenSignedIn() {
         QSignalSpy posted(notices.get(), &Notices::posted);
         QVERIFY(await(session->restore()).ok());
+        // The session hears a notice while it is posted: signed out, it has already let it pass.
         notices->post(NoticeName::unauthorized);
-        QTest::qWait(20);
         QCOMPARE(session->phase(), Phase::signedOut);
         QVERIFY(!session->message());
 
@@ -230,7 +230,8 @@ private Q_SLOTS:
         QVERIFY(secrets().items().isEmpty());
         snapshots->waitForWrites();
         QVERIFY(!SnapshotCache::read(QStringLiteral("/api/world/state")));
-        QTest::qWait(20);
+        // The second notice of the burst was turned away while posted, the end under way; the one
+        // end told the account change in the same step that signed out.
         int accountChanges = 0;
         for (const auto& args : posted) accountChanges += args.at(0).toString() == NoticeName::accountChanged;
         QCOMPARE(accountChanges, 1);

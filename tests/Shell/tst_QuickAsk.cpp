@@ -303,10 +303,12 @@ private Q_SLOTS:
         view.show();
         type(view, QStringLiteral("Long job?"));
         QTRY_VERIFY(view.catchingUp());
+        // Three catch-ups take at least two pauses, and come well within a few.
         service->clearRequests();
-        QTest::qWait(1000);
-        const int catchUps = service->count("GET", "/api/world/ask/thread");
-        QVERIFY2(catchUps >= 2 && catchUps <= 5, qPrintable(QString::number(catchUps)));
+        QElapsedTimer paced;
+        paced.start();
+        QTRY_VERIFY_WITH_TIMEOUT(service->count("GET", "/api/world/ask/thread") >= 3, 6 * QuickAskView::catchUpPauseMs);
+        QVERIFY2(paced.elapsed() >= 2 * QuickAskView::catchUpPauseMs - 50, qPrintable(QString::number(paced.elapsed())));
 
         // The reply finishes: the loop ends.
         QJsonObject done{{"stored", true},

@@ -7,6 +7,7 @@
 #include "tests/support/KitTest.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/RequestBarrier.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
@@ -128,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(appPreferences().flag(YourNameAsk::askedKey), std::optional<bool>(true));
         QCOMPARE(appPreferences().string(YourNameStore::ownNameKey), std::optional<QString>(QStringLiteral("Earlier")));
         QCOMPARE(appPreferences().string(YourNameStore::firstNameKey), std::optional<QString>(QStringLiteral("Ada")));
-        QTest::qWait(50);
+        QVERIFY(requestBarrier(net.network, *service));
         QCOMPARE(service->count("PUT", path), 0);
     }
 };

@@ -158,14 +158,16 @@ private Q_SLOTS:
     }
 
     void launchWaitExplainsAfterThreeSeconds() {
+        QElapsedTimer shown;
+        shown.start();
         MacLaunchWait wait;
         wait.show();
         QCOMPARE(wait.titleText(), MacLaunchWait::openingTitle);
         QVERIFY(wait.findChild<QLabel*>(QStringLiteral("launch.help"))->isHidden());
         QVERIFY(wait.findChild<QWidget*>(QStringLiteral("launch.logo")));
-        QTest::qWait(2500);
         QCOMPARE(wait.stage(), MacLaunchStage::opening);
-        QTRY_COMPARE_WITH_TIMEOUT(wait.stage(), MacLaunchStage::keychainHelp, 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(wait.stage(), MacLaunchStage::keychainHelp, 4500);
+        QVERIFY2(shown.elapsed() >= 2800, qPrintable(QString::number(shown.elapsed())));  // not before its time
         QCOMPARE(wait.titleText(), QStringLiteral("Waiting for your Mac"));
         auto* help = wait.findChild<QLabel*>(QStringLiteral("launch.help"));
         QVERIFY(!help->isHidden());
@@ -458,7 +460,6 @@ private Q_SLOTS:
     }
 
     void aLoginItemStartShowsNoWindow() {
-        DeskStatus& desk = world->context().desk();
         QuorlithMacApp app(world->context());
         app.didFinishLaunching(true);
         QVERIFY(!app.mainWindow().isVisible());
