@@ -1,6 +1,7 @@
 #include "Quorlith/Chat/AskStore.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestPreferences.h"
 
 #include "Quorlith/Service/ServerEvents.h"
 
@@ -57,6 +58,7 @@ double percentile(QList<double> values, int p) {
 // Figures of the chat store: a large thread's load and merge, and a streamed token's way into the store.
 class BenchChat : public QObject {
     Q_OBJECT
+    TestPreferences preferences;
 private Q_SLOTS:
     void loadAndMerge() {
         const QByteArray page = bigThread(threadSize);
@@ -92,7 +94,7 @@ private Q_SLOTS:
         const QByteArray page = bigThread(threadSize);
         QList<double> times;
         for (int round = 0; round < 5; ++round) {
-            appPreferences().setString(QStringLiteral("quorlith.ask.chat.v1"), QStringLiteral("c1"));
+            preferences.app().setString(QStringLiteral("quorlith.ask.chat.v1"), QStringLiteral("c1"));
             ChatWorld world(true);
             // With a charset in the type the test server sends the page as it is; for plain
             // "application/json" it compresses it first (brotli), which costs the server seconds.
@@ -104,7 +106,7 @@ private Q_SLOTS:
             times.append(double(clock.nsecsElapsed()) / 1e6);
             QCOMPARE(world.store->messages().size(), threadSize);
         }
-        appPreferences().remove(QStringLiteral("quorlith.ask.chat.v1"));
+        preferences.app().remove(QStringLiteral("quorlith.ask.chat.v1"));
         qInfo("10,000-message thread loaded from the local server (request, %.1f MB of JSON, decode, merge): median %.1f ms "
               "(of 5)",
               double(page.size()) / 1e6, median(times));

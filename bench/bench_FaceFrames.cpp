@@ -3,8 +3,8 @@
 #include "Quorlith/BotFace/BotLayerFace.h"
 #include "Quorlith/BotFace/BotRig.h"
 #include "Quorlith/BotFace/UiKit.h"
-#include "Quorlith/Platform/Preferences.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -30,7 +30,8 @@ double threadMillis() {
 // 60 faces as a screen shows them: rows of 40-point bots of every shape, some playful, some busy,
 // a few with faces and wearables.
 struct Wall {
-    UiKit kit{appPreferences(), UiKit::Options{QStringList{QStringLiteral("Quorlith")}, {}, false}};
+    TestPreferences preferences;
+    UiKit kit{preferences.app(), UiKit::Options{QStringList{QStringLiteral("Quorlith")}, {}, false}};
     QWidget window;
     std::vector<BotView*> faces;
 

@@ -1,19 +1,9 @@
 #include "Quorlith/Platform/Notices.h"
 
-#include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 
 Notices::Notices(QObject* parent) : QObject(parent) {}
-
-Notices& Notices::instance() {
-    static Notices* notices = [] {
-        auto* made = new Notices;
-        if (auto* app = QCoreApplication::instance()) made->moveToThread(app->thread());
-        return made;
-    }();
-    return *notices;
-}
 
 void Notices::post(const QString& name) { post(name, QVariant()); }
 

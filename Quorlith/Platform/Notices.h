@@ -12,9 +12,6 @@ class Notices final : public QObject {
 public:
     explicit Notices(QObject* parent = nullptr);
 
-    // Going away: callers outside Service, Shell and Chat.
-    [[nodiscard]] static Notices& instance();
-
     // Posts the name; listeners are called on the GUI thread (queued when posted from elsewhere).
     void post(const QString& name);
     // Posts the name with an object (a place's raw value, a bot id): `posted` and `postedObject` both

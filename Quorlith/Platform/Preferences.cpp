@@ -1,12 +1,9 @@
 #include "Quorlith/Platform/Preferences.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
-
-#include <atomic>
 
 namespace {
 
@@ -19,13 +16,6 @@ QString configFolder() {
 }
 
 QString testSuitePath() { return configFolder() + QLatin1Char('/') + testSuiteName + QStringLiteral(".ini"); }
-
-// The suite is wiped once per process: whichever opens it second must not wipe what the first wrote.
-std::atomic<bool> suiteWiped{false};
-
-QMutex sharedMutex;
-Preferences* standardStore = nullptr;
-Preferences* appStore = nullptr;
 
 // Keys are stored as given; QSettings would otherwise read "/" as a group separator, which is
 // harmless, but "quorlith.x" style keys never contain one, so no escaping is needed.
@@ -44,57 +34,11 @@ std::unique_ptr<Preferences> Preferences::openStandard() {
 std::unique_ptr<Preferences> Preferences::openAppSuite(const Preferences& standard, const QStringList& arguments) {
     if (!arguments.contains(QStringLiteral("-QLTestPrefs"))) return nullptr;
     const QString suitePath = testSuitePath();
-    if (!suiteWiped.exchange(true)) {
-        QFile::remove(suitePath);
-        // Seeded with a copy of the normal preferences, so a test run starts from them and never writes
-        // back into them.
-        if (QFile::exists(standard.filePath()) && !QFile::copy(standard.filePath(), suitePath)) return nullptr;
-    }
+    QFile::remove(suitePath);
+    // Seeded with a copy of the normal preferences, so a test run starts from them and never writes back
+    // into them.
+    if (QFile::exists(standard.filePath()) && !QFile::copy(standard.filePath(), suitePath)) return nullptr;
     return std::make_unique<Preferences>(suitePath);
-}
-
-Preferences& Preferences::standard() {
-    QMutexLocker lock(&sharedMutex);
-    if (!standardStore) {
-        QDir().mkpath(configFolder());
-        standardStore = new Preferences(configFolder() + QStringLiteral("/preferences.ini"));
-    }
-    return *standardStore;
-}
-
-Preferences& Preferences::app() {
-    {
-        QMutexLocker lock(&sharedMutex);
-        if (appStore) return *appStore;
-    }
-    const bool testPrefs = QCoreApplication::arguments().contains(QStringLiteral("-QLTestPrefs"));
-    Preferences& normal = standard();
-    QMutexLocker lock(&sharedMutex);
-    if (appStore) return *appStore;
-    if (!testPrefs) {
-        appStore = &normal;
-        return *appStore;
-    }
-    const QString suitePath = testSuitePath();
-    if (!suiteWiped.exchange(true)) {
-        QFile::remove(suitePath);
-        // Seed the wiped suite with a copy of the normal preferences, so a test run starts from them
-        // and never writes back into them.
-        if (QFile::exists(normal.filePath()) && !QFile::copy(normal.filePath(), suitePath)) {
-            appStore = &normal;  // the suite cannot be opened: fall back to the normal store
-            return *appStore;
-        }
-    }
-    appStore = new Preferences(suitePath);
-    return *appStore;
-}
-
-void Preferences::resetShared() {
-    QMutexLocker lock(&sharedMutex);
-    if (appStore != standardStore) delete appStore;
-    delete standardStore;
-    appStore = nullptr;
-    standardStore = nullptr;
 }
 
 QString Preferences::filePath() const { return settings_->fileName(); }

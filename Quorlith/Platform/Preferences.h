@@ -24,19 +24,10 @@ public:
     [[nodiscard]] static std::unique_ptr<Preferences> openStandard();
     // The store most areas keep their keys in, when it is not the standard store: with "-QLTestPrefs"
     // among the arguments, the suite "com.kovsolutions.quorlith.uitest-prefs", wiped and seeded from the
-    // standard store. Null means the standard store serves (no test suite asked for, or it cannot be
-    // made).
+    // standard store each time it is opened (the application opens it once, at launch). Null means the
+    // standard store serves (no test suite asked for, or it cannot be made).
     [[nodiscard]] static std::unique_ptr<Preferences> openAppSuite(const Preferences& standard,
                                                                    const QStringList& arguments);
-
-    // Going away: callers outside Service, Shell and Chat.
-    [[nodiscard]] static Preferences& standard();
-    // The store most areas keep their keys in: the standard store, or, when the process was started
-    // with "-QLTestPrefs", the suite "com.kovsolutions.quorlith.uitest-prefs" wiped and seeded from
-    // the standard store at first use.
-    [[nodiscard]] static Preferences& app();
-    // Tests only: forget both stores so the next use opens them again under the current HOME.
-    static void resetShared();
 
     [[nodiscard]] std::optional<QString> string(const QString& key) const;
     [[nodiscard]] std::optional<QByteArray> data(const QString& key) const;
@@ -64,6 +55,3 @@ private:
     mutable QMutex mutex_;
     std::unique_ptr<QSettings> settings_;
 };
-
-// The store most areas use (see Preferences::app). Going away: callers outside Service, Shell and Chat.
-[[nodiscard]] inline Preferences& appPreferences() { return Preferences::app(); }

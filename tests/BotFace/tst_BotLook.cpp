@@ -1,8 +1,8 @@
 #include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/BotFace/BotShapes.h"
 #include "Quorlith/BotFace/FaceStore.h"
-#include "Quorlith/Platform/Preferences.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -333,19 +333,24 @@ private Q_SLOTS:
 
 class TestFaceStore : public QObject {
     Q_OBJECT
+    std::unique_ptr<TestPreferences> preferences;  // opened on each test's own HOME
 private:
-    static void storeFaces(const QVariant& value) {
-        QSettings settings(appPreferences().filePath(), QSettings::IniFormat);
+    void storeFaces(const QVariant& value) const {
+        QSettings settings(preferences->app().filePath(), QSettings::IniFormat);
         settings.setValue(FaceStore::preferenceKey, value);
         settings.sync();
     }
 
 private Q_SLOTS:
-    void init() { resetTestEnvironment(); }
+    void init() {
+        resetTestEnvironment();
+        preferences = std::make_unique<TestPreferences>();
+    }
+    void cleanup() { preferences.reset(); }
 
     void readsTextCodes() {
         storeFaces(QVariantMap{{"ops", "f1.round.smile"}, {"bot-2", "f1"}});
-        FaceStore store(appPreferences());
+        FaceStore store(preferences->app());
         QCOMPARE(store.codes().size(), 2);
         QCOMPARE(store.codes().value("ops"), QStringLiteral("f1.round.smile"));
     }
@@ -360,13 +365,13 @@ private Q_SLOTS:
     void missingOrOddValuesGiveAnEmptyStore() {
         QFETCH(QVariant, stored);
         if (stored.isValid()) storeFaces(stored);
-        FaceStore store(appPreferences());
+        FaceStore store(preferences->app());
         QVERIFY(store.codes().isEmpty());
     }
 
     void setterNotifiesOnlyOnChange() {
         storeFaces(QVariantMap{{"ops", "f1"}});
-        FaceStore store(appPreferences());
+        FaceStore store(preferences->app());
         QSignalSpy spy(&store, &FaceStore::changed);
         store.setCodes({{"ops", "f1"}});
         QCOMPARE(spy.count(), 0);
@@ -374,7 +379,7 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(store.codes().value("ops"), QStringLiteral("f1.round"));
         // Never written back.
-        QCOMPARE(FaceStore::readCodes(appPreferences()).value("ops"), QStringLiteral("f1"));
+        QCOMPARE(FaceStore::readCodes(preferences->app()).value("ops"), QStringLiteral("f1"));
     }
 };
 

@@ -4,7 +4,6 @@
 #include "Quorlith/Chat/ChatModes.h"
 #include "Quorlith/Chat/LiveTextBook.h"
 #include "Quorlith/Chat/ServerChats.h"
-#include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Service/RequestScope.h"
 #include "Quorlith/Service/ServerFeatures.h"
@@ -15,6 +14,7 @@
 #include "tests/support/RequestBarrier.h"
 #include "tests/support/ScriptedOwnerCheck.h"
 #include "Quorlith/Service/AccessTokens.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -86,6 +86,7 @@ inline ChatTokens& chatTokens() {
 // The chat stores pointed at a local test server, on a manual clock, with the parts of the context
 // their request routine needs (the whole application is AppWorld's).
 struct ChatWorld {
+    TestPreferences preferences;
     std::unique_ptr<FakeService> service = std::make_unique<FakeService>();
     ManualClock clock;
     QNetworkAccessManager network;
@@ -104,11 +105,11 @@ struct ChatWorld {
     // `business`: the business the account session speaks for.
     explicit ChatWorld(bool keepOpenChat = false, std::optional<QString> chosenBusiness = std::nullopt)
         : business(std::move(chosenBusiness)) {
-        if (!keepOpenChat) appPreferences().remove(QStringLiteral("quorlith.ask.chat.v1"));
-        features = std::make_unique<ServerFeatures>(appPreferences());
+        if (!keepOpenChat) preferences.app().remove(QStringLiteral("quorlith.ask.chat.v1"));
+        features = std::make_unique<ServerFeatures>(preferences.app());
         chats = std::make_unique<ServerChats>(api(), clock);
-        modes = std::make_unique<ChatModes>(api(), appPreferences(), owner);
-        store = std::make_unique<AskStore>(api(), *chats, *modes, appPreferences(), clock, notices);
+        modes = std::make_unique<ChatModes>(api(), preferences.app(), owner);
+        store = std::make_unique<AskStore>(api(), *chats, *modes, preferences.app(), clock, notices);
         store->live().setReduceMotion([] { return false; });
     }
     ~ChatWorld() {

@@ -1,6 +1,7 @@
 #include "Quorlith/Service/SnapshotCache.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QtTest>
 
@@ -21,6 +22,7 @@ FakeService::Response slow(const QByteArray& body, int delayMs) {
 
 class TestAskLoad : public QObject {
     Q_OBJECT
+    TestPreferences preferences;
     std::unique_ptr<ChatWorld> world;
     AskStore& store() { return *world->store; }
 
@@ -68,7 +70,7 @@ private Q_SLOTS:
     void namedChatNeverUsesTheSnapshot() {
         world->snapshots.write(threadAnswer({wireMessage("s", 1)}, 4), QStringLiteral("/api/world/ask/thread?since=0"));
         world->snapshots.waitForWrites();
-        appPreferences().setString(QStringLiteral("quorlith.ask.chat.v1"), QStringLiteral("chat/1 x"));
+        preferences.app().setString(QStringLiteral("quorlith.ask.chat.v1"), QStringLiteral("chat/1 x"));
         world = std::make_unique<ChatWorld>(true);
         world->service->on(QStringLiteral("GET"), threadPath, FakeService::Response::json(threadAnswer({wireMessage("c", 3)}, 3)));
         QCOMPARE(store().chatId(), std::optional<QString>(QStringLiteral("chat/1 x")));
@@ -141,7 +143,7 @@ private Q_SLOTS:
         store().switchChat(QStringLiteral("gone"));
         QVERIFY(waitUntil([&] { return !store().chatId() && !world->sent("GET", chatsPath).isEmpty(); }));
         QVERIFY(!store().error());
-        QVERIFY(!appPreferences().contains(QStringLiteral("quorlith.ask.chat.v1")));
+        QVERIFY(!preferences.app().contains(QStringLiteral("quorlith.ask.chat.v1")));
         QVERIFY(waitUntil([&] { return store().messages().size() == 1; }));
     }
 
@@ -169,7 +171,7 @@ private Q_SLOTS:
         await(store().load());
         store().addLocalNote(QStringLiteral("hello"), QStringLiteral("info.circle"));
         store().switchChat(QStringLiteral("chat-2"));
-        QCOMPARE(appPreferences().string(QStringLiteral("quorlith.ask.chat.v1")), std::optional<QString>(QStringLiteral("chat-2")));
+        QCOMPARE(preferences.app().string(QStringLiteral("quorlith.ask.chat.v1")), std::optional<QString>(QStringLiteral("chat-2")));
         QVERIFY(store().messages().isEmpty());
         QCOMPARE(store().cursor(), 0);
         QVERIFY(store().loaded());
@@ -179,7 +181,7 @@ private Q_SLOTS:
 
         world->service->clearRequests();
         store().switchChat(std::nullopt);
-        QVERIFY(!appPreferences().contains(QStringLiteral("quorlith.ask.chat.v1")));
+        QVERIFY(!preferences.app().contains(QStringLiteral("quorlith.ask.chat.v1")));
         QCOMPARE(store().messages().size(), 1);
         QCOMPARE(store().cursor(), 5);
         QVERIFY(waitUntil([&] { return !world->sent("GET", threadPath).isEmpty(); }));

@@ -1,5 +1,6 @@
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QtTest>
 
@@ -28,6 +29,7 @@ AskTurnBody::File photo() { return {QStringLiteral("Photo 1.jpg"), QStringLitera
 
 class TestAskSend : public QObject {
     Q_OBJECT
+    TestPreferences preferences;
     std::unique_ptr<ChatWorld> world;
     AskStore& store() { return *world->store; }
 
@@ -299,7 +301,7 @@ private Q_SLOTS:
     // Full ops read back from the preferences is confirmed by the owner before the chat's first turn
     // in this run; a refusal keeps the turn and says why.
     void fullOpsFromPreferencesIsConfirmedBeforeItsFirstTurn() {
-        appPreferences().setData(QStringLiteral("quorlith.chat.mode.v1"), R"({"main:main":"bypass"})");
+        preferences.app().setData(QStringLiteral("quorlith.chat.mode.v1"), R"({"main:main":"bypass"})");
         world = std::make_unique<ChatWorld>();
         world->service->stream(QStringLiteral("GET"), QStringLiteral("/api/world/ask/stream"));
         answerTurns();

@@ -1,6 +1,7 @@
 #include "Quorlith/Chat/ChatModes.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QtTest>
 
@@ -19,6 +20,7 @@ QByteArray modesAnswer(const QString& defaultMode, const QString& extra = QStrin
 
 class TestChatModes : public QObject {
     Q_OBJECT
+    TestPreferences preferences;
     std::unique_ptr<ChatWorld> world;
     ChatModes& modes() { return *world->modes; }
     void loadModes(const QByteArray& body) {
@@ -34,7 +36,7 @@ private Q_SLOTS:
     void cleanup() {
         world.reset();
         for (const char* k : {"quorlith.chat.mode.v1", "quorlith.chat.effort.v1", "quorlith.chat.pick.v1"})
-            appPreferences().remove(QLatin1String(k));
+            preferences.app().remove(QLatin1String(k));
     }
 
     void currentModeFallbacks() {
@@ -43,7 +45,7 @@ private Q_SLOTS:
         QCOMPARE(modes().currentMode(key), PermissionMode::ask);
         loadModes(modesAnswer(QStringLiteral("Recon")));
         QCOMPARE(modes().currentMode(key), PermissionMode::autoMode);
-        appPreferences().setData(QStringLiteral("quorlith.chat.mode.v1"), R"({"main:main":"Plan","bot:x":"plan"})");
+        preferences.app().setData(QStringLiteral("quorlith.chat.mode.v1"), R"({"main:main":"Plan","bot:x":"plan"})");
         world = std::make_unique<ChatWorld>();
         loadModes(modesAnswer(QStringLiteral("full_ops")));
         QCOMPARE(modes().currentMode(key), PermissionMode::bypass);  // "Plan" is no mode: the default holds
@@ -113,11 +115,11 @@ private Q_SLOTS:
         await(modes().setMode(PermissionMode::bypass, key));
         await(modes().setMode(PermissionMode::autoMode, key));
         QCOMPARE(world->owner.reasons.size(), 1);
-        QCOMPARE(appPreferences().data(QStringLiteral("quorlith.chat.mode.v1")), std::optional<QByteArray>(R"({"main:main":"auto"})"));
+        QCOMPARE(preferences.app().data(QStringLiteral("quorlith.chat.mode.v1")), std::optional<QByteArray>(R"({"main:main":"auto"})"));
     }
 
     void storedFullOpsIsNotTrustedUntilConfirmed() {
-        appPreferences().setData(QStringLiteral("quorlith.chat.mode.v1"), R"({"main:main":"bypass"})");
+        preferences.app().setData(QStringLiteral("quorlith.chat.mode.v1"), R"({"main:main":"bypass"})");
         world = std::make_unique<ChatWorld>();
         world->owner.script(OwnerCheck::Result::confirmed);
         QVERIFY(modes().needsConfirmationToSend(key));
@@ -141,7 +143,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, stored);
         QFETCH(QString, serverDefault);
         QFETCH(QString, sent);
-        appPreferences().setData(QStringLiteral("quorlith.chat.mode.v1"), stored);
+        preferences.app().setData(QStringLiteral("quorlith.chat.mode.v1"), stored);
         world = std::make_unique<ChatWorld>();
         if (!serverDefault.isEmpty()) loadModes(QStringLiteral(R"({"default":"%1"})").arg(serverDefault).toUtf8());
         QCOMPARE(modes().modeToSend(key).value_or(QString()), sent);
@@ -158,7 +160,7 @@ private Q_SLOTS:
         QCOMPARE(modes().efforts(), (QMap<QString, QString>{{"opus", "high"}}));
         QCOMPARE(modes().picks(), (QMap<QString, QString>{{"codex", "deep"}}));
         // A stored map with a value that is not text reads as empty.
-        appPreferences().setData(QStringLiteral("quorlith.chat.pick.v1"), R"({"a":"x","b":2})");
+        preferences.app().setData(QStringLiteral("quorlith.chat.pick.v1"), R"({"a":"x","b":2})");
         world = std::make_unique<ChatWorld>();
         QVERIFY(modes().picks().isEmpty());
     }

@@ -5,6 +5,7 @@
 #include "Quorlith/Service/ServerFeatures.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QtTest>
 
@@ -23,11 +24,12 @@ std::optional<T> decoded(const QByteArray& json) {
 
 class TestChatWire : public QObject {
     Q_OBJECT
+    TestPreferences preferences;
     std::unique_ptr<ChatWorld> world;
 
 private Q_SLOTS:
     void init() {
-        appPreferences().remove(QStringLiteral("quorlith.server-features.v1"));
+        preferences.app().remove(QStringLiteral("quorlith.server-features.v1"));
         world = std::make_unique<ChatWorld>();
     }
     void cleanup() { world.reset(); }

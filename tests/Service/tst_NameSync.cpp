@@ -1,10 +1,10 @@
-#include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/NameSync.h"
 #include "Quorlith/Service/YourNameStore.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QNetworkAccessManager>
 #include <QtTest>
@@ -13,13 +13,12 @@ namespace {
 
 const QString path = QStringLiteral("/api/world/account/name");
 
-std::optional<QString> own() { return appPreferences().string(YourNameStore::ownNameKey); }
-bool pending() { return appPreferences().flag(YourNameStore::pendingKey).value_or(false); }
 
 }
 
 class TestNameSync : public QObject {
     Q_OBJECT
+    TestPreferences preferences;
     std::unique_ptr<FakeService> service;
     std::unique_ptr<FixedTokens> tokens;
     std::unique_ptr<QNetworkAccessManager> network;
@@ -31,15 +30,17 @@ class TestNameSync : public QObject {
         for (const auto& request : service->requests("PUT", path)) bodies << QJsonDocument::fromJson(request.body).object();
         return bodies;
     }
+    [[nodiscard]] std::optional<QString> own() const { return preferences.app().string(YourNameStore::ownNameKey); }
+    [[nodiscard]] bool pending() const { return preferences.app().flag(YourNameStore::pendingKey).value_or(false); }
 
 private Q_SLOTS:
     void init() {
         for (const QString& key : {YourNameStore::firstNameKey, YourNameStore::ownNameKey, YourNameStore::pendingKey})
-            appPreferences().remove(key);
+            preferences.app().remove(key);
         service = std::make_unique<FakeService>();
         tokens = std::make_unique<FixedTokens>();
         network = std::make_unique<QNetworkAccessManager>();
-        names = std::make_unique<YourNameStore>(appPreferences());
+        names = std::make_unique<YourNameStore>(preferences.app());
         API::Links links;
         links.network = network.get();
         sync = std::make_unique<NameSync>(API(service->base(), tokens.get(), links), *names);
@@ -64,7 +65,7 @@ private Q_SLOTS:
     }
 
     void emptyPushRemovesTheName() {
-        appPreferences().setString(YourNameStore::ownNameKey, QStringLiteral("Ada"));
+        preferences.app().setString(YourNameStore::ownNameKey, QStringLiteral("Ada"));
         QVERIFY(await(sync->push(QString())).ok());
         QVERIFY(!own());
         QCOMPARE(service->requests("PUT", path).first().body, QByteArray("{}"));
@@ -139,9 +140,9 @@ private Q_SLOTS:
         QFETCH(bool, pendingAfter);
         QFETCH(int, puts);
         QFETCH(bool, unknown);
-        if (pendingBefore) appPreferences().setFlag(YourNameStore::pendingKey, true);
-        if (!ownBefore.isEmpty()) appPreferences().setString(YourNameStore::ownNameKey, ownBefore);
-        if (!firstName.isEmpty()) appPreferences().setString(YourNameStore::firstNameKey, firstName);
+        if (pendingBefore) preferences.app().setFlag(YourNameStore::pendingKey, true);
+        if (!ownBefore.isEmpty()) preferences.app().setString(YourNameStore::ownNameKey, ownBefore);
+        if (!firstName.isEmpty()) preferences.app().setString(YourNameStore::firstNameKey, firstName);
         service->on("GET", path, FakeService::Response::json(answer, status));
         const auto outcome = await(sync->pull());
         QVERIFY(outcome.ok());

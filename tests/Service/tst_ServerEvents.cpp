@@ -35,9 +35,11 @@ class TestServerEvents : public QObject {
     std::unique_ptr<FakeService> service;
     std::unique_ptr<FixedTokens> tokens;
     QNetworkAccessManager network;
+    Notices notices;
     [[nodiscard]] API::Links links() {
         API::Links made;
         made.network = &network;
+        made.notices = &notices;
         return made;
     }
 
@@ -180,7 +182,7 @@ private Q_SLOTS:
         auto feed = service->stream(QStringLiteral("GET"), QStringLiteral("/s"), status, type);
         feed->push("data: {}\n");
         feed->finish();
-        QSignalSpy notices(&Notices::instance(), &Notices::posted);
+        QSignalSpy posted(&notices, &Notices::posted);
         API api(service->base(), tokens.get(), links());
         std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/s"), std::nullopt));
         QSignalSpy events(stream.get(), &ServerEventStream::eventReceived);
@@ -193,7 +195,7 @@ private Q_SLOTS:
             QCOMPARE(int(error.kind()), kind);
             QCOMPARE(error.status(), errorStatus);
         }
-        QCOMPARE(notices.count(), 0);  // streams never post the unauthorized notice
+        QCOMPARE(posted.count(), 0);  // streams never post the unauthorized notice
         QVERIFY(!service->requests().at(0).hasHeader(QStringLiteral("Last-Event-ID")));
     }
 

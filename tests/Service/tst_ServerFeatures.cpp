@@ -1,6 +1,6 @@
-#include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,10 +11,11 @@ using Feature = ServerFeatures::Feature;
 
 class TestServerFeatures : public QObject {
     Q_OBJECT
+    TestPreferences preferences;
     const QString key = QStringLiteral("quorlith.server-features.v1");
 
 private Q_SLOTS:
-    void init() { appPreferences().remove(key); }
+    void init() { preferences.app().remove(key); }
 
     void markMissing_data() {
         QTest::addColumn<QString>("path");
@@ -27,7 +28,7 @@ private Q_SLOTS:
     void markMissing() {
         QFETCH(QString, path);
         QFETCH(QStringList, missing);
-        ServerFeatures features(appPreferences());
+        ServerFeatures features(preferences.app());
         features.markMissing(path);
         QStringList recorded = features.seen().keys();
         recorded.sort();
@@ -35,15 +36,15 @@ private Q_SLOTS:
         QCOMPARE(recorded, missing);
         for (const QString& raw : missing) QVERIFY(features.isMissing(*ServerFeatures::fromString(raw)));
         // The stored form survives a relaunch.
-        ServerFeatures reloaded(appPreferences());
+        ServerFeatures reloaded(preferences.app());
         for (const QString& raw : missing) QVERIFY(reloaded.isMissing(*ServerFeatures::fromString(raw)));
         QCOMPARE(reloaded.seen().size(), missing.size());
     }
 
     void storedFormCountsFromTheReferenceDate() {
-        ServerFeatures features(appPreferences());
+        ServerFeatures features(preferences.app());
         features.record(Feature::tasks, false);
-        const QJsonObject stored = QJsonDocument::fromJson(*appPreferences().data(key)).object();
+        const QJsonObject stored = QJsonDocument::fromJson(*preferences.app().data(key)).object();
         const QJsonObject tasks = stored.value(QStringLiteral("tasks")).toObject();
         QCOMPARE(tasks.value(QStringLiteral("on")).toBool(true), false);
         const double expected = QDateTime::currentMSecsSinceEpoch() / 1000.0 - 978307200.0;
@@ -51,7 +52,7 @@ private Q_SLOTS:
     }
 
     void offeredAfterSuccessWrittenOnlyOnChange() {
-        ServerFeatures features(appPreferences());
+        ServerFeatures features(preferences.app());
         QVERIFY(!features.isOffered(Feature::tools) && !features.isMissing(Feature::tools));
         QSignalSpy changed(&features, &ServerFeatures::changed);
         features.markOffered(QStringLiteral("/api/world/tools?x=1"));
@@ -65,11 +66,11 @@ private Q_SLOTS:
     }
 
     void damagedStoreStartsEmptyAndIsReplaced() {
-        appPreferences().setData(key, "not json");
-        ServerFeatures features(appPreferences());
+        preferences.app().setData(key, "not json");
+        ServerFeatures features(preferences.app());
         QVERIFY(features.seen().isEmpty());
         features.record(Feature::heal, true);
-        QVERIFY(QJsonDocument::fromJson(*appPreferences().data(key)).isObject());
+        QVERIFY(QJsonDocument::fromJson(*preferences.app().data(key)).isObject());
     }
 
     void rawValues() {

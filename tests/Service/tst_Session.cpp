@@ -1,5 +1,4 @@
 #include "Quorlith/Platform/Notices.h"
-#include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Service/Keychain.h"
 #include "Quorlith/Service/Session.h"
@@ -11,6 +10,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -24,6 +24,7 @@ using Phase = Session::Phase;
 
 class TestSession : public QObject {
     Q_OBJECT
+    TestPreferences preferences;
     std::unique_ptr<FakeService> service;
     std::unique_ptr<FakeSignIn> signIn;
     std::unique_ptr<TokenStore> tokens;
@@ -40,7 +41,7 @@ class TestSession : public QObject {
     }
     void makeSession(SignInConfig config) {
         session.reset();
-        tokens = std::make_unique<TokenStore>(config, *secretStore, appPreferences(), *names);
+        tokens = std::make_unique<TokenStore>(config, *secretStore, preferences.app(), *names);
         tokens->setReadRetryWait(5);
         API::Links links;
         links.network = config.network;
@@ -50,7 +51,7 @@ class TestSession : public QObject {
             .api = API(service->base(), tokens.get(), links),
             .config = config,
             .notices = *notices,
-            .preferences = appPreferences(),
+            .preferences = preferences.app(),
             .names = *names,
             .snapshots = *snapshots,
         });
@@ -66,11 +67,11 @@ private Q_SLOTS:
     void init() {
         secretStore = std::make_unique<MemorySecretStore>();
         notices = std::make_unique<Notices>();
-        names = std::make_unique<YourNameStore>(appPreferences());
+        names = std::make_unique<YourNameStore>(preferences.app());
         snapshots = std::make_unique<SnapshotCache>();
         for (const QString& key : {YourNameStore::firstNameKey, YourNameStore::ownNameKey,
                                    QStringLiteral("quorlith.firstNameChecked.bo@example.com")})
-            appPreferences().remove(key);
+            preferences.app().remove(key);
         service = std::make_unique<FakeService>();
         signIn = std::make_unique<FakeSignIn>(*service);
         browser = std::make_unique<FakeBrowser>();
@@ -94,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(await(session->restore()).ok());
         QCOMPARE(session->phase(), Phase::signedIn);
         QCOMPARE(session->email(), QStringLiteral("ada@example.com"));
-        QCOMPARE(appPreferences().string(YourNameStore::firstNameKey), std::optional<QString>(QStringLiteral("Ada")));
+        QCOMPARE(preferences.app().string(YourNameStore::firstNameKey), std::optional<QString>(QStringLiteral("Ada")));
         QVERIFY(service->requests().isEmpty());
     }
 
@@ -103,7 +104,7 @@ private Q_SLOTS:
         signIn->setUser(QJsonObject{{"first_name", "Bo"}});
         QVERIFY(await(session->restore()).ok());
         QCOMPARE(session->phase(), Phase::signedIn);
-        QVERIFY(waitUntil([] { return appPreferences().string(YourNameStore::firstNameKey).has_value(); }));
+        QVERIFY(waitUntil([this] { return preferences.app().string(YourNameStore::firstNameKey).has_value(); }));
         QCOMPARE(signIn->renewals(), 1);
     }
 
@@ -248,8 +249,8 @@ private Q_SLOTS:
 
     void signOutClearsTheAccount() {
         signInThroughThePage();
-        appPreferences().setString(QStringLiteral("quorlith.business.v1"), QStringLiteral("biz-1"));
-        appPreferences().setString(YourNameStore::ownNameKey, QStringLiteral("Ada"));
+        preferences.app().setString(QStringLiteral("quorlith.business.v1"), QStringLiteral("biz-1"));
+        preferences.app().setString(YourNameStore::ownNameKey, QStringLiteral("Ada"));
         QSignalSpy posted(notices.get(), &Notices::posted);
         // A message shown before stays.
         signIn->setRefusePage(true);
@@ -261,8 +262,8 @@ private Q_SLOTS:
         QCOMPARE(session->email(), QString());
         QCOMPARE(session->message(), shown);
         QVERIFY(secrets().items().isEmpty());
-        QVERIFY(!appPreferences().contains(QStringLiteral("quorlith.business.v1")));
-        QVERIFY(!appPreferences().contains(YourNameStore::ownNameKey));
+        QVERIFY(!preferences.app().contains(QStringLiteral("quorlith.business.v1")));
+        QVERIFY(!preferences.app().contains(YourNameStore::ownNameKey));
         QVERIFY(waitUntil([&posted] {
             for (const auto& args : posted)
                 if (args.at(0).toString() == NoticeName::accountChanged) return true;

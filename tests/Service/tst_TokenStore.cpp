@@ -1,4 +1,3 @@
-#include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Service/APIError.h"
 #include "Quorlith/Service/Keychain.h"
@@ -9,6 +8,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -40,6 +40,7 @@ QString opaqueAnswer(const QString& access, const QString& refresh) {
 
 class TestTokenStore : public QObject {
     Q_OBJECT
+    TestPreferences preferences;
     std::unique_ptr<FakeService> service;
     std::unique_ptr<FakeSignIn> signIn;
     std::unique_ptr<TokenStore> store;
@@ -47,7 +48,7 @@ class TestTokenStore : public QObject {
     int expired = 0;
 
     void makeStore(SignInConfig config) {
-        store = std::make_unique<TokenStore>(std::move(config), secrets(), appPreferences(), *names);
+        store = std::make_unique<TokenStore>(std::move(config), secrets(), preferences.app(), *names);
         store->setReadRetryWait(10);
         store->setOnExpired([this] { ++expired; });
     }
@@ -55,7 +56,7 @@ class TestTokenStore : public QObject {
 private Q_SLOTS:
     void init() {
         testSecrets = std::make_unique<MemorySecretStore>();
-        names = std::make_unique<YourNameStore>(appPreferences());
+        names = std::make_unique<YourNameStore>(preferences.app());
         service = std::make_unique<FakeService>();
         signIn = std::make_unique<FakeSignIn>(*service);
         expired = 0;
@@ -141,7 +142,7 @@ private Q_SLOTS:
     void refusedWithSamePairEndsTheSession() {
         const WorkOSTokens tokens = signIn->issue(10);
         storeItem(tokens);
-        appPreferences().setString(YourNameStore::ownNameKey, QStringLiteral("Ada"));
+        preferences.app().setString(YourNameStore::ownNameKey, QStringLiteral("Ada"));
         signIn->script(FakeService::Response::json(R"({"error":"invalid_grant"})", 400));
         const auto outcome = await(store->validAccessToken());
         QVERIFY(outcome.ok());
@@ -149,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(expired, 1);
         QVERIFY(!storedItem());
         QVERIFY(!store->cached());
-        QVERIFY(!appPreferences().contains(YourNameStore::ownNameKey));
+        QVERIFY(!preferences.app().contains(YourNameStore::ownNameKey));
         QCOMPARE(signIn->renewals(), 1);
     }
 
@@ -268,8 +269,8 @@ private Q_SLOTS:
         signIn->setUser(QJsonObject{{"first_name", "Ada"}});
         QCOMPARE(**await(store->firstName()).value, QStringLiteral("Ada"));
         QCOMPARE(signIn->renewals(), 1);
-        QCOMPARE(appPreferences().flag(QStringLiteral("quorlith.firstNameChecked.ada@example.com")), std::optional<bool>(true));
-        QCOMPARE(appPreferences().string(YourNameStore::firstNameKey), std::optional<QString>(QStringLiteral("Ada")));
+        QCOMPARE(preferences.app().flag(QStringLiteral("quorlith.firstNameChecked.ada@example.com")), std::optional<bool>(true));
+        QCOMPARE(preferences.app().string(YourNameStore::firstNameKey), std::optional<QString>(QStringLiteral("Ada")));
 
         // An account without a first name: asked once, then never again.
         QVERIFY(await(store->clear()).ok());
@@ -282,26 +283,26 @@ private Q_SLOTS:
 
     void clearForgetsEverything() {
         storeItem(signIn->issue(3600, QStringLiteral("Ada@Example.com")));
-        appPreferences().setFlag(QStringLiteral("quorlith.firstNameChecked.ada@example.com"), true);
-        appPreferences().setString(YourNameStore::ownNameKey, QStringLiteral("Ada"));
-        appPreferences().setFlag(YourNameStore::pendingKey, true);
+        preferences.app().setFlag(QStringLiteral("quorlith.firstNameChecked.ada@example.com"), true);
+        preferences.app().setString(YourNameStore::ownNameKey, QStringLiteral("Ada"));
+        preferences.app().setFlag(YourNameStore::pendingKey, true);
         QVERIFY(await(store->clear()).ok());
         QVERIFY(!storedItem());
-        QVERIFY(!appPreferences().contains(QStringLiteral("quorlith.firstNameChecked.ada@example.com")));
-        QVERIFY(!appPreferences().contains(YourNameStore::ownNameKey));
-        QVERIFY(!appPreferences().contains(YourNameStore::pendingKey));
+        QVERIFY(!preferences.app().contains(QStringLiteral("quorlith.firstNameChecked.ada@example.com")));
+        QVERIFY(!preferences.app().contains(YourNameStore::ownNameKey));
+        QVERIFY(!preferences.app().contains(YourNameStore::pendingKey));
 
         // Nothing stored: other addresses' checks stay, the names are still forgotten.
-        appPreferences().setFlag(QStringLiteral("quorlith.firstNameChecked.bo@example.com"), true);
-        appPreferences().setString(YourNameStore::firstNameKey, QStringLiteral("Bo"));
+        preferences.app().setFlag(QStringLiteral("quorlith.firstNameChecked.bo@example.com"), true);
+        preferences.app().setString(YourNameStore::firstNameKey, QStringLiteral("Bo"));
         QVERIFY(await(store->clear()).ok());
-        QVERIFY(appPreferences().contains(QStringLiteral("quorlith.firstNameChecked.bo@example.com")));
-        QVERIFY(!appPreferences().contains(YourNameStore::firstNameKey));
+        QVERIFY(preferences.app().contains(QStringLiteral("quorlith.firstNameChecked.bo@example.com")));
+        QVERIFY(!preferences.app().contains(YourNameStore::firstNameKey));
     }
 
     void saveKeepsTheFirstName() {
         QVERIFY(await(store->save({"a", "r", "e@x", QStringLiteral("Grace"), std::nullopt})).ok());
-        QCOMPARE(appPreferences().string(YourNameStore::firstNameKey), std::optional<QString>(QStringLiteral("Grace")));
+        QCOMPARE(preferences.app().string(YourNameStore::firstNameKey), std::optional<QString>(QStringLiteral("Grace")));
         QCOMPARE(storedItem()->accessToken, QStringLiteral("a"));
         secrets().failNext(1);
         const auto failed = await(store->save({"b", "r2", "e@x", std::nullopt, std::nullopt}));

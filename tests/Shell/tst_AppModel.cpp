@@ -2,12 +2,12 @@
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Wire/ChatRecords.h"
 #include "Quorlith/Wire/Json.h"
-#include "Quorlith/Platform/Preferences.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -37,19 +37,20 @@ const QByteArray twoBots = R"({"enabled":true,"agents":[
 
 class TestAppModel : public QObject {
     Q_OBJECT
+    TestPreferences preferences;
     TestNet net;
     std::unique_ptr<FakeService> service;
     FixedTokens tokens;
     SnapshotCache snapshots;
 
     [[nodiscard]] std::unique_ptr<AppModel> makeModel() {
-        return std::make_unique<AppModel>(net.api(service->base(), &tokens), appPreferences());
+        return std::make_unique<AppModel>(net.api(service->base(), &tokens), preferences.app());
     }
 
 private Q_SLOTS:
     void init() {
         service = std::make_unique<FakeService>();
-        appPreferences().remove(AppModel::mainBotPreference);
+        preferences.app().remove(AppModel::mainBotPreference);
     }
     void cleanup() { service.reset(); }
 
@@ -191,7 +192,7 @@ private Q_SLOTS:
         QVERIFY(!model->loadError());
         // The stored main bot is no longer in the workspace: forgotten, preference included.
         QVERIFY(!model->mainBotID());
-        QVERIFY(!appPreferences().contains(AppModel::mainBotPreference));
+        QVERIFY(!preferences.app().contains(AppModel::mainBotPreference));
         QCOMPARE(model->mainBotName(), QStringLiteral("Ada"));
     }
 
@@ -208,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(!model->loadError()->isEmpty());
         QCOMPARE(model->agents().size(), 1);
         QCOMPARE(model->mainBotID(), std::optional<QString>(QStringLiteral("b1")));
-        QCOMPARE(appPreferences().string(AppModel::mainBotPreference), std::optional<QString>(QStringLiteral("b1")));
+        QCOMPARE(preferences.app().string(AppModel::mainBotPreference), std::optional<QString>(QStringLiteral("b1")));
         // An identity answer with a note leaves the overrides alone.
         QCOMPARE(model->overrides().value(QStringLiteral("ops")).name, std::optional<QString>(QStringLiteral("Old")));
     }
@@ -261,10 +262,10 @@ private Q_SLOTS:
         auto model = makeModel();
         QSignalSpy changed(model.get(), &AppModel::changed);
         model->setMainBotID(QStringLiteral("b1"));
-        appPreferences().remove(AppModel::mainBotPreference);
+        preferences.app().remove(AppModel::mainBotPreference);
         model->setMainBotID(QStringLiteral("b1"));  // equal: stored again, no notice
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(appPreferences().string(AppModel::mainBotPreference), std::optional<QString>(QStringLiteral("b1")));
+        QCOMPARE(preferences.app().string(AppModel::mainBotPreference), std::optional<QString>(QStringLiteral("b1")));
         QCOMPARE(makeModel()->mainBotID(), std::optional<QString>(QStringLiteral("b1")));
     }
 };

@@ -1,11 +1,11 @@
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Shell/CommandPalette.h"
 #include "Quorlith/Shell/MacPlace.h"
-#include "Quorlith/Platform/Preferences.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -34,6 +34,7 @@ const QStringList allIds{"new",         "search",   "chat",       "home",    "in
 
 class CommandPaletteTest : public QObject {
     Q_OBJECT
+    TestPreferences preferences;
     TestNet net;
     FakeService service;
     FixedTokens tokens;
@@ -51,7 +52,7 @@ class CommandPaletteTest : public QObject {
 
 private Q_SLOTS:
     void init() {
-        model = std::make_unique<AppModel>(net.api(service.base(), &tokens), appPreferences());
+        model = std::make_unique<AppModel>(net.api(service.base(), &tokens), preferences.app());
         model->setAgents({bot("b1", "Homer"), bot("b2", "Ada")});
         model->setMainBotID(QStringLiteral("b1"));
         ran.clear();

@@ -2,9 +2,9 @@
 #include "Quorlith/Shell/MacPlace.h"
 #include "Quorlith/Shell/Router.h"
 #include "tests/support/TestMain.h"
-#include "Quorlith/Platform/Preferences.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestNet.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -51,6 +51,7 @@ private Q_SLOTS:
 
 class TestPlaces : public QObject {
     Q_OBJECT
+    TestPreferences preferences;
 private Q_SLOTS:
     void rawValuesMatchExactly_data() {
         QTest::addColumn<QString>("raw");
@@ -107,7 +108,7 @@ private Q_SLOTS:
     void chatTitleFollowsTheMainBot() {
         TestNet net;
         FixedTokens tokens;
-        AppModel model(net.api(QUrl(QStringLiteral("http://127.0.0.1:1")), &tokens), appPreferences());
+        AppModel model(net.api(QUrl(QStringLiteral("http://127.0.0.1:1")), &tokens), preferences.app());
         QCOMPARE(MacPlaces::title(MacPlace::chat, model), QStringLiteral("quorlith"));
         QCOMPARE(MacPlaces::title(MacPlace::agents, model), QStringLiteral("Bots"));
         Agent bot;

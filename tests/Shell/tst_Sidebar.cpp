@@ -3,7 +3,6 @@
 #include "Quorlith/Chat/ChatModes.h"
 #include "Quorlith/Chat/ServerChats.h"
 #include "Quorlith/Platform/Notices.h"
-#include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/TokenStore.h"
@@ -18,6 +17,7 @@
 #include "tests/support/ScriptedOwnerCheck.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -59,6 +59,7 @@ struct NoticeLog {
 
 class TestSidebar : public QObject {
     Q_OBJECT
+    TestPreferences preferences;
     std::unique_ptr<AppWorld> world;
     FakeService* service = nullptr;
     Session* session = nullptr;
@@ -96,7 +97,7 @@ class TestSidebar : public QObject {
 
 private Q_SLOTS:
     void init() {
-        appPreferences().remove(QStringLiteral("quorlith.ask.chat.v1"));
+        preferences.app().remove(QStringLiteral("quorlith.ask.chat.v1"));
         world = std::make_unique<AppWorld>();
         service = &world->service();
         service->on("GET", "/api/world/ask/thread", FakeService::Response::json(R"({"stored":true,"messages":[],"cursor":0})"));

@@ -1,5 +1,4 @@
 #include "Quorlith/Design/CapsuleButton.h"
-#include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/NameSync.h"
 #include "Quorlith/Service/YourNameStore.h"
 #include "Quorlith/Shell/AppModel.h"
@@ -11,6 +10,7 @@
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +33,7 @@ Agent bot(const QString& id, const QString& name, const QString& role) {
 
 class TestYourNameAsk : public QObject {
     Q_OBJECT
+    TestPreferences preferences;
     TestNet net;
     std::unique_ptr<UiKit> kit = makeTestKit();
     std::unique_ptr<FakeService> service;
@@ -48,13 +49,13 @@ private Q_SLOTS:
     void init() {
         for (const QString& key : {YourNameStore::ownNameKey, YourNameStore::pendingKey, YourNameAsk::askedKey,
                                    YourNameStore::firstNameKey, QStringLiteral("quorlith.mainBot.v1")})
-            appPreferences().remove(key);
+            preferences.app().remove(key);
         service = std::make_unique<FakeService>();
         service->on("PUT", path, FakeService::Response::json("{}"));
         tokens = std::make_unique<FixedTokens>();
-        yourName = std::make_unique<YourNameStore>(appPreferences());
+        yourName = std::make_unique<YourNameStore>(preferences.app());
         sync = std::make_unique<NameSync>(net.api(service->base(), tokens.get()), *yourName);
-        model = std::make_unique<AppModel>(net.api(service->base(), tokens.get()), appPreferences());
+        model = std::make_unique<AppModel>(net.api(service->base(), tokens.get()), preferences.app());
         sheet = std::make_unique<YourNameAsk>(*kit, *model, *sync);
         sheet->show();
         QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
@@ -94,19 +95,19 @@ private Q_SLOTS:
         QTest::mouseClick(button("nameAsk.save"), Qt::LeftButton);
         QCOMPARE(sheet->result(), int(QDialog::Accepted));
         QVERIFY(!sheet->isVisible());
-        QCOMPARE(appPreferences().flag(YourNameAsk::askedKey), std::optional<bool>(true));
-        QCOMPARE(appPreferences().string(YourNameStore::ownNameKey), std::optional<QString>(QStringLiteral("Ada")));
+        QCOMPARE(preferences.app().flag(YourNameAsk::askedKey), std::optional<bool>(true));
+        QCOMPARE(preferences.app().string(YourNameStore::ownNameKey), std::optional<QString>(QStringLiteral("Ada")));
         // The send goes on after the sheet is gone.
         sheet.reset();
         QVERIFY(waitUntil([this] { return service->count("PUT", path) == 1; }));
         QCOMPARE(QJsonDocument::fromJson(service->requests("PUT", path).first().body).object(), (QJsonObject{{"name", "Ada"}}));
-        QVERIFY(waitUntil([] { return !appPreferences().contains(YourNameStore::pendingKey); }));
+        QVERIFY(waitUntil([this] { return !preferences.app().contains(YourNameStore::pendingKey); }));
     }
 
     void longNameIsCutToThirty() {
         sheet->field()->setText(QString(40, QLatin1Char('n')));
         QTest::keyClick(sheet->field(), Qt::Key_Return);
-        QCOMPARE(appPreferences().string(YourNameStore::ownNameKey), std::optional<QString>(QString(30, QLatin1Char('n'))));
+        QCOMPARE(preferences.app().string(YourNameStore::ownNameKey), std::optional<QString>(QString(30, QLatin1Char('n'))));
         QVERIFY(waitUntil([this] { return service->count("PUT", path) == 1; }));
         QCOMPARE(QJsonDocument::fromJson(service->requests("PUT", path).first().body).object().value("name").toString().size(), 30);
     }
@@ -116,19 +117,19 @@ private Q_SLOTS:
         QVERIFY(!button("nameAsk.save")->isEnabled());
         QTest::keyClick(sheet->field(), Qt::Key_Return);
         QVERIFY(sheet->isVisible());
-        QVERIFY(!appPreferences().contains(YourNameAsk::askedKey));
-        QVERIFY(!appPreferences().contains(YourNameStore::ownNameKey));
+        QVERIFY(!preferences.app().contains(YourNameAsk::askedKey));
+        QVERIFY(!preferences.app().contains(YourNameStore::ownNameKey));
     }
 
     void notNowOnlyRecordsTheAnswer() {
-        appPreferences().setString(YourNameStore::ownNameKey, QStringLiteral("Earlier"));
-        appPreferences().setString(YourNameStore::firstNameKey, QStringLiteral("Ada"));
+        preferences.app().setString(YourNameStore::ownNameKey, QStringLiteral("Earlier"));
+        preferences.app().setString(YourNameStore::firstNameKey, QStringLiteral("Ada"));
         QTest::keyClicks(sheet->field(), QStringLiteral("Bea"));
         QTest::mouseClick(button("nameAsk.notNow"), Qt::LeftButton);
         QCOMPARE(sheet->result(), int(QDialog::Rejected));
-        QCOMPARE(appPreferences().flag(YourNameAsk::askedKey), std::optional<bool>(true));
-        QCOMPARE(appPreferences().string(YourNameStore::ownNameKey), std::optional<QString>(QStringLiteral("Earlier")));
-        QCOMPARE(appPreferences().string(YourNameStore::firstNameKey), std::optional<QString>(QStringLiteral("Ada")));
+        QCOMPARE(preferences.app().flag(YourNameAsk::askedKey), std::optional<bool>(true));
+        QCOMPARE(preferences.app().string(YourNameStore::ownNameKey), std::optional<QString>(QStringLiteral("Earlier")));
+        QCOMPARE(preferences.app().string(YourNameStore::firstNameKey), std::optional<QString>(QStringLiteral("Ada")));
         QVERIFY(requestBarrier(net.network, *service));
         QCOMPARE(service->count("PUT", path), 0);
     }

@@ -1,6 +1,5 @@
 #include "Quorlith/Chat/AskStore.h"
 #include "Quorlith/Chat/ServerChats.h"
-#include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/RequestScope.h"
 #include "Quorlith/Shell/AccountSession.h"
 #include "Quorlith/Shell/AppModel.h"
@@ -11,6 +10,7 @@
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -37,11 +37,12 @@ bool sidebarShows(const MacSidebar& sidebar, const QString& text) {
 // account: its stores die with its session, and an answer it was still waiting for lands nowhere.
 class TestAccountSwitch : public QObject {
     Q_OBJECT
+    TestPreferences preferences;
     std::unique_ptr<AppWorld> world;
 
 private Q_SLOTS:
     void init() {
-        appPreferences().remove(QStringLiteral("quorlith.ask.chat.v1"));
+        preferences.app().remove(QStringLiteral("quorlith.ask.chat.v1"));
         world = std::make_unique<AppWorld>();
         FakeService& service = world->service();
         service.on("GET", "/api/world/agent-identity", FakeService::Response::json("{}"));

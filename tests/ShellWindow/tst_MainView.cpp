@@ -3,7 +3,6 @@
 #include "Quorlith/Chat/ChatModes.h"
 #include "Quorlith/Chat/ServerChats.h"
 #include "Quorlith/Platform/Notices.h"
-#include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/TokenStore.h"
@@ -20,6 +19,7 @@
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -30,6 +30,7 @@
 
 class TestMainView : public QObject {
     Q_OBJECT
+    TestPreferences preferences;
     std::unique_ptr<AppWorld> world;
     std::unique_ptr<WindowController> controller;
     FakeService* service = nullptr;
@@ -46,7 +47,7 @@ class TestMainView : public QObject {
 
 private Q_SLOTS:
     void init() {
-        appPreferences().remove(MacMainView::storedPlaceKey);
+        preferences.app().remove(MacMainView::storedPlaceKey);
         world = std::make_unique<AppWorld>();
         service = &world->service();
         service->on("GET", "/api/world/state", FakeService::Response::json(R"({"enabled":true,"agents":[]})"));
@@ -70,7 +71,7 @@ private Q_SLOTS:
     }
 
     void restoresTheStoredPlaceAndKeepsTheTab() {
-        appPreferences().setString(MacMainView::storedPlaceKey, QStringLiteral("leads"));
+        preferences.app().setString(MacMainView::storedPlaceKey, QStringLiteral("leads"));
         makeView();
         QCOMPARE(view->place(), MacPlace::leads);
         QCOMPARE(router->tab(), Router::TabID::ops);  // Leads has no tab
@@ -78,7 +79,7 @@ private Q_SLOTS:
     }
 
     void junkStoredPlaceKeepsChat() {
-        appPreferences().setString(MacMainView::storedPlaceKey, QStringLiteral("Inbox"));
+        preferences.app().setString(MacMainView::storedPlaceKey, QStringLiteral("Inbox"));
         makeView();
         QCOMPARE(view->place(), MacPlace::chat);
     }
@@ -88,7 +89,7 @@ private Q_SLOTS:
         QWidget* chatScreen = view->screen();
         view->setPlace(MacPlace::inbox);
         QCOMPARE(router->tab(), Router::TabID::inbox);
-        QCOMPARE(appPreferences().string(MacMainView::storedPlaceKey), std::optional<QString>(QStringLiteral("inbox")));
+        QCOMPARE(preferences.app().string(MacMainView::storedPlaceKey), std::optional<QString>(QStringLiteral("inbox")));
         view->setPlace(MacPlace::automations);
         QCOMPARE(router->tab(), Router::TabID::inbox);  // no tab: left alone
         router->setTab(Router::TabID::mind);

@@ -3,7 +3,6 @@
 #include "Quorlith/Chat/ChatModes.h"
 #include "Quorlith/Chat/ServerChats.h"
 #include "Quorlith/Platform/Notices.h"
-#include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/LocalModels.h"
@@ -35,6 +34,7 @@
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -83,6 +83,7 @@ struct FirstRunProbe {
 
 class TestRootView : public QObject {
     Q_OBJECT
+    TestPreferences preferences;
     std::unique_ptr<AppWorld> world;
     FakeService* service = nullptr;
     Session* session = nullptr;
@@ -110,7 +111,7 @@ class TestRootView : public QObject {
 private Q_SLOTS:
     void init() {
         for (const QString& key : {MacRootView::askedKey, MacRootView::pendingSetupKey})
-            appPreferences().remove(key);
+            preferences.app().remove(key);
         world = std::make_unique<AppWorld>();
         service = &world->service();
         session = &world->context().session();
@@ -148,11 +149,11 @@ private Q_SLOTS:
         QCOMPARE(root->stageWidget(), static_cast<QWidget*>(root->mainView()));
 
         // Signing out goes back to the sign-in screen and forgets the account's flags.
-        appPreferences().setFlag(MacRootView::askedKey, true);
+        preferences.app().setFlag(MacRootView::askedKey, true);
         QVERIFY(await(session->signOut()).ok());
         QCOMPARE(root->stage(), Stage::signIn);
         QVERIFY(!root->mainView());
-        QVERIFY(!appPreferences().contains(MacRootView::askedKey));
+        QVERIFY(!preferences.app().contains(MacRootView::askedKey));
         QVERIFY(!standard().contains(MacRootView::connectAskedKey));
         QVERIFY(!standard().contains(MacRootView::onboardedKey));
     }
@@ -195,8 +196,8 @@ private Q_SLOTS:
         service->on("GET", "/api/world/account/name", FakeService::Response::json("{}"));
         serveWorld(R"({"enabled":true,"agents":[]})");
         storeSignIn(std::nullopt);
-        appPreferences().remove(YourNameStore::firstNameKey);
-        appPreferences().remove(YourNameStore::ownNameKey);
+        preferences.app().remove(YourNameStore::firstNameKey);
+        preferences.app().remove(YourNameStore::ownNameKey);
         makeRoot();
         QVERIFY(await(session->restore()).ok());
         // The name check answers "no name"; the sheet comes 0.4 s after it, not before.
@@ -209,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(root->nameSheet()->objectName(), QStringLiteral("nameAsk"));
         QTest::mouseClick(root->nameSheet()->findChild<QAbstractButton*>(QStringLiteral("nameAsk.notNow")), Qt::LeftButton);
         QTRY_VERIFY(!root->askName());
-        QCOMPARE(appPreferences().flag(MacRootView::askedKey), std::optional<bool>(true));
+        QCOMPARE(preferences.app().flag(MacRootView::askedKey), std::optional<bool>(true));
     }
 
     void noNameSheetOverTheFirstRun() {
@@ -217,8 +218,8 @@ private Q_SLOTS:
         serveWorld(R"({"enabled":true,"agents":[]})");
         service->on("GET", "/api/world/quick-start", FakeService::Response::json("{}"));
         standard().remove(MacRootView::onboardedKey);
-        appPreferences().remove(YourNameStore::firstNameKey);
-        appPreferences().remove(YourNameStore::ownNameKey);
+        preferences.app().remove(YourNameStore::firstNameKey);
+        preferences.app().remove(YourNameStore::ownNameKey);
         storeSignIn(std::nullopt);
         makeRoot();
         QVERIFY(await(session->restore()).ok());
@@ -274,8 +275,8 @@ private Q_SLOTS:
         service->on("GET", "/api/world/state", FakeService::Response::json(state, stateStatus));
         service->on("GET", "/api/world/agent-identity", FakeService::Response::json("{}"));
         service->on("GET", "/api/world/quick-start", FakeService::Response::json(quickStart));
-        if (pending) appPreferences().setString(MacRootView::pendingSetupKey, QStringLiteral("{\"business\":{}}"));
-        else appPreferences().remove(MacRootView::pendingSetupKey);
+        if (pending) preferences.app().setString(MacRootView::pendingSetupKey, QStringLiteral("{\"business\":{}}"));
+        else preferences.app().remove(MacRootView::pendingSetupKey);
         if (onboarded) standard().setFlag(MacRootView::onboardedKey, true);
         else standard().remove(MacRootView::onboardedKey);
         storeSignIn();
@@ -286,7 +287,7 @@ private Q_SLOTS:
         QCOMPARE(firstRun.starts, starts);
         QCOMPARE(firstRun.closes, closes);
         QCOMPARE(firstRun.moveIns, moveIns);
-        QCOMPARE(appPreferences().contains(MacRootView::pendingSetupKey), pendingAfter);
+        QCOMPARE(preferences.app().contains(MacRootView::pendingSetupKey), pendingAfter);
         QCOMPARE(standard().flag(MacRootView::onboardedKey).value_or(false), onboardedAfter);
     }
 

@@ -9,6 +9,7 @@
 #include "tests/support/Await.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -554,6 +555,7 @@ private Q_SLOTS:
 // reply ends with the tool's answer.
 class TestStandinRunner : public QObject {
     Q_OBJECT
+    TestPreferences preferences;
 
 private Q_SLOTS:
     void chatJobRunsOnTheConnectedComputer() {
@@ -581,7 +583,7 @@ private Q_SLOTS:
         QCOMPARE(connected.status, 201);
 
         ControlWatch watch;
-        MacRunner runner(MacRunner::Needs{RunnerClock::system(), Preferences::standard(), watch, std::nullopt});
+        MacRunner runner(MacRunner::Needs{RunnerClock::system(), preferences.standard(), watch, std::nullopt});
         QList<MacRunner::Phase::Kind> phases;
         runner.setOnPhase([&phases](const MacRunner::Phase& phase) { phases << phase.kind; });
         runner.start({QUrl(standin.base), QStringLiteral("Studio"), connected.json().value(QStringLiteral("token")).toString(), {}});

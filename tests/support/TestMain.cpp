@@ -1,7 +1,5 @@
 #include "tests/support/TestMain.h"
 
-#include "Quorlith/Platform/Preferences.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -47,8 +45,6 @@ void resetTestEnvironment() {
     useFolder("XDG_DATA_HOME", root + QStringLiteral("/.local/share"));
     useFolder("XDG_STATE_HOME", root + QStringLiteral("/.local/state"));
     useFolder("XDG_RUNTIME_DIR", root + QStringLiteral("/runtime"));
-    // The process-wide stores some areas still open on their own start again under the new HOME.
-    Preferences::resetShared();
 }
 
 int main(int argc, char** argv) {

@@ -14,7 +14,10 @@ int main(int argc, char** argv) {
     out << "base=" << ServiceConfig::serviceBaseURL().toString() << '\n';
     out << "authorize=" << ServiceConfig::signInAuthorizeURL().toString() << '\n';
     out << "authenticate=" << ServiceConfig::signInAuthenticateURL().toString() << '\n';
-    Preferences& preferences = Preferences::app();
+    // Opened as the application opens them at launch.
+    const auto standard = Preferences::openStandard();
+    const auto suite = Preferences::openAppSuite(*standard, app.arguments());
+    Preferences& preferences = suite ? *suite : *standard;
     out << "preferences=" << preferences.filePath() << '\n';
     out << "seeded=" << preferences.string(QStringLiteral("probe.seeded")).value_or(QStringLiteral("-")) << '\n';
     out << "stale=" << preferences.string(QStringLiteral("probe.stale")).value_or(QStringLiteral("-")) << '\n';
