@@ -458,7 +458,6 @@ private Q_SLOTS:
     }
 
     void aLoginItemStartShowsNoWindow() {
-        DeskStatus& desk = world->context().desk();
         QuorlithMacApp app(world->context());
         app.didFinishLaunching(true);
         QVERIFY(!app.mainWindow().isVisible());
