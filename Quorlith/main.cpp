@@ -11,7 +11,7 @@
 #include "Quorlith/Shell/QuorlithMacApp.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/SingleInstance.h"
-#include "Quorlith/Shell/StatusItem.h"
+#include "Quorlith/Shell/MacStatusItem.h"
 
 #include <QApplication>
 #include <QLoggingCategory>

@@ -2,7 +2,7 @@
 
 #include "Quorlith/Chat/AskStore.h"
 #include "Quorlith/Wire/AskWire.h"
-#include "Quorlith/Chat/ChatProbe.h"
+#include "Quorlith/Chat/TokenSignpost.h"
 #include "Quorlith/Chat/LiveTextBook.h"
 #include "Quorlith/Service/ServerEvents.h"
 

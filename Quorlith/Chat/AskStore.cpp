@@ -3,7 +3,7 @@
 #include "Quorlith/Chat/AnswerStream.h"
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Chat/ChatModes.h"
-#include "Quorlith/Chat/ChatProbe.h"
+#include "Quorlith/Chat/TokenSignpost.h"
 #include "Quorlith/Chat/FollowUpQueue.h"
 #include "Quorlith/Chat/LiveTextBook.h"
 #include "Quorlith/Chat/ServerChats.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quorlith/Wire/AskWire.h"
-#include "Quorlith/Chat/CardAction.h"
+#include "Quorlith/Chat/A2UIActionResult.h"
 #include "Quorlith/Chat/ChatTimeline.h"
 #include "Quorlith/Chat/QueuedTurn.h"
 #include "Quorlith/Service/API.h"

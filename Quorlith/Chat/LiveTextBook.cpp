@@ -1,7 +1,7 @@
 #include "Quorlith/Chat/LiveTextBook.h"
 
 #include "Quorlith/Chat/ChatClock.h"
-#include "Quorlith/Chat/ChatProbe.h"
+#include "Quorlith/Chat/TokenSignpost.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Wire/ChatRecords.h"
 

@@ -1,6 +1,6 @@
 #include "Quorlith/Chat/ThreadMerge.h"
 
-#include "Quorlith/Chat/CardAction.h"
+#include "Quorlith/Chat/A2UIActionResult.h"
 #include "Quorlith/Chat/LiveTextBook.h"
 
 #include <algorithm>

@@ -3,26 +3,20 @@
 #include "Quorlith/Chat/AskStore.h"
 #include "Quorlith/Chat/ServerChats.h"
 #include "Quorlith/Platform/Notices.h"
-#include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Shell/AccountSession.h"
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Shell/DeskStatus.h"
-#include "Quorlith/Shell/MacLink.h"
 #include "Quorlith/Shell/MacSidebar.h"
 #include "Quorlith/Shell/PlaceScreen.h"
-#include "Quorlith/Shell/WindowController.h"
 
-#include <QDialog>
 #include <QListWidget>
 #include <QLoggingCategory>
-#include <QHash>
 #include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcMainView, "com.kovsolutions.quorlith.shell")
@@ -32,10 +26,6 @@ namespace {
 const QString goNotice = QStringLiteral("quorlith.mac.go");
 const QString paletteNotice = QStringLiteral("quorlith.mac.palette");
 
-// Posted 0.15 s after the chat place was chosen, so the chat screen is on screen first; a second
-// action within the wait posts a second time.
-constexpr int chatNoticeDelayMs = 150;
-
 }
 
 MacMainView::MacMainView(WindowController& window, AccountSession& account, QWidget* parent)
@@ -43,11 +33,10 @@ MacMainView::MacMainView(WindowController& window, AccountSession& account, QWid
       window_(window),
       context_(window.context()),
       account_(account),
-      model_(account.model()),
-      router_(window.router()) {
+      model_(account.model()) {
     setObjectName(QStringLiteral("main.view"));
     setupContent();
-    connect(&router_, &Router::tabChanged, this, &MacMainView::onTabChanged);
+    connect(&window_, &WindowController::placeChanged, this, &MacMainView::onPlaceChanged);
     connect(&context_.notices(), &Notices::postedObject, this, &MacMainView::onNotice);
     showScreen();
 }
@@ -74,13 +63,13 @@ void MacMainView::setupContent() {
     split_->setCollapsible(1, false);
     split_->setSizes({232, 1000});
     layout->addWidget(split_);
-    sidebar_->setPlace(place_);
-    connect(sidebar_, &MacSidebar::placeRequested, this, [this](MacPlace place) { setPlace(place); });
+    sidebar_->setPlace(window_.place());
+    connect(sidebar_, &MacSidebar::placeRequested, this, [this](MacPlace place) { window_.setPlace(place); });
 }
 
 void MacMainView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    restorePlace();
+    window_.restorePlace();
     // Each appearance refreshes the workspace model; its failures are the model's own.
     [](QPointer<AppModel> model) -> QCoro::Task<> {
         if (model) co_await model->refresh();
@@ -95,56 +84,30 @@ void MacMainView::paintEvent(QPaintEvent* event) {
     const bool fromSnapshot = !model_.agents().isEmpty();
     context_.launchGate().firstContent(fromSnapshot ? QStringLiteral("main from snapshot") : QStringLiteral("main"));
     qCInfo(lcMainView).noquote() << QStringLiteral("main view shown: place %1, sidebar %2 rows")
-                                        .arg(MacPlaces::rawValue(place_.value_or(MacPlace::chat)))
+                                        .arg(MacPlaces::rawValue(window_.place().value_or(MacPlace::chat)))
                                         .arg(sidebar_->list().count());
 }
 
-void MacMainView::restorePlace() {
-    if (const auto argument = launchArgumentValue(QStringLiteral("-QLPlace")))
-        if (const auto place = MacPlaces::fromRawValue(*argument)) {
-            setPlace(*place);
-            return;
-        }
-    if (const auto stored = context_.preferences().string(storedPlaceKey))
-        if (const auto place = MacPlaces::fromRawValue(*stored)) setPlace(*place);
-}
-
-void MacMainView::setPlace(std::optional<MacPlace> place) {
-    if (place_ == place) return;
-    place_ = place;
-    onPlaceChanged();
-}
-
-void MacMainView::onPlaceChanged() {
-    sidebar_->setPlace(place_);
-    if (place_) {
-        context_.preferences().setString(storedPlaceKey, MacPlaces::rawValue(*place_));
-        if (const auto tab = MacPlaces::tabFor(*place_); tab && router_.tab() != *tab) router_.setTab(*tab);
-    }
+void MacMainView::onPlaceChanged(std::optional<MacPlace> place) {
+    sidebar_->setPlace(place);
     showScreen();
-    Q_EMIT placeChanged(place_);
-}
-
-void MacMainView::onTabChanged() {
-    const MacPlace target = MacPlaces::placeFor(router_.tab());
-    if (place_ == target) return;
-    setPlace(target);
+    Q_EMIT placeChanged(place);
 }
 
 void MacMainView::onNotice(const QString& name, const QVariant& object) {
     if (name == goNotice) {
         // Only a text that is a place's raw value; numbers and other objects are ignored.
         if (object.typeId() != QMetaType::QString) return;
-        if (const auto place = MacPlaces::fromRawValue(object.toString())) setPlace(*place);
+        if (const auto place = MacPlaces::fromRawValue(object.toString())) window_.setPlace(*place);
     } else if (name == paletteNotice) {
-        showPalette(true);
+        window_.showPalette(this);
     }
 }
 
 QWidget* MacMainView::screen() const { return screen_; }
 
 void MacMainView::showScreen() {
-    const MacPlace shown = place_.value_or(MacPlace::chat);
+    const MacPlace shown = window_.place().value_or(MacPlace::chat);
     // The screen's identity is its place: the same place keeps its screen, another builds a new one.
     if (screen_ && screenPlace_ == shown) return;
     if (screen_) {
@@ -156,57 +119,4 @@ void MacMainView::showScreen() {
     screenPlace_ = shown;
     detail_->addWidget(screen_);
     detail_->setCurrentWidget(screen_);
-}
-
-// --- Command palette ------------------------------------------------------------------------------
-
-void MacMainView::showPalette(bool shown) {
-    if (palette_ == shown) return;
-    palette_ = shown;
-    if (!shown) {
-        if (sheet_) sheet_->close();
-        return;
-    }
-    const ScreenRegistry::PaletteMaker& paletteMaker = context_.screens().palette();
-    if (!paletteMaker) return;
-    QPointer<MacMainView> self(this);
-    PaletteActions actions;
-    actions.go = [self](MacPlace place) {
-        if (self) self->paletteGo(place);
-    };
-    actions.newChat = [self] {
-        if (self) self->paletteNewChat();
-    };
-    actions.searchChats = [self] {
-        if (self) self->paletteSearchChats();
-    };
-    sheet_ = paletteMaker(model_, std::move(actions), this);
-    if (!sheet_) {
-        palette_ = false;
-        return;
-    }
-    sheet_->setWindowModality(Qt::WindowModal);
-    sheet_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet_, &QDialog::finished, this, [this] {
-        palette_ = false;
-        sheet_ = nullptr;
-    });
-    sheet_->open();
-}
-
-void MacMainView::paletteGo(MacPlace place) {
-    showPalette(false);
-    setPlace(place);
-}
-
-void MacMainView::paletteNewChat() {
-    showPalette(false);
-    setPlace(MacPlace::chat);
-    context_.notices().postLater(chatNoticeDelayMs, QStringLiteral("quorlith.newChat"));
-}
-
-void MacMainView::paletteSearchChats() {
-    showPalette(false);
-    setPlace(MacPlace::chat);
-    context_.notices().postLater(chatNoticeDelayMs, QStringLiteral("quorlith.searchChats"));
 }

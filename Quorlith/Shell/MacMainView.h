@@ -2,6 +2,7 @@
 
 #include "Quorlith/Shell/MacPlace.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
+#include "Quorlith/Shell/WindowController.h"
 
 #include <QWidget>
 #include <functional>
@@ -14,34 +15,27 @@ class MacSidebar;
 class QDialog;
 class QSplitter;
 class QStackedWidget;
-class Router;
-class WindowController;
 
-// The signed-in window's content: the sidebar on the left, the chosen place's screen on the right. It
-// remembers the place ("quorlith.mac.place"), keeps the router's tab in step with it, follows
-// "quorlith.mac.go", "quorlith.mac.palette" and "-QLPlace", hosts the command palette, and refreshes
-// the app model each time it is shown. It is built on one account session and dies before it; each
-// place's screen comes from the context's screen registry.
+// The signed-in window's content: the sidebar on the left, the screen of the window controller's place
+// on the right. It follows "quorlith.mac.go" and "quorlith.mac.palette" by asking the controller, which
+// holds the place and the palette; it restores the place and refreshes the app model each time it is
+// shown. It is built on one account session and dies before it; each place's screen comes from the
+// context's screen registry.
 class MacMainView final : public QWidget {
     Q_OBJECT
 public:
     MacMainView(WindowController& window, AccountSession& account, QWidget* parent = nullptr);
     ~MacMainView() override;
 
-    [[nodiscard]] std::optional<MacPlace> place() const { return place_; }
-    void setPlace(std::optional<MacPlace> place);
+    [[nodiscard]] std::optional<MacPlace> place() const { return window_.place(); }
+    void setPlace(std::optional<MacPlace> place) { window_.setPlace(place); }
     // The screen shown for the current place.
     [[nodiscard]] QWidget* screen() const;
     [[nodiscard]] MacSidebar& sidebar() const { return *sidebar_; }
-    [[nodiscard]] bool paletteShown() const { return palette_; }
-    [[nodiscard]] QDialog* paletteSheet() const { return sheet_; }
+    [[nodiscard]] bool paletteShown() const { return window_.paletteShown(); }
+    [[nodiscard]] QDialog* paletteSheet() const { return window_.paletteSheet(); }
 
-    // The palette's three actions (also used by the menu commands through notices).
-    void paletteGo(MacPlace place);
-    void paletteNewChat();
-    void paletteSearchChats();
-
-    static inline const QString storedPlaceKey = QStringLiteral("quorlith.mac.place");
+    static inline const QString& storedPlaceKey = WindowController::storedPlaceKey;
 
 Q_SIGNALS:
     void placeChanged(std::optional<MacPlace> place);
@@ -52,23 +46,16 @@ protected:
 
 private:
     void setupContent();
-    void restorePlace();
-    void onPlaceChanged();
-    void onTabChanged();
+    void onPlaceChanged(std::optional<MacPlace> place);
     void onNotice(const QString& name, const QVariant& object);
-    void showPalette(bool shown);
     void showScreen();
 
     WindowController& window_;
     AppContext& context_;
     AccountSession& account_;
     AppModel& model_;
-    Router& router_;
-    std::optional<MacPlace> place_ = MacPlace::chat;
     std::optional<MacPlace> screenPlace_;
-    bool palette_ = false;
     bool painted_ = false;
-    QDialog* sheet_ = nullptr;
     QSplitter* split_ = nullptr;
     MacSidebar* sidebar_ = nullptr;
     QStackedWidget* detail_ = nullptr;

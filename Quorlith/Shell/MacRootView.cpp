@@ -147,7 +147,6 @@ void MacRootView::showStage() {
             firstRunView_->deleteLater();
             firstRunView_ = nullptr;
         }
-        if (nameSheet_) nameSheet_->close();
     }
     const bool enteringSignedIn = next == Stage::main || next == Stage::firstRun;
     const bool wasSignedIn = stage_ == Stage::main || stage_ == Stage::firstRun;
@@ -213,11 +212,11 @@ void MacRootView::setAskName(bool shown) {
         askName_ = false;
         return;
     }
+    // The question belongs to the account: the window controller closes it when the session ends.
     auto* sheet = new YourNameAsk(context_.kit(), account_->model(), account_->names(), this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
     nameSheet_ = sheet;
     connect(sheet, &QDialog::finished, this, [this] { askName_ = false; });
-    sheet->open();
+    window_.presentSheet(sheet, this);
 }
 
 void MacRootView::setConnectMac(bool shown) {

@@ -4,7 +4,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Preferences.h"
-#include "Quorlith/Shell/Updater.h"
+#include "Quorlith/Shell/MacUpdater.h"
 
 #include <QAction>
 #include <QIcon>

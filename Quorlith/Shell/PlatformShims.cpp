@@ -1,11 +1,9 @@
 #include "Quorlith/Shell/PlatformShims.h"
 
-#include "Quorlith/Design/Text.h"
-#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Shell/PlaceholderScreen.h"
 
 #include <QBuffer>
 #include <QImageWriter>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -35,23 +33,6 @@ std::optional<QByteArray> jpegData(const QImage& image, double quality) {
     return bytes;
 }
 
-}
-
-PlaceholderScreen::PlaceholderScreen(const QString& title, QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("placeholder"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(8);
-    layout->addStretch(1);
-    auto* heading = new QLText(title, QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 2, this);
-    heading->setObjectName(QStringLiteral("placeholder.title"));
-    heading->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    layout->addWidget(heading);
-    auto* quiet = new QLText(line, QLFont::body(), QLText::Tone::secondary, 0, this);
-    quiet->setObjectName(QStringLiteral("placeholder.line"));
-    quiet->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    layout->addWidget(quiet);
-    layout->addStretch(1);
 }
 
 QWidget* makeLiveScreenSheetContent(QWidget* parent) {

@@ -17,16 +17,6 @@ namespace ImageShims {
 [[nodiscard]] std::optional<QByteArray> jpegData(const QImage& image, double quality);
 }
 
-// A screen of an area that this build does not have yet: its title and one quiet line, centred, and
-// nothing that pretends to work.
-class PlaceholderScreen final : public QWidget {
-    Q_OBJECT
-public:
-    explicit PlaceholderScreen(const QString& title, QWidget* parent = nullptr);
-
-    static inline const QString line = QStringLiteral("This part of quorlith is not here yet.");
-};
-
 // The content of the sheet that shows a computer's live screen (the chat and the computers page
 // present it), at least 560 by 560.
 [[nodiscard]] QWidget* makeLiveScreenSheetContent(QWidget* parent = nullptr);

@@ -2,7 +2,7 @@
 
 #include "Quorlith/Platform/InfoPlist.h"
 #include "Quorlith/Platform/Notices.h"
-#include "Quorlith/Shell/Updater.h"
+#include "Quorlith/Shell/MacUpdater.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QAction>

@@ -6,8 +6,8 @@
 #include "Quorlith/Shell/DeskStatus.h"
 #include "Quorlith/Shell/MacMainWindow.h"
 #include "Quorlith/Shell/QuickAsk.h"
-#include "Quorlith/Shell/SettingsWindow.h"
-#include "Quorlith/Shell/Updater.h"
+#include "Quorlith/Shell/MacSettingsWindow.h"
+#include "Quorlith/Shell/MacUpdater.h"
 
 #include <QApplication>
 #include <QLoggingCategory>

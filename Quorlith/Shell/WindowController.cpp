@@ -1,10 +1,20 @@
 #include "Quorlith/Shell/WindowController.h"
 
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/MacLink.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 
+#include <QDialog>
+
+#include <utility>
+
 WindowController::WindowController(AppContext& context, QObject* parent) : QObject(parent), context_(context) {
-    connect(&context_, &AppContext::accountChanged, this, &WindowController::accountChanged);
+    // Connected first, so the account's sheets are closed before any view rebuilds for the next one.
+    connect(&context_, &AppContext::accountChanged, this, &WindowController::onAccountChanged);
+    connect(&router_, &Router::tabChanged, this, &WindowController::onTabChanged);
 }
 
 WindowController::~WindowController() = default;
@@ -15,4 +25,98 @@ ScreenRegistry& WindowController::screens() const { return context_.screens(); }
 
 QWidget* WindowController::makeScreen(MacPlace place, QWidget* parent) {
     return context_.screens().makeScreen(place, *this, parent);
+}
+
+void WindowController::onAccountChanged() {
+    // The sheets showed the account that is leaving; closing them also drops their hold on its stores.
+    const QList<QPointer<QDialog>> open = std::exchange(sheets_, {});
+    for (const QPointer<QDialog>& sheet : open)
+        if (sheet) sheet->close();
+    Q_EMIT accountChanged(context_.account());
+}
+
+// --- Navigation -----------------------------------------------------------------------------------
+
+void WindowController::setPlace(std::optional<MacPlace> place) {
+    if (place_ == place) return;
+    place_ = place;
+    if (place_) {
+        context_.preferences().setString(storedPlaceKey, MacPlaces::rawValue(*place_));
+        if (const auto tab = MacPlaces::tabFor(*place_); tab && router_.tab() != *tab) router_.setTab(*tab);
+    }
+    Q_EMIT placeChanged(place_);
+}
+
+void WindowController::onTabChanged() {
+    const MacPlace target = MacPlaces::placeFor(router_.tab());
+    if (place_ != target) setPlace(target);
+}
+
+void WindowController::restorePlace() {
+    if (const auto argument = launchArgumentValue(QStringLiteral("-QLPlace")))
+        if (const auto place = MacPlaces::fromRawValue(*argument)) {
+            setPlace(*place);
+            return;
+        }
+    if (const auto stored = context_.preferences().string(storedPlaceKey))
+        if (const auto place = MacPlaces::fromRawValue(*stored)) setPlace(*place);
+}
+
+// --- Sheets ---------------------------------------------------------------------------------------
+
+void WindowController::presentSheet(QDialog* sheet, QWidget* host) {
+    if (!sheet) return;
+    if (host && sheet->parentWidget() != host) sheet->setParent(host, sheet->windowFlags());
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheets_.removeAll(nullptr);
+    sheets_.append(sheet);
+    sheet->open();
+}
+
+void WindowController::showPalette(QWidget* host) {
+    if (palette_) return;
+    AccountSession* account = this->account();
+    const ScreenRegistry::PaletteMaker& maker = context_.screens().palette();
+    if (!account || !maker) return;
+    QPointer<WindowController> self(this);
+    PaletteActions actions;
+    actions.go = [self](MacPlace place) {
+        if (self) self->paletteGo(place);
+    };
+    actions.newChat = [self] {
+        if (self) self->paletteNewChat();
+    };
+    actions.searchChats = [self] {
+        if (self) self->paletteSearchChats();
+    };
+    QDialog* sheet = maker(account->model(), std::move(actions), host);
+    if (!sheet) return;
+    palette_ = sheet;
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (palette_ == sheet) palette_ = nullptr;
+    });
+    presentSheet(sheet, host);
+}
+
+void WindowController::closePalette() {
+    if (palette_) palette_->close();
+    palette_ = nullptr;
+}
+
+void WindowController::paletteGo(MacPlace place) {
+    closePalette();
+    setPlace(place);
+}
+
+void WindowController::paletteNewChat() {
+    closePalette();
+    setPlace(MacPlace::chat);
+    context_.notices().postLater(chatNoticeDelayMs, QStringLiteral("quorlith.newChat"));
+}
+
+void WindowController::paletteSearchChats() {
+    closePalette();
+    setPlace(MacPlace::chat);
+    context_.notices().postLater(chatNoticeDelayMs, QStringLiteral("quorlith.searchChats"));
 }

@@ -5,16 +5,21 @@
 
 #include "Quorlith/Shell/AccountSession.h"
 
+#include <QDialog>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <optional>
 
 class AppContext;
 class QWidget;
 class ScreenRegistry;
 
 // One per main window and per quick-ask panel: what a screen of that window reaches through. It holds
-// the window's navigation (its router) and hands out the context and the current account session;
-// screens, sheets and panels receive it (or a narrower part of it) in their constructors.
+// the window's navigation (its router and the current place, remembered in "quorlith.mac.place") and
+// the sheets opened over it, and hands out the context and the current account session; screens,
+// sheets and panels receive it (or a narrower part of it) in their constructors. The views show what
+// it says and ask it for changes.
 class WindowController final : public QObject {
     Q_OBJECT
 public:
@@ -30,11 +35,45 @@ public:
     // The registered screen of a place, or null when the place has none.
     [[nodiscard]] QWidget* makeScreen(MacPlace place, QWidget* parent);
 
+    // --- Navigation
+    [[nodiscard]] std::optional<MacPlace> place() const { return place_; }
+    // A real change is remembered, moves the router to the place's tab and is announced.
+    void setPlace(std::optional<MacPlace> place);
+    // The place of the "-QLPlace" launch argument, else the remembered one; an unknown word is ignored.
+    void restorePlace();
+
+    // --- Sheets
+    // Opens a sheet of the signed-in account over `host`: window-modal, deleted when it closes, and
+    // closed when the account session ends, so nothing of one account stays on screen for the next.
+    void presentSheet(QDialog* sheet, QWidget* host);
+    // The command palette over `host`, made by the registry's palette maker on the account's model;
+    // nothing happens while signed out or when this build has no palette.
+    void showPalette(QWidget* host);
+    void closePalette();
+    [[nodiscard]] bool paletteShown() const { return palette_ != nullptr; }
+    [[nodiscard]] QDialog* paletteSheet() const { return palette_; }
+    // The palette's three actions (also used by the menu commands through notices).
+    void paletteGo(MacPlace place);
+    void paletteNewChat();
+    void paletteSearchChats();
+
+    static inline const QString storedPlaceKey = QStringLiteral("quorlith.mac.place");
+    // The chat's notices wait this long after the chat place was chosen, so its screen is on screen
+    // first; a second action within the wait posts a second time.
+    static constexpr int chatNoticeDelayMs = 150;
+
 Q_SIGNALS:
     // The account session was replaced or closed: what a screen holds of the old one must go.
     void accountChanged(AccountSession* account);
+    void placeChanged(std::optional<MacPlace> place);
 
 private:
+    void onAccountChanged();
+    void onTabChanged();
+
     AppContext& context_;
     Router router_;
+    std::optional<MacPlace> place_ = MacPlace::chat;
+    QPointer<QDialog> palette_;
+    QList<QPointer<QDialog>> sheets_;
 };

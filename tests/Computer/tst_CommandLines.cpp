@@ -4,7 +4,7 @@
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "Quorlith/Runner/CLIArgs.h"
 #include "Quorlith/Runner/CLIRun.h"
-#include "Quorlith/Runner/JobFolders.h"
+#include "Quorlith/Runner/RunFolder.h"
 #include "Quorlith/Runner/RunError.h"
 
 #include <QJsonArray>

@@ -7,7 +7,7 @@
 #include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/QuorlithCommands.h"
 #include "Quorlith/Shell/Router.h"
-#include "Quorlith/Shell/Updater.h"
+#include "Quorlith/Shell/MacUpdater.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "tests/support/AppWorld.h"

@@ -4,7 +4,7 @@
 #include "Quorlith/Shell/CameraPicker.h"
 #include "Quorlith/Shell/PlatformShims.h"
 #include "Quorlith/Shell/Router.h"
-#include "Quorlith/Shell/SettingsWindow.h"
+#include "Quorlith/Shell/MacSettingsWindow.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/FakeService.h"
@@ -21,7 +21,7 @@
 
 #include "Quorlith/Design/Text.h"
 
-class SettingsWindowTest : public QObject {
+class MacSettingsWindowTest : public QObject {
     Q_OBJECT
     std::unique_ptr<AppWorld> world;
     std::unique_ptr<WindowController> controller;
@@ -122,5 +122,5 @@ private Q_SLOTS:
     }
 };
 
-QL_TEST(SettingsWindowTest)
-#include "tst_SettingsWindow.moc"
+QL_TEST(MacSettingsWindowTest)
+#include "tst_MacSettingsWindow.moc"

@@ -1,4 +1,4 @@
-#include "Quorlith/Shell/Updater.h"
+#include "Quorlith/Shell/MacUpdater.h"
 
 #include "Quorlith/Platform/InfoPlist.h"
 

@@ -1,4 +1,4 @@
-#include "Quorlith/Shell/StatusItem.h"
+#include "Quorlith/Shell/MacStatusItem.h"
 
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Shell/AppContext.h"
@@ -10,8 +10,8 @@
 #include "Quorlith/Shell/QuorlithCommands.h"
 #include "Quorlith/Shell/QuickAsk.h"
 #include "Quorlith/Shell/QuorlithMacApp.h"
-#include "Quorlith/Shell/SettingsWindow.h"
-#include "Quorlith/Shell/Updater.h"
+#include "Quorlith/Shell/MacSettingsWindow.h"
+#include "Quorlith/Shell/MacUpdater.h"
 
 #include <QCursor>
 #include <QFile>

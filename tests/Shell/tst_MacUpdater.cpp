@@ -1,4 +1,4 @@
-#include "Quorlith/Shell/Updater.h"
+#include "Quorlith/Shell/MacUpdater.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
@@ -58,7 +58,7 @@ std::function<std::optional<QString>()> key(std::optional<QString> value) {
 
 }
 
-class UpdaterTest : public QObject {
+class MacUpdaterTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -142,5 +142,5 @@ private Q_SLOTS:
     }
 };
 
-QL_TEST(UpdaterTest)
-#include "tst_Updater.moc"
+QL_TEST(MacUpdaterTest)
+#include "tst_MacUpdater.moc"

@@ -1,8 +1,8 @@
-#include "Quorlith/Shell/SettingsWindow.h"
+#include "Quorlith/Shell/MacSettingsWindow.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Shell/PlatformShims.h"
+#include "Quorlith/Shell/PlaceholderScreen.h"
 
 #include <QGuiApplication>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "Quorlith/Chat/ChatProbe.h"
+#include "Quorlith/Chat/TokenSignpost.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "Quorlith/Runner/JobFolders.h"
+#include "Quorlith/Runner/RunFolder.h"
 
 #include "Quorlith/Platform/PrivateFolder.h"
 
