@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Runner/CLIArgs.h"
+#include "Quorlith/Runner/ProviderHosts.h"
 #include "Quorlith/Wire/RunnerRecords.h"
 
 #include <QMap>
@@ -30,11 +31,13 @@ struct ComputerSessionFiles {
 namespace ComputerAgent {
 
 // What the computer tools of one runner work with: the watch the owner's indicator follows, the table
-// of the tools' processes, and the script (nothing: this copy has none, and the tools are off).
+// of the tools' processes, the script (nothing: this copy has none, and the tools are off) and the
+// providers' hosts the tools call.
 struct Context {
     QPointer<ControlWatch> watch;
     QPointer<ComputerServes> serves;
     std::optional<QString> script;
+    ProviderHosts hosts;
 };
 
 struct Prepared {

@@ -150,19 +150,20 @@ QCoro::Task<Prepared> prepareWith(Context context, QString node, QString script,
     co_return prepared;
 }
 
-std::optional<Endpoint> providerEndpoint(const QString& provider, const QMap<QString, QString>& values) {
+std::optional<Endpoint> providerEndpoint(const ProviderHosts& hosts, const QString& provider,
+                                        const QMap<QString, QString>& values) {
     auto joined = [](QString base, const QString& path) {
         while (base.endsWith(QLatin1Char('/'))) base.chop(1);
         return base + path;
     };
     if (provider == QLatin1String("anthropic")) {
-        Endpoint endpoint{joined(ProviderHosts::anthropic().toString(), QStringLiteral("/v1/messages")),
+        Endpoint endpoint{joined(hosts.anthropic().toString(), QStringLiteral("/v1/messages")),
                           {{QStringLiteral("anthropic-version"), ProviderHosts::anthropicVersion()}}};
         if (const auto workspace = CLIArgs::workspaceID(values))
             endpoint.headers.insert(QStringLiteral("anthropic-workspace-id"), *workspace);
         return endpoint;
     }
-    if (const auto base = ProviderHosts::openAICompatible(provider))
+    if (const auto base = hosts.openAICompatible(provider))
         return Endpoint{joined(base->toString(), QStringLiteral("/chat/completions")), {}};
     return std::nullopt;
 }
@@ -259,7 +260,7 @@ CLIRun::Step noticeStep(const QString& text) {
 QCoro::Task<std::optional<JobResult>> runJobWith(Context context, QString node, QString script, ClaimedJob job, QString provider, QString model,
                                                  QMap<QString, QString> values, QString mode, QString prompt,
                                                  std::shared_ptr<JobControl> control, StepSink post) {
-    const std::optional<Endpoint> endpoint = providerEndpoint(provider, values);
+    const std::optional<Endpoint> endpoint = providerEndpoint(context.hosts, provider, values);
     if (!endpoint) {
         // A provider the tools cannot call: the job is answered without them, as with no tools at all.
         if (post) post(noticeStep(QStringLiteral("The computer tools cannot use this AI's key on this Mac, so the job runs without them.")));

@@ -59,7 +59,8 @@ struct Endpoint {
     QString url;
     QJsonObject headers;
 };
-[[nodiscard]] std::optional<Endpoint> providerEndpoint(const QString& provider, const QMap<QString, QString>& values);
+[[nodiscard]] std::optional<Endpoint> providerEndpoint(const ProviderHosts& hosts, const QString& provider,
+                                                      const QMap<QString, QString>& values);
 
 // The job document of "computer-job" (UTF-8 JSON, no line break).
 [[nodiscard]] QByteArray jobDocument(const QString& job, const QString& provider, const QString& model,

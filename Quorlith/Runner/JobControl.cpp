@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,8 +16,6 @@
 #include <thread>
 
 namespace {
-
-std::atomic<double> graceSeconds{3.0};
 
 // The stop word for the computer tools: the file is the user's alone, and a link planted in its place
 // is never followed.
@@ -53,7 +50,7 @@ void JobControl::stop(By who) {
         done = done_;
     }
     if (file) writeStopFile(*file);
-    if (program && !done) killProcessTree(program);
+    if (program && !done) killProcessTree(program, killGrace_);
 }
 
 std::optional<JobControl::By> JobControl::by() const {
@@ -110,20 +107,15 @@ void JobControl::endBeforeExit(double graceSeconds) {
     if (program->treeAlive()) program->signalTree(SIGKILL);
 }
 
-void killProcessTree(std::shared_ptr<ProcessGroup> program) {
+void killProcessTree(std::shared_ptr<ProcessGroup> program, double grace) {
     if (!program || program->pid() < 1) return;
     program->signalTree(SIGTERM);
     // The second pass holds the group, so its leader stays unreaped (and its id unused) until it is done.
-    std::thread([program] {
-        const double grace = graceSeconds.load();
+    std::thread([program, grace] {
         std::this_thread::sleep_for(std::chrono::milliseconds(qint64(grace * 1000)));
         if (program->treeAlive()) program->signalTree(SIGKILL);
     }).detach();
 }
-
-double killGraceSeconds() { return graceSeconds.load(); }
-
-void setKillGraceSeconds(double seconds) { graceSeconds.store(seconds); }
 
 bool isStopAnswer(int status, const std::optional<QByteArray>& body) {
     if (status != 409 || !body) return false;

@@ -19,10 +19,15 @@ class JobControl final {
 public:
     enum class By { server, timeout, owner };
 
-    explicit JobControl(double limit) : limit_(limit) {}
+    // The grace period between the polite stop of a program's tree and the kill of what is left of it.
+    static constexpr double standardKillGrace = 3.0;
+
+    explicit JobControl(double limit, double killGrace = standardKillGrace) : limit_(limit), killGrace_(killGrace) {}
 
     // The job's time limit in seconds, fixed at creation.
     [[nodiscard]] double limit() const { return limit_; }
+    // The grace period its programs get between the polite stop and the kill.
+    [[nodiscard]] double killGrace() const { return killGrace_; }
 
     // Records the stop and ends the job's programs. A second stop does nothing more.
     void stop(By who);
@@ -49,15 +54,13 @@ private:
     std::optional<By> by_;
     bool done_ = false;
     const double limit_;
+    const double killGrace_;
     std::optional<QString> stopFile_;
 };
 
 // Ends a program's whole tree: SIGTERM now to the group and its descendants, then, after the grace
-// period (3 seconds), SIGKILL to whatever of it still runs. Returns at once.
-void killProcessTree(std::shared_ptr<ProcessGroup> program);
-// The grace period between the two passes (a setting, so tests need not wait the full 3 seconds).
-[[nodiscard]] double killGraceSeconds();
-void setKillGraceSeconds(double seconds);
+// period in seconds, SIGKILL to whatever of it still runs. Returns at once.
+void killProcessTree(std::shared_ptr<ProcessGroup> program, double grace = JobControl::standardKillGrace);
 
 // A service answer that asks for the job's stop: status 409 and a JSON object whose "stop" is true.
 [[nodiscard]] bool isStopAnswer(int status, const std::optional<QByteArray>& body);

@@ -31,18 +31,19 @@ bool isSuccess(int status) { return RunnerLink::isSuccess(status); }
 
 }
 
-JobDispatch::JobDispatch(RunnerClock& clock, Preferences& preferences, ComputerAgent::Context computer, QObject* parent)
-    : QObject(parent), clock_(clock), preferences_(preferences), computer_(std::move(computer)) {}
+JobDispatch::JobDispatch(RunnerClock& clock, Preferences& preferences, RunnerNet net, ComputerAgent::Context computer,
+                         QObject* parent)
+    : QObject(parent), clock_(clock), preferences_(preferences), net_(std::move(net)), computer_(std::move(computer)) {}
 
 void JobDispatch::setEngines(QList<Engine> engines, qint64 at) {
     engines_ = std::move(engines);
     enginesCheckedAt_ = at;
 }
 
-QCoro::Task<> JobDispatch::reportLocalModels(Config config, CancelToken cancel) {
-    const LocalModels::Scan scan = co_await LocalModels::scan(cancel);
+QCoro::Task<> JobDispatch::reportLocalModels(RunnerNet net, Config config, CancelToken cancel) {
+    const LocalModels::Scan scan = co_await LocalModels::scan(net, cancel);
     if (isCancelled(cancel)) co_return;
-    co_await RunnerLink::post(config, QStringLiteral("/api/home-base/local-models"), LocalModels::reportBody(config.machine, scan),
+    co_await RunnerLink::post(net.manager, config, QStringLiteral("/api/home-base/local-models"), LocalModels::reportBody(config.machine, scan),
                               requestSeconds, cancel);
 }
 
@@ -69,7 +70,7 @@ void JobDispatch::postPlanUsage(QByteArray bytes, Config config) {
 
 QCoro::Task<> JobDispatch::sendPlanUsage(QPointer<JobDispatch> self, QJsonObject body, Config config) {
     if (!self) co_return;
-    co_await RunnerLink::post(config, QStringLiteral("/api/home-base/usage"), body, requestSeconds);
+    co_await RunnerLink::post(self->net_.manager, config, QStringLiteral("/api/home-base/usage"), body, requestSeconds);
 }
 
 void JobDispatch::postSignInLink(QString line, std::shared_ptr<SentOnce> once, Config config, QString job) {
@@ -86,7 +87,7 @@ QCoro::Task<> JobDispatch::postLinkStep(QPointer<JobDispatch> self, QString line
                            {QStringLiteral("tool"), QStringLiteral("sign_in")},
                            {QStringLiteral("status"), QStringLiteral("running")},
                            {QStringLiteral("output"), *text}};
-    co_await RunnerLink::post(config, jobPath(job), body, requestSeconds);
+    co_await RunnerLink::post(self->net_.manager, config, jobPath(job), body, requestSeconds);
 }
 
 QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, std::shared_ptr<JobControl> control,
@@ -101,13 +102,13 @@ QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, s
             throw RunError(input->localPull->model.value_or(QStringLiteral("That model")) +
                            QStringLiteral(" is not one of the models quorlith offers to get. Nothing was downloaded."));
         poster->postLine(QStringLiteral("Getting ") + *model + QStringLiteral(" with Ollama on this computer"));
-        const LocalModels::PullOutcome outcome = co_await LocalModels::pull(*model, 7200, cancel);
+        const LocalModels::PullOutcome outcome = co_await LocalModels::pull(net_, *model, 7200, cancel);
         if (!self) throw RunError(outcome.sentence);
         JobResult result;
         result.ok = outcome.downloaded;
         result.model = QStringLiteral("local:ollama");
         if (outcome.downloaded) {
-            co_await reportLocalModels(config, cancel);
+            co_await reportLocalModels(self->net_, config, cancel);
             result.output = outcome.sentence;
         } else {
             result.error = outcome.sentence;
@@ -166,19 +167,19 @@ QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, s
         if (!job.model || job.model->isEmpty()) throw RunError(QStringLiteral("Pick a model for this job in quorlith, then send it again."));
         QJsonObject keyBody;
         keyBody.insert(QStringLiteral("provider"), name);
-        const RunnerLink::Answer keyAnswer = co_await RunnerLink::post(config, QStringLiteral("/api/home-base/model-key"), keyBody, requestSeconds, cancel);
+        const RunnerLink::Answer keyAnswer = co_await RunnerLink::post(net_.manager, config, QStringLiteral("/api/home-base/model-key"), keyBody, requestSeconds, cancel);
         if (!self) throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
         co_return co_await runWithKey(keyAnswer, job, control, poster, quickChat, name, *job.model, cancel);
     }
     case EngineRoute::Kind::local: {
         const QString server = LocalModels::displayNames(name).value_or(name);
-        if (!LocalModels::baseURL(name)) throw RunError(server + QStringLiteral(" is not something this Mac runs."));
+        if (!LocalModels::baseURL(name, net_.ports)) throw RunError(server + QStringLiteral(" is not something this Mac runs."));
         if (!job.model || job.model->isEmpty())
             throw RunError(QStringLiteral("Pick which ") + server + QStringLiteral(" model runs this job, then send it again."));
         poster->postLine(QStringLiteral("Asking ") + *job.model + QStringLiteral(" on ") + server + QStringLiteral(" on this computer"));
         poster->clock()->mark(QStringLiteral("spawnedMs"));
         const QString prompt = CLIArgs::promptWithFollowUps(job.prompt, input ? input->followUps : std::nullopt);
-        const QString text = co_await LocalModels::answer(name, *job.model, prompt, cancel);
+        const QString text = co_await LocalModels::answer(net_, name, *job.model, prompt, cancel);
         JobResult result;
         result.ok = true;
         result.output = text;
@@ -353,7 +354,7 @@ QCoro::Task<JobResult> JobDispatch::runWithKey(RunnerLink::Answer keyAnswer, Cla
 
     poster->postLine(QStringLiteral("Asking ") + model);
     poster->clock()->mark(QStringLiteral("spawnedMs"));
-    const QString text = co_await askProvider(provider, key->values, model, prompt, cancel);
+    const QString text = co_await askProvider(net_, provider, key->values, model, prompt, cancel);
     JobResult result;
     result.ok = true;
     result.output = text;

@@ -5,6 +5,7 @@
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/EngineSearch.h"
 #include "Quorlith/Runner/RunnerLink.h"
+#include "Quorlith/Runner/RunnerNet.h"
 #include "Quorlith/Wire/RunnerRecords.h"
 
 #include <QByteArray>
@@ -33,7 +34,8 @@ class JobDispatch final : public QObject {
 public:
     using Config = RunnerLink::Config;
 
-    JobDispatch(RunnerClock& clock, Preferences& preferences, ComputerAgent::Context computer, QObject* parent = nullptr);
+    JobDispatch(RunnerClock& clock, Preferences& preferences, RunnerNet net, ComputerAgent::Context computer,
+                QObject* parent = nullptr);
 
     QCoro::Task<JobResult> dispatchJob(ClaimedJob job, Config config, std::shared_ptr<JobControl> control, LivePoster* poster,
                                        CancelToken cancel);
@@ -49,7 +51,7 @@ public:
     void postSignInLink(QString line, std::shared_ptr<SentOnce> once, Config config, QString job);
 
     // Reports the local model servers found now.
-    static QCoro::Task<> reportLocalModels(Config config, CancelToken cancel);
+    static QCoro::Task<> reportLocalModels(RunnerNet net, Config config, CancelToken cancel);
     // The working folder of a job that is not a quick chat: the first granted folder, else
     // "quorlith-workspace" in the home folder (made when missing).
     [[nodiscard]] static QString workspaceFolder(const QStringList& folders);
@@ -69,6 +71,7 @@ private:
 
     RunnerClock& clock_;
     Preferences& preferences_;
+    RunnerNet net_;
     ComputerAgent::Context computer_;
     QList<Engine> engines_;
     std::optional<qint64> enginesCheckedAt_;

@@ -3,6 +3,7 @@
 #include "Quorlith/Runner/ProviderCall.h"
 #include "Quorlith/Runner/RunError.h"
 #include "Quorlith/Runner/RunnerHttp.h"
+#include "Quorlith/Runner/RunnerNet.h"
 #include "Quorlith/Runner/LoginShell.h"
 #include "Quorlith/Wire/RunnerRecords.h"
 #include "Quorlith/Wire/Json.h"
@@ -12,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <atomic>
 
 namespace LocalModels {
 
@@ -26,24 +26,16 @@ int configuredPort(const char* variable, int standard) {
     return number && port > 0 && port < 65536 ? port : standard;
 }
 
-std::atomic<int> ollamaPort{configuredPort("QLLocalPort_ollama", 11434)};
-std::atomic<int> lmStudioPort{configuredPort("QLLocalPort_lm_studio", 1234)};
-
-int portOf(const QString& provider) {
-    if (provider == QLatin1String("ollama")) return ollamaPort.load();
-    if (provider == QLatin1String("lm-studio")) return lmStudioPort.load();
-    return 0;
-}
 
 QString address(const QString& host, int port, const QString& path) {
     return QStringLiteral("http://%1:%2%3").arg(host).arg(port).arg(path);
 }
 
 // A GET of a server's model list: the JSON object of a 2xx answer, else nothing.
-QCoro::Task<std::optional<QJsonObject>> fetchJSON(QString url, CancelToken cancel) {
+QCoro::Task<std::optional<QJsonObject>> fetchJSON(QPointer<QNetworkAccessManager> manager, QString url, CancelToken cancel) {
     const QUrl parsed(url, QUrl::StrictMode);
     if (!parsed.isValid()) co_return std::nullopt;
-    const RunnerHttp::Answer answer = co_await RunnerHttp::send(QNetworkRequest(parsed), "GET", std::nullopt, 3, cancel);
+    const RunnerHttp::Answer answer = co_await RunnerHttp::send(manager, QNetworkRequest(parsed), "GET", std::nullopt, 3, cancel);
     if (!answer.isHttp || answer.status < 200 || answer.status > 299) co_return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(answer.body);
     if (!document.isObject()) co_return std::nullopt;
@@ -72,11 +64,15 @@ std::optional<Model> modelFromTagsEntry(const QJsonObject& entry) {
 
 }
 
-Ports ports() { return Ports{ollamaPort.load(), lmStudioPort.load()}; }
+Ports Ports::configured() {
+    const Ports standard;
+    return Ports{configuredPort("QLLocalPort_ollama", standard.ollama), configuredPort("QLLocalPort_lm_studio", standard.lmStudio)};
+}
 
-void setPorts(Ports ports) {
-    ollamaPort.store(ports.ollama);
-    lmStudioPort.store(ports.lmStudio);
+int Ports::of(const QString& provider) const {
+    if (provider == QLatin1String("ollama")) return ollama;
+    if (provider == QLatin1String("lm-studio")) return lmStudio;
+    return 0;
 }
 
 std::optional<QString> displayNames(const QString& provider) {
@@ -85,14 +81,14 @@ std::optional<QString> displayNames(const QString& provider) {
     return std::nullopt;
 }
 
-std::optional<QString> baseURL(const QString& provider) {
-    const int port = portOf(provider);
+std::optional<QString> baseURL(const QString& provider, const Ports& ports) {
+    const int port = ports.of(provider);
     if (port == 0) return std::nullopt;
     return address(QStringLiteral("127.0.0.1"), port, QStringLiteral("/v1"));
 }
 
-std::optional<QString> reportURL(const QString& provider) {
-    const int port = portOf(provider);
+std::optional<QString> reportURL(const QString& provider, const Ports& ports) {
+    const int port = ports.of(provider);
     if (port == 0) return std::nullopt;
     return address(QStringLiteral("localhost"), port, QStringLiteral("/v1"));
 }
@@ -126,16 +122,16 @@ bool isInstalled(const QString& provider, const QStringList& toolFolders, const 
     return false;
 }
 
-QCoro::Task<Scan> scan(CancelToken cancel) {
+QCoro::Task<Scan> scan(RunnerNet net, CancelToken cancel) {
     Scan result;
     const QString home = QDir::homePath();
     const QStringList folders = LoginShell::toolSearchPath();
 
     const std::optional<QJsonObject> tags =
-        co_await fetchJSON(address(QStringLiteral("127.0.0.1"), ollamaPort.load(), QStringLiteral("/api/tags")), cancel);
+        co_await fetchJSON(net.manager, address(QStringLiteral("127.0.0.1"), net.ports.ollama, QStringLiteral("/api/tags")), cancel);
     const std::optional<QJsonArray> ollamaList = tags ? objectList(*tags, QStringLiteral("models")) : std::nullopt;
     if (ollamaList) {
-        Server server{QStringLiteral("ollama"), *reportURL(QStringLiteral("ollama")), {}};
+        Server server{QStringLiteral("ollama"), *reportURL(QStringLiteral("ollama"), net.ports), {}};
         for (const QJsonValue& entry : *ollamaList) {
             if (server.models.size() >= modelLimit) break;
             if (const auto model = modelFromTagsEntry(entry.toObject())) server.models.append(*model);
@@ -148,10 +144,10 @@ QCoro::Task<Scan> scan(CancelToken cancel) {
     }
 
     const std::optional<QJsonObject> models =
-        co_await fetchJSON(address(QStringLiteral("127.0.0.1"), lmStudioPort.load(), QStringLiteral("/v1/models")), cancel);
+        co_await fetchJSON(net.manager, address(QStringLiteral("127.0.0.1"), net.ports.lmStudio, QStringLiteral("/v1/models")), cancel);
     const std::optional<QJsonArray> lmList = models ? objectList(*models, QStringLiteral("data")) : std::nullopt;
     if (lmList) {
-        Server server{QStringLiteral("lm-studio"), *reportURL(QStringLiteral("lm-studio")), {}};
+        Server server{QStringLiteral("lm-studio"), *reportURL(QStringLiteral("lm-studio"), net.ports), {}};
         for (const QJsonValue& entry : *lmList) {
             if (server.models.size() >= modelLimit) break;
             const QJsonValue id = entry.toObject().value(QStringLiteral("id"));
@@ -183,14 +179,14 @@ QJsonObject reportBody(const QString& machine, const Scan& scan) {
             {QStringLiteral("notes"), QJsonArray::fromStringList(scan.notes)}};
 }
 
-QCoro::Task<PullOutcome> pull(QString model, double timeout, CancelToken cancel) {
+QCoro::Task<PullOutcome> pull(RunnerNet net, QString model, double timeout, CancelToken cancel) {
     if (!offeredModels().contains(model))
         co_return PullOutcome{false, model + QStringLiteral(" is not one of the models quorlith offers to get. Nothing was downloaded.")};
-    QNetworkRequest request(QUrl(address(QStringLiteral("127.0.0.1"), ollamaPort.load(), QStringLiteral("/api/pull"))));
+    QNetworkRequest request(QUrl(address(QStringLiteral("127.0.0.1"), net.ports.ollama, QStringLiteral("/api/pull"))));
     request.setRawHeader("Content-Type", "application/json");
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("model"), model}, {QStringLiteral("stream"), false}})
                                 .toJson(QJsonDocument::Compact);
-    const RunnerHttp::Answer answer = co_await RunnerHttp::send(request, "POST", body, timeout, cancel);
+    const RunnerHttp::Answer answer = co_await RunnerHttp::send(net.manager, request, "POST", body, timeout, cancel);
     if (!answer.isHttp)
         co_return PullOutcome{false, QStringLiteral("Ollama did not answer on this computer, so ") + model +
                                          QStringLiteral(" was not downloaded. Open Ollama and tap Get it again.")};
@@ -204,14 +200,14 @@ QCoro::Task<PullOutcome> pull(QString model, double timeout, CancelToken cancel)
                                      QStringLiteral("). Nothing else was changed.")};
 }
 
-QCoro::Task<QString> answer(QString provider, QString model, QString prompt, CancelToken cancel) {
+QCoro::Task<QString> answer(RunnerNet net, QString provider, QString model, QString prompt, CancelToken cancel) {
     const QString name = displayNames(provider).value_or(provider);
-    const std::optional<QString> base = baseURL(provider);
+    const std::optional<QString> base = baseURL(provider, net.ports);
     if (!base) throw RunError(name + QStringLiteral(" is not something this Mac runs."));
     QMap<QString, QString> fields;
     fields.insert(QStringLiteral("baseUrl"), *base);
     try {
-        co_return co_await askProvider(provider, fields, model, prompt, cancel);
+        co_return co_await askProvider(net, provider, fields, model, prompt, cancel);
     } catch (const RequestFailure& failure) {
         if (!failure.nothingAnswered()) throw;
         throw RunError(name + QStringLiteral(" is not running on this Mac (nothing answered on ") + *base +

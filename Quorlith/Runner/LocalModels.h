@@ -13,6 +13,8 @@
 
 #include <optional>
 
+struct RunnerNet;
+
 // The two local model servers a job can name on this computer, Ollama and LM Studio: which answer and
 // with which models, where each listens, downloads of offered models through Ollama, and answers
 // through their OpenAI-compatible chat. No state of its own; every scan asks the servers again.
@@ -41,21 +43,23 @@ struct PullOutcome {
     QString sentence;
 };
 
-// The ports the servers listen on: settings ("QLLocalPort_ollama", "QLLocalPort_lm_studio" in the
-// environment), so a deployment or a test can move them.
+// The ports the servers listen on: the standard ones, or a deployment's settings ("QLLocalPort_ollama",
+// "QLLocalPort_lm_studio" in the environment), or what the runner's owner sets.
 struct Ports {
     int ollama = 11434;
     int lmStudio = 1234;
+    // The standard ports as the deployment's settings move them.
+    [[nodiscard]] static Ports configured();
+    // The port of a server id; 0 for any other id.
+    [[nodiscard]] int of(const QString& provider) const;
 };
-[[nodiscard]] Ports ports();
-void setPorts(Ports ports);
 
 // "Ollama", "LM Studio"; nothing for any other id.
 [[nodiscard]] std::optional<QString> displayNames(const QString& provider);
 // The address this computer uses, "http://127.0.0.1:11434/v1"; nothing for an id without a server.
-[[nodiscard]] std::optional<QString> baseURL(const QString& provider);
+[[nodiscard]] std::optional<QString> baseURL(const QString& provider, const Ports& ports);
 // The address reported to the service, "http://localhost:11434/v1".
-[[nodiscard]] std::optional<QString> reportURL(const QString& provider);
+[[nodiscard]] std::optional<QString> reportURL(const QString& provider, const Ports& ports);
 [[nodiscard]] const QStringList& offeredModels();
 // The model to download, or nothing: only offered Ollama models, compared exactly.
 [[nodiscard]] std::optional<QString> offeredPull(const std::optional<Pull>& pull);
@@ -63,12 +67,12 @@ void setPorts(Ports ports);
 [[nodiscard]] bool isInstalled(const QString& provider, const QStringList& toolFolders, const QString& home);
 
 // Asks both servers, Ollama first, 3 seconds each; never fails.
-QCoro::Task<Scan> scan(CancelToken cancel = {});
+QCoro::Task<Scan> scan(RunnerNet net, CancelToken cancel = {});
 // The body of the local-models report.
 [[nodiscard]] QJsonObject reportBody(const QString& machine, const Scan& scan);
 // Downloads an offered model through Ollama; never fails (every outcome is a flag and a sentence).
-QCoro::Task<PullOutcome> pull(QString model, double timeout, CancelToken cancel = {});
+QCoro::Task<PullOutcome> pull(RunnerNet net, QString model, double timeout, CancelToken cancel = {});
 // The local model's answer to the prompt; fails with RunError (or the request's own failure).
-QCoro::Task<QString> answer(QString provider, QString model, QString prompt, CancelToken cancel = {});
+QCoro::Task<QString> answer(RunnerNet net, QString provider, QString model, QString prompt, CancelToken cancel = {});
 
 }

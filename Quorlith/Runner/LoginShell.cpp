@@ -83,7 +83,7 @@ void readLoop(std::shared_ptr<Run> run) {
     while (true) {
         if (!timedOut && Steady::now() >= run->deadline && !group.hasEnded()) {
             timedOut = true;
-            killProcessTree(run->group);
+            killProcessTree(run->group, run->control ? run->control->killGrace() : JobControl::standardKillGrace);
         }
         pollfd fds[4];
         nfds_t count = 0;
@@ -268,7 +268,7 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional
     shared->deadline = Steady::now() + std::chrono::milliseconds(qint64(limit * 1000.0));
 
     // Registering and reading an earlier stop happen in one critical section of the control.
-    if (control && control->attach(group)) killProcessTree(group);
+    if (control && control->attach(group)) killProcessTree(group, control->killGrace());
 
     std::thread(readLoop, shared).detach();
     const Outcome outcome = co_await shared->done;

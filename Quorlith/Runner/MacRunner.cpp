@@ -66,9 +66,9 @@ QString describe(const std::exception_ptr& error) {
 
 MacRunner::MacRunner(Needs needs, QObject* parent)
     : QObject(parent), clock_(needs.clock), preferences_(needs.preferences), watch_(needs.watch),
-      computerScript_(std::move(needs.computerScript)), serves_(new ComputerServes(this)),
-      outbox_(std::move(needs.outboxFolder)) {
-    dispatch_ = new JobDispatch(clock_, preferences_, computerContext(), this);
+      computerScript_(std::move(needs.computerScript)), net_(std::move(needs.net)), killGrace_(needs.killGrace),
+      serves_(new ComputerServes(this)), outbox_(std::move(needs.outboxFolder)) {
+    dispatch_ = new JobDispatch(clock_, preferences_, net_, computerContext(), this);
     // The owner's Stop in the indicator ends this runner's job when it is the one watched; queued, so the
     // watch has finished its own reaction first.
     connect(&watch_, &ControlWatch::stopRequested, this, &MacRunner::stopIfCurrent, Qt::QueuedConnection);
@@ -87,7 +87,7 @@ MacRunner::~MacRunner() {
 }
 
 ComputerAgent::Context MacRunner::computerContext() const {
-    return ComputerAgent::Context{QPointer<ControlWatch>(&watch_), QPointer<ComputerServes>(serves_), computerScript_};
+    return ComputerAgent::Context{QPointer<ControlWatch>(&watch_), QPointer<ComputerServes>(serves_), computerScript_, net_.hosts};
 }
 
 ResultOutbox::Binding MacRunner::bindingOf(const Config& config) {
@@ -193,12 +193,12 @@ QCoro::Task<JobResult> MacRunner::dispatchJob(ClaimedJob job, Config config, std
 // --- Runner requests ------------------------------------------------------------------------------
 
 QCoro::Task<MacRunner::Answer> MacRunner::post(Config config, QString path, QJsonObject body, double timeout, CancelToken cancel) {
-    return RunnerLink::post(std::move(config), std::move(path), std::move(body), timeout, std::move(cancel));
+    return RunnerLink::post(net_.manager, std::move(config), std::move(path), std::move(body), timeout, std::move(cancel));
 }
 
 QCoro::Task<MacRunner::Answer> MacRunner::postBytes(Config config, QString path, QByteArray body, double timeout,
                                                     CancelToken cancel) {
-    return RunnerLink::postBytes(std::move(config), std::move(path), std::move(body), timeout, std::move(cancel));
+    return RunnerLink::postBytes(net_.manager, std::move(config), std::move(path), std::move(body), timeout, std::move(cancel));
 }
 
 void MacRunner::postJobAnswer(const QString& job, const Answer& answer) {
@@ -289,7 +289,7 @@ QCoro::Task<> MacRunner::beatLoop(QPointer<MacRunner> self, CancelToken cancel) 
 
 QCoro::Task<> MacRunner::reportLocalModels(CancelToken cancel) {
     if (!config_) co_return;
-    co_await JobDispatch::reportLocalModels(*config_, cancel);
+    co_await JobDispatch::reportLocalModels(net_, *config_, cancel);
 }
 
 QCoro::Task<> MacRunner::localReportLoop(QPointer<MacRunner> self, CancelToken cancel) {
@@ -400,7 +400,7 @@ QCoro::Task<> MacRunner::runJob(ClaimedJob job, Config config, CancelToken cance
     jobRunning_ = true;
     current_ = job.title;
     currentID_ = job.id;
-    const std::shared_ptr<JobControl> control = std::make_shared<JobControl>(timeLimit(job.timeoutMs));
+    const std::shared_ptr<JobControl> control = std::make_shared<JobControl>(timeLimit(job.timeoutMs), killGrace_);
     control_ = control;
     report(Phase::Kind::working, job.title);
 

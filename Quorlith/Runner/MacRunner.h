@@ -4,8 +4,10 @@
 #include "Quorlith/Runner/Completion.h"
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/EngineSearch.h"
+#include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/ResultOutbox.h"
 #include "Quorlith/Runner/RunnerLink.h"
+#include "Quorlith/Runner/RunnerNet.h"
 #include "Quorlith/Wire/RunnerRecords.h"
 
 #include <QByteArray>
@@ -24,7 +26,6 @@
 
 class ComputerServes;
 class ControlWatch;
-class JobControl;
 class JobDispatch;
 class LivePoster;
 class Preferences;
@@ -63,7 +64,10 @@ public:
         Preferences& preferences;     // the mode cap and the in-flight mark
         ControlWatch& watch;          // the owner's view of the computer tools, and the owner's Stop
         std::optional<QString> computerScript;  // the computer tools' script; nothing: the tools are off
+        RunnerNet net;                // where its requests go out (the manager outlives the runner)
         QString outboxFolder = ResultOutbox::defaultFolder();
+        // Between the polite stop of a job's programs and the kill of what is left of them.
+        double killGrace = JobControl::standardKillGrace;
     };
 
     explicit MacRunner(Needs needs, QObject* parent = nullptr);
@@ -151,6 +155,8 @@ private:
     Preferences& preferences_;
     ControlWatch& watch_;
     std::optional<QString> computerScript_;
+    RunnerNet net_;
+    double killGrace_;
     ComputerServes* serves_ = nullptr;  // a child: the tools' processes end with the runner
     ResultOutbox outbox_;
     bool shutDown_ = false;

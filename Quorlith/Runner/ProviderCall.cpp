@@ -3,67 +3,16 @@
 #include "Quorlith/Runner/CLIArgs.h"
 #include "Quorlith/Runner/RunError.h"
 #include "Quorlith/Runner/RunnerHttp.h"
+#include "Quorlith/Runner/RunnerNet.h"
 #include "Quorlith/Wire/RunnerRecords.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMutex>
 #include <QRegularExpression>
 
 namespace {
-
-struct HostTable {
-    QMutex lock;
-    QMap<QString, QUrl> overrides;
-};
-
-HostTable& hosts() {
-    static HostTable table;
-    return table;
-}
-
-std::optional<QUrl> overridden(const QString& provider) {
-    {
-        HostTable& table = hosts();
-        QMutexLocker locker(&table.lock);
-        const auto it = table.overrides.constFind(provider);
-        if (it != table.overrides.constEnd()) return *it;
-    }
-    // A deployment (or the local stand-in) sets a host with "QLProviderHost_<id>", "-" written "_".
-    QString variable = QStringLiteral("QLProviderHost_") + provider;
-    variable.replace(QLatin1Char('-'), QLatin1Char('_'));
-    const QString set = qEnvironmentVariable(variable.toLatin1().constData());
-    if (set.isEmpty()) return std::nullopt;
-    const QUrl host(set, QUrl::StrictMode);
-    if (!host.isValid() || (host.scheme() != QLatin1String("https") && host.scheme() != QLatin1String("http"))) return std::nullopt;
-    return host;
-}
-
-// The hosted OpenAI-compatible providers: their built-in host and the path part of their API base.
-struct Hosted {
-    const char* host;
-    const char* path;
-};
-
-const QMap<QString, Hosted>& hostedTable() {
-    static const QMap<QString, Hosted> table{
-        {QStringLiteral("openai"), {"https://api.openai.com", "/v1"}},
-        {QStringLiteral("xai"), {"https://api.x.ai", "/v1"}},
-        {QStringLiteral("mistral"), {"https://api.mistral.ai", "/v1"}},
-        {QStringLiteral("deepseek"), {"https://api.deepseek.com", ""}},
-        {QStringLiteral("cohere"), {"https://api.cohere.ai", "/compatibility/v1"}},
-        {QStringLiteral("meta-llama"), {"https://api.llama.com", "/v1"}},
-        {QStringLiteral("groq"), {"https://api.groq.com", "/openai/v1"}},
-        {QStringLiteral("together"), {"https://api.together.xyz", "/v1"}},
-        {QStringLiteral("fireworks"), {"https://api.fireworks.ai", "/inference/v1"}},
-        {QStringLiteral("moonshot"), {"https://api.moonshot.ai", "/v1"}},
-        {QStringLiteral("cerebras"), {"https://api.cerebras.ai", "/v1"}},
-        {QStringLiteral("openrouter"), {"https://openrouter.ai", "/api/v1"}},
-    };
-    return table;
-}
 
 QString textValue(const QJsonValue& value) {
     if (value.isString()) {
@@ -119,42 +68,6 @@ QString readAnswer(const QString& provider, const QJsonObject& json) {
         if (content.isString()) text = content.toString();
     }
     return text;
-}
-
-}
-
-namespace ProviderHosts {
-
-QUrl anthropic() { return overridden(QStringLiteral("anthropic")).value_or(QUrl(QStringLiteral("https://api.anthropic.com"))); }
-
-QUrl gemini() {
-    return overridden(QStringLiteral("gemini")).value_or(QUrl(QStringLiteral("https://generativelanguage.googleapis.com")));
-}
-
-std::optional<QUrl> openAICompatible(const QString& provider) {
-    const auto it = hostedTable().constFind(provider);
-    if (it == hostedTable().constEnd()) return std::nullopt;
-    const QUrl host = overridden(provider).value_or(QUrl(QString::fromLatin1(it->host)));
-    QString base = host.toString();
-    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
-    return QUrl(base + QString::fromLatin1(it->path));
-}
-
-void overrideHost(const QString& provider, const QUrl& host) {
-    HostTable& table = hosts();
-    QMutexLocker locker(&table.lock);
-    table.overrides.insert(provider, host);
-}
-
-void resetHosts() {
-    HostTable& table = hosts();
-    QMutexLocker locker(&table.lock);
-    table.overrides.clear();
-}
-
-QString anthropicVersion() {
-    const QString set = qEnvironmentVariable("QLAnthropicVersion");
-    return set.isEmpty() ? QStringLiteral("2026-10-21") : set;
 }
 
 }
@@ -303,7 +216,7 @@ std::optional<int> embeddedErrorStatus(const QJsonObject& object) {
     return 502;
 }
 
-QCoro::Task<QString> askProvider(QString provider, QMap<QString, QString> fields, QString model, QString prompt,
+QCoro::Task<QString> askProvider(RunnerNet net, QString provider, QMap<QString, QString> fields, QString model, QString prompt,
                                  CancelToken cancel) {
     const QString token = fields.value(QStringLiteral("token"));
     std::optional<QUrl> url;
@@ -311,7 +224,7 @@ QCoro::Task<QString> askProvider(QString provider, QMap<QString, QString> fields
     QNetworkRequest request;
     QJsonObject body;
     if (provider == QLatin1String("anthropic")) {
-        url = joined(ProviderHosts::anthropic().toString(), QStringLiteral("/v1/messages"));
+        url = joined(net.hosts.anthropic().toString(), QStringLiteral("/v1/messages"));
         if (!url) throw RunError(QStringLiteral("This Mac cannot use ") + provider + QStringLiteral(" keys yet."));
         request.setUrl(*url);
         request.setRawHeader("x-api-key", token.toUtf8());
@@ -325,7 +238,7 @@ QCoro::Task<QString> askProvider(QString provider, QMap<QString, QString> fields
         // The model is one path segment: a name holding "/", "?" or a space can never change the path.
         static const QRegularExpression modelName(QStringLiteral("^[A-Za-z0-9._-]+$"));
         if (!modelName.match(model).hasMatch()) throw RunError(QStringLiteral("That Gemini model name is not valid."));
-        url = joined(ProviderHosts::gemini().toString(),
+        url = joined(net.hosts.gemini().toString(),
                      QStringLiteral("/v1beta/models/") + API::encodePathSegment(model) + QStringLiteral(":generateContent"));
         if (!url) throw RunError(QStringLiteral("That Gemini model name is not valid."));
         request.setUrl(*url);
@@ -338,7 +251,7 @@ QCoro::Task<QString> askProvider(QString provider, QMap<QString, QString> fields
         std::optional<QString> base;
         if (local) {
             if (fields.contains(QStringLiteral("baseUrl"))) base = fields.value(QStringLiteral("baseUrl"));
-        } else if (const auto hosted = ProviderHosts::openAICompatible(provider)) {
+        } else if (const auto hosted = net.hosts.openAICompatible(provider)) {
             base = hosted->toString();
         }
         if (base) url = joined(*base, QStringLiteral("/chat/completions"));
@@ -354,7 +267,7 @@ QCoro::Task<QString> askProvider(QString provider, QMap<QString, QString> fields
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
     const RunnerHttp::Answer answer =
-        co_await RunnerHttp::send(request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), timeout, cancel);
+        co_await RunnerHttp::send(net.manager, request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), timeout, cancel);
     if (!answer.isHttp) throw RequestFailure(answer);
 
     const QString name = providerDisplayName(provider);

@@ -12,28 +12,18 @@
 #include <optional>
 #include <variant>
 
+struct RunnerNet;
+
 // A job answered without any command-line tool: the prompt sent straight to an AI provider's HTTP API
 // (Anthropic Messages, Gemini generateContent, or the OpenAI-compatible chat completions that the other
-// hosted providers and the local servers share) with the key fields the service hands out for the job.
+// hosted providers and the local servers share) with the key fields the service hands out for the job,
+// over the runner's network to the hosts it names (RunnerNet).
 // Key values never appear in any text it makes.
 
-// The provider hosts: settings of the deployment, each overridable at run time by the environment
-// variable "QLProviderHost_" + the provider id ("-" written "_"), and by tests.
-namespace ProviderHosts {
-[[nodiscard]] QUrl anthropic();
-[[nodiscard]] QUrl gemini();
-// The API base of an OpenAI-compatible hosted provider (host and path part), nothing when unknown.
-[[nodiscard]] std::optional<QUrl> openAICompatible(const QString& provider);
-// Replaces the host (scheme, host, port) of a provider id ("anthropic", "gemini" or a table id).
-void overrideHost(const QString& provider, const QUrl& host);
-void resetHosts();
-// The "anthropic-version" header value (a setting).
-[[nodiscard]] QString anthropicVersion();
-}
 
 // The answer text as the provider sent it (never trimmed). Throws RunError, or RequestFailure when no
 // answer came.
-QCoro::Task<QString> askProvider(QString provider, QMap<QString, QString> fields, QString model, QString prompt,
+QCoro::Task<QString> askProvider(RunnerNet net, QString provider, QMap<QString, QString> fields, QString model, QString prompt,
                                  CancelToken cancel = {});
 
 [[nodiscard]] QString providerDisplayName(const QString& provider);

@@ -9,18 +9,17 @@
 
 namespace RunnerHttp {
 
-QCoro::Task<Answer> send(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body, double timeout,
+QCoro::Task<Answer> send(QPointer<QNetworkAccessManager> manager, QNetworkRequest request, QByteArray method, std::optional<QByteArray> body, double timeout,
                          CancelToken cancel) {
     Answer answer;
-    if (isCancelled(cancel)) {
+    if (isCancelled(cancel) || !manager) {
         answer.cancelled = true;
         answer.error = QNetworkReply::OperationCanceledError;
         answer.errorText = QStringLiteral("cancelled");
         co_return answer;
     }
     request.setTransferTimeout(0);
-    QNetworkAccessManager& manager = Network::manager();
-    QNetworkReply* reply = body ? manager.sendCustomRequest(request, method, *body) : manager.sendCustomRequest(request, method);
+    QNetworkReply* reply = body ? manager->sendCustomRequest(request, method, *body) : manager->sendCustomRequest(request, method);
     auto timedOut = std::make_shared<bool>(false);
     const double seconds = std::isfinite(timeout) && timeout > 0 ? std::min(timeout, 86400.0) : 60.0;
     Network::armIdleTimeout(reply, seconds, timedOut);

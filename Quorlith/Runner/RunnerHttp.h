@@ -6,11 +6,14 @@
 #include <QByteArray>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QString>
 #include <qcoro/qcorotask.h>
 #include <optional>
 
-// The runner's own exchange over the application's network manager: unlike the service routine it
+class QNetworkAccessManager;
+
+// The runner's own exchange over the network manager its owner hands down: unlike the service routine it
 // adds no header of its own, throws nothing, retries nothing and tells the ways a request can get no
 // answer apart (the local model servers word them differently).
 namespace RunnerHttp {
@@ -25,9 +28,10 @@ struct Answer {
     QString errorText;       // the network layer's words when there was no HTTP answer
 };
 
-// Sends one request and waits for the whole answer. `timeout` bounds each wait for data, as the
-// platform's request timeout does. A cancellation aborts the request.
-QCoro::Task<Answer> send(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body, double timeout,
+// Sends one request on `manager` and waits for the whole answer. `timeout` bounds each wait for data, as
+// the platform's request timeout does. A cancellation aborts the request. Without a manager (its owner
+// has gone) nothing is sent.
+QCoro::Task<Answer> send(QPointer<QNetworkAccessManager> manager, QNetworkRequest request, QByteArray method, std::optional<QByteArray> body, double timeout,
                          CancelToken cancel = {});
 
 }

@@ -22,11 +22,12 @@ bool RunnerLink::isFinalResultAnswer(int status) {
     return status >= 400 && status <= 499 && status != 408 && status != 425 && status != 429;
 }
 
-QCoro::Task<RunnerLink::Answer> RunnerLink::post(Config config, QString path, QJsonObject body, double timeout, CancelToken cancel) {
-    co_return co_await postBytes(config, path, Json::serialize(body), timeout, cancel);
+QCoro::Task<RunnerLink::Answer> RunnerLink::post(QPointer<QNetworkAccessManager> manager, Config config, QString path, QJsonObject body,
+                                                 double timeout, CancelToken cancel) {
+    co_return co_await postBytes(manager, config, path, Json::serialize(body), timeout, cancel);
 }
 
-QCoro::Task<RunnerLink::Answer> RunnerLink::postBytes(Config config, QString path, QByteArray body, double timeout,
+QCoro::Task<RunnerLink::Answer> RunnerLink::postBytes(QPointer<QNetworkAccessManager> manager, Config config, QString path, QByteArray body, double timeout,
                                                       CancelToken cancel) {
     // The path goes after the service base's own path, through the one request-path guard: a path it
     // refuses is never sent, and neither is the token.
@@ -36,7 +37,7 @@ QCoro::Task<RunnerLink::Answer> RunnerLink::postBytes(Config config, QString pat
     QNetworkRequest request = Network::request(*url);
     request.setRawHeader("Authorization", "Bearer " + config.token.toUtf8());
     request.setRawHeader("Content-Type", "application/json");
-    const RunnerHttp::Answer answer = co_await RunnerHttp::send(request, "POST", body, timeout, cancel);
+    const RunnerHttp::Answer answer = co_await RunnerHttp::send(manager, request, "POST", body, timeout, cancel);
     Answer made;
     made.status = answer.isHttp ? answer.status : 0;
     if (answer.isHttp) made.body = answer.body;

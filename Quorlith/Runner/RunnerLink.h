@@ -4,12 +4,15 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+
+class QNetworkAccessManager;
 
 // The runner's link to the service's runner API: every request of the runner (beats, claims, renewals,
 // progress, results, reports, key requests) goes out here, with the machine token, to a path held to the
@@ -44,6 +47,7 @@ public:
     // A result answer after which the service has the result, or never will.
     [[nodiscard]] static bool isFinalResultAnswer(int status);
 
-    static QCoro::Task<Answer> post(Config config, QString path, QJsonObject body, double timeout, CancelToken cancel = {});
-    static QCoro::Task<Answer> postBytes(Config config, QString path, QByteArray body, double timeout, CancelToken cancel = {});
+    // Sent on `manager` (the runner's network); nothing goes out once it is gone.
+    static QCoro::Task<Answer> post(QPointer<QNetworkAccessManager> manager, Config config, QString path, QJsonObject body, double timeout, CancelToken cancel = {});
+    static QCoro::Task<Answer> postBytes(QPointer<QNetworkAccessManager> manager, Config config, QString path, QByteArray body, double timeout, CancelToken cancel = {});
 };

@@ -10,11 +10,6 @@
 
 namespace Network {
 
-QNetworkAccessManager& manager() {
-    static QNetworkAccessManager* shared = new QNetworkAccessManager;
-    return *shared;
-}
-
 std::optional<QUrl> resolve(const QUrl& base, const QString& path) { return RequestPath::resolve(base, path); }
 
 QNetworkRequest request(const QUrl& url) {

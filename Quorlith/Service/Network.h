@@ -14,9 +14,6 @@ class RequestScope;
 // per-request idle timeout that tells "timed out" apart from other failures.
 namespace Network {
 
-// Going away: callers outside Service (the runner's own HTTP).
-[[nodiscard]] QNetworkAccessManager& manager();
-
 // Resolves a service path against the base through the one request-path guard (RequestPath::resolve):
 // anything it refuses gives nothing, and nothing may be sent.
 [[nodiscard]] std::optional<QUrl> resolve(const QUrl& base, const QString& path);

@@ -40,7 +40,8 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     indicator_ = std::make_unique<ComputerIndicator>(*watch_);
     // The runner keeps this computer's connection and pause switch in the standard store.
     runner_ = std::make_unique<MacRunner>(MacRunner::Needs{RunnerClock::system(), context.standardPreferences(),
-                                                           *watch_, ComputerAgent::installedScriptPath()});
+                                                           *watch_, ComputerAgent::installedScriptPath(),
+                                                           RunnerNet{&context.network()}});
 }
 
 AccountSession::~AccountSession() {

@@ -63,16 +63,20 @@ inline int modeOf(const QString& path) {
 
 inline QJsonObject jsonObject(const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); }
 
-// What an account session owns for the computer tools (the watch, its indicator, the tools' processes),
-// made fresh for each test so nothing of one test reaches the next.
+// What an account session owns for the computer tools (the watch, its indicator, the tools' processes,
+// the providers' hosts), made fresh for each test so nothing of one test reaches the next.
 struct ComputerWorld {
     ControlWatch watch;
     ComputerIndicator indicator{watch};
     ComputerServes serves;
     std::optional<QString> script;
+    ProviderHosts hosts;
 
-    [[nodiscard]] ComputerAgent::Context context() { return {&watch, &serves, script}; }
+    [[nodiscard]] ComputerAgent::Context context() { return {&watch, &serves, script, hosts}; }
 };
+
+// A short grace between the polite stop and the kill, so a stubborn tree ends quickly.
+constexpr double testKillGrace = 0.2;
 
 // The computer tools' script of the source tree (the build copies it beside the program).
 inline QString sourceScript() { return QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Quorlith/Resources/computer/kov-agent.mjs"); }

@@ -60,11 +60,8 @@ private Q_SLOTS:
         writeFile(script_, "// stand-in");
         steps_.clear();
         world_ = std::make_unique<ComputerWorld>();
-        ProviderHosts::resetHosts();
-        setKillGraceSeconds(0.2);
     }
     void cleanup() {
-        ProviderHosts::resetHosts();
         QDir(fakeRoot()).removeRecursively();
     }
 
@@ -315,7 +312,7 @@ private Q_SLOTS:
         QCOMPARE(prepared.value->reason.value_or(QString()),
                  QStringLiteral("This copy of quorlith is missing its computer tools, so the job runs without them."));
         const auto ran = await(runJob(world_->context(), claimed(QStringLiteral("j9")), QStringLiteral("anthropic"), QStringLiteral("m"), {},
-                                      QStringLiteral("command"), QStringLiteral("p"), std::make_shared<JobControl>(60), nullptr));
+                                      QStringLiteral("command"), QStringLiteral("p"), std::make_shared<JobControl>(60, testKillGrace), nullptr));
         QVERIFY(ran.ok());
         QVERIFY(!*ran.value);
         QVERIFY(!QFileInfo::exists(*PrivateFolder::root() + QStringLiteral("/computer/j9")));
@@ -324,10 +321,10 @@ private Q_SLOTS:
     // --- The job run ----------------------------------------------------------------------------------
 
     void aJobRunGetsItsDocumentAndGivesTheResult() {
-        ProviderHosts::overrideHost(QStringLiteral("anthropic"), QUrl(QStringLiteral("http://127.0.0.1:9")));
+        world_->hosts.setHost(QStringLiteral("anthropic"), QUrl(QStringLiteral("http://127.0.0.1:9")));
         fake(QStringLiteral("job.out"), "{\"type\":\"result\",\"ok\":true,\"output\":\"Done\"}\n");
         fake(QStringLiteral("events.in"), "{\"kind\":\"start\",\"seq\":1}\n{\"kind\":\"action\",\"seq\":2,\"say\":\"Clicked\",\"tool\":\"click\"}\n");
-        auto control = std::make_shared<JobControl>(60);
+        auto control = std::make_shared<JobControl>(60, testKillGrace);
         const QMap<QString, QString> values{{QStringLiteral("token"), QStringLiteral("sk-secret")},
                                             {QStringLiteral("workspace"), QStringLiteral("wrkspc_abc123")}};
         const auto ran = await(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-8")), QStringLiteral("anthropic"),
@@ -373,7 +370,7 @@ private Q_SLOTS:
         fake(QStringLiteral("job.status"), "2");
         const auto ran = await(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-9")), QStringLiteral("openai"),
                                           QStringLiteral("gpt"), {}, QStringLiteral("command"), QStringLiteral("p"),
-                                          std::make_shared<JobControl>(60), sink()), 30000);
+                                          std::make_shared<JobControl>(60, testKillGrace), sink()), 30000);
         const auto error = ran.errorAs<RunError>();
         QVERIFY(error);
         QCOMPARE(error->words, QStringLiteral("This computer has no screen for that."));
@@ -384,12 +381,12 @@ private Q_SLOTS:
         fake(QStringLiteral("job.hang"), "1");
         const auto timed = await(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-10")), QStringLiteral("openai"),
                                             QStringLiteral("gpt"), {}, QStringLiteral("command"), QStringLiteral("p"),
-                                            std::make_shared<JobControl>(1), sink()), 30000);
+                                            std::make_shared<JobControl>(1, testKillGrace), sink()), 30000);
         QVERIFY(timed.errorAs<RunError>());
         QCOMPARE(timed.errorAs<RunError>()->reason.value_or(QString()), QStringLiteral("timeout"));
         QCOMPARE(timed.errorAs<RunError>()->detail.value_or(QString()), QStringLiteral("1"));
 
-        auto control = std::make_shared<JobControl>(60);
+        auto control = std::make_shared<JobControl>(60, testKillGrace);
         auto stopped = begin(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-11")), QStringLiteral("openai"),
                                         QStringLiteral("gpt"), {}, QStringLiteral("command"), QStringLiteral("p"), control, sink()));
         QVERIFY(waitUntil([&] { return control->pid() > 0; }, 10000));
@@ -403,7 +400,7 @@ private Q_SLOTS:
     void aProviderTheToolsCannotCallFallsBack() {
         const auto ran = await(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-12")), QStringLiteral("gemini"),
                                           QStringLiteral("g"), {}, QStringLiteral("command"), QStringLiteral("p"),
-                                          std::make_shared<JobControl>(60), sink()), 30000);
+                                          std::make_shared<JobControl>(60, testKillGrace), sink()), 30000);
         QVERIFY(ran.ok());
         QVERIFY(!*ran.value);
         QCOMPARE(steps_.size(), 1);

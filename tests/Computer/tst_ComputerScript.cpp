@@ -146,11 +146,9 @@ private Q_SLOTS:
     void init() {
         steps_.clear();
         world_ = std::make_unique<ComputerWorld>();
-        ProviderHosts::resetHosts();
     }
 
     void cleanupTestCase() {
-        ProviderHosts::resetHosts();
         for (QProcess* process : {&xev_, &xvfb_}) {
             if (process->state() == QProcess::NotRunning) continue;
             process->terminate();
@@ -311,7 +309,7 @@ private Q_SLOTS:
     // waits for the owner, and an answer written by anyone without the run's key is ignored.
     void aKeyJobWaitsForASignedAnswer() {
         FakeService provider;
-        ProviderHosts::overrideHost(QStringLiteral("anthropic"), provider.base());
+        world_->hosts.setHost(QStringLiteral("anthropic"), provider.base());
         provider.onSequence(QStringLiteral("POST"), QStringLiteral("/v1/messages"),
                             {toolUse(QStringLiteral("t1"), QStringLiteral("screenshot"), {}),
                              toolUse(QStringLiteral("t2"), QStringLiteral("ask_owner"),
@@ -319,7 +317,7 @@ private Q_SLOTS:
                              toolUse(QStringLiteral("t3"), QStringLiteral("click"), {{QStringLiteral("x"), 150}, {QStringLiteral("y"), 160}}),
                              finalWords(QStringLiteral("Clicked the window."))});
         const int before = clicksAt("150,160");
-        auto control = std::make_shared<JobControl>(120);
+        auto control = std::make_shared<JobControl>(120, testKillGrace);
         auto run = begin(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-key")), QStringLiteral("anthropic"),
                                     QStringLiteral("claude-test"), {{QStringLiteral("token"), QStringLiteral("sk-test-123456")}},
                                     QStringLiteral("full_ops"), QStringLiteral("Click the test window"), control,
@@ -367,14 +365,14 @@ private Q_SLOTS:
     // nothing more and touches nothing more.
     void theToolsHonourStop() {
         FakeService provider;
-        ProviderHosts::overrideHost(QStringLiteral("anthropic"), provider.base());
+        world_->hosts.setHost(QStringLiteral("anthropic"), provider.base());
         provider.onSequence(QStringLiteral("POST"), QStringLiteral("/v1/messages"),
                             {toolUse(QStringLiteral("t1"), QStringLiteral("ask_owner"), {{QStringLiteral("question"), QStringLiteral("Go on?")}}),
                              toolUse(QStringLiteral("t2"), QStringLiteral("click"), {{QStringLiteral("x"), 150}, {QStringLiteral("y"), 160}})});
         const int before = presses();
         auto run = begin(runJobWith(world_->context(), node_, script_, claimed(QStringLiteral("job-stop")), QStringLiteral("anthropic"),
                                     QStringLiteral("claude-test"), {{QStringLiteral("token"), QStringLiteral("sk-test-123456")}},
-                                    QStringLiteral("full_ops"), QStringLiteral("p"), std::make_shared<JobControl>(120),
+                                    QStringLiteral("full_ops"), QStringLiteral("p"), std::make_shared<JobControl>(120, testKillGrace),
                                     [this](const CLIRun::Step& step) { steps_.append(step); }));
         ControlWatch& watch = world_->watch;
         QVERIFY(waitUntil([&] { return !watch.asks().isEmpty() || run->finished; }, 30000));

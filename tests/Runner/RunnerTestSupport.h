@@ -4,8 +4,9 @@
 #include "Quorlith/Runner/Completion.h"
 #include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/MacRunner.h"
-#include "Quorlith/Service/Network.h"
 #include "Quorlith/Runner/RunnerClock.h"
+#include "Quorlith/Runner/RunnerNet.h"
+#include "tests/support/ClosedPort.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,10 +95,18 @@ namespace RunnerTest {
 // Whether everything queued has run and no request is under way: the point after which a post that
 // was wrongly started would already be in the service's log. Used in place of a fixed wait where a
 // test shows that something does NOT go out.
-inline bool settled() {
+inline bool settled(const QNetworkAccessManager& network) {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return Network::manager().findChildren<QNetworkReply*>().isEmpty();
+    return network.findChildren<QNetworkReply*>().isEmpty();
+}
+
+// The runner's network for a test: the test's own manager, no local model server answering (nothing
+// listens on their ports) and the providers' built-in hosts.
+inline RunnerNet quietNet(QNetworkAccessManager& network) {
+    RunnerNet net{&network};
+    net.ports = LocalModels::Ports{closedPort(), closedPort()};
+    return net;
 }
 
 // Writes an executable script (a stand-in AI command-line tool) and returns its path.
@@ -163,22 +172,28 @@ inline QJsonObject jsonOf(const QByteArray& body) { return QJsonDocument::fromJs
 }
 
 // What a runner's owner hands it, made fresh under each test's home: its own preferences file, control
-// watch and result folder. Make it after the test's home is set.
+// watch, network (no local model server answering) and result folder, and a short kill grace so a
+// stubborn job's tree ends quickly. Make it after the test's home is set.
 struct RunnerWorld {
     RunnerClock& clock;
     Preferences preferences{QDir::homePath() + QStringLiteral("/runner-test-prefs.ini")};
     ControlWatch watch;
+    QNetworkAccessManager network;
+    RunnerNet net = RunnerTest::quietNet(network);
     QString outboxFolder = QDir::homePath() + QStringLiteral("/runner-outbox");
+    double killGrace = 0.3;
 
     explicit RunnerWorld(RunnerClock& time) : clock(time) {}
 
     // Without the computer tools, or with the given script for them.
     [[nodiscard]] std::unique_ptr<MacRunner> makeRunner() {
-        return std::make_unique<MacRunner>(MacRunner::Needs{clock, preferences, watch, std::nullopt, outboxFolder});
+        return std::make_unique<MacRunner>(MacRunner::Needs{clock, preferences, watch, std::nullopt, net, outboxFolder, killGrace});
     }
     [[nodiscard]] std::unique_ptr<MacRunner> makeRunner(const QString& script) {
-        return std::make_unique<MacRunner>(MacRunner::Needs{clock, preferences, watch, script, outboxFolder});
+        return std::make_unique<MacRunner>(MacRunner::Needs{clock, preferences, watch, script, net, outboxFolder, killGrace});
     }
+    // No request of the runner is under way and everything queued has run.
+    [[nodiscard]] bool settled() const { return RunnerTest::settled(network); }
     // Where a result made under the configuration waits while the service has not taken it.
     [[nodiscard]] QString unsentPath(const MacRunner::Config& config) const {
         return ResultOutbox(outboxFolder).pathFor(MacRunner::bindingOf(config));

@@ -69,7 +69,7 @@ private Q_SLOTS:
         poster->partial(QStringLiteral("abc"));
         QVERIFY(waitUntil([&] { return partials().size() == 1; }));
         clock->advance(99);
-        QVERIFY(waitUntil(RunnerTest::settled));
+        QVERIFY(waitUntil([&] { return world->settled(); }));
         QCOMPARE(partials(), QStringList{"a"});
         clock->advance(1);
         QVERIFY(waitUntil([&] { return partials().size() == 2; }));
@@ -92,7 +92,7 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i) {
             const qsizetype asked = clock->requested().size();
             clock->advance(10000);
-            QVERIFY(waitUntil([&] { return clock->requested().size() > asked && RunnerTest::settled(); }));
+            QVERIFY(waitUntil([&] { return clock->requested().size() > asked && world->settled(); }));
         }
         poster->postLine(QStringLiteral("still here"));
         QVERIFY(waitUntil([&] { return posts("step").size() == 1; }));
@@ -107,7 +107,7 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i) {  // 30 s of silence is not yet "more than 30"
             const qsizetype asked = clock->requested().size();
             clock->advance(10000);
-            QVERIFY(waitUntil([&] { return clock->requested().size() > asked && RunnerTest::settled(); }));
+            QVERIFY(waitUntil([&] { return clock->requested().size() > asked && world->settled(); }));
         }
         QVERIFY(posts("step").isEmpty());
         clock->advance(10000);
@@ -119,7 +119,7 @@ private Q_SLOTS:
             poster->postLine(QStringLiteral("working %1").arg(i));
             const qsizetype asked = clock->requested().size();
             clock->advance(10000);
-            QVERIFY(waitUntil([&] { return clock->requested().size() > asked && RunnerTest::settled(); }));
+            QVERIFY(waitUntil([&] { return clock->requested().size() > asked && world->settled(); }));
         }
         QVERIFY(waitUntil([&] { return posts("step").size() == 7; }));
         QCOMPARE(posts("step").last().value("step").toString(), QStringLiteral("working 5"));

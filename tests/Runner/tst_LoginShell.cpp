@@ -17,6 +17,9 @@ using RunnerTest::writeScript;
 
 namespace {
 
+// A short grace between the polite stop and the kill, so a stubborn tree ends quickly.
+constexpr double testKillGrace = 0.3;
+
 // Lines handed over by a run, collected from its reading thread.
 struct Lines {
     QMutex lock;
@@ -40,8 +43,6 @@ QString sh() { return QStringLiteral("/bin/sh"); }
 class TestLoginShell : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { setKillGraceSeconds(0.3); }
-    void cleanup() { setKillGraceSeconds(3.0); }
 
     void environmentPutsToolFoldersFirst() {
         const QByteArray saved = qgetenv("PATH");
@@ -107,7 +108,7 @@ private Q_SLOTS:
     }
 
     void stopBeforeTheStartEndsTheProgramAtOnce() {
-        auto control = std::make_shared<JobControl>(600);
+        auto control = std::make_shared<JobControl>(600, testKillGrace);
         control->stop(JobControl::By::owner);
         QElapsedTimer clock;
         clock.start();
@@ -122,7 +123,7 @@ private Q_SLOTS:
     // limit ends all three (SIGKILL after the grace period) and the run reports the time limit.
     void timeLimitEndsTheWholeTree() {
         const QString tool = writeScript(home(QStringLiteral("bin/stubborn")), RunnerTest::stubbornTreeScript());
-        auto control = std::make_shared<JobControl>(1);
+        auto control = std::make_shared<JobControl>(1, testKillGrace);
         const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 1.0, {}, control, nullptr), 20000);
         QCOMPARE(outcome.errorAs<LoginShell::Failure>()->kind(), LoginShell::Failure::Kind::timedOut);
         for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"}) {
@@ -141,7 +142,7 @@ private Q_SLOTS:
                                                         "echo $! > \"$HOME/orphaned.pid\"\n"
                                                         "echo started\n"
                                                         "while :; do sleep 1; done\n"));
-        auto control = std::make_shared<JobControl>(600);
+        auto control = std::make_shared<JobControl>(600, testKillGrace);
         Lines lines;
         auto task = LoginShell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, control, lines.handler());
         QVERIFY(waitUntil([&] { return lines.all().contains(QStringLiteral("started")); }));
@@ -157,7 +158,7 @@ private Q_SLOTS:
     void ownerStopEndsTheTreeAndIsRecordedOnce() {
         const QString tool = writeScript(home(QStringLiteral("bin/stubborn")), RunnerTest::stubbornTreeScript());
         const QString stopFile = home(QStringLiteral("STOP"));
-        auto control = std::make_shared<JobControl>(600);
+        auto control = std::make_shared<JobControl>(600, testKillGrace);
         control->setStopFile(stopFile);
         Lines lines;
         auto task = LoginShell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, control, lines.handler());
@@ -177,7 +178,7 @@ private Q_SLOTS:
 
     void quittingEndsTheJobsTree() {
         const QString tool = writeScript(home(QStringLiteral("bin/stubborn")), RunnerTest::stubbornTreeScript());
-        auto control = std::make_shared<JobControl>(600);
+        auto control = std::make_shared<JobControl>(600, testKillGrace);
         Lines lines;
         auto task = LoginShell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, control, lines.handler());
         QVERIFY(waitUntil([&] { return lines.all().contains(QStringLiteral("started")); }));
@@ -190,7 +191,7 @@ private Q_SLOTS:
     }
 
     void stopAfterTheEndWritesTheFileButSignalsNothing() {
-        auto control = std::make_shared<JobControl>(600);
+        auto control = std::make_shared<JobControl>(600, testKillGrace);
         control->setStopFile(home(QStringLiteral("STOP")));
         const auto outcome = await(LoginShell::run(sh(), {QStringLiteral("-c"), QStringLiteral("exit 0")}, std::nullopt,
                                               std::nullopt, 10, {}, control, nullptr));

@@ -14,15 +14,6 @@ const QString heartbeat = QStringLiteral("/api/home-base/heartbeat");
 const QString claim = QStringLiteral("/api/home-base/jobs/claim");
 const QString localModels = QStringLiteral("/api/home-base/local-models");
 
-// A port nothing listens on, so the local model servers are "not running".
-int closedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const int port = server.serverPort();
-    server.close();
-    return port;
-}
-
 // The sleeps of the claim loop: everything but the heartbeat's minute and the report's five minutes.
 QList<double> claimWaits(const ManualClock& clock) {
     QList<double> waits;
@@ -55,7 +46,6 @@ private Q_SLOTS:
     void init() {
         resetTestEnvironment();
         RunnerTest::useQuietShell();
-        LocalModels::setPorts({closedPort(), closedPort()});
         service = std::make_unique<FakeService>();
         service->on("POST", heartbeat, FakeService::Response::json(R"({"ok":true,"stopJobs":[]})"));
         service->on("POST", localModels, FakeService::Response::json(R"({"ok":true})"));
@@ -96,14 +86,14 @@ private Q_SLOTS:
         // The next heartbeat comes a minute after the first one ended.
         const int beats = service->count("POST", heartbeat);
         clock->advance(59000);
-        QVERIFY(waitUntil(RunnerTest::settled));
+        QVERIFY(waitUntil([&] { return world->settled(); }));
         QCOMPARE(service->count("POST", heartbeat), beats);
         clock->advance(1000);
         QVERIFY(waitUntil([&] { return service->count("POST", heartbeat) == beats + 1; }));
 
         // The local-models report comes every five minutes, whatever the heartbeat does.
         clock->advance(239000);
-        QVERIFY(waitUntil(RunnerTest::settled));
+        QVERIFY(waitUntil([&] { return world->settled(); }));
         QCOMPARE(service->count("POST", localModels), 1);
         clock->advance(1000);
         QVERIFY(waitUntil([&] { return service->count("POST", localModels) == 2; }));
@@ -150,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(!runner->config());
         const int claims = service->count("POST", claim);
         clock->advance(120000);
-        QVERIFY(waitUntil(RunnerTest::settled));
+        QVERIFY(waitUntil([&] { return world->settled(); }));
         QCOMPARE(service->count("POST", claim), claims);
         QCOMPARE(service->count("POST", heartbeat), 1);
     }

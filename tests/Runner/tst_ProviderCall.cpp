@@ -7,20 +7,11 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/TestMain.h"
 
-#include <QTcpServer>
 #include <QtTest>
 
 using RunnerTest::jsonOf;
 
 namespace {
-
-int closedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const int port = server.serverPort();
-    server.close();
-    return port;
-}
 
 QString errorOf(const Outcome<QString>& outcome) {
     if (const auto error = outcome.errorAs<RunError>()) return error->words;
@@ -33,21 +24,23 @@ class TestProviderCall : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<FakeService> provider;
+    QNetworkAccessManager network;
+    RunnerNet net;
 
 private Q_SLOTS:
     void init() {
         provider = std::make_unique<FakeService>();
-        for (const char* id : {"anthropic", "gemini", "openai"}) ProviderHosts::overrideHost(QString::fromLatin1(id), provider->base());
+        net = RunnerTest::quietNet(network);
+        for (const char* id : {"anthropic", "gemini", "openai"}) net.hosts.setHost(QString::fromLatin1(id), provider->base());
     }
     void cleanup() {
-        ProviderHosts::resetHosts();
         provider.reset();
     }
 
     void requestShapes() {
         provider->on("POST", "/v1/messages",
                      FakeService::Response::json(R"({"content":[{"type":"thinking","thinking":"hm"},{"type":"text","text":"A"},{"type":"text","text":"B"}]})"));
-        auto answer = await(askProvider("anthropic", {{"token", "sk-ant-secret"}, {"workspace", " wrkspc_abc123 "}}, "claude-x", "Hi"));
+        auto answer = await(askProvider(net, "anthropic", {{"token", "sk-ant-secret"}, {"workspace", " wrkspc_abc123 "}}, "claude-x", "Hi"));
         QCOMPARE(*answer.value, QStringLiteral("AB"));
         const auto sent = provider->requests("POST", "/v1/messages").first();
         QCOMPARE(sent.header("x-api-key"), QStringLiteral("sk-ant-secret"));
@@ -58,20 +51,20 @@ private Q_SLOTS:
 
         provider->on("POST", "/v1beta/models/gemini-2.5-pro:generateContent",
                      FakeService::Response::json(R"({"candidates":[{"content":{"parts":[{"text":"G"},{"text":"!"}]}}]})"));
-        answer = await(askProvider("gemini", {{"token", "AIzaKey"}}, "gemini-2.5-pro", "Hi"));
+        answer = await(askProvider(net, "gemini", {{"token", "AIzaKey"}}, "gemini-2.5-pro", "Hi"));
         QCOMPARE(*answer.value, QStringLiteral("G!"));
         const auto gemini = provider->requests("POST", "/v1beta/models/gemini-2.5-pro:generateContent").first();
         QCOMPARE(gemini.header("x-goog-api-key"), QStringLiteral("AIzaKey"));
         QVERIFY(!jsonOf(gemini.body).contains("model"));
-        QCOMPARE(errorOf(await(askProvider("gemini", {}, "bad name", "Hi"))), QStringLiteral("That Gemini model name is not valid."));
+        QCOMPARE(errorOf(await(askProvider(net, "gemini", {}, "bad name", "Hi"))), QStringLiteral("That Gemini model name is not valid."));
 
         // A local id takes its base from the key fields, with the slash trimmed and no bearer without a token.
         provider->on("POST", "/v1/chat/completions", FakeService::Response::json(R"({"choices":[{"message":{"content":" x "}}]})"));
-        answer = await(askProvider("vllm", {{"baseUrl", provider->base().toString() + "/v1/"}}, "m", "Hi"));
+        answer = await(askProvider(net, "vllm", {{"baseUrl", provider->base().toString() + "/v1/"}}, "m", "Hi"));
         QCOMPARE(*answer.value, QStringLiteral(" x "));
         QVERIFY(!provider->requests("POST", "/v1/chat/completions").last().hasHeader("Authorization"));
-        QCOMPARE(errorOf(await(askProvider("vllm", {}, "m", "Hi"))), QStringLiteral("This Mac cannot use vllm keys yet."));
-        QCOMPARE(errorOf(await(askProvider("nobody", {}, "m", "Hi"))), QStringLiteral("This Mac cannot use nobody keys yet."));
+        QCOMPARE(errorOf(await(askProvider(net, "vllm", {}, "m", "Hi"))), QStringLiteral("This Mac cannot use vllm keys yet."));
+        QCOMPARE(errorOf(await(askProvider(net, "nobody", {}, "m", "Hi"))), QStringLiteral("This Mac cannot use nobody keys yet."));
     }
 
     void errorSentences_data() {
@@ -109,7 +102,7 @@ private Q_SLOTS:
         QFETCH(QString, words);
         const QString path = id == QLatin1String("anthropic") ? QStringLiteral("/v1/messages") : QStringLiteral("/v1/chat/completions");
         provider->on("POST", path, FakeService::Response::json(body, status));
-        QCOMPARE(errorOf(await(askProvider(id, {{"token", "sk-test-0123456789abcdef"}}, "m", "Hi"))), words);
+        QCOMPARE(errorOf(await(askProvider(net, id, {{"token", "sk-test-0123456789abcdef"}}, "m", "Hi"))), words);
     }
 
     void longMessagesAreCut() {
@@ -119,20 +112,20 @@ private Q_SLOTS:
     }
 
     void noAnswerIsTheRequestsOwnFailure() {
-        ProviderHosts::overrideHost("openai", QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
-        const auto outcome = await(askProvider("openai", {{"token", "t"}}, "m", "Hi"));
+        net.hosts.setHost("openai", QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
+        const auto outcome = await(askProvider(net, "openai", {{"token", "t"}}, "m", "Hi"));
         QVERIFY(outcome.errorAs<RequestFailure>());
         QVERIFY(outcome.errorAs<RequestFailure>()->nothingAnswered());
     }
 
     void localServers() {
-        LocalModels::setPorts({closedPort(), closedPort()});
+        net.ports = LocalModels::Ports{closedPort(), closedPort()};
         QString home = QDir::homePath();
-        LocalModels::Scan scan = *await(LocalModels::scan()).value;
+        LocalModels::Scan scan = *await(LocalModels::scan(net)).value;
         QVERIFY(scan.servers.isEmpty());
         QCOMPARE(scan.notes, (QStringList{"Ollama is not installed here.", "LM Studio is not installed here."}));
         RunnerTest::writeTool(QStringLiteral("ollama"), QStringLiteral("exit 0\n"));
-        scan = *await(LocalModels::scan()).value;
+        scan = *await(LocalModels::scan(net)).value;
         QCOMPARE(scan.notes.first(), QStringLiteral("Ollama is installed here but not running (nothing answered on port 11434)."));
         QFile::remove(home + QStringLiteral("/.local/bin/ollama"));
 
@@ -141,8 +134,8 @@ private Q_SLOTS:
         for (int i = 0; i < 250; ++i) models.append(QJsonObject{{"model", QStringLiteral("m%1").arg(i)}, {"size", i}});
         provider->on("GET", "/api/tags", FakeService::Response::json(QJsonDocument(QJsonObject{{"models", models}}).toJson()));
         provider->on("GET", "/v1/models", FakeService::Response::json(R"({"data":[{"id":"lm-a"},{"name":"no id"}]})"));
-        LocalModels::setPorts({provider->port(), provider->port()});
-        scan = *await(LocalModels::scan()).value;
+        net.ports = LocalModels::Ports{provider->port(), provider->port()};
+        scan = *await(LocalModels::scan(net)).value;
         QCOMPARE(scan.servers.size(), 2);
         QCOMPARE(scan.servers.first().models.size(), 200);
         QCOMPARE(scan.servers.first().models.first(), (LocalModels::Model{"named", std::nullopt}));
@@ -154,12 +147,12 @@ private Q_SLOTS:
 
         // A pull refused by Ollama, and an answer from a closed Ollama.
         provider->on("POST", "/api/pull", FakeService::Response::json(QJsonDocument(QJsonObject{{"error", QString(300, 'e')}}).toJson(), 404));
-        const LocalModels::PullOutcome pulled = *await(LocalModels::pull("qwen3:4b", 60)).value;
+        const LocalModels::PullOutcome pulled = *await(LocalModels::pull(net, "qwen3:4b", 60)).value;
         QVERIFY(!pulled.downloaded);
         QCOMPARE(pulled.sentence, QStringLiteral("Ollama could not get qwen3:4b (") + QString(160, 'e') + QStringLiteral("). Nothing else was changed."));
         const int closed = closedPort();
-        LocalModels::setPorts({closed, closed});
-        QCOMPARE(errorOf(await(LocalModels::answer("ollama", "llama3.2:3b", "Hi"))),
+        net.ports = LocalModels::Ports{closed, closed};
+        QCOMPARE(errorOf(await(LocalModels::answer(net, "ollama", "llama3.2:3b", "Hi"))),
                  QStringLiteral("Ollama is not running on this Mac (nothing answered on http://127.0.0.1:%1/v1). Open it here, then "
                                 "send the job again.").arg(closed));
     }

@@ -26,14 +26,6 @@ namespace {
 const QString claimPath = QStringLiteral("/api/home-base/jobs/claim");
 const QString jobPath = QStringLiteral("/api/home-base/jobs/job-1");
 
-int closedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const int port = server.serverPort();
-    server.close();
-    return port;
-}
-
 ClaimedJob jobOf(const QJsonObject& json) { return ClaimedJob::fromJson(json); }
 
 QJsonObject baseJob(const QString& engine) {
@@ -114,8 +106,6 @@ private Q_SLOTS:
     void init() {
         resetTestEnvironment();
         RunnerTest::useQuietShell();
-        setKillGraceSeconds(0.3);
-        LocalModels::setPorts({closedPort(), closedPort()});
         service = std::make_unique<FakeService>();
         service->on("POST", QStringLiteral("/api/home-base/heartbeat"), FakeService::Response::json(R"({"stopJobs":[]})"));
         service->on("POST", QStringLiteral("/api/home-base/local-models"), FakeService::Response::json("{}"));
@@ -132,8 +122,12 @@ private Q_SLOTS:
         runner->stop();
         runner.reset();
         service.reset();
-        setKillGraceSeconds(3.0);
-        ProviderHosts::resetHosts();
+    }
+    // A runner made anew over the world's network as the test has now set it.
+    void remakeRunner() {
+        runner->stop();
+        runner = world->makeRunner();
+        runner->setOnPhase([this](const MacRunner::Phase& phase) { phases << phase; });
     }
 
     void claudeJobShowsItsWorkAndPostsTheResultLast() {
@@ -191,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(!partials().isEmpty());
         QVERIFY(QStringList({"Hel", "Hello"}).contains(partials().first()));
         clock->advance(300);
-        QVERIFY(waitUntil(RunnerTest::settled));
+        QVERIFY(waitUntil([&] { return world->settled(); }));
         QVERIFY(jobPosts().last().contains("ok"));
         QVERIFY(!world->preferences.contains(QStringLiteral("ql.mac.inflight-job")));
     }
@@ -295,7 +289,7 @@ private Q_SLOTS:
         other.token = QStringLiteral("qlm_new");
         runner->start(other);
         QVERIFY(waitUntil([&] { return service->count("POST", QStringLiteral("/api/home-base/heartbeat")) >= 2; }));
-        QVERIFY(waitUntil(RunnerTest::settled));
+        QVERIFY(waitUntil([&] { return world->settled(); }));
         QCOMPARE(service->count("POST", claimPath), 1);
         runner->stopIfCurrent(QStringLiteral("job-1"));
         QVERIFY(waitUntil([&] { return result().has_value(); }, 20000));
@@ -525,7 +519,7 @@ private Q_SLOTS:
         runner->postPlanUsage("not json", config());
         runner->postPlanUsage(R"({"provider":"claude-code","plan":{"limits":[]}})", config());
         QVERIFY(waitUntil([&] { return service->count("POST", QStringLiteral("/api/home-base/usage")) == 1; }));
-        QVERIFY(waitUntil(RunnerTest::settled));  // a wrong post would be in the log by now
+        QVERIFY(waitUntil([&] { return world->settled(); }));  // a wrong post would be in the log by now
         const QList<FakeService::Request> posted = service->requests("POST", QStringLiteral("/api/home-base/usage"));
         QCOMPARE(posted.size(), 1);
         QCOMPARE(jsonOf(posted.first().body).value("provider").toString(), QStringLiteral("claude-code"));
@@ -577,7 +571,7 @@ private Q_SLOTS:
         QVERIFY(made.ok);
         QCOMPARE(made.output, QStringLiteral("Codex is signed in on this Mac."));
         QVERIFY(waitUntil([&] { return lines().contains(QStringLiteral("Sign in link ready")); }));
-        QVERIFY(waitUntil(RunnerTest::settled));  // a second link post would be in the log by now
+        QVERIFY(waitUntil([&] { return world->settled(); }));  // a second link post would be in the log by now
         QList<QJsonObject> links;
         for (const QJsonObject& post : jobPosts())
             if (post.value("step") == QLatin1String("Sign in link ready")) links << post;
@@ -616,7 +610,8 @@ private Q_SLOTS:
                     FakeService::Response::json(R"({"provider":"openai","values":{"token":"sk-test-0123456789abcdef"}})"));
         service->on("POST", QStringLiteral("/v1/chat/completions"),
                     FakeService::Response::json(R"({"choices":[{"message":{"content":"  Four.  "}}]})"));
-        ProviderHosts::overrideHost(QStringLiteral("openai"), service->base());
+        world->net.hosts.setHost(QStringLiteral("openai"), service->base());
+        remakeRunner();
         QJsonObject job = baseJob(QStringLiteral("key:openai"));
         job.insert("model", "gpt-test");
         job.insert("tools", false);  // (a job that may act would first go to the computer tools)
@@ -673,7 +668,8 @@ private Q_SLOTS:
     }
 
     void localJobsAndDownloads() {
-        LocalModels::setPorts({service->port(), closedPort()});
+        world->net.ports = LocalModels::Ports{service->port(), closedPort()};
+        remakeRunner();
         service->on("POST", QStringLiteral("/v1/chat/completions"),
                     FakeService::Response::json(R"({"choices":[{"message":{"content":"local answer"}}]})"));
         QJsonObject job = baseJob(QStringLiteral("local:ollama"));

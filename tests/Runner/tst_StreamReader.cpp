@@ -10,6 +10,9 @@
 
 namespace {
 
+// A short grace between the polite stop and the kill, so a stubborn tree ends quickly.
+constexpr double testKillGrace = 0.3;
+
 QString line(const QJsonObject& object) { return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)); }
 
 QString toolUse(const QString& id, const QString& name, const QJsonObject& input, const QString& parent = {}) {
@@ -53,7 +56,7 @@ struct RunOutcome {
 RunOutcome runTool(const QString& engine, const QString& body, double limit = 60, std::optional<QString> model = std::nullopt) {
     const QString command = engine == QLatin1String("claude-code") ? QStringLiteral("claude") : engine.section('-', 0, 0);
     const QString path = RunnerTest::writeTool(command, body);
-    auto control = std::make_shared<JobControl>(limit);
+    auto control = std::make_shared<JobControl>(limit, testKillGrace);
     const auto outcome = await(CLIRun::run(engine, path, QStringLiteral("Say hi."), model, Toolset::none, QDir::homePath(), {},
                                            std::nullopt, std::nullopt, std::nullopt, control, std::nullopt, {}, {}),
                                30000);
@@ -68,8 +71,6 @@ RunOutcome runTool(const QString& engine, const QString& body, double limit = 60
 class TestStreamReader : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { setKillGraceSeconds(0.3); }
-    void cleanup() { setKillGraceSeconds(3.0); }
 
     void stepsAreNumberedAndNamed() {
         Seen seen;
@@ -216,7 +217,7 @@ private Q_SLOTS:
     }
 
     void unknownEngineStartsNothing() {
-        auto control = std::make_shared<JobControl>(60);
+        auto control = std::make_shared<JobControl>(60, testKillGrace);
         const auto outcome = await(CLIRun::run(QStringLiteral("aider"), QStringLiteral("/bin/false"), QStringLiteral("x"), std::nullopt,
                                                Toolset::full, QDir::homePath(), {}, std::nullopt, std::nullopt, std::nullopt, control,
                                                std::nullopt, {}, {}));

@@ -42,23 +42,25 @@ class TestAccountEnd : public QObject {
 
 private Q_SLOTS:
     void init() {
+        // No local model server answers: the runner's scan finds none at once.
+        qputenv("QLLocalPort_ollama", QByteArray::number(closedPort()));
+        qputenv("QLLocalPort_lm_studio", QByteArray::number(closedPort()));
         world = std::make_unique<AppWorld>();
         QVERIFY(world->signIn());
     }
     void cleanup() {
         world.reset();
-        setKillGraceSeconds(3.0);
+        qunsetenv("QLLocalPort_ollama");
+        qunsetenv("QLLocalPort_lm_studio");
     }
 
     void theRunningJobIsStoppedAndReportedBeforeTheSessionGoes_data() { endings(); }
     void theRunningJobIsStoppedAndReportedBeforeTheSessionGoes() {
         QFETCH(QString, how);
         RunnerTest::useQuietShell();
-        setKillGraceSeconds(0.3);
         // The rows share one home: the process ids of the row before must not count as this job's.
         for (const char* name : {"child.pid", "grandchild.pid", "escaped.pid"})
             QFile::remove(RunnerTest::home(QString::fromLatin1(name)));
-        LocalModels::setPorts({closedPort(), closedPort()});
         FakeService& service = world->service();
         const QString jobPath = QStringLiteral("/api/home-base/jobs/job-1");
         service.on("POST", QStringLiteral("/api/home-base/heartbeat"), FakeService::Response::json(R"({"stopJobs":[]})"));

@@ -42,7 +42,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QtTest>
 
 #include <vector>
@@ -393,13 +392,6 @@ private Q_SLOTS:
     // not finish, and only then does the application exit.
     void quitEndsTheRunningJobsProcessTreeAndReportsIt() {
         RunnerTest::useQuietShell();
-        setKillGraceSeconds(0.3);
-        const auto closedPort = [] {
-            QTcpServer server;
-            server.listen(QHostAddress::LocalHost, 0);
-            return int(server.serverPort());
-        };
-        LocalModels::setPorts({closedPort(), closedPort()});
         FakeService service;
         const QString claimPath = QStringLiteral("/api/home-base/jobs/claim");
         const QString jobPath = QStringLiteral("/api/home-base/jobs/job-1");
@@ -417,7 +409,8 @@ private Q_SLOTS:
 
         ManualClock clock;
         ControlWatch watch;
-        MacRunner runner(MacRunner::Needs{clock, world->context().standardPreferences(), watch, std::nullopt});
+        MacRunner runner(MacRunner::Needs{clock, world->context().standardPreferences(), watch, std::nullopt,
+                                          RunnerTest::quietNet(world->context().network()), ResultOutbox::defaultFolder(), 0.3});
         DeskStatus& desk = world->context().desk();
         desk.follow(runner);
         QuorlithMacApp app(world->context());
@@ -451,7 +444,6 @@ private Q_SLOTS:
         QCOMPARE(result.value("ok").toBool(true), false);
         QCOMPARE(result.value("reason").toString(), QStringLiteral("stopped"));
         runner.stop();
-        setKillGraceSeconds(3.0);
     }
 
     void loginItemArgument() {

@@ -560,7 +560,6 @@ class TestStandinRunner : public QObject {
 private Q_SLOTS:
     void chatJobRunsOnTheConnectedComputer() {
         RunnerTest::useQuietShell();
-        LocalModels::setPorts({closedPort(), closedPort()});
         RunnerTest::writeTool(QStringLiteral("claude"), QStringLiteral(
             "if [ \"$1\" = auth ]; then echo '{\"loggedIn\":true}'; exit 0; fi\n"
             "cat > /dev/null\n"
@@ -583,7 +582,9 @@ private Q_SLOTS:
         QCOMPARE(connected.status, 201);
 
         ControlWatch watch;
-        MacRunner runner(MacRunner::Needs{RunnerClock::system(), preferences.standard(), watch, std::nullopt});
+        QNetworkAccessManager network;
+        MacRunner runner(MacRunner::Needs{RunnerClock::system(), preferences.standard(), watch, std::nullopt,
+                                          RunnerTest::quietNet(network)});
         QList<MacRunner::Phase::Kind> phases;
         runner.setOnPhase([&phases](const MacRunner::Phase& phase) { phases << phase.kind; });
         runner.start({QUrl(standin.base), QStringLiteral("Studio"), connected.json().value(QStringLiteral("token")).toString(), {}});
