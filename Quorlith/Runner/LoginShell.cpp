@@ -247,7 +247,7 @@ QMap<QString, QString> environment(const QMap<QString, QString>& env) {
 
 QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional<QString> input, std::optional<QString> cwd,
                         double timeout, QMap<QString, QString> env, std::shared_ptr<JobControl> control,
-                        LineHandler onLine) {
+                        LineHandler onLine, Reading reading) {
     ProcessGroup::Launch launch;
     launch.program = executable;
     launch.arguments = arguments;
@@ -270,7 +270,8 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional
     // Registering and reading an earlier stop happen in one critical section of the control.
     if (control && control->attach(group)) killProcessTree(group);
 
-    std::thread(readLoop, shared).detach();
+    if (reading) reading([shared] { readLoop(shared); });
+    else std::thread(readLoop, shared).detach();
     const Outcome outcome = co_await shared->done;
     switch (outcome.kind) {
     case Outcome::Kind::timedOut: throw Failure(Failure::Kind::timedOut);
