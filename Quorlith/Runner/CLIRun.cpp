@@ -5,7 +5,6 @@
 #include "Quorlith/Runner/JobFolders.h"
 #include "Quorlith/Runner/RunError.h"
 #include "Quorlith/Runner/LoginShell.h"
-#include "Quorlith/Runner/ReadingThread.h"
 #include "Quorlith/Runner/StreamReader.h"
 
 #include <QDir>
@@ -158,21 +157,10 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
         }
     };
 
-    // The tool's output is read, parsed and turned into posts on a thread of this run's own; the thread
-    // is joined as soon as the program has ended, so nothing of the run reads on after it. Should the run
-    // go away first, its program is stopped so that the join ends.
-    const auto reading = std::make_unique<ReadingThread>([control] {
-        if (control) control->stop(JobControl::By::owner);
-    });
-    ReadingThread* const readingThread = reading.get();
-    const LoginShell::Reading onReadingThread = [readingThread](std::function<void()> loop) { readingThread->begin(std::move(loop)); };
-
     LoginShell::Result result;
     try {
-        result = co_await LoginShell::run(path, arguments, built->input, folder, limit, env, control, handler, onReadingThread);
-        readingThread->join();
+        result = co_await LoginShell::run(path, arguments, built->input, folder, limit, env, control, handler);
     } catch (const LoginShell::Failure& failure) {
-        readingThread->join();
         switch (failure.kind()) {
         case LoginShell::Failure::Kind::stopped:
             throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));

@@ -76,19 +76,15 @@ private:
 };
 
 using LineHandler = std::function<void(const QString&)>;
-// Starts a run's reading loop on a thread the caller owns and joins; the loop returns once the program
-// has ended and its output is read.
-using Reading = std::function<void(std::function<void()> loop)>;
 
 // Runs `executable` (an absolute path, never through a shell) and waits for its end. `input` is written
 // to its standard input (absent: the null device); `cwd` is its working folder; `env` is laid over the
 // prepared environment; `timeout` (seconds, at most a day) ends its tree with `timedOut`; `control`
 // lets a job stop it (`stopped`); `onLine` gets each standard-output line on the run's reading thread.
-// `reading` is that thread (absent: a thread of the run's own). Throws Failure; a non-zero exit is a
-// normal Result.
+// Throws Failure; a non-zero exit is a normal Result.
 QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional<QString> input, std::optional<QString> cwd,
                         double timeout, QMap<QString, QString> env, std::shared_ptr<JobControl> control,
-                        LineHandler onLine, Reading reading = {});
+                        LineHandler onLine);
 
 // The folders searched for command-line tools, in this order: the home folder's ".local/bin", the
 // Linuxbrew "bin", "/usr/local/bin", the home folder's ".npm-global/bin".

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-// The thread one tool run's output is read on: its pipes are polled there, its lines split and parsed
+// The thread one program run's output is read on: its pipes are polled there, its lines split and parsed
 // and its progress posts built there, so however much a tool prints, the GUI thread only takes the
 // finished posts. One per run; the run joins it when the program has ended. The GUI thread owns this
 // object; only the handed loop runs on the thread, and it touches nothing of this object.
