@@ -247,6 +247,9 @@ private Q_SLOTS:
         qint64 longestPassUs = 0;
         qint64 longestPassCpuUs = 0;
         qint64 mostPassCpuUs = 0;
+        int passes = 0;
+        int passesOver5 = 0;
+        int passesOver5Cpu = 0;
         QElapsedTimer pass;
         qint64 passCpuStart = 0;
         QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
@@ -263,6 +266,9 @@ private Q_SLOTS:
                 longestPassCpuUs = cpu;
             }
             mostPassCpuUs = std::max(mostPassCpuUs, cpu);
+            ++passes;
+            if (us > 5000) ++passesOver5;
+            if (cpu > 5000) ++passesOver5Cpu;
         });
         total.start();
         ticker.start();
@@ -282,8 +288,9 @@ private Q_SLOTS:
         qInfo("the tool had written all its output after %lld ms, when the service had %d of the %d posts",
               readAtMs, postsWhenRead, posts.load());
         qInfo("while the tool streamed, the GUI thread's longest event-loop pass: %.2f ms (%.2f ms of it on the CPU); "
-              "the most CPU time in one pass: %.2f ms",
-              double(longestPassUs) / 1000.0, double(longestPassCpuUs) / 1000.0, double(mostPassCpuUs) / 1000.0);
+              "the most CPU time in one pass: %.2f ms; %d of %d passes over 5 ms (%d over 5 ms of CPU time)",
+              double(longestPassUs) / 1000.0, double(longestPassCpuUs) / 1000.0, double(mostPassCpuUs) / 1000.0, passesOver5,
+              passes, passesOver5Cpu);
         // The process also holds the test server (its threads and their memory) and the allocator's
         // per-thread pools, so this is an upper bound of what the job costs.
         qInfo("resident memory above the start: %lld KB while the tool streamed, %lld KB at the peak of the whole job "

@@ -3,6 +3,7 @@
 #include "Quorlith/Platform/ProcessGroup.h"
 #include "Quorlith/Runner/Completion.h"
 #include "Quorlith/Runner/JobControl.h"
+#include "Quorlith/Runner/ReadingThread.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
@@ -13,7 +14,6 @@
 #include <csignal>
 #include <poll.h>
 #include <pthread.h>
-#include <thread>
 #include <unistd.h>
 
 namespace LoginShell {
@@ -270,8 +270,13 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional
     // Registering and reading an earlier stop happen in one critical section of the control.
     if (control && control->attach(group)) killProcessTree(group, control->killGrace());
 
-    std::thread(readLoop, shared).detach();
+    // The output is read, split and handed over on a thread of this run's own, joined as soon as the
+    // program has ended (the loop's last step is to report the end), so nothing of the run reads on
+    // after it. Should the run go away first, the program's tree is ended so that the join ends.
+    const auto reading = std::make_unique<ReadingThread>([group] { killProcessTree(group); });
+    reading->begin([shared] { readLoop(shared); });
     const Outcome outcome = co_await shared->done;
+    reading->join();
     switch (outcome.kind) {
     case Outcome::Kind::timedOut: throw Failure(Failure::Kind::timedOut);
     case Outcome::Kind::stopped: throw Failure(Failure::Kind::stopped);
