@@ -54,6 +54,9 @@ struct Seen {
     }
 };
 
+// What is left of a stopped tool is killed this soon after the polite stop.
+constexpr double killGrace = 0.3;
+
 QCoro::Task<JobResult> runClaude(const QString& body, std::shared_ptr<JobControl> control, Seen& seen) {
     const QString path = RunnerTest::writeTool(QStringLiteral("claude"), body);
     return CLIRun::run(QStringLiteral("claude-code"), path, QStringLiteral("Say hi."), std::nullopt, Toolset::none, QDir::homePath(), {},
@@ -66,9 +69,6 @@ QCoro::Task<JobResult> runClaude(const QString& body, std::shared_ptr<JobControl
 class TestReadingThread : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { setKillGraceSeconds(0.3); }
-    void cleanup() { setKillGraceSeconds(3.0); }
-
     void outputIsParsedOffTheGuiThreadAndTheThreadEndsWithTheRun() {
         QString body = QStringLiteral("cat > /dev/null\n");
         body += QStringLiteral("echo '%1'\n")
@@ -78,7 +78,7 @@ private Q_SLOTS:
         body += QStringLiteral("for i in 1 2 3 4 5; do echo '%1'; done\n").arg(deltaLine);
         body += QStringLiteral("echo '{\"type\":\"result\",\"result\":\"done\",\"is_error\":false}'\n");
         Seen seen;
-        const auto outcome = await(runClaude(body, std::make_shared<JobControl>(60), seen), 30000);
+        const auto outcome = await(runClaude(body, std::make_shared<JobControl>(60, killGrace), seen), 30000);
         QVERIFY(outcome.ok());
         QCOMPARE(outcome.value->output, QStringLiteral("done"));
         QMutexLocker locker(&seen.lock);
@@ -101,7 +101,7 @@ private Q_SLOTS:
                                  "echo $! > \"$HOME/escaped.pid\"\n"
                                  "while :; do echo '%1'; done\n")
                                  .arg(deltaLine);
-        auto control = std::make_shared<JobControl>(600);
+        auto control = std::make_shared<JobControl>(600, killGrace);
         Seen seen;
         auto task = runClaude(body, control, seen);
         QVERIFY(waitUntil([&] { return seen.partialCount() > 100; }, 20000));
