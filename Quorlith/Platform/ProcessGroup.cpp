@@ -127,9 +127,11 @@ bool carriesMark(pid_t pid, const QByteArray& mark) {
 std::atomic<quint64> runCounter{0};
 
 std::mutex lingeringLock;
+// Never destroyed: a job's last kill runs on a detached thread that may still end its group (and
+// record it here) while the process exits, after the exit handlers would have destroyed a static.
 QSet<pid_t>& lingeringGroups() {
-    static QSet<pid_t> groups;
-    return groups;
+    static auto* groups = new QSet<pid_t>;
+    return *groups;
 }
 
 }

@@ -69,6 +69,13 @@ int main(int argc, char** argv) {
         resetTestEnvironment();
         std::unique_ptr<QObject> test(entry.factory());
         failures += QTest::qExec(test.get(), restCount, rest.data());
+        test.reset();
+        // What the class left queued (the last resume of a loop its objects cancelled, a deferred
+        // delete) runs now, so nothing of it outlives the class or is left suspended at exit.
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
     }
     home.reset();
     return failures == 0 ? 0 : 1;
