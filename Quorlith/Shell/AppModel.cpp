@@ -54,7 +54,6 @@ AppModel::AppModel(API api, Preferences& preferences, const FaceStore* faces, QO
     : QObject(parent), api_(std::move(api)), preferences_(preferences), faces_(faces) {
     mainBotID_ = preferences_.string(mainBotPreference);
     readSnapshots();
-    publishMainBotName();
 }
 
 void AppModel::readSnapshots() {
@@ -74,11 +73,6 @@ void AppModel::readSnapshots() {
         } catch (const DecodingError&) {
         }
     }
-}
-
-void AppModel::publishMainBotName() {
-    const auto main = mainAgent();
-    setMainBotDisplayName(main ? displayName(*main) : mainBotName());
 }
 
 // --- Fields ---------------------------------------------------------------------------------------

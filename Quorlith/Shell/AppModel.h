@@ -107,7 +107,6 @@ Q_SIGNALS:
 
 private:
     void readSnapshots();
-    void publishMainBotName();
 
     API api_;
     Preferences& preferences_;

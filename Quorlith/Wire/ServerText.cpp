@@ -148,12 +148,6 @@ QString graphemePrefix(const QString& text, qsizetype count) {
 
 namespace {
 
-QMutex botNameLock;
-QString& botName() {
-    static QString name = QStringLiteral("quorlith");
-    return name;
-}
-
 // Patterns are compiled once; QRegularExpression is safe to use from several threads once made.
 QRegularExpression pattern(const QString& text, QRegularExpression::PatternOptions options = {}) {
     QRegularExpression compiled(text, options | QRegularExpression::UseUnicodePropertiesOption);
@@ -230,35 +224,25 @@ QString skeletonDate(const QDateTime& moment, bool weekday) {
 
 }
 
-QString mainBotDisplayName() {
-    QMutexLocker lock(&botNameLock);
-    return botName();
-}
-
-void setMainBotDisplayName(const QString& name) {
-    QMutexLocker lock(&botNameLock);
-    botName() = name;
-}
-
-QString tidyServerText(const QString& text) {
+QString tidyServerText(const QString& text, const QString& botName) {
     static const QRegularExpression cdt = pattern(QStringLiteral("\\bCDT\\b"));
     QString result = text;
     result.replace(QStringLiteral("What should Zev do?"), QStringLiteral("What should I do?"));
     result.replace(cdt, QStringLiteral("CT"));
-    const QString name = mainBotDisplayName();
+    const QString& name = botName;
     result.replace(QStringLiteral("Ask Zev"), name);
     result.replace(QStringLiteral("Zev is listening"), QStringLiteral("Listening"));
     if (result == QLatin1String("Zev")) return name;
     return result;
 }
 
-QString firstPersonText(const QString& text) {
+QString firstPersonText(const QString& text, const QString& botName) {
     qsizetype start = 0;
     qsizetype end = text.size();
     while (start < end && (text.at(start) == QLatin1Char(' ') || text.at(start) == QLatin1Char('\t'))) ++start;
     while (end > start && (text.at(end - 1) == QLatin1Char(' ') || text.at(end - 1) == QLatin1Char('\t'))) --end;
     const QStringView trimmed = QStringView(text).mid(start, end - start);
-    if (trimmed == QLatin1String("Zev") || trimmed == QLatin1String("Ask Zev")) return tidyServerText(text);
+    if (trimmed == QLatin1String("Zev") || trimmed == QLatin1String("Ask Zev")) return tidyServerText(text, botName);
 
     static const QRegularExpression askTo = pattern(QStringLiteral("^Ask Zev to (.+)"));
     QString result = text;
@@ -268,11 +252,11 @@ QString firstPersonText(const QString& text) {
         result = capitalizeFirst(match.captured(0).mid(QStringLiteral("Ask Zev to ").size()));
     }
     for (const FirstPersonRule& rule : firstPersonRules()) result.replace(rule.find, rule.replacement);
-    return tidyServerText(result);
+    return tidyServerText(result, botName);
 }
 
-QString friendlyText(const QString& text) {
-    QString result = tidyServerText(replaceLegacyDomains(text));
+QString friendlyText(const QString& text, const QString& botName) {
+    QString result = tidyServerText(replaceLegacyDomains(text), botName);
     if (!result.contains(QLatin1Char('T'))) return result;
     static const QRegularExpression timestamp = pattern(QStringLiteral(
         "\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}(?::\\d{2}(?:\\.\\d{1,9})?)?(?:Z|[+-]\\d{2}:?\\d{2})"));
@@ -292,17 +276,15 @@ QString friendlyText(const QString& text) {
     return result;
 }
 
-QString friendlyTextCached(const QString& text) {
-    static QMutex lock;
-    static QCache<QString, QString> cache(2000);
-    const QString key = mainBotDisplayName() + QChar(0x1F) + text;
+QString FriendlyTextCache::text(const QString& text, const QString& botName) {
+    const QString key = botName + QChar(0x1F) + text;
     {
-        QMutexLocker locked(&lock);
-        if (const QString* hit = cache.object(key)) return *hit;
+        QMutexLocker locked(&lock_);
+        if (const QString* hit = cache_.object(key)) return *hit;
     }
-    const QString result = friendlyText(text);
-    QMutexLocker locked(&lock);
-    cache.insert(key, new QString(result));
+    const QString result = friendlyText(text, botName);
+    QMutexLocker locked(&lock_);
+    cache_.insert(key, new QString(result));
     return result;
 }
 

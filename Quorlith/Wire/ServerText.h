@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QCache>
 #include <QDateTime>
 #include <QLocale>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
@@ -51,22 +53,29 @@
 
 // --- Texts from the service -------------------------------------------------------------------------
 
-// The main bot's display name for the whole process: "quorlith" until the app model sets it. Safe to
-// read from any thread.
-[[nodiscard]] QString mainBotDisplayName();
-void setMainBotDisplayName(const QString& name);
+// The main bot's name before the workspace's bots are known.
+inline const QString defaultMainBotName = QStringLiteral("quorlith");
 
 // Replaces the server's default bot name in a few fixed places: "What should Zev do?", "CDT" as a
-// word, "Ask Zev", "Zev is listening", and a text that is exactly "Zev".
-[[nodiscard]] QString tidyServerText(const QString& text);
+// word, "Ask Zev", "Zev is listening", and a text that is exactly "Zev". `botName` is the main bot's
+// display name in the signed-in workspace.
+[[nodiscard]] QString tidyServerText(const QString& text, const QString& botName = defaultMainBotName);
 // For texts in which the main bot speaks of itself: "Ask Zev to send it" becomes "Send it", "Let Zev
 // look" becomes "Let me look", "Zev is busy" becomes "I am busy", "Zev's notes" become "my notes".
-[[nodiscard]] QString firstPersonText(const QString& text);
+[[nodiscard]] QString firstPersonText(const QString& text, const QString& botName = defaultMainBotName);
 // The display pipeline: former hosts rewritten, tidied, and ISO-8601 timestamps in the text turned
 // into short local dates ("Tue, Dec 15, 3:04 PM").
-[[nodiscard]] QString friendlyText(const QString& text);
-// friendlyText through a process-wide cache of 2000 entries keyed by bot name and text.
-[[nodiscard]] QString friendlyTextCached(const QString& text);
+[[nodiscard]] QString friendlyText(const QString& text, const QString& botName = defaultMainBotName);
+
+// friendlyText through a cache of 2000 entries keyed by bot name and text. Owned by whoever shows
+// one account's texts, so the cache dies with that account's session. Safe to use from any thread.
+class FriendlyTextCache final {
+public:
+    [[nodiscard]] QString text(const QString& text, const QString& botName);
+private:
+    QMutex lock_;
+    QCache<QString, QString> cache_{2000};
+};
 
 // An ISO-8601 date and time with a zone ("2025-03-01T10:20:30Z", with or without a fraction of a
 // second); nothing for an absent or unreadable text.

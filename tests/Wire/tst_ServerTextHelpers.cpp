@@ -25,7 +25,6 @@ struct EnglishUTC {
 class TestServerTextHelpers : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { setMainBotDisplayName(QStringLiteral("quorlith")); }
 
     void tidy_data() {
         QTest::addColumn<QString>("text");
@@ -42,8 +41,7 @@ private Q_SLOTS:
     void tidy() {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        setMainBotDisplayName(QStringLiteral("Nova"));
-        QCOMPARE(tidyServerText(text), expected);
+        QCOMPARE(tidyServerText(text, QStringLiteral("Nova")), expected);
     }
 
     void trimSpacesAndTabs_data() {
@@ -61,7 +59,7 @@ private Q_SLOTS:
         QCOMPARE(::trimSpacesAndTabs(text), expected);
     }
 
-    void tidyBeforeTheAppModel() { QCOMPARE(tidyServerText(QStringLiteral("Zev")), QStringLiteral("quorlith")); }
+    void tidyBeforeTheBotsAreKnown() { QCOMPARE(tidyServerText(QStringLiteral("Zev")), QStringLiteral("quorlith")); }
 
     void firstPerson_data() {
         QTest::addColumn<QString>("text");
@@ -84,8 +82,7 @@ private Q_SLOTS:
     void firstPerson() {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        setMainBotDisplayName(QStringLiteral("Nova"));
-        QCOMPARE(firstPersonText(text), expected);
+        QCOMPARE(firstPersonText(text, QStringLiteral("Nova")), expected);
     }
 
     void friendly_data() {
@@ -113,11 +110,11 @@ private Q_SLOTS:
     void friendlyCacheKeysByBotName() {
         EnglishUTC english;
         const QString text = QStringLiteral("Ask Zev at 2025-12-15T15:04:05Z");
-        setMainBotDisplayName(QStringLiteral("Nova"));
-        QCOMPARE(friendlyTextCached(text), friendlyText(text));
-        QCOMPARE(friendlyTextCached(text), QStringLiteral("Nova at Mon, Dec 15, 3:04 PM"));
-        setMainBotDisplayName(QStringLiteral("Orion"));
-        QCOMPARE(friendlyTextCached(text), QStringLiteral("Orion at Mon, Dec 15, 3:04 PM"));
+        FriendlyTextCache cache;
+        const QString nova = QStringLiteral("Nova");
+        QCOMPARE(cache.text(text, nova), friendlyText(text, nova));
+        QCOMPARE(cache.text(text, nova), QStringLiteral("Nova at Mon, Dec 15, 3:04 PM"));
+        QCOMPARE(cache.text(text, QStringLiteral("Orion")), QStringLiteral("Orion at Mon, Dec 15, 3:04 PM"));
     }
 
     void parseDates() {
