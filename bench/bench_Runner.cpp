@@ -82,8 +82,9 @@ void prepareEnvironment() {
 // own, and no computer tools.
 struct BenchOwner {
     Preferences preferences{QDir::homePath() + QStringLiteral("/bench-prefs.ini")};
+    SystemRunnerClock clock;
     ControlWatch watch;
-    MacRunner::Needs needs() { return MacRunner::Needs{RunnerClock::system(), preferences, watch, std::nullopt}; }
+    MacRunner::Needs needs() { return MacRunner::Needs{clock, preferences, watch, std::nullopt}; }
 };
 
 }

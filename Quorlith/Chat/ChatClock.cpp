@@ -3,21 +3,10 @@
 #include <QTimer>
 #include <utility>
 
-namespace {
+QDateTime SystemChatClock::now() const { return QDateTime::currentDateTimeUtc(); }
 
-class SystemClock final : public ChatClock {
-public:
-    [[nodiscard]] QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
-    void after(int ms, QObject* context, std::function<void()> action) override {
-        QTimer::singleShot(std::max(0, ms), context, std::move(action));
-    }
-};
-
-}
-
-ChatClock& ChatClock::system() {
-    static SystemClock clock;
-    return clock;
+void SystemChatClock::after(int ms, QObject* context, std::function<void()> action) {
+    QTimer::singleShot(std::max(0, ms), context, std::move(action));
 }
 
 ChatAlarm* ChatAlarm::set(ChatClock& clock, int ms) {

@@ -19,9 +19,13 @@ public:
     [[nodiscard]] virtual QDateTime now() const = 0;
     // Runs `action` once, `ms` from now, on the GUI thread; never when `context` is gone by then.
     virtual void after(int ms, QObject* context, std::function<void()> action) = 0;
+};
 
-    // The process's clock: QDateTime and single-shot timers.
-    [[nodiscard]] static ChatClock& system();
+// The real clock: QDateTime and single-shot timers. Stateless; its owner hands it to the stores.
+class SystemChatClock final : public ChatClock {
+public:
+    [[nodiscard]] QDateTime now() const override;
+    void after(int ms, QObject* context, std::function<void()> action) override;
 };
 
 // One wait on a ChatClock that a coroutine awaits. It rings once: when its time has come, or earlier

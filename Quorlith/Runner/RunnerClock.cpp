@@ -5,29 +5,16 @@
 
 #include <cmath>
 
-namespace {
+qint64 SystemRunnerClock::nowMs() const { return continuousNowMs(); }
 
-class SystemClock final : public RunnerClock {
-public:
-    qint64 nowMs() const override { return continuousNowMs(); }
-
-    QCoro::Task<> sleep(double seconds, CancelToken cancel) override {
-        if (isCancelled(cancel)) co_return;
-        Completion<bool> done;
-        auto* timer = new ContinuousTimer;
-        QObject::connect(timer, &ContinuousTimer::timeout, timer, [done] { done.complete(true); });
-        if (cancel)
-            QObject::connect(cancel.get(), &Cancellation::cancelled, timer, [done] { done.complete(false); });
-        const double ms = std::isfinite(seconds) ? std::max(0.0, seconds * 1000.0) : 0.0;
-        timer->start(qint64(std::min(ms, 86400000.0)));
-        co_await done;
-        timer->deleteLater();
-    }
-};
-
-}
-
-RunnerClock& RunnerClock::system() {
-    static SystemClock clock;
-    return clock;
+QCoro::Task<> SystemRunnerClock::sleep(double seconds, CancelToken cancel) {
+    if (isCancelled(cancel)) co_return;
+    Completion<bool> done;
+    auto* timer = new ContinuousTimer;
+    QObject::connect(timer, &ContinuousTimer::timeout, timer, [done] { done.complete(true); });
+    if (cancel) QObject::connect(cancel.get(), &Cancellation::cancelled, timer, [done] { done.complete(false); });
+    const double ms = std::isfinite(seconds) ? std::max(0.0, seconds * 1000.0) : 0.0;
+    timer->start(qint64(std::min(ms, 86400000.0)));
+    co_await done;
+    timer->deleteLater();
 }

@@ -17,7 +17,12 @@ public:
     // Ends `seconds` from now, or earlier when the cancellation fires (a cancelled wait is no error).
     // On the GUI thread.
     virtual QCoro::Task<> sleep(double seconds, CancelToken cancel) = 0;
+};
 
-    // The process's clock: the boot-time clock with timers that keep counting through a sleep.
-    [[nodiscard]] static RunnerClock& system();
+// The real clock: the boot-time clock with timers that keep counting through a sleep. Stateless; its
+// owner hands it to the runner.
+class SystemRunnerClock final : public RunnerClock {
+public:
+    [[nodiscard]] qint64 nowMs() const override;
+    QCoro::Task<> sleep(double seconds, CancelToken cancel) override;
 };

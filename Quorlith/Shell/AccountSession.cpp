@@ -31,15 +31,15 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     links.scoped = true;
     api_ = std::make_unique<API>(context.serviceBase(), &context.tokens(), std::move(links));
     model_ = std::make_unique<AppModel>(*api_, context.preferences(), &context.kit().faces());
-    chats_ = std::make_unique<ServerChats>(*api_, ChatClock::system());
+    chats_ = std::make_unique<ServerChats>(*api_, chatClock_);
     modes_ = std::make_unique<ChatModes>(*api_, context.preferences(), context.ownerCheck());
-    ask_ = std::make_unique<AskStore>(*api_, *chats_, *modes_, context.preferences(), ChatClock::system(),
+    ask_ = std::make_unique<AskStore>(*api_, *chats_, *modes_, context.preferences(), chatClock_,
                                       context.notices());
     names_ = std::make_unique<NameSync>(*api_, context.yourName());
     watch_ = std::make_unique<ControlWatch>();
     indicator_ = std::make_unique<ComputerIndicator>(*watch_);
     // The runner keeps this computer's connection and pause switch in the standard store.
-    runner_ = std::make_unique<MacRunner>(MacRunner::Needs{RunnerClock::system(), context.standardPreferences(),
+    runner_ = std::make_unique<MacRunner>(MacRunner::Needs{runnerClock_, context.standardPreferences(),
                                                            *watch_, ComputerAgent::installedScriptPath(),
                                                            RunnerNet{&context.network()}});
 }

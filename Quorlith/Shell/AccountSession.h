@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quorlith/Chat/ChatClock.h"
+#include "Quorlith/Runner/RunnerClock.h"
 #include "Quorlith/Service/API.h"
 
 #include <QObject>
@@ -65,6 +67,8 @@ private:
     AppContext& context_;
     std::optional<QString> business_;
     bool closed_ = false;
+    SystemChatClock chatClock_;
+    SystemRunnerClock runnerClock_;
     std::unique_ptr<RequestScope> scope_;
     std::unique_ptr<ServerFeatures> features_;
     std::unique_ptr<API> api_;

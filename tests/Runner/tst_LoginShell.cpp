@@ -219,7 +219,7 @@ private Q_SLOTS:
     // The runner's waits run on a clock that goes on while the computer sleeps; a cancelled wait ends at
     // once, and one far beyond a day is clamped instead of overflowing into an immediate end.
     void systemClockWaits() {
-        RunnerClock& clock = RunnerClock::system();
+        SystemRunnerClock clock;
         const qint64 before = clock.nowMs();
         QVERIFY(await(clock.sleep(0.05, {})).ok());
         QVERIFY(clock.nowMs() - before >= 50);

@@ -166,7 +166,8 @@ private Q_SLOTS:
     // running, the quit path's stop settles at once.
     void followsTheRunner() {
         ControlWatch watch;
-        MacRunner runner(MacRunner::Needs{RunnerClock::system(), standard(), watch, std::nullopt});
+        SystemRunnerClock systemClock;
+        MacRunner runner(MacRunner::Needs{systemClock, standard(), watch, std::nullopt});
         desk->follow(runner);
         desk->setPhase(Phase::online);
         desk->signedOut();

@@ -583,7 +583,8 @@ private Q_SLOTS:
 
         ControlWatch watch;
         QNetworkAccessManager network;
-        MacRunner runner(MacRunner::Needs{RunnerClock::system(), preferences.standard(), watch, std::nullopt,
+        SystemRunnerClock systemClock;
+        MacRunner runner(MacRunner::Needs{systemClock, preferences.standard(), watch, std::nullopt,
                                           RunnerTest::quietNet(network)});
         QList<MacRunner::Phase::Kind> phases;
         runner.setOnPhase([&phases](const MacRunner::Phase& phase) { phases << phase.kind; });
