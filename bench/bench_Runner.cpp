@@ -4,6 +4,7 @@
 #include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Runner/RunnerClock.h"
 #include "tests/support/Await.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/TestMain.h"
 
@@ -11,7 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTcpServer>
+#include <QNetworkAccessManager>
 #include <QTimer>
 #include <QtTest>
 
@@ -33,14 +34,6 @@ QString writeTool(const QString& command, const QString& body) {
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
-}
-
-int closedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const int port = server.serverPort();
-    server.close();
-    return port;
 }
 
 qint64 wallNs() {
@@ -75,7 +68,6 @@ void prepareEnvironment() {
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("SHELL", shell.toUtf8());
-    LocalModels::setPorts({closedPort(), closedPort()});
 }
 
 // What the runner's owner hands it: the system clock, preferences and a control watch of the bench's
@@ -84,7 +76,13 @@ struct BenchOwner {
     Preferences preferences{QDir::homePath() + QStringLiteral("/bench-prefs.ini")};
     SystemRunnerClock clock;
     ControlWatch watch;
-    MacRunner::Needs needs() { return MacRunner::Needs{clock, preferences, watch, std::nullopt}; }
+    QNetworkAccessManager network;
+    MacRunner::Needs needs() {
+        // No local model server answers, so the runner's scan finds none at once.
+        RunnerNet net{&network};
+        net.ports = LocalModels::Ports{closedPort(), closedPort()};
+        return MacRunner::Needs{clock, preferences, watch, std::nullopt, net};
+    }
 };
 
 }

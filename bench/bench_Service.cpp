@@ -6,6 +6,10 @@
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestNet.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Platform/SecretStore.h"
+#include "Quorlith/Service/YourNameStore.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -40,8 +44,9 @@ private Q_SLOTS:
     void requestOverhead() {
         FakeService service;
         FixedTokens tokens;
+        TestNet net;
         service.on(QStringLiteral("GET"), QStringLiteral("/api/items"), FakeService::Response::json(tenKilobytes()));
-        API api(service.base(), &tokens);
+        API api = net.api(service.base(), &tokens);
         QList<double> times;
         for (int i = 0; i < 300; ++i) {
             QElapsedTimer clock;
@@ -58,10 +63,16 @@ private Q_SLOTS:
     void renewalSharedByHundredRequests() {
         FakeService service;
         FakeSignIn signIn(service);
-        TokenStore store(signIn.config());
+        TestNet net;
+        MemorySecretStore secrets;
+        Preferences preferences(QDir::homePath() + QStringLiteral("/bench-prefs.ini"));
+        YourNameStore names(preferences);
+        SignInConfig config = signIn.config();
+        config.network = &net.network;
+        TokenStore store(config, secrets, preferences, names);
         QVERIFY(await(store.save(signIn.issue(30))).ok());  // 30 s left: every request needs a renewal
         service.on(QStringLiteral("GET"), QStringLiteral("/api/items"), FakeService::Response::json(R"({"items":[]})"));
-        API api(service.base(), &store);
+        API api = net.api(service.base(), &store);
         int done = 0;
         for (int i = 0; i < 100; ++i) {
             [](API api, int* done) -> QCoro::Task<> {
