@@ -3,7 +3,6 @@
 #include "Quorlith/Service/Network.h"
 
 #include <QNetworkAccessManager>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <cmath>
 
@@ -29,7 +28,7 @@ QCoro::Task<Answer> send(QPointer<QNetworkAccessManager> manager, QNetworkReques
             *aborted = true;
             reply->abort();
         });
-    co_await reply;
+    co_await Network::finished(reply);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     answer.isHttp = status.isValid() && !*aborted && !*timedOut;

@@ -6,7 +6,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
-#include <qcoro/qcoronetworkreply.h>
 
 namespace Network {
 
@@ -17,6 +16,20 @@ QNetworkRequest request(const QUrl& url) {
     made.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     made.setTransferTimeout(0);  // our own idle timeout decides, so a timeout is never read as a cancel
     return made;
+}
+
+ReplyFinished::ReplyFinished(QNetworkReply* reply) : reply_(reply) {}
+
+bool ReplyFinished::await_ready() const noexcept { return !reply_ || reply_->isFinished(); }
+
+void ReplyFinished::await_suspend(std::coroutine_handle<> waiter) {
+    // The reply is the context: a reply deleted unfinished drops the connection with it (its waiter
+    // then never resumes, as with QCoro's awaiter; our replies are deleted only after their end).
+    auto resumed = std::make_shared<bool>(false);
+    QObject::connect(reply_, &QNetworkReply::finished, reply_, [resumed, waiter] {
+        if (std::exchange(*resumed, true)) return;
+        waiter.resume();
+    });
 }
 
 void armIdleTimeout(QNetworkReply* reply, double idleSeconds, std::shared_ptr<bool> timedOut) {
@@ -42,7 +55,7 @@ QCoro::Task<Result> exchange(QNetworkAccessManager* manager, RequestScope* scope
     if (scope) scope->track(reply);
     auto timedOut = std::make_shared<bool>(false);
     armIdleTimeout(reply, idleSeconds, timedOut);
-    co_await reply;
+    co_await finished(reply);
 
     Result result;
     // Qt also reports 4xx/5xx as errors: an answer is HTTP when it has a status, whatever error() says.

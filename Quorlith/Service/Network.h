@@ -2,8 +2,12 @@
 
 #include <QByteArray>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
+
+#include <coroutine>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -34,6 +38,23 @@ struct Result {
 // whenever bytes move in either direction. A reply sent in a `scope` is aborted when the scope closes.
 QCoro::Task<Result> exchange(QNetworkAccessManager* manager, RequestScope* scope, QNetworkRequest request,
                              QByteArray method, std::optional<QByteArray> body, double idleSeconds);
+
+// `co_await Network::finished(reply)` waits for the reply's end, and only for its first `finished`.
+// QCoro's own awaiter of a reply stays connected for good, and Qt 6.4 emits `finished` a second time
+// for a reply aborted while its answer was already queued (a stop that lands between the answer's
+// arrival and its delivery): that second emission would resume a coroutine that has ended and been
+// freed. The waiter resumes inside the first emission, as QCoro's does.
+class ReplyFinished final {
+public:
+    explicit ReplyFinished(QNetworkReply* reply);
+    [[nodiscard]] bool await_ready() const noexcept;
+    void await_suspend(std::coroutine_handle<> waiter);
+    void await_resume() const noexcept {}
+
+private:
+    QPointer<QNetworkReply> reply_;
+};
+[[nodiscard]] inline ReplyFinished finished(QNetworkReply* reply) { return ReplyFinished(reply); }
 
 // Arms the idle timeout on a reply; the flag turns true when it fired (the reply is aborted then).
 void armIdleTimeout(QNetworkReply* reply, double idleSeconds, std::shared_ptr<bool> timedOut);

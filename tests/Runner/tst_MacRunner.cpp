@@ -160,27 +160,44 @@ private Q_SLOTS:
 
     void emptyAnswersPauseOnlyWhenNotHeld() {
         // Held for the whole wait (the service lets the clock pass it before it answers empty): the next
-        // claim goes out at once.
-        service->on("POST", claim, [this](const FakeService::Request&) {
-            clock->advance(20000);
+        // claim goes out at once. A claim of this runner that is still in the service when it stops must
+        // not move the clock under the next start, so the holding ends first, under the service's lock.
+        QMutex holdLock;
+        bool holding = true;
+        service->on("POST", claim, [this, &holdLock, &holding](const FakeService::Request&) {
+            QMutexLocker locker(&holdLock);
+            if (holding) clock->advance(20000);
             return FakeService::Response::json(R"({"jobs":[]})");
         });
         service->on("POST", heartbeat, FakeService::Response::json("{}", 500));
         runner->start(config());
         QVERIFY(waitUntil([&] { return service->count("POST", claim) >= 3; }));
         QVERIFY(claimWaits(*clock).isEmpty());
+        {
+            QMutexLocker locker(&holdLock);
+            holding = false;
+        }
         runner->stop();
 
         // Answered at once with nothing: a short pause of 0.5 to 0.625 s; a 204 is no held poll either.
+        // Each start claims under a token of its own, so a late claim of an earlier one is not counted.
+        int start = 0;
         for (const FakeService::Response& quick : {FakeService::Response::json(R"({"jobs":[]})"), FakeService::Response::empty(204)}) {
             clock->clearRequested();
             service->on("POST", claim, quick);
-            const int before = service->count("POST", claim);
-            runner->start(config());
+            MacRunner::Config quickConfig = config();
+            quickConfig.token = QStringLiteral("qlm_quick%1").arg(++start);
+            const auto claims = [&] {
+                int made = 0;
+                for (const auto& request : service->requests("POST", claim))
+                    if (request.header("Authorization") == QStringLiteral("Bearer ") + quickConfig.token) ++made;
+                return made;
+            };
+            runner->start(quickConfig);
             QVERIFY(waitUntil([&] { return claimWaits(*clock).size() == 1; }));
             const double wait = claimWaits(*clock).first();
             QVERIFY(wait >= 0.5 && wait <= 0.625);
-            QCOMPARE(service->count("POST", claim), before + 1);
+            QCOMPARE(claims(), 1);
             runner->stop();
         }
     }

@@ -248,7 +248,11 @@ private Q_SLOTS:
         service->on("POST", jobPath, FakeService::Response::json(R"({"error":"down"})", 503));
         serveJobOnce(baseJob(QStringLiteral("tool:x")));
         runner->start(first);
-        QVERIFY(waitUntil([&] { return service->count("POST", jobPath) == 1; }));
+        // The result the service refused waits on disk, and the runner rests in its wait before the next
+        // try (the test's clock never passes it): every post of this account's is in by then.
+        QVERIFY(waitUntil([&] { return clock->requested().contains(2.0); }));
+        const int firstPosts = service->count("POST", jobPath);
+        QVERIFY(firstPosts >= 1);
         QVERIFY(QFile::exists(world->unsentPath(first)));
         runner->stop();
         runner.reset();
@@ -263,7 +267,7 @@ private Q_SLOTS:
             runner->start(other);
             // It claims new work at once: nothing of the first account's stands in its way or goes out.
             QVERIFY(waitUntil([&] { return service->count("POST", claimPath) > claims; }));
-            QCOMPARE(service->count("POST", jobPath), 1);
+            QCOMPARE(service->count("POST", jobPath), firstPosts);
             runner->stop();
             runner.reset();
         }
@@ -271,7 +275,7 @@ private Q_SLOTS:
 
         runner = world->makeRunner();
         runner->start(first);
-        QVERIFY(waitUntil([&] { return service->count("POST", jobPath) == 2; }));
+        QVERIFY(waitUntil([&] { return service->count("POST", jobPath) == firstPosts + 1; }));
         QVERIFY(waitUntil([&] { return !QFile::exists(world->unsentPath(first)); }));
     }
 
@@ -288,7 +292,13 @@ private Q_SLOTS:
         MacRunner::Config other = config();
         other.token = QStringLiteral("qlm_new");
         runner->start(other);
-        QVERIFY(waitUntil([&] { return service->count("POST", QStringLiteral("/api/home-base/heartbeat")) >= 2; }));
+        // The new start is under way once its own heartbeat is in (the first start's may have been cut
+        // short by the stop): a claim it should not make would be in the log once nothing is in flight.
+        QVERIFY(waitUntil([&] {
+            for (const auto& request : service->requests("POST", QStringLiteral("/api/home-base/heartbeat")))
+                if (request.header("Authorization") == QStringLiteral("Bearer qlm_new")) return true;
+            return false;
+        }, 20000));
         QVERIFY(waitUntil([&] { return world->settled(); }));
         QCOMPARE(service->count("POST", claimPath), 1);
         runner->stopIfCurrent(QStringLiteral("job-1"));
