@@ -8,6 +8,7 @@
 #include "Quorlith/Runner/RunnerNet.h"
 #include "tests/support/ClosedPort.h"
 
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -184,6 +185,9 @@ struct RunnerWorld {
     double killGrace = 0.3;
 
     explicit RunnerWorld(RunnerClock& time) : clock(time) {}
+    // Requests still under way end before the network goes: a reply deleted with its manager never
+    // finishes, and the coroutine waiting on it would be left suspended.
+    ~RunnerWorld() { (void)QTest::qWaitFor([this] { return settled(); }, 5000); }
 
     // Without the computer tools, or with the given script for them.
     [[nodiscard]] std::unique_ptr<MacRunner> makeRunner() {
