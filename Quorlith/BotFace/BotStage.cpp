@@ -14,12 +14,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRandomGenerator>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -56,7 +56,7 @@ QPointF BotStage::fingerDirection(QPointF touch, double width, double height, do
 
 BotStage::BotStage(UiKit& kit, Input input, QWidget* parent)
     : QWidget(parent), kit_(kit), input_(std::move(input)), timeScale_(input_.timeScale > 0 ? input_.timeScale : 1),
-      lastTouch_(QDateTime::currentDateTimeUtc()) {
+      lastTouch_(kit.frames().now()) {
     content_ = new QWidget(this);
     auto* stack = new QVBoxLayout(content_);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -197,7 +197,7 @@ void BotStage::showEvent(QShowEvent* event) {
 void BotStage::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // Leaving cancels the entrance: its remaining reveals happen at once, the nudges stop.
-    ++run_;
+    cancelStep();
     if (!risen_) setRisen(false);
     if (!textShown_) setTextShown();
     if (!buttonShown_) {
@@ -208,15 +208,25 @@ void BotStage::hideEvent(QHideEvent* event) {
 }
 
 void BotStage::after(double seconds, std::function<void()> next) {
-    const quint64 run = run_;
-    QTimer::singleShot(int(std::round(seconds * 1000 / timeScale_)), this, [this, run, next = std::move(next)] {
-        if (run == run_) next();
-    });
+    next_ = std::move(next);
+    due_ = kit_.frames().now() + seconds / timeScale_;
+    kit_.frames().subscribe(this, [this](double now) { frame(now); });
+}
+
+void BotStage::cancelStep() {
+    next_ = nullptr;
+    kit_.frames().unsubscribe(this);
+}
+
+void BotStage::frame(double now) {
+    if (!next_ || now < due_) return;
+    // The step may schedule the next one, which takes the slot again.
+    const std::function<void()> step = std::exchange(next_, nullptr);
+    step();
+    if (!next_) kit_.frames().unsubscribe(this);
 }
 
 void BotStage::entrance() {
-    const quint64 run = ++run_;
-    Q_UNUSED(run)
     const bool isSlow = slow();
     setRisen(true);
     after(isSlow ? 0.1 : 0.6, [this] {
@@ -235,7 +245,7 @@ void BotStage::entrance() {
 
 void BotStage::nudgeWait(double interval) {
     after(interval, [this, interval] {
-        const double sinceTouch = lastTouch_.msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0 * timeScale_;
+        const double sinceTouch = (kit_.frames().now() - lastTouch_) * timeScale_;
         if (sinceTouch < interval) {
             nudgeWait(interval);  // the user is busy with the stage
             return;
@@ -334,13 +344,13 @@ void BotStage::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 void BotStage::touched(QPointF point) {
     if (slow()) return;
-    lastTouch_ = QDateTime::currentDateTimeUtc();
+    lastTouch_ = kit_.frames().now();
     finger_ = fingerDirection(point, width(), height(), input_.centerAt);
     updateBotInput();
 }
 
 void BotStage::released() {
     finger_.reset();
-    lastTouch_ = QDateTime::currentDateTimeUtc();
+    lastTouch_ = kit_.frames().now();
     updateBotInput();
 }

@@ -3,11 +3,11 @@
 #include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/Design/ActionButton.h"
 
-#include <QDateTime>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class BotView;
@@ -61,6 +61,9 @@ public:
     [[nodiscard]] std::optional<QPointF> attention() const { return attention_; }
     [[nodiscard]] std::optional<QPointF> finger() const { return finger_; }
     [[nodiscard]] int celebrated() const { return celebrated_; }
+    // When the next step of the entrance or the nudges is due, in seconds of the kit's frame clock;
+    // none when no step is waiting (all done, or the stage is hidden).
+    [[nodiscard]] std::optional<double> nextStepAt() const { return next_ ? std::optional<double>(due_) : std::nullopt; }
     [[nodiscard]] BotView* bot() const { return bot_; }
     [[nodiscard]] QWidget* content() const { return content_; }
     [[nodiscard]] QWidget* buttons() const { return buttons_; }
@@ -83,9 +86,12 @@ private:
     void updateBotInput();
     void touched(QPointF stagePoint);
     void released();
-    // The entrance, one step at a time; each step checks that the run it belongs to is current.
+    // The entrance and the nudges run one step after another: at most one step waits, timed on the
+    // kit's frame clock (so a test's clock drives them), and hiding the stage drops it.
     void entrance();
     void after(double seconds, std::function<void()> next);
+    void cancelStep();
+    void frame(double now);
     void nudgeWait(double interval);
     void nudge(double interval);
     void setRisen(bool animated);
@@ -103,10 +109,11 @@ private:
     std::optional<QPointF> attention_;
     int hop_ = 0;
     int nudgeCount_ = 0;
-    QDateTime lastTouch_;
+    double lastTouch_ = 0;  // on the frame clock
     std::optional<QPointF> finger_;
     int celebrated_ = 0;
-    quint64 run_ = 0;  // the entrance run in progress; a hide ends it
+    std::function<void()> next_;  // the waiting step
+    double due_ = 0;
 
     double rise_ = 0;      // 0 below its place … 1 in place (animated)
     double hopLift_ = 0;   // 0 … 1 of the hop's lift (animated)

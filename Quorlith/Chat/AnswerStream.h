@@ -36,6 +36,9 @@ public:
 
     [[nodiscard]] State state() const { return state_; }
     [[nodiscard]] const QString& replyId() const { return replyId_; }
+    // The reply's text as this stream has taken it in so far. Pieces that arrive before the reply's
+    // message is known wait here and reach the store with the next piece once it is.
+    [[nodiscard]] QString runningText() const { return running_; }
 
     // Whether an error means the service offers no answer stream at all.
     [[nodiscard]] static bool meansUnavailable(const std::exception_ptr& error);

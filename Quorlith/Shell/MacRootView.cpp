@@ -239,7 +239,10 @@ void MacRootView::setConnectMac(bool shown) {
 
 // --- Sequences ------------------------------------------------------------------------------------
 
-void MacRootView::startAskSequence() { askAfterSignIn(this, ++askRun_, session_.phase()); }
+void MacRootView::startAskSequence() {
+    nameWaits_ = false;
+    askAfterSignIn(this, ++askRun_, session_.phase());
+}
 
 void MacRootView::startSetupSequence() { settleSetup(this, ++setupRun_); }
 
@@ -256,8 +259,10 @@ QCoro::Task<> MacRootView::askAfterSignIn(QPointer<MacRootView> self, quint64 ru
         const bool needsName = co_await self->window_.account()->names().pull();
         if (!current()) co_return;
         if (needsName && !self->context_.preferences().flag(askedKey).value_or(false)) {
+            self->nameWaits_ = self->firstRunActive();
             while (current() && self->firstRunActive()) co_await QCoro::sleepFor(std::chrono::milliseconds(pollMs));
             if (!current()) co_return;
+            self->nameWaits_ = false;
             co_await QCoro::sleepFor(std::chrono::milliseconds(nameDelayMs));
             if (!current()) co_return;
             self->setAskName(true);

@@ -40,6 +40,8 @@ public:
     [[nodiscard]] MacLaunchWait* launchWait() const { return launchWait_; }
     [[nodiscard]] MacSignInView* signInView() const { return signIn_; }
     [[nodiscard]] bool askName() const { return askName_; }
+    // The name question is due but held back until the first run is over.
+    [[nodiscard]] bool nameWaitsForFirstRun() const { return nameWaits_; }
     [[nodiscard]] bool connectMac() const { return connectMac_; }
     [[nodiscard]] QDialog* nameSheet() const { return nameSheet_; }
     // Tells the view that the first run's `active` changed.
@@ -89,6 +91,7 @@ private:
     std::optional<Session::Phase> phase_;
     bool shownOnce_ = false;
     bool askName_ = false;
+    bool nameWaits_ = false;
     bool connectMac_ = false;
     quint64 askRun_ = 0;
     quint64 setupRun_ = 0;

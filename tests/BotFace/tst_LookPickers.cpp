@@ -160,8 +160,28 @@ private:
 
 class BotStageTest : public QObject {
     Q_OBJECT
+    // The stage's steps are timed on the kit's frame clock, which runs on this test's own time.
+    double now = 1000;
+
+    // Moves the clock on by `seconds`, running each of the stage's steps that falls due on the way at
+    // its own time (a step may schedule the next).
+    void advance(const BotStage& stage, double seconds) {
+        const double end = now + seconds;
+        while (const std::optional<double> due = stage.nextStepAt()) {
+            if (*due > end) break;
+            now = std::max(now, *due);
+            kit->frames().tickNow();
+            if (stage.nextStepAt() == due) break;  // not taken: let the check below show it
+        }
+        now = end;
+        kit->frames().tickNow();
+    }
+
 private Q_SLOTS:
-    void init() { kit = makeTestKit(); }
+    void init() {
+        now = 1000;
+        kit = makeTestKit([this] { return now; });
+    }
     void cleanup() { kit.reset(); }
 
     void geometryRules() {
@@ -171,9 +191,8 @@ private Q_SLOTS:
         QCOMPARE(BotStage::fingerDirection(QPointF(500 - 80, 0.34 * 600 + 100), 1000, 600, 0.34), QPointF(-0.5, 0.5));
     }
 
-    static BotStage::Input input(bool withAction = true, double timeScale = 1) {
+    static BotStage::Input input(bool withAction = true) {
         BotStage::Input in;
-        in.timeScale = timeScale;
         in.look = BotLook::defaultLook(u"ops");
         in.key = QStringLiteral("ops");
         in.size = 96;
@@ -189,22 +208,42 @@ private Q_SLOTS:
     }
 
     void entranceRevealsInOrderThenNudgesThreeTimes() {
-        BotStage stage(*kit, input(true, 20));
+        BotStage stage(*kit, input(true));
         stage.resize(600, 600);
         QVERIFY(!stage.risen() && !stage.textShown() && !stage.buttonShown());
+        QVERIFY(!stage.nextStepAt());
         stage.show();
         QVERIFY(QTest::qWaitForWindowExposed(&stage));
         QVERIFY(stage.risen());
-        QTRY_VERIFY(stage.textShown());
-        QTRY_VERIFY(stage.buttonShown());
+        QVERIFY(!stage.textShown());
+        advance(stage, 0.55);
+        QVERIFY(!stage.textShown());
+        advance(stage, 0.1);  // 0.6 s after the rise
+        QVERIFY(stage.textShown());
+        QVERIFY(!stage.buttonShown());
+        advance(stage, 0.3);  // then 0.3 s
+        QVERIFY(stage.buttonShown());
         QCOMPARE(stage.attention(), std::optional<QPointF>(QPointF(0, 1)));
         QCOMPARE(stage.bot()->input().attention, std::optional<QPointF>(QPointF(0, 1)));
         QCOMPARE(stage.bot()->input().motionSeed, std::optional<QString>(QStringLiteral("ops.stage")));
         // The content centres at max(size, h × centerAt + 0.6 × size).
         QCOMPARE(stage.content()->geometry().center().y(), 261);
         // Left alone: exactly three nudges (6 s, then 12 s apart), each a hop up and down.
-        QTRY_COMPARE_WITH_TIMEOUT(stage.nudgeCount(), 3, 5000);
-        QTest::qWait(1500);  // another 30 s of stage time
+        advance(stage, 5.9);
+        QCOMPARE(stage.hop(), 0);
+        advance(stage, 0.2);
+        QCOMPARE(stage.hop(), 1);
+        advance(stage, 0.32);
+        QCOMPARE(stage.nudgeCount(), 1);
+        QCOMPARE(stage.hop(), 2);
+        advance(stage, 11.8);
+        QCOMPARE(stage.hop(), 2);
+        advance(stage, 0.5);
+        QCOMPARE(stage.nudgeCount(), 2);
+        advance(stage, 12.5);
+        QCOMPARE(stage.nudgeCount(), 3);
+        QVERIFY(!stage.nextStepAt());  // nothing more is coming
+        advance(stage, 30);
         QCOMPARE(stage.nudgeCount(), 3);
         QCOMPARE(stage.hop(), 6);
         QVERIFY(std::abs(stage.attention()->x()) <= 0.02);
@@ -212,26 +251,29 @@ private Q_SLOTS:
     }
 
     void touchesPostponeNudgesAndSteerTheGaze() {
-        // A slower stage clock than the other cases: a busy machine must not stretch the gap between
-        // two touches past the 6 s before a nudge.
-        BotStage stage(*kit, input(true, 5));
+        BotStage stage(*kit, input(true));
         stage.resize(1000, 600);
         stage.show();
         QVERIFY(QTest::qWaitForWindowExposed(&stage));
-        QTRY_VERIFY(stage.buttonShown());
+        advance(stage, 0.9);
+        QVERIFY(stage.buttonShown());
         QTest::mousePress(&stage, Qt::LeftButton, {}, QPoint(820, 604 - 400 + 400));
         QTest::mouseMove(&stage, QPoint(820, int(0.34 * 600) + 400));
         QCOMPARE(stage.finger(), std::optional<QPointF>(QPointF(1, 1)));
         QCOMPARE(stage.bot()->input().attention, stage.finger());
         QTest::mouseRelease(&stage, Qt::LeftButton, {}, QPoint(820, 10));
         QVERIFY(!stage.finger());
-        // Keep touching for ~8 s of stage time: no nudge comes.
+        // Keep touching for 8 s: no nudge comes.
         for (int i = 0; i < 8; ++i) {
-            QTest::qWait(200);
+            advance(stage, 1);
             QTest::mousePress(&stage, Qt::LeftButton, {}, QPoint(10, 10));
             QTest::mouseRelease(&stage, Qt::LeftButton, {}, QPoint(10, 10));
         }
         QCOMPARE(stage.nudgeCount(), 0);
+        QVERIFY(stage.nextStepAt());  // postponed, not given up
+        // Left alone, the next check after 6 s without a touch nudges.
+        advance(stage, 10.5);
+        QCOMPARE(stage.nudgeCount(), 1);
     }
 
     void slowStagesStayPut_data() {
@@ -245,43 +287,66 @@ private Q_SLOTS:
         QFETCH(bool, lowPower);
         kit->desktop().setReduceMotionOverride(reduceMotion);
         kit->lowPower().setOverride(lowPower);
-        BotStage stage(*kit, input(true, 50));
+        BotStage stage(*kit, input(true));
         stage.resize(600, 600);
         QCOMPARE(stage.botOffset(), 0.0);  // no rise offset, no shrink
         QCOMPARE(stage.botScale(), 1.0);
         stage.show();
         QVERIFY(QTest::qWaitForWindowExposed(&stage));
-        QTRY_VERIFY_WITH_TIMEOUT(stage.buttonShown(), 600);  // 0.1 s waits
+        advance(stage, 0.15);  // 0.1 s waits
+        QVERIFY(stage.textShown());
+        QVERIFY(!stage.buttonShown());
+        advance(stage, 0.1);
+        QVERIFY(stage.buttonShown());
+        QVERIFY(!stage.nextStepAt());  // no nudges planned
         QTest::mousePress(&stage, Qt::LeftButton, {}, QPoint(10, 10));
         QTest::mouseMove(&stage, QPoint(400, 400));
         QVERIFY(!stage.finger());  // dragging does not move the gaze
         QTest::mouseRelease(&stage, Qt::LeftButton, {}, QPoint(400, 400));
-        QTest::qWait(600);
+        advance(stage, 60);
         QCOMPARE(stage.nudgeCount(), 0);
     }
 
     void noButtonsNoNudges() {
-        BotStage::Input in = input(false, 20);
+        BotStage::Input in = input(false);
         in.pointsAt = BotStage::Point::none;
         BotStage stage(*kit, in);
         QVERIFY(!stage.buttons());
         stage.resize(600, 600);
         stage.show();
         QVERIFY(QTest::qWaitForWindowExposed(&stage));
-        QTRY_VERIFY(stage.buttonShown());
+        advance(stage, 0.9);
+        QVERIFY(stage.buttonShown());
         QVERIFY(!stage.attention());
-        QTest::qWait(800);
+        QVERIFY(!stage.nextStepAt());
+        advance(stage, 60);
         QCOMPARE(stage.nudgeCount(), 0);
 
         // Pointing at the composer without an action still nudges, looking down.
-        BotStage::Input composer = input(false, 20);
+        BotStage::Input composer = input(false);
         composer.pointsAt = BotStage::Point::composer;
         BotStage pointing(*kit, composer);
         pointing.resize(600, 600);
         pointing.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pointing));
-        QTRY_COMPARE_WITH_TIMEOUT(pointing.nudgeCount(), 1, 3000);
+        advance(pointing, 0.9 + 6.5);
+        QCOMPARE(pointing.nudgeCount(), 1);
         QCOMPARE(pointing.attention()->y(), 1.0);
+    }
+
+    void hidingDropsTheWaitingStep() {
+        BotStage stage(*kit, input(true));
+        stage.resize(600, 600);
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        QVERIFY(stage.nextStepAt());
+        stage.hide();
+        // The remaining reveals happen at once; no nudge follows.
+        QVERIFY(stage.textShown() && stage.buttonShown());
+        QVERIFY(!stage.nextStepAt());
+        QVERIFY(!kit->frames().isSubscribed(&stage));
+        advance(stage, 60);
+        QCOMPARE(stage.nudgeCount(), 0);
     }
 
     void successCelebratesOnce() {

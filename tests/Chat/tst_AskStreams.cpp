@@ -1,3 +1,4 @@
+#include "Quorlith/Chat/AnswerStream.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -22,6 +23,12 @@ class TestAnswerStream : public QObject {
     AskStore& store() { return *world->store; }
 
     bool streamGone(const QString& id) { return waitUntil([&] { return !store().streaming().contains(id); }); }
+    // The text the reply's open stream has taken in; empty when no stream of it is open.
+    QString running(const QString& id) {
+        for (const AnswerStream* answer : store().findChildren<AnswerStream*>())
+            if (answer->replyId() == id && answer->state() == AnswerStream::State::open) return answer->runningText();
+        return {};
+    }
 
 private Q_SLOTS:
     void init() {
@@ -77,7 +84,7 @@ private Q_SLOTS:
         stream->push(sse("delta", {{QStringLiteral("text"), QStringLiteral("One ")}}));
         stream->push(sse("reset", {{QStringLiteral("body"), QStringLiteral("Two ")}}));
         QVERIFY(waitUntil([&] { return stream->opened(); }));
-        QTest::qWait(100);
+        QVERIFY(waitUntil([&] { return running("r") == QStringLiteral("Two "); }));  // both taken in
         QVERIFY(store().streamBodies().isEmpty());
         store().apply({chatMessage("r", 3, "assistant", "working", QString())}, false);
         stream->push(sse("delta", {{QStringLiteral("text"), QStringLiteral("three")}}));
@@ -85,7 +92,7 @@ private Q_SLOTS:
         // A longer text that already begins with the running text stays.
         store().apply({chatMessage("r", 3, "assistant", "working", QStringLiteral("Two three four five"))}, false);
         stream->push(sse("delta", {{QStringLiteral("text"), QStringLiteral(" four")}}));
-        QTest::qWait(100);
+        QVERIFY(waitUntil([&] { return running("r") == QStringLiteral("Two three four"); }));
         QCOMPARE(store().streamBodies().value("r"), QStringLiteral("Two three four five"));
     }
 

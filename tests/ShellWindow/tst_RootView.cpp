@@ -221,12 +221,16 @@ private Q_SLOTS:
         preferences.app().remove(YourNameStore::ownNameKey);
         storeSignIn(std::nullopt);
         makeRoot();
+        QSignalSpy settled(root.get(), &MacRootView::setupSettled);
         QVERIFY(await(session->restore()).ok());
-        QTRY_COMPARE(firstRun.starts, 1);
-        QTest::qWait(900);
+        QVERIFY(settled.count() == 1 || settled.wait(5000));
+        QCOMPARE(firstRun.starts, 1);
+        // The name check has answered "no name" and the question now waits for the first run.
+        QTRY_VERIFY(root->nameWaitsForFirstRun());
         QVERIFY(!root->askName());
         firstRun.active = false;
         QTRY_VERIFY_WITH_TIMEOUT(root->askName(), 2000);
+        QVERIFY(!root->nameWaitsForFirstRun());
     }
 
     void setupSequence_data() {
