@@ -73,7 +73,7 @@ void ComputerEventTail::finish() {
     finished_ = true;
     if (context_.watch) context_.watch->end(job_);
     if (context_.serves) context_.serves->end(dir_);
-    ComputerFiles::forgetAnswerKey(dir_);
+    if (context_.watch) context_.watch->answerKeys().forget(dir_);
     deleteLater();
 }
 

@@ -1,17 +1,15 @@
 #include "Quorlith/Runner/ComputerFiles.h"
 
 #include "Quorlith/Platform/PrivateFolder.h"
+#include "Quorlith/Runner/ComputerAnswerKeys.h"
 #include "Quorlith/Runner/ComputerAgent.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDevice>
-#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
-#include <QMutex>
-#include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <QUuid>
 
@@ -19,24 +17,7 @@
 
 namespace {
 
-struct Keys {
-    QMutex lock;
-    QHash<QString, QByteArray> byFolder;
-};
-
-Keys& keys() {
-    static Keys table;
-    return table;
-}
-
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-QByteArray newKey() {
-    QByteArray key(32, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(key.data()),
-                                         reinterpret_cast<quint32*>(key.data() + key.size()));
-    return key;
-}
 
 }
 
@@ -56,14 +37,14 @@ QString folderName(const QString& job) {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-std::optional<ComputerSessionFiles> make(const QString& job) {
+std::optional<ComputerSessionFiles> make(const QString& job, ComputerAnswerKeys& keys) {
     const QString relative = QStringLiteral("computer/") + folderName(job);
     std::optional<QString> dir = PrivateFolder::folder(relative);
     if (!dir) return std::nullopt;
     // A run never sees what an earlier run of the same job left: old events would be replayed to the
     // owner and the service, and an old answer could settle a new question.
     if (!QDir(*dir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        forgetAnswerKey(*dir);
+        keys.forget(*dir);
         QDir(*dir).removeRecursively();
         dir = PrivateFolder::folder(relative);
         if (!dir) return std::nullopt;
@@ -76,11 +57,7 @@ std::optional<ComputerSessionFiles> make(const QString& job) {
                               {QStringLiteral("accessibility"), now.accessibility}};
     (void)writePrivateFile(*dir + QStringLiteral("/permissions.json"), QJsonDocument(allowed).toJson(QJsonDocument::Compact));
 
-    {
-        Keys& table = keys();
-        QMutexLocker locker(&table.lock);
-        table.byFolder.insert(*dir, newKey());
-    }
+    (void)keys.make(*dir);
     return ComputerSessionFiles{*dir};
 }
 
@@ -94,18 +71,6 @@ Permissions permissions() {
                          (qEnvironmentVariableIsEmpty("DISPLAY") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
     const bool x11 = !wayland && !qEnvironmentVariableIsEmpty("DISPLAY");
     return {x11, x11};
-}
-
-QByteArray answerKey(const QString& dir) {
-    Keys& table = keys();
-    QMutexLocker locker(&table.lock);
-    return table.byFolder.value(dir);
-}
-
-void forgetAnswerKey(const QString& dir) {
-    Keys& table = keys();
-    QMutexLocker locker(&table.lock);
-    table.byFolder.remove(dir);
 }
 
 QByteArray answerMac(const QByteArray& key, const QString& job, const QString& ask, bool approved) {

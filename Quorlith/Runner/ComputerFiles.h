@@ -5,12 +5,13 @@
 
 #include <optional>
 
+class ComputerAnswerKeys;
 struct ComputerSessionFiles;
 
 // The folder a job's computer tools and the application share, and what the application writes into
 // it. Each run gets the folder afresh: private (0700, files 0600) inside the user's private folder,
 // emptied of anything an earlier run of the same job left (old events, questions and answers), with a
-// new answer key that only the application and the tools it started hold.
+// new answer key (ComputerAnswerKeys.h) that only the application and the tools it started hold.
 namespace ComputerFiles {
 
 // An id as a file name: only its letters, numbers (in the Unicode sense), "-" and "_".
@@ -20,8 +21,8 @@ namespace ComputerFiles {
 
 // Makes the job's folder for this run ("answers" and "asks" inside it, "permissions.json" with what
 // this computer allows now) and a new answer key for it; nothing when the folder or "answers" cannot
-// be made safely.
-[[nodiscard]] std::optional<ComputerSessionFiles> make(const QString& job);
+// be made safely. The key goes into `keys`, replacing the one of an earlier run of the folder.
+[[nodiscard]] std::optional<ComputerSessionFiles> make(const QString& job, ComputerAnswerKeys& keys);
 
 // "answers/<safe ask id>.json" in the folder.
 [[nodiscard]] QString answerFile(const ComputerSessionFiles& files, const QString& ask);
@@ -33,12 +34,6 @@ struct Permissions {
     bool accessibility = false;
 };
 [[nodiscard]] Permissions permissions();
-
-// The answer key of a folder's run (32 random bytes), empty when the folder has none (never made, or
-// its run is over).
-[[nodiscard]] QByteArray answerKey(const QString& dir);
-// Ends the run's key.
-void forgetAnswerKey(const QString& dir);
 
 // The owner's answer to one question as the tools accept it: {"approved": bool, "mac": hex}, the HMAC-
 // SHA256 with the run's key over the job, the question id and the decision.

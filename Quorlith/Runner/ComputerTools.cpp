@@ -3,6 +3,7 @@
 #include "Quorlith/Runner/ComputerEventTail.h"
 #include "Quorlith/Runner/ComputerFiles.h"
 #include "Quorlith/Runner/ComputerServes.h"
+#include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/EngineSearch.h"
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/ProviderCall.h"
@@ -115,35 +116,44 @@ Prepared readLaunch(const QString& standardOutput) {
 }
 
 QCoro::Task<Prepared> prepareWith(Context context, QString node, QString script, QString job, QString engine, QString folder, QString mode) {
-    const std::optional<ComputerSessionFiles> files = ComputerFiles::make(job);
+    // The watch holds the run's answer key; without one no answer of the owner could be signed.
+    if (!context.watch) co_return off(didNotStartSentence());
+    const std::optional<ComputerSessionFiles> files = ComputerFiles::make(job, context.watch->answerKeys());
     if (!files) co_return off(std::nullopt);
+    // Forgets the key in the watch that made it, if that is still there.
+    const QPointer<ControlWatch> watch = context.watch;
+    auto forget = [watch, dir = files->dir] {
+        if (watch) watch->answerKeys().forget(dir);
+    };
 
     LoginShell::Result result;
     try {
         result = co_await LoginShell::run(node, launchArguments(script, engine, files->dir, folder, mode, job, node), std::nullopt,
                                      std::nullopt, 20, {}, nullptr, nullptr);
     } catch (const LoginShell::Failure&) {
-        ComputerFiles::forgetAnswerKey(files->dir);
+        forget();
         co_return off(didNotStartSentence());
     }
     if (result.status != 0) {
-        ComputerFiles::forgetAnswerKey(files->dir);
+        forget();
         co_return off(didNotStartSentence());
     }
     Prepared prepared = readLaunch(result.standardOutput);
     if (!prepared.ready) {
-        ComputerFiles::forgetAnswerKey(files->dir);
+        forget();
         co_return prepared;
     }
     // The AI tool's tools act through this process, which alone (with the application) holds the key
     // that the owner's answers are signed with.
     if (!context.serves) {
-        ComputerFiles::forgetAnswerKey(files->dir);
+        forget();
         co_return off(didNotStartSentence());
     }
-    const bool serving = co_await context.serves->start(node, script, *files, job, mode, ComputerFiles::answerKey(files->dir));
+    const QByteArray key = watch ? watch->answerKeys().key(files->dir) : QByteArray();
+    if (key.isEmpty()) co_return off(didNotStartSentence());
+    const bool serving = co_await context.serves->start(node, script, *files, job, mode, key);
     if (!serving) {
-        ComputerFiles::forgetAnswerKey(files->dir);
+        forget();
         co_return off(didNotStartSentence());
     }
     prepared.files = files;
@@ -266,14 +276,15 @@ QCoro::Task<std::optional<JobResult>> runJobWith(Context context, QString node, 
         if (post) post(noticeStep(QStringLiteral("The computer tools cannot use this AI's key on this Mac, so the job runs without them.")));
         co_return std::nullopt;
     }
-    const std::optional<ComputerSessionFiles> files = ComputerFiles::make(job.id);
+    const std::optional<ComputerSessionFiles> files =
+        context.watch ? ComputerFiles::make(job.id, context.watch->answerKeys()) : std::nullopt;
     if (!files) {
         if (post) post(noticeStep(didNotStartSentence()));
         co_return std::nullopt;
     }
     if (control) control->setStopFile(files->stopFile());
     const QByteArray document =
-        jobDocument(job.id, provider, model, values, mode, prompt, files->dir, ComputerFiles::answerKey(files->dir), *endpoint);
+        jobDocument(job.id, provider, model, values, mode, prompt, files->dir, context.watch->answerKeys().key(files->dir), *endpoint);
 
     auto* tail = new ComputerEventTail(context, *files, job.id, job.title, post);
     tail->start();

@@ -67,7 +67,7 @@ void ControlWatch::answer(const QString& id, bool approved) {
     if (!dir_ || !job_) return;
     // Signed with the run's key: the AI being watched runs as this same user and could write an answer
     // file itself, but it cannot sign one. Without the key (the run is over) nothing is written.
-    const QByteArray key = ComputerFiles::answerKey(*dir_);
+    const QByteArray key = keys_.key(*dir_);
     if (!key.isEmpty())
         (void)ComputerFiles::writePrivateFile(ComputerFiles::answerFile(ComputerSessionFiles{*dir_}, id),
                                               ComputerFiles::answerDocument(key, *job_, id, approved));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quorlith/Runner/ComputerAnswerKeys.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -31,6 +33,9 @@ public:
     [[nodiscard]] const QString& last() const { return last_; }
     [[nodiscard]] const QList<Ask>& asks() const { return asks_; }
     [[nodiscard]] std::optional<QString> folder() const { return dir_; }
+    // The keys of the runs' folders: the tools' preparation makes them, the end of a run forgets them,
+    // and the owner's answers are signed with them.
+    [[nodiscard]] ComputerAnswerKeys& answerKeys() { return keys_; }
 
 
     // Shows the job: its title, no action yet, no questions; then the indicator.
@@ -68,4 +73,5 @@ private:
     QString last_;
     QList<Ask> asks_;
     std::optional<QString> dir_;
+    ComputerAnswerKeys keys_;
 };

@@ -268,8 +268,8 @@ private Q_SLOTS:
         QCOMPARE(dir, *PrivateFolder::root() + QStringLiteral("/computer/job5"));
         QVERIFY(world_->serves.running(dir));
         // The tools got the run's key on their standard input, and nowhere on their command line.
-        QCOMPARE(readAll(fakeRoot() + QStringLiteral("/key")), ComputerFiles::answerKey(dir).toHex());
-        QVERIFY(!readAll(fakeRoot() + QStringLiteral("/calls")).contains(ComputerFiles::answerKey(dir).toHex()));
+        QCOMPARE(readAll(fakeRoot() + QStringLiteral("/key")), world_->watch.answerKeys().key(dir).toHex());
+        QVERIFY(!readAll(fakeRoot() + QStringLiteral("/calls")).contains(world_->watch.answerKeys().key(dir).toHex()));
 
         writeFile(dir + QStringLiteral("/STOP"), "stop\n");
         const auto second = await(prepareWith(world_->context(), node_, script_, QStringLiteral("job 5"), QStringLiteral("claude-code"),
@@ -362,7 +362,7 @@ private Q_SLOTS:
         QCOMPARE(steps_.first().text, QStringLiteral("Clicked"));
         QVERIFY(!world_->watch.job());
         QCOMPARE(world_->watch.last(), QStringLiteral("Clicked"));
-        QVERIFY(ComputerFiles::answerKey(dir).isEmpty());
+        QVERIFY(world_->watch.answerKeys().key(dir).isEmpty());
     }
 
     void aRefusalIsARunError() {

@@ -3,6 +3,7 @@
 
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "Quorlith/Runner/ComputerAgent.h"
+#include "Quorlith/Runner/ComputerAnswerKeys.h"
 #include "Quorlith/Runner/ComputerFiles.h"
 
 #include <QRegularExpression>
@@ -43,7 +44,8 @@ private Q_SLOTS:
     // Each run starts from an empty private folder with a new key: nothing of an earlier run of the
     // same job (events, questions, answers, a stop) is seen again.
     void eachRunGetsTheFolderAfreshAndPrivate() {
-        const std::optional<ComputerSessionFiles> first = ComputerFiles::make(QStringLiteral("job/1"));
+        ComputerAnswerKeys keys;
+        const std::optional<ComputerSessionFiles> first = ComputerFiles::make(QStringLiteral("job/1"), keys);
         QVERIFY(first);
         QCOMPARE(first->dir, *PrivateFolder::root() + QStringLiteral("/computer/job1"));
         QCOMPARE(modeOf(first->dir), 0700);
@@ -52,7 +54,7 @@ private Q_SLOTS:
         QCOMPARE(modeOf(first->dir + QStringLiteral("/permissions.json")), 0600);
         QCOMPARE(jsonObject(readAll(first->dir + QStringLiteral("/permissions.json"))),
                  (QJsonObject{{QStringLiteral("screenRecording"), true}, {QStringLiteral("accessibility"), true}}));
-        const QByteArray firstKey = ComputerFiles::answerKey(first->dir);
+        const QByteArray firstKey = keys.key(first->dir);
         QCOMPARE(firstKey.size(), 32);
 
         writeFile(first->dir + QStringLiteral("/events.jsonl"), "{\"kind\":\"start\",\"seq\":1}\n");
@@ -61,25 +63,26 @@ private Q_SLOTS:
         writeFile(first->dir + QStringLiteral("/STOP"), "stop\n");
         writeFile(first->dir + QStringLiteral("/deep/er/file"), "x");
 
-        const std::optional<ComputerSessionFiles> second = ComputerFiles::make(QStringLiteral("job/1"));
+        const std::optional<ComputerSessionFiles> second = ComputerFiles::make(QStringLiteral("job/1"), keys);
         QVERIFY(second);
         QCOMPARE(second->dir, first->dir);
         QCOMPARE(QDir(second->dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  (QStringList{QStringLiteral("answers"), QStringLiteral("asks"), QStringLiteral("permissions.json")}));
         QVERIFY(QDir(second->dir + QStringLiteral("/answers")).isEmpty());
         QVERIFY(QDir(second->dir + QStringLiteral("/asks")).isEmpty());
-        const QByteArray secondKey = ComputerFiles::answerKey(second->dir);
+        const QByteArray secondKey = keys.key(second->dir);
         QCOMPARE(secondKey.size(), 32);
         QVERIFY(secondKey != firstKey);
 
-        ComputerFiles::forgetAnswerKey(second->dir);
-        QVERIFY(ComputerFiles::answerKey(second->dir).isEmpty());
+        keys.forget(second->dir);
+        QVERIFY(keys.key(second->dir).isEmpty());
     }
 
     void noFolderWhenItCannotBeMadeSafely() {
         QDir(*PrivateFolder::root() + QStringLiteral("/computer")).removeRecursively();
         writeFile(*PrivateFolder::root() + QStringLiteral("/computer"), "not a folder");
-        QVERIFY(!ComputerFiles::make(QStringLiteral("job-2")));
+        ComputerAnswerKeys keys;
+        QVERIFY(!ComputerFiles::make(QStringLiteral("job-2"), keys));
     }
 
     void permissionsFollowTheSession_data() {

@@ -28,7 +28,7 @@ private Q_SLOTS:
     void init() {
         qputenv("DISPLAY", ":99");
         world_ = std::make_unique<ComputerWorld>();
-        files_ = ComputerFiles::make(QStringLiteral("job-1"));
+        files_ = ComputerFiles::make(QStringLiteral("job-1"), world_->watch.answerKeys());
         QVERIFY(files_);
     }
 
@@ -67,7 +67,7 @@ private Q_SLOTS:
         const QJsonObject answer = jsonObject(readAll(approved));
         QCOMPARE(answer.keys(), (QStringList{QStringLiteral("approved"), QStringLiteral("mac")}));
         QCOMPARE(answer.value(QStringLiteral("approved")), QJsonValue(true));
-        const QByteArray key = ComputerFiles::answerKey(files_->dir);
+        const QByteArray key = watch.answerKeys().key(files_->dir);
         QCOMPARE(answer.value(QStringLiteral("mac")).toString().toLatin1(),
                  QMessageAuthenticationCode::hash("quorlith-answer/v1\njob-1\nask/7\napprove", key, QCryptographicHash::Sha256).toHex());
 
@@ -85,7 +85,7 @@ private Q_SLOTS:
         ControlWatch& watch = world_->watch;
         watch.begin(QStringLiteral("job-1"), QStringLiteral("t"), *files_);
         watch.addAsk(QStringLiteral("a"), QStringLiteral("?"), QStringLiteral("job-1"));
-        ComputerFiles::forgetAnswerKey(files_->dir);
+        watch.answerKeys().forget(files_->dir);
         watch.answer(QStringLiteral("a"), true);
         QVERIFY(watch.asks().isEmpty());
         QVERIFY(!QFile::exists(files_->dir + QStringLiteral("/answers/a.json")));
