@@ -25,6 +25,9 @@ const QString gemini = QStringLiteral("gemini-cli");
 const QString grok = QStringLiteral("grok-cli");
 const QString muse = QStringLiteral("muse-code");
 
+// Grok CLI's prompt file; the flags of a Grok CLI line go before it.
+const QString promptFileFlag = QStringLiteral("--prompt-file");
+
 QStringList pair(const char* flag, const char* value) {
     return {QString::fromLatin1(flag), QString::fromLatin1(value)};
 }
@@ -186,9 +189,6 @@ QString makeRunFolder(const QString& home) {
     return folder;
 }
 
-QString promptArgument(const QString& prompt) {
-    return prompt.startsWith(QLatin1Char('-')) ? QLatin1Char(' ') + prompt : prompt;
-}
 
 std::optional<Built> buildArguments(const QString& engine, const QString& prompt, const std::optional<QString>& model,
                                     Toolset toolset, const QStringList& folders, const QString& runFolder,
@@ -231,22 +231,28 @@ std::optional<Built> buildArguments(const QString& engine, const QString& prompt
         built.input = prompt;
     } else if (engine == gemini) {
         a << QStringLiteral("-o") << QStringLiteral("text") << QStringLiteral("--approval-mode")
-          << (toolset == Toolset::full ? QStringLiteral("auto_edit") : QStringLiteral("plan")) << QStringLiteral("-p")
-          << promptArgument(prompt);
+          << (toolset == Toolset::full ? QStringLiteral("auto_edit") : QStringLiteral("plan"));
         for (const QString& folder : extra) a << QStringLiteral("--include-directories") << folder;
         if (useModel) a << QStringLiteral("-m") << *model;
+        // Without "-p" and with its input piped, Gemini CLI runs once, headless, on what it reads there.
+        built.input = prompt;
     } else if (engine == muse) {
         a << QStringLiteral("exec") << QStringLiteral("--json") << QStringLiteral("--approval-mode")
           << (toolset == Toolset::full ? QStringLiteral("on-request") : QStringLiteral("untrusted"));
         if (useModel) a << QStringLiteral("-m") << *model;
-        // The prompt is the last argument; "--" keeps one that begins with "-" from reading as a flag.
+        // Muse Code takes its prompt only as an argument, so it stays readable on the command line
+        // (see the README). The prompt is the last argument; "--" keeps one that begins with "-" from
+        // reading as a flag.
         a << QStringLiteral("--") << prompt;
     } else if (engine == grok) {
         a << QStringLiteral("--output-format") << QStringLiteral("json") << QStringLiteral("--permission-mode")
           << (toolset == Toolset::full ? QStringLiteral("acceptEdits") : QStringLiteral("plan")) << QStringLiteral("--cwd")
           << first;
         if (useModel) a << QStringLiteral("-m") << *model;
-        a << QStringLiteral("-p") << promptArgument(prompt);
+        // Grok CLI reads no prompt on its input; it takes it from a file, which is the owner's alone.
+        const std::optional<QString> file = configFolder ? writePromptFile(prompt, *configFolder) : std::nullopt;
+        if (file) a << promptFileFlag << *file;
+        else built.unwritten = true;
     } else {
         return std::nullopt;
     }
@@ -341,7 +347,7 @@ QStringList applyPermissionMode(QStringList a, const QString& engine, Toolset to
         setEvery(QStringLiteral("--approval-mode"), QStringLiteral("untrusted"));
     } else if (engine == grok) {
         if (!setEvery(QStringLiteral("--permission-mode"), QStringLiteral("plan")))
-            a = insertBefore(a, QStringLiteral("-p"), pair("--permission-mode", "plan"));
+            a = insertBefore(a, promptFileFlag, pair("--permission-mode", "plan"));
     }
     return a;
 }
@@ -352,7 +358,8 @@ QStringList mergeComputerArgs(QStringList arguments, const QString& engine, cons
         return arguments;
     const QStringList& extra = *computer->args;
     if (engine == codex) return insertBefore(arguments, QStringLiteral("-"), extra);
-    if (engine == gemini || engine == grok) return insertBefore(arguments, QStringLiteral("-p"), extra);
+    if (engine == gemini) return arguments + extra;
+    if (engine == grok) return insertBefore(arguments, promptFileFlag, extra);
     QStringList aside;
     for (qsizetype i = 0; i < extra.size();) {
         const QString& element = extra.at(i);
@@ -386,7 +393,7 @@ QStringList applyEffort(QStringList arguments, const QString& engine, const std:
             arguments = insertBeforeLastDash(arguments, {QStringLiteral("-c"), QStringLiteral("model_reasoning_effort=") + *effort});
     } else if (engine == grok) {
         if (!arguments.contains(QStringLiteral("--reasoning-effort")))
-            arguments = insertBefore(arguments, QStringLiteral("-p"), {QStringLiteral("--reasoning-effort"), *effort});
+            arguments = insertBefore(arguments, promptFileFlag, {QStringLiteral("--reasoning-effort"), *effort});
     }
     return arguments;
 }
@@ -410,8 +417,8 @@ QStringList insertQuickChatArgs(QStringList arguments, const QString& engine, co
     if (quick.isEmpty()) return arguments;
     if (engine == codex && !arguments.isEmpty() && arguments.last() == QLatin1String("-"))
         return insertBeforeLastDash(arguments, quick);
-    if (engine == claude || !arguments.contains(QStringLiteral("-p"))) return arguments + quick;
-    return insertBefore(arguments, QStringLiteral("-p"), quick);
+    if (engine != grok) return arguments + quick;
+    return insertBefore(arguments, promptFileFlag, quick);
 }
 
 QString quickChatNote(const QString& engine) {

@@ -116,6 +116,9 @@ struct Effective {
 // carry keys, and any local user can read a process's arguments. Nothing when a file could not be
 // written.
 [[nodiscard]] std::optional<QStringList> handOverConfig(QStringList arguments, const QString& folder);
+// Writes a prompt into "prompt.txt" in the private folder, readable by the owner alone (0600); its path,
+// or nothing when it could not be written safely.
+[[nodiscard]] std::optional<QString> writePromptFile(const QString& prompt, const QString& folder);
 
 // --- Command lines -----------------------------------------------------------------------------------
 
@@ -124,6 +127,9 @@ struct Built {
     std::optional<QString> input;  // the text for the tool's standard input
     // A read-only Claude Code job whose read guard could not be written: it must not run.
     bool unguarded = false;
+    // A prompt that goes in a file (Grok CLI) and could not be written there: the job must not run
+    // rather than put the prompt on its command line, where any local user can read it.
+    bool unwritten = false;
 };
 // The argument list of one of the five tools; nothing for any other engine id. `folders` holds the
 // working folder first. `configFolder` is the run's private folder, where a read-only Claude Code job's
@@ -134,9 +140,6 @@ struct Built {
                                                   const QString& mcpConfig, const std::optional<ReadRule>& readRule,
                                                   const std::optional<QStringList>& readAllow,
                                                   const std::optional<QString>& configFolder = std::nullopt);
-// A prompt as the value of a tool's "-p": one that begins with "-" gets one leading space, so that no
-// option parser takes it for a flag (the words stay the same for the AI).
-[[nodiscard]] QString promptArgument(const QString& prompt);
 [[nodiscard]] QStringList applyLaunch(const std::optional<Launch>& launch, QStringList arguments, const QString& engine);
 [[nodiscard]] QStringList applyPermissionMode(QStringList arguments, const QString& engine, Toolset toolset);
 [[nodiscard]] QStringList mergeComputerArgs(QStringList arguments, const QString& engine,

@@ -56,7 +56,7 @@ private:
 }
 
 // A run whose configuration could not be put into its private folder (the read guard of a read-only
-// job, the MCP servers): it does not start rather than run unguarded or with keys on its command line.
+// job, the MCP servers, Grok CLI's prompt file): it does not start rather than run unguarded or with keys on its command line.
 RunError unconfigured(const QString& engine) {
     return RunError(cliDisplayName(engine) + QStringLiteral(" could not be set up safely on this Mac (its private job folder "
                                                              "could not be written), so nothing ran."));
@@ -115,7 +115,7 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
     const std::optional<CLIArgs::Built> built = CLIArgs::buildArguments(engine, prompt, model, toolset, runFolders, runFolder,
                                                                         mcpConfig, readRule, readAllow, configFolder.path());
     if (!built) throw RunError(cliDisplayName(engine) + QStringLiteral(" cannot run jobs on this Mac yet."));
-    if (built->unguarded) throw unconfigured(engine);
+    if (built->unguarded || built->unwritten) throw unconfigured(engine);
 
     QStringList arguments = CLIArgs::applyLaunch(launch, built->arguments, engine);
     arguments = CLIArgs::applyPermissionMode(arguments, engine, toolset);

@@ -279,4 +279,11 @@ std::optional<QStringList> handOverConfig(QStringList arguments, const QString& 
     return arguments;
 }
 
+std::optional<QString> writePromptFile(const QString& prompt, const QString& folder) {
+    if (!PrivateFolder::isPrivateFolder(folder)) return std::nullopt;
+    const QString path = QDir::cleanPath(folder) + QStringLiteral("/prompt.txt");
+    if (!ComputerFiles::writePrivateFile(path, prompt.toUtf8())) return std::nullopt;
+    return path;
+}
+
 }

@@ -29,6 +29,7 @@ QStringList expand(const QStringList& expected, const QString& guardFolder) {
         else if (item == QLatin1String("<mcp>")) out << emptyMCP;
         else if (item == QLatin1String("<tools>")) out << fullTools();
         else if (item == QLatin1String("<read rule>")) out << readRuleArgs(std::nullopt, std::nullopt);
+        else if (item == QLatin1String("<prompt file>")) out << guardFolder + QStringLiteral("/prompt.txt");
         else if (item == QLatin1String("<guard>"))
             out << QStringLiteral("{\"enabledPlugins\":{\"telegram@claude-plugins-official\":false,\"discord@claude-plugins-"
                                   "official\":false,\"imessage@claude-plugins-official\":false},\"hooks\":{\"PreToolUse\":[{"
@@ -141,24 +142,28 @@ private Q_SLOTS:
                                           << QStringList{"exec", "--skip-git-repo-check", "--sandbox", "read-only", "-C", workspace,
                                                          "-m", "m1", "-c", "model_reasoning_effort=medium", "-c",
                                                          "project_doc_max_bytes=0", "-c", "model_reasoning_effort=medium", "-"};
-        QTest::newRow("gemini read, no effort flag")
+        QTest::newRow("gemini read, no effort flag, the prompt on stdin")
             << "gemini-cli" << read << "" << noEffort << "high" << false << "Look"
-            << QStringList{"-o", "text", "--approval-mode", "plan", "-p", "Look", "--include-directories", second, "-m", "m1"};
-        QTest::newRow("gemini, a prompt that looks like a flag")
+            << QStringList{"-o", "text", "--approval-mode", "plan", "--include-directories", second, "-m", "m1"};
+        QTest::newRow("gemini, a prompt that looks like a flag stays off the command line")
             << "gemini-cli" << full << "" << noEffort << "" << false << "--yolo now"
-            << QStringList{"-o", "text", "--approval-mode", "auto_edit", "-p", " --yolo now", "--include-directories", second,
-                           "-m", "m1"};
+            << QStringList{"-o", "text", "--approval-mode", "auto_edit", "--include-directories", second, "-m", "m1"};
         QTest::newRow("muse, the prompt after --")
             << "muse-code" << full << "" << noEffort << "high" << false << "-rf everything"
             << QStringList{"exec", "--json", "--approval-mode", "on-request", "-m", "m1", "--", "-rf everything"};
         QTest::newRow("grok, permission flags in the effort list never pass")
             << "grok-cli" << full << "command" << QStringList{"--permission-mode", "bypassPermissions"} << "high" << false
             << "Do it"
-            << QStringList{"--output-format", "json", "--cwd", workspace, "-m", "m1", "--reasoning-effort", "high", "-p", "Do it",
-                           "--permission-mode", "acceptEdits"};
+            << QStringList{"--output-format", "json", "--cwd", workspace, "-m", "m1", "--reasoning-effort", "high",
+                           "--prompt-file", "<prompt file>", "--permission-mode", "acceptEdits"};
         QTest::newRow("an unknown effort adds nothing")
             << "grok-cli" << none << "" << noEffort << "extreme" << true << "Hi"
-            << QStringList{"--output-format", "json", "--permission-mode", "plan", "--cwd", workspace, "-m", "m1", "-p", "Hi"};
+            << QStringList{"--output-format", "json", "--permission-mode", "plan", "--cwd", workspace, "-m", "m1",
+                           "--prompt-file", "<prompt file>"};
+        QTest::newRow("grok read: plan goes before the prompt file")
+            << "grok-cli" << read << "" << QStringList{} << "low" << false << "Look"
+            << QStringList{"--output-format", "json", "--permission-mode", "plan", "--cwd", workspace, "-m", "m1",
+                           "--reasoning-effort", "low", "--prompt-file", "<prompt file>"};
     }
     void commandLines() {
         QFETCH(QString, engine);
@@ -183,8 +188,37 @@ private Q_SLOTS:
         arguments = applyEffort(arguments, engine, effortLevel);
         if (quick) arguments = insertQuickChatArgs(arguments, engine, effortLevel);
         QCOMPARE(arguments, expand(expected, *folder.path()));
-        const bool onStdin = engine == QLatin1String("claude-code") || engine == QLatin1String("codex-cli");
+        const bool onStdin = engine != QLatin1String("grok-cli") && engine != QLatin1String("muse-code");
         QCOMPARE(built->input, onStdin ? std::optional<QString>(prompt) : std::nullopt);
+        // Only Muse Code, which takes its prompt in no other way, has it among its arguments.
+        if (engine != QLatin1String("muse-code")) QVERIFY(!arguments.contains(prompt));
+    }
+
+    // Grok CLI's prompt is in a file only the owner can read; without a private folder for it the job
+    // does not run at all, rather than with the prompt on its command line.
+    void grokPromptIsAPrivateFile() {
+        const QString prompt = QStringLiteral("-- the owner's words\nsecond line");
+        const RunFolder folder;
+        const auto built = buildArguments(QStringLiteral("grok-cli"), prompt, std::nullopt, Toolset::full, {workspace}, runFolder,
+                                          emptyMCP, std::nullopt, std::nullopt, folder.path());
+        QVERIFY(built && !built->unwritten);
+        const QString path = built->arguments.last();
+        QCOMPARE(built->arguments.at(built->arguments.size() - 2), QStringLiteral("--prompt-file"));
+        QCOMPARE(path, *folder.path() + QStringLiteral("/prompt.txt"));
+        QCOMPARE(modeOf(path), 0600);
+        QCOMPARE(QString::fromUtf8(readAll(path)), prompt);
+        QVERIFY(!built->arguments.join(QLatin1Char(' ')).contains(QStringLiteral("owner's words")));
+
+        // No private folder, and a link to a folder elsewhere.
+        QTemporaryDir scratch;
+        const QString linked = scratch.path() + QStringLiteral("/linked");
+        QVERIFY(QFile::link(scratch.path(), linked));
+        for (const std::optional<QString>& unsafe : {std::optional<QString>(), std::optional<QString>(linked)}) {
+            const auto refused = buildArguments(QStringLiteral("grok-cli"), prompt, std::nullopt, Toolset::full, {workspace},
+                                                runFolder, emptyMCP, std::nullopt, std::nullopt, unsafe);
+            QVERIFY(refused && refused->unwritten);
+            QVERIFY(!refused->arguments.join(QLatin1Char(' ')).contains(QStringLiteral("owner's words")));
+        }
     }
 
     void folderRulesAndUnknownEngines() {
