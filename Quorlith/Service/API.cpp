@@ -100,6 +100,9 @@ QCoro::Task<API::Answer> API::send(QString method, QString path, std::optional<Q
     // A copy: the value that started the request may be gone before its answer.
     const API api = *this;
     throwIfClosed(api);
+    // Taken before anything is sent: a sign-out that clears the snapshots while this request is under
+    // way must also drop its answer.
+    const int snapshotGeneration = api.links_.snapshots ? api.links_.snapshots->generation() : 0;
     const QString token = co_await tokenFor(api.tokens_);
     throwIfClosed(api);
     QNetworkRequest request = Network::request(resolveOrRefuse(api.base_, path));
@@ -129,13 +132,14 @@ QCoro::Task<API::Answer> API::send(QString method, QString path, std::optional<Q
         default: throw APIError::server(result.status, said.value_or(Fallback::forStatus(result.status)));
         }
     }
-    co_return Answer{result.body, result.status};
+    co_return Answer{result.body, result.status, snapshotGeneration};
 }
 
-void API::delivered(const QString& method, const QString& path, const QByteArray& body, bool keepSnapshot) const {
+void API::delivered(const QString& method, const QString& path, const Answer& answer, bool keepSnapshot) const {
     if (!open()) return;
     if (links_.features) links_.features->markOffered(path);
-    if (keepSnapshot && links_.snapshots && method == QLatin1String("GET")) links_.snapshots->write(body, path);
+    if (keepSnapshot && links_.snapshots && method == QLatin1String("GET"))
+        links_.snapshots->write(answer.body, path, answer.snapshotGeneration);
 }
 
 QCoro::Task<QByteArray> API::requestData(QString method, QString path, double timeout) {

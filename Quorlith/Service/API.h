@@ -85,11 +85,12 @@ public:
     struct Answer {
         QByteArray body;
         int status = 0;
+        int snapshotGeneration = 0;  // the launch snapshots' generation when the request left
     };
     // The typed routine up to decoding: token, headers, send, 401, missing route, status table.
     QCoro::Task<Answer> send(QString method, QString path, std::optional<QJsonValue> body, double timeout);
     // After a decoded answer: the path's features are offered; a GET's body goes to the snapshot writer.
-    void delivered(const QString& method, const QString& path, const QByteArray& body, bool keepSnapshot) const;
+    void delivered(const QString& method, const QString& path, const Answer& answer, bool keepSnapshot) const;
 
 private:
     QUrl base_;
@@ -131,7 +132,7 @@ QCoro::Task<T> API::request(QString method, QString path, std::optional<QJsonVal
     T decoded = APIDecode::decode<T>(answer);
     // An empty JSONValue answer decoded nothing, so there is nothing worth keeping for the next launch.
     const bool emptyJsonValue = std::is_same_v<T, JSONValue> && (answer.status == 204 || answer.body.isEmpty());
-    delivered(method, path, answer.body, !emptyJsonValue);
+    delivered(method, path, answer, !emptyJsonValue);
     co_return decoded;
 }
 

@@ -8,7 +8,6 @@
 
 namespace {
 
-const QString storeKey = QStringLiteral("quorlith.server-features.v1");
 // Stored times count seconds from 2001-01-01 00:00:00 UTC, as earlier versions wrote them.
 constexpr double referenceDateOffset = 978307200.0;
 
@@ -41,7 +40,14 @@ const Entry& entry(ServerFeatures::Feature feature) { return table[static_cast<i
 
 }
 
-ServerFeatures::ServerFeatures(Preferences& preferences, QObject* parent) : QObject(parent), preferences_(preferences) {
+ServerFeatures::ServerFeatures(Preferences& preferences, QUrl serviceBase, QObject* parent)
+    : QObject(parent),
+      preferences_(preferences),
+      base_(serviceBase.toString(QUrl::NormalizePathSegments)) {
+    while (base_.endsWith(QLatin1Char('/'))) base_.chop(1);  // "https://host/" names "https://host"
+    // Records of another service, or of one not named, say nothing about this one; the next save
+    // replaces them.
+    if (preferences_.string(baseKey) != base_) return;
     const auto stored = preferences_.data(storeKey);
     if (!stored) return;
     const QJsonDocument document = QJsonDocument::fromJson(*stored);
@@ -56,6 +62,11 @@ ServerFeatures::ServerFeatures(Preferences& preferences, QObject* parent) : QObj
                                      QDateTime::fromMSecsSinceEpoch(qint64((seconds + referenceDateOffset) * 1000.0), Qt::UTC)});
     }
     seen_ = std::move(loaded);
+}
+
+void ServerFeatures::forget(Preferences& preferences) {
+    preferences.remove(storeKey);
+    preferences.remove(baseKey);
 }
 
 QList<ServerFeatures::Feature> ServerFeatures::allFeatures() {
@@ -112,4 +123,5 @@ void ServerFeatures::save() {
         object.insert(it.key(), QJsonObject{{QStringLiteral("on"), it->on}, {QStringLiteral("at"), seconds}});
     }
     preferences_.setData(storeKey, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    preferences_.setString(baseKey, base_);
 }

@@ -4,13 +4,16 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <optional>
 
 class Preferences;
 
 // What the connected service is known to offer or to lack among its optional parts, kept across
-// launches under "quorlith.server-features.v1". The request routine feeds it: a route the server
-// lacks marks its features missing; a decoded answer from a feature's path marks it offered.
+// launches under "quorlith.server-features.v1" together with the service base it was learnt from: a
+// different service starts unknown. The request routine feeds it: a route the server lacks marks its
+// features missing; a decoded answer from a feature's path marks it offered. Every end of a session
+// forgets it (`forget`), so the next account learns its own.
 class ServerFeatures final : public QObject {
     Q_OBJECT
 public:
@@ -23,7 +26,13 @@ public:
         QDateTime at;
     };
 
-    explicit ServerFeatures(Preferences& preferences, QObject* parent = nullptr);
+    ServerFeatures(Preferences& preferences, QUrl serviceBase, QObject* parent = nullptr);
+
+    // Removes what is kept of any service.
+    static void forget(Preferences& preferences);
+
+    static inline const QString storeKey = QStringLiteral("quorlith.server-features.v1");
+    static inline const QString baseKey = QStringLiteral("quorlith.server-features.base.v1");
 
     [[nodiscard]] static QList<Feature> allFeatures();
     [[nodiscard]] static QString toString(Feature feature);
@@ -51,5 +60,6 @@ private:
     void save();
 
     Preferences& preferences_;
+    QString base_;
     QHash<QString, Seen> seen_;
 };

@@ -3,6 +3,7 @@
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/WebAuthSession.h"
+#include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Service/YourNameStore.h"
@@ -179,21 +180,28 @@ QCoro::Task<> Session::signIn(WebAuthSession* web, QString provider) {
 
 QCoro::Task<> Session::forgetAccount() {
     QPointer<Session> self(this);
+    // The next account on this computer must not send the previous one's business.
+    preferences_.remove(businessKey);
     co_await tokens_.clear();
     if (!self) co_return;
     snapshots_.clear();
 }
 
+void Session::endedSignedOut() {
+    setPhase(Phase::signedOut);
+    // After the phase changed: the account's requests are closed by now, so none of its answers can
+    // record the features again. The next account learns the service's features for itself.
+    ServerFeatures::forget(preferences_);
+    // Told after the phase changed, so a cache that clears itself sees the session as it now is.
+    notices_.post(NoticeName::accountChanged);
+}
+
 QCoro::Task<> Session::signOut() {
     QPointer<Session> self(this);
-    // The next account on this computer must not send the previous one's business.
-    preferences_.remove(businessKey);
     co_await forgetAccount();
     if (!self) co_return;
     setEmail(QString());
-    setPhase(Phase::signedOut);
-    // Told after the phase changed, so a cache that clears itself sees the session as it now is.
-    notices_.post(NoticeName::accountChanged);
+    endedSignedOut();
 }
 
 QCoro::Task<> Session::signOutForDeletion(std::optional<QString> date) {
@@ -209,6 +217,5 @@ QCoro::Task<> Session::signOutUnauthorized() {
     co_await forgetAccount();
     if (!self) co_return;
     setMessage(sessionEnded);
-    setPhase(Phase::signedOut);
-    notices_.post(NoticeName::accountChanged);
+    endedSignedOut();
 }

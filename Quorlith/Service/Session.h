@@ -31,7 +31,8 @@ public:
         API api;                   // signed-out: checks new tokens against the service
         SignInConfig config;
         Notices& notices;
-        Preferences& preferences;  // the app suite: the chosen business is forgotten on sign-out
+        Preferences& preferences;  // the app suite: the chosen business and the service's features
+                                   // are forgotten on every end of the session
         YourNameStore& names;
         SnapshotCache& snapshots;  // emptied when the account leaves
     };
@@ -66,6 +67,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> signOutUnauthorized();
     QCoro::Task<> forgetAccount();
+    void endedSignedOut();
     void fetchFirstName();
     void setPhase(Phase phase);
     void setEmail(const QString& email);

@@ -45,12 +45,11 @@ QString SnapshotCache::filePath(const QString& key) {
     return snapshotFolder() + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".json");
 }
 
-void SnapshotCache::write(const QByteArray& body, const QString& key) {
-    if (!isKey(key)) return;
+void SnapshotCache::write(const QByteArray& body, const QString& key, int generation) {
+    if (!isKey(key) || generation != generation_->load()) return;
     const QString path = filePath(key);
-    const int made = generation_->load();
-    writer_->start([body, path, made, generation = generation_] {
-        if (made != generation->load()) return;  // a clear came after this answer
+    writer_->start([body, path, made = generation, current = generation_] {
+        if (made != current->load()) return;  // a clear was queued after this write
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) return;
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);

@@ -24,8 +24,12 @@ public:
     // The file of a key (creates the private folder as a side effect).
     [[nodiscard]] static QString filePath(const QString& key);
 
-    // Hands an answer body to the writer; returns at once. Keys other than the four are ignored.
-    void write(const QByteArray& body, const QString& key);
+    // The current generation, bumped by every clear. A request takes it when it leaves, so its answer
+    // is dropped when a clear came while it was under way.
+    [[nodiscard]] int generation() const { return generation_->load(); }
+    // Hands an answer body to the writer; returns at once. Keys other than the four are ignored, and so
+    // is an answer whose request left before the latest clear (`generation` is the one it took then).
+    void write(const QByteArray& body, const QString& key, int generation);
     // The stored bytes of a key, or nothing (missing, unreadable or implausibly large).
     [[nodiscard]] static std::optional<QByteArray> read(const QString& key);
     // Removes every snapshot. Any write queued before it is dropped, so an answer of the previous

@@ -23,7 +23,7 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
       context_(context),
       business_(std::move(business)),
       scope_(std::make_unique<RequestScope>()),
-      features_(std::make_unique<ServerFeatures>(context.preferences())) {
+      features_(std::make_unique<ServerFeatures>(context.preferences(), context.serviceBase())) {
     API::Links links = context.links();
     links.features = features_.get();
     links.business = business_;

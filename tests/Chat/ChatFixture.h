@@ -106,7 +106,7 @@ struct ChatWorld {
     explicit ChatWorld(bool keepOpenChat = false, std::optional<QString> chosenBusiness = std::nullopt)
         : business(std::move(chosenBusiness)) {
         if (!keepOpenChat) preferences.app().remove(QStringLiteral("quorlith.ask.chat.v1"));
-        features = std::make_unique<ServerFeatures>(preferences.app());
+        features = std::make_unique<ServerFeatures>(preferences.app(), service->base());
         chats = std::make_unique<ServerChats>(api(), clock);
         modes = std::make_unique<ChatModes>(api(), preferences.app(), owner);
         store = std::make_unique<AskStore>(api(), *chats, *modes, preferences.app(), clock, notices);

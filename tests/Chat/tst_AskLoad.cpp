@@ -49,7 +49,8 @@ private Q_SLOTS:
 
     // The main chat paints from the launch snapshot before the network answers.
     void snapshotFirst() {
-        world->snapshots.write(threadAnswer({wireMessage("s", 1, "assistant", "done", "from before")}, 4), QStringLiteral("/api/world/ask/thread?since=0"));
+        world->snapshots.write(threadAnswer({wireMessage("s", 1, "assistant", "done", "from before")}, 4),
+                               QStringLiteral("/api/world/ask/thread?since=0"), world->snapshots.generation());
         world->snapshots.waitForWrites();
         world->service->on(QStringLiteral("GET"), threadPath, slow(threadAnswer({wireMessage("s", 1), wireMessage("n", 5)}, 6), 1500));
         bool done = false;
@@ -68,7 +69,8 @@ private Q_SLOTS:
     }
 
     void namedChatNeverUsesTheSnapshot() {
-        world->snapshots.write(threadAnswer({wireMessage("s", 1)}, 4), QStringLiteral("/api/world/ask/thread?since=0"));
+        world->snapshots.write(threadAnswer({wireMessage("s", 1)}, 4), QStringLiteral("/api/world/ask/thread?since=0"),
+                               world->snapshots.generation());
         world->snapshots.waitForWrites();
         preferences.app().setString(QStringLiteral("quorlith.ask.chat.v1"), QStringLiteral("chat/1 x"));
         world = std::make_unique<ChatWorld>(true);

@@ -56,8 +56,8 @@ private Q_SLOTS:
         network = std::make_unique<QNetworkAccessManager>();
         notices = std::make_unique<Notices>();
         preferences = Preferences::openStandard();
-        preferences->remove(QStringLiteral("quorlith.server-features.v1"));
-        features = std::make_unique<ServerFeatures>(*preferences);
+        ServerFeatures::forget(*preferences);
+        features = std::make_unique<ServerFeatures>(*preferences, service->base());
         snapshots = std::make_unique<SnapshotCache>();
         scope = std::make_unique<RequestScope>();
         business.reset();
@@ -188,10 +188,30 @@ private Q_SLOTS:
 
     void clearDropsWritesQueuedBeforeIt() {
         const QString key = QStringLiteral("/api/world/agent-identity");
-        snapshots->write("old account", key);
+        snapshots->write("old account", key, snapshots->generation());
         snapshots->clear();
         snapshots->waitForWrites();
         QVERIFY(!SnapshotCache::read(key));
+    }
+
+    // The account leaves while a launch read is at the server: its answer arrives after the clear and
+    // must not be kept for the next account.
+    void clearWhileRequestIsUnderWayDropsItsAnswer() {
+        const QString key = QStringLiteral("/api/world/state");
+        service->on(QStringLiteral("GET"), key, [this](const FakeService::Request&) {
+            snapshots->clear();
+            return FakeService::Response::json(R"({"name":"previous account"})");
+        });
+        QVERIFY(await(api().get<Probe>(key, 5)).ok());
+        snapshots->waitForWrites();
+        QVERIFY(!SnapshotCache::read(key));
+        // A request that leaves after the clear is kept as usual.
+        service->on(QStringLiteral("GET"), key, FakeService::Response::json(R"({"name":"next account"})"));
+        QVERIFY(await(api().get<Probe>(key, 5)).ok());
+        snapshots->waitForWrites();
+        QCOMPARE(SnapshotCache::read(key).value_or(QByteArray()), QByteArray(R"({"name":"next account"})"));
+        snapshots->clear();
+        snapshots->waitForWrites();
     }
 
     void emptyAnswers() {

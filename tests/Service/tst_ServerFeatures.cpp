@@ -13,9 +13,44 @@ class TestServerFeatures : public QObject {
     Q_OBJECT
     TestPreferences preferences;
     const QString key = QStringLiteral("quorlith.server-features.v1");
+    const QUrl base = QUrl(QStringLiteral("https://work.example.com"));
 
 private Q_SLOTS:
-    void init() { preferences.app().remove(key); }
+    void init() { ServerFeatures::forget(preferences.app()); }
+
+    void recordsBelongToTheirService_data() {
+        QTest::addColumn<QString>("relaunchedWith");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("same service") << "https://work.example.com" << true;
+        QTest::newRow("same, trailing slash") << "https://work.example.com/" << true;
+        QTest::newRow("another host") << "https://other.example.com" << false;
+        QTest::newRow("another port") << "https://work.example.com:8443" << false;
+        QTest::newRow("loopback") << "http://127.0.0.1:4000" << false;
+    }
+    void recordsBelongToTheirService() {
+        QFETCH(QString, relaunchedWith);
+        QFETCH(bool, known);
+        ServerFeatures(preferences.app(), base).record(Feature::tasks, false);
+        ServerFeatures relaunched(preferences.app(), QUrl(relaunchedWith));
+        QCOMPARE(relaunched.isMissing(Feature::tasks), known);
+        QCOMPARE(relaunched.seen().isEmpty(), !known);
+        // What the other service learns replaces the first one's records.
+        relaunched.record(Feature::heal, true);
+        ServerFeatures first(preferences.app(), base);
+        QCOMPARE(first.isMissing(Feature::tasks), known);
+        QCOMPARE(first.isOffered(Feature::heal), known);
+    }
+
+    void recordsOfNoNamedServiceAndForgottenOnesStartUnknown() {
+        // Records written without their service (an earlier version) cannot be trusted for this one.
+        preferences.app().setData(key, R"({"tasks":{"on":false,"at":700000000}})");
+        QVERIFY(ServerFeatures(preferences.app(), base).seen().isEmpty());
+        ServerFeatures(preferences.app(), base).record(Feature::tasks, false);
+        QVERIFY(ServerFeatures(preferences.app(), base).isMissing(Feature::tasks));
+        ServerFeatures::forget(preferences.app());
+        QVERIFY(ServerFeatures(preferences.app(), base).seen().isEmpty());
+        QVERIFY(!preferences.app().contains(key));
+    }
 
     void markMissing_data() {
         QTest::addColumn<QString>("path");
@@ -28,7 +63,7 @@ private Q_SLOTS:
     void markMissing() {
         QFETCH(QString, path);
         QFETCH(QStringList, missing);
-        ServerFeatures features(preferences.app());
+        ServerFeatures features(preferences.app(), base);
         features.markMissing(path);
         QStringList recorded = features.seen().keys();
         recorded.sort();
@@ -36,13 +71,13 @@ private Q_SLOTS:
         QCOMPARE(recorded, missing);
         for (const QString& raw : missing) QVERIFY(features.isMissing(*ServerFeatures::fromString(raw)));
         // The stored form survives a relaunch.
-        ServerFeatures reloaded(preferences.app());
+        ServerFeatures reloaded(preferences.app(), base);
         for (const QString& raw : missing) QVERIFY(reloaded.isMissing(*ServerFeatures::fromString(raw)));
         QCOMPARE(reloaded.seen().size(), missing.size());
     }
 
     void storedFormCountsFromTheReferenceDate() {
-        ServerFeatures features(preferences.app());
+        ServerFeatures features(preferences.app(), base);
         features.record(Feature::tasks, false);
         const QJsonObject stored = QJsonDocument::fromJson(*preferences.app().data(key)).object();
         const QJsonObject tasks = stored.value(QStringLiteral("tasks")).toObject();
@@ -52,7 +87,7 @@ private Q_SLOTS:
     }
 
     void offeredAfterSuccessWrittenOnlyOnChange() {
-        ServerFeatures features(preferences.app());
+        ServerFeatures features(preferences.app(), base);
         QVERIFY(!features.isOffered(Feature::tools) && !features.isMissing(Feature::tools));
         QSignalSpy changed(&features, &ServerFeatures::changed);
         features.markOffered(QStringLiteral("/api/world/tools?x=1"));
@@ -67,7 +102,7 @@ private Q_SLOTS:
 
     void damagedStoreStartsEmptyAndIsReplaced() {
         preferences.app().setData(key, "not json");
-        ServerFeatures features(preferences.app());
+        ServerFeatures features(preferences.app(), base);
         QVERIFY(features.seen().isEmpty());
         features.record(Feature::heal, true);
         QVERIFY(QJsonDocument::fromJson(*preferences.app().data(key)).isObject());

@@ -1,6 +1,7 @@
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Service/Keychain.h"
+#include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Service/TokenStore.h"
@@ -56,6 +57,16 @@ class TestSession : public QObject {
             .snapshots = *snapshots,
         });
         session->setRetryInterval(100);
+    }
+    // What one account leaves in the preferences: its business and what its service was seen to offer.
+    void rememberAccountChoices() {
+        preferences.app().setString(QStringLiteral("quorlith.business.v1"), QStringLiteral("biz-1"));
+        ServerFeatures(preferences.app(), service->base()).record(ServerFeatures::Feature::tasks, false);
+        QVERIFY(ServerFeatures(preferences.app(), service->base()).isMissing(ServerFeatures::Feature::tasks));
+    }
+    void verifyAccountChoicesForgotten() {
+        QVERIFY(!preferences.app().contains(QStringLiteral("quorlith.business.v1")));
+        QVERIFY(ServerFeatures(preferences.app(), service->base()).seen().isEmpty());
     }
     void signInThroughThePage() {
         service->on("GET", "/api/world/state", FakeService::Response::json(R"({"enabled":true,"agents":[]})"));
@@ -219,7 +230,8 @@ private Q_SLOTS:
         QVERIFY(!session->message());
 
         signInThroughThePage();
-        snapshots->write(R"({"enabled":true,"agents":[]})", QStringLiteral("/api/world/state"));
+        rememberAccountChoices();
+        snapshots->write(R"({"enabled":true,"agents":[]})", QStringLiteral("/api/world/state"), snapshots->generation());
         snapshots->waitForWrites();
         QVERIFY(SnapshotCache::read(QStringLiteral("/api/world/state")));
         posted.clear();
@@ -229,6 +241,7 @@ private Q_SLOTS:
         QCOMPARE(session->message(), std::optional<QString>(QStringLiteral("Your session ended. Sign in again.")));
         QCOMPARE(session->email(), QStringLiteral("ada@example.com"));
         QVERIFY(secrets().items().isEmpty());
+        verifyAccountChoicesForgotten();
         snapshots->waitForWrites();
         QVERIFY(!SnapshotCache::read(QStringLiteral("/api/world/state")));
         // The second notice of the burst was turned away while posted, the end under way; the one
@@ -249,7 +262,7 @@ private Q_SLOTS:
 
     void signOutClearsTheAccount() {
         signInThroughThePage();
-        preferences.app().setString(QStringLiteral("quorlith.business.v1"), QStringLiteral("biz-1"));
+        rememberAccountChoices();
         preferences.app().setString(YourNameStore::ownNameKey, QStringLiteral("Ada"));
         QSignalSpy posted(notices.get(), &Notices::posted);
         // A message shown before stays.
@@ -262,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(session->email(), QString());
         QCOMPARE(session->message(), shown);
         QVERIFY(secrets().items().isEmpty());
-        QVERIFY(!preferences.app().contains(QStringLiteral("quorlith.business.v1")));
+        verifyAccountChoicesForgotten();
         QVERIFY(!preferences.app().contains(YourNameStore::ownNameKey));
         QVERIFY(waitUntil([&posted] {
             for (const auto& args : posted)
@@ -281,10 +294,12 @@ private Q_SLOTS:
         QFETCH(QString, date);
         QFETCH(QString, message);
         signInThroughThePage();
+        rememberAccountChoices();
         QVERIFY(await(session->signOutForDeletion(date.isEmpty() ? std::nullopt : std::optional<QString>(date))).ok());
         QCOMPARE(session->phase(), Phase::signedOut);
         QCOMPARE(session->message(), std::optional<QString>(message));
         QVERIFY(secrets().items().isEmpty());
+        verifyAccountChoicesForgotten();
     }
 };
 

@@ -163,8 +163,9 @@ private Q_SLOTS:
     }
 
     void fillsFromTheLaunchSnapshots() {
-        snapshots.write(twoBots, QStringLiteral("/api/world/state"));
-        snapshots.write(R"({"overrides":{"writer":{"name":"Quill"}}})", QStringLiteral("/api/world/agent-identity"));
+        snapshots.write(twoBots, QStringLiteral("/api/world/state"), snapshots.generation());
+        snapshots.write(R"({"overrides":{"writer":{"name":"Quill"}}})", QStringLiteral("/api/world/agent-identity"),
+                        snapshots.generation());
         snapshots.waitForWrites();
         auto model = makeModel();
         QCOMPARE(model->agents().size(), 2);
@@ -173,7 +174,7 @@ private Q_SLOTS:
         snapshots.clear();
         snapshots.waitForWrites();
         // Undecodable snapshots are skipped.
-        snapshots.write("{not json", QStringLiteral("/api/world/state"));
+        snapshots.write("{not json", QStringLiteral("/api/world/state"), snapshots.generation());
         snapshots.waitForWrites();
         QVERIFY(makeModel()->agents().isEmpty());
         snapshots.clear();
