@@ -2,24 +2,52 @@
 
 #include <QPointer>
 
-void OrderedSends::enqueue(Send send) {
+#include <algorithm>
+#include <limits>
+
+void OrderedSends::enqueue(Send send, QString key, bool final) {
     bool start = false;
     {
         QMutexLocker locker(&lock_);
-        queue_.push_back(std::move(send));
-        ++queued_;
+        // The newer state of the same thing makes a waiting passing one pointless.
+        if (!key.isEmpty())
+            std::erase_if(queue_, [&](const Queued& queued) { return !queued.final && queued.key == key; });
+        queue_.push_back(Queued{++queued_, std::move(send), std::move(key), final});
+        std::size_t passing = std::count_if(queue_.begin(), queue_.end(), [](const Queued& queued) { return !queued.final; });
+        for (auto it = queue_.begin(); passing > passingCap && it != queue_.end();) {
+            if (it->final) {
+                ++it;
+                continue;
+            }
+            it = queue_.erase(it);
+            --passing;
+        }
         start = !draining_;
         draining_ = true;
     }
+    // A drop never settles a waiter here: the send going out (or queued) before it still has to finish,
+    // and the drain settles waiters on the GUI thread after each send.
     if (start)
         QMetaObject::invokeMethod(this, [this] { drain(this); }, Qt::QueuedConnection);
+}
+
+std::size_t OrderedSends::waiting() {
+    QMutexLocker locker(&lock_);
+    return queue_.size();
+}
+
+bool OrderedSends::doneUpTo(quint64 last) const {
+    quint64 lowest = std::numeric_limits<quint64>::max();
+    if (goingOut_) lowest = *goingOut_;
+    else if (!queue_.empty()) lowest = queue_.front().number;
+    return lowest > last;
 }
 
 QCoro::Task<> OrderedSends::waitForLast() {
     Completion<bool> done;
     {
         QMutexLocker locker(&lock_);
-        if (finished_ >= queued_) co_return;
+        if (doneUpTo(queued_)) co_return;
         waiters_.emplace_back(queued_, done);
     }
     co_await done;
@@ -34,7 +62,8 @@ QCoro::Task<> OrderedSends::drain(QPointer<OrderedSends> self) {
                 self->draining_ = false;
                 break;
             }
-            next = std::move(self->queue_.front());
+            next = std::move(self->queue_.front().send);
+            self->goingOut_ = self->queue_.front().number;
             self->queue_.pop_front();
         }
         try {
@@ -45,7 +74,7 @@ QCoro::Task<> OrderedSends::drain(QPointer<OrderedSends> self) {
         if (!self) co_return;
         {
             QMutexLocker locker(&self->lock_);
-            ++self->finished_;
+            self->goingOut_.reset();
         }
         self->settleWaiters();
     }
@@ -56,7 +85,7 @@ void OrderedSends::settleWaiters() {
     {
         QMutexLocker locker(&lock_);
         for (auto it = waiters_.begin(); it != waiters_.end();) {
-            if (it->first <= finished_) {
+            if (doneUpTo(it->first)) {
                 ready.push_back(it->second);
                 it = waiters_.erase(it);
             } else {

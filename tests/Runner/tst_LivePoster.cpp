@@ -3,6 +3,7 @@
 #include "Quorlith/Runner/JobClock.h"
 #include "Quorlith/Runner/LivePoster.h"
 #include "Quorlith/Runner/MacRunner.h"
+#include "Quorlith/Runner/OrderedSends.h"
 #include "Quorlith/Runner/SentOnce.h"
 #include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/Await.h"
@@ -140,6 +141,58 @@ private Q_SLOTS:
         QCOMPARE(posts("step").size(), 2);
         QCOMPARE(posts("step").first().value("step").toString(), QStringLiteral("A"));
         QVERIFY(poster->clock()->value(QStringLiteral("firstStepMs")));
+    }
+
+    // A slow service: one partial post in flight at a time, and when it is answered only the newest
+    // text goes out, however many came in between.
+    void slowServiceGetsOnlyTheNewestPartial() {
+        service->on("POST", jobPath, [](const FakeService::Request& request) {
+            FakeService::Response response = FakeService::Response::json("{}");
+            if (jsonOf(request.body).value("partial") == QLatin1String("a")) response.delayMs = 300;
+            return response;
+        });
+        poster->partial(QStringLiteral("a"));
+        QVERIFY(waitUntil([&] { return partials().size() == 1; }));
+        for (const char* text : {"ab", "abc", "abcd"}) {
+            clock->advance(1000);
+            poster->partial(QString::fromLatin1(text));
+        }
+        QVERIFY(waitUntil([&] { return partials().size() == 2; }));
+        QVERIFY(waitUntil([&] { return world->settled(); }));
+        QCOMPARE(partials(), (QStringList{"a", "abcd"}));
+    }
+
+    // Posts queued faster than they go out: a running step gives way to its later state, running steps
+    // beyond the bound go oldest first, and every note and finished step still goes out, in order.
+    void queuedStepsAreBoundedButNothingFinalIsLost() {
+        const auto step = [](int n, const char* status) {
+            CLIRun::Step made;
+            made.n = n;
+            made.text = QStringLiteral("step %1").arg(n);
+            made.kind = QStringLiteral("read");
+            made.tool = QStringLiteral("Read");
+            made.status = QString::fromLatin1(status);
+            return made;
+        };
+        const int passing = int(OrderedSends::passingCap);
+        const int lastRunning = passing + 20;
+        poster->postLine(QStringLiteral("first"));
+        poster->postStep(step(1, "running"));
+        poster->postStep(step(1, "ok"));
+        for (int n = 2; n <= lastRunning; ++n) poster->postStep(step(n, "running"));
+        poster->postLine(QStringLiteral("last"));
+        poster->postStep(step(lastRunning, "error"));
+        QVERIFY(await(poster->waitForSends()).ok());
+
+        QStringList sent;
+        for (const QJsonObject& post : posts("step"))
+            sent << (post.contains("n") ? QStringLiteral("%1 %2").arg(post.value("n").toInt()).arg(post.value("status").toString())
+                                        : post.value("step").toString());
+        QStringList expected{"first", "1 ok"};
+        // The newest running steps within the bound, the last one's running state replaced by its end.
+        for (int n = lastRunning - passing + 1; n < lastRunning; ++n) expected << QStringLiteral("%1 running").arg(n);
+        expected << "last" << QStringLiteral("%1 error").arg(lastRunning);
+        QCOMPARE(sent, expected);
     }
 
     void earlyRowsOnce() {
