@@ -47,8 +47,8 @@ void LivePoster::postStep(const CLIRun::Step& step) {
     // The body is made (and its texts cut) right here, on the caller's thread: a queue of posts waiting
     // for a slow service then holds compact bytes, not whole steps.
     const QByteArray body = Json::serialize(stepBody(config_.machine, step));
-    // A step still running is a passing state: its later state (or, past the queue's bound, newer
-    // steps) stands in for it while the service is slow. Every other step goes out.
+    // A step still running is a passing state: while the service is slow and too many wait, its later
+    // state or newer steps stand in for it. Every other step goes out.
     const QString key = QString::number(step.n) + QLatin1Char('\x1f') + step.tool.value_or(QString());
     const bool final = step.status != QLatin1String("running");
     sends_->enqueue([this, body] { return sendStep(runner_, job_, config_, body, clock_); }, key, final);

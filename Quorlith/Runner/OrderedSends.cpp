@@ -1,6 +1,7 @@
 #include "Quorlith/Runner/OrderedSends.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -9,19 +10,8 @@ void OrderedSends::enqueue(Send send, QString key, bool final) {
     bool start = false;
     {
         QMutexLocker locker(&lock_);
-        // The newer state of the same thing makes a waiting passing one pointless.
-        if (!key.isEmpty())
-            std::erase_if(queue_, [&](const Queued& queued) { return !queued.final && queued.key == key; });
         queue_.push_back(Queued{++queued_, std::move(send), std::move(key), final});
-        std::size_t passing = std::count_if(queue_.begin(), queue_.end(), [](const Queued& queued) { return !queued.final; });
-        for (auto it = queue_.begin(); passing > passingCap && it != queue_.end();) {
-            if (it->final) {
-                ++it;
-                continue;
-            }
-            it = queue_.erase(it);
-            --passing;
-        }
+        trimPassing();
         start = !draining_;
         draining_ = true;
     }
@@ -29,6 +19,35 @@ void OrderedSends::enqueue(Send send, QString key, bool final) {
     // and the drain settles waiters on the GUI thread after each send.
     if (start)
         QMetaObject::invokeMethod(this, [this] { drain(this); }, Qt::QueuedConnection);
+}
+
+void OrderedSends::trimPassing() {
+    std::size_t passing = std::size_t(std::count_if(queue_.begin(), queue_.end(), [](const Queued& queued) { return !queued.final; }));
+    if (passing <= passingCap) return;
+    // First what a later send already says better (the same key queued after it), then the oldest.
+    std::vector<bool> superseded(queue_.size(), false);
+    QSet<QString> later;
+    for (std::size_t i = queue_.size(); i-- > 0;) {
+        const Queued& queued = queue_[i];
+        if (queued.key.isEmpty()) continue;
+        superseded[i] = !queued.final && later.contains(queued.key);
+        later.insert(queued.key);
+    }
+    std::vector<bool> drop(queue_.size(), false);
+    for (std::size_t i = 0; i < queue_.size() && passing > passingCap; ++i) {
+        if (!superseded[i]) continue;
+        drop[i] = true;
+        --passing;
+    }
+    for (std::size_t i = 0; i < queue_.size() && passing > passingCap; ++i) {
+        if (queue_[i].final || drop[i]) continue;
+        drop[i] = true;
+        --passing;
+    }
+    std::deque<Queued> kept;
+    for (std::size_t i = 0; i < queue_.size(); ++i)
+        if (!drop[i]) kept.push_back(std::move(queue_[i]));
+    queue_ = std::move(kept);
 }
 
 std::size_t OrderedSends::waiting() {

@@ -17,10 +17,10 @@
 // before it has finished, so the service receives them in the order they were made; the caller never
 // waits. enqueue() is safe from any thread; the sends run on the GUI thread.
 //
-// A slow service must not let the queue grow without end, yet nothing final may be lost. A send that
-// only reports a passing state (a step still running) is dropped while it waits when a later send
-// with the same key is queued (the newer state of the same step), and the oldest such sends are
-// dropped whenever more than `passingCap` of them wait. Final sends (no passing state) always go out.
+// A slow service must not let the queue grow without end, yet nothing final may be lost. Sends that only
+// report a passing state (a step still running) are dropped while they wait whenever more than
+// `passingCap` of them wait: first those whose key a later queued send carries (the same step's newer
+// state), then the oldest. Final sends (no passing state) always go out.
 class OrderedSends final : public QObject {
     Q_OBJECT
 public:
@@ -29,8 +29,8 @@ public:
     // The most passing sends that may wait at once.
     static constexpr std::size_t passingCap = 64;
 
-    // `key` names what the send reports (empty: nothing a later send replaces); `final` is false for a
-    // passing state that a later one may stand in for.
+    // `key` names what the send reports (empty: nothing a later send stands in for); `final` is false
+    // for a passing state that may be dropped past the cap.
     void enqueue(Send send, QString key = {}, bool final = true);
     // Ends when every send queued before this call has finished or was dropped (at once when there is none).
     QCoro::Task<> waitForLast();
@@ -47,6 +47,8 @@ private:
     };
 
     static QCoro::Task<> drain(QPointer<OrderedSends> self);
+    // Drops waiting passing sends beyond the cap. Called with lock_ held.
+    void trimPassing();
     void settleWaiters();
     // Whether every send numbered up to `last` has finished or was dropped. Called with lock_ held.
     [[nodiscard]] bool doneUpTo(quint64 last) const;

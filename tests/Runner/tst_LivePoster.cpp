@@ -162,8 +162,8 @@ private Q_SLOTS:
         QCOMPARE(partials(), (QStringList{"a", "abcd"}));
     }
 
-    // Posts queued faster than they go out: a running step gives way to its later state, running steps
-    // beyond the bound go oldest first, and every note and finished step still goes out, in order.
+    // Posts queued faster than they go out: past the bound, a running step whose end is already queued
+    // goes first, then the oldest running ones; every note and finished step still goes out, in order.
     void queuedStepsAreBoundedButNothingFinalIsLost() {
         const auto step = [](int n, const char* status) {
             CLIRun::Step made;
@@ -174,24 +174,25 @@ private Q_SLOTS:
             made.status = QString::fromLatin1(status);
             return made;
         };
-        const int passing = int(OrderedSends::passingCap);
-        const int lastRunning = passing + 20;
+        const int cap = int(OrderedSends::passingCap);
         poster->postLine(QStringLiteral("first"));
-        poster->postStep(step(1, "running"));
-        poster->postStep(step(1, "ok"));
-        for (int n = 2; n <= lastRunning; ++n) poster->postStep(step(n, "running"));
+        for (int n = 1; n <= cap; ++n) poster->postStep(step(n, "running"));  // at the bound, nothing dropped
+        poster->postStep(step(40, "ok"));
+        for (int n = cap + 1; n <= cap + 6; ++n) poster->postStep(step(n, "running"));
         poster->postLine(QStringLiteral("last"));
-        poster->postStep(step(lastRunning, "error"));
+        poster->postStep(step(cap + 6, "error"));
         QVERIFY(await(poster->waitForSends()).ok());
 
         QStringList sent;
         for (const QJsonObject& post : posts("step"))
             sent << (post.contains("n") ? QStringLiteral("%1 %2").arg(post.value("n").toInt()).arg(post.value("status").toString())
                                         : post.value("step").toString());
-        QStringList expected{"first", "1 ok"};
-        // The newest running steps within the bound, the last one's running state replaced by its end.
-        for (int n = lastRunning - passing + 1; n < lastRunning; ++n) expected << QStringLiteral("%1 running").arg(n);
-        expected << "last" << QStringLiteral("%1 error").arg(lastRunning);
+        QStringList expected{"first"};
+        for (int n = 6; n <= cap; ++n)  // 40 gave way to its end first, then 1 to 5 as the oldest
+            if (n != 40) expected << QStringLiteral("%1 running").arg(n);
+        expected << "40 ok";
+        for (int n = cap + 1; n <= cap + 6; ++n) expected << QStringLiteral("%1 running").arg(n);
+        expected << "last" << QStringLiteral("%1 error").arg(cap + 6);
         QCOMPARE(sent, expected);
     }
 
