@@ -117,6 +117,11 @@ void killProcessTree(std::shared_ptr<ProcessGroup> program, double grace) {
     }).detach();
 }
 
+void endLeftovers(std::shared_ptr<ProcessGroup> program, double grace) {
+    if (!program || program->pid() < 1 || !program->treeAlive()) return;
+    killProcessTree(std::move(program), grace);
+}
+
 bool isStopAnswer(int status, const std::optional<QByteArray>& body) {
     if (status != 409 || !body) return false;
     const QJsonDocument document = QJsonDocument::fromJson(*body);

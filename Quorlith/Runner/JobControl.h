@@ -62,6 +62,11 @@ private:
 // period in seconds, SIGKILL to whatever of it still runs. Returns at once.
 void killProcessTree(std::shared_ptr<ProcessGroup> program, double grace = JobControl::standardKillGrace);
 
+// Ends what a program's tree left running after the program itself exited (children still in its
+// group, marked processes that left it): the same polite stop and kill as killProcessTree, started only
+// when something of the tree still runs. Returns at once.
+void endLeftovers(std::shared_ptr<ProcessGroup> program, double grace = JobControl::standardKillGrace);
+
 // A service answer that asks for the job's stop: status 409 and a JSON object whose "stop" is true.
 [[nodiscard]] bool isStopAnswer(int status, const std::optional<QByteArray>& body);
 // A heartbeat answer whose "stopJobs" (an array of texts) holds the job's id exactly.

@@ -47,7 +47,11 @@ void LivePoster::postStep(const CLIRun::Step& step) {
     // The body is made (and its texts cut) right here, on the caller's thread: a queue of posts waiting
     // for a slow service then holds compact bytes, not whole steps.
     const QByteArray body = Json::serialize(stepBody(config_.machine, step));
-    sends_->enqueue([this, body] { return sendStep(runner_, job_, config_, body, clock_); });
+    // A step still running is a passing state: while the service is slow and too many wait, its later
+    // state or newer steps stand in for it. Every other step goes out.
+    const QString key = QString::number(step.n) + QLatin1Char('\x1f') + step.tool.value_or(QString());
+    const bool final = step.status != QLatin1String("running");
+    sends_->enqueue([this, body] { return sendStep(runner_, job_, config_, body, clock_); }, key, final);
 }
 
 void LivePoster::postLine(const QString& text) {
@@ -108,31 +112,34 @@ void LivePoster::setRows(std::shared_ptr<EarlyRows> rows) {
 QCoro::Task<> LivePoster::partial(QString text) {
     if (stopped_ || text == last_) co_return;
     clock_->mark(QStringLiteral("firstWordMs"));
-    const qint64 now = time_.nowMs();
-    const qint64 waitMs = partialAt_ ? partialGapMs - (now - *partialAt_) : 0;
-    if (waitMs <= 0) {
-        co_await flushPartial(this, text);
-        co_return;
-    }
-    const bool flushWaiting = pending_.has_value();
     pending_ = text;
-    if (flushWaiting) co_return;  // the waiting flush sends the newest text
-    QPointer<LivePoster> self(this);
-    co_await time_.sleep(double(waitMs) / 1000.0, nullptr);
-    if (!self) co_return;
-    co_await flushPartial(self, text);
+    if (flushing_) co_return;  // the flush under way sends the newest text when its turn comes
+    co_await flushPartials(this);
 }
 
-QCoro::Task<> LivePoster::flushPartial(QPointer<LivePoster> self, QString text) {
-    const QString sending = self->pending_.value_or(text);
+QCoro::Task<> LivePoster::flushPartials(QPointer<LivePoster> self) {
+    // One partial post at a time: a slow service gets the newest text once the one before is answered,
+    // never a pile of posts in flight.
+    self->flushing_ = true;
+    while (self && self->pending_ && !self->stopped_) {
+        const qint64 waitMs = self->partialAt_ ? partialGapMs - (self->time_.nowMs() - *self->partialAt_) : 0;
+        if (waitMs > 0) {
+            co_await self->time_.sleep(double(waitMs) / 1000.0, nullptr);
+            continue;
+        }
+        const QString sending = *std::exchange(self->pending_, std::nullopt);
+        if (sending == self->last_) continue;
+        self->last_ = sending;
+        self->partialAt_ = self->time_.nowMs();
+        self->stamp();
+        QPointer<MacRunner> runner = self->runner_;
+        if (!runner) break;
+        const bool accepted = co_await runner->postPartial(self->job_, self->config_, sending);
+        if (self && !accepted) self->stopped_ = true;
+    }
+    if (!self) co_return;
     self->pending_.reset();
-    self->last_ = sending;
-    self->partialAt_ = self->time_.nowMs();
-    self->stamp();
-    QPointer<MacRunner> runner = self->runner_;
-    if (!runner) co_return;
-    const bool accepted = co_await runner->postPartial(self->job_, self->config_, sending);
-    if (self && !accepted) self->stopped_ = true;
+    self->flushing_ = false;
 }
 
 QCoro::Task<> LivePoster::watch(CancelToken cancel) {

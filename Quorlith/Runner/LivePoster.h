@@ -19,9 +19,10 @@ class JobClock;
 class OrderedSends;
 class RunnerClock;
 
-// The live progress of one running job: partial answers (at most one post every 0.3 s, the newest text
-// winning), steps and one-line notes strictly in the order they were handed over, the job's milestones
-// and early rows, and a "Still working" step after more than 30 s of silence. Lives on the GUI thread;
+// The live progress of one running job: partial answers (at most one post every 0.3 s and one in flight,
+// the newest text winning), steps and one-line notes strictly in the order they were handed over (a
+// running step a slow service has not taken yet may give way to its later state or to newer steps, as
+// OrderedSends says), the job's milestones and early rows, and a "Still working" step after more than 30 s of silence. Lives on the GUI thread;
 // the methods marked "any thread" may be called from a tool's reading thread and never wait.
 class LivePoster final : public QObject {
     Q_OBJECT
@@ -58,7 +59,7 @@ private:
                                   std::shared_ptr<JobClock> clock);
     static QCoro::Task<> sendLine(QPointer<MacRunner> runner, QString job, MacRunner::Config config, QString text,
                                   std::shared_ptr<JobClock> clock);
-    static QCoro::Task<> flushPartial(QPointer<LivePoster> self, QString text);
+    static QCoro::Task<> flushPartials(QPointer<LivePoster> self);
     void takeHandOff();
     void stamp();
 
@@ -72,7 +73,8 @@ private:
 
     QString last_;
     std::optional<qint64> partialAt_;
-    std::optional<QString> pending_;
+    std::optional<QString> pending_;  // the newest partial answer not yet sent
+    bool flushing_ = false;           // a flush is waiting for its turn or posting
     bool stopped_ = false;
     bool stillPosted_ = false;
 

@@ -134,6 +134,10 @@ void readLoop(std::shared_ptr<Run> run) {
     if (errOpen) drain(group.errorFd(), run->err, nullptr);
     if (run->splitter) run->splitter->finish();
 
+    // A job leaves nothing behind: whatever its tool started and did not end (a sleeper still in the
+    // group, a daemon that left it) is ended now, as a stop would end it.
+    if (run->control) endLeftovers(run->group, run->control->killGrace());
+
     Outcome outcome;
     if (run->control) run->control->markDone();
     if (timedOut) outcome.kind = Outcome::Kind::timedOut;

@@ -3,6 +3,7 @@
 #include "Quorlith/Runner/JobClock.h"
 #include "Quorlith/Runner/LivePoster.h"
 #include "Quorlith/Runner/MacRunner.h"
+#include "Quorlith/Runner/OrderedSends.h"
 #include "Quorlith/Runner/SentOnce.h"
 #include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/Await.h"
@@ -140,6 +141,59 @@ private Q_SLOTS:
         QCOMPARE(posts("step").size(), 2);
         QCOMPARE(posts("step").first().value("step").toString(), QStringLiteral("A"));
         QVERIFY(poster->clock()->value(QStringLiteral("firstStepMs")));
+    }
+
+    // A slow service: one partial post in flight at a time, and when it is answered only the newest
+    // text goes out, however many came in between.
+    void slowServiceGetsOnlyTheNewestPartial() {
+        service->on("POST", jobPath, [](const FakeService::Request& request) {
+            FakeService::Response response = FakeService::Response::json("{}");
+            if (jsonOf(request.body).value("partial") == QLatin1String("a")) response.delayMs = 300;
+            return response;
+        });
+        poster->partial(QStringLiteral("a"));
+        QVERIFY(waitUntil([&] { return partials().size() == 1; }));
+        for (const char* text : {"ab", "abc", "abcd"}) {
+            clock->advance(1000);
+            poster->partial(QString::fromLatin1(text));
+        }
+        QVERIFY(waitUntil([&] { return partials().size() == 2; }));
+        QVERIFY(waitUntil([&] { return world->settled(); }));
+        QCOMPARE(partials(), (QStringList{"a", "abcd"}));
+    }
+
+    // Posts queued faster than they go out: past the bound, a running step whose end is already queued
+    // goes first, then the oldest running ones; every note and finished step still goes out, in order.
+    void queuedStepsAreBoundedButNothingFinalIsLost() {
+        const auto step = [](int n, const char* status) {
+            CLIRun::Step made;
+            made.n = n;
+            made.text = QStringLiteral("step %1").arg(n);
+            made.kind = QStringLiteral("read");
+            made.tool = QStringLiteral("Read");
+            made.status = QString::fromLatin1(status);
+            return made;
+        };
+        const int cap = int(OrderedSends::passingCap);
+        poster->postLine(QStringLiteral("first"));
+        for (int n = 1; n <= cap; ++n) poster->postStep(step(n, "running"));  // at the bound, nothing dropped
+        poster->postStep(step(40, "ok"));
+        for (int n = cap + 1; n <= cap + 6; ++n) poster->postStep(step(n, "running"));
+        poster->postLine(QStringLiteral("last"));
+        poster->postStep(step(cap + 6, "error"));
+        QVERIFY(await(poster->waitForSends()).ok());
+
+        QStringList sent;
+        for (const QJsonObject& post : posts("step"))
+            sent << (post.contains("n") ? QStringLiteral("%1 %2").arg(post.value("n").toInt()).arg(post.value("status").toString())
+                                        : post.value("step").toString());
+        QStringList expected{"first"};
+        for (int n = 6; n <= cap; ++n)  // 40 gave way to its end first, then 1 to 5 as the oldest
+            if (n != 40) expected << QStringLiteral("%1 running").arg(n);
+        expected << "40 ok";
+        for (int n = cap + 1; n <= cap + 6; ++n) expected << QStringLiteral("%1 running").arg(n);
+        expected << "last" << QStringLiteral("%1 error").arg(cap + 6);
+        QCOMPARE(sent, expected);
     }
 
     void earlyRowsOnce() {

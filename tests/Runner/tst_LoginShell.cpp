@@ -155,6 +155,29 @@ private Q_SLOTS:
         }
     }
 
+    // A tool that exits normally but leaves a sleeper in its group (one that ignores the polite stop)
+    // and a daemon that left the group: the run ends as it should, and both leftovers end after it.
+    void leftoversOfAJobEndWhenItsToolExits() {
+        const QString tool = writeScript(home(QStringLiteral("bin/leaving")),
+                                         QStringLiteral("(trap '' TERM; exec sleep 1005) > /dev/null 2>&1 &\n"
+                                                        "echo $! > \"$HOME/sleeper.pid\"\n"
+                                                        "setsid sleep 1006 > /dev/null 2>&1 &\n"
+                                                        "echo $! > \"$HOME/left.pid\"\n"
+                                                        "echo done\n"));
+        auto control = std::make_shared<JobControl>(600, testKillGrace);
+        const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, control, nullptr), 20000);
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->status, 0);
+        QCOMPARE(outcome.value->standardOutput, QStringLiteral("done\n"));
+        QVERIFY(control->done());
+        QVERIFY(!control->by());
+        for (const char* name : {"sleeper.pid", "left.pid"}) {
+            const qint64 pid = pidIn(QString::fromLatin1(name));
+            QVERIFY2(pid > 0, name);
+            QVERIFY2(waitUntil([pid] { return !processRuns(pid); }, 5000), name);
+        }
+    }
+
     void ownerStopEndsTheTreeAndIsRecordedOnce() {
         const QString tool = writeScript(home(QStringLiteral("bin/stubborn")), RunnerTest::stubbornTreeScript());
         const QString stopFile = home(QStringLiteral("STOP"));
