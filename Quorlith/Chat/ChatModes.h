@@ -71,7 +71,7 @@ public:
     [[nodiscard]] static QString effortLabel(const QString& effort);
 
     static inline const QString reason = QStringLiteral("Turn on full ops for this chat");
-    static inline const QString refused = QStringLiteral("full ops stays off. Face ID did not confirm it was you.");
+    static inline const QString refused = QStringLiteral("full ops stays off. Your password did not confirm it was you.");
     static inline const QString notAvailable = QStringLiteral("Not available in this workspace.");
 
 Q_SIGNALS:

@@ -559,13 +559,20 @@ std::optional<QString> deviceCode(const QString& text) {
 }
 
 std::optional<QString> protectedFolderName(const QString& command) {
+    // The home folder's user folders on this system; they hold what a person keeps private.
     static const QStringList names{QStringLiteral("Desktop"), QStringLiteral("Documents"), QStringLiteral("Downloads"),
-                                   QStringLiteral("Pictures"), QStringLiteral("Movies"), QStringLiteral("Music"),
-                                   QStringLiteral("Library")};
-    static const QRegularExpression bareHome(QStringLiteral("(^|\\s)~/?(\\s|$)"));
+                                   QStringLiteral("Pictures"), QStringLiteral("Videos"), QStringLiteral("Music")};
+    static const QRegularExpression bareHome(QStringLiteral("(^|\\s)(~|\\$HOME|\\$\\{HOME\\})/?(\\s|$)"));
+    const QString home = QDir::homePath();
     for (const QString& name : names) {
-        if (command.contains(QStringLiteral("~/") + name)) return name;
-        if (command.contains(QStringLiteral("/Users/")) && command.contains(QLatin1Char('/') + name)) return name;
+        const QString tail = QLatin1Char('/') + name;
+        for (const QString& start : {QStringLiteral("~"), QStringLiteral("$HOME"), QStringLiteral("${HOME}"), home}) {
+            if (command.contains(start + tail)) return name;
+        }
+        static const QRegularExpression underHomes(QStringLiteral("/home/[^/\\s]+/([A-Za-z]+)"));
+        for (auto it = underHomes.globalMatch(command); it.hasNext();) {
+            if (it.next().captured(1) == name) return name;
+        }
     }
     if (command.contains(QStringLiteral("~/*")) || command.contains(QStringLiteral("~/.")) || bareHome.match(command).hasMatch())
         return QStringLiteral("your home folder");
@@ -573,9 +580,9 @@ std::optional<QString> protectedFolderName(const QString& command) {
 }
 
 QString privacySentence(const QString& folder) {
-    return QStringLiteral("macOS is asking for permission to read ") + folder +
-           QStringLiteral(" on this Mac. Open System Settings > Privacy & Security > Files and Folders (or Full Disk "
-                          "Access) and allow quorlith.");
+    return QStringLiteral("Reading ") + folder +
+           QStringLiteral(" timed out on this computer. Check that quorlith may read it (the folder's permissions, or "
+                          "the desktop's settings for file access) and try again.");
 }
 
 std::optional<QString> privacyHelp(const std::optional<QString>& command, const std::optional<QString>& result) {

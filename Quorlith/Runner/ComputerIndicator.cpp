@@ -172,7 +172,7 @@ void ComputerIndicator::requestAttention() {
 
 ComputerIndicatorView::ComputerIndicatorView(ControlWatch& watch, QWidget* parent) : QWidget(parent), watch_(watch) {
     setObjectName(QStringLiteral("computer.indicator"));
-    setAccessibleName(QStringLiteral("quorlith is controlling this Mac"));
+    setAccessibleName(QStringLiteral("quorlith is controlling this computer"));
     setFixedWidth(panelWidth);
     setFocusPolicy(Qt::NoFocus);
 
@@ -185,7 +185,7 @@ ComputerIndicatorView::ComputerIndicatorView(ControlWatch& watch, QWidget* paren
     top->addWidget(new RedDot(this), 0, Qt::AlignVCenter);
     auto* words = new QVBoxLayout;
     words->setSpacing(1);
-    auto* headline = new QLabel(QStringLiteral("quorlith is controlling this Mac"), this);
+    auto* headline = new QLabel(QStringLiteral("quorlith is controlling this computer"), this);
     headline->setFont(QLFont::callout(QFont::DemiBold));
     words->addWidget(headline);
     detail_ = new QLabel(this);

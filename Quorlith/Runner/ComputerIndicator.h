@@ -9,7 +9,7 @@ class QPushButton;
 class QVBoxLayout;
 
 // The small floating panel at the top of the screen while a bot controls this computer: a red dot,
-// "quorlith is controlling this Mac", the latest action (or the job's title), Stop, and a row with
+// "quorlith is controlling this computer", the latest action (or the job's title), Stop, and a row with
 // Approve and Deny for each question that waits. It stays above other windows, on every desktop, and
 // never takes the keyboard focus from the program the owner works in. It follows one control watch: shown
 // when a job begins or a question comes, hidden when the job ends. Owned beside its watch (one per

@@ -11,7 +11,7 @@
 class CameraPicker final : public QDialog {
     Q_OBJECT
 public:
-    static inline const QString message = QStringLiteral("Attach a photo from your Mac instead");
+    static inline const QString message = QStringLiteral("Attach a photo from your computer instead");
 
     explicit CameraPicker(std::function<void(const QImage&)> onPick, QWidget* parent = nullptr);
 

@@ -10,7 +10,7 @@ class QLabel;
 enum class MacLaunchStage { opening, keychainHelp };
 
 // Shown while the saved sign-in is read. Starts at "Opening quorlith"; after 3 s it says "Waiting
-// for your Mac" and explains that the desktop's keyring may be asking. It offers no button and no
+// for your computer" and explains that the desktop's keyring may be asking. It offers no button and no
 // time-out: it goes when the session leaves loading.
 class MacLaunchWait final : public QWidget {
     Q_OBJECT
@@ -22,10 +22,10 @@ public:
 
     static constexpr int helpAfterMs = 3000;
     static inline const QString openingTitle = QStringLiteral("Opening quorlith");
-    static inline const QString helpTitle = QStringLiteral("Waiting for your Mac");
+    static inline const QString helpTitle = QStringLiteral("Waiting for your computer");
     static inline const QString helpText = QStringLiteral(
-        "macOS is asking whether quorlith may open its saved sign-in. Find the Keychain window and choose Always "
-        "Allow, then quorlith opens.");
+        "Your keyring is asking whether quorlith may open its saved sign-in. Find the keyring's unlock prompt and "
+        "unlock it with your password, then quorlith opens.");
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -45,7 +45,7 @@ MacSignInView::MacSignInView(Session& session, WebAuthSession& web, QWidget* par
     auto* welcome = line(QStringLiteral("Welcome to quorlith"), QLFont::system(26, QFont::Bold), this);
     welcome->setObjectName(QStringLiteral("signin.title"));
     words->addWidget(welcome);
-    words->addWidget(line(QStringLiteral("Your AI team, on your Mac. Sign in with your quorlith account."), QLFont::body(),
+    words->addWidget(line(QStringLiteral("Your AI team, on your computer. Sign in with your quorlith account."), QLFont::body(),
                           this, Color::secondary()));
     column->addLayout(words);
 
@@ -74,7 +74,14 @@ MacSignInView::MacSignInView(Session& session, WebAuthSession& web, QWidget* par
     message_ = line(QString(), QLFont::callout(), this, Color::red());
     message_->setObjectName(QStringLiteral("signin.message"));
     message_->setMaximumWidth(420);
-    column->addWidget(message_, 0, Qt::AlignHCenter);
+    // A wrapped label placed with an alignment gets the height its layout works out for the whole
+    // row but is drawn at its own preferred width, so a two-line message showed one line. In a row of
+    // its own between stretches the row's height comes from the width the label really gets.
+    auto* messageRow = new QHBoxLayout;
+    messageRow->addStretch(1);
+    messageRow->addWidget(message_, 1000);
+    messageRow->addStretch(1);
+    column->addLayout(messageRow);
     column->addStretch(1);
 
     connect(signIn_, &QAbstractButton::clicked, this, &MacSignInView::signIn);

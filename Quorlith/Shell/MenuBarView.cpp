@@ -75,7 +75,7 @@ MenuBarView::MenuBarView(DeskStatus& desk, MacUpdater& updater, Hooks hooks, QWi
     connect(quick, &QAction::triggered, this, [this] {
         if (hooks_.quickAsk) hooks_.quickAsk();
     });
-    pause_ = addAction(QStringLiteral("Pause work on this Mac"));
+    pause_ = addAction(QStringLiteral("Pause work on this computer"));
     pause_->setObjectName(QStringLiteral("menubar.pause"));
     pause_->setCheckable(true);
     connect(pause_, &QAction::toggled, this, [this](bool paused) {

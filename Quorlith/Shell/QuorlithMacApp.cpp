@@ -67,7 +67,7 @@ QMessageBox* QuorlithMacApp::makeQuitQuestion(QWidget* parent) {
     box->setObjectName(QStringLiteral("quit.question"));
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(QStringLiteral("quorlith"));
-    box->setText(QStringLiteral("A job is running on this Mac. Quit anyway?"));
+    box->setText(QStringLiteral("A job is running on this computer. Quit anyway?"));
     box->setInformativeText(QStringLiteral("The job stops and is reported as not finished."));
     QPushButton* keep = box->addButton(QStringLiteral("Keep Running"), QMessageBox::RejectRole);
     keep->setObjectName(QStringLiteral("quit.keepRunning"));

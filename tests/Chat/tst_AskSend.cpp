@@ -313,7 +313,7 @@ private Q_SLOTS:
         world->owner.script(OwnerCheck::Result::cancelled);
         QVERIFY(!*await(store().send(turn)).value);
         QVERIFY(world->sent("POST", threadPath).isEmpty());
-        QCOMPARE(world->modes->unlockProblem(), std::optional<QString>(QStringLiteral("full ops stays off. Face ID did not confirm it was you.")));
+        QCOMPARE(world->modes->unlockProblem(), std::optional<QString>(QStringLiteral("full ops stays off. Your password did not confirm it was you.")));
         QCOMPARE(store().failed().size(), 1);
         QCOMPARE(world->owner.reasons, QStringList{QStringLiteral("Turn on full ops for this chat")});
 

@@ -99,7 +99,7 @@ private Q_SLOTS:
         world->owner.script(OwnerCheck::Result::failed);
         await(modes().setMode(PermissionMode::bypass, key));
         QCOMPARE(modes().currentMode(key), PermissionMode::autoMode);
-        QCOMPARE(modes().unlockProblem(), std::optional<QString>(QStringLiteral("full ops stays off. Face ID did not confirm it was you.")));
+        QCOMPARE(modes().unlockProblem(), std::optional<QString>(QStringLiteral("full ops stays off. Your password did not confirm it was you.")));
         QCOMPARE(world->owner.reasons, QStringList{QStringLiteral("Turn on full ops for this chat")});
 
         world->owner.script(OwnerCheck::Result::unavailable);

@@ -1,3 +1,4 @@
+#include "Quorlith/Runner/CLIArgs.h"
 #include "Quorlith/Runner/CLIRun.h"
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/RunError.h"
@@ -134,7 +135,30 @@ private Q_SLOTS:
         QCOMPARE(reader->privacyFolder(), std::optional<QString>(QStringLiteral("Documents")));
         QCOMPARE(seen.steps.last().n, 102);
         QCOMPARE(seen.steps.last().status, QStringLiteral("error"));
-        QVERIFY(seen.steps.last().text.startsWith(QStringLiteral("macOS is asking for permission to read Documents")));
+        QCOMPARE(seen.steps.last().text,
+                 QStringLiteral("Reading Documents timed out on this computer. Check that quorlith may read it (the "
+                                "folder's permissions, or the desktop's settings for file access) and try again."));
+    }
+
+    void protectedFoldersOfThisSystem_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("folder");  // empty: none
+        QTest::newRow("tilde") << "ls ~/Documents/taxes" << "Documents";
+        QTest::newRow("HOME") << "cat $HOME/Pictures/a.png" << "Pictures";
+        QTest::newRow("braced HOME") << "du -sh ${HOME}/Videos" << "Videos";
+        QTest::newRow("home folder path") << "find /home/ada/Downloads -name x" << "Downloads";
+        QTest::newRow("this user's home") << QString(QStringLiteral("ls ") + QDir::homePath() + QStringLiteral("/Music")) << "Music";
+        QTest::newRow("bare home") << "ls ~" << "your home folder";
+        QTest::newRow("bare HOME") << "ls $HOME" << "your home folder";
+        QTest::newRow("another system's folders") << "ls /Users/ada/Library/Mail" << "";
+        QTest::newRow("not a user folder") << "ls /home/ada/project/src" << "";
+        QTest::newRow("a word in a path") << "ls /srv/Documents" << "";
+    }
+    void protectedFoldersOfThisSystem() {
+        QFETCH(QString, command);
+        QFETCH(QString, folder);
+        const std::optional<QString> found = CLIArgs::protectedFolderName(command);
+        QCOMPARE(found.value_or(QString()), folder);
     }
 
     void usageFromTheResult() {

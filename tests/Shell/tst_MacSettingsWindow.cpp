@@ -109,7 +109,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
         auto* text = picker.findChild<QLText*>();
         QVERIFY(text);
-        QCOMPARE(text->text(), QStringLiteral("Attach a photo from your Mac instead"));
+        QCOMPARE(text->text(), QStringLiteral("Attach a photo from your computer instead"));
         QTest::mouseClick(picker.findChild<QAbstractButton*>(QStringLiteral("camera.close")), Qt::LeftButton);
         QVERIFY(!picker.isVisible());
         QCOMPARE(picker.result(), int(QDialog::Rejected));

@@ -233,7 +233,7 @@ private Q_SLOTS:
         QAction* quit = item->menu().findChild<QAction*>(QStringLiteral("menubar.quit"));
         quit->trigger();
         QTRY_VERIFY(app.quitQuestion());
-        QCOMPARE(app.quitQuestion()->text(), QStringLiteral("A job is running on this Mac. Quit anyway?"));
+        QCOMPARE(app.quitQuestion()->text(), QStringLiteral("A job is running on this computer. Quit anyway?"));
         app.quitQuestion()->findChild<QAbstractButton*>(QStringLiteral("quit.keepRunning"))->click();
         QTRY_VERIFY(!app.quitQuestion());
         // Ctrl+Q of the window's menu takes the same way.

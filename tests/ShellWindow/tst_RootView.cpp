@@ -168,11 +168,12 @@ private Q_SLOTS:
         QCOMPARE(wait.stage(), MacLaunchStage::opening);
         QTRY_COMPARE_WITH_TIMEOUT(wait.stage(), MacLaunchStage::keychainHelp, 4500);
         QVERIFY2(shown.elapsed() >= 2800, qPrintable(QString::number(shown.elapsed())));  // not before its time
-        QCOMPARE(wait.titleText(), QStringLiteral("Waiting for your Mac"));
+        QCOMPARE(wait.titleText(), QStringLiteral("Waiting for your computer"));
         auto* help = wait.findChild<QLabel*>(QStringLiteral("launch.help"));
         QVERIFY(!help->isHidden());
-        QCOMPARE(help->text(), QStringLiteral("macOS is asking whether quorlith may open its saved sign-in. Find the "
-                                              "Keychain window and choose Always Allow, then quorlith opens."));
+        QCOMPARE(help->text(), QStringLiteral("Your keyring is asking whether quorlith may open its saved sign-in. Find "
+                                              "the keyring's unlock prompt and unlock it with your password, then "
+                                              "quorlith opens."));
     }
 
     void signInFailureShowsTheMessage() {
@@ -189,6 +190,32 @@ private Q_SLOTS:
         QCOMPARE(view->messageLabel().text(), session->message().value_or(QString()));
         QVERIFY(!view->messageLabel().text().isEmpty());
         QVERIFY(view->signInButton().isEnabled());
+    }
+
+    // The service refused the old token: the sign-in screen says so in full, at every window size.
+    void theSessionsEndShowsWholeAtEverySize() {
+        QVERIFY(world->signIn());
+        makeRoot();
+        QTRY_COMPARE(root->stage(), Stage::main);
+        world->context().notices().post(NoticeName::unauthorized);
+        QTRY_COMPARE(root->stage(), Stage::signIn);
+        QCOMPARE(session->message(), std::optional<QString>(Session::sessionEnded));
+        MacSignInView* view = root->signInView();
+        QVERIFY(view);
+        const QLabel& message = view->messageLabel();
+        QCOMPARE(message.text(), Session::sessionEnded);
+        for (const QSize size : {QSize(480, 560), QSize(880, 600), QSize(1000, 700), QSize(1440, 900), QSize(2560, 1440)}) {
+            root->resize(size);
+            QTRY_COMPARE(root->size(), size);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QString at = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+            QVERIFY2(!message.isHidden(), qPrintable(at));
+            const QRect box = message.contentsRect();
+            const QRect needed = message.fontMetrics().boundingRect(QRect(0, 0, box.width(), 100000),
+                                                                    Qt::TextWordWrap | Qt::AlignHCenter, message.text());
+            QVERIFY2(needed.height() <= box.height() && needed.width() <= box.width(), qPrintable(at));
+            QVERIFY2(view->rect().contains(QRect(message.mapTo(view, QPoint(0, 0)), message.size())), qPrintable(at));
+        }
     }
 
     void nameSheetAfterThePull() {
@@ -315,7 +342,7 @@ private Q_SLOTS:
 
     void theQuestionAsTheUserSeesIt() {
         std::unique_ptr<QMessageBox> box(QuorlithMacApp::makeQuitQuestion(nullptr));
-        QCOMPARE(box->text(), QStringLiteral("A job is running on this Mac. Quit anyway?"));
+        QCOMPARE(box->text(), QStringLiteral("A job is running on this computer. Quit anyway?"));
         QCOMPARE(box->informativeText(), QStringLiteral("The job stops and is reported as not finished."));
         const QList<QAbstractButton*> buttons = box->buttons();
         QCOMPARE(buttons.size(), 2);
