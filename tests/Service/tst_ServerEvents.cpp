@@ -5,9 +5,9 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestNet.h"
 
 #include <QSignalSpy>
-#include <QNetworkAccessManager>
 #include <QtTest>
 
 namespace {
@@ -34,14 +34,7 @@ class TestServerEvents : public QObject {
     Q_OBJECT
     std::unique_ptr<FakeService> service;
     std::unique_ptr<FixedTokens> tokens;
-    QNetworkAccessManager network;
-    Notices notices;
-    [[nodiscard]] API::Links links() {
-        API::Links made;
-        made.network = &network;
-        made.notices = &notices;
-        return made;
-    }
+    TestNet net;
 
 private Q_SLOTS:
     void init() {
@@ -123,7 +116,7 @@ private Q_SLOTS:
 
     void streamDeliversAsBytesArrive() {
         auto feed = service->stream(QStringLiteral("GET"), QStringLiteral("/api/world/ask/stream"));
-        API api(service->base(), tokens.get(), links());
+        API api = net.api(service->base(), tokens.get());
         std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/api/world/ask/stream?id=1"), QStringLiteral("7")));
         QList<ServerEvent> seen;
         connect(stream.get(), &ServerEventStream::eventReceived, this, [&](const ServerEvent& e) { seen.append(e); });
@@ -145,7 +138,7 @@ private Q_SLOTS:
     void streamWithMarkAndNulId() {
         // The mark arrives on its own, ahead of the first event; a NUL id leaves the last id standing.
         auto feed = service->stream(QStringLiteral("GET"), QStringLiteral("/s"));
-        API api(service->base(), tokens.get(), links());
+        API api = net.api(service->base(), tokens.get());
         std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/s"), std::nullopt));
         QList<ServerEvent> seen;
         connect(stream.get(), &ServerEventStream::eventReceived, this, [&](const ServerEvent& e) { seen.append(e); });
@@ -182,8 +175,8 @@ private Q_SLOTS:
         auto feed = service->stream(QStringLiteral("GET"), QStringLiteral("/s"), status, type);
         feed->push("data: {}\n");
         feed->finish();
-        QSignalSpy posted(&notices, &Notices::posted);
-        API api(service->base(), tokens.get(), links());
+        QSignalSpy posted(&net.notices, &Notices::posted);
+        API api = net.api(service->base(), tokens.get());
         std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/s"), std::nullopt));
         QSignalSpy events(stream.get(), &ServerEventStream::eventReceived);
         QVERIFY(waitUntil([&] { return stream->isEnded(); }));
@@ -201,7 +194,7 @@ private Q_SLOTS:
 
     void noSessionMakesNoRequest() {
         tokens->token.reset();
-        API api(service->base(), tokens.get(), links());
+        API api = net.api(service->base(), tokens.get());
         std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/s"), std::nullopt));
         QVERIFY(waitUntil([&] { return stream->isEnded(); }));
         QCOMPARE(stream->errorText(), QStringLiteral("Not signed in."));
@@ -210,7 +203,7 @@ private Q_SLOTS:
 
     void stopClosesTheConnection() {
         auto feed = service->stream(QStringLiteral("GET"), QStringLiteral("/s"));
-        API api(service->base(), tokens.get(), links());
+        API api = net.api(service->base(), tokens.get());
         std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/s"), std::nullopt));
         QSignalSpy events(stream.get(), &ServerEventStream::eventReceived);
         QSignalSpy ended(stream.get(), &ServerEventStream::ended);
@@ -226,7 +219,7 @@ private Q_SLOTS:
 
     void droppedConnectionIsAnError() {
         auto feed = service->stream(QStringLiteral("GET"), QStringLiteral("/s"));
-        API api(service->base(), tokens.get(), links());
+        API api = net.api(service->base(), tokens.get());
         std::unique_ptr<ServerEventStream> stream(ServerEventStream::open(api, QStringLiteral("/s"), std::nullopt));
         QSignalSpy events(stream.get(), &ServerEventStream::eventReceived);
         QVERIFY(waitUntil([&] { return feed->opened(); }));

@@ -76,6 +76,16 @@ class QuorlithCommandsTest : public QObject {
         return {[this] { ++settingsOpened; }, [this] { ++quitAsked; }};
     }
 
+    // The signed-in main view in `window`, with the application's menus on it, shown.
+    MacMainView* showMainView(QMainWindow& window) {
+        auto* view = new MacMainView(*controller, *world->account(), &window);
+        window.setCentralWidget(view);
+        QuorlithCommands::install(*window.menuBar(), *updater, notices(), hooks());
+        window.resize(1000, 700);
+        window.show();
+        return view;
+    }
+
 private Q_SLOTS:
     void init() {
         world = std::make_unique<AppWorld>();
@@ -145,11 +155,7 @@ private Q_SLOTS:
     // pressed on the window the menus belong to.
     void newChatFromHomeShowsTheChatThenStartsOne() {
         QMainWindow window;
-        auto* view = new MacMainView(*controller, *world->account(), &window);
-        window.setCentralWidget(view);
-        QuorlithCommands::install(*window.menuBar(), *updater, notices(), hooks());
-        window.resize(1000, 700);
-        window.show();
+        MacMainView* view = showMainView(window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
         view->setPlace(MacPlace::home);
 
@@ -173,11 +179,7 @@ private Q_SLOTS:
     void paletteFromTheGoMenu() {
         registerScreens(world->context().screens());
         QMainWindow window;
-        auto* view = new MacMainView(*controller, *world->account(), &window);
-        window.setCentralWidget(view);
-        QuorlithCommands::install(*window.menuBar(), *updater, notices(), hooks());
-        window.resize(1000, 700);
-        window.show();
+        MacMainView* view = showMainView(window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
         view->setPlace(MacPlace::leads);
 
