@@ -55,6 +55,29 @@ void throwIfClosed(const API& api) {
     if (!api.open()) throw APIError::network();
 }
 
+// The request of one exchange: the path on the service's origin, the session's token and the common
+// headers; nothing is asked or built once the owner closed.
+QCoro::Task<QNetworkRequest> authorizedRequest(API api, QString path) {
+    throwIfClosed(api);
+    const QString token = co_await tokenFor(api.tokens());
+    throwIfClosed(api);
+    QNetworkRequest request = Network::request(resolveOrRefuse(api.base(), path));
+    setCommonHeaders(request, token, api.business());
+    co_return request;
+}
+
+// One exchange, and what every routine reads of it the same way: an owner that closed meanwhile, no
+// HTTP answer, and 401.
+QCoro::Task<Network::Result> checkedExchange(API api, QNetworkRequest request, QByteArray method,
+                                             std::optional<QByteArray> body, double timeout) {
+    Network::Result result =
+        co_await Network::exchange(api.network(), api.links().scope, request, method, std::move(body), timeout);
+    throwIfClosed(api);
+    if (!result.isHttp) throwTransport(result);
+    if (result.status == 401) throwUnauthorized(api.links().notices);
+    co_return result;
+}
+
 // Quotes and line breaks would end the header value early; the callers' names never hold them, but
 // escaping them keeps the form well-formed whatever comes in.
 QByteArray escapeDispositionValue(const QString& value) {
@@ -99,14 +122,10 @@ QString API::encodeQueryValue(const QString& value) {
 QCoro::Task<API::Answer> API::send(QString method, QString path, std::optional<QJsonValue> body, double timeout) {
     // A copy: the value that started the request may be gone before its answer.
     const API api = *this;
-    throwIfClosed(api);
     // Taken before anything is sent: a sign-out that clears the snapshots while this request is under
     // way must also drop its answer.
     const int snapshotGeneration = api.links_.snapshots ? api.links_.snapshots->generation() : 0;
-    const QString token = co_await tokenFor(api.tokens_);
-    throwIfClosed(api);
-    QNetworkRequest request = Network::request(resolveOrRefuse(api.base_, path));
-    setCommonHeaders(request, token, api.links_.business);
+    QNetworkRequest request = co_await authorizedRequest(api, path);
     request.setRawHeader("Accept", "application/json");
     std::optional<QByteArray> bytes;
     if (body) {
@@ -114,11 +133,7 @@ QCoro::Task<API::Answer> API::send(QString method, QString path, std::optional<Q
         bytes = Json::serialize(*body);
     }
 
-    const Network::Result result =
-        co_await Network::exchange(api.links_.network, api.links_.scope, request, method.toUtf8(), bytes, timeout);
-    throwIfClosed(api);
-    if (!result.isHttp) throwTransport(result);
-    if (result.status == 401) throwUnauthorized(api.links_.notices);
+    const Network::Result result = co_await checkedExchange(api, request, method.toUtf8(), bytes, timeout);
     if (ServerMessages::isNotOnServer(result.body, result.contentType, result.status, result.isHttp)) {
         if (api.links_.features) api.links_.features->markMissing(path);
         throw APIError::notOnServer();
@@ -144,17 +159,8 @@ void API::delivered(const QString& method, const QString& path, const Answer& an
 
 QCoro::Task<QByteArray> API::requestData(QString method, QString path, double timeout) {
     const API api = *this;
-    throwIfClosed(api);
-    const QString token = co_await tokenFor(api.tokens_);
-    throwIfClosed(api);
-    QNetworkRequest request = Network::request(resolveOrRefuse(api.base_, path));
-    setCommonHeaders(request, token, api.links_.business);
-
-    const Network::Result result =
-        co_await Network::exchange(api.links_.network, api.links_.scope, request, method.toUtf8(), std::nullopt, timeout);
-    throwIfClosed(api);
-    if (!result.isHttp) throwTransport(result);
-    if (result.status == 401) throwUnauthorized(api.links_.notices);
+    const QNetworkRequest request = co_await authorizedRequest(api, path);
+    const Network::Result result = co_await checkedExchange(api, request, method.toUtf8(), std::nullopt, timeout);
     if (result.status >= 200 && result.status <= 299) co_return result.body;
     if (result.status == 404) throw APIError::notFound(Fallback::notFound);
     throw APIError::server(result.status, Fallback::forStatus(result.status));
@@ -173,9 +179,7 @@ QCoro::Task<int> API::getWithToken(QString path, QString token) {
 
 QCoro::Task<> API::upload(QString path, QByteArray data, QString fileName, QString contentType, double timeout) {
     const API api = *this;
-    throwIfClosed(api);
-    const QString token = co_await tokenFor(api.tokens_);
-    throwIfClosed(api);
+    QNetworkRequest request = co_await authorizedRequest(api, path);
     const QByteArray boundary = "quorlith-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
     QByteArray body;
     body.reserve(data.size() + 256);
@@ -185,15 +189,9 @@ QCoro::Task<> API::upload(QString path, QByteArray data, QString fileName, QStri
     body += data;
     body += "\r\n--" + boundary + "--\r\n";
 
-    QNetworkRequest request = Network::request(resolveOrRefuse(api.base_, path));
-    setCommonHeaders(request, token, api.links_.business);
     request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
 
-    const Network::Result result =
-        co_await Network::exchange(api.links_.network, api.links_.scope, request, "POST", body, timeout);
-    throwIfClosed(api);
-    if (!result.isHttp) throwTransport(result);
-    if (result.status == 401) throwUnauthorized(api.links_.notices);
+    const Network::Result result = co_await checkedExchange(api, request, "POST", body, timeout);
     if (result.status >= 200 && result.status <= 299) co_return;
     // A failed upload reads only an "error" text, and only from a body whose members are all texts.
     const QJsonDocument document = QJsonDocument::fromJson(result.body);
