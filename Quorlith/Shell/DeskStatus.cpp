@@ -73,11 +73,5 @@ void DeskStatus::follow(MacRunner& runner) {
         const bool paused = standard_.flag(pausedKey).value_or(false);
         if (held->paused() != paused) held->setPaused(paused);
     });
-    stopRunner_ = [held] {
-        if (held) held->stop();
-    };
 }
 
-void DeskStatus::signedOut() {
-    if (stopRunner_) stopRunner_();
-}

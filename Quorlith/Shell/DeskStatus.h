@@ -38,12 +38,11 @@ public:
     void setJobStopper(JobStopper stopper) { stopper_ = std::move(stopper); }
     [[nodiscard]] const JobStopper& jobStopper() const { return stopper_; }
 
-    // Follows the job runner: its phases show here, quitting stops its job through it, and a sign-out
-    // stops it. The stop of a running job counts as settled once the runner leaves `working` (it has
-    // ended the job's programs and reported the job by then).
+    // Follows the job runner of the current account session: its phases show here and quitting stops
+    // its job through it (a sign-out ends it with its session). The stop of a running job counts as
+    // settled once the runner leaves `working` (it has ended the job's programs and reported the job
+    // by then).
     void follow(MacRunner& runner);
-    // The account signed out: the runner stops and reports this computer not connected.
-    void signedOut();
 
     // Where the pause switch keeps its value (the standard preferences, never redirected).
     static inline const QString pausedKey = QStringLiteral("ql.mac.paused");
@@ -60,5 +59,4 @@ private:
     QString jobTitle_;
     std::optional<QString> machineName_;
     JobStopper stopper_;
-    std::function<void()> stopRunner_;
 };

@@ -250,11 +250,8 @@ QCoro::Task<> MacRootView::askAfterSignIn(QPointer<MacRootView> self, quint64 ru
     // A newer run (another phase change) or a closed window ends this one at its next step.
     auto current = [&self, run] { return self && self->askRun_ == run; };
     try {
-        if (phase == Session::Phase::signedOut) {
-            // The job runner works for the account that left: it stops and reports not connected.
-            self->context_.desk().signedOut();
-            co_return;
-        }
+        // At a sign-out the job runner ends with the account session that owns it (its running job
+        // stopped and reported first), and reports this computer not connected.
         if (phase != Session::Phase::signedIn || !self->window_.account()) co_return;
         const bool needsName = co_await self->window_.account()->names().pull();
         if (!current()) co_return;

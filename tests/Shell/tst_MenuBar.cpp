@@ -162,7 +162,7 @@ private Q_SLOTS:
         QVERIFY(!menu.pauseToggle()->isChecked());
     }
 
-    // The desk mirrors the job runner: its phases, the pause switch, the stop at sign-out; with no job
+    // The desk mirrors the job runner: its phases, the pause switch, the runner's stop; with no job
     // running, the quit path's stop settles at once.
     void followsTheRunner() {
         ControlWatch watch;
@@ -170,7 +170,7 @@ private Q_SLOTS:
         MacRunner runner(MacRunner::Needs{systemClock, standard(), watch, std::nullopt});
         desk->follow(runner);
         desk->setPhase(Phase::online);
-        desk->signedOut();
+        runner.stop();
         QCOMPARE(desk->phase(), Phase::notConnected);
         standard().setFlag(MenuBarView::pausedKey, true);
         QVERIFY(runner.paused());
