@@ -20,11 +20,12 @@ namespace {
 // An area may always include itself. "main" is Quorlith/main.cpp, the composition root.
 const QStringList kit = {QStringLiteral("Design"), QStringLiteral("BotFace"), QStringLiteral("Resources")};
 const QStringList serviceStack = {QStringLiteral("Platform"), QStringLiteral("Wire"), QStringLiteral("Service")};
-// The areas of the screens and stores still to come. They sit beside Chat and Shell: they may include
+// The areas of the screens and stores above the shell (ChatScreen holds the chat screen and its rows,
+// which take the app model and the window controller; the chat store stays in Chat). They sit beside Chat and Shell: they may include
 // each other, Chat, Runner and Shell (a screen takes the window controller). Shell reaches them only
 // through the screen registry, which means an include where Shell registers their makers.
 const QStringList screenAreas = {
-    QStringLiteral("Cards"),    QStringLiteral("Approvals"), QStringLiteral("Computers"), QStringLiteral("Models"),
+    QStringLiteral("ChatScreen"), QStringLiteral("Cards"), QStringLiteral("Approvals"), QStringLiteral("Computers"), QStringLiteral("Models"),
     QStringLiteral("Bots"),     QStringLiteral("Mind"),      QStringLiteral("Work"),      QStringLiteral("FirstRun"),
     QStringLiteral("Business"), QStringLiteral("Settings"),  QStringLiteral("Voice")};
 
