@@ -507,7 +507,8 @@ private Q_SLOTS:
         QVERIFY(creds.open(QIODevice::WriteOnly));
         creds.write("{}");
         creds.close();
-        writeTool(QStringLiteral("gemini"), QStringLiteral("echo \"$@\" > \"$HOME/gemini.args\"\npwd > \"$HOME/gemini.pwd\"\necho hi\n"));
+        writeTool(QStringLiteral("gemini"), QStringLiteral("echo \"$@\" > \"$HOME/gemini.args\"\npwd > \"$HOME/gemini.pwd\"\n"
+                                                           "echo \"$GEMINI_CLI_TRUST_WORKSPACE\" > \"$HOME/gemini.trust\"\necho hi\n"));
         MacRunner::Config withFolders = config();
         for (const char* name : {"A", "B", "C"}) {
             withFolders.folders << home(QString::fromLatin1(name));
@@ -518,6 +519,9 @@ private Q_SLOTS:
         QVERIFY(await(runner->runJob(jobOf(job), withFolders)).ok());
         QCOMPARE(result()->value("output").toString(), QStringLiteral("hi"));
         QCOMPARE(RunnerTest::readText(home(QStringLiteral("gemini.pwd"))), home(QStringLiteral("A")));
+        // Its folder is trusted for this run through the tool's switch, not the owner's trust list.
+        QCOMPARE(RunnerTest::readText(home(QStringLiteral("gemini.trust"))), QStringLiteral("true"));
+        QVERIFY(!QFile::exists(home(QStringLiteral(".gemini/trustedFolders.json"))));
         const QString args = RunnerTest::readText(home(QStringLiteral("gemini.args")));
         QVERIFY2(args.endsWith(QStringLiteral("--include-directories %1 --include-directories %2")
                                    .arg(home(QStringLiteral("B")), home(QStringLiteral("C")))),
