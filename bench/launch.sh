@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Launch figures of the real application under Xvfb against the local stand-in of the service:
+# Launch figures of the real application under Xvfb against the local stand-in of the service, beside a
+# minimal Qt Widgets window (bench/minimal_window.cpp, a main window with one label) started the same
+# way in the same run, and the ratio of the two medians:
 #   - process start to first content painted, from a warm launch snapshot (the application's own
 #     "QLLAUNCH first content (main from snapshot) N ms" line; the start is the kernel's record of the
 #     process start), median of RUNS warm starts;
@@ -46,6 +48,12 @@ fail() {
 
 . "$here/../scripts/lib/wait_for.sh"
 
+# The yardstick, built here with the same Qt and optimisation as a release build.
+minimal="$work/minimal_window"
+# shellcheck disable=SC2046
+c++ -std=c++20 -O2 -fPIC "$here/minimal_window.cpp" -o "$minimal" $(pkg-config --cflags --libs Qt6Widgets) ||
+  fail "the minimal window did not build"
+
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 "$standin" --port 0 --exit-with-parent >"$work/standin.log" 2>&1 &
@@ -89,7 +97,21 @@ for run in $(seq 1 "$runs"); do
   printf 'run %2d: first content %4d ms, resident %6.1f MB\n' "$run" "$ms" "$(awk -v kb="$rss" 'BEGIN { print kb / 1024 }')"
 done
 
+minimal_times=()
+for run in $(seq 1 "$runs"); do
+  log="$work/minimal-$run.log"
+  "$minimal" >"$log" 2>&1 &
+  pid=$!
+  wait_for "MINIMAL first paint" 30 "$log" || fail "the minimal window did not paint (run $run)"
+  minimal_times+=("$(grep -m1 -o '[0-9]* ms$' "$log" | grep -o '[0-9]*')")
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+done
+
 time_median=$(printf '%s\n' "${times[@]}" | median)
+minimal_median=$(printf '%s\n' "${minimal_times[@]}" | median)
 rss_median=$(printf '%s\n' "${memory[@]}" | median)
 printf 'warm launch, %d runs: first content median %s ms (target < 150), resident median %.1f MB (target < 120)\n' \
   "$runs" "$time_median" "$(awk -v kb="$rss_median" 'BEGIN { print kb / 1024 }')"
+printf 'minimal Qt window, %d runs: first paint median %s ms; the application takes %s times as long (target <= 1.3)\n' \
+  "$runs" "$minimal_median" "$(awk -v a="$time_median" -v m="$minimal_median" 'BEGIN { if (m > 0) printf "%.2f", a / m; else print "?" }')"
