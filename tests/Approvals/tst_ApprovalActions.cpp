@@ -1,5 +1,6 @@
 #include "tests/Approvals/ApprovalFixture.h"
-#include "tests/support/RequestBarrier.h"
+#include "tests/Chat/ManualClock.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/TestMain.h"
 
 #include <QJsonArray>
@@ -294,6 +295,33 @@ private Q_SLOTS:
         const QList<FakeService::Request> sent = world.service.requests(post, thread);
         QCOMPARE(sent.size(), 2);
         QVERIFY(jsonOf(sent.at(0).body).value(QStringLiteral("clientId")) != jsonOf(sent.at(1).body).value(QStringLiteral("clientId")));
+    }
+
+    // The owner goes (the account session closes) while a decision waits to be sent again: the wait
+    // ends and the decision reports that it did not go through.
+    void abandonedDuringTheWait() {
+        TestNet net;
+        FixedTokens tokens;
+        API api = net.api(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())), &tokens);
+        MemorySecretStore secrets;
+        ScriptedOwnerCheck owner;
+        ManualClock clock;
+        ApprovalDevice device(secrets);
+        ApprovalSigner signer(api, secrets, owner, device);
+        auto actions = std::make_unique<ApprovalActions>(api, signer, clock);
+        auto rejected = actions->reject(QStringLiteral("apr-1"));
+        QVERIFY(waitUntil([&] { return clock.pending() > 0; }));
+        actions.reset();
+        clock.advance(500);
+        QCOMPARE(await(std::move(rejected)).value->problem, QStringLiteral("That did not go through. Try again."));
+
+        actions = std::make_unique<ApprovalActions>(api, signer, clock);
+        tokens.token = QStringLiteral("token-1");
+        auto undone = actions->undo(QStringLiteral("apr-1"));
+        QVERIFY(waitUntil([&] { return clock.pending() > 0; }));
+        actions.reset();
+        clock.advance(500);
+        QCOMPARE(await(std::move(undone)).value->problem, QStringLiteral("That did not undo. Try again."));
     }
 
     void evidenceLink_data() {
