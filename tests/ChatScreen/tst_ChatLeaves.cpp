@@ -8,12 +8,12 @@
 #include "Quorlith/ChatScreen/ReopenLastChat.h"
 #include "Quorlith/ChatScreen/VoiceModeSheet.h"
 #include "Quorlith/Design/DesktopSettings.h"
-#include "Quorlith/Design/IconButton.h"
 #include "Quorlith/Voice/Dictation.h"
 #include "Quorlith/Wire/BusinessRecords.h"
 #include "tests/ChatScreen/LeavesFixture.h"
 #include "tests/support/TestMain.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QtTest>
 
@@ -165,7 +165,7 @@ private Q_SLOTS:
         HeardDictation& dictation = *owned;
         VoiceModeSheet sheet(*world->kit, *world->model, std::move(owned), [&](const QString& words) { sent << words; });
         auto* words = sheet.findChild<QLabel*>(QStringLiteral("voice.words"));
-        auto* keepTalking = sheet.findChild<QLIconButton*>(QStringLiteral("voice.keepTalking"));
+        auto* keepTalking = sheet.findChild<QAbstractButton*>(QStringLiteral("voice.keepTalking"));
 
         // Listening starts on open.
         sheet.show();
