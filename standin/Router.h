@@ -88,3 +88,5 @@ void addStreamRoutes(Router& router, Services& services);
 void addHomeBaseRoutes(Router& router, Services& services);
 void addSessionRoutes(Router& router, Services& services);
 void addApprovalRoutes(Router& router, Services& services);
+void addMachineRoutes(Router& router, Services& services);
+void addAgentThreadRoutes(Router& router, Services& services);

@@ -111,6 +111,8 @@ int main(int argc, char** argv) {
     addHomeBaseRoutes(router, services);
     addSessionRoutes(router, services);
     addApprovalRoutes(router, services);
+    addMachineRoutes(router, services);
+    addAgentThreadRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);
