@@ -28,6 +28,7 @@ QWidget* column(A2UIContext* ctx, const A2UIComponent& component, int depth, QWi
         if (node && node->kind == A2UIKind::button) layout->addSpacing(12);
         layout->addWidget(child, 0, node && node->kind == A2UIKind::button ? Qt::AlignLeft : Qt::Alignment());
     }
+    layout->addStretch(1);  // spare height goes below the children, never between them
     return box;
 }
 

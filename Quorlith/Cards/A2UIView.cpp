@@ -79,7 +79,9 @@ void A2UIView::send(const A2UIActionRequest& request) {
 }
 
 void A2UIView::retry() {
-    if (failed_) send(failed_->request);
+    if (!failed_) return;
+    const A2UIActionRequest kept = failed_->request;  // send() clears the failure it came from
+    send(kept);
 }
 
 QCoro::Task<> A2UIView::answer(QPointer<A2UIView> self, OnAnswer onAnswer, A2UIActionRequest request) {
@@ -119,7 +121,9 @@ void A2UIView::render() {
     if (open && shownOpen_ && shown_ && shown_->property("failureShown").toBool() == bool(failed_)) return;
     const QString previousLine = shown_ ? shown_->property("settledLine").toString() : QString();
     if (shown_) {
+        // Out of the tree at once (a click inside it may still be on the stack, so it is deleted later).
         shown_->hide();
+        shown_->setParent(nullptr);
         shown_->deleteLater();
     }
     if (line) {
