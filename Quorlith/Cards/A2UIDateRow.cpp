@@ -35,7 +35,7 @@ A2UIDateRow::A2UIDateRow(A2UIContext* ctx, A2UIComponent component, QWidget* par
     row->setSpacing(12);
     label_ = new QLText(label(), QLFont::body(), QLText::Tone::primary, 0, line);
     label_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    row->addWidget(label_, 1);
+    row->addWidget(label_, 1, Qt::AlignVCenter);
     picker_ = new QDateTimeEdit(line);
     picker_->setObjectName(ctx_->prefix() + QLatin1Char('.') + component_.id);
     picker_->setCalendarPopup(mode_ != A2UIDateMode::time);

@@ -200,6 +200,8 @@ void GenUIView::buildChart(const UiBlock::Chart& data) {
         auto* lower = new QLineSeries;
         for (const QPointF& p : curve) lower->append(p.x(), 0);
         auto* area = new QAreaSeries(upper, lower);
+        upper->setParent(area);  // the area reads its edges but does not own them
+        lower->setParent(area);
         QLinearGradient fill(0, 0, 0, 1);
         fill.setCoordinateMode(QGradient::ObjectMode);
         fill.setColorAt(0, Color::withOpacity(mood, 0.15));

@@ -18,6 +18,8 @@ public:
     StepField(const QString& text, QWidget* parent) : QPlainTextEdit(text, parent) {
         setPlaceholderText(QStringLiteral("Step"));
         setFrameShape(QFrame::NoFrame);
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setFont(QLFont::body());
