@@ -162,6 +162,13 @@ std::optional<A2UISurface> A2UISurface::tryDecode(const QJsonValue& json, const 
     }
 }
 
+QList<A2UISurface> A2UISurface::decodeAll(const QList<QJsonValue>& surfaces, const QString& catalogId) {
+    QList<A2UISurface> cards;
+    for (const QJsonValue& json : surfaces)
+        if (std::optional<A2UISurface> card = tryDecode(json, catalogId)) cards.append(std::move(*card));
+    return cards;
+}
+
 A2UISurface::State A2UISurface::effectiveState(const QDateTime& at) const {
     if (state != State::open) return state;
     if (expiresAt && at >= *expiresAt) return State::expired;

@@ -93,6 +93,12 @@ struct A2UISurface {
         return tryDecode(json, chatCatalogID());
     }
 
+    // The cards of a message that this client can draw, in order; a refused one is left out quietly.
+    [[nodiscard]] static QList<A2UISurface> decodeAll(const QList<QJsonValue>& surfaces, const QString& catalogId);
+    [[nodiscard]] static QList<A2UISurface> decodeAll(const QList<QJsonValue>& surfaces) {
+        return decodeAll(surfaces, chatCatalogID());
+    }
+
     // The stored state unless it is open; an open card is expired from its expiry instant on.
     [[nodiscard]] State effectiveState(const QDateTime& at) const;
     // The first component with the id (a linear search: a card holds at most 60).

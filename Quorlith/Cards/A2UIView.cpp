@@ -5,10 +5,13 @@
 #include "Quorlith/Cards/A2UINodeView.h"
 #include "Quorlith/Cards/A2UIQuietLine.h"
 #include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QAccessible>
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -114,6 +117,19 @@ void A2UIView::showEvent(QShowEvent* event) {
     render();  // the expiry is checked when the card is drawn; no timer watches it
 }
 
+void A2UIView::melt(QWidget* shown) {
+    // The card melts into its line (and back): the new state fades in on the card's spring, or the
+    // short ease under reduced motion. The effect goes once the fade is done.
+    auto* fade = new QGraphicsOpacityEffect(shown);
+    fade->setOpacity(0);
+    shown->setGraphicsEffect(fade);
+    QVariantAnimation* running = QLMotion::motion(fade, "opacity", 1.0, QLMotion::Kind::cardMelt);
+    QPointer<QWidget> target(shown);
+    connect(running, &QAbstractAnimation::finished, shown, [target] {
+        if (target) target->setGraphicsEffect(nullptr);
+    });
+}
+
 void A2UIView::render() {
     const std::optional<QString> line = settledLine();
     const bool open = !line && !isTooOld();
@@ -158,7 +174,10 @@ void A2UIView::render() {
         }
         shown_->setProperty("failureShown", bool(failed_));
     }
+    const bool melts = shownOnce_ && open != shownOpen_;
     shownOpen_ = open;
+    shownOnce_ = true;
     layout_->addWidget(shown_);
+    if (melts) melt(shown_);
     Q_EMIT shownChanged();
 }

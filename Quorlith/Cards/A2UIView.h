@@ -68,6 +68,7 @@ protected:
 
 private:
     void render();
+    void melt(QWidget* shown);
     void handle(const A2UIActionResult& result, const A2UIActionRequest& request);
     static QCoro::Task<> answer(QPointer<A2UIView> self, OnAnswer onAnswer, A2UIActionRequest request);
 
@@ -82,4 +83,5 @@ private:
     QVBoxLayout* layout_;
     QWidget* shown_ = nullptr;
     bool shownOpen_ = false;
+    bool shownOnce_ = false;
 };

@@ -162,6 +162,15 @@ private Q_SLOTS:
         QCOMPARE(card.effectiveState(expected), A2UISurface::State::expired);
     }
 
+    void aMessageKeepsOnlyTheCardsItCanDraw() {
+        const QJsonObject bad = edited(rootWith(1), QStringLiteral("version"), QStringLiteral("2.0"));
+        const QList<A2UISurface> cards = A2UISurface::decodeAll({bad, surface({part(QStringLiteral("root"), QStringLiteral("Column"))},
+                                                                              {}, QStringLiteral("open"), QStringLiteral("good")),
+                                                                 QJsonValue(3)});
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(cards.at(0).card, QStringLiteral("good"));
+    }
+
     void componentAccessors() {
         const A2UISurface card = A2UISurface::decode(withParts(
             {part(QStringLiteral("root"), QStringLiteral("Column"),

@@ -386,6 +386,10 @@ private Q_SLOTS:
         QTest::mouseClick(book(*view), Qt::LeftButton);
         QCOMPARE(shownLine(*view, QStringLiteral("card.receipt")), QStringLiteral("You set Tue, Dec 15 at 10:00 AM."));
         QVERIFY(!view->isOpen());
+        // The card melts into its line: a fade that ends by itself.
+        auto* line = view->findChild<A2UIQuietLine*>(QStringLiteral("card.receipt"));
+        QVERIFY(line->graphicsEffect());
+        QTRY_VERIFY(!line->graphicsEffect());
         view->press(*view->surface().component(QStringLiteral("book")), view->data());  // in flight: refused
         QVERIFY(world->settle());
         QTRY_COMPARE(bodies().size(), 1);
