@@ -165,11 +165,12 @@ void A2UIView::render() {
             failure->setSpacing(8);
             auto* words = new QLText(failed_->words, QLFont::footnote(), QLText::Tone::secondary, 0, row);
             words->setObjectName(QStringLiteral("card.failure"));
-            failure->addWidget(words, 1, Qt::AlignTop);
+            failure->addWidget(words, 0, Qt::AlignVCenter);
             auto* again = new QLButton(QStringLiteral("Try again"), {QLButtonKind::tertiary, QLButtonSize::regular, false}, row);
             again->setObjectName(QStringLiteral("card.retry"));
             connect(again, &QAbstractButton::clicked, this, &A2UIView::retry);
-            failure->addWidget(again, 0, Qt::AlignTop);
+            failure->addWidget(again, 0, Qt::AlignVCenter);
+            failure->addStretch(1);
             stack->addWidget(row);
         }
         shown_->setProperty("failureShown", bool(failed_));

@@ -1,3 +1,4 @@
+#include "Quorlith/Cards/A2UIContext.h"
 #include "Quorlith/Cards/A2UIView.h"
 #include "Quorlith/Cards/GenUIView.h"
 #include "Quorlith/Cards/PlanCard.h"
@@ -261,6 +262,11 @@ class TestCardPictures : public QObject {
         widget->show();
         QVERIFY(QTest::qWaitForWindowExposed(widget));
         widget->resize(420, widget->sizeHint().height());
+        const auto fading = [widget] {
+            const QList<QWidget*> all = widget->findChildren<QWidget*>();
+            return std::any_of(all.begin(), all.end(), [](QWidget* w) { return w->graphicsEffect() != nullptr; });
+        };
+        QTRY_VERIFY(!fading());  // a card that just changed state is still fading in
         const QImage image = widget->grab().toImage();
         QVERIFY(!image.isNull());
         // Something is drawn: more than one colour.
@@ -288,6 +294,16 @@ private Q_SLOTS:
         done.insert(QStringLiteral("receipt"), QStringLiteral("You set Tue, Dec 15 at 10:00 AM."));
         A2UIView settled(A2UISurface::decode(done), QStringLiteral("m1"), never, std::nullopt);
         shoot(&settled, QStringLiteral("card-settled"));
+        const auto refused = [](A2UIActionRequest) -> QCoro::Task<A2UIActionResult> {
+            co_return A2UIActionResult::failed(QStringLiteral("That did not send. Check your connection and try again."));
+        };
+        A2UIView failed(A2UISurface::decode(json), QStringLiteral("m1"), refused, std::nullopt);
+        A2UIDataModel model = failed.data();
+        model.set(QJsonArray{QStringLiteral("tue")}, QStringLiteral("/day"));
+        failed.context()->setData(model);
+        failed.press(*failed.surface().component(QStringLiteral("book")), failed.data());
+        QTRY_VERIFY(failed.failure().has_value());
+        shoot(&failed, QStringLiteral("card-failed"));
     }
 
     void blocks_data() {
