@@ -90,3 +90,4 @@ void addSessionRoutes(Router& router, Services& services);
 void addApprovalRoutes(Router& router, Services& services);
 void addMachineRoutes(Router& router, Services& services);
 void addAgentThreadRoutes(Router& router, Services& services);
+void addCardRoutes(Router& router, Services& services);

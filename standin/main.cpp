@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
     addApprovalRoutes(router, services);
     addMachineRoutes(router, services);
     addAgentThreadRoutes(router, services);
+    addCardRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);
