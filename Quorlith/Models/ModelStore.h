@@ -92,6 +92,8 @@ public:
     // Assigns the selection and writes (or removes) its preference, changed or not.
     void setSelection(std::optional<EngineSelection> selection);
     void setSelectedMachine(std::optional<QString> machine);
+    // A pick or a default is being sent to the service.
+    [[nodiscard]] bool sending() const { return postingPick_ || savingDefault_; }
     void clearSaveNote();
 
     // --- Phrases and names -------------------------------------------------------------------------
