@@ -12,6 +12,7 @@
 #include "Quorlith/Models/ModelPickRow.h"
 
 #include <QHBoxLayout>
+#include <QPalette>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -64,6 +65,11 @@ QStringList moved(const QStringList& ids, QList<int> from, int to) {
 MakerModelsPage::MakerModelsPage(ModelCatalogStore& store, Options options, QWidget* parent)
     : QWidget(parent), store_(&store), options_(std::move(options)) {
     setObjectName(QStringLiteral("models.makerPage"));
+    // The page colour behind everything.
+    QPalette page = palette();
+    page.setColor(QPalette::Window, Color::paper());
+    page.setColor(QPalette::Base, Color::paper());
+    setPalette(page);
     setAutoFillBackground(true);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -112,7 +118,9 @@ void MakerModelsPage::storeChanged() {
 
 void MakerModelsPage::rebuild() {
     if (body_) {
+        // Later: a click inside the old rows may be what rebuilds them.
         list_->removeWidget(body_);
+        body_->hide();
         body_->deleteLater();
     }
     routeRows_.clear();
@@ -120,7 +128,15 @@ void MakerModelsPage::rebuild() {
     auto* column = new QVBoxLayout(body_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    list_->insertWidget(0, body_);
+    // Filled first, then placed and shown whole: rows added to a shown widget would stay hidden.
+    struct PlaceAtEnd {
+        QVBoxLayout* into;
+        QWidget* body;
+        ~PlaceAtEnd() {
+            into->insertWidget(0, body);
+            body->show();
+        }
+    } place{list_, body_};
     Q_EMIT titleChanged(title());
 
     const ModelCatalogView::Maker* found = maker();

@@ -15,6 +15,7 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>
+#include <QPalette>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -77,6 +78,11 @@ ModelCatalogPage::ModelCatalogPage(ModelCatalogStore& store, Options options, QW
       scopeLine_(new QLText(options_.scope.label(), QLFont::footnote(), QLText::Tone::secondary, 0)),
       problemLine_(new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0)) {
     setObjectName(QStringLiteral("models.catalogPage"));
+    // The page colour behind everything.
+    QPalette page = palette();
+    page.setColor(QPalette::Window, Color::paper());
+    page.setColor(QPalette::Base, Color::paper());
+    setPalette(page);
     setAutoFillBackground(true);
     if (options_.inPopover) resize(popoverWidth, popoverHeight);
     auto* outer = new QVBoxLayout(this);
@@ -172,11 +178,21 @@ void ModelCatalogPage::setQuery(const QString& query) { search_->setText(query);
 
 void ModelCatalogPage::rebuild() {
     if (body_) {
+        // Later: a click inside the old rows may be what rebuilds them.
         bodyLayout_->removeWidget(body_);
+        body_->hide();
         body_->deleteLater();
     }
     body_ = new QWidget;
-    bodyLayout_->addWidget(body_);
+    // Filled first, then placed and shown whole: rows added to a shown widget would stay hidden.
+    struct PlaceAtEnd {
+        QVBoxLayout* into;
+        QWidget* body;
+        ~PlaceAtEnd() {
+            into->addWidget(body);
+            body->show();
+        }
+    } place{bodyLayout_, body_};
     auto* layout = new QVBoxLayout(body_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -28,6 +28,7 @@ ModelPickRow::ModelPickRow(QWidget* icon, int iconSlot, const QString& title, co
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
+    texts->addStretch(1);  // the texts sit in the middle of the row
     title_->setObjectName(QStringLiteral("title"));
     texts->addWidget(title_);
     if (second) {
@@ -35,6 +36,7 @@ ModelPickRow::ModelPickRow(QWidget* icon, int iconSlot, const QString& title, co
         second_->setObjectName(QStringLiteral("second"));
         texts->addWidget(second_);
     }
+    texts->addStretch(1);
     row_->addLayout(texts, 1);
     row_->addSpacing(8);
     check_->setObjectName(QStringLiteral("checkmark"));
