@@ -7,6 +7,7 @@
 #include "Quorlith/Wire/ModelRecords.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -135,6 +136,11 @@ private:
     void applyEngines(const EnginesCatalog& answer);
     void applyMachines(const WorldMachines& answer);
     void forgetAccount();
+    // The engines' own names of models: the first engine whose first entry of an id has a name
+    // settles it (an empty name settles nothing).
+    using EngineModelNames = QHash<QString, QString>;
+    [[nodiscard]] EngineModelNames engineModelNames() const;
+    [[nodiscard]] QString modelName(const EngineModelNames& names, const QString& provider, const QString& model) const;
     void sendPick(SavedEnginePick pick);
     void sendDefault(QString route, std::optional<QString> model);
     struct RefreshFlight;
