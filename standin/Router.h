@@ -91,3 +91,4 @@ void addApprovalRoutes(Router& router, Services& services);
 void addMachineRoutes(Router& router, Services& services);
 void addAgentThreadRoutes(Router& router, Services& services);
 void addCardRoutes(Router& router, Services& services);
+void addModelRoutes(Router& router, Services& services);

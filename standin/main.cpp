@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
     addMachineRoutes(router, services);
     addAgentThreadRoutes(router, services);
     addCardRoutes(router, services);
+    addModelRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);

@@ -20,6 +20,8 @@ class ChatModes;
 class ComputerIndicator;
 class ControlWatch;
 class MacRunner;
+class ModelCatalogStore;
+class ModelStore;
 class NameSync;
 class RequestScope;
 class ServerChats;
@@ -61,6 +63,9 @@ public:
     [[nodiscard]] ApprovalActions& approvals() const { return *approvals_; }
     // The clock of the chat's and the approvals' paced work (waits before a repeat, row timers).
     [[nodiscard]] ChatClock& clock() { return chatClock_; }
+    // The model catalog (its chat pick goes with every turn) and the chat's engine and model pick.
+    [[nodiscard]] ModelCatalogStore& modelCatalog() const { return *modelCatalog_; }
+    [[nodiscard]] ModelStore& models() const { return *models_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -92,4 +97,6 @@ private:
     std::unique_ptr<ApprovalDevice> approvalDevice_;
     std::unique_ptr<ApprovalSigner> approvalSigner_;
     std::unique_ptr<ApprovalActions> approvals_;
+    std::unique_ptr<ModelCatalogStore> modelCatalog_;
+    std::unique_ptr<ModelStore> models_;
 };

@@ -3,7 +3,7 @@
 
 #include "Quorlith/Cards/A2UISurface.h"
 #include "Quorlith/Wire/UiBlocks.h"
-#include "tests/Standin/StandinClient.h"
+#include "tests/Standin/StandinHarness.h"
 #include "tests/support/TestMain.h"
 
 #include <QJsonArray>

@@ -6,7 +6,7 @@
 #include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Runner/RunnerClock.h"
 #include "tests/Runner/RunnerTestSupport.h"
-#include "tests/Standin/StandinClient.h"
+#include "tests/Standin/StandinHarness.h"
 #include "tests/support/Await.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/TestMain.h"

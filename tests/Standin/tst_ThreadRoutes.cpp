@@ -15,11 +15,12 @@
 class TestThreadRoutes : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<StandinProcess> standin;
-    std::unique_ptr<StandinClient> client;
+    std::unique_ptr<StandinHarness::Standin> standin;
+    std::unique_ptr<StandinHarness::Client> client;
+    QString token;
 
     WorldMachines machines() {
-        const auto answer = client->send("GET", QStringLiteral("/api/world/machines"));
+        const auto answer = client->send("GET", QStringLiteral("/api/world/machines"), token);
         [&] { QCOMPARE(answer.status, 200); }();
         return WorldMachines::fromJson(answer.json());
     }
@@ -31,10 +32,11 @@ class TestThreadRoutes : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        standin = std::make_unique<StandinProcess>();
-        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + StandinProcess::binary()));
-        client = std::make_unique<StandinClient>(standin->base);
-        QVERIFY(client->signIn());
+        standin = std::make_unique<StandinHarness::Standin>();
+        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + StandinHarness::binaryPath()));
+        client = std::make_unique<StandinHarness::Client>(standin->base);
+        token = client->signInToken();
+        QVERIFY(!token.isEmpty());
     }
 
     void cleanupTestCase() {
@@ -56,21 +58,21 @@ private Q_SLOTS:
     }
 
     void switchesAndPrefersAComputer() {
-        auto answer = client->send("PUT", QStringLiteral("/api/world/machines/roastery-server"),
+        auto answer = client->send("PUT", QStringLiteral("/api/world/machines/roastery-server"), token,
                                    QJsonObject{{QStringLiteral("enabled"), false}});
         QCOMPARE(answer.status, 200);
         QCOMPARE(machine(QStringLiteral("roastery-server"))->enabled, std::optional<bool>(false));
 
         // One default at most: preferring one takes it from the other.
-        answer = client->send("PUT", QStringLiteral("/api/world/machines/roastery-server"),
+        answer = client->send("PUT", QStringLiteral("/api/world/machines/roastery-server"), token,
                               QJsonObject{{QStringLiteral("preferred"), true}});
         QCOMPARE(answer.status, 200);
         QCOMPARE(machines().defaultMachine, std::optional<QString>(QStringLiteral("roastery-server")));
         QCOMPARE(machine(QStringLiteral("Studio"))->preferred, std::optional<bool>(false));
 
-        client->send("PUT", QStringLiteral("/api/world/machines/roastery-server"),
+        client->send("PUT", QStringLiteral("/api/world/machines/roastery-server"), token,
                      QJsonObject{{QStringLiteral("enabled"), true}, {QStringLiteral("preferred"), false}});
-        client->send("PUT", QStringLiteral("/api/world/machines/Studio"), QJsonObject{{QStringLiteral("preferred"), true}});
+        client->send("PUT", QStringLiteral("/api/world/machines/Studio"), token, QJsonObject{{QStringLiteral("preferred"), true}});
         QCOMPARE(machines().defaultMachine, std::optional<QString>(QStringLiteral("Studio")));
     }
 
@@ -86,12 +88,12 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QJsonObject, body);
         QFETCH(int, status);
-        QCOMPARE(client->send("PUT", path, body).status, status);
+        QCOMPARE(client->send("PUT", path, token, body).status, status);
         QCOMPARE(machine(QStringLiteral("Studio"))->enabled, std::optional<bool>(true));
     }
 
     void servesABotsOwnThreadAndItsWaitingApproval() {
-        const auto thread = client->send("GET", QStringLiteral("/api/world/ask/thread?since=0&agentId=finance"));
+        const auto thread = client->send("GET", QStringLiteral("/api/world/ask/thread?since=0&agentId=finance"), token);
         QCOMPARE(thread.status, 200);
         const AskThreadView view = AskThreadView::fromJson(thread.json());
         QVERIFY(view.messages.size() >= 3);
@@ -101,7 +103,7 @@ private Q_SLOTS:
             return m.approvalStatus == QLatin1String("pending") && m.showsInChat();
         }));
 
-        const auto detailAnswer = client->send("GET", QStringLiteral("/api/world/threads/finance"));
+        const auto detailAnswer = client->send("GET", QStringLiteral("/api/world/threads/finance"), token);
         QCOMPARE(detailAnswer.status, 200);
         const AgentThreadDetail detail = AgentThreadDetail::fromJson(detailAnswer.json());
         QCOMPARE(detail.thread.agentId, QStringLiteral("finance"));
@@ -112,21 +114,21 @@ private Q_SLOTS:
         QCOMPARE(detail.approvals.first().status, QStringLiteral("pending"));
 
         // The seen mark answers with an empty object and clears "unread".
-        const auto seen = client->send("POST", QStringLiteral("/api/world/threads/finance/seen"), QJsonObject{});
+        const auto seen = client->send("POST", QStringLiteral("/api/world/threads/finance/seen"), token, QJsonObject{});
         QCOMPARE(seen.status, 200);
         QCOMPARE(seen.json(), QJsonObject{});
-        QCOMPARE(AgentThreadDetail::fromJson(client->send("GET", QStringLiteral("/api/world/threads/finance")).json()).thread.unread,
+        QCOMPARE(AgentThreadDetail::fromJson(client->send("GET", QStringLiteral("/api/world/threads/finance"), token).json()).thread.unread,
                  false);
 
         // Scout's thread has history and nothing waiting.
         const AgentThreadDetail scout =
-            AgentThreadDetail::fromJson(client->send("GET", QStringLiteral("/api/world/threads/research")).json());
+            AgentThreadDetail::fromJson(client->send("GET", QStringLiteral("/api/world/threads/research"), token).json());
         QCOMPARE(scout.approvals.size(), 0);
-        QVERIFY(AskThreadView::fromJson(client->send("GET", QStringLiteral("/api/world/ask/thread?since=0&agentId=research")).json())
+        QVERIFY(AskThreadView::fromJson(client->send("GET", QStringLiteral("/api/world/ask/thread?since=0&agentId=research"), token).json())
                     .messages.size() >= 3);
 
-        QCOMPARE(client->send("GET", QStringLiteral("/api/world/threads/nobody")).status, 404);
-        QCOMPARE(client->send("POST", QStringLiteral("/api/world/threads/nobody/seen"), QJsonObject{}).status, 404);
+        QCOMPARE(client->send("GET", QStringLiteral("/api/world/threads/nobody"), token).status, 404);
+        QCOMPARE(client->send("POST", QStringLiteral("/api/world/threads/nobody/seen"), token, QJsonObject{}).status, 404);
     }
 
     void listsBothBusinesses_data() {
@@ -138,7 +140,7 @@ private Q_SLOTS:
     void listsBothBusinesses() {
         QFETCH(QByteArray, business);
         QFETCH(QString, current);
-        const auto answer = client->send("GET", QStringLiteral("/api/world/businesses"), std::nullopt, business);
+        const auto answer = client->send("GET", QStringLiteral("/api/world/businesses"), token, std::nullopt, {{"x-quorlith-business", business}});
         QCOMPARE(answer.status, 200);
         const BusinessesView view = BusinessesView::fromJson(answer.json());
         QCOMPARE(view.current, current);
