@@ -4,6 +4,8 @@
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Chat/ChatModes.h"
 #include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Models/ModelCatalogStore.h"
+#include "Quorlith/Models/ModelStore.h"
 #include "Quorlith/Runner/ComputerTools.h"
 #include "Quorlith/Runner/ComputerIndicator.h"
 #include "Quorlith/Runner/ControlWatch.h"
@@ -42,6 +44,15 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     runner_ = std::make_unique<MacRunner>(MacRunner::Needs{runnerClock_, context.standardPreferences(),
                                                            *watch_, ComputerAgent::installedScriptPath(),
                                                            RunnerNet{&context.network()}});
+    modelCatalog_ = std::make_unique<ModelCatalogStore>(*api_, context.preferences(), &context.notices());
+    models_ = std::make_unique<ModelStore>(
+        ModelStore::Needs{*api_, context.preferences(), modelCatalog_.get(), &context.notices(), {}});
+    // Every turn carries the catalog's chat pick when it is a model.
+    ask_->setChatPickSource([catalog = modelCatalog_.get()]() -> std::optional<AskStore::ModelPick> {
+        const std::optional<CatalogPick>& pick = catalog->chatPick();
+        if (!pick || !pick->chosen) return std::nullopt;
+        return AskStore::ModelPick{pick->chosen->maker, pick->chosen->model};
+    });
 }
 
 AccountSession::~AccountSession() {
@@ -50,9 +61,12 @@ AccountSession::~AccountSession() {
     runner_.reset();
     indicator_.reset();
     watch_.reset();
-    // Stores first (they may still hold streams), the request scope last.
+    // Stores first (they may still hold streams), the request scope last. The chat store reads the
+    // catalog's pick, so it goes before the catalog.
+    models_.reset();
     names_.reset();
     ask_.reset();
+    modelCatalog_.reset();
     modes_.reset();
     chats_.reset();
     model_.reset();

@@ -17,6 +17,8 @@ class ChatModes;
 class ComputerIndicator;
 class ControlWatch;
 class MacRunner;
+class ModelCatalogStore;
+class ModelStore;
 class NameSync;
 class RequestScope;
 class ServerChats;
@@ -52,6 +54,9 @@ public:
     // on-screen indicator that follows it, and the job runner (started by the This Mac screen).
     [[nodiscard]] ControlWatch& controlWatch() const { return *watch_; }
     [[nodiscard]] MacRunner& runner() const { return *runner_; }
+    // The model catalog (its chat pick goes with every turn) and the chat's engine and model pick.
+    [[nodiscard]] ModelCatalogStore& modelCatalog() const { return *modelCatalog_; }
+    [[nodiscard]] ModelStore& models() const { return *models_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -80,4 +85,6 @@ private:
     std::unique_ptr<ControlWatch> watch_;
     std::unique_ptr<ComputerIndicator> indicator_;
     std::unique_ptr<MacRunner> runner_;
+    std::unique_ptr<ModelCatalogStore> modelCatalog_;
+    std::unique_ptr<ModelStore> models_;
 };
