@@ -12,6 +12,9 @@
 
 class AppContext;
 class AppModel;
+class ApprovalActions;
+class ApprovalDevice;
+class ApprovalSigner;
 class AskStore;
 class ChatModes;
 class ComputerIndicator;
@@ -57,6 +60,12 @@ public:
     // The model catalog (its chat pick goes with every turn) and the chat's engine and model pick.
     [[nodiscard]] ModelCatalogStore& modelCatalog() const { return *modelCatalog_; }
     [[nodiscard]] ModelStore& models() const { return *models_; }
+    // Decisions on approvals, and this computer's approval key that signs the risky ones.
+    [[nodiscard]] ApprovalDevice& approvalDevice() const { return *approvalDevice_; }
+    [[nodiscard]] ApprovalSigner& approvalSigner() const { return *approvalSigner_; }
+    [[nodiscard]] ApprovalActions& approvals() const { return *approvals_; }
+    // The clock of the chat's and the approvals' paced work (waits before a repeat, row timers).
+    [[nodiscard]] ChatClock& clock() { return chatClock_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -87,4 +96,7 @@ private:
     std::unique_ptr<MacRunner> runner_;
     std::unique_ptr<ModelCatalogStore> modelCatalog_;
     std::unique_ptr<ModelStore> models_;
+    std::unique_ptr<ApprovalDevice> approvalDevice_;
+    std::unique_ptr<ApprovalSigner> approvalSigner_;
+    std::unique_ptr<ApprovalActions> approvals_;
 };
