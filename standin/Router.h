@@ -87,3 +87,4 @@ void addChatRoutes(Router& router, Services& services);
 void addStreamRoutes(Router& router, Services& services);
 void addHomeBaseRoutes(Router& router, Services& services);
 void addSessionRoutes(Router& router, Services& services);
+void addModelRoutes(Router& router, Services& services);

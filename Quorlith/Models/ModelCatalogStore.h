@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Notices;
@@ -89,11 +90,12 @@ private:
 
     int generation_ = 0;   // bumped by an account change
     int loadsRunning_ = 0;
+    // One save of a queue: its body and the answer its caller awaits.
+    struct Flight;
     struct Queue {
         bool busy = false;
-        quint64 latest = 0;  // ticket of the newest body asked for
-        std::optional<QJsonObject> waiting;
+        std::shared_ptr<Flight> waiting;  // the newest body asked for while one was under way
     };
     QHash<QString, Queue> queues_;
-    quint64 tickets_ = 0;
+    static QCoro::Task<> drain(QPointer<ModelCatalogStore> self, QString key, std::shared_ptr<Flight> flight);
 };

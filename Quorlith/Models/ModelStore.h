@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ModelCatalogStore;
@@ -134,11 +135,12 @@ private:
     void forgetAccount();
     void sendPick(SavedEnginePick pick);
     void sendDefault(QString route, std::optional<QString> model);
-    static QCoro::Task<> runRefresh(QPointer<ModelStore> self);
-    static QCoro::Task<> runPickPosts(QPointer<ModelStore> self);
-    static QCoro::Task<> runDefaultSaves(QPointer<ModelStore> self);
+    struct RefreshFlight;
+    static QCoro::Task<> runRefresh(QPointer<ModelStore> self, std::shared_ptr<RefreshFlight> flight, API api);
+    static QCoro::Task<> runPickPosts(QPointer<ModelStore> self, API api);
+    static QCoro::Task<> runDefaultSaves(QPointer<ModelStore> self, API api);
     template <class T>
-    bool assign(T& field, T value);
+    void assign(T& field, T value);
 
     API api_;
     Preferences& preferences_;
@@ -159,7 +161,7 @@ private:
     QList<WorldMachine> worldMachines_;
     std::optional<QString> defaultMachine_;
 
-    bool refreshing_ = false;
+    std::shared_ptr<RefreshFlight> refreshing_;  // the refresh that callers join
     int generation_ = 0;  // bumped by an account change: answers of older refreshes are dropped
     std::optional<SavedEnginePick> pendingPick_;
     bool postingPick_ = false;
