@@ -4,9 +4,10 @@
 
 bool isExternalLink(const QUrl& url) {
     if (!url.isValid()) return false;
-    const QString scheme = url.scheme().toLower();
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return !url.host().isEmpty();
     if (scheme == QLatin1String("mailto")) return !url.path().isEmpty();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    return false;
 }
 
 bool openExternalLink(const QUrl& url) {
