@@ -145,6 +145,9 @@ AddYourAISheet::AddYourAISheet(const API& api, ModelStore& store, std::function<
 
 AddYourAISheet::~AddYourAISheet() = default;
 
+ProviderKeySheet* AddYourAISheet::keySheet() const { return keySheet_; }
+UseSubscriptionSheet* AddYourAISheet::subscription() const { return subscription_; }
+
 void AddYourAISheet::setPath(Path path) {
     path_ = path;
     // The subscription step starts afresh each time it is entered.

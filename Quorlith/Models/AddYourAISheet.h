@@ -38,8 +38,8 @@ public:
     void setPath(Path path);
     // Opens the key sheet for one row of the key step.
     void openKey(const ModelProviderRow& row);
-    [[nodiscard]] ProviderKeySheet* keySheet() const { return keySheet_; }
-    [[nodiscard]] UseSubscriptionSheet* subscription() const { return subscription_; }
+    [[nodiscard]] ProviderKeySheet* keySheet() const;
+    [[nodiscard]] UseSubscriptionSheet* subscription() const;
 
 private:
     void rebuildKeyRows();
