@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
     addHomeBaseRoutes(router, services);
     addSessionRoutes(router, services);
     addModelRoutes(router, services);
+    addModelKeyRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);

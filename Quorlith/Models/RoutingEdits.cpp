@@ -105,14 +105,16 @@ void setEngine(RoutingRules& rules, const RoutingView::Computer& computer, const
     else
         allowed.remove(engine);
     rules.otherComputers.remove(computer.name);
-    if (allowed.size() == listed.size()) {
+    // Members of the rule this client does not know stay with it.
+    const QJsonObject extra = rules.computers.value(computer.name).extra;
+    if (allowed.size() == listed.size() && extra.isEmpty()) {
         rules.computers.remove(computer.name);
         return;
     }
     QStringList engines;
     for (const QString& name : listed)
         if (allowed.contains(name)) engines.append(name);
-    rules.computers.insert(computer.name, RoutingComputerRule{engines});
+    rules.computers.insert(computer.name, RoutingComputerRule{engines, extra});
 }
 
 }  // namespace RoutingEdits

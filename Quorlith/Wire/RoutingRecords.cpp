@@ -2,6 +2,20 @@
 
 namespace {
 
+// The members of an object other than the known ones.
+QJsonObject unknownMembers(const QJsonObject& object, std::initializer_list<QLatin1String> known) {
+    QJsonObject extra = object;
+    for (const QLatin1String& key : known) extra.remove(key);
+    return extra;
+}
+
+// Writes the unknown members first, so the known ones always hold this client's values.
+QJsonObject withExtra(const QJsonObject& extra, const QJsonObject& known) {
+    QJsonObject object = extra;
+    for (auto it = known.begin(); it != known.end(); ++it) object.insert(it.key(), it.value());
+    return object;
+}
+
 DecodingError notReadable(const QString& reason) { return DecodingError(QStringLiteral("$"), reason); }
 
 // A map of rules: the entries that read go to `read`, the others to `other` as they came. A value that
@@ -38,11 +52,12 @@ RoutingTarget RoutingTarget::fromJson(const QJsonValue& json) {
     RoutingTarget target;
     target.engine = reader.string(QStringLiteral("engine"));
     target.model = reader.looseString(QStringLiteral("model"));
+    target.extra = unknownMembers(reader.object(), {QLatin1String("engine"), QLatin1String("model")});
     return target;
 }
 
 QJsonObject RoutingTarget::toJson() const {
-    return JsonWriter().set(QStringLiteral("engine"), engine).set(QStringLiteral("model"), model).object();
+    return withExtra(extra, JsonWriter().set(QStringLiteral("engine"), engine).set(QStringLiteral("model"), model).object());
 }
 
 RoutingRule RoutingRule::fromJson(const QJsonValue& json) {
@@ -66,23 +81,25 @@ RoutingRule RoutingRule::fromJson(const QJsonValue& json) {
     if (!primary.isUndefined() && !primary.isNull()) rule.primary = RoutingTarget::fromJson(primary);
     const QJsonValue fallbacks = object.value(QStringLiteral("fallbacks"));
     if (fallbacks.isArray()) rule.fallbacks = Json::decodeElements<RoutingTarget>(fallbacks.toArray());
+    rule.extra = unknownMembers(object, {QLatin1String("primary"), QLatin1String("fallbacks")});
     return rule;
 }
 
 QJsonObject RoutingRule::toJson() const {
-    return JsonWriter()
-        .set(QStringLiteral("primary"), primary)
-        .set(QStringLiteral("fallbacks"), Json::encodeList(fallbacks))
-        .object();
+    return withExtra(extra, JsonWriter()
+                                .set(QStringLiteral("primary"), primary)
+                                .set(QStringLiteral("fallbacks"), Json::encodeList(fallbacks))
+                                .object());
 }
 
 RoutingComputerRule RoutingComputerRule::fromJson(const QJsonValue& json) {
     if (!json.isObject()) throw notReadable(QStringLiteral("expected a computer rule"));
-    return RoutingComputerRule{JsonReader(json).strings(QStringLiteral("engines"))};
+    const JsonReader reader(json);
+    return RoutingComputerRule{reader.strings(QStringLiteral("engines")), unknownMembers(reader.object(), {QLatin1String("engines")})};
 }
 
 QJsonObject RoutingComputerRule::toJson() const {
-    return JsonWriter().set(QStringLiteral("engines"), QJsonArray::fromStringList(engines)).object();
+    return withExtra(extra, JsonWriter().set(QStringLiteral("engines"), QJsonArray::fromStringList(engines)).object());
 }
 
 RoutingRules RoutingRules::fromJson(const QJsonValue& json) {

@@ -16,6 +16,7 @@
 struct RoutingTarget {
     QString engine;  // a routing engine id, or "cli:<provider>" for that tool on any computer
     std::optional<QString> model;
+    QJsonObject extra;  // members this client does not know, written back as they came
 
     static RoutingTarget fromJson(const QJsonValue& json);
     [[nodiscard]] QJsonObject toJson() const;
@@ -26,18 +27,20 @@ struct RoutingTarget {
 struct RoutingRule {
     std::optional<RoutingTarget> primary;
     QList<RoutingTarget> fallbacks;
+    QJsonObject extra;  // members this client does not know, written back as they came
 
     // An array of targets (first = primary) or an object. Fails for anything else and for an array
     // with an element that is not a target.
     static RoutingRule fromJson(const QJsonValue& json);
     [[nodiscard]] QJsonObject toJson() const;
-    [[nodiscard]] bool isEmpty() const { return !primary && fallbacks.isEmpty(); }
+    [[nodiscard]] bool isEmpty() const { return !primary && fallbacks.isEmpty() && extra.isEmpty(); }
     friend bool operator==(const RoutingRule&, const RoutingRule&) = default;
 };
 
 // What one computer may run: a subset of the engines it lists.
 struct RoutingComputerRule {
     QStringList engines;
+    QJsonObject extra;  // members this client does not know, written back as they came
 
     static RoutingComputerRule fromJson(const QJsonValue& json);
     [[nodiscard]] QJsonObject toJson() const;

@@ -62,6 +62,11 @@ private Q_SLOTS:
         QTest::newRow("an unreadable computer rule is kept, the readable one too")
             << QByteArray(R"({"computers":{"A":{"limit":1},"B":{"engines":["x"]}}})")
             << QByteArray(R"({"bots":{},"computers":{"A":{"limit":1},"B":{"engines":["x"]}},"kinds":{}})");
+        QTest::newRow("members this client does not know go back as they came")
+            << QByteArray(R"({"kinds":{"chat":{"primary":{"engine":"a","effort":"high"},"pool":"p"}},)"
+                          R"("computers":{"A":{"engines":["x"],"hours":"9-5"}}})")
+            << QByteArray(R"({"bots":{},"computers":{"A":{"engines":["x"],"hours":"9-5"}},)"
+                          R"("kinds":{"chat":{"primary":{"engine":"a","effort":"high"},"fallbacks":[],"pool":"p"}}})");
         QTest::newRow("maps of the wrong shape read as empty")
             << QByteArray(R"({"bots":null,"kinds":[],"computers":"x"})")
             << QByteArray(R"({"bots":{},"computers":{},"kinds":{}})");
