@@ -96,6 +96,7 @@ AddYourAISheet::AddYourAISheet(const API& api, ModelStore& store, std::function<
     barLayout->addWidget(back_);
     title_ = new QLText(QString(), QLFont::headline(), QLText::Tone::primary, 1, bar);
     title_->setObjectName(QStringLiteral("addAI.title"));
+    title_->setAlignment(Qt::AlignCenter);
     barLayout->addWidget(title_, 1);
     layout->addWidget(bar);
 

@@ -164,7 +164,9 @@ ModelPickerSheet::ModelPickerSheet(const API& api, ModelStore& store, QWidget* p
     done->setObjectName(QStringLiteral("picker.done"));
     done->setToolTip(QStringLiteral("Done"));
     bar->layout()->addWidget(done);
-    bar->layout()->addWidget(new QLText(QStringLiteral("Model"), QLFont::headline(), QLText::Tone::primary, 1, bar));
+    auto* title = new QLText(QStringLiteral("Model"), QLFont::headline(), QLText::Tone::primary, 1, bar);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    bar->layout()->addWidget(title);
     search_ = new QLineEdit(bar);
     search_->setObjectName(QStringLiteral("picker.search"));
     search_->setPlaceholderText(QStringLiteral("Search models"));

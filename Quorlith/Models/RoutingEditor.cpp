@@ -347,8 +347,11 @@ QWidget* RoutingEditor::ruleBlock(Scope scope, const QString& key, const QString
         digits.setStyleHint(QFont::Monospace);
         digits.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
         number->setTextFont(digits);
+        number->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         row->addWidget(number);
-        row->addWidget(new QLText(enginePickLabel(rule.fallbacks[i].engine), QLFont::footnote(), QLText::Tone::primary, 1), 1);
+        auto* label = new QLText(enginePickLabel(rule.fallbacks[i].engine), QLFont::footnote(), QLText::Tone::primary, 1);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        row->addWidget(label, 1);
         if (i > 0) {
             auto* up = new QLIconButton("arrow.up", QStringLiteral("Move up"), QLIconSize::small, false, QLButtonPhase::idle(),
                                         std::nullopt, [this, scope, key, i] { moveUp(scope, key, i); });

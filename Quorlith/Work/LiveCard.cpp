@@ -53,7 +53,9 @@ LiveCard::LiveCard(UiKit& kit, Look look, QWidget* content, QWidget* parent)
     auto* bot = new BotView(kit, face, this);
     bot->setFixedSize(28, 28);
     header->addWidget(bot);
-    header->addWidget(new QLText(look_.botName, QLFont::subheadline(QFont::DemiBold), QLText::Tone::secondary, 1, this), 1);
+    auto* name = new QLText(look_.botName, QLFont::subheadline(QFont::DemiBold), QLText::Tone::secondary, 1, this);
+    name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->addWidget(name, 1);
     for (const QString& logo : look_.logos) header->addWidget(new LogoView(logo, 16, "puzzlepiece.extension", this));
     layout->addLayout(header);
 
