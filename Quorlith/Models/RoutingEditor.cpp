@@ -192,6 +192,8 @@ void RoutingEditor::save() {
 }
 
 void RoutingEditor::applySaved(RoutingView view, int editsWhenSent) {
+    // A load still on its way was asked before this save: its answer is older, so it is dropped.
+    ++loadGeneration_;
     if (edits_ == editsWhenSent) {
         rules_ = view.routing;
         dirty_ = false;
