@@ -50,12 +50,10 @@ QJsonObject engineModel(const char* id, const char* name, const char* family = n
 
 QJsonObject engine(const char* id, const char* kind, const char* provider, const char* label, QJsonArray models,
                    const char* defaultModel, bool ready) {
-    QStringList ids;
-    for (const QJsonValue& entry : models) ids.append(entry.toObject().value(QStringLiteral("id")).toString());
     return {{QStringLiteral("id"), QLatin1String(id)},         {QStringLiteral("kind"), QLatin1String(kind)},
             {QStringLiteral("provider"), QLatin1String(provider)}, {QStringLiteral("label"), QLatin1String(label)},
-            {QStringLiteral("models"), QJsonArray::fromStringList(ids)}, {QStringLiteral("modelInfo"), models},
-            {QStringLiteral("defaultModel"), QLatin1String(defaultModel)}, {QStringLiteral("ready"), ready}};
+            {QStringLiteral("models"), models},               {QStringLiteral("defaultModel"), QLatin1String(defaultModel)},
+            {QStringLiteral("ready"), ready}};
 }
 
 QJsonObject provider(const char* id, const char* name, const char* kindWords, const char* state, const char* words,

@@ -8,6 +8,7 @@
 
 #include <QPromise>
 #include <QRegularExpression>
+#include <QSet>
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
@@ -472,9 +473,10 @@ std::optional<ModelStore::Match> ModelStore::matchModelSwitch(const QString& mes
 
     std::optional<Match> best;
     qsizetype bestScore = 0;
+    const EngineModelNames names = engineModelNames();
     for (const EngineChoice& engine : readyEngines()) {
         for (const QString& id : modelIDs(engine.provider, engine.models)) {
-            const QString name = matchingForm(modelName(engine.provider, id));
+            const QString name = matchingForm(modelName(names, engine.provider, id));
             const QString idForm = matchingForm(id);
             qsizetype score = 0;
             if (name == query || idForm == query) score = 100;
@@ -500,16 +502,27 @@ QStringList ModelStore::modelIDs(const QString& provider, const std::optional<QS
     return {};
 }
 
-QString ModelStore::modelName(const QString& provider, const QString& model) const {
-    if (catalog_) {
-        for (const EngineChoice& engine : catalog_->engineList()) {
-            const auto info = std::find_if(engine.modelInfo.cbegin(), engine.modelInfo.cend(),
-                                           [&](const EngineModel& entry) { return entry.id == model; });
-            if (info == engine.modelInfo.cend() || !info->name) continue;
-            if (!info->name->isEmpty()) return cleanModelName(*info->name);
-            break;
+ModelStore::EngineModelNames ModelStore::engineModelNames() const {
+    EngineModelNames names;
+    if (!catalog_) return names;
+    QSet<QString> seen;
+    for (const EngineChoice& engine : catalog_->engineList()) {
+        seen.clear();
+        for (const EngineModel& info : engine.modelInfo) {
+            if (seen.contains(info.id)) continue;  // only an engine's first entry of an id counts
+            seen.insert(info.id);
+            if (info.name && !names.contains(info.id)) names.insert(info.id, *info.name);
         }
     }
+    return names;
+}
+
+QString ModelStore::modelName(const QString& provider, const QString& model) const {
+    return modelName(engineModelNames(), provider, model);
+}
+
+QString ModelStore::modelName(const EngineModelNames& names, const QString& provider, const QString& model) const {
+    if (const auto found = names.constFind(model); found != names.constEnd() && !found->isEmpty()) return cleanModelName(*found);
     const auto entryIn = [&](const ModelProviderRow& row) -> const ModelCatalogEntry* {
         if (!row.models) return nullptr;
         for (const ModelCatalogEntry& entry : *row.models)
@@ -537,8 +550,9 @@ QString ModelStore::cleanModelName(const QString& name) {
     static const QRegularExpression remarks(QStringLiteral("\\s*\\([^)]*\\)"));
     static const QRegularExpression via(QStringLiteral("\\s+via\\s+.*$"));
     QString cleaned = name;
-    cleaned.remove(remarks);
-    cleaned.remove(via);
+    // Most names hold neither part: the expressions run only when they could match.
+    if (cleaned.contains(QLatin1Char('('))) cleaned.remove(remarks);
+    if (cleaned.contains(QLatin1String("via"))) cleaned.remove(via);
     return trimSpacesAndTabs(cleaned);
 }
 

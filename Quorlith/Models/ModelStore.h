@@ -7,6 +7,7 @@
 #include "Quorlith/Wire/ModelRecords.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -92,6 +93,8 @@ public:
     // Assigns the selection and writes (or removes) its preference, changed or not.
     void setSelection(std::optional<EngineSelection> selection);
     void setSelectedMachine(std::optional<QString> machine);
+    // A pick or a default is being sent to the service.
+    [[nodiscard]] bool sending() const { return postingPick_ || savingDefault_; }
     void clearSaveNote();
 
     // --- Phrases and names -------------------------------------------------------------------------
@@ -133,6 +136,11 @@ private:
     void applyEngines(const EnginesCatalog& answer);
     void applyMachines(const WorldMachines& answer);
     void forgetAccount();
+    // The engines' own names of models: the first engine whose first entry of an id has a name
+    // settles it (an empty name settles nothing).
+    using EngineModelNames = QHash<QString, QString>;
+    [[nodiscard]] EngineModelNames engineModelNames() const;
+    [[nodiscard]] QString modelName(const EngineModelNames& names, const QString& provider, const QString& model) const;
     void sendPick(SavedEnginePick pick);
     void sendDefault(QString route, std::optional<QString> model);
     struct RefreshFlight;

@@ -169,6 +169,12 @@ QString EngineChoice::logoKey() const {
     return provider;
 }
 
+QString EngineChoice::cannotRunWords() const {
+    // A blank reason explains nothing: the sentence of our own stands in for it.
+    if (reason && !reason->trimmed().isEmpty()) return *reason;
+    return product.value_or(makerName()) + QStringLiteral(" cannot run right now.");
+}
+
 QString WorldMachineEngine::statusWord() const {
     if (health) return *health;
     if (!signedIn) return QStringLiteral("missing");
