@@ -89,3 +89,4 @@ void addHomeBaseRoutes(Router& router, Services& services);
 void addSessionRoutes(Router& router, Services& services);
 void addModelRoutes(Router& router, Services& services);
 void addModelKeyRoutes(Router& router, Services& services);
+void addApprovalRoutes(Router& router, Services& services);

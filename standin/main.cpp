@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
     addSessionRoutes(router, services);
     addModelRoutes(router, services);
     addModelKeyRoutes(router, services);
+    addApprovalRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);

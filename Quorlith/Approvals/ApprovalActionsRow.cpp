@@ -73,11 +73,18 @@ protected:
         // Another choice runs: this one is dimmed.
         painter.setOpacity(busy_ && !mine_ ? 0.35 : (isDown() ? (primary_ ? 0.82 : 0.7) : 1.0));
         painter.translate(shake_->offset(), 0);
+        const bool lifted = hovering_ && !busy_;
+        if (lifted) {
+            const QPointF centre = QRectF(rect()).center();
+            painter.translate(centre);
+            painter.scale(1.02, 1.02);
+            painter.translate(-centre);
+        }
         const QRectF capsule = QRectF(rect()).adjusted(0.5, 4.5, -0.5, -4.5);
         QPainterPath path;
         path.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
         if (primary_) {
-            painter.fillPath(path, Color::ink());
+            painter.fillPath(path, lifted ? Color::ink().lighter(104) : Color::ink());
         } else {
             painter.strokePath(path, QPen(Color::separator(), 1));
         }
@@ -110,6 +117,17 @@ protected:
         const QString shown = QFontMetricsF(painter.font()).elidedText(word_, Qt::ElideRight, capsule.right() - 8 - x);
         painter.drawText(QRectF(x, capsule.top(), capsule.right() - x, capsule.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
     }
+    // Under the pointer, while a press is possible, the button stands out a little.
+    void enterEvent(QEnterEvent* event) override {
+        QAbstractButton::enterEvent(event);
+        hovering_ = true;
+        update();
+    }
+    void leaveEvent(QEvent* event) override {
+        QAbstractButton::leaveEvent(event);
+        hovering_ = false;
+        update();
+    }
     void resizeEvent(QResizeEvent* event) override {
         QAbstractButton::resizeEvent(event);
         const QSize side = spinner_->sizeHint();
@@ -139,6 +157,7 @@ private:
     bool busy_ = false;
     bool mine_ = false;
     bool check_ = false;
+    bool hovering_ = false;
 };
 
 // The "More choices" button: an ellipsis in a 32-point circle with a hairline border, in a 44-point

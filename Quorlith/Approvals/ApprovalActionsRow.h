@@ -3,6 +3,7 @@
 #include "Quorlith/Approvals/ApprovalChoice.h"
 #include "Quorlith/Approvals/ApprovalOutcome.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <QPointer>
@@ -17,6 +18,10 @@ class QMenu;
 class ApprovalChoiceButton;
 class ApprovalMoreButton;
 class ApprovalSettledLine;
+
+// The green of an approve button where one is tinted (the computer-control prompt of the job runner):
+// sRGB 23, 128, 58. The row itself does not draw with it.
+[[nodiscard]] inline QColor approveGreen() { return QColor(23, 128, 58); }
 
 // The row of answer buttons under an approval (or any prompt with ranked choices): the best answers as
 // capsules, the rest in a "More choices" menu. It runs one choice at a time: a spinner on the pressed

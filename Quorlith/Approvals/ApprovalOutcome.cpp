@@ -14,7 +14,7 @@ std::optional<ApprovalOutcome> ApprovalOutcome::fromStatus(const std::optional<Q
     return std::nullopt;
 }
 
-QString decisionTimeText(const QDateTime& at) { return QLocale().toString(at.toLocalTime().time(), QLocale::ShortFormat); }
+QString decisionTimeText(const QDateTime& at) { return QLocale::system().toString(at.toLocalTime().time(), QLocale::ShortFormat); }
 
 QString ApprovalOutcome::words(const std::optional<QDateTime>& at) const {
     const QString time = at ? QStringLiteral(", ") + decisionTimeText(*at) : QString();
