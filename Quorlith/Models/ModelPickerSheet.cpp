@@ -29,13 +29,6 @@ const QStringList connectedStates = {QStringLiteral("connected"), QStringLiteral
                                      QStringLiteral("signed_in"), QStringLiteral("subscription")};
 const QString customServerId = QStringLiteral("openai-compatible");
 
-// Why an engine cannot run: the service's reason, or "<name> cannot run right now." when it gives none
-// (a blank reason counts as none, so the row never shows an empty line).
-QString cannotRunWords(const EngineChoice& engine) {
-    if (engine.reason && !engine.reason->trimmed().isEmpty()) return *engine.reason;
-    return (engine.product ? *engine.product : engine.makerName()) + QStringLiteral(" cannot run right now.");
-}
-
 bool matches(const QString& text, const QString& query) { return text.contains(query, Qt::CaseInsensitive); }
 
 QString capitalizedWords(const QString& text) {
@@ -294,9 +287,9 @@ void ModelPickerSheet::rebuild() {
                                       ? engine.productName() + QStringLiteral(", on ") + *engine.machine
                                       : engine.makerName();
             column->addWidget(new QLText(title, QLFont::body(), QLText::Tone::secondary, 1, row));
-            column->addWidget(new QLText(cannotRunWords(engine), QLFont::footnote(), QLText::Tone::tertiary, 0, row));
+            column->addWidget(new QLText(engine.cannotRunWords(), QLFont::footnote(), QLText::Tone::tertiary, 0, row));
             static_cast<QHBoxLayout*>(row->layout())->addLayout(column, 1);
-            row->setAccessibleName(title + QStringLiteral(", ") + cannotRunWords(engine));
+            row->setAccessibleName(title + QStringLiteral(", ") + engine.cannotRunWords());
             list_->addWidget(row);
         }
     }
