@@ -246,6 +246,18 @@ private Q_SLOTS:
         QVERIFY(!sent.contains("updatedBy"));
         QTRY_COMPARE_WITH_TIMEOUT(editor->phase(), QLButtonPhase::idle(), 3000);
         QCOMPARE(saveButton()->text(), QString("Save routing"));
+
+        // The menus drive the same edits: "Default" takes the primary back, a bot's "Remove" drops its rule.
+        QTRY_VERIFY(editor->findChild<QWidget*>("routing.kind.chat"));
+        QMenu* primary = editor->findChild<QWidget*>("routing.kind.chat")->findChild<QToolButton*>("routing.primary")->menu();
+        QCOMPARE(primary->actions().first()->text(), QString("Default"));
+        QCOMPARE(primary->actions()[3]->text(), QString("Claude Code on Studio\tNot ready"));
+        primary->actions().first()->trigger();
+        QVERIFY(!editor->rules().kinds["chat"].primary.has_value());
+        QAction* removeBot = editor->findChild<QWidget*>("routing.bot.b1")->findChild<QAction*>("routing.removeBot");
+        removeBot->trigger();
+        QVERIFY(!editor->rules().bots.contains("b1"));
+        QVERIFY(editor->hasUnsavedEdits());
     }
 
     // A refused save keeps the edits and says so in red; a stale write (409) is refused the same way.
