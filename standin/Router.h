@@ -92,3 +92,4 @@ void addMachineRoutes(Router& router, Services& services);
 void addAgentThreadRoutes(Router& router, Services& services);
 void addCardRoutes(Router& router, Services& services);
 void addModelRoutes(Router& router, Services& services);
+void addModelKeyRoutes(Router& router, Services& services);

@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
     addAgentThreadRoutes(router, services);
     addCardRoutes(router, services);
     addModelRoutes(router, services);
+    addModelKeyRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);
