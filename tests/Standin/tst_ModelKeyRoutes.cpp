@@ -3,6 +3,8 @@
 
 #include <QtTest/QtTest>
 
+using namespace StandinHarness;
+
 // The stand-in's routes for provider keys, subscription sign-ins and routing rules.
 class TestModelKeyRoutes : public QObject {
     Q_OBJECT
@@ -16,7 +18,7 @@ private Q_SLOTS:
         standin = std::make_unique<Standin>();
         QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + binaryPath()));
         client = std::make_unique<Client>(standin->base);
-        token = client->signIn().value(QStringLiteral("access_token")).toString();
+        token = client->signInToken();
         QVERIFY(!token.isEmpty());
     }
     void cleanupTestCase() {
