@@ -135,6 +135,9 @@ AskView::AskView(WindowController& window, AccountSession& account, ChatScreenPa
 }
 
 AskView::~AskView() {
+    // The children go after this object's own part: what they report on the way out is not heard.
+    composer_->disconnect(this);
+    timeline_->disconnect(this);
     // The live loop belongs to the open screen.
     store_.stopPolling();
 }

@@ -117,6 +117,7 @@ Composer::Composer(UiKit& kit, AppModel& model, AskStore& store, ChatModes& mode
 }
 
 Composer::~Composer() {
+    field_->disconnect(this);
     // The unlock notice leaves with the composer.
     if (unlockTimer_->isActive()) modes_.setUnlockProblem(std::nullopt);
     if (dictation_) dictation_->stop();
