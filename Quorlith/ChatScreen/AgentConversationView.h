@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -137,4 +138,7 @@ private:
     QLabel* noteLine_ = nullptr;
     EmptyAsk* hero_ = nullptr;
     QPointer<ChatAlarm> alarm_;
+    // Cleared first thing in the destructor: the poll loop and the loads check it after every wait,
+    // before the view's QPointer is cleared.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -17,7 +17,8 @@ class QWidget;
 
 // The files of the next message, as the composer edits them: up to four, photos and pasted images as
 // JPEG named "Photo N.jpg", files under 2,500,000 bytes as they are. Each attachment has an id of its
-// own, so two with one name stay apart; a new photo's number follows the highest "Photo N.jpg" there.
+// own, so two with one name stay apart; a new photo's number follows both the number of files and the
+// highest "Photo N.jpg" there.
 // What could not be attached is named in `note` (too many, too large, unreadable, not an image).
 class ComposerAttachments final : public QObject {
     Q_OBJECT

@@ -70,9 +70,6 @@ Q_SIGNALS:
     // Replace the message with the template and focus the field.
     void automationRequested(const QString& text);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     QAction* addEntry(QMenu* menu, const QString& title, const QString& second, SymbolName symbol);
 
