@@ -29,6 +29,7 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,6 +38,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcChatScreen, "com.kovsolutions.quorlith.chatscreen")
 
 namespace {
 
@@ -120,7 +123,10 @@ AskView::AskView(WindowController& window, AccountSession& account, ChatScreenPa
         attention_ = QPointF(0.15 + lean(), 1.0);
         header_->setAttention(attention_);
     });
-    connect(timeline_, &ChatTimelineView::emptyChanged, this, &AskView::refreshHeader);
+    connect(timeline_, &ChatTimelineView::emptyChanged, this, [this](bool empty) {
+        if (empty) qCInfo(lcChatScreen) << "chat shows the empty hero";
+        refreshHeader();
+    });
 
     messageCount_ = store_.messages().size();
     if (!store_.messages().isEmpty()) lastMessageId_ = store_.messages().last().id;
@@ -422,6 +428,18 @@ void AskView::onStoreChanged() {
         }
     }
 
+    // The newest reply's state, once per reply and state (the end-to-end scenarios read these lines).
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        const AskThreadMessage& reply = messages.at(i);
+        if (reply.role == QLatin1String("user")) continue;
+        const QString shown = reply.id + QLatin1Char(' ') + reply.state;
+        if (shown != loggedReply_ && !reply.id.startsWith(QLatin1String("local-"))) {
+            loggedReply_ = shown;
+            qCInfo(lcChatScreen).noquote() << QStringLiteral("reply row shown: %1 %2").arg(reply.id, reply.state);
+        }
+        break;
+    }
+
     refreshDraftKey();
     refreshHeader();
 }
@@ -695,6 +713,7 @@ void AskView::showEvent(QShowEvent* event) {
     if (const std::optional<QString> bot = reopen_->botToReopen(selectedAgentID_)) setSelectedAgentID(bot);
     if (started_) return;
     started_ = true;
+    qCInfo(lcChatScreen).noquote() << QStringLiteral("chat screen shown: %1 messages").arg(store_.messages().size());
     [](QPointer<AskStore> store) -> QCoro::Task<> {
         if (!store) co_return;
         try {

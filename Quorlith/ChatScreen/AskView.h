@@ -195,6 +195,7 @@ private:
     std::optional<QString> lastMessageId_;
     std::optional<QString> workingId_;
     bool busy_ = false;
+    QString loggedReply_;
 
     QStackedWidget* stack_ = nullptr;
     QWidget* root_ = nullptr;

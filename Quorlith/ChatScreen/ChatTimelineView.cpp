@@ -37,6 +37,7 @@ ChatTimelineList::ChatTimelineList(QWidget* parent) : QListView(parent) {
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    setViewportMargins(0, 0, 0, bottomPadding);
 }
 
 bool ChatTimelineList::atBottom() const {
@@ -62,7 +63,7 @@ void ChatTimelineList::alignToBottom() {
     // down by the free height above them.
     const int content = contentsSize().height();
     const int free = std::max(0, viewport()->height() + viewportMargins().top() - content);
-    if (viewportMargins().top() != free) setViewportMargins(0, free, 0, 0);
+    if (viewportMargins().top() != free) setViewportMargins(0, free, 0, bottomPadding);
 }
 
 // --- The view --------------------------------------------------------------------------------------

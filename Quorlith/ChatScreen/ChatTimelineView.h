@@ -28,6 +28,9 @@ public:
     // Lays the rows out again (a streamed reply grew).
     void relayout() { scheduleDelayedItemsLayout(); }
 
+    // Space under the last row, above the composer.
+    static constexpr int bottomPadding = 12;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
