@@ -47,6 +47,27 @@ bool ChatTimelineList::atBottom() const {
 
 void ChatTimelineList::scrollToEnd() { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); }
 
+void ChatTimelineList::dataChanged(const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
+    // A streamed token repaints only its row. The list view of Qt lays every row out again on any
+    // change; that is needed only when a row's height changed (its text took a new line).
+    bool grown = false;
+    for (int row = top.row(); row <= bottom.row() && !grown; ++row) {
+        const QModelIndex at = model()->index(row, 0);
+        const QRect shown = visualRect(at);
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = shown;
+        grown = itemDelegateForIndex(at)->sizeHint(option, at).height() != shown.height();
+    }
+    if (!grown) {
+        QAbstractItemView::dataChanged(top, bottom, roles);
+        return;
+    }
+    const bool follow = atBottom();
+    QListView::dataChanged(top, bottom, roles);
+    if (follow) QMetaObject::invokeMethod(this, &ChatTimelineList::scrollToEnd, Qt::QueuedConnection);
+}
+
 void ChatTimelineList::resizeEvent(QResizeEvent* event) {
     const bool wasAtBottom = atBottom();
     QListView::resizeEvent(event);
@@ -85,12 +106,6 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
     connect(rows_, &QAbstractItemModel::rowsInserted, this, &ChatTimelineView::placeEarlier);
     connect(rows_, &QAbstractItemModel::rowsRemoved, this, &ChatTimelineView::placeEarlier);
     connect(rows_, &QAbstractItemModel::modelReset, this, &ChatTimelineView::placeEarlier);
-    // A streamed token changes one row's height: the list lays out again and keeps to the bottom.
-    connect(rows_, &QAbstractItemModel::dataChanged, this, [this] {
-        const bool follow = list_->atBottom();
-        list_->relayout();
-        if (follow) QMetaObject::invokeMethod(list_, &ChatTimelineList::scrollToEnd, Qt::QueuedConnection);
-    });
     connect(rows_, &ChatTimelineModel::rowsChangedAtEnd, this, [this] {
         if (list_->atBottom() || rows_->shownEntries() <= 2)
             QMetaObject::invokeMethod(list_, &ChatTimelineList::scrollToEnd, Qt::QueuedConnection);

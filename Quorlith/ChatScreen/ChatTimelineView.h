@@ -25,13 +25,11 @@ public:
 
     [[nodiscard]] bool atBottom() const;
     void scrollToEnd();
-    // Lays the rows out again (a streamed reply grew).
-    void relayout() { scheduleDelayedItemsLayout(); }
-
     // Space under the last row, above the composer.
     static constexpr int bottomPadding = 12;
 
 protected:
+    void dataChanged(const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles = {}) override;
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
 
