@@ -674,6 +674,22 @@ void AskView::showComputer() {
     present(pages_.makeComputerLive(this));
 }
 
+void AskView::openSearchedMessage(const QString& id) {
+    setSelectedAgentID(std::nullopt);
+    timeline_->rows().setWindow(ChatTimelineModel::unlimited);
+    QPointer<AskView> self(this);
+    QTimer::singleShot(searchHitDelayMs, this, [self, id] {
+        if (!self) return;
+        const QString hit = self->store_.rowAlias().value(id, id);
+        self->timeline_->scrollToIdentity(hit);
+    });
+}
+
+void AskView::openSearchedChat(const QString& id) {
+    setSelectedAgentID(std::nullopt);
+    store_.switchChat(id == QLatin1String("main") ? std::nullopt : std::optional<QString>(id));
+}
+
 void AskView::present(QDialog* sheet) {
     if (!sheet) return;
     window_.presentSheet(sheet, this);

@@ -127,6 +127,11 @@ public:
     void pop();
     void showSearch();
     void showComputer();
+    // The search's two ways out: a message (every entry is built, and 350 ms later the view goes to
+    // its row, or the row that shows it), or a chat ("main" for the main chat).
+    void openSearchedMessage(const QString& id);
+    void openSearchedChat(const QString& id);
+    static constexpr int searchHitDelayMs = 350;
 
     // --- Local notes
     void noteModelChange();

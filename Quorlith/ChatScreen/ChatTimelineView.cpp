@@ -166,6 +166,7 @@ void ChatTimelineView::placeEarlier() {
 void ChatTimelineView::followSend() { QMetaObject::invokeMethod(list_, &ChatTimelineList::scrollToEnd, Qt::QueuedConnection); }
 
 bool ChatTimelineView::scrollToIdentity(const QString& identity) {
+    target_ = identity;
     const int row = rows_->rowOf(identity);
     if (row < 0) return false;
     list_->scrollTo(rows_->index(row), QAbstractItemView::PositionAtCenter);

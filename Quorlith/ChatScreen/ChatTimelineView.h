@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QListView>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -66,6 +68,8 @@ public:
     void followSend();
     // Brings the row of an identity into view (a search result).
     bool scrollToIdentity(const QString& identity);
+    // The identity last brought into view that way.
+    [[nodiscard]] const QString& target() const { return target_; }
     // The actions a row's context menu offers for a message, by their titles.
     [[nodiscard]] QStringList rowActionTitles(const AskThreadMessage& message) const;
     void runRowAction(const AskThreadMessage& message, const QString& title);
@@ -87,8 +91,10 @@ private:
     ChatTimelineModel* rows_;
     ChatTimelineList* list_;
     ChatRowDelegate* delegate_;
-    QAbstractButton* earlier_ = nullptr;
+    // The list deletes it with its row.
+    QPointer<QAbstractButton> earlier_;
     BotLoading* loading_ = nullptr;
     QWidget* hero_ = nullptr;
     bool empty_ = false;
+    QString target_;
 };

@@ -18,6 +18,7 @@
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Voice/Dictation.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 
@@ -64,6 +65,27 @@ Agent agent(const QString& id, const QString& name) {
     a.status = QStringLiteral("on");
     return a;
 }
+
+// A microphone that hears what the test says.
+class HeardDictation final : public Dictation {
+public:
+    QCoro::Task<> toggle(QString prefix, std::function<void(QString)> onWords) override {
+        if (listening()) {
+            stop();
+            co_return;
+        }
+        setListening(true);
+        prefix_ = prefix;
+        onWords_ = std::move(onWords);
+    }
+    void hear(const QString& words) {
+        if (onWords_) onWords_(prefix_.isEmpty() ? words : prefix_ + QLatin1Char(' ') + words);
+    }
+
+private:
+    QString prefix_;
+    std::function<void(QString)> onWords_;
+};
 
 }
 
@@ -352,6 +374,124 @@ private Q_SLOTS:
         view->setSelectedAgentID(QStringLiteral("b2"));
         view->suggestFollowUp(QStringLiteral("a1"), std::nullopt);
         QVERIFY(view->draft().isEmpty());
+    }
+
+    // A message of files alone goes out with the words "(see the attached image)"; with nothing to
+    // send the send button opens voice mode.
+    void filesAloneAndVoiceMode() {
+        service->on("POST", "/api/world/ask/thread", storedTurn("(see the attached image)", "Nice."));
+        auto view = makeView();
+        QCOMPARE(view->composer()->sendButton()->accessibleName(), QStringLiteral("Voice mode"));
+        QVERIFY(view->composer()->talkButton()->isVisibleTo(view.get()));
+        view->composer()->sendButton()->click();
+        QTRY_VERIFY(view->findChild<QDialog*>(QStringLiteral("composer.voiceMode")));
+
+        view->files().setFiles({{QStringLiteral("Photo 1.jpg"), QStringLiteral("image/jpeg"), QStringLiteral("aGk=")}});
+        QCOMPARE(view->composer()->sendButton()->accessibleName(), QStringLiteral("Send"));
+        QVERIFY(!view->composer()->talkButton()->isVisibleTo(view.get()));
+        QTest::keyClick(view->composer()->field(), Qt::Key_Return);
+        QVERIFY(view->files().isEmpty());
+        QTRY_COMPARE(posts().size(), 1);
+        QCOMPARE(posts().first().value("message").toString(), QStringLiteral("(see the attached image)"));
+        QCOMPARE(posts().first().value("attachments").toArray().size(), 1);
+    }
+
+    // A turn sent while the bot still writes its reply waits; it goes out once the reply is done.
+    void queueGoesOutWhenTheReplyEnds() {
+        service->on("POST", "/api/world/ask/thread", storedTurn("Next", "Sure."));
+        auto view = makeView();
+        AskThreadMessage working = message("a1", 2, "assistant", "Writing", "working");
+        store->apply({message("q1", 1, "user", "Hi"), working}, false);
+        type(*view, QStringLiteral("Next"));
+        QCOMPARE(store->queued().size(), 1);
+        QVERIFY(posts().isEmpty());
+        AskThreadMessage done = working;
+        done.state = QStringLiteral("done");
+        done.updatedAt = QStringLiteral("2026-12-16T10:00:07Z");
+        store->apply({done}, false);
+        QTRY_COMPARE(posts().size(), 1);
+        QCOMPARE(posts().first().value("message").toString(), QStringLiteral("Next"));
+        QVERIFY(store->queued().isEmpty());
+    }
+
+    // Dictation writes after the draft; "Cancel" puts the exact draft back, "Done" keeps the words.
+    void dictation() {
+        auto* heard = new HeardDictation;
+        ChatModelLink link;
+        ChatScreenPages pages;
+        ComposerAttachments files;
+        Composer composer(world->context().kit(), *model, *store, account->modes(), files, link,
+                          pages, account->api(), {}, std::unique_ptr<Dictation>(heard));
+        composer.setDraft(QStringLiteral("Draft  "));
+        composer.toggleDictation();
+        QVERIFY(composer.listening());
+        QVERIFY(composer.listeningRow()->isVisibleTo(&composer));
+        QVERIFY(!composer.inputRow()->isVisibleTo(&composer));
+        heard->hear(QStringLiteral("and more"));
+        QCOMPARE(composer.draft(), QStringLiteral("Draft   and more"));
+        composer.cancelDictation();
+        QCOMPARE(composer.draft(), QStringLiteral("Draft  "));
+        QVERIFY(!composer.listening());
+        composer.toggleDictation();
+        heard->hear(QStringLiteral("kept"));
+        composer.finishDictation();
+        QCOMPARE(composer.draft(), QStringLiteral("Draft   kept"));
+        QVERIFY(composer.inputRow()->isVisibleTo(&composer));
+    }
+
+    // The search's message goes to its row after the wait, with every entry built; "main" as a chat
+    // is the main chat.
+    void searchResults() {
+        auto view = makeView();
+        QList<AskThreadMessage> many;
+        for (int i = 1; i <= 60; ++i) many.append(message(QStringLiteral("m%1").arg(i), i, "user", "x"));
+        store->apply(many, false);
+        view->setSelectedAgentID(QStringLiteral("b2"));
+        view->openSearchedMessage(QStringLiteral("m3"));
+        QCOMPARE(view->selectedAgentID(), std::nullopt);
+        QCOMPARE(view->timeline()->rows().window(), ChatTimelineModel::unlimited);
+        QVERIFY(view->timeline()->target().isEmpty());
+        QTRY_COMPARE(view->timeline()->target(), QStringLiteral("m3"));
+        QVERIFY(view->timeline()->rows().rowOf(QStringLiteral("m3")) >= 0);
+
+        view->openSearchedChat(QStringLiteral("c-2"));
+        QCOMPARE(store->chatId(), std::optional<QString>(QStringLiteral("c-2")));
+        QCOMPARE(view->draftKey(), QStringLiteral("main:c-2"));
+        view->openSearchedChat(QStringLiteral("main"));
+        QCOMPARE(store->chatId(), std::nullopt);
+    }
+
+    // The shell's other notices open their sheets; a bot made there is picked once the list has it.
+    void sheetsFromNotices() {
+        std::function<void(const QString&)> made;
+        ChatScreenPages pages;
+        pages.createBot = [&](std::function<void(const QString&)> onMade, QWidget* parent) -> QDialog* {
+            made = onMade;
+            auto* sheet = new QDialog(parent);
+            sheet->setObjectName(QStringLiteral("made"));
+            return sheet;
+        };
+        auto view = makeView(pages);
+        Notices& notices = world->context().notices();
+        notices.post(AskView::searchChatsNotice);
+        QVERIFY(view->findChild<QDialog*>(QStringLiteral("sheet.search")));
+        notices.post(AskView::makeBotNotice);
+        QVERIFY(view->findChild<QDialog*>(QStringLiteral("made")));
+        QVERIFY(made);
+        made(QStringLiteral("unknown"));
+        made(QStringLiteral("b2"));
+        QTRY_COMPARE(view->selectedAgentID(), std::optional<QString>(QStringLiteral("b2")));
+    }
+
+    // The bot picked last comes back when the screen shows, if it is in the list then.
+    void reopensTheLastBot() {
+        world->context().preferences().setString(QStringLiteral("ql.mac.chat.bot"), QStringLiteral("b2"));
+        auto view = makeView();
+        QCOMPARE(view->selectedAgentID(), std::nullopt);
+        view->show();
+        QCOMPARE(view->selectedAgentID(), std::optional<QString>(QStringLiteral("b2")));
+        view->setSelectedAgentID(std::nullopt);
+        QVERIFY(!world->context().preferences().contains(QStringLiteral("ql.mac.chat.bot")));
     }
 
     // --- Drafts and notices ------------------------------------------------------------------------
