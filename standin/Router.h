@@ -87,3 +87,5 @@ void addChatRoutes(Router& router, Services& services);
 void addStreamRoutes(Router& router, Services& services);
 void addHomeBaseRoutes(Router& router, Services& services);
 void addSessionRoutes(Router& router, Services& services);
+void addMachineRoutes(Router& router, Services& services);
+void addAgentThreadRoutes(Router& router, Services& services);

@@ -11,6 +11,7 @@
 namespace {
 
 const char* secondLineProperty = "ql.secondLine";
+const char* symbolProperty = "ql.symbol";
 
 QIcon symbolIcon(SymbolName name, const QWidget* widget) {
     return QIcon(Glyphs::pixmap(name, 16, Color::primary(), widget ? widget->devicePixelRatioF() : 1.0));
@@ -37,6 +38,10 @@ void ComposerPlusMenu::setModels(Models models) {
 
 QString ComposerPlusMenu::secondLine(const QAction* action) {
     return action ? action->property(secondLineProperty).toString() : QString();
+}
+
+QString ComposerPlusMenu::symbol(const QAction* action) {
+    return action ? action->property(symbolProperty).toString() : QString();
 }
 
 QString ComposerPlusMenu::machineName(const Models& models) {
@@ -91,6 +96,7 @@ QAction* ComposerPlusMenu::addEntry(QMenu* menu, const QString& title, const QSt
     // The second line goes to the menu's right-hand column (the text after a tab).
     QAction* action = menu->addAction(symbolIcon(symbol, this), second.isEmpty() ? title : title + QLatin1Char('\t') + second);
     action->setProperty(secondLineProperty, second);
+    action->setProperty(symbolProperty, symbol.toString());
     action->setObjectName(title);
     return action;
 }
@@ -130,6 +136,7 @@ void ComposerPlusMenu::rebuild() {
     }
     QAction* permissionsEntry = permissions->menuAction();
     permissionsEntry->setIcon(symbolIcon(modeSymbol(mode), this));
+    permissionsEntry->setProperty(symbolProperty, modeSymbol(mode).toString());
     permissionsEntry->setText(QStringLiteral("Permissions\t") + modes_.chip(mode));
     permissionsEntry->setProperty(secondLineProperty, modes_.chip(mode));
     permissionsEntry->setObjectName(QStringLiteral("Permissions"));
@@ -157,6 +164,7 @@ void ComposerPlusMenu::rebuild() {
         QAction* entry = picks->menuAction();
         const QString second = pick.value_or(QStringLiteral("Pick for me"));
         entry->setIcon(symbolIcon("dial.medium", this));
+        entry->setProperty(symbolProperty, QStringLiteral("dial.medium"));
         entry->setText(thinkTitle + QLatin1Char('\t') + second);
         entry->setProperty(secondLineProperty, second);
         entry->setObjectName(thinkTitle);
@@ -184,6 +192,7 @@ void ComposerPlusMenu::rebuild() {
         QAction* entry = efforts->menuAction();
         const QString second = ChatModes::effortLabel(effort);
         entry->setIcon(symbolIcon("gauge.with.dots.needle.50percent", this));
+        entry->setProperty(symbolProperty, QStringLiteral("gauge.with.dots.needle.50percent"));
         entry->setText(QStringLiteral("Effort\t") + second);
         entry->setProperty(secondLineProperty, second);
         entry->setObjectName(QStringLiteral("Effort"));

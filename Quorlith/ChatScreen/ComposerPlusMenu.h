@@ -42,6 +42,8 @@ public:
     void rebuild();
     // The second line of an entry (its right-hand column).
     [[nodiscard]] static QString secondLine(const QAction* action);
+    // The name of the symbol an entry shows.
+    [[nodiscard]] static QString symbol(const QAction* action);
 
     // The selected machine, else the default one, else "Computer".
     [[nodiscard]] static QString machineName(const Models& models);
