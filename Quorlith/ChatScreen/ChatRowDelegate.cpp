@@ -34,8 +34,10 @@ QString ChatRowDelegate::text(const AskThreadMessage& message) const {
     return shown;
 }
 
-QString ChatRowDelegate::stateText(const AskThreadMessage& message) {
+QString ChatRowDelegate::stateText(const AskThreadMessage& message) const {
     if (message.state == QLatin1String("working")) return QStringLiteral("Working");
+    if (message.role != QLatin1String("user") && message.state == QLatin1String("done") && live_.isLive(message))
+        return QStringLiteral("Working");
     if (message.state == QLatin1String("failed")) return QStringLiteral("Failed");
     if (message.state == QLatin1String("stopped")) return QStringLiteral("Stopped");
     return {};

@@ -26,7 +26,8 @@ public:
     // What a message row shows.
     [[nodiscard]] QString speaker(const AskThreadMessage& message) const;
     [[nodiscard]] QString text(const AskThreadMessage& message) const;
-    [[nodiscard]] static QString stateText(const AskThreadMessage& message);
+    // "Working" while the reply is written or its text still being revealed, "Failed", "Stopped".
+    [[nodiscard]] QString stateText(const AskThreadMessage& message) const;
 
     static constexpr int sidePadding = 16;
     static constexpr int rowSpacing = 22;
