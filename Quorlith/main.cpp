@@ -1,5 +1,6 @@
 #include "Quorlith/BotFace/BotBakeCache.h"
 #include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/QLStyle.h"
 #include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Platform/WebAuthSession.h"
 #include "Quorlith/Runner/LegacyConnector.h"
@@ -50,6 +51,8 @@ void afterFirstScreen(QuorlithMacApp& shell, std::function<void()> work) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The design system's scroll bars over the desktop's standard widgets.
+    QApplication::setStyle(new QLStyle);
     QApplication::setApplicationName(QStringLiteral("quorlith"));
     QApplication::setOrganizationDomain(QStringLiteral("kovsolutions.com"));
     QApplication::setDesktopFileName(QStringLiteral("quorlith"));

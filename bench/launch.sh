@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Launch figures of the real application under Xvfb against the local stand-in of the service:
+# Launch figures of the real application under Xvfb against the local stand-in of the service, beside a
+# minimal Qt Widgets window (bench/minimal_window.cpp, a main window with one label) started the same
+# way in the same run, and the ratio of the two medians:
 #   - process start to first content painted, from a warm launch snapshot (the application's own
 #     "QLLAUNCH first content (main from snapshot) N ms" line; the start is the kernel's record of the
 #     process start), median of RUNS warm starts;
@@ -15,7 +17,6 @@ app=$(realpath "${1:?usage: launch.sh APP STANDIN [RUNS]}")
 standin=$(realpath "${2:?usage: launch.sh APP STANDIN [RUNS]}")
 runs=${3:-10}
 here=$(cd "$(dirname "$0")" && pwd)
-browser="$here/../scripts/standin-browser"
 
 # A private session bus with an unlocked secret service, and a display of our own.
 if [ -z "${QL_BENCH_INSIDE:-}" ]; then
@@ -23,52 +24,16 @@ if [ -z "${QL_BENCH_INSIDE:-}" ]; then
   exec dbus-run-session -- xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" "$0" "$@"
 fi
 
-work=$(mktemp -d)
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-export XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-echo -n "quorlith-bench" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
-export QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="*.debug=false"
+bench_name="launch bench"
+. "$here/lib/warm_start.sh"
 
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "launch bench: $*" >&2
-  tail -n 30 "$work"/app*.log >&2 2>/dev/null || true
-  exit 1
-}
-
-. "$here/../scripts/lib/wait_for.sh"
+# The yardstick, built here with the same Qt and optimisation as a release build.
+minimal="$work/minimal_window"
+# shellcheck disable=SC2046
+c++ -std=c++20 -O2 -fPIC "$here/minimal_window.cpp" -o "$minimal" $(pkg-config --cflags --libs Qt6Widgets) ||
+  fail "the minimal window did not build"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-"$standin" --port 0 --exit-with-parent >"$work/standin.log" 2>&1 &
-pids+=($!)
-wait_for "listening on" 20 "$work/standin.log" || fail "the stand-in did not start"
-origin=$(grep -o 'http://127.0.0.1:[0-9]*' "$work/standin.log" | head -n 1)
-export QLAPIBaseURL="$origin" QLSignInBaseURL="$origin" QLWorkOSClientID=client_quorlith_standin
-export BROWSER="$browser" QL_RUN_APP="$app"
-
-# The cold start: sign in, let the main view load its answers (which writes the snapshots), quit.
-"$app" >"$work/app-cold.log" 2>&1 &
-cold=$!
-wait_for "window shows: sign-in" 60 "$work/app-cold.log" || fail "the sign-in screen did not show"
-window=$(xdotool search --sync --name '^quorlith$' | head -n 1)
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key Return
-wait_for "window shows: main" 60 "$work/app-cold.log" || fail "signing in did not reach the main window"
-wait_for "bots, \([2-9]\|[1-9][0-9]\+\) chats" 30 "$work/app-cold.log" || fail "the main view did not load"
-sleep 2
-kill "$cold"
-wait "$cold" 2>/dev/null || true
-ls "$XDG_CACHE_HOME"/*/snapshots/*.json >/dev/null 2>&1 || ls "$XDG_CACHE_HOME"/*/*/snapshots/*.json >/dev/null 2>&1 ||
-  fail "the cold start left no launch snapshots"
 
 times=()
 memory=()
@@ -89,7 +54,21 @@ for run in $(seq 1 "$runs"); do
   printf 'run %2d: first content %4d ms, resident %6.1f MB\n' "$run" "$ms" "$(awk -v kb="$rss" 'BEGIN { print kb / 1024 }')"
 done
 
+minimal_times=()
+for run in $(seq 1 "$runs"); do
+  log="$work/minimal-$run.log"
+  "$minimal" >"$log" 2>&1 &
+  pid=$!
+  wait_for "MINIMAL first paint" 30 "$log" || fail "the minimal window did not paint (run $run)"
+  minimal_times+=("$(grep -m1 -o '[0-9]* ms$' "$log" | grep -o '[0-9]*')")
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+done
+
 time_median=$(printf '%s\n' "${times[@]}" | median)
+minimal_median=$(printf '%s\n' "${minimal_times[@]}" | median)
 rss_median=$(printf '%s\n' "${memory[@]}" | median)
 printf 'warm launch, %d runs: first content median %s ms (target < 150), resident median %.1f MB (target < 120)\n' \
   "$runs" "$time_median" "$(awk -v kb="$rss_median" 'BEGIN { print kb / 1024 }')"
+printf 'minimal Qt window, %d runs: first paint median %s ms; the application takes %s times as long (target <= 1.3)\n' \
+  "$runs" "$minimal_median" "$(awk -v a="$time_median" -v m="$minimal_median" 'BEGIN { if (m > 0) printf "%.2f", a / m; else print "?" }')"

@@ -110,8 +110,10 @@ int main(int argc, char** argv) {
     addStreamRoutes(router, services);
     addHomeBaseRoutes(router, services);
     addSessionRoutes(router, services);
+    addApprovalRoutes(router, services);
     addMachineRoutes(router, services);
     addAgentThreadRoutes(router, services);
+    addCardRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);

@@ -314,8 +314,11 @@ void BotLayerView::updateTicking() {
     const bool run = rig_ && !layerPaused_ && rig_->root()->isAnimating(now());
     if (run == isTicking()) return;
     if (run) {
-        // Small faces move little per frame; half the rate is plenty for them.
-        const int divider = input_ && input_->size <= 24 ? 2 : 1;
+        // The face is drawn at the pace its loop was sampled at (30 a second at rest, 60 busy or
+        // playful), not at the display's rate; small faces move little per frame, so half that is
+        // plenty for them.
+        int divider = input_ && botLoopRate(input_->flags) < 60 ? 2 : 1;
+        if (input_ && input_->size <= 24) divider *= 2;
         QPointer<BotLayerView> self(this);
         clock_.subscribe(
             this,

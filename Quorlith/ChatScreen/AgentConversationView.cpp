@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -193,6 +194,9 @@ AgentConversationView::AgentConversationView(UiKit& kit, AppModel& model, Router
     list_->setUniformItemSizes(false);
     list_->setSpacing(8);
     list_->setFrameShape(QFrame::NoFrame);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     column->addWidget(list_, 1);
@@ -346,7 +350,12 @@ void AgentConversationView::render() {
     noteLine_->setText(ownNote_.value_or(QString()));
     noteLine_->parentWidget()->setVisible(ownNote_.has_value());
     loadingFace_->setVisible(loading());
+    // The conversation keeps to its newest row unless the reader has scrolled up.
+    QScrollBar* bar = list_->verticalScrollBar();
+    const bool atBottom = bar->value() >= bar->maximum() - 4;
+    const int before = rows_->rowCount({});
     rows_->setItems(items());
+    if (atBottom && rows_->rowCount({}) != before) list_->scrollToBottom();
 
     const bool empty = showsEmpty();
     if (empty && !hero_) {

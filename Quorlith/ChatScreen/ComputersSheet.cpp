@@ -62,7 +62,12 @@ ComputersSheet::ComputersSheet(UiKit& kit, API api, QWidget* parent) : QDialog(p
                                   [this] { close(); }, this);
     done->setObjectName(QStringLiteral("computers.done"));
     bar->addWidget(done);
-    bar->addStretch(1);
+    titleLine_ = new QLabel(this);
+    titleLine_->setObjectName(QStringLiteral("computers.title"));
+    titleLine_->setFont(QLFont::headline());
+    titleLine_->setAlignment(Qt::AlignCenter);
+    bar->addWidget(titleLine_, 1);
+    bar->addSpacing(QLIconButton::side);
     column->addLayout(bar);
 
     auto* scroll = new QScrollArea(this);
@@ -153,6 +158,7 @@ void ComputersSheet::setProblem(std::optional<QString> problem) {
 
 void ComputersSheet::rebuild() {
     setWindowTitle(title(machines_.size()));
+    titleLine_->setText(title(machines_.size()));
     while (QLayoutItem* item = rows_->takeAt(0)) {
         if (QWidget* widget = item->widget()) widget->deleteLater();
         delete item;
@@ -174,14 +180,19 @@ void ComputersSheet::rebuild() {
         problemLine_->setWordWrap(true);
         rows_->addWidget(problemLine_);
     }
-    auto* connect = new QLTextButton(QStringLiteral("Connect a computer"), {false, QLFont::subheadline(QFont::DemiBold)});
+    auto* connectRow = new QWidget;
+    auto* connectLine = new QHBoxLayout(connectRow);
+    connectLine->setContentsMargins(0, 0, 0, 0);
+    connectLine->setSpacing(6);
+    connectLine->addWidget(new QLGlyph("plus", 13, false, connectRow));
+    auto* connect = new QLTextButton(QStringLiteral("Connect a computer"), {false, QLFont::subheadline(QFont::DemiBold)}, connectRow);
     connect->setObjectName(QStringLiteral("computers.connect"));
-    connect->setIcon(QIcon());
     QObject::connect(connect, &QAbstractButton::clicked, this, [this] {
         close();
         Q_EMIT openComputer();
     });
-    rows_->addWidget(connect, 0, Qt::AlignLeft);
+    connectLine->addWidget(connect);
+    rows_->addWidget(connectRow, 0, Qt::AlignLeft);
     rows_->addStretch(1);
 }
 

@@ -73,4 +73,5 @@ private:
     int picked_ = 0;
     QVBoxLayout* rows_ = nullptr;
     QLabel* problemLine_ = nullptr;
+    QLabel* titleLine_ = nullptr;
 };

@@ -3,19 +3,63 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/IconButton.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Voice/Dictation.h"
 
 #include <QHBoxLayout>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
+
 constexpr int buttonSide = 64;
+
+// A round 64 px button with one symbol: the main button is a disc in the text colour with the symbol
+// in the background colour; the others are a faint glass disc with the symbol in the text colour.
+class VoiceButton final : public QAbstractButton {
+public:
+    VoiceButton(SymbolName symbol, const QString& label, bool filled, std::function<void()> action, QWidget* parent)
+        : QAbstractButton(parent), symbol_(symbol), filled_(filled) {
+        setFixedSize(buttonSide, buttonSide);
+        setCursor(Qt::PointingHandCursor);
+        setLabel(label);
+        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    }
+    void setSymbol(SymbolName symbol) {
+        symbol_ = symbol;
+        update();
+    }
+    void setLabel(const QString& label) {
+        setAccessibleName(label);
+        setToolTip(label);
+    }
+    [[nodiscard]] SymbolName symbol() const { return symbol_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(filled_ ? Color::primary() : Color::withOpacity(Color::primary(), 0.08));
+        painter.setOpacity(isDown() ? 0.7 : 1.0);
+        painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        const qreal side = 24;
+        const QRectF box(width() / 2.0 - side / 2, height() / 2.0 - side / 2, side, side);
+        QLGlyph::paint(painter, box, symbol_, false, filled_ ? adaptiveBackground() : Color::primary());
+    }
+    [[nodiscard]] bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+
+private:
+    SymbolName symbol_;
+    bool filled_;
+};
+
 }
 
 VoiceModeSheet::VoiceModeSheet(UiKit& kit, AppModel& model, std::unique_ptr<Dictation> dictation,
@@ -66,19 +110,13 @@ VoiceModeSheet::VoiceModeSheet(UiKit& kit, AppModel& model, std::unique_ptr<Dict
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(40);
     buttons->addStretch(1);
-    auto* close = new QLIconButton("xmark", QStringLiteral("Close"), QLIconSize::regular, true, QLButtonPhase::idle(),
-                                   std::nullopt, [this] { pressClose(); }, this);
+    auto* close = new VoiceButton("xmark", QStringLiteral("Close"), false, [this] { pressClose(); }, this);
     close->setObjectName(QStringLiteral("voice.close"));
-    main_ = new QLIconButton("mic.fill", QStringLiteral("Talk"), QLIconSize::regular, true, QLButtonPhase::idle(),
-                             adaptiveBackground(), [this] { pressMain(); }, this);
+    main_ = new VoiceButton("mic.fill", QStringLiteral("Talk"), true, [this] { pressMain(); }, this);
     main_->setObjectName(QStringLiteral("voice.main"));
-    keepTalking_ = new QLIconButton("mic.fill", QStringLiteral("Keep talking"), QLIconSize::regular, true,
-                                    QLButtonPhase::idle(), std::nullopt, [this] { pressKeepTalking(); }, this);
+    keepTalking_ = new VoiceButton("mic.fill", QStringLiteral("Keep talking"), false, [this] { pressKeepTalking(); }, this);
     keepTalking_->setObjectName(QStringLiteral("voice.keepTalking"));
-    for (QLIconButton* button : {close, main_, keepTalking_}) {
-        button->setFixedSize(buttonSide, buttonSide);
-        buttons->addWidget(button);
-    }
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(close), main_, keepTalking_}) buttons->addWidget(button);
     buttons->addStretch(1);
     column->addLayout(buttons);
 
@@ -163,8 +201,8 @@ void VoiceModeSheet::sync() {
     problemLine_->setText(problem.value_or(QString()));
     problemLine_->setVisible(problem.has_value());
     const bool send = mainLabel() == QLatin1String("Send");
-    main_->setSystemName(send ? SymbolName("arrow.up") : SymbolName("mic.fill"));
-    main_->setAccessibleName(mainLabel());
-    main_->setToolTip(mainLabel());
+    auto* main = static_cast<VoiceButton*>(main_);
+    main->setSymbol(send ? SymbolName("arrow.up") : SymbolName("mic.fill"));
+    main->setLabel(mainLabel());
     keepTalking_->setVisible(hasWords() && !dictation_->listening());
 }

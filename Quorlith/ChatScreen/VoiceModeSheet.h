@@ -8,7 +8,7 @@
 class AppModel;
 class Dictation;
 class QLabel;
-class QLIconButton;
+class QAbstractButton;
 class UiKit;
 
 // Voice mode: speak a whole message. The main bot's face, the words as they are heard and up to three
@@ -57,6 +57,6 @@ private:
     bool started_ = false;
     QLabel* wordsLine_ = nullptr;
     QLabel* problemLine_ = nullptr;
-    QLIconButton* main_ = nullptr;
-    QLIconButton* keepTalking_ = nullptr;
+    QAbstractButton* main_ = nullptr;
+    QAbstractButton* keepTalking_ = nullptr;
 };

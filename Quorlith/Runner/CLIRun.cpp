@@ -19,6 +19,7 @@ namespace CLIRun {
 namespace {
 
 const QString claudeId = QStringLiteral("claude-code");
+const QString geminiId = QStringLiteral("gemini-cli");
 const QString resultMark = QStringLiteral("\"type\":\"result\"");
 
 // The last line of Claude Code's output that carries its result, kept by the line handler whatever
@@ -140,6 +141,12 @@ QCoro::Task<JobResult> run(QString engine, QString path, QString prompt, std::op
         env.insert(QStringLiteral("BASH_MAX_TIMEOUT_MS"), value);
     } else if (toolset == Toolset::full && computer && computer->env) {
         env = *computer->env;
+    }
+    if (engine == geminiId) {
+        // Gemini CLI falls back to its default approval mode in a folder it does not trust, which would
+        // undo the mode this computer grants. The job's folder is trusted for this run only, through the
+        // tool's own switch; the owner's own trust list is never touched.
+        env.insert(QStringLiteral("GEMINI_CLI_TRUST_WORKSPACE"), QStringLiteral("true"));
     }
     if (isClaude) {
         const QMap<QString, QString> compact = CLIArgs::compactWindowEnvironment(options.compactWindow);

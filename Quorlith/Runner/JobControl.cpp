@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -41,6 +42,7 @@ void JobControl::stop(By who) {
     std::shared_ptr<ProcessGroup> program;
     std::optional<QString> file;
     bool done = false;
+    std::function<void()> hook;
     {
         QMutexLocker locker(&lock_);
         if (by_) return;
@@ -48,9 +50,22 @@ void JobControl::stop(By who) {
         program = program_;
         file = stopFile_;
         done = done_;
+        hook = std::exchange(onStop_, {});
     }
     if (file) writeStopFile(*file);
     if (program && !done) killProcessTree(program, killGrace_);
+    if (hook) hook();
+}
+
+void JobControl::onStop(std::function<void()> hook) {
+    {
+        QMutexLocker locker(&lock_);
+        if (!by_) {
+            onStop_ = std::move(hook);
+            return;
+        }
+    }
+    if (hook) hook();
 }
 
 std::optional<JobControl::By> JobControl::by() const {

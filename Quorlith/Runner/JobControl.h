@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,6 +32,10 @@ public:
 
     // Records the stop and ends the job's programs. A second stop does nothing more.
     void stop(By who);
+    // Called once on the first stop, on the stopping thread, after the programs were told to end; set
+    // after a stop, it is called at once. For the work of a job that runs no program (a request to a
+    // provider or a local model server), so a stop reaches it too.
+    void onStop(std::function<void()> hook);
 
     [[nodiscard]] std::optional<By> by() const;
     [[nodiscard]] bool done() const;
@@ -56,6 +61,7 @@ private:
     const double limit_;
     const double killGrace_;
     std::optional<QString> stopFile_;
+    std::function<void()> onStop_;
 };
 
 // Ends a program's whole tree: SIGTERM now to the group and its descendants, then, after the grace

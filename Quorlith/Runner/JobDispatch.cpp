@@ -16,12 +16,66 @@
 #include "Quorlith/Runner/SentOnce.h"
 #include "Quorlith/Wire/Json.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <QJsonDocument>
 
 #include <exception>
 
 namespace {
+
+// The stop of a job that runs no program of its own (a provider's answer, a local model server, a model
+// download): the runner's stop, a stop of the job by its owner or the service, or its time limit ends
+// the request at once, and the job reports itself stopped or timed out rather than as a failed request.
+class RequestWatch {
+public:
+    RequestWatch(RunnerClock& clock, std::shared_ptr<JobControl> control, const CancelToken& runner, double limit)
+        : control_(std::move(control)), token_(std::make_shared<Cancellation>()),
+          limitWait_(std::make_shared<Cancellation>()), limit_(limit) {
+        if (runner) QObject::connect(runner.get(), &Cancellation::cancelled, token_.get(), &Cancellation::cancel);
+        // A stop may come from any thread; the request is cancelled on the thread it runs on.
+        std::weak_ptr<Cancellation> weak = token_;
+        control_->onStop([weak] {
+            QObject* app = QCoreApplication::instance();
+            if (!app) return;
+            QMetaObject::invokeMethod(app, [weak] {
+                if (const CancelToken token = weak.lock()) token->cancel();
+            });
+        });
+        enforceLimit(clock, control_, limitWait_, limit);
+    }
+    ~RequestWatch() { limitWait_->cancel(); }
+    RequestWatch(const RequestWatch&) = delete;
+    RequestWatch& operator=(const RequestWatch&) = delete;
+
+    [[nodiscard]] const CancelToken& token() const { return token_; }
+
+    // After the request ended (with an answer or an error): the job's own words when it was stopped.
+    void throwIfStopped(const QString& subject) const {
+        const std::optional<JobControl::By> by = control_->by();
+        if (!by) return;
+        if (*by == JobControl::By::timeout) {
+            const qint64 seconds = qint64(limit_);
+            throw RunError(subject + QStringLiteral(" took longer than ") + QString::number(seconds / 60) +
+                               QStringLiteral(" minutes, so this Mac stopped it."),
+                           std::nullopt, QStringLiteral("timeout"), QString::number(seconds));
+        }
+        throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
+    }
+
+private:
+    static QCoro::Task<> enforceLimit(RunnerClock& clock, std::shared_ptr<JobControl> control, CancelToken done, double limit) {
+        co_await clock.sleep(limit, done);
+        if (!done->isCancelled()) control->stop(JobControl::By::timeout);
+    }
+
+    std::shared_ptr<JobControl> control_;
+    CancelToken token_;
+    CancelToken limitWait_;
+    double limit_ = 0;
+};
+
 
 const QString modeCapKey = QStringLiteral("ql.mac.modeCap");
 constexpr double requestSeconds = RunnerLink::requestSeconds;
@@ -102,7 +156,17 @@ QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, s
             throw RunError(input->localPull->model.value_or(QStringLiteral("That model")) +
                            QStringLiteral(" is not one of the models quorlith offers to get. Nothing was downloaded."));
         poster->postLine(QStringLiteral("Getting ") + *model + QStringLiteral(" with Ollama on this computer"));
-        const LocalModels::PullOutcome outcome = co_await LocalModels::pull(net_, *model, 7200, cancel);
+        // A download may take its two hours unless the job set a limit of its own.
+        const double limit = job.timeoutMs ? control->limit() : 7200;
+        const RequestWatch watch(clock_, control, cancel, limit);
+        LocalModels::PullOutcome outcome;
+        try {
+            outcome = co_await LocalModels::pull(net_, *model, 7200, watch.token());
+        } catch (...) {
+            watch.throwIfStopped(QStringLiteral("Getting ") + *model);
+            throw;
+        }
+        watch.throwIfStopped(QStringLiteral("Getting ") + *model);
         if (!self) throw RunError(outcome.sentence);
         JobResult result;
         result.ok = outcome.downloaded;
@@ -179,7 +243,15 @@ QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, s
         poster->postLine(QStringLiteral("Asking ") + *job.model + QStringLiteral(" on ") + server + QStringLiteral(" on this computer"));
         poster->clock()->mark(QStringLiteral("spawnedMs"));
         const QString prompt = CLIArgs::promptWithFollowUps(job.prompt, input ? input->followUps : std::nullopt);
-        const QString text = co_await LocalModels::answer(net_, name, *job.model, prompt, cancel);
+        const RequestWatch watch(clock_, control, cancel, control->limit());
+        QString text;
+        try {
+            text = co_await LocalModels::answer(net_, name, *job.model, prompt, watch.token());
+        } catch (...) {
+            watch.throwIfStopped(*job.model);
+            throw;
+        }
+        watch.throwIfStopped(*job.model);
         JobResult result;
         result.ok = true;
         result.output = text;
@@ -354,7 +426,15 @@ QCoro::Task<JobResult> JobDispatch::runWithKey(RunnerLink::Answer keyAnswer, Cla
 
     poster->postLine(QStringLiteral("Asking ") + model);
     poster->clock()->mark(QStringLiteral("spawnedMs"));
-    const QString text = co_await askProvider(net_, provider, key->values, model, prompt, cancel);
+    const RequestWatch watch(clock_, control, cancel, control->limit());
+    QString text;
+    try {
+        text = co_await askProvider(net_, provider, key->values, model, prompt, watch.token());
+    } catch (...) {
+        watch.throwIfStopped(model);
+        throw;
+    }
+    watch.throwIfStopped(model);
     JobResult result;
     result.ok = true;
     result.output = text;

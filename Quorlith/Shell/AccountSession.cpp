@@ -1,5 +1,8 @@
 #include "Quorlith/Shell/AccountSession.h"
 
+#include "Quorlith/Approvals/ApprovalActions.h"
+#include "Quorlith/Approvals/ApprovalDevice.h"
+#include "Quorlith/Approvals/ApprovalSigner.h"
 #include "Quorlith/Chat/AskStore.h"
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Chat/ChatModes.h"
@@ -42,10 +45,16 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     runner_ = std::make_unique<MacRunner>(MacRunner::Needs{runnerClock_, context.standardPreferences(),
                                                            *watch_, ComputerAgent::installedScriptPath(),
                                                            RunnerNet{&context.network()}});
+    approvalDevice_ = std::make_unique<ApprovalDevice>(context.secrets());
+    approvalSigner_ = std::make_unique<ApprovalSigner>(*api_, context.secrets(), context.ownerCheck(), *approvalDevice_);
+    approvals_ = std::make_unique<ApprovalActions>(*api_, *approvalSigner_, chatClock_);
 }
 
 AccountSession::~AccountSession() {
     abort();
+    approvals_.reset();
+    approvalSigner_.reset();
+    approvalDevice_.reset();
     // The runner first (its job's programs end with it), then the tools' indicator and watch.
     runner_.reset();
     indicator_.reset();

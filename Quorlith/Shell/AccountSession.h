@@ -12,6 +12,9 @@
 
 class AppContext;
 class AppModel;
+class ApprovalActions;
+class ApprovalDevice;
+class ApprovalSigner;
 class AskStore;
 class ChatModes;
 class ComputerIndicator;
@@ -52,6 +55,12 @@ public:
     // on-screen indicator that follows it, and the job runner (started by the This Mac screen).
     [[nodiscard]] ControlWatch& controlWatch() const { return *watch_; }
     [[nodiscard]] MacRunner& runner() const { return *runner_; }
+    // Decisions on approvals, and this computer's approval key that signs the risky ones.
+    [[nodiscard]] ApprovalDevice& approvalDevice() const { return *approvalDevice_; }
+    [[nodiscard]] ApprovalSigner& approvalSigner() const { return *approvalSigner_; }
+    [[nodiscard]] ApprovalActions& approvals() const { return *approvals_; }
+    // The clock of the chat's and the approvals' paced work (waits before a repeat, row timers).
+    [[nodiscard]] ChatClock& clock() { return chatClock_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -80,4 +89,7 @@ private:
     std::unique_ptr<ControlWatch> watch_;
     std::unique_ptr<ComputerIndicator> indicator_;
     std::unique_ptr<MacRunner> runner_;
+    std::unique_ptr<ApprovalDevice> approvalDevice_;
+    std::unique_ptr<ApprovalSigner> approvalSigner_;
+    std::unique_ptr<ApprovalActions> approvals_;
 };

@@ -1,5 +1,6 @@
 #include "Quorlith/Shell/MacMainView.h"
 
+#include "Quorlith/Approvals/ApprovalSigner.h"
 #include "Quorlith/Chat/AskStore.h"
 #include "Quorlith/Chat/ServerChats.h"
 #include "Quorlith/Platform/Notices.h"
@@ -70,10 +71,12 @@ void MacMainView::setupContent() {
 void MacMainView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     window_.restorePlace();
-    // Each appearance refreshes the workspace model; its failures are the model's own.
-    [](QPointer<AppModel> model) -> QCoro::Task<> {
+    // Each appearance refreshes the workspace model (its failures are the model's own), then makes
+    // sure this computer has its approval key; the registration's word is not used here.
+    [](QPointer<AppModel> model, QPointer<ApprovalSigner> signer) -> QCoro::Task<> {
         if (model) co_await model->refresh();
-    }(&model_);
+        if (signer) co_await signer->registerDevice();
+    }(&model_, &account_.approvalSigner());
 }
 
 void MacMainView::paintEvent(QPaintEvent* event) {

@@ -10,6 +10,7 @@
 #include "Quorlith/Shell/MacUpdater.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,18 +27,11 @@ QuorlithMacApp::QuorlithMacApp(AppContext& context, QObject* parent)
       quickAsk_(new QuickAsk(context, this)),
       updater_(new MacUpdater({}, {}, this)) {
     window_ = new MacMainWindow(context_);
-    // The session manager asks before a logout: while a job runs and the desktop lets us ask, the
-    // person chooses; "Keep Running" cancels the logout.
+    // The session manager asks before a logout; "Keep Running" cancels the logout.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
-        if (desk_.phase() != DeskStatus::Phase::working || !manager.allowsInteraction()) return;
-        std::unique_ptr<QMessageBox> question(makeQuitQuestion(window_));
-        question->exec();
-        manager.release();
-        if (question->clickedButton() == question->findChild<QAbstractButton*>(QStringLiteral("quit.quit"))) {
-            if (const auto& stop = desk_.jobStopper()) stop([] {});
-        } else {
-            manager.cancel();
-        }
+        if (desk_.phase() != DeskStatus::Phase::working) return;
+        const bool mayAsk = manager.allowsInteraction();
+        if (!answerLogout(mayAsk, [&manager] { manager.release(); })) manager.cancel();
     });
 }
 
@@ -111,6 +105,32 @@ void QuorlithMacApp::requestQuit() {
         stop(done);
     });
     question_->open();
+}
+
+bool QuorlithMacApp::answerLogout(bool mayAsk, const std::function<void()>& doneAsking) {
+    if (desk_.phase() != DeskStatus::Phase::working) return true;
+    if (mayAsk) {
+        std::unique_ptr<QMessageBox> question(makeQuitQuestion(window_->isVisible() ? window_ : nullptr));
+        question_ = question.get();
+        question->exec();
+        question_ = nullptr;
+        if (doneAsking) doneAsking();
+        if (question->clickedButton() != question->findChild<QAbstractButton*>(QStringLiteral("quit.quit"))) return false;
+    }
+    // The logout goes on once the job is stopped and reported (or after the bounded wait): the
+    // session ends this process right after this handler returns, so the wait happens here.
+    const auto& stop = desk_.jobStopper();
+    if (!stop) return true;
+    auto settled = std::make_shared<bool>(false);
+    QEventLoop wait;
+    QPointer<QEventLoop> waiting(&wait);
+    QTimer::singleShot(stopWaitMs, &wait, &QEventLoop::quit);
+    stop([settled, waiting] {
+        *settled = true;
+        if (waiting) waiting->quit();
+    });
+    if (!*settled) wait.exec();
+    return true;
 }
 
 void QuorlithMacApp::quitNow() {

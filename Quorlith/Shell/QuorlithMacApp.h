@@ -45,6 +45,10 @@ public:
     // tree ended and the job reported as not finished) before the process exits; the wait for that
     // is bounded.
     void requestQuit();
+    // Before a desktop logout while a job runs: asks when the desktop lets us (`doneAsking` runs once
+    // the question is answered), and on "Quit", or without asking, stops the job and waits (bounded by
+    // stopWaitMs) until it is reported. False when the person keeps the job: the logout is cancelled.
+    bool answerLogout(bool mayAsk, const std::function<void()>& doneAsking = {});
     // The question, for the quit path and tests: "Keep Running" is the default (Return) button.
     [[nodiscard]] static QMessageBox* makeQuitQuestion(QWidget* parent);
     // Longest wait for a stopped job to settle before exiting anyway.

@@ -1,5 +1,6 @@
 #include "Quorlith/Shell/WindowController.h"
 
+#include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Shell/AppContext.h"
@@ -69,6 +70,7 @@ void WindowController::presentSheet(QDialog* sheet, QWidget* host) {
     if (host && sheet->parentWidget() != host) sheet->setParent(host, sheet->windowFlags());
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QLSheetCard::dress(*sheet);
     sheets_.removeAll(nullptr);
     sheets_.append(sheet);
     sheet->open();

@@ -13,6 +13,7 @@
 
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QElapsedTimer>
 #include <QtTest>
 
 using RunnerTest::home;
@@ -506,7 +507,8 @@ private Q_SLOTS:
         QVERIFY(creds.open(QIODevice::WriteOnly));
         creds.write("{}");
         creds.close();
-        writeTool(QStringLiteral("gemini"), QStringLiteral("echo \"$@\" > \"$HOME/gemini.args\"\npwd > \"$HOME/gemini.pwd\"\necho hi\n"));
+        writeTool(QStringLiteral("gemini"), QStringLiteral("echo \"$@\" > \"$HOME/gemini.args\"\npwd > \"$HOME/gemini.pwd\"\n"
+                                                           "echo \"$GEMINI_CLI_TRUST_WORKSPACE\" > \"$HOME/gemini.trust\"\necho hi\n"));
         MacRunner::Config withFolders = config();
         for (const char* name : {"A", "B", "C"}) {
             withFolders.folders << home(QString::fromLatin1(name));
@@ -517,6 +519,9 @@ private Q_SLOTS:
         QVERIFY(await(runner->runJob(jobOf(job), withFolders)).ok());
         QCOMPARE(result()->value("output").toString(), QStringLiteral("hi"));
         QCOMPARE(RunnerTest::readText(home(QStringLiteral("gemini.pwd"))), home(QStringLiteral("A")));
+        // Its folder is trusted for this run through the tool's switch, not the owner's trust list.
+        QCOMPARE(RunnerTest::readText(home(QStringLiteral("gemini.trust"))), QStringLiteral("true"));
+        QVERIFY(!QFile::exists(home(QStringLiteral(".gemini/trustedFolders.json"))));
         const QString args = RunnerTest::readText(home(QStringLiteral("gemini.args")));
         QVERIFY2(args.endsWith(QStringLiteral("--include-directories %1 --include-directories %2")
                                    .arg(home(QStringLiteral("B")), home(QStringLiteral("C")))),
@@ -675,6 +680,66 @@ private Q_SLOTS:
         QJsonObject job = baseJob(QStringLiteral("key:openai"));
         job.insert("model", "gpt-test");
         QCOMPARE(runDirect(job).error.value_or(QString()), words);
+    }
+
+    // A job that runs no program (a provider's answer, a local model server, a download) ends at once on
+    // its owner's stop or at its time limit, and reports itself stopped or timed out.
+    void requestJobsStopAndTimeOut_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("byLimit");
+        QTest::addColumn<QString>("error");
+        for (const bool byLimit : {false, true}) {
+            const char* how = byLimit ? "time limit" : "stop";
+            auto words = [&](const QString& subject) {
+                return byLimit ? subject + QStringLiteral(" took longer than 0 minutes, so this Mac stopped it.")
+                               : QStringLiteral("Stopped on this Mac.");
+            };
+            QTest::addRow("provider key, %s", how) << "key" << byLimit << words("gpt-test");
+            QTest::addRow("local model server, %s", how) << "local" << byLimit << words("llama3.2:3b");
+            QTest::addRow("download, %s", how) << "pull" << byLimit << words("Getting llama3.2:3b");
+        }
+    }
+    void requestJobsStopAndTimeOut() {
+        QFETCH(QString, kind);
+        QFETCH(bool, byLimit);
+        QFETCH(QString, error);
+        FakeService::Response hanging = FakeService::Response::json(R"({"choices":[{"message":{"content":"late"}}]})");
+        hanging.delayMs = 60000;
+        QString asked = QStringLiteral("/v1/chat/completions");
+        QJsonObject job;
+        if (kind == QLatin1String("key")) {
+            service->on("POST", QStringLiteral("/api/home-base/model-key"),
+                        FakeService::Response::json(R"({"provider":"openai","values":{"token":"sk-test-0123456789abcdef"}})"));
+            world->net.hosts.setHost(QStringLiteral("openai"), service->base());
+            job = baseJob(QStringLiteral("key:openai"));
+            job.insert("model", "gpt-test");
+            job.insert("tools", false);
+        } else if (kind == QLatin1String("local")) {
+            world->net.ports = LocalModels::Ports{service->port(), closedPort()};
+            job = baseJob(QStringLiteral("local:ollama"));
+            job.insert("model", "llama3.2:3b");
+        } else {
+            world->net.ports = LocalModels::Ports{service->port(), closedPort()};
+            asked = QStringLiteral("/api/pull");
+            job = baseJob(QStringLiteral("nonsense"));
+            job.insert("input", QJsonObject{{"localPull", QJsonObject{{"provider", "ollama"}, {"model", "llama3.2:3b"}}}});
+        }
+        job.insert("timeoutMs", 3000);  // below the least limit, so 5 s
+        service->on("POST", asked, hanging);
+        remakeRunner();
+
+        QElapsedTimer timer;
+        timer.start();
+        auto task = runner->runJob(jobOf(job), config());
+        QVERIFY(waitUntil([&] { return service->count("POST", asked) == 1; }));
+        if (byLimit) clock->advance(5001);
+        else runner->stopIfCurrent(QStringLiteral("job-1"));
+        QVERIFY(await(std::move(task), 20000).ok());
+        QVERIFY2(timer.elapsed() < 20000, "the request was not cut short");
+        const QJsonObject finished = *result();
+        QVERIFY(!finished.value("ok").toBool());
+        QCOMPARE(finished.value("error").toString(), error);
+        QCOMPARE(finished.value("reason").toString(), byLimit ? QStringLiteral("timeout") : QStringLiteral("stopped"));
     }
 
     void localJobsAndDownloads() {

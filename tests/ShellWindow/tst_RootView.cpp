@@ -405,6 +405,45 @@ private Q_SLOTS:
         QCOMPARE(quits, 1);
     }
 
+    // A desktop logout: "Quit" returns only once the job was stopped and reported; "Keep Running"
+    // cancels the logout; without a way to ask, the job is stopped and reported all the same.
+    void logoutWaitsForTheStoppedJobsReport() {
+        DeskStatus& desk = world->context().desk();
+        desk.setPhase(DeskStatus::Phase::working, QStringLiteral("Weekly report"));
+        bool reported = false;
+        int stops = 0;
+        desk.setJobStopper([&](std::function<void()> done) {
+            ++stops;
+            // The report arrives a moment later, from the event loop.
+            QTimer::singleShot(50, [&reported, done] {
+                reported = true;
+                done();
+            });
+        });
+        QuorlithMacApp app(world->context());
+        auto answerWith = [&app](const char* button) {
+            QTimer::singleShot(0, &app, [&app, button] {
+                QTRY_VERIFY(app.quitQuestion());
+                app.quitQuestion()->findChild<QAbstractButton*>(QString::fromLatin1(button))->click();
+            });
+        };
+        int released = 0;
+        answerWith("quit.keepRunning");
+        QVERIFY(!app.answerLogout(true, [&released] { ++released; }));
+        QCOMPARE(released, 1);
+        QCOMPARE(stops, 0);
+
+        answerWith("quit.quit");
+        QVERIFY(app.answerLogout(true, [&released] { ++released; }));
+        QCOMPARE(released, 2);
+        QVERIFY2(reported, "the logout went on before the job was reported");
+
+        reported = false;
+        QVERIFY(app.answerLogout(false));
+        QVERIFY(reported);
+        QCOMPARE(stops, 2);
+    }
+
     void aStopThatNeverSettlesStillQuits() {
         DeskStatus& desk = world->context().desk();
         desk.setPhase(DeskStatus::Phase::working);

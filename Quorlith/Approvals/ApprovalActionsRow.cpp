@@ -1,0 +1,421 @@
+#include "Quorlith/Approvals/ApprovalActionsRow.h"
+
+#include "Quorlith/Chat/ChatClock.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Shake.h"
+#include "Quorlith/Design/Spinner.h"
+#include "Quorlith/Design/Typography.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+// One choice as a capsule button. Its whole rectangle, with the 4-point margin above and below the
+// capsule, takes the click:
+//
+//   +------------------------------+  <- 4
+//   (  [symbol] Button word        )  <- capsule, 28 high
+//   +------------------------------+  <- 4
+//
+// While its choice runs the label gives way to a spinner and then to a checkmark.
+class ApprovalChoiceButton final : public QAbstractButton {
+public:
+    ApprovalChoiceButton(ApprovalActionsRow* row, const ApprovalChoice& choice)
+        : QAbstractButton(row), row_(row), id_(choice.id), primary_(choice.rank == ApprovalChoice::Rank::primary),
+          destructive_(choice.isDestructive()), symbol_(choice.systemImage), word_(ApprovalChoice::buttonWord(choice.label)),
+          shake_(new QLShake(this)), spinner_(new QLSpinner(this)) {
+        setObjectName(QStringLiteral("approval-") + choice.id);
+        setAccessibleName(choice.label);
+        setText(word_);
+        setFont(QLFont::footnote(QFont::DemiBold));
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        spinner_->setColor(primary_ ? Color::paper() : Color::ink());
+        spinner_->hide();
+        connect(shake_, &QLShake::changed, this, qOverload<>(&QWidget::update));
+        connect(this, &QAbstractButton::clicked, this, [this] { row_->press(id_); });
+    }
+
+    [[nodiscard]] const QString& id() const { return id_; }
+    [[nodiscard]] QLShake* shake() const { return shake_; }
+
+    // Whether a choice runs (`busy`) and whether it is this one.
+    void setState(bool busy, bool mine, bool spinner, bool succeeded) {
+        busy_ = busy;
+        mine_ = mine;
+        check_ = mine && succeeded;
+        // Keyboard focus only while a press is possible.
+        setFocusPolicy(busy ? Qt::NoFocus : Qt::StrongFocus);
+        spinner_->setVisible(mine && spinner && !succeeded);
+        update();
+    }
+
+    [[nodiscard]] QSize sizeHint() const override {
+        const QFontMetricsF metrics(font());
+        qreal width = metrics.horizontalAdvance(word_) + 28;
+        if (symbol_) width += metrics.height() + 6;
+        return {int(std::ceil(width)), 36};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {44, 36}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // Another choice runs: this one is dimmed.
+        painter.setOpacity(busy_ && !mine_ ? 0.35 : (isDown() ? (primary_ ? 0.82 : 0.7) : 1.0));
+        painter.translate(shake_->offset(), 0);
+        const bool lifted = hovering_ && !busy_;
+        if (lifted) {
+            const QPointF centre = QRectF(rect()).center();
+            painter.translate(centre);
+            painter.scale(1.02, 1.02);
+            painter.translate(-centre);
+        }
+        const QRectF capsule = QRectF(rect()).adjusted(0.5, 4.5, -0.5, -4.5);
+        QPainterPath path;
+        path.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+        if (primary_) {
+            painter.fillPath(path, lifted ? Color::ink().lighter(104) : Color::ink());
+        } else {
+            painter.strokePath(path, QPen(Color::separator(), 1));
+        }
+        if (hasFocus()) painter.strokePath(path, QPen(Color::withOpacity(Color::ink(), 0.5), 2));
+        const QColor color = primary_ ? Color::paper() : destructive_ ? Color::red() : Color::ink();
+        if (check_) {
+            const qreal side = QFontMetricsF(QLFont::body()).height();
+            Glyphs::paint(painter, QRectF(capsule.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+                          SymbolName("checkmark"), color);
+            return;
+        }
+        if (spinner_->isVisible()) return;
+        painter.setPen(color);
+        const QFontMetricsF metrics(font());
+        // The word shrinks to 0.85 of its size before it is cut.
+        QFont shrunk = font();
+        qreal labelWidth = metrics.horizontalAdvance(word_) + (symbol_ ? metrics.height() + 6 : 0);
+        if (labelWidth > capsule.width() - 16) {
+            shrunk.setPointSizeF(font().pointSizeF() * 0.85);
+            painter.setFont(shrunk);
+            const QFontMetricsF small(shrunk);
+            labelWidth = small.horizontalAdvance(word_) + (symbol_ ? small.height() + 6 : 0);
+        }
+        qreal x = std::max(capsule.left() + 8, capsule.center().x() - labelWidth / 2);
+        if (symbol_) {
+            const qreal side = metrics.height();
+            Glyphs::paint(painter, QRectF(x, capsule.center().y() - side / 2, side, side), *symbol_, color);
+            x += side + 6;
+        }
+        const QString shown = QFontMetricsF(painter.font()).elidedText(word_, Qt::ElideRight, capsule.right() - 8 - x);
+        painter.drawText(QRectF(x, capsule.top(), capsule.right() - x, capsule.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    }
+    // Under the pointer, while a press is possible, the button stands out a little.
+    void enterEvent(QEnterEvent* event) override {
+        QAbstractButton::enterEvent(event);
+        hovering_ = true;
+        update();
+    }
+    void leaveEvent(QEvent* event) override {
+        QAbstractButton::leaveEvent(event);
+        hovering_ = false;
+        update();
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QAbstractButton::resizeEvent(event);
+        const QSize side = spinner_->sizeHint();
+        spinner_->setGeometry(QRect(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), side));
+    }
+    // Return and Enter press a focused choice while none runs; otherwise the key passes on.
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !busy_) {
+            row_->press(id_);
+            event->accept();
+            return;
+        }
+        event->ignore();
+    }
+    // A click lands only while no choice runs.
+    [[nodiscard]] bool hitButton(const QPoint& position) const override { return !busy_ && rect().contains(position); }
+
+private:
+    ApprovalActionsRow* row_;
+    QString id_;
+    bool primary_;
+    bool destructive_;
+    std::optional<SymbolName> symbol_;
+    QString word_;
+    QLShake* shake_;
+    QLSpinner* spinner_;
+    bool busy_ = false;
+    bool mine_ = false;
+    bool check_ = false;
+    bool hovering_ = false;
+};
+
+// The "More choices" button: an ellipsis in a 32-point circle with a hairline border, in a 44-point
+// frame; half transparent and disabled while a choice runs.
+class ApprovalMoreButton final : public QAbstractButton {
+public:
+    explicit ApprovalMoreButton(QWidget* parent) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("approval.more"));
+        setAccessibleName(QStringLiteral("More choices"));
+        setToolTip(QStringLiteral("More choices"));
+        setFixedSize(44, 44);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(isEnabled() ? 1.0 : 0.4);
+        const QRectF circle(QPointF(6, 6), QSizeF(32, 32));
+        painter.setPen(QPen(Color::separator(), 1));
+        painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+        Glyphs::paint(painter, QRectF(QPointF(14, 14), QSizeF(16, 16)), SymbolName("ellipsis"), Color::ink());
+    }
+    [[nodiscard]] bool hitButton(const QPoint& position) const override {
+        const QPointF offset = QPointF(position) - QPointF(22, 22);
+        return offset.x() * offset.x() + offset.y() * offset.y() <= 16 * 16;
+    }
+};
+
+// The settled line: the outcome's symbol, its word and the time (or "Nothing was done." for a run-out).
+class ApprovalSettledLine final : public QWidget {
+public:
+    explicit ApprovalSettledLine(QWidget* parent) : QWidget(parent), symbol_(new QLGlyph(SymbolName("checkmark.circle.fill"), 14, false, this)),
+                                                    word_(new QLabel(this)), detail_(new QLabel(this)) {
+        setObjectName(QStringLiteral("approval.decided"));
+        setMinimumHeight(32);
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        line->addWidget(symbol_, 0, Qt::AlignVCenter);
+        line->addWidget(word_, 0, Qt::AlignVCenter);
+        line->addWidget(detail_, 0, Qt::AlignVCenter);
+        line->addStretch(1);
+        const QFont font = QLFont::subheadline(QFont::Medium);
+        word_->setFont(font);
+        word_->setObjectName(QStringLiteral("approval.decided.word"));
+        QFont digits = font;
+        digits.setStyleHint(QFont::Monospace);
+        detail_->setFont(digits);
+        detail_->setObjectName(QStringLiteral("approval.decided.detail"));
+        QPalette secondary = detail_->palette();
+        secondary.setColor(QPalette::WindowText, Color::secondary());
+        detail_->setPalette(secondary);
+    }
+
+    void present(const ApprovalOutcome& outcome, const std::optional<QDateTime>& at) {
+        using Kind = ApprovalOutcome::Kind;
+        switch (outcome.kind()) {
+        case Kind::approved:
+            symbol_->setName(SymbolName("checkmark.circle.fill"));
+            symbol_->setColor(Color::positive());
+            break;
+        case Kind::skipped: symbol_->setName(SymbolName("minus.circle")); break;
+        case Kind::deferred: symbol_->setName(SymbolName("moon.zzz")); break;
+        case Kind::expired: symbol_->setName(SymbolName("clock")); break;
+        case Kind::answered: symbol_->setName(SymbolName("checkmark.circle")); break;
+        }
+        if (outcome.kind() != Kind::approved) symbol_->setColor(Color::secondary());
+        word_->setText(outcome.word());
+        if (outcome.kind() == Kind::expired) detail_->setText(QStringLiteral("Nothing was done."));
+        else detail_->setText(at ? decisionTimeText(*at) : QString());
+        detail_->setVisible(!detail_->text().isEmpty());
+        setAccessibleName(word_->text() + (detail_->text().isEmpty() ? QString() : QStringLiteral(" ") + detail_->text()));
+    }
+
+private:
+    QLGlyph* symbol_;
+    QLabel* word_;
+    QLabel* detail_;
+};
+
+namespace {
+
+// The action of one press, awaited on the GUI thread; a row that is gone by then hears nothing.
+QCoro::Task<> runChoice(QPointer<ApprovalActionsRow> row, ApprovalChoice::Run run, quint64 press,
+                        std::function<void(ApprovalActionsRow*, quint64, ApprovalChoice::Result)> finish) {
+    ApprovalChoice::Result result;
+    try {
+        result = co_await run();
+    } catch (const std::exception&) {
+        result.problem = QStringLiteral("That did not go through. Try again.");
+    }
+    if (row) finish(row, press, result);
+}
+
+}
+
+ApprovalActionsRow::ApprovalActionsRow(ChatClock& clock, QList<ApprovalChoice> choices, std::optional<ApprovalOutcome> decided,
+                                       std::optional<QDateTime> decidedAt, bool inlineRow,
+                                       std::function<void(ApprovalOutcome)> onResolved, QWidget* parent)
+    : QWidget(parent),
+      clock_(clock),
+      choices_(std::move(choices)),
+      decided_(std::move(decided)),
+      decidedAt_(std::move(decidedAt)),
+      inline_(inlineRow),
+      onResolved_(std::move(onResolved)) {
+    setupContent();
+    refresh();
+}
+
+ApprovalActionsRow::~ApprovalActionsRow() = default;
+
+void ApprovalActionsRow::setupContent() {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+
+    settled_ = new ApprovalSettledLine(this);
+    stack->addWidget(settled_);
+
+    bar_ = new QWidget(this);
+    bar_->setObjectName(QStringLiteral("chat.card.actions"));
+    auto* buttons = new QHBoxLayout(bar_);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(8);
+    const ApprovalChoice::Split split = ApprovalChoice::split(choices_);
+    for (const ApprovalChoice& choice : split.buttons) {
+        auto* button = new ApprovalChoiceButton(this, choice);
+        button->setParent(bar_);
+        buttons_.append(button);
+        buttons->addWidget(button, 1, Qt::AlignVCenter);
+    }
+    if (!split.menu.isEmpty()) {
+        more_ = new ApprovalMoreButton(bar_);
+        menu_ = new QMenu(this);
+        menu_->setObjectName(QStringLiteral("approval.more.menu"));
+        for (const ApprovalChoice& choice : split.menu) {
+            QAction* entry = menu_->addAction(
+                QIcon(Glyphs::pixmap(choice.systemImage.value_or(SymbolName("circle")), 16, Color::ink(), devicePixelRatioF())),
+                choice.label);
+            entry->setObjectName(QStringLiteral("approval-") + choice.id);
+            connect(entry, &QAction::triggered, this, [this, id = choice.id] { press(id); });
+        }
+        connect(more_, &QAbstractButton::clicked, this, [this] { menu_->popup(more_->mapToGlobal(QPoint(0, more_->height()))); });
+        buttons->addWidget(more_, 0, Qt::AlignVCenter);
+    }
+    stack->addWidget(bar_);
+
+    slowLabel_ = new QLabel(slowText, this);
+    slowLabel_->setObjectName(QStringLiteral("approval.slow"));
+    slowLabel_->setFont(QLFont::footnote());
+    slowLabel_->setWordWrap(true);
+    QPalette secondary = slowLabel_->palette();
+    secondary.setColor(QPalette::WindowText, Color::secondary());
+    slowLabel_->setPalette(secondary);
+    stack->addWidget(slowLabel_);
+
+    problemLabel_ = new QLabel(this);
+    problemLabel_->setObjectName(QStringLiteral("approval.problem"));
+    problemLabel_->setFont(QLFont::footnote());
+    problemLabel_->setWordWrap(true);
+    QPalette red = problemLabel_->palette();
+    red.setColor(QPalette::WindowText, Color::red());
+    problemLabel_->setPalette(red);
+    stack->addWidget(problemLabel_);
+}
+
+const ApprovalChoice* ApprovalActionsRow::choice(const QString& id) const {
+    for (const ApprovalChoice& choice : choices_)
+        if (choice.id == id) return &choice;
+    return nullptr;
+}
+
+void ApprovalActionsRow::refresh() {
+    const std::optional<ApprovalOutcome> outcome = shownOutcome();
+    settled_->setVisible(outcome.has_value());
+    if (outcome) settled_->present(*outcome, resolved_ ? resolvedAt_ : decidedAt_);
+    bar_->setVisible(!outcome);
+    const bool busy = pressed_.has_value();
+    for (ApprovalChoiceButton* button : std::as_const(buttons_))
+        button->setState(busy, pressed_ == button->id(), spinner_, succeeded_);
+    if (more_) more_->setEnabled(!busy);
+    slowLabel_->setVisible(!outcome && slow_ && !problem_);
+    problemLabel_->setText(problem_.value_or(QString()));
+    problemLabel_->setVisible(!outcome && problem_.has_value());
+    Q_EMIT stateChanged();
+}
+
+void ApprovalActionsRow::press(const QString& choiceId) {
+    if (pressed_ || resolved_) return;
+    const ApprovalChoice* pressedChoice = choice(choiceId);
+    if (!pressedChoice || !pressedChoice->run) return;
+    pressed_ = choiceId;
+    problem_.reset();
+    slow_ = spinner_ = succeeded_ = false;
+    const quint64 press = ++run_;
+    refresh();
+
+    // The watcher: the spinner from 0.15 s, the slow notice 8 s later, each only while this press runs.
+    clock_.after(150, this, [this, press] {
+        if (run_ != press || !pressed_ || succeeded_ || resolved_) return;
+        spinner_ = true;
+        refresh();
+        clock_.after(8000, this, [this, press] {
+            if (run_ != press || !pressed_ || succeeded_ || resolved_) return;
+            slow_ = true;
+            refresh();
+        });
+    });
+
+    runChoice(this, pressedChoice->run, press,
+              [](ApprovalActionsRow* row, quint64 run, ApprovalChoice::Result result) { row->finish(run, std::move(result)); });
+}
+
+void ApprovalActionsRow::finish(quint64 run, ApprovalChoice::Result result) {
+    if (run != run_ || !pressed_) return;
+    const ApprovalChoice* done = choice(*pressed_);
+    ++run_;  // the watcher of this press is stale from here on
+    if (result.problem || !done) {
+        lastFailed_ = pressed_;
+        pressed_.reset();
+        spinner_ = slow_ = false;
+        problem_ = result.problem.value_or(QStringLiteral("That did not go through. Try again."));
+        ++failures_;
+        for (ApprovalChoiceButton* button : std::as_const(buttons_))
+            if (button->id() == *lastFailed_) button->shake()->trigger();
+        refresh();
+        return;
+    }
+    if (!done->resolves) {
+        pressed_.reset();
+        spinner_ = slow_ = false;
+        refresh();
+        return;
+    }
+    const ApprovalOutcome outcome = result.settledAs.value_or(done->outcome);
+    using Kind = ApprovalOutcome::Kind;
+    if (outcome.kind() == Kind::approved || outcome.kind() == Kind::answered || outcome.kind() == Kind::expired) {
+        succeeded_ = true;
+        spinner_ = slow_ = false;
+        ++successes_;
+        refresh();
+        clock_.after(500, this, [this, outcome] { settle(outcome); });
+        return;
+    }
+    ++selections_;
+    spinner_ = slow_ = false;
+    settle(outcome);
+}
+
+void ApprovalActionsRow::settle(ApprovalOutcome outcome) {
+    if (resolved_) return;
+    resolvedAt_ = clock_.now();
+    resolved_ = outcome;
+    refresh();
+    if (told_) return;
+    told_ = true;
+    if (onResolved_) onResolved_(outcome);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Quorlith/Approvals/ApprovalChoice.h"
+#include "Quorlith/Approvals/ApprovalOutcome.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ChatClock;
+class QLabel;
+class QMenu;
+class ApprovalChoiceButton;
+class ApprovalMoreButton;
+class ApprovalSettledLine;
+
+// The green of an approve button where one is tinted (the computer-control prompt of the job runner):
+// sRGB 23, 128, 58. The row itself does not draw with it.
+[[nodiscard]] inline QColor approveGreen() { return QColor(23, 128, 58); }
+
+// The row of answer buttons under an approval (or any prompt with ranked choices): the best answers as
+// capsules, the rest in a "More choices" menu. It runs one choice at a time: a spinner on the pressed
+// button after 0.15 s, a notice when it runs past 8.15 s, the failure sentence in red when it fails
+// (the row stays usable), and when a settling choice succeeds a short checkmark (approvals, answers
+// and run-outs) and then one line with the outcome and its time. `onResolved` hears the outcome once.
+// The row sends nothing itself: each choice's own action does the work. Its waits run on `clock`.
+class ApprovalActionsRow final : public QWidget {
+    Q_OBJECT
+public:
+    ApprovalActionsRow(ChatClock& clock, QList<ApprovalChoice> choices, std::optional<ApprovalOutcome> decided,
+                       std::optional<QDateTime> decidedAt, bool inlineRow,
+                       std::function<void(ApprovalOutcome)> onResolved, QWidget* parent = nullptr);
+    ~ApprovalActionsRow() override;
+
+    // Starts the choice with this id; nothing while another one runs. Every way of choosing (click,
+    // Return, menu entry) comes here.
+    void press(const QString& choiceId);
+
+    [[nodiscard]] const std::optional<QString>& pressed() const { return pressed_; }
+    [[nodiscard]] bool spinner() const { return spinner_; }
+    [[nodiscard]] bool succeeded() const { return succeeded_; }
+    [[nodiscard]] bool slow() const { return slow_; }
+    [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
+    [[nodiscard]] const std::optional<ApprovalOutcome>& resolved() const { return resolved_; }
+    [[nodiscard]] int failures() const { return failures_; }
+    [[nodiscard]] int successes() const { return successes_; }
+    [[nodiscard]] int selections() const { return selections_; }
+    [[nodiscard]] const std::optional<QString>& lastFailed() const { return lastFailed_; }
+    [[nodiscard]] bool isInline() const { return inline_; }
+    // The outcome on the settled line: the one reached here, else the one given from outside.
+    [[nodiscard]] std::optional<ApprovalOutcome> shownOutcome() const { return resolved_ ? resolved_ : decided_; }
+    [[nodiscard]] QMenu* moreMenu() const { return menu_; }
+
+    static inline const QString slowText = QStringLiteral("This is taking longer than usual. I am still trying.");
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    friend class ApprovalChoiceButton;
+    void setupContent();
+    void refresh();
+    void finish(quint64 run, ApprovalChoice::Result result);
+    void settle(ApprovalOutcome outcome);
+    [[nodiscard]] const ApprovalChoice* choice(const QString& id) const;
+
+    ChatClock& clock_;
+    QList<ApprovalChoice> choices_;
+    std::optional<ApprovalOutcome> decided_;
+    std::optional<QDateTime> decidedAt_;
+    bool inline_;
+    std::function<void(ApprovalOutcome)> onResolved_;
+
+    std::optional<QString> pressed_;
+    bool spinner_ = false;
+    bool succeeded_ = false;
+    std::optional<ApprovalOutcome> resolved_;
+    std::optional<QDateTime> resolvedAt_;
+    std::optional<QString> problem_;
+    bool slow_ = false;
+    int failures_ = 0;
+    int successes_ = 0;
+    int selections_ = 0;
+    std::optional<QString> lastFailed_;
+    bool told_ = false;
+    quint64 run_ = 0;  // the press whose action runs; a watcher or an answer of an older one is stale
+
+    QWidget* bar_ = nullptr;
+    QList<ApprovalChoiceButton*> buttons_;
+    ApprovalMoreButton* more_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QLabel* slowLabel_ = nullptr;
+    QLabel* problemLabel_ = nullptr;
+    ApprovalSettledLine* settled_ = nullptr;
+};
