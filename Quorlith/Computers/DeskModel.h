@@ -166,6 +166,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // relaunch() was asked: the application quits through its quit question and starts again.
+    void relaunchRequested();
 
 private:
     void setProblem(std::optional<QString> problem);
