@@ -203,8 +203,15 @@ void DeskModel::setRunner(MacRunner* runner, std::optional<QString> business) {
     if (runner_ == runner && business_ == business) return;
     runner_ = runner;
     business_ = std::move(business);
-    if (runner_) startRunner();
+    // A new session's runner: the sign-in it belongs to first (the runner's account), then its start.
+    if (runner_) {
+        [](QPointer<DeskModel> self) -> QCoro::Task<> {
+            if (self) co_await self->refreshSignedIn();
+        }(this);
+    }
 }
+
+MacRunner* DeskModel::runner() const { return runner_; }
 
 QCoro::Task<> DeskModel::refreshSignedIn() {
     QPointer<DeskModel> self(this);
