@@ -243,7 +243,8 @@ void DeskModel::startRunner() {
     if (!runner_ || runner_->isShutDown()) return;
     [](QPointer<DeskModel> self, int generation, QString machine) -> QCoro::Task<> {
         const Keychain::ReadResult item = co_await Keychain::read(&self->secrets_, tokenItem);
-        if (!self || generation != self->startGeneration_ || self->machineName_ != machine) co_return;
+        // Superseded by a later start, a disconnect or another connection meanwhile.
+        if (!self || generation != self->startGeneration_ || self->machineName_ != machine || self->disconnecting_) co_return;
         if (item.kind == Keychain::ReadResult::Kind::missing) {
             // The token is gone for good: so is the connection.
             self->forgetMachine();
@@ -389,8 +390,10 @@ QCoro::Task<> DeskModel::disconnect() {
     QPointer<DeskModel> self(this);
     setDisconnecting(true);
     setProblem(std::nullopt);
-    if (runner_) runner_->stop();
+    // A runner start still reading the token must not start it again behind the stop.
+    ++startGeneration_;
     retry_->stop();
+    if (runner_) runner_->stop();
     bool revoked = false;
     if (machineID_) {
         try {
