@@ -204,11 +204,10 @@ void DeskModel::setRunner(MacRunner* runner, std::optional<QString> business) {
     runner_ = runner;
     business_ = std::move(business);
     // A new session's runner: the sign-in it belongs to first (the runner's account), then its start.
-    if (runner_) {
-        [](QPointer<DeskModel> self) -> QCoro::Task<> {
-            if (self) co_await self->refreshSignedIn();
-        }(this);
-    }
+    // A session that ends leaves the sign-in state to be read again too.
+    [](QPointer<DeskModel> self) -> QCoro::Task<> {
+        if (self) co_await self->refreshSignedIn();
+    }(this);
 }
 
 MacRunner* DeskModel::runner() const { return runner_; }
