@@ -1,5 +1,6 @@
 #include "Quorlith/Shell/ScreenRegistry.h"
 
+#include "Quorlith/Computers/ComputersScreens.h"
 #include "Quorlith/Shell/CommandPalette.h"
 
 void ScreenRegistry::addScreen(MacPlace place, ScreenMaker maker) { screens_.insert(int(place), std::move(maker)); }
@@ -15,4 +16,7 @@ QWidget* ScreenRegistry::makeScreen(MacPlace place, WindowController& window, QW
     return (*found)(window, parent);
 }
 
-void registerScreens(ScreenRegistry& registry) { CommandPalette::install(registry); }
+void registerScreens(ScreenRegistry& registry) {
+    CommandPalette::install(registry);
+    ComputersScreens::install(registry);
+}
