@@ -205,7 +205,7 @@ private Q_SLOTS:
 
     void toolsShowWithTheirSignInState() {
         writeClaude(true);
-        RunnerTest::writeTool(QStringLiteral("codex"), QStringLiteral("exit 0\n"));
+        RunnerTest::writeTool(QStringLiteral("codex"), QStringLiteral("exit 1\n"));  // "login status" says no
         MacCLISection section(world->scan());
         QSignalSpy scanned(&section, &MacCLISection::scanned);
         section.show();
