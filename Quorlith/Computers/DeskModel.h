@@ -102,7 +102,7 @@ public:
     // The runner of the current account session (null once it closes) and the business it works for.
     // A new runner is started at once when this computer is connected.
     void setRunner(MacRunner* runner, std::optional<QString> business = std::nullopt);
-    [[nodiscard]] MacRunner* runner() const { return runner_; }
+    [[nodiscard]] MacRunner* runner() const;
     // Reads the stored sign-in (signedIn, email), then starts the runner.
     QCoro::Task<> refreshSignedIn();
     // Starts the runner with the machine token when connected, or hands a running one the new folders.
@@ -166,6 +166,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // relaunch() was asked: the application quits through its quit question and starts again.
+    void relaunchRequested();
 
 private:
     void setProblem(std::optional<QString> problem);

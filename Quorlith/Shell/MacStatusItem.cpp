@@ -1,7 +1,6 @@
 #include "Quorlith/Shell/MacStatusItem.h"
 
 #include "Quorlith/Computers/DeskModel.h"
-#include "Quorlith/Runner/MacRunner.h"
 
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Shell/AppContext.h"

@@ -45,6 +45,8 @@ public:
     // tree ended and the job reported as not finished) before the process exits; the wait for that
     // is bounded.
     void requestQuit();
+    // Quits the same way, then starts this program again (not when the person keeps it running).
+    void relaunch();
     // The question, for the quit path and tests: "Keep Running" is the default (Return) button.
     [[nodiscard]] static QMessageBox* makeQuitQuestion(QWidget* parent);
     // Longest wait for a stopped job to settle before exiting anyway.
@@ -77,5 +79,6 @@ private:
     QPointer<MacSettingsWindow> settings_;
     QPointer<QMessageBox> question_;
     bool quitting_ = false;
+    bool relaunch_ = false;
     std::function<void()> quitAction_;
 };
