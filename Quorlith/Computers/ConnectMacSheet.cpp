@@ -2,7 +2,6 @@
 
 #include "Quorlith/Computers/DeskBadge.h"
 #include "Quorlith/Computers/DeskModel.h"
-#include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Computers/DeskTexts.h"
 #include "Quorlith/Computers/EngineScan.h"
 #include "Quorlith/Computers/FilesAccessRow.h"
