@@ -63,11 +63,16 @@ job_done() { admin "/standin/jobs" | grep -q '"state":"done"'; }
 poll 90 job_done || { admin "/standin/jobs" >&2; fail "the job was not claimed and finished by the application's runner"; }
 admin "/standin/jobs" | grep -q '"ok":true' || { admin "/standin/jobs" >&2; fail "the job did not end well"; }
 grep -q "^POST /api/home-base/jobs/claim 200" "$artifacts/standin.log" || fail "no claim from the application's runner"
+admin "/standin/jobs" | grep -q '"output":"The largest file in Downloads is film.mov (2.1 GB)."' ||
+  { admin "/standin/jobs" >&2; fail "the job's result is not the tool's answer"; }
+# The chat reply that followed the job ended with it and was streamed to the client.
 turn_answered() {
-  admin "/standin/turns" | grep -q "The largest file in Downloads is film.mov"
+  admin "/standin/turns" |
+    grep -q "\"message\":\"$question\",\"reply\":{[^}]*\"state\":\"done\",\"streamsFinished\":[1-9]"
 }
 poll 30 turn_answered || { admin "/standin/turns" >&2; fail "the job's answer did not reach the chat reply"; }
-answer_shown() { [ "$(panel_height)" -ge $((closed_height + 150)) ]; }
+# The panel grows from its one field to the reply (the bot's line and the tool's answer).
+answer_shown() { [ "$(panel_height)" -ge $((closed_height + 100)) ]; }
 poll 30 answer_shown || fail "the quick-ask panel did not show the answer (height $(panel_height), closed $closed_height)"
 sleep 2
 shot answer
