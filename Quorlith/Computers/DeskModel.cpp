@@ -204,11 +204,10 @@ void DeskModel::setRunner(MacRunner* runner, std::optional<QString> business) {
     runner_ = runner;
     business_ = std::move(business);
     // A new session's runner: the sign-in it belongs to first (the runner's account), then its start.
-    if (runner_) {
-        [](QPointer<DeskModel> self) -> QCoro::Task<> {
-            if (self) co_await self->refreshSignedIn();
-        }(this);
-    }
+    // A session that ends leaves the sign-in state to be read again too.
+    [](QPointer<DeskModel> self) -> QCoro::Task<> {
+        if (self) co_await self->refreshSignedIn();
+    }(this);
 }
 
 MacRunner* DeskModel::runner() const { return runner_; }
@@ -243,7 +242,8 @@ void DeskModel::startRunner() {
     if (!runner_ || runner_->isShutDown()) return;
     [](QPointer<DeskModel> self, int generation, QString machine) -> QCoro::Task<> {
         const Keychain::ReadResult item = co_await Keychain::read(&self->secrets_, tokenItem);
-        if (!self || generation != self->startGeneration_ || self->machineName_ != machine) co_return;
+        // Superseded by a later start, a disconnect or another connection meanwhile.
+        if (!self || generation != self->startGeneration_ || self->machineName_ != machine || self->disconnecting_) co_return;
         if (item.kind == Keychain::ReadResult::Kind::missing) {
             // The token is gone for good: so is the connection.
             self->forgetMachine();
@@ -389,8 +389,10 @@ QCoro::Task<> DeskModel::disconnect() {
     QPointer<DeskModel> self(this);
     setDisconnecting(true);
     setProblem(std::nullopt);
-    if (runner_) runner_->stop();
+    // A runner start still reading the token must not start it again behind the stop.
+    ++startGeneration_;
     retry_->stop();
+    if (runner_) runner_->stop();
     bool revoked = false;
     if (machineID_) {
         try {

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSettings>
+#include <QFile>
 
 QJsonObject GrantedApp::toJson() const {
     return {{QStringLiteral("bundleID"), bundleID},
@@ -44,5 +44,25 @@ QByteArray GrantedApp::listToData(const QList<GrantedApp>& apps) {
 }
 
 GrantedApp GrantedApp::fromDesktopFile(const QString& path, const QDateTime& now) {
-    return {path, QFileInfo(path).completeBaseName(), path, now};
+    // The desktop-file id is the file's name without ".desktop"; the name is the entry's own Name=
+    // (the untranslated one), else that id.
+    const QFileInfo info(path);
+    const QString id = info.fileName().endsWith(QLatin1String(".desktop")) ? info.completeBaseName() : QString();
+    QString name;
+    QFile file(path);
+    if (file.size() <= 1024 * 1024 && file.open(QIODevice::ReadOnly)) {
+        bool inEntry = false;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine(65536)).trimmed();
+            if (line.startsWith(QLatin1Char('['))) {
+                if (inEntry) break;
+                inEntry = line == QLatin1String("[Desktop Entry]");
+            } else if (inEntry && line.startsWith(QLatin1String("Name="))) {
+                name = line.mid(5).trimmed();
+                break;
+            }
+        }
+    }
+    const QString bundleID = id.isEmpty() ? path : id;
+    return {bundleID, name.isEmpty() ? info.completeBaseName() : name, path, now};
 }
