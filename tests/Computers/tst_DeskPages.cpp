@@ -2,6 +2,7 @@
 #include "Quorlith/Computers/DeskBadge.h"
 #include "Quorlith/Computers/DeskSheet.h"
 #include "Quorlith/Computers/DeskView.h"
+#include "Quorlith/Computers/FilesAccessRow.h"
 #include "Quorlith/Computers/MacCLISection.h"
 #include "Quorlith/Computers/MacComputerPage.h"
 #include "Quorlith/Computers/MacRemoteSection.h"
@@ -362,6 +363,24 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QTest::keyClick(sheet, Qt::Key_Return);
         QTRY_VERIFY(!sheet || !sheet->isVisible());
+    }
+
+    // The files row: "Allow" probes; a refused row looks again by itself and turns to "Allowed" once
+    // the folders can be read, without a click.
+    void theFilesRowProbesAndWatches() {
+        FilesAccessRow row(world->desk());
+        row.show();
+        auto* allow = child(&row, QStringLiteral("permissions.files.allow"));
+        QVERIFY(allow->isVisible());
+        allow->click();
+        QTRY_COMPARE(badgeText(&row, QStringLiteral("permissions.files.state")), QStringLiteral("Not allowed"));
+        QVERIFY(!allow->isVisible());
+        child(&row, QStringLiteral("permissions.files.open"))->click();
+        QCOMPARE(world->permissions().opened, QStringList{QStringLiteral("Privacy_AllFiles")});
+
+        world->permissions().files = true;
+        QTRY_VERIFY_WITH_TIMEOUT(child<QWidget>(&row, QStringLiteral("permissions.files.allowed"))->isVisible(), 2 * FilesAccessRow::pollMs);
+        QCOMPARE(world->desk().filesAccess(), DeskModel::FilesAccess::allowed);
     }
 
     void settingsTabShowsThePage() {
