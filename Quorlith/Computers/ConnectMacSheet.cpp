@@ -8,6 +8,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/CapsuleButton.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/Rows.h"
 #include "Quorlith/Design/Spinner.h"
 #include "Quorlith/Design/Text.h"
@@ -22,6 +23,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -29,6 +31,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcConnectSheet, "quorlith.computers.connect")
@@ -386,7 +389,27 @@ void ConnectMacSheet::setStep(Step step) {
         ticker_->stop();
     }
     update();
+    animateStep();
     Q_EMIT stepChanged(step_);
+}
+
+void ConnectMacSheet::animateStep() {
+    // The new step comes in on a spring of 0.5 s (damping 1), or the short ease-in-out when motion is
+    // reduced.
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(body_->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(body_);
+        body_->setGraphicsEffect(effect);
+    }
+    if (stepAnimation_) stepAnimation_->stop();
+    auto* animation = new QVariantAnimation(this);
+    stepAnimation_ = animation;
+    QLMotion::spring(0.5, 1.0).applyTo(animation);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    connect(animation, &QVariantAnimation::valueChanged, effect, [effect](const QVariant& value) { effect->setOpacity(value.toDouble()); });
+    connect(animation, &QVariantAnimation::finished, body_, [this] { body_->setGraphicsEffect(nullptr); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void ConnectMacSheet::tick() {
