@@ -25,6 +25,7 @@ chmod 755 "$tools/claude"
 export PATH="$tools:$PATH"
 
 start_standin --pace 0.25
+QL_E2E_CONNECT_SHEET=1
 signed_in_client
 
 # The sheet offers itself once the main window is up.
