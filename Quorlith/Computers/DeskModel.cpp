@@ -203,8 +203,12 @@ void DeskModel::setRunner(MacRunner* runner, std::optional<QString> business) {
     if (runner_ == runner && business_ == business) return;
     runner_ = runner;
     business_ = std::move(business);
+    if (!runner_) {
+        // The account session ended: a sign-out, or a switch whose next session reads the sign-in again.
+        if (std::exchange(signedIn_, false)) Q_EMIT changed();
+        return;
+    }
     // A new session's runner: the sign-in it belongs to first (the runner's account), then its start.
-    // A session that ends leaves the sign-in state to be read again too.
     [](QPointer<DeskModel> self) -> QCoro::Task<> {
         if (self) co_await self->refreshSignedIn();
     }(this);

@@ -70,12 +70,13 @@ QString HostInfo::systemName(const QString& osRelease) {
 
 QString HostInfo::computerName() {
     // The name the owner gave the computer, as systemd-hostnamed keeps it; a bus without the service
-    // answers at once, and the wait for one that is slow to start is short.
+    // answers at once, and the wait for one that is slow to start is short (it runs on the GUI thread,
+    // at launch).
     const QDBusConnection bus = QDBusConnection::systemBus();
     if (bus.isConnected()) {
         QDBusInterface hostname(QStringLiteral("org.freedesktop.hostname1"), QStringLiteral("/org/freedesktop/hostname1"),
                                 QStringLiteral("org.freedesktop.DBus.Properties"), bus);
-        hostname.setTimeout(1000);
+        hostname.setTimeout(300);
         const QDBusReply<QVariant> reply = hostname.call(QStringLiteral("Get"), QStringLiteral("org.freedesktop.hostname1"),
                                                          QStringLiteral("PrettyHostname"));
         if (reply.isValid()) {

@@ -78,7 +78,6 @@ AppContext::AppContext(Parts parts, QObject* parent)
 AppContext::~AppContext() {
     // The account goes first: its stores and requests hold on to what is below.
     if (AccountSession* leaving = std::exchange(account_, nullptr)) {
-        deskModel_->setRunner(nullptr);
         leaving->abort();
         delete leaving;
     }

@@ -430,6 +430,34 @@ private Q_SLOTS:
         QVERIFY(desk.model.paused());
     }
 
+    // The application's own model: a stored connection starts each new account session's runner, and
+    // outlives the session.
+    void theContextDrivesEachSessionsRunner() {
+        {
+            AppWorld before;
+            before.context().standardPreferences().setString(DeskModel::machineKey, QStringLiteral("Ada Mac"));
+        }
+        AppWorld world;
+        DeskModel& model = world.context().deskModel();
+        QVERIFY(model.connected());
+        QCOMPARE(world.context().desk().machineName(), std::optional<QString>(QStringLiteral("Ada Mac")));
+        (void)await(world.secrets().write(Keychain::service, QStringLiteral("ql.mac.machine-token"), "qlm_old"));
+        scriptRunnerRoutes(world.service());
+        AccountSession* account = world.signIn();
+        QVERIFY(account);
+        QTRY_COMPARE(model.phase(), DeskModel::Phase::online);
+        QCOMPARE(account->runner().config()->token, QStringLiteral("qlm_old"));
+        QVERIFY(model.signedIn());
+        QVERIFY(world.signOut());
+        QVERIFY(!model.signedIn());
+        QVERIFY(model.connected());
+        QCOMPARE(model.phase(), DeskModel::Phase::notConnected);
+        AccountSession* next = world.signIn(QStringLiteral("grace@example.com"));
+        QVERIFY(next);
+        QTRY_COMPARE(model.phase(), DeskModel::Phase::online);
+        QCOMPARE(next->runner().config()->account, QStringLiteral("grace@example.com"));
+    }
+
     void missingTokenForgets() {
         AppWorld world;
         AccountSession* account = world.signIn();
@@ -537,6 +565,23 @@ private Q_SLOTS:
         desk.model.setLaunchAtLogin(true);
         QVERIFY(!desk.model.launchAtLogin());
         QVERIFY(desk.model.problem() && desk.model.problem()->startsWith(QStringLiteral("The desktop did not change Open quorlith at login: ")));
+    }
+
+    void preferredComputer() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        QVERIFY(account);
+        // The name is one path segment, whatever it holds.
+        const QString path = QStringLiteral("/api/world/machines/Ada%20Mac%2F..");
+        world.service().on(QStringLiteral("PUT"), path, Response::empty(204));
+        QVERIFY(await(DeskModel::makePreferred(account->api(), QStringLiteral("Ada Mac/.."))).ok());
+        const auto sent = world.service().requests(QStringLiteral("PUT"), path);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(QJsonDocument::fromJson(sent.first().body).object(), (QJsonObject{{QStringLiteral("preferred"), true}}));
+        // A failure reaches the caller with its sentence.
+        world.service().on(QStringLiteral("PUT"), path, Response::json(R"({"error":"That computer is offline."})", 409));
+        const auto failed = await(DeskModel::makePreferred(account->api(), QStringLiteral("Ada Mac/..")));
+        QCOMPARE(failed.errorText(), QStringLiteral("That computer is offline."));
     }
 
     void cleanMachineName_data() {

@@ -1,8 +1,19 @@
 // The stand-in's switches for this computer's connection: connects refused with a 403 or a 409, and a
 // computer taken back from another device. Each test talks to the real quorlith-standin over HTTP.
 
+#include "Quorlith/Computers/DeskModel.h"
+#include "Quorlith/Platform/Permissions.h"
+#include "Quorlith/Platform/SecretStore.h"
+#include "Quorlith/Runner/ControlWatch.h"
+#include "Quorlith/Runner/MacRunner.h"
+#include "Quorlith/Runner/RunnerClock.h"
+#include "Quorlith/Service/TokenStore.h"
+#include "Quorlith/Service/YourNameStore.h"
+#include "Quorlith/Shell/DeskStatus.h"
+#include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestPreferences.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -73,8 +84,9 @@ public:
                 reply->rawHeader("Location")};
     }
 
-    // A user's access token through the hosted sign-in (authorize with PKCE, then the code).
-    QString signIn() {
+    // A user's sign-in through the hosted sign-in (authorize with PKCE, then the code).
+    QString signIn() { return signInAnswer().value(QStringLiteral("access_token")).toString(); }
+    QJsonObject signInAnswer() {
         const QString verifier = QStringLiteral("desk-routes-verifier-0123456789-abcdefghijklmnop");
         const QString challenge = QString::fromLatin1(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)
                                                           .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
@@ -93,8 +105,7 @@ public:
                                 {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
                                 {QStringLiteral("code"), code},
                                 {QStringLiteral("code_verifier"), verifier}})
-            .json.value(QStringLiteral("access_token"))
-            .toString();
+            .json;
     }
 
     QProcess process;
@@ -166,5 +177,70 @@ private Q_SLOTS:
     }
 };
 
+// The application's desk model and runner against the stand-in: a refused connect, a connect that
+// reaches the first heartbeat, and the computer taken back from another device.
+class TestDeskOnStandin : public QObject {
+    Q_OBJECT
+    TestPreferences preferences;
+
+private Q_SLOTS:
+    void connectAndRevokeElsewhere() {
+        RunnerTest::useQuietShell();
+        DeskStandin standin;
+        QVERIFY(!standin.base.isEmpty());
+        const QJsonObject signedIn = standin.signInAnswer();
+        const QString access = signedIn.value(QStringLiteral("access_token")).toString();
+        QVERIFY(!access.isEmpty());
+
+        Preferences& standard = preferences.standard();
+        MemorySecretStore secrets;
+        YourNameStore names(standard);
+        QNetworkAccessManager network;
+        TokenStore tokens(SignInConfig::at(QUrl(standin.base), QStringLiteral("client_quorlith_standin"), network), secrets, standard, names);
+        QVERIFY(await(tokens.save(WorkOSTokens{access, signedIn.value(QStringLiteral("refresh_token")).toString(),
+                                               QStringLiteral("avery@example.com"), std::nullopt, std::nullopt}))
+                    .ok());
+        ControlWatch watch;
+        SystemRunnerClock clock;
+        MacRunner runner(MacRunner::Needs{clock, standard, watch, std::nullopt, RunnerTest::quietNet(network)});
+        DeskStatus status(standard);
+        status.follow(runner);
+        DesktopPermissions permissions;
+        DeskModel model(DeskModel::Needs{
+            .standard = standard,
+            .secrets = secrets,
+            .tokens = tokens,
+            .network = network,
+            .serviceBase = QUrl(standin.base),
+            .status = status,
+            .permissions = permissions,
+            .loginItem = LoginItem(),
+            .device = HostInfo{{}, {}, QStringLiteral("Studio")},
+        });
+        model.setRunner(&runner);
+        QTRY_VERIFY(model.signedIn());
+
+        QCOMPARE(standin.send("POST", QStringLiteral("/standin/machines/refuse"), {}, QJsonObject{{QStringLiteral("status"), 403}}, true).status, 200);
+        QVERIFY(await(model.connect()).ok());
+        QCOMPARE(model.problem(), std::optional<QString>(QStringLiteral("Only the workspace owner can connect a computer right now.")));
+        QVERIFY(!model.connected());
+
+        QCOMPARE(standin.send("POST", QStringLiteral("/standin/machines/refuse"), {}, QJsonObject{{QStringLiteral("status"), 0}}, true).status, 200);
+        QVERIFY(await(model.connect()).ok());
+        QVERIFY(!model.problem());
+        QCOMPARE(model.machineName(), std::optional<QString>(QStringLiteral("Studio")));
+        QVERIFY(waitUntil([&] { return model.phase() == DeskModel::Phase::online; }, 30000));
+
+        const QString id = model.machineID().value_or(QString());
+        QCOMPARE(standin.send("POST", QStringLiteral("/standin/machines/") + id + QStringLiteral("/revoke"), {}, QJsonObject{}, true).status, 200);
+        QVERIFY(waitUntil([&] { return !model.connected(); }, 40000));
+        QCOMPARE(model.problem(), std::optional<QString>(DeskModel::revokedText));
+        QCOMPARE(model.phase(), DeskModel::Phase::notConnected);
+        QVERIFY(!runner.config());
+        QVERIFY(waitUntil([&] { return RunnerTest::settled(network); }, 10000));
+    }
+};
+
 QL_TEST(TestDeskRoutes)
+QL_TEST(TestDeskOnStandin)
 #include "tst_DeskRoutes.moc"
