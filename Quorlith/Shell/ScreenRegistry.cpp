@@ -1,7 +1,8 @@
 #include "Quorlith/Shell/ScreenRegistry.h"
 
-#include "Quorlith/Shell/CommandPalette.h"
 #include "Quorlith/ChatScreen/AskView.h"
+#include "Quorlith/Computers/ComputersScreens.h"
+#include "Quorlith/Shell/CommandPalette.h"
 #include "Quorlith/Shell/WindowController.h"
 
 void ScreenRegistry::addScreen(MacPlace place, ScreenMaker maker) { screens_.insert(int(place), std::move(maker)); }
@@ -25,4 +26,5 @@ void registerScreens(ScreenRegistry& registry) {
         if (!account) return nullptr;
         return new AskView(window, *account, ChatScreenPages::standard(), {}, parent);
     });
+    ComputersScreens::install(registry);
 }
