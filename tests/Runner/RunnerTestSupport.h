@@ -7,6 +7,8 @@
 #include "Quorlith/Runner/RunnerClock.h"
 #include "Quorlith/Runner/RunnerNet.h"
 #include "tests/support/ClosedPort.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/TestMain.h"
 
 #include <QTest>
 #include <QDir>
@@ -201,5 +203,41 @@ struct RunnerWorld {
     // Where a result made under the configuration waits while the service has not taken it.
     [[nodiscard]] QString unsentPath(const MacRunner::Config& config) const {
         return ResultOutbox(outboxFolder).pathFor(MacRunner::bindingOf(config));
+    }
+};
+
+// The parts of a runner test, made fresh for each test function: the service with the runner's
+// standing routes answered (heartbeat, local model reports, an empty claim), a manual clock, the
+// owner's world and a runner that records its phases. Test classes take it as a base and call
+// setUp() in init() and tearDown() in cleanup().
+struct RunnerRig {
+    std::unique_ptr<FakeService> service;
+    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<RunnerWorld> world;
+    std::unique_ptr<MacRunner> runner;
+    QList<MacRunner::Phase> phases;
+
+    void setUp() {
+        resetTestEnvironment();
+        RunnerTest::useQuietShell();
+        service = std::make_unique<FakeService>();
+        service->on("POST", QStringLiteral("/api/home-base/heartbeat"), FakeService::Response::json(R"({"ok":true,"stopJobs":[]})"));
+        service->on("POST", QStringLiteral("/api/home-base/local-models"), FakeService::Response::json(R"({"ok":true})"));
+        service->on("POST", QStringLiteral("/api/home-base/jobs/claim"), FakeService::Response::json(R"({"jobs":[]})"));
+        clock = std::make_unique<ManualClock>();
+        world = std::make_unique<RunnerWorld>(*clock);
+        phases.clear();
+        remakeRunner();
+    }
+    void tearDown() {
+        runner->stop();
+        runner.reset();
+        service.reset();
+    }
+    // A runner made anew over the world as the test has now set it (the old one stopped).
+    void remakeRunner(std::optional<QString> script = std::nullopt) {
+        if (runner) runner->stop();
+        runner = script ? world->makeRunner(*script) : world->makeRunner();
+        runner->setOnPhase([this](const MacRunner::Phase& phase) { phases << phase; });
     }
 };

@@ -24,14 +24,9 @@ QList<double> claimWaits(const ManualClock& clock) {
 
 }
 
-class TestMacRunner : public QObject {
+class TestMacRunner : public QObject, RunnerRig {
     Q_OBJECT
 private:
-    std::unique_ptr<FakeService> service;
-    std::unique_ptr<ManualClock> clock;
-    std::unique_ptr<RunnerWorld> world;
-    std::unique_ptr<MacRunner> runner;
-    QList<MacRunner::Phase> phases;
 
     MacRunner::Config config(const QString& token = QStringLiteral("qlm_token")) const {
         return MacRunner::Config{service->base(), QStringLiteral("Studio"), token, {}};
@@ -44,23 +39,9 @@ private:
 
 private Q_SLOTS:
     void init() {
-        resetTestEnvironment();
-        RunnerTest::useQuietShell();
-        service = std::make_unique<FakeService>();
-        service->on("POST", heartbeat, FakeService::Response::json(R"({"ok":true,"stopJobs":[]})"));
-        service->on("POST", localModels, FakeService::Response::json(R"({"ok":true})"));
-        service->on("POST", claim, FakeService::Response::json(R"({"jobs":[]})"));
-        clock = std::make_unique<ManualClock>();
-        world = std::make_unique<RunnerWorld>(*clock);
-        runner = world->makeRunner();
-        phases.clear();
-        runner->setOnPhase([this](const MacRunner::Phase& phase) { phases << phase; });
+        setUp();
     }
-    void cleanup() {
-        runner->stop();
-        runner.reset();
-        service.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void heartbeatSaysWhoIsHereAndGoesOnline() {
         runner->start(config());

@@ -55,14 +55,9 @@ QString claudeScript() {
 
 }
 
-class TestRunnerJobs : public QObject {
+class TestRunnerJobs : public QObject, RunnerRig {
     Q_OBJECT
 private:
-    std::unique_ptr<FakeService> service;
-    std::unique_ptr<ManualClock> clock;
-    std::unique_ptr<RunnerWorld> world;
-    std::unique_ptr<MacRunner> runner;
-    QList<MacRunner::Phase> phases;
 
     MacRunner::Config config() const { return MacRunner::Config{service->base(), QStringLiteral("Studio"), QStringLiteral("qlm_t"), {}}; }
 
@@ -105,31 +100,11 @@ private:
 
 private Q_SLOTS:
     void init() {
-        resetTestEnvironment();
-        RunnerTest::useQuietShell();
-        service = std::make_unique<FakeService>();
-        service->on("POST", QStringLiteral("/api/home-base/heartbeat"), FakeService::Response::json(R"({"stopJobs":[]})"));
-        service->on("POST", QStringLiteral("/api/home-base/local-models"), FakeService::Response::json("{}"));
+        setUp();
         service->on("POST", QStringLiteral("/api/home-base/usage"), FakeService::Response::json("{}"));
-        service->on("POST", claimPath, FakeService::Response::json(R"({"jobs":[]})"));
         service->on("POST", jobPath, FakeService::Response::json(R"({"ok":true})"));
-        clock = std::make_unique<ManualClock>();
-        world = std::make_unique<RunnerWorld>(*clock);
-        runner = world->makeRunner();
-        phases.clear();
-        runner->setOnPhase([this](const MacRunner::Phase& phase) { phases << phase; });
     }
-    void cleanup() {
-        runner->stop();
-        runner.reset();
-        service.reset();
-    }
-    // A runner made anew over the world's network as the test has now set it.
-    void remakeRunner() {
-        runner->stop();
-        runner = world->makeRunner();
-        runner->setOnPhase([this](const MacRunner::Phase& phase) { phases << phase; });
-    }
+    void cleanup() { tearDown(); }
 
     void claudeJobShowsItsWorkAndPostsTheResultLast() {
         writeTool(QStringLiteral("claude"), claudeScript());
