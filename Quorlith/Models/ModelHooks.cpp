@@ -52,16 +52,20 @@ AddYourAISheet* addYourAISheet(const API& api, ModelStore& models, std::function
     return sheet;
 }
 
-// Where the popover goes: above its button, its leading edge on the button's, kept on the screen.
+// Where the popover goes: above its button, its trailing edge on the button's, kept inside the
+// button's window where it fits and always on the screen.
 QPoint popoverPlace(const QWidget& anchor, QSize size) {
     const QPoint top = anchor.mapToGlobal(QPoint(0, 0));
-    QPoint place(top.x(), top.y() - size.height() - 6);
+    QPoint place(top.x() + anchor.width() - size.width(), top.y() - size.height() - 6);
+    QRect room = anchor.window()->geometry();
     if (const QScreen* screen = anchor.screen()) {
-        const QRect room = screen->availableGeometry();
-        place.setX(qBound(room.left(), place.x(), qMax(room.left(), room.right() - size.width())));
+        const QRect screenRoom = screen->availableGeometry();
+        room = room.width() >= size.width() ? room.intersected(screenRoom) : screenRoom;
         // No room above: below the button instead.
-        if (place.y() < room.top()) place.setY(qMin(top.y() + anchor.height() + 6, qMax(room.top(), room.bottom() - size.height())));
+        if (place.y() < screenRoom.top())
+            place.setY(qMin(top.y() + anchor.height() + 6, qMax(screenRoom.top(), screenRoom.bottom() - size.height())));
     }
+    place.setX(qBound(room.left(), place.x(), qMax(room.left(), room.right() - size.width())));
     return place;
 }
 

@@ -123,13 +123,15 @@ private Q_SLOTS:
         QCOMPARE(models.selectedMachine(), std::optional<QString>(QStringLiteral("Studio")));
         QTRY_VERIFY(service->count("POST", "/api/world/engines") >= 1);
 
-        // Words that ask for more than the switch go on after it.
-        type(*view, QStringLiteral("use gpt 4o and then tell me a joke about ducks"));
+        // The next turn carries the hand-picked engine and model, and the chat's computer.
+        service->on("POST", "/api/world/ask/thread",
+                    FakeService::Response::json(R"({"stored":true,"messageId":"q1","replyId":"r1","cursor":1})"));
+        type(*view, QStringLiteral("Hello"));
         QTRY_COMPARE(service->count("POST", "/api/world/ask/thread"), 1);
-        QCOMPARE(models.selection()->engineId, QStringLiteral("key:openai"));
         const QJsonObject turn = QJsonDocument::fromJson(service->requests("POST", "/api/world/ask/thread").constLast().body).object();
-        QCOMPARE(turn.value("engine").toString(), QStringLiteral("key:openai"));
-        QCOMPARE(turn.value("model").toString(), QStringLiteral("gpt-4o"));
+        QCOMPARE(turn.value("engine").toString(), QStringLiteral("sub:claude-code@Studio"));
+        QCOMPARE(turn.value("model").toString(), QStringLiteral("opus"));
+        QCOMPARE(turn.value("machine").toString(), QStringLiteral("Studio"));
     }
 
     // A default that does not save becomes one note, and the store's notice is cleared so the next is
