@@ -1,5 +1,6 @@
 // The workspace's computers as the client lists them: the connected ones and those seen before, with
-// whether each may take work and which one is the workspace's default.
+// whether each may take work and which one is the workspace's default; and the home base's status, whose
+// engines are the command-line tools the computers reported.
 
 #include "Http.h"
 #include "Router.h"
@@ -19,11 +20,15 @@ bool busy(const Workspace& ws, const Machine& machine) {
     return false;
 }
 
-QJsonObject machineJson(const Workspace& ws, const Machine& machine) {
+bool online(const Machine& machine) {
     const qint64 seen = machine.lastSeenAt.isEmpty() ? 0 : QDateTime::fromString(machine.lastSeenAt, Qt::ISODateWithMs).toMSecsSinceEpoch();
+    return seen > 0 && Http::nowMs() - seen < onlineWithinMs;
+}
+
+QJsonObject machineJson(const Workspace& ws, const Machine& machine) {
     QJsonObject json{{QStringLiteral("name"), machine.name},
                      {QStringLiteral("platform"), machine.platform.isEmpty() ? QStringLiteral("unknown") : machine.platform},
-                     {QStringLiteral("online"), seen > 0 && Http::nowMs() - seen < onlineWithinMs},
+                     {QStringLiteral("online"), online(machine)},
                      {QStringLiteral("busy"), busy(ws, machine)},
                      {QStringLiteral("enabled"), machine.enabled},
                      {QStringLiteral("preferred"), machine.preferred}};
@@ -61,6 +66,51 @@ void addMachineRoutes(Router& router, Services& services) {
         }
         QJsonObject answer{{QStringLiteral("machines"), machines}};
         if (!defaultMachine.isEmpty()) answer.insert(QStringLiteral("defaultMachine"), defaultMachine);
+        Http::sendJson(call.res, 200, answer);
+    });
+
+    // The home base: the first connected computer's status, the queue, its jobs and, as engine
+    // routes, every tool a computer reported ("sub:<tool>@<computer>", ready when signed in).
+    router.add("GET", QStringLiteral("/api/world/home-base"), Guard::User, [](Call& call) {
+        Workspace& ws = *call.workspace;
+        QJsonObject answer;
+        QJsonArray engines;
+        for (const Machine* machine : listed(ws)) {
+            if (!answer.contains(QStringLiteral("name")) && !machine->id.startsWith(QLatin1String("past-"))) {
+                answer.insert(QStringLiteral("name"), machine->name);
+                answer.insert(QStringLiteral("online"), online(*machine));
+                if (!machine->lastSeenAt.isEmpty()) answer.insert(QStringLiteral("lastSeenAt"), machine->lastSeenAt);
+                answer.insert(QStringLiteral("health"), QJsonObject{{QStringLiteral("machine"), machine->name},
+                                                                    {QStringLiteral("runnerVersion"), machine->runnerVersion}});
+            }
+            for (const QJsonValue& value : machine->engines) {
+                const QJsonObject engine = value.toObject();
+                const QString provider = engine.value(QStringLiteral("provider")).toString();
+                if (provider.isEmpty()) continue;
+                const bool signedIn = engine.value(QStringLiteral("signedIn")).toBool();
+                engines.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("sub:%1@%2").arg(provider, machine->name)},
+                                           {QStringLiteral("name"), engine.value(QStringLiteral("name")).toString(provider)},
+                                           {QStringLiteral("kind"), QStringLiteral("subscription")},
+                                           {QStringLiteral("state"), signedIn ? QStringLiteral("ready") : QStringLiteral("signed_out")},
+                                           {QStringLiteral("machine"), machine->name},
+                                           {QStringLiteral("source"), QStringLiteral("home-base")}});
+            }
+        }
+        int waiting = 0;
+        int running = 0;
+        QJsonArray runs;
+        for (const Job& job : std::as_const(ws.jobs)) {
+            if (job.state == QLatin1String("queued")) ++waiting;
+            if (job.state == QLatin1String("claimed") || job.state == QLatin1String("running")) ++running;
+            QJsonObject run{{QStringLiteral("id"), job.id}, {QStringLiteral("title"), job.title}, {QStringLiteral("state"), job.state},
+                            {QStringLiteral("createdAt"), job.createdAt}};
+            if (!job.finishedAt.isEmpty()) run.insert(QStringLiteral("finishedAt"), job.finishedAt);
+            runs.append(run);
+        }
+        answer.insert(QStringLiteral("state"), answer.contains(QStringLiteral("name")) ? QStringLiteral("connected") : QStringLiteral("none"));
+        answer.insert(QStringLiteral("queue"), QJsonObject{{QStringLiteral("waiting"), waiting}, {QStringLiteral("running"), running}});
+        answer.insert(QStringLiteral("runs"), runs);
+        answer.insert(QStringLiteral("engines"), engines);
         Http::sendJson(call.res, 200, answer);
     });
 

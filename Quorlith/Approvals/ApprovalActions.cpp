@@ -2,11 +2,11 @@
 
 #include "Quorlith/Approvals/ApprovalSigner.h"
 #include "Quorlith/Chat/ChatClock.h"
+#include "Quorlith/Platform/HostInfo.h"
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QPointer>
-#include <QSysInfo>
 #include <QUuid>
 
 namespace {
@@ -94,7 +94,7 @@ std::optional<APIError> apiErrorOf(std::exception_ptr error) {
 ApprovalActions::ApprovalActions(API api, ApprovalSigner& signer, ChatClock& clock, Timing timing, QObject* parent)
     : QObject(parent), api_(std::move(api)), signer_(signer), clock_(clock), timing_(timing) {}
 
-QString ApprovalActions::deviceName() { return QSysInfo::machineHostName(); }
+QString ApprovalActions::deviceName() { return HostInfo::computerName(); }
 
 std::optional<QString> ApprovalActions::problemText(std::exception_ptr error) {
     try {

@@ -24,6 +24,7 @@
 #include "Quorlith/Shell/AccountSession.h"
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/NeedsServer.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Voice/Dictation.h"
 #include "Quorlith/Wire/ServerText.h"
@@ -224,6 +225,8 @@ QWidget* AskView::makeHeaderBar() {
                                        0, [this] { showSearch(); }, group);
     computerButton_ = new ChatHeaderIcon("macwindow", QStringLiteral("Computer"), QStringLiteral("chat.header.computer"), 0,
                                          [this] { showComputer(); }, group);
+    // Shown unless the service is known to lack the live screen.
+    new NeedsServer(*computerButton_, features_, ServerFeatures::Feature::computerScreen);
     newButton_ = new ChatHeaderIcon("square.and.pencil", QStringLiteral("New chat"), QStringLiteral("chat.header.new"), 0,
                                     [this] { startNewChat(); }, group);
     row->addWidget(searchButton_);
@@ -324,9 +327,7 @@ void AskView::refreshHeader() {
 
 void AskView::refreshButtons() {
     using Feature = ServerFeatures::Feature;
-    // Shown unless the service is known to lack the live screen; the capsule narrows (and the outer
-    // glyphs move in) only once the feature is known to be there.
-    computerButton_->setVisible(!features_.isMissing(Feature::computerScreen));
+    // The capsule narrows (and the outer glyphs move in) only once the live screen is known to be there.
     const qreal inset = features_.isOffered(Feature::computerScreen) ? 9 : 0;
     searchButton_->setNudge(inset);
     newButton_->setNudge(-inset);
@@ -381,6 +382,7 @@ void AskView::refreshCards() {
 
 void AskView::refreshModel() {
     composer_->setBotName(botName());
+    composer_->refreshModel();
     refreshCards();
 }
 

@@ -345,6 +345,12 @@ void Composer::refreshModel() {
     const QString label = QStringLiteral("Model, ") + models_.modelLabel();
     model_->setAccessibleName(label);
     model_->setToolTip(label);
+    // An open computers sheet shows the list the store has now (it waits for it after a switch).
+    if (computersSheet_) {
+        computersSheet_->setMachines(models_.worldMachines ? models_.worldMachines() : QList<WorldMachine>());
+        computersSheet_->setSelectedMachine(models_.selectedMachine ? models_.selectedMachine() : std::nullopt);
+        computersSheet_->setDefaultMachine(models_.defaultMachine ? models_.defaultMachine() : std::nullopt);
+    }
 }
 
 void Composer::refreshUnlock() {
@@ -513,6 +519,7 @@ void Composer::openModeMenu() {
 
 void Composer::openComputers() {
     auto* sheet = new ComputersSheet(kit_, api_, this);
+    computersSheet_ = sheet;
     sheet->setMachines(models_.worldMachines ? models_.worldMachines() : QList<WorldMachine>());
     sheet->setSelectedMachine(models_.selectedMachine ? models_.selectedMachine() : std::nullopt);
     sheet->setDefaultMachine(models_.defaultMachine ? models_.defaultMachine() : std::nullopt);

@@ -17,6 +17,7 @@ class AskStore;
 class ChatModes;
 class ComposerAttachments;
 class ComposerField;
+class ComputersSheet;
 class Dictation;
 class QDialog;
 class QLIconButton;
@@ -94,6 +95,8 @@ public:
     void openModeMenu();
     void openComputers();
     void openVoiceMode();
+    // The model store changed: the model button and an open computers sheet follow.
+    void refreshModel();
     // Adds a Permissions picker for the chat to a menu: plan, ask, auto, bypass, each with its
     // symbol, its title and (after a tab, in the menu's second column) why it is locked or what it does.
     static void addPermissionsPicker(QMenu& menu, ChatModes& modes, const QString& chatKey);
@@ -131,7 +134,6 @@ protected:
 private:
     void setupContent();
     void refresh();
-    void refreshModel();
     void refreshUnlock();
     void refreshFileNote();
 
@@ -174,4 +176,5 @@ private:
     QLIconButton* talk_ = nullptr;
     QLSendButton* send_ = nullptr;
     QPointer<QWidget> modelPopup_;
+    QPointer<ComputersSheet> computersSheet_;
 };

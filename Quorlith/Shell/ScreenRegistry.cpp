@@ -2,6 +2,7 @@
 
 #include "Quorlith/ChatScreen/AskView.h"
 #include "Quorlith/Computers/ComputersScreens.h"
+#include "Quorlith/Models/ModelHooks.h"
 #include "Quorlith/Shell/CommandPalette.h"
 #include "Quorlith/Shell/WindowController.h"
 
@@ -24,7 +25,7 @@ void registerScreens(ScreenRegistry& registry) {
     registry.addScreen(MacPlace::chat, [](WindowController& window, QWidget* parent) -> QWidget* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
-        return new AskView(window, *account, ChatScreenPages::standard(), {}, parent);
+        return ModelHooks::chatScreen(window, *account, parent);
     });
-    ComputersScreens::install(registry);
+    ComputersScreens::install(registry, {ModelHooks::desk(), {}});
 }

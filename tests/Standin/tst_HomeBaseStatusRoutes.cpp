@@ -1,0 +1,78 @@
+#include "tests/Standin/StandinHarness.h"
+#include "tests/support/TestMain.h"
+
+#include <QJsonArray>
+#include <QtTest/QtTest>
+
+using namespace StandinHarness;
+
+// The home base's status: the engine routes the model store reads are the tools a connected computer
+// reported in its heartbeat, ready only when signed in.
+class TestHomeBaseStatusRoutes : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Standin> standin;
+    std::unique_ptr<Client> client;
+    QString token;
+
+private Q_SLOTS:
+    void initTestCase() {
+        standin = std::make_unique<Standin>();
+        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + binaryPath()));
+        client = std::make_unique<Client>(standin->base);
+        token = client->signInToken();
+        QVERIFY(!token.isEmpty());
+    }
+    void cleanupTestCase() {
+        client.reset();
+        standin.reset();
+    }
+
+    void enginesFollowTheHeartbeat() {
+        const QString path = QStringLiteral("/api/world/home-base");
+        QCOMPARE(client->send("GET", path).status, 401);
+        // No computer connected yet: an empty list, not a missing one.
+        const Answer before = client->send("GET", path, token);
+        QCOMPARE(before.status, 200);
+        QVERIFY(before.json().value("engines").isArray());
+        QVERIFY(before.json().value("engines").toArray().isEmpty());
+
+        const Answer connected = client->send("POST", QStringLiteral("/api/world/home-base/machines"), token,
+                                              QJsonObject{{"machine", "Desk"}, {"platform", "linux"}});
+        QCOMPARE(connected.status, 201);
+        const QString machineToken = connected.json().value("token").toString();
+        const QJsonArray engines{QJsonObject{{"provider", "claude-code"}, {"signedIn", true}},
+                                 QJsonObject{{"provider", "codex-cli"}, {"signedIn", false}},
+                                 QJsonObject{{"version", "1.0"}}};
+        QCOMPARE(client->send("POST", QStringLiteral("/api/home-base/heartbeat"), machineToken,
+                              QJsonObject{{"runnerVersion", "2.0.0"}, {"engines", engines}})
+                     .status,
+                 200);
+
+        const QJsonObject after = client->send("GET", path, token).json();
+        QCOMPARE(after.value("name").toString(), QStringLiteral("Desk"));
+        QCOMPARE(after.value("online").toBool(), true);
+        QCOMPARE(after.value("health").toObject().value("machine").toString(), QStringLiteral("Desk"));
+        const QJsonArray listed = after.value("engines").toArray();
+        QCOMPARE(listed.size(), 2);  // the entry without a provider is left out
+        QCOMPARE(listed.at(0).toObject().value("id").toString(), QStringLiteral("sub:claude-code@Desk"));
+        QCOMPARE(listed.at(0).toObject().value("state").toString(), QStringLiteral("ready"));
+        QCOMPARE(listed.at(0).toObject().value("machine").toString(), QStringLiteral("Desk"));
+        QCOMPARE(listed.at(1).toObject().value("state").toString(), QStringLiteral("signed_out"));
+        QVERIFY(after.value("queue").isObject());
+        QVERIFY(after.value("runs").isArray());
+
+        // The computers list carries the same tools for that computer.
+        const QJsonArray machines = client->send("GET", QStringLiteral("/api/world/machines"), token).json().value("machines").toArray();
+        bool found = false;
+        for (const QJsonValue& machine : machines) {
+            if (machine.toObject().value("name").toString() != QLatin1String("Desk")) continue;
+            found = true;
+            QCOMPARE(machine.toObject().value("engines").toArray().size(), 2);
+        }
+        QVERIFY(found);
+    }
+};
+
+QL_TEST(TestHomeBaseStatusRoutes)
+#include "tst_HomeBaseStatusRoutes.moc"
