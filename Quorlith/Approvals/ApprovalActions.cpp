@@ -77,7 +77,7 @@ struct AnswerPayload {
     }
 };
 
-QJsonObject deviceBody() { return {{QStringLiteral("device"), ApprovalActions::thisDevice().toJson()}}; }
+QJsonObject deviceBody(const ApprovalActions& actions) { return {{QStringLiteral("device"), actions.thisDevice().toJson()}}; }
 
 std::optional<APIError> apiErrorOf(std::exception_ptr error) {
     try {
@@ -94,7 +94,10 @@ std::optional<APIError> apiErrorOf(std::exception_ptr error) {
 ApprovalActions::ApprovalActions(API api, ApprovalSigner& signer, ChatClock& clock, Timing timing, QObject* parent)
     : QObject(parent), api_(std::move(api)), signer_(signer), clock_(clock), timing_(timing) {}
 
-QString ApprovalActions::deviceName() { return HostInfo::computerName(); }
+QString ApprovalActions::deviceName() const {
+    if (!deviceName_) deviceName_ = HostInfo::computerName();
+    return *deviceName_;
+}
 
 std::optional<QString> ApprovalActions::problemText(std::exception_ptr error) {
     try {
@@ -238,7 +241,7 @@ QCoro::Task<ApprovalActions::UndoResult> ApprovalActions::undo(QString id) {
     QPointer<ApprovalActions> self(this);
     try {
         const QString path = pathOf(id, QStringLiteral("/undo"));
-        const QJsonObject body = deviceBody();
+        const QJsonObject body = deviceBody(*this);
         const DeviceAnswer answer = co_await postRetrying<DeviceAnswer>(api_, &clock_, self, path, body, timing_.post, timing_.retryMs);
         std::optional<QString> line = answer.words;
         if (!line && answer.design) line = answer.design->auditLine;
@@ -254,7 +257,7 @@ QCoro::Task<ApprovalActions::ReverseResult> ApprovalActions::reverse(QString id)
     QPointer<ApprovalActions> self(this);
     try {
         const QString path = pathOf(id, QStringLiteral("/reverse"));
-        const QJsonObject body = deviceBody();
+        const QJsonObject body = deviceBody(*this);
         const DeviceAnswer answer = co_await postRetrying<DeviceAnswer>(api_, &clock_, self, path, body, timing_.post, timing_.retryMs);
         co_return ReverseResult{answer.words, answer.design, std::nullopt};
     } catch (const APIError& error) {

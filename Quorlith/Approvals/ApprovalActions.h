@@ -111,11 +111,13 @@ public:
     [[nodiscard]] static std::optional<QUrl> evidenceLink(const Approval& approval);
     // The sentence of a failed decision: none for a conflict, a Failure's own text, else a fixed one.
     [[nodiscard]] static std::optional<QString> problemText(std::exception_ptr error);
-    // The name this computer gives itself as a deciding device.
-    [[nodiscard]] static QString deviceName();
-    [[nodiscard]] static DecideBody::Device thisDevice() { return DecideBody::Device::named(deviceName()); }
+    // The name this computer gives itself as a deciding device: read once (a short system query), then
+    // kept for the store's life.
+    [[nodiscard]] QString deviceName() const;
+    [[nodiscard]] DecideBody::Device thisDevice() const { return DecideBody::Device::named(deviceName()); }
 
 private:
+    mutable std::optional<QString> deviceName_;
     // The approve of both forms: the decision post's answer read for a hold when `holding`.
     QCoro::Task<Approved> approveOnce(Approval approval, bool holding);
     // After a 409: the approval as the service now has it, as an outcome; else the conflict's sentence.

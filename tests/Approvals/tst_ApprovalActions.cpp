@@ -1,3 +1,4 @@
+#include "Quorlith/Platform/HostInfo.h"
 #include "tests/Approvals/ApprovalFixture.h"
 #include "tests/Chat/ManualClock.h"
 #include "tests/support/ClosedPort.h"
@@ -32,7 +33,7 @@ QByteArray listOf(const QList<QJsonObject>& items) {
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
 
-QJsonObject thisDevice() { return ApprovalActions::thisDevice().toJson(); }
+QJsonObject thisDevice() { return DecideBody::Device::named(HostInfo::computerName()).toJson(); }
 
 }
 
