@@ -7,6 +7,8 @@
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Chat/ChatModes.h"
 #include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Mind/GraphCache.h"
+#include "Quorlith/Mind/OrbitPositions.h"
 #include "Quorlith/Runner/ComputerTools.h"
 #include "Quorlith/Runner/ComputerIndicator.h"
 #include "Quorlith/Runner/ControlWatch.h"
@@ -15,6 +17,7 @@
 #include "Quorlith/Service/NameSync.h"
 #include "Quorlith/Service/RequestScope.h"
 #include "Quorlith/Service/ServerFeatures.h"
+#include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/AppModel.h"
@@ -48,10 +51,14 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     approvalDevice_ = std::make_unique<ApprovalDevice>(context.secrets());
     approvalSigner_ = std::make_unique<ApprovalSigner>(*api_, context.secrets(), context.ownerCheck(), *approvalDevice_);
     approvals_ = std::make_unique<ApprovalActions>(*api_, *approvalSigner_, chatClock_);
+    graph_ = std::make_unique<GraphCache>(*api_, &context.notices(), context.session().email());
+    orbitPositions_ = std::make_unique<OrbitPositions>(context.snapshots());
 }
 
 AccountSession::~AccountSession() {
     abort();
+    orbitPositions_.reset();
+    graph_.reset();
     approvals_.reset();
     approvalSigner_.reset();
     approvalDevice_.reset();
