@@ -88,3 +88,4 @@ void addStreamRoutes(Router& router, Services& services);
 void addHomeBaseRoutes(Router& router, Services& services);
 void addSessionRoutes(Router& router, Services& services);
 void addApprovalRoutes(Router& router, Services& services);
+void addGraphRoutes(Router& router, Services& services);

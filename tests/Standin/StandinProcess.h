@@ -58,6 +58,7 @@ struct Answer {
     int status = 0;
     QByteArray body;
     QByteArray location;
+    QByteArray etag;
     [[nodiscard]] QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
 };
 
@@ -78,7 +79,8 @@ public:
         }
         std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(req, method, data));
         waitUntil([&] { return reply->isFinished(); }, 30000);
-        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(), reply->rawHeader("Location")};
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(), reply->rawHeader("Location"),
+                reply->rawHeader("ETag")};
     }
     // The demo's admin view of a route.
     Answer admin(const QString& path) { return send("GET", path, {}, std::nullopt, {{"x-standin-key", adminKey}}); }
