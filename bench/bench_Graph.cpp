@@ -217,7 +217,7 @@ private Q_SLOTS:
             xs.push_back(x);
             ys.push_back(y);
         }
-        std::vector<float> fx(size_t(n)), fy(size_t(n));
+        std::vector<float> fx(static_cast<size_t>(n), 0.0f), fy(static_cast<size_t>(n), 0.0f);
 
         OrbitQuadtree tree;
         const Stats inPlace = stats(timed(40, [&] { tree.build(xs.data(), ys.data(), n); }));
@@ -232,12 +232,18 @@ private Q_SLOTS:
         const Stats single = stats(timed(20, [&] {
             for (int i = 0; i < n; ++i) std::tie(fx[size_t(i)], fy[size_t(i)]) = std::as_const(tree).force(i, xs.data(), ys.data(), -36, stack);
         }));
+        const std::vector<qint32>& order = tree.order();
+        const Stats ordered = stats(timed(20, [&] {
+            for (const qint32 i : order) std::tie(fx[size_t(i)], fy[size_t(i)]) = std::as_const(tree).force(i, xs.data(), ys.data(), -36, stack);
+        }));
         OrbitWorkers pool(OrbitWorkers::suggestedHelpers());
         std::vector<OrbitQuadtree::Stack> stacks(size_t(pool.threads()), OrbitQuadtree::Stack(OrbitQuadtree::stackSize));
         const Stats pooled = stats(timed(20, [&] {
             pool.run(n, [&](qsizetype b, qsizetype e, int slice) {
-                for (qsizetype i = b; i < e; ++i)
+                for (qsizetype k = b; k < e; ++k) {
+                    const qint32 i = order[size_t(k)];
                     std::tie(fx[size_t(i)], fy[size_t(i)]) = std::as_const(tree).force(i, xs.data(), ys.data(), -36, stacks[size_t(slice)]);
+                }
             });
         }));
         const Stats pointerForce = stats(timed(10, [&] {
@@ -249,10 +255,10 @@ private Q_SLOTS:
             }
         }));
         qInfo().noquote() << QStringLiteral("tree n=%1: build in place %2 ms, fresh arrays %3 ms, pointer sketch %4 ms; "
-                                            "repulsion flat tree 1 thread %5 ms, %6 threads %7 ms, pointer sketch %8 ms")
+                                            "repulsion flat tree 1 thread by index %5 ms, by leaf order %9 ms, %6 threads %7 ms, pointer sketch %8 ms")
                                  .arg(n).arg(inPlace.median, 0, 'f', 3).arg(fresh.median, 0, 'f', 3).arg(pointerBuild.median, 0, 'f', 3)
                                  .arg(single.median, 0, 'f', 3).arg(pool.threads()).arg(pooled.median, 0, 'f', 3)
-                                 .arg(pointerForce.median, 0, 'f', 3);
+                                 .arg(pointerForce.median, 0, 'f', 3).arg(ordered.median, 0, 'f', 3);
         QVERIFY(inPlace.median > 0);
     }
 

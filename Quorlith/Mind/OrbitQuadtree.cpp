@@ -12,6 +12,27 @@ void OrbitQuadtree::build(const float* xs, const float* ys, qsizetype count) {
     // had enough from the start.
     while (!insertAll(xs, ys, count)) cells_.assign(cells_.size() * 2, Cell{});
     accumulate(xs, ys);
+    collectOrder(count);
+}
+
+void OrbitQuadtree::collectOrder(qsizetype count) {
+    order_.resize(size_t(count));
+    qsizetype out = 0;
+    qint32* const st = stack_.data();
+    qsizetype depth = 0;
+    st[depth++] = 0;
+    while (depth > 0) {
+        const Cell& c = cells_[size_t(st[--depth])];
+        if (c.body >= 0) {
+            for (qint32 b = c.body; b >= 0 && out < count; b = next_[size_t(b)]) order_[size_t(out++)] = b;
+        } else if (c.body == -2) {
+            // At most 31 levels of four children: far inside the stack.
+            for (const qint32 k : {c.c3, c.c2, c.c1, c.c0})
+                if (k >= 0 && depth < qsizetype(stack_.size())) st[depth++] = k;
+        }
+    }
+    // Bodies an overflowed build never placed cannot happen (it rebuilds), but the order stays whole.
+    for (; out < count; ++out) order_[size_t(out)] = qint32(out);
 }
 
 bool OrbitQuadtree::insertAll(const float* xs, const float* ys, qsizetype count) {
@@ -54,7 +75,11 @@ bool OrbitQuadtree::insertAll(const float* xs, const float* ys, qsizetype count)
         return (x >= c.x0 + half ? 1 : 0) + (y >= c.y0 + half ? 2 : 0);
     };
 
-    for (qsizetype n = 0; n < count; ++n) {
+    // Bodies go in in the previous build's leaf order when it is of the same bodies: positions move a
+    // little between builds, so each insert walks the cells the one before it just walked.
+    const bool reuse = qsizetype(order_.size()) == count;
+    for (qsizetype k = 0; k < count; ++k) {
+        const qsizetype n = reuse ? order_[size_t(k)] : k;
         const float x = xs[n], y = ys[n];
         qsizetype c = 0;
         int depth = 0;
@@ -153,6 +178,17 @@ std::pair<float, float> OrbitQuadtree::force(qsizetype i, const float* xs, const
                 if (c.c2 >= 0) st[depth++] = c.c2;
                 if (c.c3 >= 0) st[depth++] = c.c3;
             }
+        } else if (c.mass == 1) {
+            // A leaf of one body: its centre is the body's own position, no trip to the arrays.
+            if (c.body == i) continue;
+            float dx = c.mx - x, dy = c.my - y;
+            if (dx == 0 && dy == 0) {
+                dx = float(i % 7) * 0.01f - 0.03f;
+                dy = float(i % 5) * 0.01f - 0.02f;
+            }
+            const float f = s / std::max(dx * dx + dy * dy, 1.0f);
+            fx += dx * f;
+            fy += dy * f;
         } else {
             for (qint32 b = c.body; b >= 0; b = next[b]) {
                 if (b == i) continue;

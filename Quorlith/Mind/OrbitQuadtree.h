@@ -35,13 +35,18 @@ public:
     [[nodiscard]] qsizetype used() const { return used_; }
     [[nodiscard]] const std::vector<Cell>& cells() const { return cells_; }
     [[nodiscard]] const std::vector<qint32>& next() const { return next_; }
+    // The bodies in the order of the tree's leaves (neighbours in the plane next to each other): asking
+    // for forces in this order walks the same cells one body after another, which keeps them in cache.
+    [[nodiscard]] const std::vector<qint32>& order() const { return order_; }
 
 private:
     bool insertAll(const float* xs, const float* ys, qsizetype count);
     void accumulate(const float* xs, const float* ys);
+    void collectOrder(qsizetype count);
 
     std::vector<Cell> cells_;
     qsizetype used_ = 0;
     std::vector<qint32> next_;
+    std::vector<qint32> order_;
     Stack stack_;
 };

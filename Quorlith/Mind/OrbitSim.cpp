@@ -218,9 +218,11 @@ void OrbitSim::repel(qsizetype n, float strength) {
     float* rx = rx_.data();
     float* ry = ry_.data();
     const OrbitQuadtree& tree = tree_;
+    const qint32* order = tree.order().data();
     workers_->run(n, [&](qsizetype begin, qsizetype end, int slice) {
         OrbitQuadtree::Stack& stack = stacks_[size_t(slice)];
-        for (qsizetype i = begin; i < end; ++i) {
+        for (qsizetype k = begin; k < end; ++k) {
+            const qint32 i = order[k];
             const auto [fx, fy] = tree.force(i, xs, ys, strength, stack);
             rx[i] = fx;
             ry[i] = fy;

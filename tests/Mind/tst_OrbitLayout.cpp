@@ -105,7 +105,13 @@ private Q_SLOTS:
         }
         OrbitQuadtree tree;
         tree.build(xs.data(), ys.data(), count);
+        // A rebuild takes the bodies in the last build's leaf order: every body once, the same forces.
+        for (float& x : xs) x += 0.5f;
+        tree.build(xs.data(), ys.data(), count);
         QVERIFY(tree.used() > 0);
+        std::vector<qint32> order = tree.order();
+        std::sort(order.begin(), order.end());
+        for (int i = 0; i < count; ++i) QCOMPARE(order[size_t(i)], i);
         // Theta 1 is coarse for single bodies; over the whole set the error stays small.
         double error = 0, size = 0;
         for (int i = 0; i < count; ++i) {
