@@ -1,6 +1,7 @@
 // The chat: reading and posting turns, the list of chats, follow-ups, stopping a reply and answering a
 // card. Replies are played by the director; their text reaches the client through the answer stream.
 
+#include "CardRoutes.h"
 #include "Director.h"
 #include "Http.h"
 #include "Options.h"
@@ -67,6 +68,7 @@ QString firstName(const Store& store) { return store.account.name.value_or(store
 // The answer of a stored turn, rebuilt from its messages (a repeated post gets the same messages).
 QJsonObject turnAnswer(Workspace& ws, const QJsonObject& stored) {
     QJsonObject answer = stored;
+    answer.remove(QStringLiteral("record"));  // the demo's own note of the answer (the admin route's)
     for (const char* key : {"userMessage", "assistantMessage"}) {
         const Message* message = ws.message(stored.value(QLatin1String(key)).toString());
         if (message) answer.insert(QLatin1String(key), message->toJson());
@@ -340,7 +342,8 @@ void addChatRoutes(Router& router, Services& services) {
         const Message& reply = director.answer(ws, asked, bot, cardAnswerScript(action, cardValueWords(action, context, surface)));
         ws.noteChatActivity(asked.threadId, asked.at);
         const QJsonObject stored{{QStringLiteral("userMessage"), asked.id}, {QStringLiteral("assistantMessage"), reply.id},
-                                 {QStringLiteral("surface"), surface}};
+                                 {QStringLiteral("surface"), surface},
+                                 {QStringLiteral("record"), cardAnswerRecord(call.param("surfaceId"), *body, line, asked.seq)}};
         ws.cardAnswers.insert(clientId, stored);
         Http::sendJson(call.res, 200, turnAnswer(ws, stored));
     });

@@ -359,6 +359,7 @@ void seedDemo(Store& store, const Options& options) {
                             QStringLiteral("Avery"), QStringLiteral("Quinn"), std::nullopt};
     Workspace& harbor = store.workspaces[QStringLiteral("biz_harbor")];
     seedHarbor(harbor, options);
+    seedBotThreads(harbor);
     seedAnnex(store.workspaces[QStringLiteral("biz_annex")]);
     store.defaultBusiness = harbor.businessId;
 }

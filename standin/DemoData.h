@@ -7,3 +7,8 @@ struct Options;
 // (five bots with looks, a main chat and three named chats with history, two approvals that wait, a
 // card to answer, the day's brief) and a second, smaller business to switch to.
 void seedDemo(Store& store, const Options& options);
+
+// The bots' own threads of the coffee roaster: Ledger's with a payment waiting for the owner, Scout's
+// with a finished price check; and two computers seen before. Called by seedDemo.
+struct Workspace;
+void seedBotThreads(Workspace& ws);

@@ -11,6 +11,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -104,10 +105,22 @@ void addHomeBaseRoutes(Router& router, Services& services) {
     Director& director = services.director;
     const Options& options = services.options;
 
+    // The demo's switch for refused connects (read and written under the store's lock): while set,
+    // every connect is answered with that status and, when given, that sentence.
+    struct ConnectRefusal {
+        int status = 0;
+        QString error;
+    };
+    auto refusal = std::make_shared<ConnectRefusal>();
+
     // Connecting a computer, by the signed-in person: the answer carries its machine token.
-    router.add("POST", QStringLiteral("/api/world/home-base/machines"), Guard::User, [](Call& call) {
+    router.add("POST", QStringLiteral("/api/world/home-base/machines"), Guard::User, [refusal](Call& call) {
         const std::optional<QJsonObject> body = call.body();
         if (!body) return;
+        if (refusal->status != 0) {
+            if (refusal->error.isEmpty()) return Http::sendJson(call.res, refusal->status, QJsonObject{});
+            return Http::sendError(call.res, refusal->status, refusal->error);
+        }
         Workspace& ws = *call.workspace;
         const QString name = body->value(QStringLiteral("machine")).toString().trimmed();
         if (name.isEmpty() || Http::graphemeCount(name) > 80)
@@ -326,6 +339,34 @@ void addHomeBaseRoutes(Router& router, Services& services) {
             store.notify();
         }
         Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("stopped"), stopping}, {QStringLiteral("job"), job->summaryJson()}});
+    });
+
+    // Connects refused from now on: {"status": 403 or 409 (any 4xx or 5xx), "error": optional sentence};
+    // {"status": 0} lets them through again.
+    router.add("POST", QStringLiteral("/standin/machines/refuse"), Guard::Admin, [refusal](Call& call) {
+        const std::optional<QJsonObject> body = call.body();
+        if (!body) return;
+        const int status = body->value(QStringLiteral("status")).toInt();
+        if (status != 0 && (status < 400 || status > 599))
+            return Http::sendError(call.res, 400, QStringLiteral("Give a \"status\" from 400 to 599, or 0 to stop refusing."));
+        refusal->status = status;
+        refusal->error = body->value(QStringLiteral("error")).toString();
+        Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("status"), status}});
+    });
+
+    // A computer taken back from another device (the phone, the web): by id or by name. Its next
+    // heartbeat or claim is answered 401.
+    router.add("POST", QStringLiteral("/standin/machines/:id/revoke"), Guard::Admin, [&store](Call& call) {
+        Workspace& ws = *call.workspace;
+        const QString which = call.param("id");
+        Machine* machine = nullptr;
+        for (Machine& known : ws.machines)
+            if (!known.revoked && (known.id == which || known.name == which)) machine = &known;
+        if (!machine) return Http::sendError(call.res, 404, QStringLiteral("No such computer."));
+        machine->revoked = true;
+        requeueLapsed(ws);
+        store.notify();
+        Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("id"), machine->id}, {QStringLiteral("revoked"), true}});
     });
 
     router.add("GET", QStringLiteral("/standin/jobs"), Guard::Admin, [](Call& call) {

@@ -139,6 +139,63 @@ QList<Beat> booking(const ScriptContext& c) {
     };
 }
 
+// A week in review: the answer carries a chart, a timeline, a call to action and a plan to fill in.
+QList<Beat> weekReport(const ScriptContext&) {
+    const QDateTime monday = QDateTime::currentDateTimeUtc().addDays(-3);
+    const auto point = [](const char* label, double value) {
+        return QJsonObject{{QStringLiteral("label"), QLatin1String(label)}, {QStringLiteral("value"), value}};
+    };
+    const auto moment = [&monday](int days, const char* title, const char* detail, const char* mood) {
+        return QJsonObject{{QStringLiteral("at"), monday.addDays(days).toString(Qt::ISODate)},
+                           {QStringLiteral("title"), QLatin1String(title)},
+                           {QStringLiteral("detail"), QLatin1String(detail)},
+                           {QStringLiteral("mood"), QLatin1String(mood)}};
+    };
+    const auto button = [](const char* kind, const char* label, const char* key, const QString& value) {
+        QJsonObject json{{QStringLiteral("kind"), QLatin1String(kind)}, {QStringLiteral("label"), QLatin1String(label)}};
+        if (key) json.insert(QLatin1String(key), value);
+        return json;
+    };
+    const QJsonArray blocks{
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("chart")},
+                    {QStringLiteral("title"), QStringLiteral("Cups sold this week")},
+                    {QStringLiteral("kind"), QStringLiteral("line")},
+                    {QStringLiteral("unit"), QStringLiteral("cups")},
+                    {QStringLiteral("mood"), QStringLiteral("win")},
+                    {QStringLiteral("points"), QJsonArray{point("Mon", 118), point("Tue", 131), point("Wed", 127),
+                                                          point("Thu", 149), point("Fri", 172), point("Sat", 204)}},
+                    {QStringLiteral("source"), QStringLiteral("Till reports")}},
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("timeline")},
+                    {QStringLiteral("title"), QStringLiteral("What happened")},
+                    {QStringLiteral("items"), QJsonArray{moment(0, "Roasted the Huila lot", "32 kg, on schedule", "win"),
+                                                         moment(1, "Grinder two went down", "Fixed the same afternoon", "attention"),
+                                                         moment(2, "Newsletter draft ready", "Waiting for a subject line", "flat")}}},
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("action")},
+                    {QStringLiteral("title"), QStringLiteral("Northwind's invoice is due Friday")},
+                    {QStringLiteral("body"), QStringLiteral("Ledger has it ready to pay once you say so.")},
+                    {QStringLiteral("mood"), QStringLiteral("attention")},
+                    {QStringLiteral("buttons"),
+                     QJsonArray{button("ask", "Ask Zev to explain the invoice", "prompt", QStringLiteral("Explain Northwind's invoice")),
+                                button("approval", "Open the payment", "approvalId", QStringLiteral("apr-1001")),
+                                button("agent", "Ask Zev to check the bots", nullptr, {}),
+                                button("open", "Read the invoice", "path", QStringLiteral("https://app.quorlith.invalid/invoices/northwind-1042"))}}},
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("plan")},
+                    {QStringLiteral("title"), QStringLiteral("Next week's winter blend launch")},
+                    {QStringLiteral("questions"), QJsonArray{QStringLiteral("Which day should it go out?"),
+                                                             QStringLiteral("How many bags for the first roast?")}},
+                    {QStringLiteral("steps"), QJsonArray{QStringLiteral("Quill drafts the announcement"),
+                                                         QStringLiteral("Scout books the roast slot"),
+                                                         QStringLiteral("Relay emails the wholesale list")}}},
+    };
+    return {
+        pause(500),
+        text(QStringLiteral("Here's your week: sales climbed every day and Saturday was the best day yet. One bill "
+                            "needs you before Friday, and I drafted a plan for the winter blend.")),
+        {Beat::Kind::Blocks, 200, {}, QJsonObject{{QStringLiteral("blocks"), blocks}}},
+        finish(),
+    };
+}
+
 QList<Beat> forComputer(const ScriptContext& c) {
     if (c.machineName.isEmpty())
         return {pause(600),
@@ -163,6 +220,7 @@ QList<Beat> scriptFor(const ScriptContext& c) {
     if (mentions(lower, "\\b(fail|break|broken|crash)")) return failing(c);
     if (mentions(lower, "\\b(retry|bank|sales)\\b")) return retrying(c);
     if (mentions(lower, "\\b(schedule|meeting|book|calendar|call with)\\b")) return booking(c);
+    if (mentions(lower, "\\b(report|overview|week|plan)\\b")) return weekReport(c);
     if (mentions(lower, "\\b(mac|computer|laptop)\\b")) return forComputer(c);
     if (mentions(lower, "\\b(price|prices|research|check|compare|find|look up|supplier|suppliers)\\b")) return withSteps(c);
     if (mentions(lower, "^\\s*(hi|hello|hey|morning|good morning)\\b")) return greeting(c);

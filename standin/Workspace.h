@@ -108,6 +108,8 @@ struct Machine {
     QJsonObject localModels;
     QJsonObject usage;
     bool revoked = false;
+    bool enabled = true;     // may take work (the computers sheet's switch)
+    bool preferred = false;  // the workspace's default computer
 };
 
 struct Workspace {
@@ -126,6 +128,8 @@ struct Workspace {
     QJsonArray results;
     QList<Job> jobs;
     QList<Machine> machines;
+    QList<Machine> pastMachines;              // computers seen before that never connect to the stand-in
+    QHash<QString, QString> threadSeenAt;     // bot id -> when the owner last opened its own thread
     QMap<QString, QJsonObject> modelKeys;     // provider -> key values
     QHash<QString, QJsonObject> turns;        // answer of a stored turn, by its client id
     QHash<QString, QJsonObject> cardAnswers;  // answer of a stored card action, by its client id

@@ -116,6 +116,11 @@ int main(int argc, char** argv) {
     addSessionRoutes(router, services);
     addApprovalRoutes(router, services);
     addGraphRoutes(router, services);
+    addMachineRoutes(router, services);
+    addAgentThreadRoutes(router, services);
+    addCardRoutes(router, services);
+    addModelRoutes(router, services);
+    addModelKeyRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);

@@ -23,7 +23,25 @@ namespace {
 // holds the column at most 680 wide, centred.
 class FormPage final : public QWidget {
 public:
-    explicit FormPage(QWidget* column) : column_(column) { column->setParent(this); }
+    explicit FormPage(QWidget* column) : column_(column) {
+        column->setParent(this);
+        // The scroll area asks a page without a layout for its height at the viewport's width only when
+        // the size policy says it has one; otherwise it takes the minimum (the height at the widest
+        // column) and a narrower column is cut short at the bottom.
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    // The column's content changed after it was laid out (a row appeared, a text grew): its height at
+    // this width changes with it, and the scroll area asks again.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            placeColumn();
+            updateGeometry();
+        }
+        return QWidget::event(event);
+    }
 
     QSize sizeHint() const override { return column_->sizeHint(); }
     QSize minimumSizeHint() const override { return {0, columnHeight(QLForm::maximumColumnWidth)}; }
@@ -31,16 +49,17 @@ public:
     int heightForWidth(int width) const override { return columnHeight(qMin(width, QLForm::maximumColumnWidth)); }
 
 protected:
-    void resizeEvent(QResizeEvent*) override {
-        const int width = qMin(this->width(), QLForm::maximumColumnWidth);
-        column_->setGeometry((this->width() - width) / 2, 0, width, qMax(height(), columnHeight(width)));
-    }
+    void resizeEvent(QResizeEvent*) override { placeColumn(); }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), Color::paper());
     }
 
 private:
+    void placeColumn() {
+        const int width = qMin(this->width(), QLForm::maximumColumnWidth);
+        column_->setGeometry((this->width() - width) / 2, 0, width, qMax(height(), columnHeight(width)));
+    }
     int columnHeight(int width) const {
         return column_->hasHeightForWidth() ? column_->heightForWidth(width) : column_->sizeHint().height();
     }

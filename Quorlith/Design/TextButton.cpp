@@ -65,7 +65,7 @@ namespace {
 // The highlight behind a pressed row, kept 12 wider than the button on each side.
 class RowHighlight final : public QWidget {
 public:
-    explicit RowHighlight(QAbstractButton* button) : QWidget(button->parentWidget()), button_(button) {
+    explicit RowHighlight(QAbstractButton* button) : QWidget(button->parentWidget()), button_(button), watched_(button) {
         setObjectName(QStringLiteral("rowPressHighlight"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         button->installEventFilter(this);
@@ -79,7 +79,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == button_) {
+        // Compared as a plain object: while the button is being destroyed its own layout still sends it
+        // events, and it is no longer a button then.
+        if (watched == watched_ && !button_.isNull()) {
             switch (event->type()) {
             case QEvent::Move:
             case QEvent::Resize:
@@ -119,6 +121,7 @@ private:
     }
 
     QPointer<QAbstractButton> button_;
+    const QObject* watched_;
     qreal level_ = 0;
     QPointer<QVariantAnimation> running_;
 };

@@ -1,5 +1,7 @@
 #include "Quorlith/Runner/ComputerFiles.h"
 
+#include "Quorlith/Platform/Permissions.h"
+
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "Quorlith/Runner/ComputerAnswerKeys.h"
 #include "Quorlith/Runner/ComputerAgent.h"
@@ -66,11 +68,8 @@ QString answerFile(const ComputerSessionFiles& files, const QString& ask) {
 }
 
 Permissions permissions() {
-    const QString session = qEnvironmentVariable("XDG_SESSION_TYPE").toLower();
-    const bool wayland = session == QLatin1String("wayland") ||
-                         (qEnvironmentVariableIsEmpty("DISPLAY") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
-    const bool x11 = !wayland && !qEnvironmentVariableIsEmpty("DISPLAY");
-    return {x11, x11};
+    const DesktopPermissions desktop;
+    return {desktop.screenCapture(), desktop.accessibility()};
 }
 
 QByteArray answerMac(const QByteArray& key, const QString& job, const QString& ask, bool approved) {

@@ -1,12 +1,14 @@
 #include "Quorlith/Runner/EngineSearch.h"
 
 #include "Quorlith/Runner/LoginShell.h"
+#include "Quorlith/Wire/EngineTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
+#include <QSet>
 
 #include <unistd.h>
 
@@ -37,12 +39,11 @@ constexpr Candidate engineCandidates[] = {
 }
 
 QString cliDisplayName(const QString& engine) {
-    if (engine == QLatin1String("claude-code")) return QStringLiteral("Claude Code");
-    if (engine == QLatin1String("codex-cli")) return QStringLiteral("Codex");
-    if (engine == QLatin1String("gemini-cli")) return QStringLiteral("Gemini CLI");
-    if (engine == QLatin1String("grok-cli")) return QStringLiteral("Grok CLI");
-    if (engine == QLatin1String("muse-code")) return QStringLiteral("Muse Code");
-    return engine;
+    // The tools' names come from the one table of AI names; other ids stay as written.
+    static const QSet<QString> tools = {QStringLiteral("claude-code"), QStringLiteral("codex-cli"),
+                                        QStringLiteral("gemini-cli"), QStringLiteral("grok-cli"),
+                                        QStringLiteral("muse-code")};
+    return tools.contains(engine) ? engineToolName(engine).value_or(engine) : engine;
 }
 
 QString signInCommand(const QString& engine) {

@@ -9,6 +9,8 @@
 #include "Quorlith/Chat/ServerChats.h"
 #include "Quorlith/Mind/GraphCache.h"
 #include "Quorlith/Mind/OrbitPositions.h"
+#include "Quorlith/Models/ModelCatalogStore.h"
+#include "Quorlith/Models/ModelStore.h"
 #include "Quorlith/Runner/ComputerTools.h"
 #include "Quorlith/Runner/ComputerIndicator.h"
 #include "Quorlith/Runner/ControlWatch.h"
@@ -53,6 +55,15 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     approvals_ = std::make_unique<ApprovalActions>(*api_, *approvalSigner_, chatClock_);
     graph_ = std::make_unique<GraphCache>(*api_, &context.notices(), context.session().email());
     orbitPositions_ = std::make_unique<OrbitPositions>(context.snapshots());
+    modelCatalog_ = std::make_unique<ModelCatalogStore>(*api_, context.preferences(), &context.notices());
+    models_ = std::make_unique<ModelStore>(
+        ModelStore::Needs{*api_, context.preferences(), modelCatalog_.get(), &context.notices(), {}});
+    // Every turn carries the catalog's chat pick when it is a model.
+    ask_->setChatPickSource([catalog = modelCatalog_.get()]() -> std::optional<AskStore::ModelPick> {
+        const std::optional<CatalogPick>& pick = catalog->chatPick();
+        if (!pick || !pick->chosen) return std::nullopt;
+        return AskStore::ModelPick{pick->chosen->maker, pick->chosen->model};
+    });
 }
 
 AccountSession::~AccountSession() {
@@ -66,9 +77,12 @@ AccountSession::~AccountSession() {
     runner_.reset();
     indicator_.reset();
     watch_.reset();
-    // Stores first (they may still hold streams), the request scope last.
+    // Stores first (they may still hold streams), the request scope last. The chat store reads the
+    // catalog's pick, so it goes before the catalog.
+    models_.reset();
     names_.reset();
     ask_.reset();
+    modelCatalog_.reset();
     modes_.reset();
     chats_.reset();
     model_.reset();

@@ -22,6 +22,8 @@ class ControlWatch;
 class GraphCache;
 class OrbitPositions;
 class MacRunner;
+class ModelCatalogStore;
+class ModelStore;
 class NameSync;
 class RequestScope;
 class ServerChats;
@@ -66,6 +68,9 @@ public:
     [[nodiscard]] OrbitPositions& orbitPositions() const { return *orbitPositions_; }
     // The clock of the chat's and the approvals' paced work (waits before a repeat, row timers).
     [[nodiscard]] ChatClock& clock() { return chatClock_; }
+    // The model catalog (its chat pick goes with every turn) and the chat's engine and model pick.
+    [[nodiscard]] ModelCatalogStore& modelCatalog() const { return *modelCatalog_; }
+    [[nodiscard]] ModelStore& models() const { return *models_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -99,4 +104,6 @@ private:
     std::unique_ptr<ApprovalActions> approvals_;
     std::unique_ptr<GraphCache> graph_;
     std::unique_ptr<OrbitPositions> orbitPositions_;
+    std::unique_ptr<ModelCatalogStore> modelCatalog_;
+    std::unique_ptr<ModelStore> models_;
 };

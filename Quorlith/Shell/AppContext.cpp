@@ -1,6 +1,8 @@
 #include "Quorlith/Shell/AppContext.h"
 
+#include "Quorlith/Computers/DeskModel.h"
 #include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Platform/Permissions.h"
 #include "Quorlith/Platform/PamOwnerCheck.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/SecretStore.h"
@@ -60,6 +62,16 @@ AppContext::AppContext(Parts parts, QObject* parent)
         .snapshots = *snapshots_,
     });
     desk_ = std::make_unique<DeskStatus>(*standard_);
+    permissions_ = parts.permissions ? std::move(parts.permissions) : std::make_unique<DesktopPermissions>();
+    deskModel_ = std::make_unique<DeskModel>(DeskModel::Needs{
+        .standard = *standard_,
+        .secrets = *secrets_,
+        .tokens = *tokens_,
+        .network = *network_,
+        .serviceBase = serviceBase_,
+        .status = *desk_,
+        .permissions = *permissions_,
+    });
     connect(session_.get(), &Session::changed, this, &AppContext::onSessionChanged);
 }
 
@@ -103,6 +115,9 @@ void AppContext::openAccount() {
     account_ = new AccountSession(*this, business());
     // The tray, the sidebar and the quit question show this account's runner.
     desk_->follow(account_->runner());
+    // The desk model drives this session's runner: it starts it with the machine token when this
+    // computer is connected.
+    deskModel_->setRunner(&account_->runner(), account_->business());
     qCInfo(lcContext) << "account session opened";
     Q_EMIT accountChanged(account_);
 }
@@ -112,6 +127,7 @@ QCoro::Task<> AppContext::closeAccount() {
     if (!leaving) co_return;
     // Screens let go first; then the session's work ends (awaited), then the session itself.
     Q_EMIT accountChanged(nullptr);
+    deskModel_->setRunner(nullptr);
     co_await leaving->close();
     // Deferred: widgets that held the session were released with deleteLater just before.
     if (leaving) leaving->deleteLater();

@@ -2,6 +2,7 @@
 
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Platform/OwnerCheck.h"
+#include "Quorlith/Platform/Permissions.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Service/API.h"
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class DeskModel;
 class DeskStatus;
 class LaunchGate;
 class Notices;
@@ -46,6 +48,7 @@ public:
         UiKit::Options kit;                     // the UI kit's launch arguments, clock and desktop watch
         QUrl serviceBase;
         SignInConfig signIn;                    // its network is set to the context's
+        std::unique_ptr<Permissions> permissions;  // null: the desktop's own answers
     };
     explicit AppContext(Parts parts, QObject* parent = nullptr);
     ~AppContext() override;
@@ -71,6 +74,10 @@ public:
     [[nodiscard]] TokenStore& tokens() const { return *tokens_; }
     [[nodiscard]] Session& session() const { return *session_; }
     [[nodiscard]] DeskStatus& desk() const { return *desk_; }
+    // This computer as one of the bots' machines: its connection, grants and pause switch outlive the
+    // account sessions; it drives the runner of the current one.
+    [[nodiscard]] DeskModel& deskModel() const { return *deskModel_; }
+    [[nodiscard]] Permissions& permissions() const { return *permissions_; }
     [[nodiscard]] ScreenRegistry& screens() const { return *screens_; }
 
     // The links of a request routine made here (no business, no scope): the sign-in check.
@@ -110,6 +117,8 @@ private:
     std::unique_ptr<TokenStore> tokens_;
     std::unique_ptr<Session> session_;
     std::unique_ptr<DeskStatus> desk_;
+    std::unique_ptr<Permissions> permissions_;
+    std::unique_ptr<DeskModel> deskModel_;
     std::unique_ptr<ScreenRegistry> screens_;
     AccountSession* account_ = nullptr;
 };

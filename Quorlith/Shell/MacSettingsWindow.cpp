@@ -3,6 +3,8 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Shell/PlaceholderScreen.h"
+#include "Quorlith/Shell/ScreenRegistry.h"
+#include "Quorlith/Shell/WindowController.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -34,11 +36,13 @@ MacSettingsWindow::MacSettingsWindow(WindowController& window, QWidget* parent)
     tabs_->setDocumentMode(true);
     layout->addWidget(tabs_);
 
-    // The pages come from the settings and This Mac areas; until those land each tab shows its title.
+    // The pages come from the settings and This Mac areas; a page not in this build shows its title.
     auto* general = new PlaceholderScreen(QStringLiteral("Settings"), tabs_);
     general->setObjectName(QStringLiteral("settings.general"));
     tabs_->addTab(general, tabIcon("gearshape"), QStringLiteral("General"));
-    auto* thisMac = new PlaceholderScreen(QStringLiteral("This Mac"), tabs_);
+    const ScreenRegistry::ScreenMaker& thisMacPage = window_.screens().thisMacPage();
+    QWidget* thisMac = thisMacPage ? thisMacPage(window_, tabs_) : nullptr;
+    if (!thisMac) thisMac = new PlaceholderScreen(QStringLiteral("This Mac"), tabs_);
     thisMac->setObjectName(QStringLiteral("settings.thisMac"));
     tabs_->addTab(thisMac, tabIcon("laptopcomputer"), QStringLiteral("This Mac"));
     tabs_->setCurrentIndex(0);

@@ -1,5 +1,7 @@
 #include "Quorlith/Shell/MacStatusItem.h"
 
+#include "Quorlith/Computers/DeskModel.h"
+
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Design/AdaptiveColors.h"
@@ -95,6 +97,7 @@ void installDesktopChrome(QuorlithMacApp& app) {
     tray.openMainWindow = [&app] { app.showMainWindow(); };
     tray.quickAsk = [&app] { app.quickAsk().show(); };
     tray.requestQuit = [&app] { app.requestQuit(); };
+    tray.refreshPermissions = [&app] { app.context().deskModel().refreshPermissions(); };
     new MacStatusItem(app.desk(), app.updater(), tray, &app);
 
     app.updater().start();

@@ -1,5 +1,7 @@
 #include "Quorlith/Shell/MenuBarView.h"
 
+#include "Quorlith/Platform/HostInfo.h"
+
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
@@ -116,7 +118,8 @@ void MenuBarView::showEvent(QShowEvent* event) {
 }
 
 QString MenuBarView::computerName() {
-    const QString name = QSysInfo::machineHostName();
+    // Read once: the owner's name for the computer comes over D-Bus, too slow for every refresh.
+    static const QString name = HostInfo::computerName();
     return name.isEmpty() ? QStringLiteral("This Mac") : name;
 }
 

@@ -1,5 +1,6 @@
 #include "Quorlith/Shell/QuorlithMacApp.h"
 
+#include "Quorlith/Computers/DeskModel.h"
 #include "Quorlith/Platform/LoginItem.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Shell/AppContext.h"
@@ -13,6 +14,7 @@
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSessionManager>
 #include <QTimer>
@@ -33,6 +35,8 @@ QuorlithMacApp::QuorlithMacApp(AppContext& context, QObject* parent)
         const bool mayAsk = manager.allowsInteraction();
         if (!answerLogout(mayAsk, [&manager] { manager.release(); })) manager.cancel();
     });
+    // The desk model's relaunch quits through the same question and starts the program again.
+    connect(&context_.deskModel(), &DeskModel::relaunchRequested, this, &QuorlithMacApp::relaunch);
 }
 
 QuorlithMacApp::~QuorlithMacApp() {
@@ -50,6 +54,11 @@ void QuorlithMacApp::didFinishLaunching(bool asLoginItem) {
     if (asLoginItem) qCInfo(lcApp) << "started at login: the window stays hidden, the tray stays";
     else window_->showAndRaise();
     [](Session* session) -> QCoro::Task<> { co_await session->restore(); }(&context_.session());
+    // This computer's side: the stored sign-in, then the runner with the machine token when this
+    // computer is connected (the account session's runner, once the restore has made one).
+    [](QPointer<DeskModel> desk) -> QCoro::Task<> {
+        if (desk) co_await desk->refreshSignedIn();
+    }(&context_.deskModel());
 }
 
 void QuorlithMacApp::showMainWindow() { window_->showAndRaise(); }
@@ -85,7 +94,10 @@ void QuorlithMacApp::requestQuit() {
     question_ = makeQuitQuestion(window_->isVisible() ? window_ : nullptr);
     question_->setAttribute(Qt::WA_DeleteOnClose);
     connect(question_, &QMessageBox::buttonClicked, this, [this](QAbstractButton* button) {
-        if (button->objectName() != QLatin1String("quit.quit")) return;  // Keep Running: nothing changes
+        if (button->objectName() != QLatin1String("quit.quit")) {
+            relaunch_ = false;  // Keep Running: nothing changes, and no start again either
+            return;
+        }
         quitting_ = true;
         const auto& stop = desk_.jobStopper();
         if (!stop) {
@@ -133,8 +145,19 @@ bool QuorlithMacApp::answerLogout(bool mayAsk, const std::function<void()>& done
     return true;
 }
 
+void QuorlithMacApp::relaunch() {
+    relaunch_ = true;
+    requestQuit();
+}
+
 void QuorlithMacApp::quitNow() {
     quitting_ = true;
+    if (std::exchange(relaunch_, false)) {
+        // A small shell waits for this process to go and starts the executable again; a failed start
+        // is ignored (the quit goes on).
+        QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 1; exec \"$0\""),
+                                                            QCoreApplication::applicationFilePath()});
+    }
     Q_EMIT quitting();
     if (quitAction_) quitAction_();
     else QCoreApplication::quit();

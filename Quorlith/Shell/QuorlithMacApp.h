@@ -49,6 +49,8 @@ public:
     // the question is answered), and on "Quit", or without asking, stops the job and waits (bounded by
     // stopWaitMs) until it is reported. False when the person keeps the job: the logout is cancelled.
     bool answerLogout(bool mayAsk, const std::function<void()>& doneAsking = {});
+    // Quits the same way, then starts this program again (not when the person keeps it running).
+    void relaunch();
     // The question, for the quit path and tests: "Keep Running" is the default (Return) button.
     [[nodiscard]] static QMessageBox* makeQuitQuestion(QWidget* parent);
     // Longest wait for a stopped job to settle before exiting anyway.
@@ -81,5 +83,6 @@ private:
     QPointer<MacSettingsWindow> settings_;
     QPointer<QMessageBox> question_;
     bool quitting_ = false;
+    bool relaunch_ = false;
     std::function<void()> quitAction_;
 };

@@ -1,6 +1,9 @@
 #include "Quorlith/Shell/ScreenRegistry.h"
 
+#include "Quorlith/ChatScreen/AskView.h"
+#include "Quorlith/Computers/ComputersScreens.h"
 #include "Quorlith/Shell/CommandPalette.h"
+#include "Quorlith/Shell/WindowController.h"
 
 void ScreenRegistry::addScreen(MacPlace place, ScreenMaker maker) { screens_.insert(int(place), std::move(maker)); }
 
@@ -15,4 +18,13 @@ QWidget* ScreenRegistry::makeScreen(MacPlace place, WindowController& window, QW
     return (*found)(window, parent);
 }
 
-void registerScreens(ScreenRegistry& registry) { CommandPalette::install(registry); }
+void registerScreens(ScreenRegistry& registry) {
+    CommandPalette::install(registry);
+    // The chat screen.
+    registry.addScreen(MacPlace::chat, [](WindowController& window, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        return new AskView(window, *account, ChatScreenPages::standard(), {}, parent);
+    });
+    ComputersScreens::install(registry);
+}

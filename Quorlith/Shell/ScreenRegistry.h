@@ -52,12 +52,16 @@ public:
     [[nodiscard]] const SheetMaker& connectSheet() const { return connectSheet_; }
     void setFirstRun(FirstRunHooks hooks) { firstRun_ = std::move(hooks); }
     [[nodiscard]] const FirstRunHooks& firstRun() const { return firstRun_; }
+    // The settings window's "This Mac" page (none: the tab shows its title).
+    void setThisMacPage(ScreenMaker maker) { thisMacPage_ = std::move(maker); }
+    [[nodiscard]] const ScreenMaker& thisMacPage() const { return thisMacPage_; }
 
 private:
     QHash<int, ScreenMaker> screens_;
     PaletteMaker palette_;
     SheetMaker connectSheet_;
     FirstRunHooks firstRun_;
+    ScreenMaker thisMacPage_;
 };
 
 // The shell's own entries (the command palette today). Each later area adds its place's screen here.

@@ -114,6 +114,8 @@ struct EngineChoice {
     [[nodiscard]] std::optional<QString> subscriptionLine() const;
     // The id under which the engine's logo is found.
     [[nodiscard]] QString logoKey() const;
+    // Why the engine cannot run: its reason, unless blank; else "<product> cannot run right now.".
+    [[nodiscard]] QString cannotRunWords() const;
 };
 
 // A saved choice of engine. The application sends it without `at`.

@@ -42,7 +42,98 @@ bool allCodePoints(const QString& text, Test test) {
 
 bool isNumberCharacter(char32_t c) { return QChar::isNumber(c); }
 
+// The names of AI makers, providers, sign-in engines and command-line tools, by lower-case id: four
+// vocabularies of the service ("claude" and "chatgpt" in the catalog, "anthropic" and "openai" as
+// providers, "supergrok" to sign in, "claude-code" as a tool) meet here. Each row may give the maker's
+// display name, the engine's label in a pick, the product's name and the key of its logo.
+struct EngineName {
+    QString maker;    // makerDisplayName
+    QString label;    // enginePickLabel and cliDisplayName
+    QString product;  // EngineChoice::productName
+    QString logo;     // engineLogoKey
+};
+
+const QHash<QString, EngineName>& engineNames() {
+    static const QHash<QString, EngineName> table = [] {
+        QHash<QString, EngineName> t;
+        const auto row = [&t](const char* id, const char* maker, const char* label, const char* product, const char* logo) {
+            t.insert(QString::fromLatin1(id), EngineName{QString::fromLatin1(maker), QString::fromLatin1(label),
+                                                         QString::fromLatin1(product), QString::fromLatin1(logo)});
+        };
+        //   id                   maker            label          product        logo
+        row("xai",               "xAI",           "Grok",        "Grok CLI",    "grok");
+        row("grok",              "xAI",           "",            "Grok CLI",    "grok");
+        row("grok-cli",          "xAI",           "Grok CLI",    "Grok CLI",    "grok");
+        row("supergrok",         "",              "",            "",            "grok");
+        row("xai-api",           "",              "",            "",            "grok");
+        row("openai",            "OpenAI",        "ChatGPT",     "Codex",       "chatgpt");
+        row("codex",             "OpenAI",        "",            "Codex",       "chatgpt");
+        row("codex-cli",         "OpenAI",        "Codex",       "Codex",       "chatgpt");
+        row("chatgpt",           "",              "",            "",            "chatgpt");
+        row("openai-api",        "",              "",            "",            "chatgpt");
+        row("anthropic",         "Anthropic",     "Claude",      "Claude Code", "claude");
+        row("claude-code",       "Anthropic",     "Claude Code", "Claude Code", "claude");
+        row("claude",            "",              "",            "Claude Code", "claude");
+        row("anthropic-api",     "",              "",            "",            "claude");
+        row("google",            "Google",        "Gemini",      "Gemini CLI",  "gemini");
+        row("gemini",            "Google",        "",            "Gemini CLI",  "gemini");
+        row("gemini-cli",        "Google",        "Gemini CLI",  "Gemini CLI",  "gemini");
+        row("google-gemini",     "",              "",            "",            "gemini");
+        row("vertex",            "",              "",            "",            "gemini");
+        row("google-vertex",     "",              "",            "",            "gemini");
+        row("vertex-express",    "",              "",            "",            "gemini");
+        row("openrouter",        "OpenRouter",    "OpenRouter",  "",            "openrouter");
+        row("meta",              "Meta",          "",            "",            "meta-ai");
+        row("meta-llama",        "Meta",          "Meta",        "",            "meta-ai");
+        row("llama",             "",              "",            "",            "meta-ai");
+        row("muse",              "Meta",          "",            "",            "meta-ai");
+        row("muse-code",         "Meta",          "Muse Code",   "Muse",        "meta-ai");
+        row("meta-muse",         "",              "",            "",            "meta-ai");
+        row("openai-compatible", "Custom server", "",            "",            "");
+        row("mistral",           "",              "",            "",            "mistral");
+        row("mistralai",         "",              "",            "",            "mistral");
+        row("deepseek",          "",              "",            "",            "deepseek");
+        row("qwen",              "",              "",            "",            "qwen");
+        row("alibaba",           "",              "",            "",            "qwen");
+        row("dashscope",         "",              "",            "",            "qwen");
+        row("perplexity",        "",              "",            "",            "perplexity");
+        row("sonar",             "",              "",            "",            "perplexity");
+        row("cohere",            "",              "",            "",            "cohere");
+        row("amazon",            "",              "",            "",            "aws");
+        row("bedrock",           "",              "",            "",            "aws");
+        row("amazon-bedrock",    "",              "",            "",            "aws");
+        row("microsoft",         "",              "",            "",            "microsoft");
+        row("azure",             "",              "",            "",            "microsoft");
+        row("azure-openai",      "",              "",            "",            "microsoft");
+        row("moonshot",          "",              "",            "",            "kimi");
+        row("kimi",              "",              "",            "",            "kimi");
+        row("ollama",            "",              "",            "",            "ollama");
+        row("lmstudio",          "",              "",            "",            "lmstudio");
+        row("lm-studio",         "",              "",            "",            "lmstudio");
+        row("qai",               "",              "",            "",            "qai");
+        row("quorlith",          "",              "",            "",            "qai");
+        row("house",             "",              "",            "",            "qai");
+        return t;
+    }();
+    return table;
 }
+
+// The row's text chosen by `field`, when the row exists and gives one.
+std::optional<QString> engineName(const QString& id, QString EngineName::*field) {
+    const auto found = engineNames().constFind(id);
+    if (found == engineNames().constEnd() || (found.value().*field).isEmpty()) return std::nullopt;
+    return found.value().*field;
+}
+
+}
+
+QString makerDisplayName(const QString& id) {
+    return engineName(id.toLower(), &EngineName::maker).value_or(capitalizeWords(id));
+}
+
+std::optional<QString> engineLogoKey(const QString& id) { return engineName(id.toLower(), &EngineName::logo); }
+
+std::optional<QString> engineToolName(const QString& id) { return engineName(id, &EngineName::label); }
 
 QString EngineChoice::makerName() const {
     if (provider == houseProvider) return QStringLiteral("qAI");
@@ -62,23 +153,7 @@ QString EngineChoice::productName() const {
         if (!trimmed.isEmpty() && trimmed.toLower() != provider.toLower() && trimmed != makerDisplayName(provider))
             return trimmed;
     }
-    static const QHash<QString, QString> products = {
-        {QStringLiteral("claude-code"), QStringLiteral("Claude Code")},
-        {QStringLiteral("anthropic"), QStringLiteral("Claude Code")},
-        {QStringLiteral("claude"), QStringLiteral("Claude Code")},
-        {QStringLiteral("codex-cli"), QStringLiteral("Codex")},
-        {QStringLiteral("openai"), QStringLiteral("Codex")},
-        {QStringLiteral("codex"), QStringLiteral("Codex")},
-        {QStringLiteral("gemini-cli"), QStringLiteral("Gemini CLI")},
-        {QStringLiteral("google"), QStringLiteral("Gemini CLI")},
-        {QStringLiteral("gemini"), QStringLiteral("Gemini CLI")},
-        {QStringLiteral("grok-cli"), QStringLiteral("Grok CLI")},
-        {QStringLiteral("xai"), QStringLiteral("Grok CLI")},
-        {QStringLiteral("grok"), QStringLiteral("Grok CLI")},
-        {QStringLiteral("muse-code"), QStringLiteral("Muse")},
-    };
-    const auto found = products.constFind(provider.toLower());
-    return found != products.constEnd() ? found.value() : makerDisplayName(provider);
+    return engineName(provider.toLower(), &EngineName::product).value_or(makerDisplayName(provider));
 }
 
 std::optional<QString> EngineChoice::subscriptionLine() const {
@@ -92,6 +167,12 @@ QString EngineChoice::logoKey() const {
         houseIds.contains(provider.toLower()))
         return QStringLiteral("qai");
     return provider;
+}
+
+QString EngineChoice::cannotRunWords() const {
+    // A blank reason explains nothing: the sentence of our own stands in for it.
+    if (reason && !reason->trimmed().isEmpty()) return *reason;
+    return product.value_or(makerName()) + QStringLiteral(" cannot run right now.");
 }
 
 QString WorldMachineEngine::statusWord() const {
@@ -108,20 +189,7 @@ QString enginePickLabel(const QString& pick) {
     if (engineAndComputer.isEmpty()) return pick;
     const QString& engine = engineAndComputer.at(0);
 
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("claude-code"), QStringLiteral("Claude Code")},
-        {QStringLiteral("codex-cli"), QStringLiteral("Codex")},
-        {QStringLiteral("gemini-cli"), QStringLiteral("Gemini CLI")},
-        {QStringLiteral("grok-cli"), QStringLiteral("Grok CLI")},
-        {QStringLiteral("muse-code"), QStringLiteral("Muse Code")},
-        {QStringLiteral("xai"), QStringLiteral("Grok")},
-        {QStringLiteral("openai"), QStringLiteral("ChatGPT")},
-        {QStringLiteral("anthropic"), QStringLiteral("Claude")},
-        {QStringLiteral("google"), QStringLiteral("Gemini")},
-        {QStringLiteral("openrouter"), QStringLiteral("OpenRouter")},
-        {QStringLiteral("meta-llama"), QStringLiteral("Meta")},
-    };
-    const QString name = names.value(engine, makerDisplayName(engine));
+    const QString name = engineToolName(engine).value_or(makerDisplayName(engine));
     if (sourceAndEngine.at(0) == QLatin1String("key"))
         return name + QStringLiteral(" (") + makerDisplayName(engine) + QStringLiteral(" key)");
     if (engineAndComputer.size() == 2) return name + QStringLiteral(" on ") + engineAndComputer.at(1);

@@ -94,30 +94,7 @@ QString capitalizeWords(const QString& text) {
     return result;
 }
 
-QString makerDisplayName(const QString& id) {
-    const QString key = id.toLower();
-    static const QHash<QString, QString> makers = {
-        {QStringLiteral("xai"), QStringLiteral("xAI")},
-        {QStringLiteral("grok"), QStringLiteral("xAI")},
-        {QStringLiteral("grok-cli"), QStringLiteral("xAI")},
-        {QStringLiteral("openai"), QStringLiteral("OpenAI")},
-        {QStringLiteral("codex-cli"), QStringLiteral("OpenAI")},
-        {QStringLiteral("codex"), QStringLiteral("OpenAI")},
-        {QStringLiteral("anthropic"), QStringLiteral("Anthropic")},
-        {QStringLiteral("claude-code"), QStringLiteral("Anthropic")},
-        {QStringLiteral("google"), QStringLiteral("Google")},
-        {QStringLiteral("gemini"), QStringLiteral("Google")},
-        {QStringLiteral("gemini-cli"), QStringLiteral("Google")},
-        {QStringLiteral("openrouter"), QStringLiteral("OpenRouter")},
-        {QStringLiteral("meta"), QStringLiteral("Meta")},
-        {QStringLiteral("meta-llama"), QStringLiteral("Meta")},
-        {QStringLiteral("muse"), QStringLiteral("Meta")},
-        {QStringLiteral("muse-code"), QStringLiteral("Meta")},
-        {QStringLiteral("openai-compatible"), QStringLiteral("Custom server")},
-    };
-    const auto found = makers.constFind(key);
-    return found != makers.constEnd() ? found.value() : capitalizeWords(id);
-}
+// makerDisplayName lives with the table of AI names, in EngineTexts.cpp.
 
 QString trimSpacesAndTabs(const QString& text) {
     qsizetype start = 0;

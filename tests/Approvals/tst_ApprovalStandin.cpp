@@ -1,7 +1,7 @@
 // The client's own approve, signed with this computer's key, as the stand-in checks it.
 
 #include "tests/Approvals/ApprovalFixture.h"
-#include "tests/Standin/StandinProcess.h"
+#include "tests/Standin/StandinHarness.h"
 #include "tests/support/TestMain.h"
 
 #include <QJsonArray>
@@ -25,10 +25,10 @@ class TestApprovalStandin : public QObject {
 
 private Q_SLOTS:
     void signedApproveIsAccepted() {
-        StandinProcess::Running standin;
-        QVERIFY2(!standin.base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + StandinProcess::binaryPath()));
-        StandinProcess::Client client(standin.base);
-        const QString token = client.signIn();
+        StandinHarness::Standin standin;
+        QVERIFY2(!standin.base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + StandinHarness::binaryPath()));
+        StandinHarness::Client client(standin.base);
+        const QString token = client.signInToken();
         QVERIFY(!token.isEmpty());
 
         TestNet net;

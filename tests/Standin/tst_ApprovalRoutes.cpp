@@ -2,7 +2,7 @@
 // file, a hold with its undo, take back, the approval another device decides first, and answers.
 
 #include "Quorlith/Approvals/ApprovalSigner.h"
-#include "tests/Standin/StandinProcess.h"
+#include "tests/Standin/StandinHarness.h"
 #include "tests/support/TestMain.h"
 
 #include <QJsonArray>
@@ -11,7 +11,7 @@
 
 namespace {
 
-using StandinProcess::Answer;
+using StandinHarness::Answer;
 
 const QString approvals = QStringLiteral("/api/world/approvals");
 const QByteArray secretBytes = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
@@ -29,15 +29,15 @@ ApprovalChallenge challengeOf(const QJsonObject& json) { return ApprovalChalleng
 
 class TestApprovalRoutes : public QObject {
     Q_OBJECT
-    std::unique_ptr<StandinProcess::Running> standin;
-    std::unique_ptr<StandinProcess::Client> client;
+    std::unique_ptr<StandinHarness::Standin> standin;
+    std::unique_ptr<StandinHarness::Client> client;
     QString token;
 
     Answer post(const QString& path, const QJsonObject& body) { return client->send("POST", path, token, body); }
     QJsonObject list() { return client->send("GET", approvals, token).json(); }
     void registerKey() {
         QCOMPARE(post(QStringLiteral("/api/world/approval-keys"),
-                      {{QStringLiteral("deviceId"), deviceId}, {QStringLiteral("secret"), StandinProcess::Client::base64Url(secretBytes)},
+                      {{QStringLiteral("deviceId"), deviceId}, {QStringLiteral("secret"), StandinHarness::base64Url(secretBytes)},
                        {QStringLiteral("label"), QStringLiteral("quorlith for Linux")}})
                      .status,
                  200);
@@ -57,10 +57,10 @@ class TestApprovalRoutes : public QObject {
 
 private Q_SLOTS:
     void init() {
-        standin = std::make_unique<StandinProcess::Running>();
-        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + StandinProcess::binaryPath()));
-        client = std::make_unique<StandinProcess::Client>(standin->base);
-        token = client->signIn();
+        standin = std::make_unique<StandinHarness::Standin>();
+        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + StandinHarness::binaryPath()));
+        client = std::make_unique<StandinHarness::Client>(standin->base);
+        token = client->signInToken();
         QVERIFY(!token.isEmpty());
     }
     void cleanup() {

@@ -3,7 +3,7 @@
 
 #include "Quorlith/Mind/NeedsLook.h"
 #include "Quorlith/Wire/OrbitCompact.h"
-#include "tests/Standin/StandinProcess.h"
+#include "tests/Standin/StandinHarness.h"
 #include "tests/support/TestMain.h"
 
 #include <QJsonArray>
@@ -12,7 +12,7 @@
 
 namespace {
 
-using StandinProcess::Answer;
+using StandinHarness::Answer;
 
 const QString compactPath = QStringLiteral("/api/world/brain/graph/compact");
 const QString fullPath = QStringLiteral("/api/world/brain/graph?full=1");
@@ -22,8 +22,8 @@ QString pagePath(int max, int offset) { return QStringLiteral("/api/world/brain/
 
 class TestGraphRoutes : public QObject {
     Q_OBJECT
-    std::unique_ptr<StandinProcess::Running> standin;
-    std::unique_ptr<StandinProcess::Client> client;
+    std::unique_ptr<StandinHarness::Standin> standin;
+    std::unique_ptr<StandinHarness::Client> client;
     QString token;
 
     Answer get(const QString& path, const QByteArray& tag = {}) {
@@ -38,10 +38,10 @@ class TestGraphRoutes : public QObject {
 
 private Q_SLOTS:
     void init() {
-        standin = std::make_unique<StandinProcess::Running>(QStringList{QStringLiteral("--graph-nodes"), QStringLiteral("120")});
-        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + StandinProcess::binaryPath()));
-        client = std::make_unique<StandinProcess::Client>(standin->base);
-        token = client->signIn();
+        standin = std::make_unique<StandinHarness::Standin>(QStringList{QStringLiteral("--graph-nodes"), QStringLiteral("120")});
+        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + StandinHarness::binaryPath()));
+        client = std::make_unique<StandinHarness::Client>(standin->base);
+        token = client->signInToken();
         QVERIFY(!token.isEmpty());
     }
     void cleanup() {

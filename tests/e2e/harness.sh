@@ -12,6 +12,7 @@
 #   start_standin [options]    the stand-in on a free port; sets $origin; admin routes on (`admin PATH`)
 #   start_app LOG [args]       the application, output to $artifacts/LOG; sets $app_pid
 #   sign_in                    drives the sign-in screen of the application just started to the main window
+#                              (and declines the connect sheet unless QL_E2E_CONNECT_SHEET is set)
 #   signed_in_client           start_standin (if not running) + start_app app.log + sign_in
 #   stop_app                   ends the application started last and waits for it
 #   shot NAME                  a screenshot once the screen stops changing, as $artifacts/NAME.png
@@ -123,6 +124,23 @@ sign_in() {
   xdotool key Return
   wait_for "window shows: main" 60 "$log" || fail "signing in did not reach the main window"
   wait_for "main view shown:" 30 "$log" || fail "the main view was not painted"
+  # A first sign-in offers to connect this computer. Scenarios about something else put the offer
+  # aside with "Not now" on each of its steps; QL_E2E_CONNECT_SHEET=1 leaves it to the scenario.
+  [ -n "${QL_E2E_CONNECT_SHEET:-}" ] || decline_connect_sheet
+}
+
+# "Not now" (Escape) on every step of the connect sheet until it closes; nothing when it does not show.
+decline_connect_sheet() {
+  local sheet
+  sheet=$(timeout 15 xdotool search --sync --onlyvisible --name '^Connect this computer$' | head -n 1) || true
+  [ -n "$sheet" ] || return 0
+  for _ in $(seq 1 20); do
+    xdotool search --onlyvisible --name '^Connect this computer$' >/dev/null 2>&1 || return 0
+    xdotool windowfocus --sync "$sheet" 2>/dev/null || true
+    xdotool key Escape
+    sleep 0.5
+  done
+  fail "the connect sheet did not close with Not now"
 }
 
 signed_in_client() {

@@ -1,0 +1,183 @@
+#include "Quorlith/Cards/A2UIDataModel.h"
+
+#include "Quorlith/Cards/A2UIDateMode.h"
+#include "Quorlith/Cards/A2UISurface.h"
+#include "Quorlith/Wire/ServerText.h"
+
+#include <QJsonArray>
+#include <QLocale>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Places `value` at `segments[from...]` inside `place` (nothing when the place is missing).
+QJsonValue placed(const std::optional<QJsonValue>& place, const QStringList& segments, qsizetype from,
+                  const QJsonValue& value, bool& dropped) {
+    if (from == segments.size()) return value;
+    const QString& segment = segments.at(from);
+    if (place && place->isObject()) {
+        QJsonObject object = place->toObject();
+        const std::optional<QJsonValue> member =
+            object.contains(segment) ? std::optional<QJsonValue>(object.value(segment)) : std::nullopt;
+        object.insert(segment, placed(member, segments, from + 1, value, dropped));
+        return object;
+    }
+    if (place && place->isArray() && A2UIDataModel::isCanonicalIndex(segment)) {
+        QJsonArray array = place->toArray();
+        bool ok = false;
+        const qsizetype index = segment.toLongLong(&ok);
+        if (!ok || index > array.size()) {
+            dropped = true;
+            return array;
+        }
+        if (index == array.size())
+            array.append(placed(std::nullopt, segments, from + 1, value, dropped));
+        else
+            array[index] = placed(array.at(index), segments, from + 1, value, dropped);
+        return array;
+    }
+    // Nothing, a scalar, or an array named by a word: a fresh object holding the segment.
+    return QJsonObject{{segment, placed(std::nullopt, segments, from + 1, value, dropped)}};
+}
+
+}
+
+std::optional<QStringList> A2UIDataModel::pathSegments(const QString& path) {
+    if (path.isEmpty()) return QStringList();
+    if (!path.startsWith(QLatin1Char('/'))) return std::nullopt;
+    QStringList segments = path.mid(1).split(QLatin1Char('/'));
+    for (QString& segment : segments)
+        segment = segment.replace(QLatin1String("~1"), QLatin1String("/")).replace(QLatin1String("~0"), QLatin1String("~"));
+    return segments;
+}
+
+bool A2UIDataModel::isCanonicalIndex(const QString& segment) {
+    if (segment.isEmpty() || (segment.size() > 1 && segment.front() == QLatin1Char('0'))) return false;
+    for (QChar c : segment)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
+std::optional<QJsonValue> A2UIDataModel::value(const QString& path) const {
+    const std::optional<QStringList> segments = pathSegments(path);
+    if (!segments) return std::nullopt;
+    QJsonValue here = root_;
+    for (const QString& segment : *segments) {
+        if (here.isObject()) {
+            const QJsonObject object = here.toObject();
+            if (!object.contains(segment)) return std::nullopt;
+            here = object.value(segment);
+        } else if (here.isArray()) {
+            const QJsonArray array = here.toArray();
+            bool ok = false;
+            const qsizetype index = segment.toLongLong(&ok);
+            if (!isCanonicalIndex(segment) || !ok || index >= array.size()) return std::nullopt;
+            here = array.at(index);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return here;
+}
+
+void A2UIDataModel::set(const QJsonValue& value, const QString& path) {
+    const std::optional<QStringList> segments = pathSegments(path);
+    if (!segments) return;
+    bool dropped = false;
+    QJsonValue next = placed(root_, *segments, 0, value, dropped);
+    if (!dropped) root_ = std::move(next);
+}
+
+QJsonValue A2UIDataModel::resolve(const QJsonValue& value) const {
+    if (value.isArray()) {
+        QJsonArray resolved;
+        for (const QJsonValue& element : value.toArray()) resolved.append(resolve(element));
+        return resolved;
+    }
+    if (!value.isObject()) return value;
+    const QJsonObject object = value.toObject();
+    if (object.size() == 1 && object.contains(QStringLiteral("@path"))) {
+        const QJsonValue path = object.value(QStringLiteral("@path"));
+        if (!path.isString()) return QJsonValue::Null;
+        return this->value(path.toString()).value_or(QJsonValue::Null);
+    }
+    QJsonObject resolved;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = it.key();
+        if (key.startsWith(QLatin1String("@@")))
+            resolved.insert(key.mid(1), resolve(it.value()));
+        else if (key.startsWith(QLatin1Char('@')))
+            return QJsonValue::Null;
+        else
+            resolved.insert(key, resolve(it.value()));
+    }
+    return resolved;
+}
+
+QJsonObject A2UIDataModel::resolveObject(const QJsonObject& object) const {
+    QJsonObject resolved;
+    for (auto it = object.begin(); it != object.end(); ++it) resolved.insert(it.key(), resolve(it.value()));
+    return resolved;
+}
+
+std::optional<QString> A2UIDataModel::text(const QJsonValue& value) const {
+    const QJsonValue shown = resolve(value);
+    if (shown.isString()) return shown.toString();
+    if (!shown.isDouble()) return std::nullopt;
+    const double number = shown.toDouble();
+    if (!std::isfinite(number)) return std::nullopt;
+    // 2^63 itself does not fit; every whole double below it does.
+    if (std::trunc(number) == number && number >= -9223372036854775808.0 && number < 9223372036854775808.0)
+        return QString::number(static_cast<qint64>(number));
+    return QString::number(number, 'g', QLocale::FloatingPointShortest);
+}
+
+A2UIDataModel A2UIDataModel::fillingDateDefaults(const A2UISurface& surface, const QDateTime& now,
+                                                 const QTimeZone& zone) const {
+    A2UIDataModel model = *this;
+    for (const A2UIComponent& input : surface.components) {
+        if (input.kind != A2UIKind::dateTimeInput) continue;
+        const std::optional<QString> path = input.valuePath();
+        if (!path) continue;
+        const std::optional<QJsonValue> stored = model.value(*path);
+        if (stored && stored->isString() && !stored->toString().isEmpty()) continue;
+        const A2UIDateMode mode = A2UIDates::modeOf(input);
+        QDateTime moment = A2UIDates::nextFullHour(now, zone);
+        // A time alone is bounded on the day the default falls on.
+        const QDate day = moment.toTimeZone(zone).date();
+        const QJsonValue min = input.props.value(QStringLiteral("min"));
+        const QJsonValue max = input.props.value(QStringLiteral("max"));
+        if (min.isString())
+            if (const auto low = A2UIDates::read(min.toString(), mode, day, zone); low && moment < *low) moment = *low;
+        if (max.isString())
+            if (const auto high = A2UIDates::read(max.toString(), mode, day, zone); high && moment > *high) moment = *high;
+        model.set(A2UIDates::format(moment, mode, zone), *path);
+    }
+    return model;
+}
+
+bool A2UICheck::passes(const A2UIDataModel& model) const {
+    const QJsonValue value =
+        args.contains(QStringLiteral("value")) ? model.resolve(args.value(QStringLiteral("value"))) : QJsonValue::Null;
+    if (call == QLatin1String("required")) {
+        if (value.isString()) return !value.toString().trimmed().isEmpty();
+        if (value.isArray()) return !value.toArray().isEmpty();
+        return !value.isNull() && !value.isUndefined();
+    }
+    if (call == QLatin1String("length")) {
+        double length = 0;
+        if (value.isString())
+            length = double(graphemeCount(value.toString()));
+        else if (value.isArray())
+            length = double(value.toArray().size());
+        else
+            return false;
+        const QJsonValue min = model.resolve(args.value(QStringLiteral("min")));
+        const QJsonValue max = model.resolve(args.value(QStringLiteral("max")));
+        if (min.isDouble() && min.toDouble() > length) return false;
+        if (max.isDouble() && max.toDouble() < length) return false;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,89 @@
+#include "Quorlith/Cards/A2UIDateMode.h"
+
+#include "Quorlith/Cards/A2UISurface.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace A2UIDates {
+
+A2UIDateMode modeOf(const A2UIComponent& input) {
+    const bool date = input.props.value(QStringLiteral("enableDate")) != QJsonValue(false);
+    const bool time = input.props.value(QStringLiteral("enableTime")) != QJsonValue(false);
+    if (date && time) return A2UIDateMode::dateAndTime;
+    if (time) return A2UIDateMode::time;
+    return A2UIDateMode::date;
+}
+
+QString pattern(A2UIDateMode mode) {
+    switch (mode) {
+    case A2UIDateMode::dateAndTime: return QStringLiteral("yyyy-MM-dd'T'HH:mm");
+    case A2UIDateMode::date: return QStringLiteral("yyyy-MM-dd");
+    case A2UIDateMode::time: return QStringLiteral("HH:mm");
+    }
+    return {};
+}
+
+int textLength(A2UIDateMode mode) {
+    switch (mode) {
+    case A2UIDateMode::dateAndTime: return 16;
+    case A2UIDateMode::date: return 10;
+    case A2UIDateMode::time: return 5;
+    }
+    return 0;
+}
+
+QString defaultLabel(A2UIDateMode mode) {
+    switch (mode) {
+    case A2UIDateMode::dateAndTime: return QStringLiteral("Date and time");
+    case A2UIDateMode::date: return QStringLiteral("Date");
+    case A2UIDateMode::time: return QStringLiteral("Time");
+    }
+    return {};
+}
+
+QString format(const QDateTime& moment, A2UIDateMode mode, const QTimeZone& zone) {
+    return QLocale::c().toString(moment.toTimeZone(zone), pattern(mode));
+}
+
+std::optional<QDateTime> read(const QString& text, A2UIDateMode mode, const QDate& day, const QTimeZone& zone) {
+    static const QRegularExpression zoned(
+        QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:\d{2})$)"));
+    if (mode != A2UIDateMode::time && zoned.match(text).hasMatch()) {
+        const QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (when.isValid()) {
+            const QDateTime local = when.toTimeZone(zone);
+            if (mode == A2UIDateMode::dateAndTime) return local;
+            return QDateTime(local.date(), QTime(0, 0), zone);
+        }
+    }
+    const QString head = text.left(textLength(mode));
+    if (mode == A2UIDateMode::time) {
+        const QTime time = QTime::fromString(head, QStringLiteral("HH:mm"));
+        if (!time.isValid()) return std::nullopt;
+        return QDateTime(day, time, zone);
+    }
+    if (mode == A2UIDateMode::date) {
+        const QDate date = QDate::fromString(head, QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid()) return std::nullopt;
+        return QDateTime(date, QTime(0, 0), zone);
+    }
+    const QDateTime when = QDateTime::fromString(head, pattern(mode));
+    if (!when.isValid()) return std::nullopt;
+    return QDateTime(when.date(), when.time(), zone);
+}
+
+QDateTime nextFullHour(const QDateTime& now, const QTimeZone& zone) {
+    const QDateTime local = now.toTimeZone(zone);
+    const QTime clock = local.time();
+    const QDateTime hourStart = local.addMSecs(-qint64(clock.minute() * 60 + clock.second()) * 1000 - clock.msec());
+    // Quarter-hour steps in absolute time find the next whole hour of the wall clock in every zone,
+    // also across a gap or a repeat of the clock and in zones offset by half or quarter hours.
+    for (int step = 1; step <= 12; ++step) {
+        const QDateTime candidate = hourStart.addSecs(qint64(step) * 15 * 60);
+        if (candidate > now && candidate.toTimeZone(zone).time().minute() == 0) return candidate;
+    }
+    return now;
+}
+
+}

@@ -1,0 +1,41 @@
+#include "Quorlith/Cards/A2UIDetailRow.h"
+
+#include "Quorlith/Cards/A2UIContext.h"
+#include "Quorlith/Cards/A2UIFitLayout.h"
+#include "Quorlith/Design/Rows.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/Typography.h"
+
+#include <QVBoxLayout>
+
+A2UIDetailRow::A2UIDetailRow(A2UIContext* ctx, A2UIComponent component, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), component_(std::move(component)) {
+    setObjectName(ctx_->prefix() + QLatin1Char('.') + component_.id);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    line_ = new QWidget(this);
+    line_->setMinimumHeight(52);
+    fit_ = new A2UIFitLayout(20, 2, line_);
+    fit_->setContentsMargins(0, 12, 0, 12);
+    label_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0, line_);
+    value_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, line_);
+    QFont digits = QLFont::body();
+    value_->setTextFont(digits);
+    label_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    fit_->addWidget(label_);
+    fit_->addWidget(value_);
+    layout->addWidget(line_);
+    layout->addWidget(new QLRowDivider(0, this));
+    refresh();
+    connect(ctx_, &A2UIContext::dataChanged, this, &A2UIDetailRow::refresh);
+}
+
+bool A2UIDetailRow::sideBySide() const { return fit_->fitsSideBySide(line_->width()); }
+
+void A2UIDetailRow::refresh() {
+    label_->setText(ctx_->textOf(component_, "label"));
+    value_->setText(ctx_->textOf(component_, "value"));
+    value_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    setAccessibleName(label_->text() + QStringLiteral(", ") + value_->text());
+}

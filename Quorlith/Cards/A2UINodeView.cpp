@@ -1,0 +1,84 @@
+#include "Quorlith/Cards/A2UINodeView.h"
+
+#include "Quorlith/Cards/A2UIButton.h"
+#include "Quorlith/Cards/A2UIChoiceList.h"
+#include "Quorlith/Cards/A2UIContext.h"
+#include "Quorlith/Cards/A2UIDateRow.h"
+#include "Quorlith/Cards/A2UIDetailRow.h"
+#include "Quorlith/Cards/A2UIFitLayout.h"
+#include "Quorlith/Cards/A2UITextView.h"
+#include "Quorlith/Design/Rows.h"
+
+#include <QVBoxLayout>
+
+namespace A2UINodeView {
+
+namespace {
+
+// A column: children stacked with no spacing; a button gets 12 above it.
+QWidget* column(A2UIContext* ctx, const A2UIComponent& component, int depth, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (const QString& id : component.childIDs()) {
+        QWidget* child = make(ctx, id, depth + 1, box);
+        if (!child) continue;
+        const A2UIComponent* node = ctx->surface().component(id);
+        if (node && node->kind == A2UIKind::button) layout->addSpacing(12);
+        layout->addWidget(child, 0, node && node->kind == A2UIKind::button ? Qt::AlignLeft : Qt::Alignment());
+    }
+    layout->addStretch(1);  // spare height goes below the children, never between them
+    return box;
+}
+
+// A row: side by side 8 apart when they fit, else stacked with no spacing; 12 above the whole row.
+QWidget* row(A2UIContext* ctx, const A2UIComponent& component, int depth, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new A2UIFitLayout(8, 0, box);
+    layout->setContentsMargins(0, 12, 0, 0);
+    for (const QString& id : component.childIDs())
+        if (QWidget* child = make(ctx, id, depth + 1, box)) layout->addWidget(child);
+    return box;
+}
+
+}
+
+QWidget* make(A2UIContext* ctx, const QString& id, int depth, QWidget* parent) {
+    if (depth > A2UISurface::maxDepth) return nullptr;
+    const A2UIComponent* component = ctx->surface().component(id);
+    if (!component) return nullptr;
+    switch (component->kind) {
+    case A2UIKind::column: return column(ctx, *component, depth, parent);
+    case A2UIKind::row: return row(ctx, *component, depth, parent);
+    case A2UIKind::text: {
+        if (component->props.value(QStringLiteral("variant")) == QJsonValue(QStringLiteral("heading")) &&
+            repeatsLeadIn(ctx->textOf(*component, "text"), ctx->leadIn()))
+            return nullptr;
+        return new A2UITextView(ctx, *component, parent);
+    }
+    case A2UIKind::option: return nullptr;
+    case A2UIKind::choicePicker: return new A2UIChoiceList(ctx, *component, parent);
+    case A2UIKind::dateTimeInput: return new A2UIDateRow(ctx, *component, parent);
+    case A2UIKind::button: return new A2UIButton(ctx, *component, parent);
+    case A2UIKind::detailRow: return new A2UIDetailRow(ctx, *component, parent);
+    case A2UIKind::divider: return new QLRowDivider(0, parent);
+    }
+    return nullptr;
+}
+
+QString normalizedWords(const QString& text) {
+    QString spaced = text.toLower();
+    for (QChar& c : spaced)
+        if (!c.isLetterOrNumber()) c = QLatin1Char(' ');
+    return spaced.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+}
+
+bool repeatsLeadIn(const QString& heading, const std::optional<QString>& leadIn) {
+    const QString words = normalizedWords(heading);
+    if (words.isEmpty() || !leadIn) return false;
+    const QString haystack = QLatin1Char(' ') + normalizedWords(*leadIn) + QLatin1Char(' ');
+    return haystack.contains(QString(QLatin1Char(' ') + words + QLatin1Char(' ')));
+}
+
+}

@@ -1,0 +1,113 @@
+#include "Quorlith/Cards/PlanCard.h"
+
+#include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLUnderlinedField.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/Typography.h"
+
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// A step's field: as tall as its text, never a scroll bar.
+class StepField final : public QPlainTextEdit {
+public:
+    StepField(const QString& text, QWidget* parent) : QPlainTextEdit(text, parent) {
+        setPlaceholderText(QStringLiteral("Step"));
+        setFrameShape(QFrame::NoFrame);
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFont(QLFont::body());
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        document()->setDocumentMargin(0);
+        connect(this, &QPlainTextEdit::textChanged, this, &StepField::fit);
+        fit();
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QPlainTextEdit::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit() {
+        const int lines = qMax(1, int(document()->size().height()));
+        const int height = lines * fontMetrics().lineSpacing() + 4;
+        if (height != this->height()) setFixedHeight(height);
+    }
+};
+
+}
+
+PlanCard::PlanCard(const QString& title, const QStringList& questions, const QStringList& steps,
+                   std::function<void(const QString&)> onRun, QWidget* parent)
+    : QWidget(parent), questions_(questions), steps_(steps), onRun_(std::move(onRun)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    header->addWidget(new QLGlyph("list.bullet.clipboard", 13, false, this));
+    auto* titleText = new QLText(title, QLFont::headline(), QLText::Tone::primary, 0, this);
+    titleText->setObjectName(QStringLiteral("plan.title"));
+    header->addWidget(titleText, 1);
+    layout->addLayout(header);
+
+    for (const QString& question : questions_) {
+        layout->addWidget(new QLText(question, QLFont::subheadline(), QLText::Tone::primary, 0, this));
+        auto* field = new QLUnderlinedField(QLUnderlinedField::Line::hairline, this);
+        field->setPlaceholderText(QStringLiteral("Your answer"));
+        field->setText(answers_.value(question));
+        field->setContentsMargins(0, 10, 0, 10);
+        connect(field, &QLineEdit::textEdited, this, [this, question](const QString& text) {
+            answers_.insert(question, text);
+            // Two identical questions share one answer: show it in both.
+            for (qsizetype i = 0; i < questions_.size(); ++i)
+                if (questions_.at(i) == question && answerFields_.at(i)->text() != text) answerFields_.at(i)->setText(text);
+        });
+        answerFields_.append(field);
+        layout->addWidget(field);
+    }
+
+    for (qsizetype i = 0; i < steps_.size(); ++i) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(8);
+        QFont digits = QLFont::body();
+        auto* number = new QLText(QStringLiteral("%1.").arg(i + 1), digits, QLText::Tone::secondary, 1, this);
+        line->addWidget(number, 0, Qt::AlignTop);
+        auto* field = new StepField(steps_.at(i), this);
+        connect(field, &QPlainTextEdit::textChanged, this, [this, field, i] { steps_[i] = field->toPlainText(); });
+        stepFields_.append(field);
+        line->addWidget(field, 1);
+        layout->addLayout(line);
+    }
+
+    run_ = new QLButton(QStringLiteral("Run"), {QLButtonKind::primary, QLButtonSize::compact, false}, this);
+    run_->setSymbol(SymbolName("play.fill"));
+    run_->setObjectName(QStringLiteral("plan.run"));
+    connect(run_, &QAbstractButton::clicked, this, &PlanCard::run);
+    layout->addWidget(run_, 0, Qt::AlignLeft);
+}
+
+QString PlanCard::runMessage(const QStringList& questions, const QHash<QString, QString>& answers,
+                             const QStringList& steps) {
+    QStringList questionLines;
+    for (const QString& question : questions) questionLines << question + QLatin1Char(' ') + answers.value(question);
+    QStringList stepLines;
+    for (qsizetype i = 0; i < steps.size(); ++i) stepLines << QStringLiteral("%1. %2").arg(i + 1).arg(steps.at(i));
+    const QString head = QStringLiteral("Run this plan.\n") + questionLines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return head + stepLines.join(QLatin1Char('\n'));
+}
+
+void PlanCard::run() {
+    if (ran_) return;
+    ran_ = true;
+    run_->setText(QStringLiteral("Running"));
+    run_->setEnabled(false);
+    if (onRun_) onRun_(runMessage(questions_, answers_, steps_));
+}

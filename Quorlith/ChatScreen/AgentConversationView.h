@@ -1,0 +1,144 @@
+#pragma once
+
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Wire/ApprovalRecords.h"
+#include "Quorlith/Wire/BotRecords.h"
+#include "Quorlith/Wire/ChatRecords.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class AgentConversationModel;
+class AppModel;
+class AskStore;
+class ChatAlarm;
+class ChatClock;
+class EmptyAsk;
+class QLabel;
+class QListView;
+class QStackedLayout;
+class Router;
+class UiKit;
+struct AgentThreadCache;
+
+// One bot's own conversation, shown by the chat screen in place of the main timeline while that bot
+// is picked (made anew for each bot): the bot's own thread as the service keeps it, the turns the chat
+// store runs with the bot, and the bot's approvals that still wait. Words a row asks to send go back
+// through `onAsk`; the view never sends a turn itself.
+//
+// Loading: the cached answers show at once; then the own thread, the thread detail and the seen mark;
+// then the own thread is polled every 0.8 s while a reply works, else every 2 s. Polls never overlap
+// one another; a refresh or a reload after an approval may overlap a poll, and whichever answer
+// arrives last wins. The loop ends when the view goes (it holds only a QPointer to the view).
+class AgentConversationView final : public QWidget {
+    Q_OBJECT
+public:
+    // One entry: a waiting approval or a message, carried whole.
+    struct Item {
+        std::variant<Approval, AskThreadMessage> payload;
+
+        [[nodiscard]] bool isApproval() const { return std::holds_alternative<Approval>(payload); }
+        [[nodiscard]] const Approval& approval() const { return std::get<Approval>(payload); }
+        [[nodiscard]] const AskThreadMessage& message() const { return std::get<AskThreadMessage>(payload); }
+        // "a" or "m" followed by the payload's id.
+        [[nodiscard]] QString id() const;
+        // The approval's createdAt or the message's at, as written.
+        [[nodiscard]] QString time() const;
+    };
+
+    // What the items are built from.
+    struct Sources {
+        std::optional<AgentThreadDetail> detail;
+        std::optional<QList<AskThreadMessage>> own;
+        QList<AskThreadMessage> storeMessages;   // the chat store's messages
+        QList<AskThreadMessage> lastAgentTurn;   // the chat store's last turn with a bot
+        QString agentId;
+        QString mentionPrefix;                   // "@" and the bot's name
+    };
+    // The pending approvals, then the messages that show in the chat, sorted by `comesBefore`.
+    [[nodiscard]] static QList<Item> buildItems(const Sources& sources);
+    // Sequence first (two messages with different seq), then time (unreadable = earliest), then id.
+    [[nodiscard]] static bool comesBefore(const Item& a, const Item& b);
+    // The bot's name: its display name, else the main bot's, else the main bot's default name.
+    [[nodiscard]] static QString botName(const AppModel& model, const QString& agentId);
+
+    // `api`: the account's request routine; `clock`: the poll loop's timer; `cache`: the chat screen's.
+    AgentConversationView(UiKit& kit, AppModel& model, Router& router, AskStore& store, API api, ChatClock& clock,
+                          AgentThreadCache& cache, QString agentId, std::function<void(QString)> onAsk,
+                          QWidget* parent = nullptr);
+    ~AgentConversationView() override;
+
+    [[nodiscard]] const QString& agentId() const { return agentId_; }
+    [[nodiscard]] const std::optional<AgentThreadDetail>& detail() const { return detail_; }
+    [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
+    [[nodiscard]] const std::optional<QList<AskThreadMessage>>& own() const { return own_; }
+    [[nodiscard]] const std::optional<QString>& ownNote() const { return ownNote_; }
+    [[nodiscard]] QList<Item> items() const;
+    // Something loaded, no problem, and nothing to show: the empty hero shows.
+    [[nodiscard]] bool showsEmpty() const;
+    // The wait before the next poll: 0.8 s while a message of the own thread or of the store's last
+    // turn with a bot works, else 2 s.
+    [[nodiscard]] int pollInterval() const;
+    // Whether the loading placeholder shows (nothing cached or loaded and no problem).
+    [[nodiscard]] bool loading() const;
+
+    // The full load: own thread, detail, seen mark (pull to refresh, an approval that is done).
+    QCoro::Task<> load();
+    // Fetches the bot's own thread.
+    QCoro::Task<> refreshOwn();
+    // Starts a full load without awaiting it.
+    void reload();
+
+    [[nodiscard]] static QString ownThreadPath(const QString& agentId);
+    [[nodiscard]] static QString detailPath(const QString& agentId);
+    [[nodiscard]] static QString seenPath(const QString& agentId);
+
+    static inline const QString detailFailed = QStringLiteral("This bot's chat did not load. Pull down to try again.");
+    static constexpr int workingPollMs = 800;
+    static constexpr int idlePollMs = 2000;
+    static constexpr double timeout = 20;
+
+Q_SIGNALS:
+    // Something the view shows changed.
+    void changed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void watchThread();
+    void setOwn(QList<AskThreadMessage> messages);
+    void render();
+
+    UiKit& kit_;
+    AppModel& model_;
+    Router& router_;
+    AskStore& store_;
+    API api_;
+    ChatClock& clock_;
+    AgentThreadCache& cache_;
+    QString agentId_;
+    std::function<void(QString)> onAsk_;
+
+    std::optional<AgentThreadDetail> detail_;
+    std::optional<QString> problem_;
+    std::optional<QList<AskThreadMessage>> own_;
+    std::optional<QString> ownNote_;
+
+    AgentConversationModel* rows_ = nullptr;
+    QListView* list_ = nullptr;
+    QWidget* loadingFace_ = nullptr;
+    QLabel* problemLine_ = nullptr;
+    QLabel* noteLine_ = nullptr;
+    EmptyAsk* hero_ = nullptr;
+    QPointer<ChatAlarm> alarm_;
+    // Cleared first thing in the destructor: the poll loop and the loads check it after every wait,
+    // before the view's QPointer is cleared.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

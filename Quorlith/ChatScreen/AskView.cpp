@@ -1,0 +1,750 @@
+#include "Quorlith/ChatScreen/AskView.h"
+
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Chat/AskStore.h"
+#include "Quorlith/Chat/ChatModes.h"
+#include "Quorlith/Chat/LiveTextBook.h"
+#include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/ChatScreen/AgentConversationView.h"
+#include "Quorlith/ChatScreen/ChatBotHeader.h"
+#include "Quorlith/ChatScreen/ChatDrafts.h"
+#include "Quorlith/ChatScreen/ChatHeaderIcon.h"
+#include "Quorlith/ChatScreen/ChatSync.h"
+#include "Quorlith/ChatScreen/ChatTimelineModel.h"
+#include "Quorlith/ChatScreen/ChatTimelineView.h"
+#include "Quorlith/ChatScreen/Composer.h"
+#include "Quorlith/ChatScreen/ComposerAttachments.h"
+#include "Quorlith/ChatScreen/EmptyAsk.h"
+#include "Quorlith/ChatScreen/ReopenLastChat.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/IconButton.h"
+#include "Quorlith/Platform/Haptics.h"
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Service/ServerFeatures.h"
+#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Voice/Dictation.h"
+#include "Quorlith/Wire/ServerText.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcChatScreen, "com.kovsolutions.quorlith.chatscreen")
+
+namespace {
+
+// The glass capsule behind the header buttons, narrowed by the side inset.
+class HeaderButtons final : public QWidget {
+public:
+    explicit HeaderButtons(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("chat.header.buttons")); }
+    void setInset(qreal inset) {
+        inset_ = inset;
+        update();
+    }
+    [[nodiscard]] qreal inset() const { return inset_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = SideInsetCapsule::path(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), inset_);
+        painter.fillPath(shape, Color::withOpacity(Color::paper(), 0.85));
+        painter.setPen(QPen(Color::withOpacity(Color::ink(), 0.10), 1));
+        painter.drawPath(shape);
+    }
+
+private:
+    qreal inset_ = 0;
+};
+
+// A pushed page under a bar with the way back.
+QWidget* pageFrame(QWidget* page, const std::function<void()>& back, QWidget* parent) {
+    auto* frame = new QWidget(parent);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 6, 8, 0);
+    auto* backButton = new QLIconButton("chevron.left", QStringLiteral("Back"), QLIconSize::regular, false,
+                                        QLButtonPhase::idle(), std::nullopt, back, frame);
+    backButton->setObjectName(QStringLiteral("page.back"));
+    bar->addWidget(backButton);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+    page->setParent(frame);
+    layout->addWidget(page, 1);
+    return frame;
+}
+
+}
+
+AskView::AskView(WindowController& window, AccountSession& account, ChatScreenPages pages, ChatModelLink models,
+                 QWidget* parent)
+    : QWidget(parent), window_(window), account_(account), kit_(account.context().kit()), model_(account.model()),
+      store_(account.ask()), modes_(account.modes()), notices_(account.context().notices()), router_(window.router()),
+      features_(account.features()), pages_(std::move(pages)), models_(std::move(models)),
+      drafts_(std::make_unique<ChatDrafts>(account.context().preferences())),
+      reopen_(std::make_unique<ReopenLastChat>(account.context().preferences(), account.model())) {
+    setObjectName(QStringLiteral("chat"));
+    askedWithoutAI_ = QCoreApplication::arguments().contains(withoutAIArgument);
+    files_ = new ComposerAttachments(this);
+    sync_ = new ChatSync(store_, account.chats(), this);
+    setupContent();
+
+    connect(&store_, &AskStore::changed, this, &AskView::onStoreChanged);
+    connect(&store_, &AskStore::messagesChanged, this, &AskView::onStoreChanged);
+    connect(&model_, &AppModel::changed, this, [this] {
+        refreshHeader();
+        composer_->setBotName(botName());
+    });
+    connect(&features_, &ServerFeatures::changed, this, &AskView::refreshButtons);
+    connect(&notices_, &Notices::postedObject, this, &AskView::onNotice);
+    connect(&router_, &Router::changed, this, &AskView::takeAskDraft);
+    int opens = router_.chatOpens();
+    connect(&router_, &Router::changed, this, [this, opens]() mutable {
+        if (router_.chatOpens() == opens) return;
+        opens = router_.chatOpens();
+        timeline_->rows().setWindow(ChatTimelineModel::startWindow);
+    });
+    connect(composer_, &Composer::draftChanged, this, &AskView::onDraftChanged);
+    connect(composer_, &Composer::typingChanged, this, [this](bool typing) {
+        if (auto* hero = qobject_cast<EmptyAsk*>(timeline_->hero())) hero->setTyping(typing);
+        if (!typing) return;
+        attention_ = QPointF(0.15 + lean(), 1.0);
+        header_->setAttention(attention_);
+    });
+    connect(timeline_, &ChatTimelineView::emptyChanged, this, [this](bool empty) {
+        if (empty) qCInfo(lcChatScreen) << "chat shows the empty hero";
+        refreshHeader();
+    });
+
+    messageCount_ = store_.messages().size();
+    if (!store_.messages().isEmpty()) lastMessageId_ = store_.messages().last().id;
+    if (const std::optional<AskThreadMessage> working = store_.workingMessage()) workingId_ = working->id;
+    busy_ = store_.isBusy(selectedAgentID_);
+
+    refreshDraftKey();
+    refreshHeader();
+    refreshButtons();
+    refreshCards();
+    takeAskDraft();
+}
+
+AskView::~AskView() {
+    // The children go after this object's own part: what they report on the way out is not heard.
+    composer_->disconnect(this);
+    timeline_->disconnect(this);
+    // The live loop belongs to the open screen.
+    store_.stopPolling();
+}
+
+// --- Building ---------------------------------------------------------------------------------------
+
+void AskView::setupContent() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QStackedWidget(this);
+    outer->addWidget(stack_);
+
+    root_ = new QWidget(stack_);
+    auto* layout = new QVBoxLayout(root_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    headerBar_ = makeHeaderBar();
+    layout->addWidget(headerBar_);
+
+    conversationArea_ = new QStackedWidget(root_);
+    timeline_ = new ChatTimelineView(kit_, model_, store_,
+                                     {[this](const AskThreadMessage& m) { tryAgain(m); },
+                                      [this](const AskThreadMessage& m) { retrySend(m); },
+                                      [this](const AskThreadMessage& m) { editMessage(m); }},
+                                     conversationArea_);
+    timeline_->setHero(new EmptyAsk(kit_, model_, std::nullopt));
+    conversationArea_->addWidget(timeline_);
+    layout->addWidget(conversationArea_, 1);
+
+    composerArea_ = new QWidget(root_);
+    composerArea_->setObjectName(QStringLiteral("chat.composer"));
+    auto* area = new QVBoxLayout(composerArea_);
+    area->setContentsMargins(0, 0, 0, 8);
+    area->setSpacing(0);
+    cardsLayout_ = new QVBoxLayout;
+    cardsLayout_->setContentsMargins(16, 0, 16, 0);
+    cardsLayout_->setSpacing(8);
+    area->addLayout(cardsLayout_);
+    QPointer<AskView> self(this);
+    Composer::Actions actions;
+    actions.send = [self](const QString& words) {
+        if (self) self->askLater(words);
+    };
+    actions.sendNow = [self](const QueuedTurn& turn) {
+        if (self) self->sendQueuedNow(turn);
+    };
+    actions.openComputer = [self] {
+        if (self) self->push({Place::Kind::computer, {}});
+    };
+    actions.present = [self](QDialog* sheet) {
+        if (self) self->present(sheet);
+    };
+    composer_ = new Composer(kit_, model_, store_, modes_, *files_, models_, pages_, account_.api(), std::move(actions),
+                             std::make_unique<Dictation>(), composerArea_);
+    area->addWidget(composer_);
+    layout->addWidget(composerArea_);
+
+    stack_->addWidget(root_);
+}
+
+QWidget* AskView::makeHeaderBar() {
+    auto* bar = new QWidget(root_);
+    bar->setObjectName(QStringLiteral("chat.top"));
+    auto* grid = new QGridLayout(bar);
+    grid->setContentsMargins(0, 0, 0, 0);
+    QPointer<AskView> self(this);
+    header_ = new ChatBotHeader(kit_, model_, pages_, [self](QDialog* sheet) {
+        if (self) self->present(sheet);
+    }, bar);
+    grid->addWidget(header_, 0, 0, Qt::AlignTop);
+
+    auto* group = new HeaderButtons(bar);
+    auto* row = new QHBoxLayout(group);
+    row->setContentsMargins(2, 0, 2, 0);
+    row->setSpacing(0);
+    searchButton_ = new ChatHeaderIcon("magnifyingglass", QStringLiteral("Search chats"), QStringLiteral("chat.header.search"),
+                                       0, [this] { showSearch(); }, group);
+    computerButton_ = new ChatHeaderIcon("macwindow", QStringLiteral("Computer"), QStringLiteral("chat.header.computer"), 0,
+                                         [this] { showComputer(); }, group);
+    newButton_ = new ChatHeaderIcon("square.and.pencil", QStringLiteral("New chat"), QStringLiteral("chat.header.new"), 0,
+                                    [this] { startNewChat(); }, group);
+    row->addWidget(searchButton_);
+    row->addWidget(computerButton_);
+    row->addWidget(newButton_);
+    buttons_ = group;
+    auto* corner = new QHBoxLayout;
+    corner->setContentsMargins(14, 10, 14, 0);
+    corner->addStretch(1);
+    corner->addWidget(group);
+    grid->addLayout(corner, 0, 0, Qt::AlignTop);
+    return bar;
+}
+
+// --- State ------------------------------------------------------------------------------------------
+
+QString AskView::draftKey() const { return ChatModes::chatKey(selectedAgentID_, store_.chatId()); }
+
+QString AskView::botName() const {
+    if (selectedAgentID_)
+        if (const std::optional<Agent> agent = model_.agent(*selectedAgentID_)) return model_.displayName(*agent);
+    if (const std::optional<Agent> main = model_.mainAgent()) return model_.displayName(*main);
+    return model_.mainBotName();
+}
+
+QString AskView::draft() const { return composer_->draft(); }
+void AskView::setDraft(const QString& text) { composer_->setDraft(text); }
+bool AskView::editing() const { return composer_->editing(); }
+bool AskView::showsEmptyHero() const { return timeline_->showsEmptyHero(); }
+
+QWidget* AskView::currentPage() const { return path_.isEmpty() ? nullptr : stack_->currentWidget(); }
+
+void AskView::setSelectedAgentID(std::optional<QString> agentID) {
+    if (selectedAgentID_ == agentID) return;
+    selectedAgentID_ = std::move(agentID);
+    reopen_->remember(selectedAgentID_);
+    busy_ = store_.isBusy(selectedAgentID_);
+    refreshConversation();
+    refreshDraftKey();
+    refreshHeader();
+}
+
+void AskView::refreshConversation() {
+    // A bot's own conversation stands in place of the timeline; it is made again for another bot.
+    if (conversation_ && (!selectedAgentID_ || conversation_->agentId() != *selectedAgentID_)) {
+        conversationArea_->removeWidget(conversation_);
+        conversation_->deleteLater();
+        conversation_ = nullptr;
+    }
+    if (selectedAgentID_ && !conversation_) {
+        QPointer<AskView> self(this);
+        conversation_ = new AgentConversationView(kit_, model_, router_, store_, account_.api(), clock_, agentCache_,
+                                                  *selectedAgentID_, [self](QString words) {
+                                                      if (self) self->askLater(words);
+                                                  },
+                                                  conversationArea_);
+        conversationArea_->addWidget(conversation_);
+    }
+    conversationArea_->setCurrentWidget(conversation_ ? static_cast<QWidget*>(conversation_) : timeline_);
+}
+
+void AskView::refreshDraftKey() {
+    const QString key = draftKey();
+    composer_->setAgentID(selectedAgentID_);
+    composer_->setChatKey(key);
+    composer_->setBotName(botName());
+    if (key == draftKey_) return;
+    const QString old = draftKey_;
+    if (!old.isEmpty()) drafts_->store(old, composer_->draft());
+    draftKey_ = key;
+    // The new conversation's own text, or nothing; the draft's change handler must not file it under
+    // the old key, so the key changes first.
+    composer_->setDraft(drafts_->text(key));
+    composer_->setEditing(false);
+}
+
+void AskView::onDraftChanged(const QString& text) {
+    if (draftKey_.isEmpty()) return;
+    if (drafts_->text(draftKey_) == text) return;
+    drafts_->store(draftKey_, text);
+}
+
+void AskView::takeAskDraft() {
+    const std::optional<QString> handed = router_.askDraft();
+    if (!handed) return;
+    composer_->setDraft(*handed);
+    composer_->focusField();
+    router_.setAskDraft(std::nullopt);
+}
+
+void AskView::refreshHeader() {
+    header_->setAgentID(selectedAgentID_);
+    header_->setBusy(store_.hasWorkingMessage());
+    header_->setShowFace(selectedAgentID_.has_value() || !timeline_->showsEmptyHero());
+    header_->setAttention(attention_);
+    header_->setEvent(headerEvent_);
+}
+
+void AskView::refreshButtons() {
+    using Feature = ServerFeatures::Feature;
+    // Shown unless the service is known to lack the live screen; the capsule narrows (and the outer
+    // glyphs move in) only once the feature is known to be there.
+    computerButton_->setVisible(!features_.isMissing(Feature::computerScreen));
+    const qreal inset = features_.isOffered(Feature::computerScreen) ? 9 : 0;
+    searchButton_->setNudge(inset);
+    newButton_->setNudge(-inset);
+    static_cast<HeaderButtons*>(buttons_)->setInset(inset);
+    buttons_->setVisible(path_.isEmpty());
+}
+
+void AskView::refreshCards() {
+    const bool engineShown = askedUnavailable_ && models_.blocked();
+    const bool connectShown = askedWithoutAI_ && models_.isLoaded() && !models_.connected();
+    QPointer<AskView> self(this);
+    if (engineShown && !engineCard_ && pages_.engineUnavailableCard) {
+        engineCard_ = pages_.engineUnavailableCard(
+            [self] {
+                if (!self) return;
+                self->askedUnavailable_ = false;
+                self->refreshCards();
+                self->push({Place::Kind::computer, {}});
+            },
+            [self] {
+                if (!self) return;
+                self->askedUnavailable_ = false;
+                self->refreshCards();
+                self->composer_->openModels();
+            },
+            composerArea_);
+        cardsLayout_->insertWidget(0, engineCard_);
+    } else if (!engineShown && engineCard_) {
+        engineCard_->deleteLater();
+        engineCard_ = nullptr;
+    }
+    if (connectShown && !connectCard_ && pages_.connectAICard) {
+        connectCard_ = pages_.connectAICard(
+            [self] {
+                if (!self) return;
+                self->present(self->pages_.makeAddAI([self] {
+                    if (self && self->models_.refresh) self->models_.refresh();
+                }, self));
+            },
+            [self] {
+                if (!self) return;
+                self->askedWithoutAI_ = false;
+                self->refreshCards();
+            },
+            composerArea_);
+        cardsLayout_->addWidget(connectCard_);
+    } else if (!connectShown && connectCard_) {
+        connectCard_->deleteLater();
+        connectCard_ = nullptr;
+    }
+}
+
+void AskView::refreshModel() {
+    composer_->setBotName(botName());
+    refreshCards();
+}
+
+// --- The store's changes ----------------------------------------------------------------------------
+
+double AskView::lean() const { return QRandomGenerator::global()->bounded(0.04) - 0.02; }
+
+void AskView::onStoreChanged() {
+    const QList<AskThreadMessage>& messages = store_.messages();
+    const std::optional<AskThreadMessage> working = store_.workingMessage();
+    const std::optional<QString> workingId = working ? std::optional<QString>(working->id) : std::nullopt;
+    const std::optional<QString> lastId = messages.isEmpty() ? std::nullopt : std::optional<QString>(messages.last().id);
+
+    // The header's face follows the chat.
+    if (messages.size() > messageCount_) attention_ = QPointF(-0.35 + lean(), 1.0);
+    if (workingId && !workingId_) attention_ = QPointF(lean(), 0.55);
+    if (!workingId && workingId_) {
+        if (!messages.isEmpty() && messages.last().role != QLatin1String("user")) {
+            const QString& state = messages.last().state;
+            const bool bad = state == QLatin1String("failed") || state == QLatin1String("stopped");
+            headerEvent_ = BotEventTrigger::make(bad ? BotEvent::error : BotEvent::success);
+        }
+    } else if (!workingId && lastId && lastMessageId_ && *lastId != *lastMessageId_) {
+        const AskThreadMessage& last = messages.last();
+        if (last.role != QLatin1String("user"))
+            headerEvent_ = BotEventTrigger::make(last.kind == QLatin1String("approval") ? BotEvent::approval : BotEvent::newMessage);
+    }
+    messageCount_ = messages.size();
+    lastMessageId_ = lastId;
+
+    const std::optional<QString> oldWorking = workingId_;
+    workingId_ = workingId;
+    if (oldWorking != workingId) suggestFollowUp(oldWorking, workingId);
+
+    // The conversation's waiting turns go out once its reply has ended.
+    const bool busy = store_.isBusy(selectedAgentID_);
+    const bool ended = busy_ && !busy;
+    busy_ = busy;
+    if (ended) {
+        if (std::optional<AskStore::CombinedTurn> turn = store_.takeQueuedTurns(selectedAgentID_)) {
+            [](QPointer<AskView> self, QString words, QList<AskTurnBody::File> files) -> QCoro::Task<> {
+                if (!self) co_return;
+                co_await self->sendTurn(std::move(words), std::move(files));
+            }(this, turn->words, turn->files);
+        }
+    }
+
+    // The newest reply's state, once per reply and state (the end-to-end scenarios read these lines).
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        const AskThreadMessage& reply = messages.at(i);
+        if (reply.role == QLatin1String("user")) continue;
+        const QString shown = reply.id + QLatin1Char(' ') + reply.state;
+        if (shown != loggedReply_ && !reply.id.startsWith(QLatin1String("local-"))) {
+            loggedReply_ = shown;
+            qCInfo(lcChatScreen).noquote() << QStringLiteral("reply row shown: %1 %2").arg(reply.id, reply.state);
+        }
+        break;
+    }
+
+    refreshDraftKey();
+    refreshHeader();
+}
+
+// --- Turns ------------------------------------------------------------------------------------------
+
+void AskView::askLater(const QString& words) {
+    [](QPointer<AskView> self, QString words) -> QCoro::Task<> {
+        if (!self) co_return;
+        try {
+            co_await self->ask(std::move(words));
+        } catch (...) {
+            // The store shows its own failures in the rows.
+        }
+    }(this, words);
+}
+
+QCoro::Task<> AskView::ask(QString words) {
+    // 1. A message that only switches the model changes it and sends nothing.
+    if (const std::optional<bool> onlySwitch = models_.switchIn(words)) {
+        if (*onlySwitch) {
+            composer_->setDraft(QString());
+            co_return;
+        }
+    }
+    // 2, 3. No AI, or an engine that cannot run: a card, and the draft stays.
+    if (models_.isLoaded() && !models_.connected()) {
+        askedWithoutAI_ = true;
+        refreshCards();
+        co_return;
+    }
+    if (models_.blocked()) {
+        askedUnavailable_ = true;
+        refreshCards();
+        co_return;
+    }
+    // 4. The composer empties at once.
+    const QList<AskTurnBody::File> files = files_->files();
+    composer_->setDraft(QString());
+    files_->clear();
+    composer_->setEditing(false);
+    guardDraft(words);
+    // 5. Behind a running reply the turn waits.
+    if (store_.isBusy(selectedAgentID_)) {
+        store_.enqueueTurn(words, files, selectedAgentID_);
+        bumpSent();
+        co_return;
+    }
+    co_await sendTurn(std::move(words), files);
+}
+
+QCoro::Task<> AskView::sendTurn(QString words, QList<AskTurnBody::File> files) {
+    QPointer<AskView> self(this);
+    AskStore::Turn turn;
+    turn.words = std::move(words);
+    turn.files = std::move(files);
+    if (selectedAgentID_)
+        if (const std::optional<Agent> agent = model_.agent(*selectedAgentID_)) {
+            turn.agentId = agent->id;
+            turn.agentName = model_.displayName(*agent);
+        }
+    turn.mode = modes_.modeToSend(draftKey());
+    if (const std::optional<EngineModel> info = models_.modelInfo(); info && info->efforts && !info->efforts->isEmpty()) {
+        turn.effort = modes_.efforts().contains(info->id) ? std::optional<QString>(modes_.efforts().value(info->id))
+                                                          : info->defaultEffort;
+    }
+    const std::optional<EngineChoice> engine = models_.engineChoice();
+    store_.setNextPick(engine && modes_.picks().contains(engine->id) ? std::optional<QString>(modes_.picks().value(engine->id))
+                                                                     : std::nullopt);
+    turn.engine = models_.engine();
+    turn.model = models_.model();
+    turn.machine = models_.computer();
+    // The store drops an empty turn or one that comes while a post runs; either way it counts.
+    QCoro::Task<bool> posting = store_.send(std::move(turn));
+    bumpSent();
+    try {
+        co_await std::move(posting);
+    } catch (...) {
+        // A failed post shows as its failed row.
+    }
+    if (!self) co_return;
+}
+
+void AskView::sendQueuedNow(const QueuedTurn& turn) {
+    // While another post runs the turn stays in the queue and goes out with the others.
+    if (store_.sending()) return;
+    store_.removeQueuedTurn(turn.id);
+    [](QPointer<AskView> self, QString words, QList<AskTurnBody::File> files) -> QCoro::Task<> {
+        if (!self) co_return;
+        co_await self->sendTurn(std::move(words), std::move(files));
+    }(this, turn.words, turn.files);
+}
+
+void AskView::tryAgain(const AskThreadMessage& reply) {
+    const QList<AskThreadMessage>& messages = store_.messages();
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        const AskThreadMessage& message = messages.at(i);
+        if (message.role != QLatin1String("user") || message.seq >= reply.seq) continue;
+        const QString words = message.body;
+        // The draft and the composer's files stay: they belong to the next message, not this one.
+        [](QPointer<AskView> self, QString words) -> QCoro::Task<> {
+            if (!self) co_return;
+            if (self->store_.isBusy(self->selectedAgentID_)) {
+                self->store_.enqueueTurn(words, {}, self->selectedAgentID_);
+                self->bumpSent();
+                co_return;
+            }
+            co_await self->sendTurn(std::move(words), {});
+        }(this, words);
+        return;
+    }
+}
+
+void AskView::retrySend(const AskThreadMessage& message) {
+    bumpSent();
+    [](QPointer<AskStore> store, QString id) -> QCoro::Task<> {
+        if (!store) co_return;
+        try {
+            co_await store->retry(std::move(id));
+        } catch (...) {
+            // The store shows its own failures.
+        }
+    }(&store_, message.id);
+}
+
+void AskView::suggestFollowUp(const std::optional<QString>& oldId, const std::optional<QString>& newId) {
+    if (!oldId || newId) return;
+    if (selectedAgentID_ || composer_->editing() || !store_.queued().isEmpty()) return;
+    if (!composer_->draft().trimmed().isEmpty()) return;
+    const QList<AskThreadMessage>& messages = store_.messages();
+    if (messages.isEmpty()) return;
+    const AskThreadMessage& last = messages.last();
+    if (last.role == QLatin1String("user") || last.state != QLatin1String("done")) return;
+    for (const AskReplyAction& action : last.actions) {
+        if (action.kind != QLatin1String("ask")) continue;
+        const QString text = action.path && !action.path->isEmpty() ? *action.path : action.label;
+        const QString suggested = firstPersonText(text);
+        if (!suggested.isEmpty()) composer_->setDraft(suggested);
+        return;
+    }
+}
+
+void AskView::bumpSent() {
+    ++sent_;
+    kit_.haptics().impact(Haptics::Impact::Light, 1.0);
+    timeline_->followSend();
+}
+
+void AskView::guardDraft(const QString& sentWords) {
+    // The field may put the sent words back as the send runs; they are cleared again while they are
+    // still exactly what was sent.
+    const QString sent = sentWords.trimmed();
+    QPointer<Composer> composer(composer_);
+    for (int ms : guardTimesMs) {
+        QTimer::singleShot(ms, composer_, [composer, sent] {
+            if (composer && composer->draft().trimmed() == sent && !sent.isEmpty()) composer->setDraft(QString());
+        });
+    }
+}
+
+// --- Header and rows --------------------------------------------------------------------------------
+
+void AskView::startNewChat() {
+    setSelectedAgentID(std::nullopt);
+    composer_->setEditing(false);
+    [](QPointer<AskView> self, QPointer<AskStore> store) -> QCoro::Task<> {
+        if (store) {
+            try {
+                co_await store->newChat();
+            } catch (...) {
+                // The store leaves its note when the service refuses.
+            }
+        }
+        if (!self) co_return;
+        self->composer_->setDraft(QString());
+        self->files_->clear();
+        self->composer_->focusField();
+    }(this, &store_);
+}
+
+void AskView::openBot(const QString& agentId) {
+    if (model_.agent(agentId)) setSelectedAgentID(agentId);
+    else push({Place::Kind::agent, agentId});
+}
+
+void AskView::editMessage(const AskThreadMessage& message) {
+    composer_->setDraft(message.body);
+    composer_->setEditing(true);
+    composer_->focusField();
+}
+
+void AskView::selectCreatedBot(const QString& agentId) {
+    [](QPointer<AskView> self, QPointer<AppModel> model, QString id) -> QCoro::Task<> {
+        if (!model) co_return;
+        co_await model->refresh();
+        if (!self || !model) co_return;
+        if (model->agent(id)) self->setSelectedAgentID(id);
+    }(this, &model_, agentId);
+}
+
+void AskView::push(const Place& place) {
+    QWidget* page = place.kind == Place::Kind::agent ? pages_.makeBotPage(place.agentId, nullptr)
+                                                     : pages_.makeComputerPage(nullptr);
+    QWidget* frame = pageFrame(page, [this] { pop(); }, stack_);
+    stack_->addWidget(frame);
+    stack_->setCurrentWidget(frame);
+    path_.append(place);
+    refreshButtons();
+}
+
+void AskView::pop() {
+    if (path_.isEmpty()) return;
+    path_.removeLast();
+    QWidget* top = stack_->widget(stack_->count() - 1);
+    stack_->removeWidget(top);
+    top->deleteLater();
+    stack_->setCurrentIndex(stack_->count() - 1);
+    refreshButtons();
+}
+
+void AskView::clearFocus() {
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+}
+
+void AskView::showSearch() {
+    clearFocus();
+    present(pages_.makeSearch(this));
+}
+
+void AskView::showComputer() {
+    clearFocus();
+    present(pages_.makeComputerLive(this));
+}
+
+void AskView::openSearchedMessage(const QString& id) {
+    setSelectedAgentID(std::nullopt);
+    timeline_->rows().setWindow(ChatTimelineModel::unlimited);
+    QPointer<AskView> self(this);
+    QTimer::singleShot(searchHitDelayMs, this, [self, id] {
+        if (!self) return;
+        const QString hit = self->store_.rowAlias().value(id, id);
+        self->timeline_->scrollToIdentity(hit);
+    });
+}
+
+void AskView::openSearchedChat(const QString& id) {
+    setSelectedAgentID(std::nullopt);
+    store_.switchChat(id == QLatin1String("main") ? std::nullopt : std::optional<QString>(id));
+}
+
+void AskView::present(QDialog* sheet) {
+    if (!sheet) return;
+    window_.presentSheet(sheet, this);
+}
+
+void AskView::onNotice(const QString& name, const QVariant& object) {
+    if (name == newChatNotice) {
+        startNewChat();
+    } else if (name == searchChatsNotice) {
+        showSearch();
+    } else if (name == openBotNotice) {
+        clearFocus();
+        setSelectedAgentID(object.typeId() == QMetaType::QString ? std::optional<QString>(object.toString()) : std::nullopt);
+    } else if (name == makeBotNotice) {
+        QPointer<AskView> self(this);
+        present(pages_.makeCreateBot([self](const QString& id) {
+            if (self) self->selectCreatedBot(id);
+        }, this));
+    }
+}
+
+// --- Local notes ------------------------------------------------------------------------------------
+
+void AskView::noteModelChange() {
+    const std::optional<Agent> main = model_.mainAgent();
+    const QString name = main ? model_.displayName(*main) : model_.mainBotName();
+    store_.addLocalNote(name + QStringLiteral(" now runs on ") + models_.modelLabel() + QLatin1Char('.'), QStringLiteral("cpu"));
+}
+
+void AskView::noteSaveNote(const QString& text) { store_.addLocalNote(text, QStringLiteral("exclamationmark.triangle")); }
+
+// --- Lifecycle --------------------------------------------------------------------------------------
+
+void AskView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The last picked bot comes back when it is in the bot list now.
+    if (const std::optional<QString> bot = reopen_->botToReopen(selectedAgentID_)) setSelectedAgentID(bot);
+    if (started_) return;
+    started_ = true;
+    qCInfo(lcChatScreen).noquote() << QStringLiteral("chat screen shown: %1 messages").arg(store_.messages().size());
+    [](QPointer<AskStore> store) -> QCoro::Task<> {
+        if (!store) co_return;
+        try {
+            co_await store->load();
+        } catch (...) {
+            // The store reports its own failures.
+        }
+    }(&store_);
+    store_.pollWhileOpen();
+    if (models_.refresh) models_.refresh();
+    [](QPointer<ChatModes> modes) -> QCoro::Task<> {
+        if (!modes) co_return;
+        try {
+            co_await modes->load();
+        } catch (...) {
+        }
+    }(&modes_);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QHash>
+#include <QUuid>
+#include <QWidget>
+
+class AttachmentThumb;
+class ComposerAttachments;
+class QHBoxLayout;
+
+// The first line of the composer while files are attached: one thumbnail per attachment, in order,
+// 10 px apart, each removing its own attachment. Hidden while nothing is attached.
+class AttachmentsRow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit AttachmentsRow(ComposerAttachments& attachments, QWidget* parent = nullptr);
+
+    [[nodiscard]] QList<AttachmentThumb*> thumbs() const;
+
+private:
+    void sync();
+
+    ComposerAttachments& attachments_;
+    QHBoxLayout* layout_ = nullptr;
+    QHash<QUuid, AttachmentThumb*> thumbs_;
+};

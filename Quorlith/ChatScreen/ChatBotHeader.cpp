@@ -1,0 +1,151 @@
+#include "Quorlith/ChatScreen/ChatBotHeader.h"
+
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Bots/MainBotBadge.h"
+#include "Quorlith/ChatScreen/ChatScreenPages.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Shell/AppModel.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+ChatBotHeader::ChatBotHeader(UiKit& kit, AppModel& model, const ChatScreenPages& pages,
+                             std::function<void(QDialog*)> present, QWidget* parent)
+    : QWidget(parent), kit_(kit), model_(model), pages_(pages), present_(std::move(present)) {
+    setObjectName(QStringLiteral("chat.header.bot"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 6);
+    layout->setSpacing(5);
+
+    // The face's place is kept when the face is hidden: 75 plus its 2-point top padding.
+    faceSlot_ = new QWidget(this);
+    faceSlot_->setFixedSize(faceSize, faceSize + 2);
+    auto* faceLayout = new QVBoxLayout(faceSlot_);
+    faceLayout->setContentsMargins(0, 2, 0, 0);
+    face_ = new BotView(kit_, {}, faceSlot_);
+    face_->setFixedSize(faceSize, faceSize);
+    faceLayout->addWidget(face_);
+    layout->addWidget(faceSlot_, 0, Qt::AlignHCenter);
+
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(4);
+    nameLabel_ = new QLabel(content);
+    nameLabel_->setFont(QLFont::subheadline(QFont::DemiBold));
+    nameLabel_->setTextFormat(Qt::PlainText);
+    row->addWidget(nameLabel_, 0, Qt::AlignVCenter);
+    crown_ = new MainBotBadge(11, false, content);
+    crown_->setObjectName(QStringLiteral("chat.header.crown"));
+    row->addWidget(crown_, 0, Qt::AlignVCenter);
+    auto* button = new QLRowButton(content, this);
+    button->setObjectName(QStringLiteral("chat.header.name"));
+    button->setMinimumHeight(44);
+    button->setAccessibleDescription(hint);
+    button->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* settings = new QAction(settingsAction, button);
+    connect(settings, &QAction::triggered, this, &ChatBotHeader::openSettings);
+    button->addAction(settings);
+    connect(button, &QAbstractButton::clicked, this, &ChatBotHeader::open);
+    nameButton_ = button;
+    layout->addWidget(button, 0, Qt::AlignHCenter);
+
+    connect(&model_, &AppModel::changed, this, &ChatBotHeader::refresh);
+    refresh();
+}
+
+void ChatBotHeader::setAgentID(std::optional<QString> agentID) {
+    if (agentID_ == agentID) return;
+    agentID_ = std::move(agentID);
+    refresh();
+}
+
+void ChatBotHeader::setBusy(bool busy) {
+    if (busy_ == busy) return;
+    busy_ = busy;
+    refreshFace();
+}
+
+void ChatBotHeader::setAttention(std::optional<QPointF> attention) {
+    if (attention_ == attention) return;
+    attention_ = attention;
+    face_->setAttention(attention_);
+}
+
+void ChatBotHeader::setShowFace(bool shown) {
+    if (showFace_ == shown) return;
+    showFace_ = shown;
+    face_->setVisible(shown);
+}
+
+void ChatBotHeader::setEvent(std::optional<BotEventTrigger> event) {
+    if (event_ == event) return;
+    event_ = event;
+    face_->setEvent(event_);
+}
+
+std::optional<QString> ChatBotHeader::knownAgentId() const {
+    if (!agentID_) return std::nullopt;
+    if (const std::optional<Agent> agent = model_.agent(*agentID_)) return agent->id;
+    return std::nullopt;
+}
+
+QString ChatBotHeader::name() const {
+    if (const std::optional<QString> id = knownAgentId()) return model_.displayName(*model_.agent(*id));
+    if (const std::optional<Agent> main = model_.mainAgent()) return model_.displayName(*main);
+    return model_.mainBotName();
+}
+
+QString ChatBotHeader::faceKey() const {
+    if (const std::optional<QString> id = knownAgentId()) return model_.agent(*id)->roleKey();
+    return model_.mainBotKey();
+}
+
+BotLook ChatBotHeader::look() const {
+    if (const std::optional<QString> id = knownAgentId()) return model_.lookForKey(model_.agent(*id)->roleKey(), *id);
+    return model_.mainBotLook();
+}
+
+bool ChatBotHeader::crownShown() const {
+    const std::optional<QString> id = knownAgentId();
+    return !id || id == model_.mainBotID();
+}
+
+void ChatBotHeader::refresh() {
+    const QString shown = name();
+    nameLabel_->setText(shown);
+    nameButton_->setAccessibleName(shown);
+    crown_->setVisible(crownShown());
+    refreshFace();
+}
+
+void ChatBotHeader::refreshFace() {
+    BotViewInput input;
+    input.look = look();
+    input.key = faceKey();
+    input.size = faceSize;
+    input.animated = true;
+    input.tappable = true;
+    input.playful = true;
+    input.busy = busy_;
+    input.attention = attention_;
+    input.event = event_;
+    face_->setInput(input);
+}
+
+void ChatBotHeader::open() {
+    const std::optional<QString> id = agentID_ ? agentID_ : model_.mainBotID();
+    if (!id) {
+        openSettings();
+        return;
+    }
+    if (present_) present_(pages_.makeBotPageSheet(*id, this));
+}
+
+void ChatBotHeader::openSettings() {
+    if (present_) present_(pages_.makeChatSettings(agentID_, this));
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Quorlith/BotFace/BotLook.h"
+#include "Quorlith/BotFace/BotMotion.h"
+
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppModel;
+class BotView;
+class QAbstractButton;
+class QDialog;
+class QLabel;
+class UiKit;
+struct ChatScreenPages;
+
+// The bot the chat talks to, at the top of the chat screen: its face (75 points, or a clear space of
+// 75 x 77 so the name keeps its place) over its name, with the crown when it is the main bot. A click
+// on the name opens the bot's page in a sheet, or the chat settings when no bot is known at all.
+//
+//        ( face )        75, 2 above
+//     Name [crown]       subheadline semibold, 44 high
+class ChatBotHeader final : public QWidget {
+    Q_OBJECT
+public:
+    // `present` opens a sheet over the screen.
+    ChatBotHeader(UiKit& kit, AppModel& model, const ChatScreenPages& pages, std::function<void(QDialog*)> present,
+                  QWidget* parent = nullptr);
+
+    void setAgentID(std::optional<QString> agentID);
+    void setBusy(bool busy);
+    void setAttention(std::optional<QPointF> attention);
+    void setShowFace(bool shown);
+    void setEvent(std::optional<BotEventTrigger> event);
+
+    // What the header shows now.
+    [[nodiscard]] QString name() const;
+    [[nodiscard]] BotLook look() const;
+    [[nodiscard]] QString faceKey() const;
+    [[nodiscard]] bool crownShown() const;
+    [[nodiscard]] bool faceShown() const { return showFace_; }
+    [[nodiscard]] BotView* face() const { return face_; }
+    [[nodiscard]] QAbstractButton* nameButton() const { return nameButton_; }
+
+    // A click on the name: the bot's page, or the chat settings when no bot id is known.
+    void open();
+    // The named accessibility action "Settings for this bot".
+    void openSettings();
+
+    static inline const QString hint = QStringLiteral("Opens my page");
+    static inline const QString settingsAction = QStringLiteral("Settings for this bot");
+    static constexpr int faceSize = 75;
+
+private:
+    void refresh();
+    void refreshFace();
+    [[nodiscard]] std::optional<QString> knownAgentId() const;
+
+    UiKit& kit_;
+    AppModel& model_;
+    const ChatScreenPages& pages_;
+    std::function<void(QDialog*)> present_;
+    std::optional<QString> agentID_;
+    bool busy_ = false;
+    std::optional<QPointF> attention_;
+    bool showFace_ = true;
+    std::optional<BotEventTrigger> event_;
+
+    QWidget* faceSlot_ = nullptr;
+    BotView* face_ = nullptr;
+    QAbstractButton* nameButton_ = nullptr;
+    QLabel* nameLabel_ = nullptr;
+    QWidget* crown_ = nullptr;
+};

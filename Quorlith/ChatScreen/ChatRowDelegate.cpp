@@ -1,0 +1,171 @@
+#include "Quorlith/ChatScreen/ChatRowDelegate.h"
+
+#include "Quorlith/Chat/LiveTextBook.h"
+#include "Quorlith/ChatScreen/ChatTimelineModel.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Shell/AppModel.h"
+
+#include <QPainter>
+
+namespace {
+
+constexpr int topPadding = 8;
+constexpr int lineGap = 4;
+constexpr int bubblePadding = 10;
+constexpr int noteSymbol = 14;
+
+int flags(bool user) { return Qt::TextWordWrap | (user ? Qt::AlignRight : Qt::AlignLeft); }
+
+}
+
+ChatRowDelegate::ChatRowDelegate(const ChatTimelineModel& rows, const AppModel& model, const LiveTextBook& live, QObject* parent)
+    : QStyledItemDelegate(parent), rows_(rows), model_(model), live_(live) {}
+
+QString ChatRowDelegate::speaker(const AskThreadMessage& message) const {
+    if (message.role == QLatin1String("user")) return QStringLiteral("You");
+    return model_.rowCast(message).name;
+}
+
+QString ChatRowDelegate::text(const AskThreadMessage& message) const {
+    const QString shown = message.role == QLatin1String("user") ? message.body : live_.shownText(message);
+    if (shown.isEmpty() && message.state == QLatin1String("working")) return QStringLiteral("…");
+    return shown;
+}
+
+QString ChatRowDelegate::stateText(const AskThreadMessage& message) const {
+    if (message.state == QLatin1String("working")) return QStringLiteral("Working");
+    if (message.role != QLatin1String("user") && message.state == QLatin1String("done") && live_.isLive(message))
+        return QStringLiteral("Working");
+    if (message.state == QLatin1String("failed")) return QStringLiteral("Failed");
+    if (message.state == QLatin1String("stopped")) return QStringLiteral("Stopped");
+    return {};
+}
+
+ChatRowDelegate::Geometry ChatRowDelegate::messageGeometry(const AskThreadMessage& message, const QString& shown, int width) const {
+    const bool user = message.role == QLatin1String("user");
+    const int inner = std::max(40, width - 2 * sidePadding);
+    const int textWidth = user ? std::min(inner, userMaxWidth) - 2 * bubblePadding : inner;
+    const QFontMetrics small(QLFont::footnote(QFont::DemiBold));
+    const QFontMetrics body(QLFont::body());
+    Geometry g;
+    int y = 0;
+    g.speaker = QRect(sidePadding, y, inner, small.height());
+    y += small.height() + lineGap;
+    const QRect bounds = body.boundingRect(QRect(0, 0, textWidth, 1 << 20), flags(false), shown);
+    const int bodyWidth = user ? bounds.width() : textWidth;
+    const int left = user ? sidePadding + inner - bodyWidth - bubblePadding : sidePadding;
+    g.body = QRect(left, y + (user ? bubblePadding / 2 : 0), bodyWidth, bounds.height());
+    y += bounds.height() + (user ? bubblePadding : 0);
+    const QString state = stateText(message);
+    if (!state.isEmpty()) {
+        y += lineGap;
+        g.state = QRect(sidePadding, y, inner, small.height());
+        y += small.height();
+    }
+    g.height = y;
+    return g;
+}
+
+QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const int width = option.rect.width() > 0 ? option.rect.width() : 600;
+    const int row = index.row();
+    const int gap = row == 0 ? topPadding : rowSpacing;
+    switch (rows_.kindAt(row)) {
+    case ChatTimelineModel::RowKind::earlier: return {width, gap + 44};
+    case ChatTimelineModel::RowKind::skeleton: return {width, gap + (rows_.shownEntries() == 0 ? 2 : 1) * 64};
+    case ChatTimelineModel::RowKind::note:
+    case ChatTimelineModel::RowKind::error: {
+        const QFontMetrics metrics(QLFont::footnote());
+        const QRect bounds = metrics.boundingRect(QRect(0, 0, width - 2 * sidePadding - noteSymbol - 6, 1 << 20),
+                                                  Qt::TextWordWrap, rows_.entryAt(row).text);
+        return {width, gap + std::max(bounds.height(), noteSymbol)};
+    }
+    case ChatTimelineModel::RowKind::entry: break;
+    }
+    const ChatEntry& entry = rows_.entryAt(row);
+    if (entry.kind == ChatEntry::Kind::note) {
+        const QFontMetrics metrics(QLFont::footnote());
+        const QRect bounds = metrics.boundingRect(QRect(0, 0, width - 2 * sidePadding - noteSymbol - 6, 1 << 20),
+                                                  Qt::TextWordWrap, entry.text);
+        return {width, gap + std::max(bounds.height(), noteSymbol)};
+    }
+    return {width, gap + messageGeometry(entry.message, text(entry.message), width).height};
+}
+
+void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const int row = index.row();
+    const int gap = row == 0 ? topPadding : rowSpacing;
+    const QRect rect = option.rect.adjusted(0, gap, 0, 0);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate(rect.topLeft());
+    const int width = rect.width();
+    const QColor secondary = Color::secondary();
+
+    auto paintNote = [&](const QString& text, const QString& symbol, bool centred) {
+        painter->setFont(QLFont::footnote());
+        painter->setPen(secondary);
+        const int textLeft = sidePadding + (symbol.isEmpty() ? 0 : noteSymbol + 6);
+        const QRect textRect(textLeft, 0, width - textLeft - sidePadding, rect.height());
+        if (centred) {
+            painter->drawText(QRect(sidePadding, 0, width - 2 * sidePadding, rect.height()),
+                              Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+            return;
+        }
+        if (const std::optional<SymbolName> name = SymbolName::find(symbol))
+            Glyphs::paint(*painter, QRectF(sidePadding, 0, noteSymbol, noteSymbol), *name, secondary);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    };
+
+    switch (rows_.kindAt(row)) {
+    case ChatTimelineModel::RowKind::earlier: break;  // the view's button
+    case ChatTimelineModel::RowKind::skeleton: {
+        const int turns = rows_.shownEntries() == 0 ? 2 : 1;
+        QColor bar = Color::withOpacity(Color::ink(), 0.08);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(bar);
+        for (int turn = 0; turn < turns; ++turn) {
+            const int y = turn * 64;
+            painter->drawRoundedRect(QRectF(width - sidePadding - 180, y, 180, 18), 9, 9);
+            painter->drawRoundedRect(QRectF(sidePadding, y + 28, width * 0.55, 12), 6, 6);
+            painter->drawRoundedRect(QRectF(sidePadding, y + 46, width * 0.35, 12), 6, 6);
+        }
+        break;
+    }
+    case ChatTimelineModel::RowKind::note: paintNote(rows_.entryAt(row).text, QStringLiteral("info.circle"), false); break;
+    case ChatTimelineModel::RowKind::error: paintNote(rows_.entryAt(row).text, {}, true); break;
+    case ChatTimelineModel::RowKind::entry: {
+        const ChatEntry& entry = rows_.entryAt(row);
+        if (entry.kind == ChatEntry::Kind::note) {
+            if (entry.text == QLatin1String("earlier")) paintNote(QStringLiteral("Earlier messages"), {}, true);
+            else paintNote(entry.text, entry.symbol, false);
+            break;
+        }
+        const AskThreadMessage& message = entry.message;
+        const bool user = message.role == QLatin1String("user");
+        const QString shown = text(message);
+        const Geometry g = messageGeometry(message, shown, width);
+        painter->setFont(QLFont::footnote(QFont::DemiBold));
+        painter->setPen(secondary);
+        painter->drawText(g.speaker, (user ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, speaker(message));
+        if (user) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(Color::withOpacity(Color::ink(), 0.07));
+            const QRectF bubble = QRectF(g.body).adjusted(-bubblePadding, -bubblePadding / 2.0, bubblePadding, bubblePadding / 2.0);
+            painter->drawRoundedRect(bubble, 14, 14);
+        }
+        painter->setFont(QLFont::body());
+        painter->setPen(Color::ink());
+        painter->drawText(g.body, flags(false), shown);
+        if (!g.state.isNull()) {
+            painter->setFont(QLFont::footnote());
+            painter->setPen(message.state == QLatin1String("failed") ? Color::negative() : secondary);
+            painter->drawText(g.state, (user ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, stateText(message));
+        }
+        break;
+    }
+    }
+    painter->restore();
+}

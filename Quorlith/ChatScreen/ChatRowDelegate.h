@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+class AppModel;
+class ChatTimelineModel;
+class LiveTextBook;
+struct AskThreadMessage;
+
+// Paints the rows of the chat's timeline. A message row shows its speaker, its plain text (a reply's
+// streamed text as far as it is revealed) and, when it is not done, its state; a note shows its
+// symbol and text; the store's note and error, and the skeleton while the chat catches up. The
+// "Earlier messages" row is a button the view places over it.
+//
+//   | 16 |  Speaker                                      | 16 |      22 between rows
+//   |    |  The message's text, wrapped ...              |    |
+//   |    |  State                                        |    |
+class ChatRowDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    ChatRowDelegate(const ChatTimelineModel& rows, const AppModel& model, const LiveTextBook& live, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // What a message row shows.
+    [[nodiscard]] QString speaker(const AskThreadMessage& message) const;
+    [[nodiscard]] QString text(const AskThreadMessage& message) const;
+    // "Working" while the reply is written or its text still being revealed, "Failed", "Stopped".
+    [[nodiscard]] QString stateText(const AskThreadMessage& message) const;
+
+    static constexpr int sidePadding = 16;
+    static constexpr int rowSpacing = 22;
+    static constexpr int userMaxWidth = 520;
+
+private:
+    struct Geometry {
+        QRect speaker;
+        QRect body;
+        QRect state;
+        int height = 0;
+    };
+    [[nodiscard]] Geometry messageGeometry(const AskThreadMessage& message, const QString& shown, int width) const;
+
+    const ChatTimelineModel& rows_;
+    const AppModel& model_;
+    const LiveTextBook& live_;
+};

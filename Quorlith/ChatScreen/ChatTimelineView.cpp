@@ -1,0 +1,217 @@
+#include "Quorlith/ChatScreen/ChatTimelineView.h"
+
+#include "Quorlith/BotFace/BotLoading.h"
+#include "Quorlith/Chat/AskStore.h"
+#include "Quorlith/Chat/LiveTextBook.h"
+#include "Quorlith/ChatScreen/ChatRowDelegate.h"
+#include "Quorlith/ChatScreen/ChatTimelineModel.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Shell/AppModel.h"
+
+#include <QGridLayout>
+#include <QMenu>
+#include <QScrollBar>
+
+namespace {
+
+const QString tryAgainTitle = QStringLiteral("Try again");
+const QString retryTitle = QStringLiteral("Send again");
+const QString editTitle = QStringLiteral("Edit");
+
+}
+
+// --- The list --------------------------------------------------------------------------------------
+
+ChatTimelineList::ChatTimelineList(QWidget* parent) : QListView(parent) {
+    setObjectName(QStringLiteral("chat.timeline"));
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(false);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setViewportMargins(0, 0, 0, bottomPadding);
+}
+
+bool ChatTimelineList::atBottom() const {
+    const QScrollBar* bar = verticalScrollBar();
+    return bar->value() >= bar->maximum() - 4;
+}
+
+void ChatTimelineList::scrollToEnd() { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); }
+
+void ChatTimelineList::dataChanged(const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
+    // A streamed token repaints only its row. The list view of Qt lays every row out again on any
+    // change; that is needed only when a row's height changed (its text took a new line).
+    bool grown = false;
+    for (int row = top.row(); row <= bottom.row() && !grown; ++row) {
+        const QModelIndex at = model()->index(row, 0);
+        const QRect shown = visualRect(at);
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = shown;
+        grown = itemDelegateForIndex(at)->sizeHint(option, at).height() != shown.height();
+    }
+    if (!grown) {
+        QAbstractItemView::dataChanged(top, bottom, roles);
+        return;
+    }
+    const bool follow = atBottom();
+    QListView::dataChanged(top, bottom, roles);
+    if (follow) QMetaObject::invokeMethod(this, &ChatTimelineList::scrollToEnd, Qt::QueuedConnection);
+}
+
+void ChatTimelineList::resizeEvent(QResizeEvent* event) {
+    const bool wasAtBottom = atBottom();
+    QListView::resizeEvent(event);
+    if (wasAtBottom) scrollToEnd();
+}
+
+void ChatTimelineList::updateGeometries() {
+    QListView::updateGeometries();
+    alignToBottom();
+}
+
+void ChatTimelineList::alignToBottom() {
+    // A short chat sits at the bottom of the visible area, just above the composer: the rows are pushed
+    // down by the free height above them.
+    const int content = contentsSize().height();
+    const int free = std::max(0, viewport()->height() + viewportMargins().top() - content);
+    if (viewportMargins().top() != free) setViewportMargins(0, free, 0, bottomPadding);
+}
+
+// --- The view --------------------------------------------------------------------------------------
+
+ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store, RowActions actions, QWidget* parent)
+    : QWidget(parent), kit_(kit), model_(model), store_(store), actions_(std::move(actions)),
+      rows_(new ChatTimelineModel(store, this)), list_(new ChatTimelineList(this)),
+      delegate_(new ChatRowDelegate(*rows_, model, store.live(), this)) {
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    list_->setModel(rows_);
+    list_->setItemDelegate(delegate_);
+    layout->addWidget(list_, 0, 0);
+
+    loading_ = new BotLoading(kit_, model_.mainBotLook(), model_.mainBotKey(), 56, std::nullopt, this);
+    loading_->setObjectName(QStringLiteral("chat.loading"));
+    layout->addWidget(loading_, 0, 0, Qt::AlignCenter);
+
+    connect(rows_, &QAbstractItemModel::rowsInserted, this, &ChatTimelineView::placeEarlier);
+    connect(rows_, &QAbstractItemModel::rowsRemoved, this, &ChatTimelineView::placeEarlier);
+    connect(rows_, &QAbstractItemModel::modelReset, this, &ChatTimelineView::placeEarlier);
+    connect(rows_, &ChatTimelineModel::rowsChangedAtEnd, this, [this] {
+        if (list_->atBottom() || rows_->shownEntries() <= 2)
+            QMetaObject::invokeMethod(list_, &ChatTimelineList::scrollToEnd, Qt::QueuedConnection);
+    });
+    connect(list_, &QWidget::customContextMenuRequested, this, &ChatTimelineView::showRowMenu);
+    connect(list_, &QAbstractItemView::clicked, this, &ChatTimelineView::rowClicked);
+    connect(&store_, &AskStore::changed, this, &ChatTimelineView::refresh);
+    connect(&store_, &AskStore::messagesChanged, this, &ChatTimelineView::refresh);
+    placeEarlier();
+    refresh();
+}
+
+void ChatTimelineView::setHero(QWidget* hero) {
+    if (hero_) hero_->deleteLater();
+    hero_ = hero;
+    if (hero_) {
+        hero_->setParent(this);
+        static_cast<QGridLayout*>(layout())->addWidget(hero_, 0, 0);
+    }
+    refresh();
+}
+
+bool ChatTimelineView::showsEmptyHero() const {
+    if (!store_.loaded() || store_.catchingUp()) return false;
+    for (const ChatEntry& entry : store_.timeline())
+        if (entry.kind == ChatEntry::Kind::message) return false;
+    return true;
+}
+
+void ChatTimelineView::refresh() {
+    loading_->setVisible(!store_.loaded());
+    const bool empty = showsEmptyHero();
+    if (hero_) hero_->setVisible(empty);
+    if (empty != empty_) {
+        empty_ = empty;
+        Q_EMIT emptyChanged(empty);
+    }
+}
+
+void ChatTimelineView::placeEarlier() {
+    // The one row with a widget of its own: the "Earlier messages" button, built only while it shows.
+    const int row = rows_->rowOf(QStringLiteral("#earlier"));
+    if (row < 0) {
+        if (earlier_) earlier_->hide();
+        return;
+    }
+    if (!earlier_ || list_->indexWidget(rows_->index(row)) != earlier_) {
+        auto* button = new QLTextButton(QStringLiteral("Earlier messages"), {true, QLFont::footnote(QFont::DemiBold)});
+        button->setObjectName(QStringLiteral("chat.earlier"));
+        button->setAccessibleName(QStringLiteral("Earlier messages"));
+        connect(button, &QAbstractButton::clicked, rows_, &ChatTimelineModel::showEarlier);
+        list_->setIndexWidget(rows_->index(row), button);
+        earlier_ = button;
+    }
+    earlier_->show();
+}
+
+void ChatTimelineView::followSend() { QMetaObject::invokeMethod(list_, &ChatTimelineList::scrollToEnd, Qt::QueuedConnection); }
+
+bool ChatTimelineView::scrollToIdentity(const QString& identity) {
+    target_ = identity;
+    const int row = rows_->rowOf(identity);
+    if (row < 0) return false;
+    list_->scrollTo(rows_->index(row), QAbstractItemView::PositionAtCenter);
+    return true;
+}
+
+QStringList ChatTimelineView::rowActionTitles(const AskThreadMessage& message) const {
+    QStringList titles;
+    if (message.role == QLatin1String("user")) {
+        if (store_.failed().contains(message.id)) titles << retryTitle;
+        // Only the user's newest message can be edited.
+        const QList<AskThreadMessage>& all = store_.messages();
+        for (qsizetype i = all.size() - 1; i >= 0; --i) {
+            if (all.at(i).role != QLatin1String("user")) continue;
+            if (all.at(i).id == message.id) titles << editTitle;
+            break;
+        }
+    } else if (message.role == QLatin1String("assistant") && message.state != QLatin1String("working")) {
+        titles << tryAgainTitle;
+    }
+    return titles;
+}
+
+void ChatTimelineView::runRowAction(const AskThreadMessage& message, const QString& title) {
+    if (title == tryAgainTitle && actions_.tryAgain) actions_.tryAgain(message);
+    else if (title == retryTitle && actions_.retrySend) actions_.retrySend(message);
+    else if (title == editTitle && actions_.edit) actions_.edit(message);
+}
+
+void ChatTimelineView::showRowMenu(const QPoint& position) {
+    const QModelIndex index = list_->indexAt(position);
+    if (!index.isValid() || rows_->kindAt(index.row()) != ChatTimelineModel::RowKind::entry) return;
+    const ChatEntry& entry = rows_->entryAt(index.row());
+    if (entry.kind != ChatEntry::Kind::message) return;
+    const AskThreadMessage message = entry.message;
+    const QStringList titles = rowActionTitles(message);
+    if (titles.isEmpty()) return;
+    QMenu menu(this);
+    for (const QString& title : titles) menu.addAction(title);
+    if (QAction* chosen = menu.exec(list_->viewport()->mapToGlobal(position))) runRowAction(message, chosen->text());
+}
+
+void ChatTimelineView::rowClicked(const QModelIndex& index) {
+    // A note "earlier" is the way back to the main chat.
+    if (!index.isValid() || rows_->kindAt(index.row()) != ChatTimelineModel::RowKind::entry) return;
+    const ChatEntry& entry = rows_->entryAt(index.row());
+    if (entry.kind == ChatEntry::Kind::note && entry.text == QLatin1String("earlier")) store_.switchChat(std::nullopt);
+}

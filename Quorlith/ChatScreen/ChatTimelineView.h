@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QListView>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppModel;
+class AskStore;
+class BotLoading;
+class ChatRowDelegate;
+class ChatTimelineModel;
+class QAbstractButton;
+class UiKit;
+struct AskThreadMessage;
+
+// The list of the timeline's rows: rows stand at the bottom while they do not fill the view, and the
+// view follows the newest row while it was at the bottom (and after every send).
+class ChatTimelineList final : public QListView {
+    Q_OBJECT
+public:
+    explicit ChatTimelineList(QWidget* parent = nullptr);
+
+    [[nodiscard]] bool atBottom() const;
+    void scrollToEnd();
+    // Space under the last row, above the composer.
+    static constexpr int bottomPadding = 12;
+
+protected:
+    void dataChanged(const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles = {}) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
+
+private:
+    void alignToBottom();
+};
+
+// The scrolling middle of the chat screen: the store's timeline as a list (only the newest `window`
+// entries are built), the loading face until the first load ends, and the empty-chat hero while the
+// chat has no message. A row's actions (try again, retry, edit) are offered from its context menu and
+// handed to the screen.
+class ChatTimelineView final : public QWidget {
+    Q_OBJECT
+public:
+    struct RowActions {
+        std::function<void(const AskThreadMessage&)> tryAgain;
+        std::function<void(const AskThreadMessage&)> retrySend;
+        std::function<void(const AskThreadMessage&)> edit;
+    };
+
+    ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store, RowActions actions, QWidget* parent = nullptr);
+
+    [[nodiscard]] ChatTimelineModel& rows() const { return *rows_; }
+    [[nodiscard]] ChatTimelineList* list() const { return list_; }
+    [[nodiscard]] QAbstractButton* earlierButton() const { return earlier_; }
+    [[nodiscard]] BotLoading* loading() const { return loading_; }
+    [[nodiscard]] QWidget* hero() const { return hero_; }
+
+    // The empty-chat hero laid over the list (the view owns it from then on).
+    void setHero(QWidget* hero);
+    // Whether the chat counts as empty: loaded, not catching up, and no message among its entries.
+    [[nodiscard]] bool showsEmptyHero() const;
+    // The screen sent, queued or retried: the view goes to the newest row.
+    void followSend();
+    // Brings the row of an identity into view (a search result).
+    bool scrollToIdentity(const QString& identity);
+    // The identity last brought into view that way.
+    [[nodiscard]] const QString& target() const { return target_; }
+    // The actions a row's context menu offers for a message, by their titles.
+    [[nodiscard]] QStringList rowActionTitles(const AskThreadMessage& message) const;
+    void runRowAction(const AskThreadMessage& message, const QString& title);
+
+Q_SIGNALS:
+    // The empty-chat state changed.
+    void emptyChanged(bool empty);
+
+private:
+    void refresh();
+    void placeEarlier();
+    void showRowMenu(const QPoint& position);
+    void rowClicked(const QModelIndex& index);
+
+    UiKit& kit_;
+    AppModel& model_;
+    AskStore& store_;
+    RowActions actions_;
+    ChatTimelineModel* rows_;
+    ChatTimelineList* list_;
+    ChatRowDelegate* delegate_;
+    // The list deletes it with its row.
+    QPointer<QAbstractButton> earlier_;
+    BotLoading* loading_ = nullptr;
+    QWidget* hero_ = nullptr;
+    bool empty_ = false;
+    QString target_;
+};

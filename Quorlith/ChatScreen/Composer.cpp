@@ -1,0 +1,549 @@
+#include "Quorlith/ChatScreen/Composer.h"
+
+#include "Quorlith/Chat/AskStore.h"
+#include "Quorlith/Chat/ChatModes.h"
+#include "Quorlith/Chat/QueuedTurnsStrip.h"
+#include "Quorlith/ChatScreen/AttachmentsRow.h"
+#include "Quorlith/ChatScreen/ChatModelLink.h"
+#include "Quorlith/ChatScreen/ChatScreenPages.h"
+#include "Quorlith/ChatScreen/ComposerAttachments.h"
+#include "Quorlith/ChatScreen/ComposerField.h"
+#include "Quorlith/ChatScreen/ComposerPlusMenu.h"
+#include "Quorlith/ChatScreen/ComputersSheet.h"
+#include "Quorlith/ChatScreen/VoiceModeSheet.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Platform/Haptics.h"
+#include "Quorlith/Design/AppearanceWatch.h"
+#include "Quorlith/Design/CapsuleButton.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/IconButton.h"
+#include "Quorlith/Design/Logos.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Voice/Dictation.h"
+
+#include <QActionGroup>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The rounded glass of the capsule (radius 24), which is also where drops land.
+class CapsuleGlass final : public QWidget {
+public:
+    explicit CapsuleGlass(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("composer.capsule")); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
+        painter.fillPath(shape, Color::withOpacity(Color::paper(), 0.92));
+        painter.setPen(QPen(Color::withOpacity(Color::ink(), 0.12), 1));
+        painter.drawPath(shape);
+    }
+};
+
+// The model button: the logo of the chat's model in a 36 x 44 target.
+class ModelButton final : public QAbstractButton {
+public:
+    explicit ModelButton(QWidget* parent) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("composer.model"));
+        setFixedSize(36, 44);
+        setCursor(Qt::PointingHandCursor);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setAlignment(Qt::AlignCenter);
+    }
+    void setLogo(const QString& id) {
+        if (logo_) logo_->deleteLater();
+        logo_ = new LogoGlyph(id, 17, "cpu", this);
+        logo_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout()->addWidget(logo_);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+
+private:
+    QPointer<LogoGlyph> logo_;
+};
+
+QLabel* captionLine(QWidget* parent, const QString& name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setFont(QLFont::caption());
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->hide();
+    return label;
+}
+
+}
+
+Composer::Composer(UiKit& kit, AppModel& model, AskStore& store, ChatModes& modes, ComposerAttachments& files,
+                   const ChatModelLink& models, const ChatScreenPages& pages, API api, Actions actions,
+                   std::unique_ptr<Dictation> dictation, QWidget* parent)
+    : QWidget(parent), kit_(kit), appModel_(model), store_(store), modes_(modes), files_(files), models_(models),
+      pages_(pages), api_(std::move(api)), actions_(std::move(actions)), dictation_(std::move(dictation)) {
+    setObjectName(QStringLiteral("composer"));
+    setAcceptDrops(true);
+    if (!dictation_) dictation_ = std::make_unique<Dictation>();
+    setupContent();
+
+    connect(&store_, &AskStore::changed, this, &Composer::refresh);
+    connect(&store_, &AskStore::messagesChanged, this, &Composer::refresh);
+    connect(&modes_, &ChatModes::changed, this, &Composer::refresh);
+    connect(&modes_, &ChatModes::changed, this, &Composer::refreshUnlock);
+    connect(&files_, &ComposerAttachments::changed, this, &Composer::refresh);
+    connect(&files_, &ComposerAttachments::noteChanged, this, &Composer::refreshFileNote);
+    connect(&files_, &ComposerAttachments::focusField, this, &Composer::focusField);
+    connect(dictation_.get(), &Dictation::changed, this, &Composer::refresh);
+    connect(&appModel_, &AppModel::changed, this, &Composer::refresh);
+    new AppearanceWatch(this, [this] { update(); });
+    refreshModel();
+    refresh();
+    refreshUnlock();
+}
+
+Composer::~Composer() {
+    field_->disconnect(this);
+    // The unlock notice leaves with the composer.
+    if (unlockTimer_->isActive()) modes_.setUnlockProblem(std::nullopt);
+    if (dictation_) dictation_->stop();
+}
+
+void Composer::setupContent() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 0, 12, 4);
+    outer->setSpacing(0);
+
+    strip_ = new QueuedTurnsStrip(this);
+    strip_->setObjectName(QStringLiteral("composer.queue"));
+    strip_->setActions([this](const QueuedTurn& turn) { editQueuedTurn(turn); },
+                       [this](const QueuedTurn& turn) { store_.removeQueuedTurn(turn.id); },
+                       [this](const QueuedTurn& turn) { sendQueuedTurnNow(turn); });
+    outer->addWidget(strip_);
+
+    unlock_ = captionLine(this, QStringLiteral("composer.unlock"));
+    unlock_->setContentsMargins(0, 0, 0, 6);
+    outer->addWidget(unlock_);
+    unlockTimer_ = new QTimer(this);
+    unlockTimer_->setSingleShot(true);
+    unlockTimer_->setInterval(unlockNoticeMs);
+    connect(unlockTimer_, &QTimer::timeout, this, [this] { modes_.setUnlockProblem(std::nullopt); });
+    fileNote_ = captionLine(this, QStringLiteral("composer.fileNote"));
+    fileNote_->setContentsMargins(0, 0, 0, 6);
+    outer->addWidget(fileNote_);
+
+    capsule_ = new CapsuleGlass(this);
+    auto* capsule = new QVBoxLayout(capsule_);
+    capsule->setContentsMargins(2, 2, 2, 2);
+    capsule->setSpacing(6);
+    outer->addWidget(capsule_);
+
+    attachmentsRow_ = new AttachmentsRow(files_, capsule_);
+    capsule->addWidget(attachmentsRow_);
+
+    banner_ = new QWidget(capsule_);
+    banner_->setObjectName(QStringLiteral("composer.editing"));
+    auto* bannerRow = new QHBoxLayout(banner_);
+    bannerRow->setContentsMargins(10, 0, 10, 0);
+    bannerRow->setSpacing(6);
+    auto* pencil = new QLGlyph("pencil", QLFont::footnote().pixelSize(), false, banner_);
+    pencil->setColor(Color::secondary());
+    bannerRow->addWidget(pencil);
+    auto* bannerText = new QLabel(QStringLiteral("Editing your last message"), banner_);
+    bannerText->setFont(QLFont::footnote(QFont::Medium));
+    bannerRow->addWidget(bannerText, 1);
+    auto* stopEditingButton = new QLIconButton("xmark", QStringLiteral("Stop editing"), QLIconSize::small, false,
+                                               QLButtonPhase::idle(), Color::secondary(), [this] { stopEditing(); }, banner_);
+    stopEditingButton->setObjectName(QStringLiteral("composer.stopEditing"));
+    stopEditingButton->setFixedHeight(28);
+    bannerRow->addWidget(stopEditingButton);
+    banner_->hide();
+    capsule->addWidget(banner_);
+
+    problem_ = captionLine(capsule_, QStringLiteral("composer.dictationProblem"));
+    problem_->setContentsMargins(10, 0, 10, 0);
+    capsule->addWidget(problem_);
+
+    listeningRow_ = new QWidget(capsule_);
+    listeningRow_->setObjectName(QStringLiteral("composer.listening"));
+    auto* listening = new QHBoxLayout(listeningRow_);
+    listening->setContentsMargins(2, 0, 2, 0);
+    listening->setSpacing(10);
+    auto* cancel = new QLIconButton("xmark", QStringLiteral("Cancel"), QLIconSize::small, true, QLButtonPhase::idle(),
+                                    std::nullopt, [this] { cancelDictation(); }, listeningRow_);
+    cancel->setObjectName(QStringLiteral("composer.dictation.cancel"));
+    listening->addWidget(cancel);
+    auto* wave = new QWidget(listeningRow_);
+    wave->setObjectName(QStringLiteral("composer.waveform"));
+    wave->setMinimumHeight(28);
+    listening->addWidget(wave, 1);
+    auto* done = new QLIconButton("checkmark", QStringLiteral("Done"), QLIconSize::small, true, QLButtonPhase::idle(),
+                                  std::nullopt, [this] { finishDictation(); }, listeningRow_);
+    done->setObjectName(QStringLiteral("composer.dictation.done"));
+    listening->addWidget(done);
+    listeningRow_->hide();
+    capsule->addWidget(listeningRow_);
+
+    inputRow_ = new QWidget(capsule_);
+    auto* input = new QHBoxLayout(inputRow_);
+    input->setContentsMargins(0, 0, 0, 0);
+    input->setSpacing(0);
+    plus_ = new QLIconButton("plus", QStringLiteral("Add"), QLIconSize::regular, false, QLButtonPhase::idle(),
+                             std::nullopt, [this] { openPlusMenu(); }, inputRow_);
+    plus_->setObjectName(QStringLiteral("composer.plus"));
+    input->addWidget(plus_, 0, Qt::AlignBottom);
+    mode_ = new QLIconButton("scope", QString(), QLIconSize::small, false, QLButtonPhase::idle(), std::nullopt,
+                             [this] { openModeMenu(); }, inputRow_);
+    mode_->setObjectName(QStringLiteral("composer.mode"));
+    mode_->setFixedSize(32, 44);
+    input->addWidget(mode_, 0, Qt::AlignBottom);
+    field_ = new ComposerField(files_, inputRow_);
+    connect(field_, &QPlainTextEdit::textChanged, this, [this] {
+        refresh();
+        Q_EMIT draftChanged(draft());
+    });
+    connect(field_, &ComposerField::submitted, this, &Composer::submit);
+    connect(field_, &ComposerField::focusChanged, this, &Composer::typingChanged);
+    input->addWidget(field_, 1, Qt::AlignBottom);
+    auto* modelButton = new ModelButton(inputRow_);
+    connect(modelButton, &QAbstractButton::clicked, this, &Composer::openModels);
+    model_ = modelButton;
+    input->addWidget(model_, 0, Qt::AlignBottom);
+    stop_ = new QLIconButton("stop.fill", QStringLiteral("Stop"), QLIconSize::small, false, QLButtonPhase::idle(),
+                             std::nullopt, [this] { stopReply(); }, inputRow_);
+    stop_->setObjectName(QStringLiteral("composer.stop"));
+    input->addWidget(stop_, 0, Qt::AlignBottom);
+    talk_ = new QLIconButton("mic", QStringLiteral("Talk"), QLIconSize::small, true, QLButtonPhase::idle(), std::nullopt,
+                             [this] { toggleDictation(); }, inputRow_);
+    talk_->setObjectName(QStringLiteral("composer.talk"));
+    input->addWidget(talk_, 0, Qt::AlignBottom);
+    send_ = new QLSendButton("waveform", QStringLiteral("Voice mode"), QLSendButtonStyle{36}, inputRow_);
+    send_->setObjectName(QStringLiteral("composer.send"));
+    connect(send_, &QAbstractButton::clicked, this, &Composer::sendOrTalk);
+    input->addWidget(send_, 0, Qt::AlignBottom);
+    capsule->addWidget(inputRow_);
+}
+
+// --- What the screen gives ---------------------------------------------------------------------------
+
+void Composer::setBotName(const QString& name) {
+    if (botName_ == name) return;
+    botName_ = name;
+    const QString prompt = QStringLiteral("Message ") + name;
+    field_->setPlaceholderText(prompt);
+    field_->setAccessibleName(prompt);
+    refresh();
+}
+
+void Composer::setAgentID(std::optional<QString> agentID) {
+    if (agentID_ == agentID) return;
+    agentID_ = std::move(agentID);
+    refresh();
+}
+
+void Composer::setChatKey(const QString& chatKey) {
+    if (chatKey_ == chatKey) return;
+    chatKey_ = chatKey;
+    refresh();
+}
+
+QString Composer::draft() const { return field_->toPlainText(); }
+
+void Composer::setDraft(const QString& text) {
+    if (draft() == text) return;
+    field_->setPlainText(text);
+    QTextCursor end = field_->textCursor();
+    end.movePosition(QTextCursor::End);
+    field_->setTextCursor(end);
+}
+
+void Composer::setEditing(bool editing) {
+    if (editing_ == editing) return;
+    editing_ = editing;
+    banner_->setVisible(editing_);
+    Q_EMIT editingChanged(editing_);
+}
+
+void Composer::focusField() { field_->setFocus(Qt::OtherFocusReason); }
+
+// --- Derived -----------------------------------------------------------------------------------------
+
+bool Composer::canSend() const { return !draft().trimmed().isEmpty() || !files_.isEmpty(); }
+
+bool Composer::busy() const { return store_.isBusy(agentID_); }
+
+QString Composer::sendLabel() const {
+    if (!canSend()) return QStringLiteral("Voice mode");
+    if (busy()) return QStringLiteral("Send, it reaches ") + botName_ + QStringLiteral(" next");
+    return QStringLiteral("Send");
+}
+
+PermissionMode Composer::mode() const { return modes_.currentMode(chatKey_); }
+
+bool Composer::listening() const { return dictation_->listening(); }
+
+void Composer::refresh() {
+    const bool sendable = canSend();
+    const bool isBusy = busy();
+    const bool isListening = listening();
+
+    QList<QueuedTurn> waiting;
+    for (const QueuedTurn& turn : store_.queued())
+        if (turn.isFor(agentID_)) waiting.append(turn);
+    strip_->setTurns(waiting, botName_);
+    strip_->setVisible(!waiting.isEmpty());
+
+    const PermissionMode current = mode();
+    mode_->setVisible(current != PermissionMode::autoMode);
+    mode_->setSystemName(ComposerPlusMenu::modeSymbol(current));
+    mode_->setTint(current == PermissionMode::bypass ? std::optional<QColor>(Color::caution()) : std::nullopt);
+    const QString modeLabel = modes_.chip(current);
+    mode_->setAccessibleName(modeLabel);
+    mode_->setToolTip(modeLabel);
+
+    stop_->setVisible(isBusy);
+    talk_->setVisible(!isBusy && !sendable);
+    talk_->setSystemName(isListening ? SymbolName("checkmark") : SymbolName("mic"));
+    const QString talkLabel = isListening ? QStringLiteral("Done") : QStringLiteral("Talk");
+    talk_->setAccessibleName(talkLabel);
+    talk_->setToolTip(talkLabel);
+    send_->setSymbol(sendable ? SymbolName("arrow.up") : SymbolName("waveform"));
+    const QString label = sendLabel();
+    send_->setAccessibleName(label);
+    send_->setToolTip(label);
+
+    const std::optional<QString>& problem = dictation_->problem();
+    problem_->setText(problem.value_or(QString()));
+    problem_->setStyleSheet(QStringLiteral("color: %1;").arg(Color::caution().name()));
+    problem_->setVisible(problem.has_value());
+    listeningRow_->setVisible(isListening);
+    inputRow_->setVisible(!isListening);
+    banner_->setVisible(editing_);
+    refreshModel();
+}
+
+void Composer::refreshModel() {
+    const QString logo = models_.logo();
+    if (logo != logo_) {
+        logo_ = logo;
+        static_cast<ModelButton*>(model_)->setLogo(logo_);
+    }
+    const QString label = QStringLiteral("Model, ") + models_.modelLabel();
+    model_->setAccessibleName(label);
+    model_->setToolTip(label);
+}
+
+void Composer::refreshUnlock() {
+    const std::optional<QString>& problem = modes_.unlockProblem();
+    unlock_->setText(problem.value_or(QString()));
+    unlock_->setVisible(problem.has_value());
+    // Shown for 4 s, then cleared; a new problem starts the wait again.
+    if (problem) {
+        if (!unlockTimer_->isActive()) unlockTimer_->start();
+    } else {
+        unlockTimer_->stop();
+    }
+}
+
+void Composer::refreshFileNote() {
+    const std::optional<QString>& note = files_.note();
+    fileNote_->setText(note.value_or(QString()));
+    fileNote_->setVisible(note.has_value());
+}
+
+// --- Operations --------------------------------------------------------------------------------------
+
+void Composer::submit() {
+    if (!canSend()) return;
+    if (actions_.send) actions_.send(draft());
+    focusField();
+}
+
+void Composer::sendOrTalk() {
+    if (!canSend()) {
+        openVoiceMode();
+        return;
+    }
+    if (listening()) dictation_->stop();
+    if (actions_.send) actions_.send(draft());
+}
+
+void Composer::toggleDictation() {
+    if (listening()) {
+        dictation_->stop();
+        focusField();
+        return;
+    }
+    dictationBase_ = draft();
+    QPointer<Composer> self(this);
+    std::function<void(QString)> onWords = [self](QString words) {
+        if (self) self->setDraft(words);
+    };
+    [](QPointer<Dictation> dictation, QString prefix, std::function<void(QString)> onWords) -> QCoro::Task<> {
+        if (!dictation) co_return;
+        try {
+            co_await dictation->toggle(std::move(prefix), std::move(onWords));
+        } catch (...) {
+            // The dictation reports its own problems.
+        }
+    }(dictation_.get(), draft(), std::move(onWords));
+}
+
+void Composer::cancelDictation() {
+    dictation_->stop();
+    setDraft(dictationBase_);
+}
+
+void Composer::finishDictation() {
+    dictation_->stop();
+    focusField();
+}
+
+void Composer::stopReply() {
+    ++stops_;
+    kit_.haptics().impact(Haptics::Impact::Light, 1.0);
+    store_.stop();
+}
+
+void Composer::stopEditing() {
+    setEditing(false);
+    setDraft(QString());
+}
+
+void Composer::editQueuedTurn(const QueuedTurn& turn) {
+    store_.removeQueuedTurn(turn.id);
+    const QString current = draft();
+    setDraft(current.isEmpty() ? turn.words : current + QLatin1Char('\n') + turn.words);
+    if (!turn.files.isEmpty()) files_.setFiles(files_.files() + turn.files);
+    focusField();
+}
+
+void Composer::sendQueuedTurnNow(const QueuedTurn& turn) {
+    if (actions_.sendNow) actions_.sendNow(turn);
+}
+
+void Composer::openModels() {
+    if (modelPopup_) return;
+    if (!pages_.modelPicker) return;
+    QPointer<Composer> self(this);
+    modelPopup_ = pages_.modelPicker([self] {
+        if (self && self->modelPopup_) self->modelPopup_->close();
+    }, model_);
+    if (modelPopup_) modelPopup_->show();
+}
+
+void Composer::openPlusMenu() {
+    auto* menu = new ComposerPlusMenu(modes_, this);
+    menu->setObjectName(QStringLiteral("composer.plusMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setChatKey(chatKey_);
+    ComposerPlusMenu::Models state;
+    state.engine = models_.engineChoice();
+    state.model = models_.modelInfo();
+    state.modelLabel = models_.modelLabel();
+    state.selectedMachine = models_.selectedMachine ? models_.selectedMachine() : std::nullopt;
+    state.defaultMachine = models_.defaultMachine ? models_.defaultMachine() : std::nullopt;
+    state.machines = models_.worldMachines ? models_.worldMachines() : QList<WorldMachine>();
+    menu->setModels(std::move(state));
+    connect(menu, &ComposerPlusMenu::photosRequested, this, [this] { files_.choosePhotos(this); });
+    connect(menu, &ComposerPlusMenu::filesRequested, this, [this] { files_.chooseFiles(this); });
+    connect(menu, &ComposerPlusMenu::modelsRequested, this, &Composer::openModels);
+    connect(menu, &ComposerPlusMenu::computersRequested, this, &Composer::openComputers);
+    connect(menu, &ComposerPlusMenu::computerUseRequested, this, [this] {
+        if (actions_.openComputer) actions_.openComputer();
+    });
+    connect(menu, &ComposerPlusMenu::automationRequested, this, [this](const QString& text) {
+        setDraft(text);
+        focusField();
+    });
+    menu->popup(plus_->mapToGlobal(QPoint(0, 0)) - QPoint(0, menu->sizeHint().height()));
+}
+
+void Composer::addPermissionsPicker(QMenu& menu, ChatModes& modes, const QString& chatKey) {
+    menu.addSection(QStringLiteral("Permissions"));
+    auto* group = new QActionGroup(&menu);
+    group->setExclusive(true);
+    const PermissionMode current = modes.currentMode(chatKey);
+    for (PermissionMode mode : PermissionModes::menuOrder) {
+        const std::optional<QString> locked = modes.lockedWhy(mode);
+        const QString second = locked ? *locked : modes.sentence(mode);
+        QAction* action = menu.addAction(modes.label(mode) + QLatin1Char('\t') + second);
+        action->setIcon(QIcon(Glyphs::pixmap(ComposerPlusMenu::modeSymbol(mode), 16, Color::ink(), menu.devicePixelRatioF())));
+        action->setCheckable(true);
+        action->setChecked(mode == current);
+        action->setEnabled(!locked);
+        action->setData(PermissionModes::toString(mode));
+        group->addAction(action);
+        QPointer<ChatModes> target(&modes);
+        QObject::connect(action, &QAction::triggered, &menu, [target, mode, chatKey] {
+            if (!target) return;
+            [](QPointer<ChatModes> modes, PermissionMode mode, QString key) -> QCoro::Task<> {
+                if (!modes) co_return;
+                try {
+                    co_await modes->setMode(mode, std::move(key));
+                } catch (...) {
+                    // A refused change leaves its unlock problem on the chat modes.
+                }
+            }(target, mode, chatKey);
+        });
+    }
+}
+
+void Composer::openModeMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("composer.modeMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    addPermissionsPicker(*menu, modes_, chatKey_);
+    menu->popup(mode_->mapToGlobal(QPoint(0, 0)) - QPoint(0, menu->sizeHint().height()));
+}
+
+void Composer::openComputers() {
+    auto* sheet = new ComputersSheet(kit_, api_, this);
+    sheet->setMachines(models_.worldMachines ? models_.worldMachines() : QList<WorldMachine>());
+    sheet->setSelectedMachine(models_.selectedMachine ? models_.selectedMachine() : std::nullopt);
+    sheet->setDefaultMachine(models_.defaultMachine ? models_.defaultMachine() : std::nullopt);
+    connect(sheet, &ComputersSheet::machinePicked, this, [this](const QString& name) {
+        if (models_.selectMachine) models_.selectMachine(name);
+    });
+    connect(sheet, &ComputersSheet::reloadMachines, this, [this] {
+        if (models_.refresh) models_.refresh();
+    });
+    connect(sheet, &ComputersSheet::openComputer, this, [this, sheet] {
+        sheet->close();
+        if (actions_.openComputer) actions_.openComputer();
+    });
+    if (actions_.present) actions_.present(sheet);
+    else sheet->open();
+}
+
+void Composer::openVoiceMode() {
+    QPointer<Composer> self(this);
+    auto* sheet = new VoiceModeSheet(kit_, appModel_, std::make_unique<Dictation>(), [self](QString words) {
+        if (self && self->actions_.send) self->actions_.send(words);
+    }, this);
+    sheet->setObjectName(QStringLiteral("composer.voiceMode"));
+    if (actions_.present) actions_.present(sheet);
+    else sheet->open();
+}
+
+void Composer::dragEnterEvent(QDragEnterEvent* event) {
+    if (ComposerAttachments::canDrop(event->mimeData())) event->acceptProposedAction();
+}
+
+void Composer::dropEvent(QDropEvent* event) {
+    if (files_.drop(event->mimeData())) event->acceptProposedAction();
+}

@@ -1,0 +1,90 @@
+#include "Quorlith/ChatScreen/ComposerField.h"
+
+#include "Quorlith/ChatScreen/ComposerAttachments.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Typography.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
+
+ComposerField::ComposerField(ComposerAttachments& attachments, QWidget* parent)
+    : QPlainTextEdit(parent), attachments_(attachments) {
+    setObjectName(QStringLiteral("composer.field"));
+    setFrameShape(QFrame::NoFrame);
+    setFont(QLFont::body());
+    setTabChangesFocus(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    // 4 left and right, 11 above and below (the document's own margin counted in).
+    document()->setDocumentMargin(0);
+    setViewportMargins(4, 11, 4, 11);
+    showPrompt();
+    connect(this, &QPlainTextEdit::textChanged, this, &ComposerField::fit);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, &ComposerField::fit);
+    fit();
+}
+
+QSize ComposerField::sizeHint() const { return {200, height_}; }
+QSize ComposerField::minimumSizeHint() const { return {40, height_}; }
+
+void ComposerField::fit() {
+    // The document of a plain text edit counts its size in lines (wrapped lines included).
+    const int lines = std::clamp(int(document()->documentLayout()->documentSize().height()), 1, maxLines);
+    const int height = std::max(minHeight, lines * fontMetrics().lineSpacing() + 22);
+    lines_ = lines;
+    if (height == height_) return;
+    height_ = height;
+    setFixedHeight(height);
+    updateGeometry();
+}
+
+void ComposerField::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (event->modifiers() & (Qt::ShiftModifier | Qt::AltModifier)) {
+            // The line break goes to the end of the text, wherever the caret is.
+            QTextCursor end(document());
+            end.movePosition(QTextCursor::End);
+            end.insertText(QStringLiteral("\n"));
+            setTextCursor(end);
+        } else {
+            Q_EMIT submitted();
+        }
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void ComposerField::focusInEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusInEvent(event);
+    Q_EMIT focusChanged(true);
+}
+
+void ComposerField::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    Q_EMIT focusChanged(false);
+}
+
+bool ComposerField::canInsertFromMimeData(const QMimeData* source) const {
+    return ComposerAttachments::canPaste(source) || QPlainTextEdit::canInsertFromMimeData(source);
+}
+
+void ComposerField::insertFromMimeData(const QMimeData* source) {
+    if (source->hasImage() && attachments_.paste(source)) return;
+    if (!source->hasText() && ComposerAttachments::canDrop(source) && attachments_.drop(source)) return;
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+void ComposerField::showPrompt() {
+    // The prompt in the prompt colour (#6C6C70 light, #9A9AA0 dark).
+    const bool dark = Color::paper().lightness() < 128;
+    QPalette colours = palette();
+    colours.setColor(QPalette::PlaceholderText, QColor(dark ? QStringLiteral("#9A9AA0") : QStringLiteral("#6C6C70")));
+    setPalette(colours);
+}

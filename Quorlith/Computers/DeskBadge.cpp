@@ -1,0 +1,44 @@
+#include "Quorlith/Computers/DeskBadge.h"
+
+#include "Quorlith/Design/AppearanceWatch.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Text.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+
+DeskBadge::DeskBadge(SymbolName symbol, const QString& text, Tint tint, const QFont& font, QWidget* parent)
+    : QWidget(parent), tint_(std::move(tint)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(5);
+    // The symbol at the text's cap height and a little more, as a label's icon sits.
+    glyph_ = new QLGlyph(symbol, QFontMetricsF(font).height() * 0.95, false, this);
+    text_ = new QLText(text, font, QLText::Tone::primary, 1, this);
+    text_->setObjectName(QStringLiteral("badgeText"));
+    row->addWidget(glyph_, 0, Qt::AlignVCenter);
+    row->addWidget(text_, 0, Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(text);
+    applyTint();
+    new AppearanceWatch(this, [this] { applyTint(); });
+}
+
+void DeskBadge::set(SymbolName symbol, const QString& text, Tint tint) {
+    glyph_->setName(symbol);
+    text_->setText(text);
+    setAccessibleName(text);
+    tint_ = std::move(tint);
+    applyTint();
+    updateGeometry();
+}
+
+QString DeskBadge::text() const { return text_->text(); }
+
+SymbolName DeskBadge::symbol() const { return glyph_->name(); }
+
+void DeskBadge::applyTint() {
+    const QColor color = tint_();
+    glyph_->setColor(color);
+    text_->setColor(color);
+}

@@ -1,0 +1,564 @@
+#include "Quorlith/Computers/DeskView.h"
+
+#include "Quorlith/Computers/DeskBadge.h"
+#include "Quorlith/Computers/DeskModel.h"
+#include "Quorlith/Computers/DeskTexts.h"
+#include "Quorlith/Computers/FilesAccessRow.h"
+#include "Quorlith/Computers/MacCLISection.h"
+#include "Quorlith/Computers/MacRemoteSection.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/CapsuleButton.h"
+#include "Quorlith/Design/Form.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Rows.h"
+#include "Quorlith/Design/Spinner.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Shell/MacRootView.h"
+#include "Quorlith/Shell/MenuBarView.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QLText* caption(const QString& text, QWidget* parent) {
+    return new QLText(text, QLFont::caption(), QLText::Tone::secondary, 0, parent);
+}
+
+// A title with its explanation under it (spacing 2), the leading part of most rows here.
+QVBoxLayout* titled(const QString& title, const QString& detail, QWidget* parent) {
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    column->addWidget(new QLText(title, QLFont::headline(), QLText::Tone::primary, 1, parent));
+    column->addWidget(caption(detail, parent));
+    return column;
+}
+
+// One line, elided in the middle when it does not fit (a long folder path).
+class MiddleElided final : public QLabel {
+public:
+    MiddleElided(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
+        setFont(QLFont::caption());
+        setToolTip(text);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, Color::secondary());
+        setPalette(palette);
+        setMinimumHeight(fontMetrics().height());
+    }
+    [[nodiscard]] QString shown() const { return fontMetrics().elidedText(full_, Qt::ElideMiddle, width()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown());
+    }
+
+private:
+    QString full_;
+};
+
+// Screen Recording or Accessibility on the page: allowed with "Change", else "Allow". On this desktop
+// nothing prompts; "Allow" reads the answer again.
+class PermissionRow final : public QWidget {
+public:
+    PermissionRow(DeskModel& desk, const char* name, const QString& title, const QString& detail, QString pane,
+                  std::function<bool()> granted, QWidget* parent)
+        : QWidget(parent), desk_(desk), granted_(std::move(granted)) {
+        setObjectName(QLatin1String(name));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addLayout(titled(title, detail, this), 1);
+        row->addSpacing(12);
+        allowed_ = new DeskBadge("checkmark.circle.fill", DeskTexts::allowed, [] { return Color::positive(); }, QLFont::body(), this);
+        allowed_->setObjectName(QStringLiteral("allowed"));
+        change_ = new QLTextButton(QStringLiteral("Change"), QLTextButtonStyle{false, QLFont::body()}, this);
+        change_->setObjectName(QStringLiteral("change"));
+        allow_ = new QLOutlineCapsuleButton(DeskTexts::allow, this);
+        allow_->setObjectName(QStringLiteral("allow"));
+        row->addWidget(allowed_, 0, Qt::AlignVCenter);
+        row->addWidget(change_, 0, Qt::AlignVCenter);
+        row->addWidget(allow_, 0, Qt::AlignVCenter);
+        QObject::connect(allow_, &QAbstractButton::clicked, this, [this] { desk_.refreshPermissions(); });
+        QObject::connect(change_, &QAbstractButton::clicked, this, [this, pane] { desk_.openPrivacyPane(pane); });
+        QObject::connect(&desk_, &DeskModel::changed, this, [this] { update(); });
+        update();
+    }
+
+private:
+    void update() {
+        const bool granted = granted_();
+        allowed_->setVisible(granted);
+        change_->setVisible(granted && desk_.canOpenPrivacyPane());
+        allow_->setVisible(!granted);
+    }
+
+    DeskModel& desk_;
+    std::function<bool()> granted_;
+    DeskBadge* allowed_;
+    QAbstractButton* change_;
+    QAbstractButton* allow_;
+};
+
+// The login toggle with its explanation.
+QWidget* loginToggle(DeskModel& desk, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("permissions.login"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addLayout(titled(DeskTexts::launchAtLogin, DeskTexts::launchAtLoginDetail, row), 1);
+    auto* toggle = new QCheckBox(row);
+    toggle->setObjectName(QStringLiteral("toggle"));
+    toggle->setAccessibleName(DeskTexts::launchAtLogin);
+    toggle->setChecked(desk.launchAtLogin());
+    line->addWidget(toggle, 0, Qt::AlignVCenter);
+    QObject::connect(toggle, &QCheckBox::toggled, row, [&desk](bool on) {
+        if (on != desk.launchAtLogin()) desk.setLaunchAtLogin(on);
+    });
+    // The toggle shows what the desktop reports, also after a change that did not take.
+    QObject::connect(&desk, &DeskModel::changed, toggle, [toggle, &desk] {
+        const QSignalBlocker quiet(toggle);
+        toggle->setChecked(desk.launchAtLogin());
+    });
+    return row;
+}
+
+// The four rows of the permissions section.
+QWidget* permissionsBlock(DeskModel& desk, QWidget* parent) {
+    auto* group = new QLRowGroup(0, parent);
+    group->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    DeskModel* model = &desk;
+    auto pad = [](QWidget* row) {
+        row->setContentsMargins(0, 8, 0, 8);
+        return row;
+    };
+    group->setRows({
+        pad(new PermissionRow(desk, "permissions.screen", DeskTexts::screenTitle, DeskTexts::screenDetail, DeskTexts::screenPane,
+                              [model] { return model->screenRecording(); }, group)),
+        pad(new FilesAccessRow(desk, group)),
+        pad(new PermissionRow(desk, "permissions.ax", DeskTexts::accessibilityTitle, DeskTexts::accessibilityDetail,
+                              DeskTexts::accessibilityPane, [model] { return model->accessibility(); }, group)),
+        pad(loginToggle(desk, group)),
+    });
+    return group;
+}
+
+// The "This Mac" section's content: who this computer is and its connection.
+class ThisMacBlock final : public QWidget {
+public:
+    ThisMacBlock(DeskModel& desk, std::function<void()> askDisconnect, QWidget* parent) : QWidget(parent), desk_(desk) {
+        setObjectName(QStringLiteral("mac.this"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(10);
+
+        auto* header = new QHBoxLayout;
+        header->setSpacing(12);
+        const QLScaledGlyph scaled{26, QFont::Normal, 1.6, false};
+        auto* symbol = new QLGlyph("laptopcomputer", scaled.size(), false, this);
+        symbol->setFixedWidth(36);
+        header->addWidget(symbol, 0, Qt::AlignVCenter);
+        auto* names = new QVBoxLayout;
+        names->setSpacing(2);
+        name_ = new QLText(QString(), QLFont::headline(), QLText::Tone::primary, 1, this);
+        name_->setObjectName(QStringLiteral("mac.this.name"));
+        const HostInfo& device = desk.device();
+        QStringList about;
+        for (const QString& part : {device.model, device.os})
+            if (!part.isEmpty()) about.append(part);
+        auto* model = new QLText(about.join(QStringLiteral(", ")), QLFont::caption(), QLText::Tone::secondary, 1, this);
+        model->setObjectName(QStringLiteral("mac.this.device"));
+        names->addWidget(name_);
+        names->addWidget(model);
+        header->addLayout(names, 1);
+        status_ = new DeskBadge("circle", QString(), [] { return Color::secondary(); }, QLFont::body(), this);
+        status_->setObjectName(QStringLiteral("mac.this.status"));
+        header->addWidget(status_, 0, Qt::AlignVCenter);
+        column->addLayout(header);
+
+        signIn_ = new QLText(QStringLiteral("Sign in from the quorlith window first."), QLFont::body(), QLText::Tone::secondary, 0, this);
+        signIn_->setObjectName(QStringLiteral("mac.this.signIn"));
+        column->addWidget(signIn_);
+
+        connectPart_ = new QWidget(this);
+        auto* connectColumn = new QVBoxLayout(connectPart_);
+        connectColumn->setContentsMargins(0, 0, 0, 0);
+        connectColumn->setSpacing(6);
+        auto* connectLine = new QHBoxLayout;
+        connectLine->setSpacing(8);
+        connectSpinner_ = new QLSpinner(connectPart_);
+        connect_ = new QLInkCapsuleButton(QStringLiteral("Connect this computer"), connectPart_);
+        connect_->setObjectName(QStringLiteral("mac.this.connect"));
+        connectLine->addWidget(connectSpinner_);
+        connectLine->addWidget(connect_);
+        connectLine->addStretch(1);
+        connectColumn->addLayout(connectLine);
+        connectColumn->addWidget(caption(QStringLiteral("I can then work on this computer when a task needs it, only with what you "
+                                                        "allow below."),
+                                         connectPart_));
+        column->addWidget(connectPart_);
+
+        connectedPart_ = new QWidget(this);
+        auto* connectedColumn = new QVBoxLayout(connectedPart_);
+        connectedColumn->setContentsMargins(0, 0, 0, 0);
+        connectedColumn->setSpacing(8);
+        pause_ = new QCheckBox(QStringLiteral("Pause work on this computer"), connectedPart_);
+        pause_->setObjectName(QStringLiteral("mac.this.pause"));
+        connectedColumn->addWidget(pause_);
+        auto* disconnectLine = new QHBoxLayout;
+        disconnectLine->setSpacing(8);
+        disconnectSpinner_ = new QLSpinner(connectedPart_);
+        auto* disconnect = new QLTextButton(QStringLiteral("Disconnect this computer"), QLTextButtonStyle{false, QLFont::body()},
+                                            connectedPart_);
+        disconnect->setDestructiveRole(true);
+        disconnect->setObjectName(QStringLiteral("mac.this.disconnect"));
+        disconnect_ = disconnect;
+        disconnectLine->addWidget(disconnectSpinner_);
+        disconnectLine->addWidget(disconnect_);
+        disconnectLine->addStretch(1);
+        connectedColumn->addLayout(disconnectLine);
+        column->addWidget(connectedPart_);
+
+        QObject::connect(connect_, &QAbstractButton::clicked, this, [this] {
+            // The connect belongs to the long-lived model: it runs on when the page closes.
+            [](QPointer<DeskModel> desk) -> QCoro::Task<> {
+                if (desk) co_await desk->connect();
+            }(&desk_);
+        });
+        QObject::connect(pause_, &QCheckBox::toggled, this, [this](bool on) {
+            if (on != desk_.paused()) desk_.setPaused(on);
+        });
+        QObject::connect(disconnect_, &QAbstractButton::clicked, this, std::move(askDisconnect));
+        QObject::connect(&desk_, &DeskModel::changed, this, [this] { update(); });
+        update();
+    }
+
+private:
+    void update() {
+        const std::optional<QString>& machine = desk_.machineName();
+        name_->setText(machine ? *machine : desk_.device().name);
+        const MacStatusLabel label = MacStatusLabel::make(desk_.phase(), machine.has_value());
+        QPalette palette = this->palette();
+        status_->set(label.symbol, label.title, [label, palette] { return label.color(palette); });
+
+        const bool signedIn = desk_.signedIn();
+        signIn_->setVisible(!signedIn);
+        connectPart_->setVisible(signedIn && !machine);
+        connectedPart_->setVisible(signedIn && machine);
+        connect_->setText(desk_.connecting() ? QStringLiteral("Connecting") : QStringLiteral("Connect this computer"));
+        connect_->setEnabled(!desk_.connecting());
+        connectSpinner_->setVisible(desk_.connecting());
+        {
+            const QSignalBlocker quiet(pause_);
+            pause_->setChecked(desk_.paused());
+        }
+        disconnect_->setEnabled(!desk_.disconnecting());
+        disconnectSpinner_->setVisible(desk_.disconnecting());
+    }
+
+    DeskModel& desk_;
+    QLText* name_;
+    DeskBadge* status_;
+    QLText* signIn_;
+    QWidget* connectPart_;
+    QLSpinner* connectSpinner_;
+    QAbstractButton* connect_;
+    QWidget* connectedPart_;
+    QCheckBox* pause_;
+    QLSpinner* disconnectSpinner_;
+    QAbstractButton* disconnect_;
+};
+
+// The icon a desktop entry names, from the icon theme or its own file.
+QIcon entryIcon(const QString& path) {
+    QFile file(path);
+    if (file.size() < 1024 * 1024 && file.open(QIODevice::ReadOnly)) {
+        bool inEntry = false;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+            if (line.startsWith(QLatin1Char('['))) inEntry = line == QLatin1String("[Desktop Entry]");
+            else if (inEntry && line.startsWith(QLatin1String("Icon="))) {
+                const QString name = line.mid(5).trimmed();
+                if (QFileInfo(name).isAbsolute()) return QIcon(name);
+                const QIcon themed = QIcon::fromTheme(name);
+                if (!themed.isNull()) return themed;
+                break;
+            }
+        }
+    }
+    return QIcon::fromTheme(QStringLiteral("application-x-executable"));
+}
+
+// The rows of a grant list, then its "Add" button; the list's empty text when there is none.
+QWidget* grantBlock(const char* name, const QString& emptyText, const QList<QWidget*>& rows, const QString& addText,
+                    std::function<void()> add, QWidget* parent) {
+    auto* block = new QWidget(parent);
+    block->setObjectName(QLatin1String(name));
+    block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    if (rows.isEmpty()) {
+        auto* empty = new QLText(emptyText, QLFont::body(), QLText::Tone::secondary, 0, block);
+        empty->setObjectName(QStringLiteral("empty"));
+        column->addWidget(empty);
+    } else {
+        auto* group = new QLRowGroup(0, block);
+        for (QWidget* row : rows) row->setParent(group);
+        group->setRows(rows);
+        column->addWidget(group);
+    }
+    auto* addButton = new QLTextButton(addText, QLTextButtonStyle{false, QLFont::body()}, block);
+    addButton->setObjectName(QStringLiteral("add"));
+    auto* addLine = new QHBoxLayout;
+    addLine->setSpacing(4);
+    auto* plus = new QLGlyph("plus", 13, false, block);
+    addLine->addWidget(plus);
+    addLine->addWidget(addButton);
+    addLine->addStretch(1);
+    column->addLayout(addLine);
+    QObject::connect(addButton, &QAbstractButton::clicked, block, std::move(add));
+    return block;
+}
+
+QAbstractButton* removeButton(QWidget* parent) {
+    auto* remove = new QLTextButton(QStringLiteral("Remove"), QLTextButtonStyle{false, QLFont::body()}, parent);
+    remove->setDestructiveRole(true);
+    remove->setObjectName(QStringLiteral("remove"));
+    return remove;
+}
+
+}
+
+DeskView::DeskView(DeskNeeds needs, QWidget* parent) : QWidget(parent), needs_(std::move(needs)) {
+    setObjectName(QStringLiteral("mac.page"));
+    setupContent();
+}
+
+DeskView::~DeskView() = default;
+
+void DeskView::setupContent() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    form_ = new QLForm(this);
+    layout->addWidget(form_);
+    DeskModel& desk = needs_.desk;
+
+    permissionsTop_ = form_->addSection(QStringLiteral("Permissions"), {permissionsBlock(desk, nullptr)}, QStringLiteral(" "));
+    permissionsTop_->setObjectName(QStringLiteral("mac.page.permissionsTop"));
+    permissionsFooter_ = permissionsTop_->findChild<QLText*>(QStringLiteral("sectionFooter"));
+
+    thisMac_ = form_->addSection(QStringLiteral("This Mac"), {new ThisMacBlock(desk, [this] { askDisconnect(); }, nullptr)});
+    remote_ = new MacRemoteSection(needs_);
+    form_->addSection(MacRemoteSection::title, {remote_});
+    cli_ = new MacCLISection(needs_.engines);
+    form_->addSection(MacCLISection::title, {cli_});
+
+    permissionsBottom_ = form_->addSection(QStringLiteral("Permissions"), {permissionsBlock(desk, nullptr)});
+    permissionsBottom_->setObjectName(QStringLiteral("mac.page.permissionsBottom"));
+
+    foldersBlock_ = new QWidget;
+    foldersBlock_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    new QVBoxLayout(foldersBlock_);
+    foldersBlock_->layout()->setContentsMargins(0, 0, 0, 0);
+    form_->addSection(QStringLiteral("Folders"), {foldersBlock_});
+    appsBlock_ = new QWidget;
+    appsBlock_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    new QVBoxLayout(appsBlock_);
+    appsBlock_->layout()->setContentsMargins(0, 0, 0, 0);
+    form_->addSection(QStringLiteral("Apps"), {appsBlock_},
+                      QStringLiteral("I work on this computer only inside what you allow here. Sending, paying, and deleting "
+                                     "always ask you first."));
+
+    auto* problemRow = new QWidget;
+    auto* problemLine = new QHBoxLayout(problemRow);
+    problemLine->setContentsMargins(0, 0, 0, 0);
+    problemLine->setSpacing(6);
+    auto* mark = new QLGlyph("exclamationmark.triangle", 14, false, problemRow);
+    mark->setColor(Color::caution());
+    problemText_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, problemRow);
+    problemText_->setObjectName(QStringLiteral("mac.page.problem"));
+    problemText_->setColor(Color::caution());
+    problemLine->addWidget(mark, 0, Qt::AlignTop);
+    problemLine->addWidget(problemText_, 1);
+    problemRow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    problemSection_ = form_->addSection(std::nullopt, {problemRow});
+
+    refresh_ = new QTimer(this);
+    refresh_->setInterval(refreshMs);
+    connect(refresh_, &QTimer::timeout, this, [this] { needs_.desk.refreshPermissions(); });
+    // Back from the desktop's settings: what changed there shows at once.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && isVisible()) needs_.desk.refreshPermissions();
+    });
+    connect(&desk, &DeskModel::changed, this, &DeskView::update);
+    update();
+}
+
+void DeskView::update() {
+    DeskModel& desk = needs_.desk;
+    const QStringList missing = desk.missingPermissions();
+    permissionsTop_->setVisible(!missing.isEmpty());
+    permissionsBottom_->setVisible(missing.isEmpty());
+    if (permissionsFooter_) permissionsFooter_->setText(MacRootView::permissionsSentence(missing) + footerTail);
+    problemSection_->setVisible(desk.problem().has_value());
+    problemText_->setText(desk.problem().value_or(QString()));
+    rebuildFolders();
+    rebuildApps();
+}
+
+void DeskView::rebuildFolders() {
+    // Rebuilt only when the list really changed, so a permission poll does not redo the rows.
+    QStringList paths;
+    for (const GrantedFolder& folder : needs_.desk.folders()) paths.append(folder.path);
+    const QString shown = paths.join(QLatin1Char('\n'));
+    if (foldersBlock_->layout()->count() > 0 && shown == foldersShown_) return;
+    foldersShown_ = shown;
+    QList<QWidget*> rows;
+    for (const GrantedFolder& folder : needs_.desk.folders()) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("mac.folder"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 6, 0, 6);
+        auto* symbol = new QLGlyph("folder", 16, false, row);
+        symbol->setColor(Color::secondary());
+        line->addWidget(symbol, 0, Qt::AlignVCenter);
+        auto* names = new QVBoxLayout;
+        auto* last = new QLText(QFileInfo(folder.path).fileName().isEmpty() ? folder.path : QFileInfo(folder.path).fileName(),
+                                QLFont::body(), QLText::Tone::primary, 1, row);
+        last->setObjectName(QStringLiteral("name"));
+        auto* full = new MiddleElided(folder.path, row);
+        full->setObjectName(QStringLiteral("path"));
+        names->addWidget(last);
+        names->addWidget(full);
+        line->addLayout(names, 1);
+        QAbstractButton* remove = removeButton(row);
+        line->addWidget(remove, 0, Qt::AlignVCenter);
+        const GrantedFolder granted = folder;
+        connect(remove, &QAbstractButton::clicked, this, [this, granted] { needs_.desk.removeFolder(granted); });
+        rows.append(row);
+    }
+    QLayout* layout = foldersBlock_->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    layout->addWidget(grantBlock("mac.folders", QStringLiteral("No folders yet. I cannot read or write files here."), rows,
+                                 QStringLiteral("Add a folder"), [this] { needs_.desk.addFolder(window()); }, foldersBlock_));
+}
+
+void DeskView::rebuildApps() {
+    QStringList keys;
+    for (const GrantedApp& app : needs_.desk.apps()) keys.append(app.bundleID + QLatin1Char('\t') + app.name + QLatin1Char('\t') + app.path);
+    const QString shown = keys.join(QLatin1Char('\n'));
+    if (appsBlock_->layout()->count() > 0 && shown == appsShown_) return;
+    appsShown_ = shown;
+    QList<QWidget*> rows;
+    for (const GrantedApp& app : needs_.desk.apps()) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("mac.app"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 6, 0, 6);
+        line->setSpacing(10);
+        auto* icon = new QLabel(row);
+        icon->setPixmap(entryIcon(app.path).pixmap(22, 22));
+        icon->setFixedSize(22, 22);
+        line->addWidget(icon, 0, Qt::AlignVCenter);
+        auto* name = new QLText(app.name, QLFont::body(), QLText::Tone::primary, 1, row);
+        name->setObjectName(QStringLiteral("name"));
+        line->addWidget(name, 1, Qt::AlignVCenter);
+        QAbstractButton* remove = removeButton(row);
+        line->addWidget(remove, 0, Qt::AlignVCenter);
+        const GrantedApp granted = app;
+        connect(remove, &QAbstractButton::clicked, this, [this, granted] { needs_.desk.removeApp(granted); });
+        rows.append(row);
+    }
+    QLayout* layout = appsBlock_->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    layout->addWidget(grantBlock("mac.apps", QStringLiteral("No apps yet."), rows, QStringLiteral("Add an app"),
+                                 [this] { needs_.desk.addApps(window()); }, appsBlock_));
+}
+
+QMessageBox* DeskView::disconnectQuestion() const { return question_.data(); }
+
+void DeskView::askDisconnect() {
+    if (question_) return;
+    auto* question = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Disconnect this computer?"),
+                                     QStringLiteral("Disconnect this computer?"), QMessageBox::NoButton, this);
+    question->setObjectName(QStringLiteral("mac.page.disconnectQuestion"));
+    question->setInformativeText(
+        QStringLiteral("Your bots will stop working on this computer. You can connect it again any time."));
+    QPushButton* disconnect = question->addButton(QStringLiteral("Disconnect"), QMessageBox::DestructiveRole);
+    disconnect->setObjectName(QStringLiteral("disconnect"));
+    QPushButton* cancel = question->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    question->setDefaultButton(cancel);
+    question->setEscapeButton(cancel);
+    question->setWindowModality(Qt::WindowModal);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question_ = question;
+    QPointer<DeskModel> desk(&needs_.desk);
+    connect(question, &QMessageBox::buttonClicked, this, [desk, disconnect](QAbstractButton* button) {
+        if (button != disconnect || !desk) return;
+        // Belongs to the model: it runs on when the page closes.
+        [](QPointer<DeskModel> desk) -> QCoro::Task<> {
+            if (desk) co_await desk->disconnect();
+        }(desk);
+    });
+    question->open();
+}
+
+QStringList DeskView::sectionOrder() const {
+    QStringList order;
+    for (QWidget* section : form_->sections()) {
+        if (section->isHidden()) continue;
+        const auto* header = section->findChild<QLabel*>(QStringLiteral("sectionHeader"), Qt::FindDirectChildrenOnly);
+        order.append(header ? header->text() : QString());
+    }
+    return order;
+}
+
+QString DeskView::permissionsFooter() const {
+    return permissionsTop_->isHidden() || !permissionsFooter_ ? QString() : permissionsFooter_->text();
+}
+
+void DeskView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (refresh_->isActive()) return;
+    refreshSignedIn(this);
+    needs_.desk.refreshPermissions();
+    refresh_->start();
+}
+
+void DeskView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    refresh_->stop();
+}
+
+QCoro::Task<> DeskView::refreshSignedIn(QPointer<DeskView> self) {
+    QPointer<DeskModel> desk(&self->needs_.desk);
+    try {
+        co_await desk->refreshSignedIn();
+    } catch (...) {
+        // The model keeps what it knew; the next showing asks again.
+    }
+}

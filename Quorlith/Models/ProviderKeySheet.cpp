@@ -1,0 +1,226 @@
+#include "Quorlith/Models/ProviderKeySheet.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/Form.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/IconButton.h"
+#include "Quorlith/Design/Logos.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/ExternalLink.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The service's verdict on a key: a missing "ok" is a refusal.
+struct KeyCheckAnswer {
+    std::optional<bool> ok;
+    std::optional<QString> words;
+    static KeyCheckAnswer fromJson(const QJsonValue& json) {
+        const JsonReader reader(json);
+        return KeyCheckAnswer{reader.looseBool(QStringLiteral("ok")), reader.looseString(QStringLiteral("words"))};
+    }
+};
+
+std::optional<QUrl> docsLink(const std::optional<QString>& docs) {
+    if (!docs) return std::nullopt;
+    const QUrl url(*docs, QUrl::StrictMode);
+    if (!isExternalLink(url)) return std::nullopt;
+    return url;
+}
+
+}  // namespace
+
+QString ProviderKeySheet::keyPath(const QString& providerId) {
+    return QStringLiteral("/api/world/models/providers/") + API::encodePathSegment(providerId) + QStringLiteral("/key");
+}
+
+ProviderKeySheet::ProviderKeySheet(const API& api, ModelProviderRow provider, std::function<void()> onSaved, QWidget* parent)
+    : QDialog(parent), api_(api), provider_(std::move(provider)), onSaved_(std::move(onSaved)) {
+    setWindowTitle(QStringLiteral("Connect ") + provider_.name);
+    setWindowModality(Qt::WindowModal);
+    resize(480, 520);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 12);
+    layout->setSpacing(0);
+
+    // Toolbar: cancel at the leading edge, the check at the trailing edge.
+    auto* bar = new QWidget(this);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(8, 8, 12, 8);
+    auto* cancel = new QLIconButton("xmark", QStringLiteral("Cancel"), QLIconSize::regular, false, QLButtonPhase::idle(),
+                                    std::nullopt, [this] { reject(); }, bar);
+    cancel->setObjectName(QStringLiteral("key.cancel"));
+    cancel->setToolTip(QStringLiteral("Cancel"));
+    barLayout->addWidget(cancel);
+    barLayout->addWidget(new QLText(windowTitle(), QLFont::headline(), QLText::Tone::primary, 1, bar), 1, Qt::AlignCenter);
+    auto* check = new QLButton(QStringLiteral("Check and save"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::compact, false}, bar);
+    check->setSymbol(SymbolName("checkmark"));
+    check->setObjectName(QStringLiteral("key.save"));
+    connect(check, &QAbstractButton::clicked, this, &ProviderKeySheet::save);
+    saveButton_ = check;
+    barLayout->addWidget(check);
+    layout->addWidget(bar);
+
+    auto* form = new QLForm(this);
+    layout->addWidget(form, 1);
+
+    // The provider: logo, name, its line, and where to get a key.
+    auto* heading = new QWidget;
+    auto* headingLayout = new QHBoxLayout(heading);
+    headingLayout->setContentsMargins(0, 0, 0, 0);
+    headingLayout->addWidget(new LogoView(provider_.id, 32, "puzzlepiece.extension"));
+    auto* column = new QVBoxLayout;
+    column->addWidget(new QLText(provider_.name, QLFont::headline(), QLText::Tone::primary, 1));
+    if (provider_.words) {
+        auto* words = new QLText(*provider_.words, QLFont::footnote(), QLText::Tone::secondary, 0);
+        words->setObjectName(QStringLiteral("key.words"));
+        column->addWidget(words);
+    }
+    headingLayout->addLayout(column, 1);
+    QList<QWidget*> first{heading};
+    if (const std::optional<QUrl> docs = docsLink(provider_.docs)) {
+        auto* link = new QToolButton;
+        link->setObjectName(QStringLiteral("key.docs"));
+        link->setText(QStringLiteral("Get a key from ") + provider_.name);
+        link->setIcon(QIcon(Glyphs::pixmap("key", 16, Color::ink(), devicePixelRatioF())));
+        link->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        link->setAutoRaise(true);
+        connect(link, &QToolButton::clicked, this, [url = *docs] { openExternalLink(url); });
+        first.append(link);
+    }
+    form->addSection(std::nullopt, first);
+
+    QList<QWidget*> rows;
+    for (const ModelProviderRow::Field& field : provider_.fields.value_or(QList<ModelProviderRow::Field>())) {
+        auto* row = new QWidget;
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        auto* edit = new QLineEdit(row);
+        edit->setObjectName(QStringLiteral("key.field.") + field.key);
+        edit->setPlaceholderText(field.label);
+        edit->setAccessibleName(field.label);
+        if (field.secret.value_or(false)) edit->setEchoMode(QLineEdit::Password);
+        connect(edit, &QLineEdit::textEdited, this, [this, key = field.key](const QString& text) { setValue(key, text); });
+        rowLayout->addWidget(edit, 1);
+        auto* pasteButton = new QLIconButton(
+            "doc.on.clipboard", QStringLiteral("Paste"), QLIconSize::small, false, QLButtonPhase::idle(), std::nullopt,
+            [this, key = field.key] {
+                const QString text = QApplication::clipboard()->text();
+                if (!text.isNull()) paste(key, text);
+            },
+            row);
+        pasteButton->setObjectName(QStringLiteral("key.paste.") + field.key);
+        pasteButton->setToolTip(QStringLiteral("Paste"));
+        rowLayout->addWidget(pasteButton);
+        fields_.insert(field.key, edit);
+        rows.append(row);
+    }
+    form->addSection(QStringLiteral("Key"), rows);
+
+    verdict_ = new QWidget(this);
+    verdict_->setObjectName(QStringLiteral("key.result"));
+    auto* verdictLayout = new QHBoxLayout(verdict_);
+    verdictLayout->setContentsMargins(QLForm::sidePadding, 8, QLForm::sidePadding, 0);
+    verdictIcon_ = new QLabel(verdict_);
+    verdictLayout->addWidget(verdictIcon_);
+    verdictText_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, verdict_);
+    verdictLayout->addWidget(verdictText_, 1);
+    layout->addWidget(verdict_);
+
+    closeTimer_ = new QTimer(this);
+    closeTimer_->setSingleShot(true);
+    closeTimer_->setInterval(closeDelayMs);
+    connect(closeTimer_, &QTimer::timeout, this, &QDialog::accept);
+    refresh();
+}
+
+ProviderKeySheet::~ProviderKeySheet() { clearValues(); }
+
+bool ProviderKeySheet::canSave() const {
+    if (saving_) return false;
+    for (const QString& value : values_)
+        if (!value.isEmpty()) return true;
+    return false;
+}
+
+void ProviderKeySheet::setValue(const QString& key, const QString& text) {
+    values_.insert(key, text);
+    if (QLineEdit* edit = fields_.value(key); edit && edit->text() != text) edit->setText(text);
+    refresh();
+}
+
+void ProviderKeySheet::paste(const QString& key, const QString& text) { setValue(key, text.trimmed()); }
+
+void ProviderKeySheet::save() {
+    if (!canSave()) return;
+    saving_ = true;
+    refresh();
+    QJsonObject values;
+    for (auto it = values_.begin(); it != values_.end(); ++it) values.insert(it.key(), it.value());
+    [](QPointer<ProviderKeySheet> self, API api, QString path, QJsonObject body, std::function<void()> onSaved) -> QCoro::Task<> {
+        std::optional<KeyCheckAnswer> answer;
+        std::optional<QString> failure;
+        try {
+            answer = co_await api.request<KeyCheckAnswer>(QStringLiteral("POST"), path, QJsonValue(body), timeoutSeconds);
+        } catch (const Failure& error) {
+            failure = error.text();
+        } catch (...) {
+            failure = QStringLiteral("The server could not do that right now. Try again.");
+        }
+        // The secrets leave this frame now, whatever happens next.
+        body = QJsonObject();
+        const bool passed = answer && answer->ok.value_or(false);
+        if (self) self->finish(answer ? std::optional<bool>(passed) : std::nullopt, answer ? answer->words : std::nullopt, failure);
+        // A passed check is reported even when the sheet was closed meanwhile.
+        if (passed && onSaved && api.open()) onSaved();
+    }(this, api_, keyPath(provider_.id), QJsonObject{{QStringLiteral("values"), values}}, onSaved_);
+}
+
+void ProviderKeySheet::finish(std::optional<bool> passed, std::optional<QString> words, std::optional<QString> failure) {
+    if (!passed) {
+        // The request failed: the owner's values stay so they can press again.
+        ok_ = false;
+        result_ = failure;
+    } else {
+        ok_ = *passed;
+        result_ = words ? *words : ok_ ? QStringLiteral("Connected.") : QStringLiteral("The key did not pass the check.");
+        clearValues();
+        if (ok_) closeTimer_->start();
+    }
+    saving_ = false;
+    refresh();
+}
+
+void ProviderKeySheet::clearValues() {
+    values_.clear();
+    for (QLineEdit* edit : fields_) edit->clear();
+}
+
+void ProviderKeySheet::done(int result) {
+    clearValues();
+    QDialog::done(result);
+}
+
+void ProviderKeySheet::refresh() {
+    saveButton_->setEnabled(canSave());
+    verdict_->setVisible(result_.has_value());
+    if (!result_) return;
+    const QColor colour = ok_ ? Color::positive() : Color::caution();
+    verdictIcon_->setPixmap(Glyphs::pixmap(ok_ ? SymbolName("checkmark.circle.fill") : SymbolName("exclamationmark.triangle.fill"),
+                                           16, colour, devicePixelRatioF()));
+    verdictText_->setText(*result_);
+    verdictText_->setColor(colour);
+}

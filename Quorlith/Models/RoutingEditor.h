@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Models/RoutingEdits.h"
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Wire/RoutingRecords.h"
+
+#include <QWidget>
+#include <optional>
+
+class AppModel;
+class BotLoading;
+class QLForm;
+class QTimer;
+class UiKit;
+
+// The screen where the owner decides which AI does which work: per task kind and per bot a primary
+// and backups in order, per computer the AIs it may run. It loads the routing view each time it is
+// shown (and on F5 or its refresh button), edits a working copy, and writes the whole rule set back on
+// "Save routing".
+//
+// Edits are never lost quietly: a reload while edits are unsaved keeps them (with the rules' old
+// `updatedAt`, so the service refuses a save over rules that changed meanwhile), and closing the
+// window with unsaved edits asks first. Loads are latest-wins by generation; the save is a request of
+// its own that finishes even when the screen is closed first.
+class RoutingEditor final : public QWidget {
+    Q_OBJECT
+public:
+    RoutingEditor(const API& api, AppModel& model, UiKit& kit, QWidget* parent = nullptr);
+    ~RoutingEditor() override;
+
+    void load();
+    void save();
+
+    [[nodiscard]] const std::optional<RoutingView>& view() const { return view_; }
+    [[nodiscard]] const RoutingRules& rules() const { return rules_; }
+    [[nodiscard]] const QLButtonPhase& phase() const { return phase_; }
+    [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
+    [[nodiscard]] const std::optional<QString>& loadProblem() const { return loadProblem_; }
+    [[nodiscard]] int saved() const { return saved_; }
+    [[nodiscard]] bool hasUnsavedEdits() const { return dirty_; }
+    // Asks whether to drop unsaved edits; true when there are none or the owner agrees.
+    bool confirmLeave();
+
+    [[nodiscard]] QList<RoutingEdits::Choice> choices() const { return RoutingEdits::choices(view_); }
+    [[nodiscard]] QString botTitle(const QString& botId) const;
+
+    // The screen's edits (each changes the working copy only, then redraws).
+    void choosePrimary(RoutingEdits::Scope scope, const QString& key, const QString& engine);
+    void clearPrimary(RoutingEdits::Scope scope, const QString& key);
+    void addBackup(RoutingEdits::Scope scope, const QString& key, const QString& engine);
+    void moveUp(RoutingEdits::Scope scope, const QString& key, int index);
+    void removeBackup(RoutingEdits::Scope scope, const QString& key, int index);
+    void addBotRule(const QString& botId);
+    void removeBotRule(const QString& botId);
+    void setEngine(const QString& computerName, const QString& engine, bool on);
+
+    static constexpr int savedShownMs = 1500;
+    static constexpr double timeoutSeconds = 20;
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    template <class Edit>
+    void edit(Edit&& change);
+    void applyLoaded(RoutingView view);
+    void applySaved(RoutingView view, int editsWhenSent);
+    void failSave(const QString& text);
+    void failLoad(const QString& text);
+    void setPhase(QLButtonPhase phase);
+    void rebuild();
+    QWidget* ruleBlock(RoutingEdits::Scope scope, const QString& key, const QString& title);
+    QWidget* computerBlock(const RoutingView::Computer& computer);
+    QWidget* saveSection();
+
+    API api_;
+    AppModel& model_;
+    UiKit& kit_;
+    std::optional<RoutingView> view_;
+    RoutingRules rules_;
+    QLButtonPhase phase_ = QLButtonPhase::idle();
+    std::optional<QString> problem_;
+    std::optional<QString> loadProblem_;
+    int saved_ = 0;
+    bool dirty_ = false;
+    int edits_ = 0;           // every edit counts; a save's answer replaces only the edits it carried
+    int loadGeneration_ = 0;
+    QLForm* form_;
+    BotLoading* loading_;
+    QTimer* savedTimer_;
+};

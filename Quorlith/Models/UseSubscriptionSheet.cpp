@@ -1,0 +1,199 @@
+#include "Quorlith/Models/UseSubscriptionSheet.h"
+
+#include "Quorlith/Design/Form.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Models/ModelStore.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString signInPath = QStringLiteral("/api/world/home-base/engines/sign-in");
+
+// What a failed sign-in request says: the service's missing or unready route has one sentence of its own.
+QString sendFailureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const APIError& error) {
+        switch (error.kind()) {
+        case APIError::Kind::notFound:
+        case APIError::Kind::notOnServer: return UseSubscriptionSheet::notReady;
+        case APIError::Kind::server:
+            if (error.status() == 404 || error.status() == 501 || error.status() == 503) return UseSubscriptionSheet::notReady;
+            break;
+        default: break;
+        }
+        const QString text = error.text();
+        return text.isEmpty() ? QStringLiteral("The sign-in job could not be sent.") : text;
+    } catch (const Failure& other) {
+        return other.text();
+    } catch (...) {
+        return QStringLiteral("The sign-in job could not be sent.");
+    }
+}
+
+}  // namespace
+
+QList<UseSubscriptionSheet::SubOption> UseSubscriptionSheet::options(const QList<ModelProviderRow>& providers,
+                                                                     const QList<AIEngine>& engines) {
+    QList<SubOption> list{{QStringLiteral("chatgpt"), QStringLiteral("ChatGPT")}, {QStringLiteral("claude"), QStringLiteral("Claude")},
+                          {QStringLiteral("supergrok"), QStringLiteral("SuperGrok")}, {QStringLiteral("gemini"), QStringLiteral("Gemini")},
+                          {QStringLiteral("muse"), QStringLiteral("Muse")}, {QStringLiteral("openrouter"), QStringLiteral("OpenRouter")}};
+    const auto listed = [&list](const QString& id, const std::optional<QString>& name) {
+        for (const SubOption& option : list)
+            if (option.id == id || (name && option.name == *name)) return true;
+        return false;
+    };
+    for (const ModelProviderRow& row : providers) {
+        if (row.id == QLatin1String("claude-code") || row.id == QLatin1String("openai-compatible")) continue;
+        if (listed(row.id, row.name)) continue;
+        list.append({row.id, row.name});
+    }
+    for (const AIEngine& engine : engines) {
+        if (listed(engine.id, std::nullopt)) continue;
+        list.append({engine.id, engine.name});
+    }
+    return list;
+}
+
+UseSubscriptionSheet::UseSubscriptionSheet(const API& api, ModelStore& store, std::function<void()> onChanged, QWidget* parent)
+    : QWidget(parent), api_(api), store_(store), onChanged_(std::move(onChanged)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    form_ = new QLForm(this);
+    layout->addWidget(form_);
+    // The service picker follows the store's lists while the view is open.
+    connect(&store_, &ModelStore::changed, this, &UseSubscriptionSheet::rebuild);
+    rebuild();
+}
+
+UseSubscriptionSheet::~UseSubscriptionSheet() = default;
+
+void UseSubscriptionSheet::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    prepare();
+}
+
+void UseSubscriptionSheet::setEngineID(const QString& id) {
+    if (engineID_ == id) return;
+    engineID_ = id;
+    rebuild();
+}
+
+void UseSubscriptionSheet::setMachineName(const QString& name) {
+    if (machineName_ == name) return;
+    machineName_ = name;
+    rebuild();
+}
+
+void UseSubscriptionSheet::prepare() {
+    [](QPointer<UseSubscriptionSheet> self, API api, int generation) -> QCoro::Task<> {
+        std::optional<WorldMachines> answer;
+        try {
+            answer = co_await api.get<WorldMachines>(QStringLiteral("/api/world/machines"), 20);
+        } catch (...) {
+        }
+        if (!self || generation != self->loadGeneration_ || !api.open()) co_return;
+        if (answer) {
+            self->stale_ = false;
+            self->applyMachines(answer->list());
+        } else {
+            // The computers held so far stay; the list only says it could not refresh.
+            self->stale_ = self->loaded_ && !self->machines_.isEmpty();
+            self->applyMachines(self->machines_);
+        }
+    }(this, api_, ++loadGeneration_);
+}
+
+void UseSubscriptionSheet::applyMachines(QList<WorldMachine> machines) {
+    machines_ = std::move(machines);
+    loaded_ = true;
+    if (machineName_.isEmpty()) {
+        for (const WorldMachine& machine : machines_)
+            if (machine.online) {
+                machineName_ = machine.name;
+                break;
+            }
+        if (machineName_.isEmpty() && !machines_.isEmpty()) machineName_ = machines_.first().name;
+    }
+    rebuild();
+}
+
+void UseSubscriptionSheet::send() {
+    if (sending_ || machineName_.isEmpty()) return;
+    sending_ = true;
+    rebuild();
+    const QJsonObject body{{QStringLiteral("engine"), engineID_}, {QStringLiteral("machine"), machineName_}};
+    [](QPointer<UseSubscriptionSheet> self, API api, QJsonObject body, QString machine) -> QCoro::Task<> {
+        std::optional<QString> result;
+        bool accepted = false;
+        try {
+            (void)co_await api.request<JSONValue>(QStringLiteral("POST"), signInPath, QJsonValue(body), 20);
+            accepted = true;
+            result = QStringLiteral("A sign-in job was sent to ") + machine +
+                     QStringLiteral(". Open the official app or command line on that computer and finish signing in.");
+        } catch (...) {
+            result = sendFailureText(std::current_exception());
+        }
+        if (!self || !api.open()) co_return;
+        self->finish(result, accepted);
+    }(this, api_, body, machineName_);
+}
+
+void UseSubscriptionSheet::finish(std::optional<QString> result, bool accepted) {
+    result_ = std::move(result);
+    sending_ = false;
+    rebuild();
+    if (accepted && onChanged_) onChanged_();
+}
+
+void UseSubscriptionSheet::rebuild() {
+    for (QWidget* section : form_->sections()) {
+        section->hide();
+        section->deleteLater();
+    }
+    form_->addSection(std::nullopt, {new QLText(QStringLiteral("This signs in on a computer you have already connected, through the "
+                                                               "official app or command line. quorlith sends a sign-in job to the "
+                                                               "machine you pick. Nothing is typed here."),
+                                                QLFont::subheadline(), QLText::Tone::secondary, 0)});
+
+    QList<QLPicker::Choice> services;
+    for (const SubOption& option : options(store_.providers(), store_.engines())) services.append({option.name, option.id});
+    auto* service = new QLPicker(QStringLiteral("Service"), services, engineID_);
+    service->setObjectName(QStringLiteral("subscription.service"));
+    connect(service, &QLPicker::selectionChanged, this, [this](const QVariant& value) { setEngineID(value.toString()); });
+    form_->addSection(QStringLiteral("Subscription"), {service});
+
+    QWidget* computer = nullptr;
+    if (loaded_ && machines_.isEmpty()) {
+        computer = new QLText(QStringLiteral("Add a computer first, then you can sign in a subscription on it."), QLFont::body(),
+                              QLText::Tone::secondary, 0);
+        computer->setObjectName(QStringLiteral("subscription.noComputer"));
+    } else {
+        QList<QLPicker::Choice> names;
+        for (const WorldMachine& machine : machines_)
+            names.append({machine.online ? machine.name + QStringLiteral(" (on)") : machine.name, machine.name});
+        auto* picker = new QLPicker(QStringLiteral("Machine"), names, machineName_);
+        picker->setObjectName(QStringLiteral("subscription.machine"));
+        connect(picker, &QLPicker::selectionChanged, this, [this](const QVariant& value) { setMachineName(value.toString()); });
+        computer = picker;
+    }
+    form_->addSection(QStringLiteral("Computer"), {computer});
+
+    if (result_) {
+        auto* line = new QLText(*result_, QLFont::body(), QLText::Tone::secondary, 0);
+        line->setObjectName(QStringLiteral("subscription.result"));
+        form_->addSection(std::nullopt, {line});
+    }
+
+    auto* button = new QLTextButton(sending_ ? QStringLiteral("Sending the sign-in job") : QStringLiteral("Send the sign-in to this computer"),
+                                    QLTextButtonStyle{false, QLFont::body(QFont::DemiBold)});
+    button->setObjectName(QStringLiteral("subscription.send"));
+    button->setEnabled(!sending_ && !machineName_.isEmpty());
+    connect(button, &QAbstractButton::clicked, this, &UseSubscriptionSheet::send);
+    form_->addSection(std::nullopt, {button});
+}

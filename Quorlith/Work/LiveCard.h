@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Quorlith/BotFace/BotLook.h"
+#include "Quorlith/Design/SymbolName.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+class BotView;
+class QLText;
+class UiKit;
+
+// Where a bot's piece of work stands.
+enum class LiveCardState { pending, working, done, failed, expired };
+
+// The words a state is read out with ("needs your answer", "working", ...).
+[[nodiscard]] QString liveCardStateWords(LiveCardState state);
+// The symbol of a state's line when the card names none.
+[[nodiscard]] SymbolName liveCardStateSymbol(LiveCardState state);
+
+// A bot's card in the chat: the bot's face and name, the card's title, one line with a symbol, and the
+// card's own content under them. Read out as "<bot>, <state words>, <title>".
+class LiveCard final : public QWidget {
+    Q_OBJECT
+public:
+    struct Look {
+        LiveCardState state = LiveCardState::pending;
+        QString botName;
+        BotLook botLook;
+        QString botKey;
+        QString title;
+        QString line;
+        std::optional<SymbolName> lineSymbol;
+        bool startsSettled = false;
+        QStringList logos;
+        bool glass = true;
+    };
+
+    // The card takes `content` as its child.
+    LiveCard(UiKit& kit, Look look, QWidget* content, QWidget* parent = nullptr);
+
+    [[nodiscard]] const Look& look() const { return look_; }
+    [[nodiscard]] QWidget* content() const { return content_; }
+    [[nodiscard]] QString accessibleLabel() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Look look_;
+    QWidget* content_;
+};

@@ -1,0 +1,174 @@
+#include "Quorlith/Chat/AskStore.h"
+#include "Quorlith/Chat/LiveTextBook.h"
+#include "Quorlith/ChatScreen/AskView.h"
+#include "Quorlith/ChatScreen/ChatTimelineModel.h"
+#include "Quorlith/ChatScreen/ChatTimelineView.h"
+#include "Quorlith/ChatScreen/Composer.h"
+#include "Quorlith/ChatScreen/ComposerField.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/WindowController.h"
+#include "tests/support/AppWorld.h"
+#include "tests/support/TestMain.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int chatSize = 10000;
+
+QList<AskThreadMessage> bigChat(int count) {
+    QList<AskThreadMessage> messages;
+    messages.reserve(count);
+    for (int i = 1; i <= count; ++i) {
+        AskThreadMessage m;
+        m.id = QStringLiteral("m%1").arg(i);
+        m.seq = i;
+        m.role = i % 2 ? QStringLiteral("user") : QStringLiteral("assistant");
+        m.kind = i % 2 ? QStringLiteral("question") : QStringLiteral("answer");
+        m.body = QStringLiteral("Message number %1 with a few words of text in it, like a real chat line.").arg(i);
+        m.state = i == count ? QStringLiteral("working") : QStringLiteral("done");
+        m.at = m.updatedAt = QStringLiteral("2026-12-16T10:00:00Z");
+        messages.append(m);
+    }
+    return messages;
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+double percentile(QList<double> values, int p) {
+    std::sort(values.begin(), values.end());
+    return values.at(std::min<qsizetype>(values.size() - 1, values.size() * p / 100));
+}
+
+// Counts the paints of the timeline's viewport and the area they covered.
+class PaintWatch final : public QObject {
+public:
+    int paints = 0;
+    qint64 largest = 0;  // the largest area one paint covered
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            const QRect area = static_cast<QPaintEvent*>(event)->region().boundingRect();
+            largest = std::max(largest, qint64(area.width()) * area.height());
+        }
+        return false;
+    }
+};
+
+}
+
+// Figures of the chat screen with a 10,000-message chat open: its first paint, a key typed into the
+// composer, and a streamed token's repaint.
+class BenchChatScreen : public QObject {
+    Q_OBJECT
+    std::unique_ptr<AppWorld> world;
+    std::unique_ptr<WindowController> window;
+    AccountSession* account = nullptr;
+
+private Q_SLOTS:
+    void init() {
+        world = std::make_unique<AppWorld>();
+        world->service().on("GET", "/api/world/ask/thread",
+                            FakeService::Response::json(R"({"stored":true,"messages":[],"cursor":0})"));
+        account = world->signIn();
+        QVERIFY(account);
+        window = std::make_unique<WindowController>(world->context());
+        account->ask().apply(bigChat(chatSize), false);
+        QCOMPARE(account->ask().messages().size(), chatSize);
+    }
+    void cleanup() {
+        window.reset();
+        world.reset();
+    }
+
+    void firstPaint() {
+        QList<double> times;
+        for (int round = 0; round < 7; ++round) {
+            QElapsedTimer clock;
+            clock.start();
+            AskView view(*window, *account);
+            view.resize(1000, 800);
+            view.show();
+            QCoreApplication::processEvents();
+            const QPixmap picture = view.grab();
+            times.append(double(clock.nsecsElapsed()) / 1e6);
+            QVERIFY(!picture.isNull());
+            QCOMPARE(view.timeline()->rows().shownEntries(), 40);
+        }
+        qInfo("first paint of the chat screen with a 10,000-message chat (build, lay out, paint): median %.1f ms, "
+              "slowest %.1f ms (of 7)",
+              median(times), *std::max_element(times.begin(), times.end()));
+    }
+
+    void typing() {
+        AskView view(*window, *account);
+        view.resize(1000, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        ComposerField* field = view.composer()->field();
+        QList<double> times;
+        const QString words = QStringLiteral("the quick brown fox jumps over the lazy dog ");
+        for (int i = 0; i < 400; ++i) {
+            const QChar key = words.at(i % words.size());
+            QElapsedTimer clock;
+            clock.start();
+            QTest::keyClick(field, key.toLatin1());
+            // The key's whole effect: the draft stored, the composer laid out and painted.
+            field->repaint();
+            QCoreApplication::processEvents();
+            times.append(double(clock.nsecsElapsed()) / 1e6);
+        }
+        QCOMPARE(view.draft().size(), 400);
+        qInfo("a key typed into the composer with a 10,000-message chat open (draft kept, laid out, painted): "
+              "median %.2f ms, p99 %.2f ms (of 400)",
+              median(times), percentile(times, 99));
+    }
+
+    void streamedTokenRepaint() {
+        AskView view(*window, *account);
+        view.resize(1000, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        AskStore& store = account->ask();
+        const AskThreadMessage reply = store.messages().last();
+        store.live().ingest(reply);
+        // Settled first: the layout and paints the ingest asked for are done before the timing.
+        for (int i = 0; i < 5; ++i) {
+            Q_EMIT store.live().entryChanged(reply.id);
+            QTest::qWait(20);
+        }
+        ChatTimelineList* list = view.timeline()->list();
+        const int row = view.timeline()->rows().rowOf(reply.id);
+        QVERIFY(row >= 0);
+        list->scrollToEnd();
+        QTest::qWait(50);
+        QVERIFY(list->viewport()->rect().intersects(list->visualRect(view.timeline()->rows().index(row))));
+        PaintWatch watch;
+        list->viewport()->installEventFilter(&watch);
+        QList<double> times;
+        QRect rowRect;
+        for (int i = 0; i < 200; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            Q_EMIT store.live().entryChanged(reply.id);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            times.append(double(clock.nsecsElapsed()) / 1e6);
+            rowRect = list->visualRect(view.timeline()->rows().index(row));
+        }
+        list->viewport()->removeEventFilter(&watch);
+        qInfo("a streamed token's repaint in a 10,000-message chat: median %.3f ms, p99 %.3f ms (of 200); %d paints, "
+              "the largest covering %lld px of the viewport's %lld px (the row is %lld px)",
+              median(times), percentile(times, 99), watch.paints, watch.largest,
+              qint64(list->viewport()->width()) * list->viewport()->height(), qint64(rowRect.width()) * rowRect.height());
+    }
+};
+
+QL_TEST(BenchChatScreen)
+#include "bench_ChatScreen.moc"

@@ -1,0 +1,90 @@
+// The workspace's computers as the client lists them: the connected ones and those seen before, with
+// whether each may take work and which one is the workspace's default.
+
+#include "Http.h"
+#include "Router.h"
+#include "Workspace.h"
+
+#include <httplib.h>
+
+namespace {
+
+// A computer that checked in within this long counts as online.
+constexpr qint64 onlineWithinMs = 90 * 1000;
+
+bool busy(const Workspace& ws, const Machine& machine) {
+    for (const Job& job : ws.jobs)
+        if (job.machineId == machine.id && (job.state == QLatin1String("claimed") || job.state == QLatin1String("running")))
+            return true;
+    return false;
+}
+
+QJsonObject machineJson(const Workspace& ws, const Machine& machine) {
+    const qint64 seen = machine.lastSeenAt.isEmpty() ? 0 : QDateTime::fromString(machine.lastSeenAt, Qt::ISODateWithMs).toMSecsSinceEpoch();
+    QJsonObject json{{QStringLiteral("name"), machine.name},
+                     {QStringLiteral("platform"), machine.platform.isEmpty() ? QStringLiteral("unknown") : machine.platform},
+                     {QStringLiteral("online"), seen > 0 && Http::nowMs() - seen < onlineWithinMs},
+                     {QStringLiteral("busy"), busy(ws, machine)},
+                     {QStringLiteral("enabled"), machine.enabled},
+                     {QStringLiteral("preferred"), machine.preferred}};
+    if (!machine.lastSeenAt.isEmpty()) json.insert(QStringLiteral("lastSeenAt"), machine.lastSeenAt);
+    if (!machine.runnerVersion.isEmpty()) json.insert(QStringLiteral("runnerVersion"), machine.runnerVersion);
+    // Only engines the client can read: each names its provider.
+    QJsonArray engines;
+    for (const QJsonValue& engine : machine.engines)
+        if (engine.toObject().value(QStringLiteral("provider")).isString()) engines.append(engine);
+    json.insert(QStringLiteral("engines"), engines);
+    return json;
+}
+
+// Every computer of the workspace, connected ones first.
+QList<Machine*> listed(Workspace& ws) {
+    QList<Machine*> out;
+    for (Machine& machine : ws.machines)
+        if (!machine.revoked) out.append(&machine);
+    for (Machine& machine : ws.pastMachines) out.append(&machine);
+    return out;
+}
+
+}
+
+void addMachineRoutes(Router& router, Services& services) {
+    Q_UNUSED(services);
+
+    router.add("GET", QStringLiteral("/api/world/machines"), Guard::User, [](Call& call) {
+        Workspace& ws = *call.workspace;
+        QJsonArray machines;
+        QString defaultMachine;
+        for (const Machine* machine : listed(ws)) {
+            machines.append(machineJson(ws, *machine));
+            if (machine->preferred) defaultMachine = machine->name;
+        }
+        QJsonObject answer{{QStringLiteral("machines"), machines}};
+        if (!defaultMachine.isEmpty()) answer.insert(QStringLiteral("defaultMachine"), defaultMachine);
+        Http::sendJson(call.res, 200, answer);
+    });
+
+    // Changes a computer by its name: {"enabled": bool} and/or {"preferred": bool}.
+    router.add("PUT", QStringLiteral("/api/world/machines/:name"), Guard::User, [](Call& call) {
+        const std::optional<QJsonObject> body = call.body();
+        if (!body) return;
+        Workspace& ws = *call.workspace;
+        Machine* found = nullptr;
+        for (Machine* machine : listed(ws))
+            if (machine->name == call.param("name")) found = machine;
+        if (!found) return Http::sendError(call.res, 404, QStringLiteral("That computer is not in this workspace."));
+        const QJsonValue enabled = body->value(QStringLiteral("enabled"));
+        const QJsonValue preferred = body->value(QStringLiteral("preferred"));
+        if ((!enabled.isUndefined() && !enabled.isBool()) || (!preferred.isUndefined() && !preferred.isBool()) ||
+            (enabled.isUndefined() && preferred.isUndefined()))
+            return Http::sendError(call.res, 400, QStringLiteral("Send \"enabled\" or \"preferred\" as true or false."));
+        if (enabled.isBool()) found->enabled = enabled.toBool();
+        if (preferred.isBool()) {
+            // One default computer at most.
+            if (preferred.toBool())
+                for (Machine* machine : listed(ws)) machine->preferred = false;
+            found->preferred = preferred.toBool();
+        }
+        Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("machine"), machineJson(ws, *found)}});
+    });
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// The chat screen's leaves over a local test server: the chat store of ChatWorld (manual clock), an
+// app model with a few bots, the router and a UI kit of the test's own.
+
+#include "Quorlith/ChatScreen/AgentThreadCache.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/Router.h"
+#include "tests/Chat/ChatFixture.h"
+#include "tests/support/KitTest.h"
+
+inline Agent leafBot(const QString& id, const QString& name, const std::optional<QString>& role = std::nullopt) {
+    Agent agent;
+    agent.id = id;
+    agent.name = name;
+    agent.status = QStringLiteral("on");
+    agent.role = role;
+    return agent;
+}
+
+struct LeavesWorld : ChatWorld {
+    std::unique_ptr<UiKit> kit = makeTestKit();
+    std::unique_ptr<AppModel> model;
+    Router router;
+    AgentThreadCache cache;
+
+    LeavesWorld() {
+        model = std::make_unique<AppModel>(api(), preferences.app());
+        model->setAgents({leafBot(QStringLiteral("ops"), QStringLiteral("Juno"), QStringLiteral("ops")),
+                          leafBot(QStringLiteral("finance"), QStringLiteral("Ledger"), QStringLiteral("Finance"))});
+        model->setMainBotID(QStringLiteral("ops"));
+    }
+};

@@ -1,0 +1,268 @@
+// The catalog page and a maker's page, built offscreen over a catalog store that talks to the fake
+// service.
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Models/MakerModelsPage.h"
+#include "Quorlith/Models/ModelCatalogPage.h"
+#include "Quorlith/Models/ModelPickRow.h"
+#include "tests/Models/ModelsFixture.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+const QString path = QStringLiteral("/api/world/models/catalog");
+
+QJsonObject route(const char* id, const char* kind, const char* title, const QJsonObject& extra = {}) {
+    QJsonObject json{{"id", id}, {"kind", kind}, {"title", title}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) json.insert(it.key(), it.value());
+    return json;
+}
+
+QJsonObject model(const char* id, const char* name, const char* released) {
+    return {{"id", id}, {"name", name}, {"releasedAt", released}};
+}
+
+QJsonObject catalogJson() {
+    return {{"makers",
+             QJsonArray{QJsonObject{{"id", "claude"}, {"name", "Claude"},
+                                    {"routes", QJsonArray{route("sub", "subscription", "Claude Max", {{"status", "Signed out"}, {"ready", false}, {"order", 1}}),
+                                                          route("key", "key", "Anthropic API key", {{"status", "Key ending 4f2a"}, {"order", 2}}),
+                                                          route("qai", "qai", "qAI", {{"order", 3}})}},
+                                    {"models", QJsonArray{model("opus", "Claude Opus 4.1", "2025-08-05T00:00:00Z"),
+                                                          QJsonObject{{"id", "sonnet"}, {"name", "Claude Sonnet 4.5"}, {"isNew", true},
+                                                                      {"note", "Balanced"}, {"releasedAt", "2025-09-29T00:00:00Z"}}}}},
+                        QJsonObject{{"id", "chatgpt"}, {"name", "ChatGPT"}, {"routes", QJsonArray{route("ok", "key", "OpenAI API key")}},
+                                    {"models", QJsonArray{model("gpt-5", "GPT-5", "2025-08-07T00:00:00Z"), model("o3", "o3", "2025-04-16T00:00:00Z")}}},
+                        QJsonObject{{"id", "labs"}, {"name", "GPT Labs"},
+                                    {"connect", QJsonArray{QJsonObject{{"kind", "key"}, {"title", "Add a key"}, {"reason", "From the labs site."}}}},
+                                    {"models", QJsonArray{model("lab-1", "Lab One", "2025-01-01T00:00:00Z")}}}}},
+            {"picks", QJsonObject{{"bots", QJsonObject{{"b1", QJsonObject{{"maker", "chatgpt"}, {"model", "gpt-5"}}}}}}}};
+}
+
+// The shown widget of that name (rows that were replaced wait hidden for their deletion).
+template <class T = QWidget>
+T* find(QWidget* root, const QString& name) {
+    for (T* widget : root->findChildren<T*>(name))
+        if (widget->isVisibleTo(root) || !root->isVisible()) return widget;
+    return nullptr;
+}
+
+QStringList shownIds(QWidget* root, const QString& prefix) {
+    QStringList ids;
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        if (button->objectName().startsWith(prefix) && button->isVisibleTo(root))
+            ids << button->objectName().mid(prefix.size());
+    return ids;
+}
+
+QString textOf(QWidget* root, const QString& name) {
+    QLText* text = find<QLText>(root, name);
+    return text && text->isVisible() ? text->text() : QString();
+}
+
+}
+
+class TestModelCatalogPage : public QObject {
+    Q_OBJECT
+
+    struct World {
+        ModelsFixture f;
+        QList<CatalogPick> picked;
+        int closed = 0;
+        std::unique_ptr<ModelCatalogPage> page;
+
+        void open(ModelScope scope, bool inPopover = true) {
+            ModelCatalogPage::Options options;
+            options.scope = std::move(scope);
+            options.models = f.models.get();
+            options.onPicked = [this](CatalogPick pick) { picked.append(pick); };
+            options.close = [this] { ++closed; };
+            options.inPopover = inPopover;
+            page = std::make_unique<ModelCatalogPage>(*f.catalog, std::move(options));
+            page->resize(ModelCatalogPage::popoverWidth, 640);
+            page->show();
+        }
+        bool loaded() { return waitUntil([this] { return f.catalog->catalog().has_value() && !f.catalog->loading(); }); }
+    };
+
+private Q_SLOTS:
+    void listsAndSearch() {
+        World w;
+        w.f.service.on("GET", path, FakeService::Response::json(bytes(catalogJson())));
+        QVERIFY(await(w.f.catalog->setPick(CatalogPick::model("chatgpt", "gpt-5"), ModelScope::chat())).ok());
+        w.open(ModelScope::chat());
+        QVERIFY(w.loaded());
+        QCOMPARE(textOf(w.page.get(), "models.scope"), QStringLiteral("For this chat"));
+        QCOMPARE(shownIds(w.page.get(), "models.maker."), (QStringList{"claude", "chatgpt", "labs"}));
+        QCOMPARE(shownIds(w.page.get(), "models.recent."), QStringList{"gpt-5"});
+        QVERIFY(find<ModelPickRow>(find(w.page.get(), "models.recent.gpt-5"), {})->checked());
+        QVERIFY(!find<ModelPickRow>(find(w.page.get(), "models.auto"), {})->checked());
+
+        // Name, maker name or id, any case, blanks around; rows of a maker that cannot run are muted.
+        w.page->setQuery(QStringLiteral("  GPT "));
+        QCOMPARE(shownIds(w.page.get(), "models.search."), (QStringList{"gpt-5", "o3", "lab-1"}));
+        auto* lab = find<QAbstractButton>(w.page.get(), "models.search.lab-1");
+        QVERIFY(!lab->isEnabled());
+        QCOMPARE(find<ModelPickRow>(lab, {})->secondText()->text(), QStringLiteral("GPT Labs, not connected"));
+        QCOMPARE(find<ModelPickRow>(lab, {})->titleText()->color(), QLText::toneColor(QLText::Tone::secondary));
+        w.page->setQuery(QStringLiteral("zzz"));
+        QCOMPARE(textOf(w.page.get(), "models.nomatch"), QStringLiteral("No model matches."));
+        // Blanks only keep the lists.
+        w.page->setQuery(QStringLiteral("   "));
+        QVERIFY(find(w.page.get(), "models.auto"));
+    }
+
+    void loadStates() {
+        World w;
+        FakeService::Response failing = FakeService::Response::json(R"({"error":"Not there."})", 404);
+        failing.delayMs = 150;
+        w.f.service.on("GET", path, failing);
+        w.open(ModelScope::account(), false);
+        // Loading: four placeholders, and Auto still works.
+        int placeholders = 0;
+        for (QWidget* row : w.page->findChildren<QWidget*>("models.placeholder")) placeholders += row->isVisibleTo(w.page.get());
+        QCOMPARE(placeholders, 4);
+        QVERIFY(find(w.page.get(), "models.auto"));
+        QTRY_COMPARE(textOf(w.page.get(), "models.failed"), QStringLiteral("I could not load the models."));
+        QVERIFY(find(w.page.get(), "models.tryAgain"));
+        w.page->setQuery(QStringLiteral("gpt"));
+        QCOMPARE(textOf(w.page.get(), "models.nomatch"), QStringLiteral("No model matches."));
+        w.page->setQuery({});
+        // A held catalog with a failed reload shows when it was last read.
+        w.f.service.on("GET", path, FakeService::Response::json(bytes(catalogJson())));
+        QVERIFY(await(w.f.catalog->load()).ok());
+        QVERIFY(textOf(w.page.get(), "models.lastUpdated").isEmpty());
+        w.f.service.on("GET", path, FakeService::Response::json("{}", 500));
+        QVERIFY(await(w.f.catalog->load()).ok());
+        QVERIFY(textOf(w.page.get(), "models.lastUpdated").startsWith(QStringLiteral("Last updated ")));
+        QVERIFY(find(w.page.get(), "models.close"));
+    }
+
+    void picks() {
+        World w;
+        w.f.service.on("GET", path, FakeService::Response::json(bytes(catalogJson())));
+        w.open(ModelScope::bot("b1", "Nova"));
+        QVERIFY(w.loaded());
+        QCOMPARE(textOf(w.page.get(), "models.scope"), QStringLiteral("For Nova"));
+        QVERIFY(find<ModelPickRow>(find(w.page.get(), "models.maker.chatgpt"), {})->checked());
+        // A refusal stays on the page in red.
+        w.f.service.on("PUT", path, FakeService::Response::json(R"({"error":"That bot is locked by the owner."})", 403));
+        find<QAbstractButton>(w.page.get(), "models.auto")->click();
+        QTRY_COMPARE(textOf(w.page.get(), "models.problem"), QStringLiteral("That bot is locked by the owner."));
+        QVERIFY(w.picked.isEmpty());
+        QVERIFY(!w.page->done());
+        // A kept pick tells the opener and closes the page a quarter of a second later.
+        w.f.service.on("PUT", path, FakeService::Response::json(bytes(catalogJson())));
+        find<QAbstractButton>(w.page.get(), "models.auto")->click();
+        QVERIFY(textOf(w.page.get(), "models.problem").isEmpty());
+        QTRY_COMPARE(w.picked.size(), 1);
+        QCOMPARE(w.closed, 0);
+        QTRY_COMPARE(w.closed, 1);
+        QCOMPARE(w.f.lastBody("PUT", path), (QJsonObject{{"scope", "bot"}, {"id", "b1"}, {"pick", "auto"}}));
+    }
+
+    void autoForTheChatSendsNothing() {
+        World w;
+        w.f.service.on("GET", path, FakeService::Response::json(bytes(catalogJson())));
+        w.f.catalog->setChatPick(CatalogPick::model("claude", "opus"));
+        w.open(ModelScope::chat());
+        QVERIFY(w.loaded());
+        find<QAbstractButton>(w.page.get(), "models.auto")->click();
+        QTRY_COMPARE(w.closed, 1);
+        QCOMPARE(w.picked, QList<CatalogPick>{CatalogPick::automatic()});
+        QVERIFY(!w.f.catalog->chatPick());
+        QCOMPARE(w.f.service.count("PUT", path), 0);
+    }
+
+    void makerPage() {
+        World w;
+        w.f.service.on("GET", path, FakeService::Response::json(bytes(catalogJson())));
+        w.open(ModelScope::chat());
+        QVERIFY(w.loaded());
+        find<QAbstractButton>(w.page.get(), "models.maker.claude")->click();
+        MakerModelsPage* maker = w.page->makerPage();
+        QVERIFY(maker);
+        QTRY_VERIFY(maker->isVisible());
+        QCOMPARE(maker->title(), QStringLiteral("Claude"));
+        QCOMPARE(maker->routeIds(), (QStringList{"sub", "key", "qai"}));
+        QWidget* first = find(maker, "models.route.0");
+        QCOMPARE(find<QLText>(first, "number")->text(), QStringLiteral("1"));
+        QCOMPARE(find<QLText>(first, "status")->color(), Color::caution());
+        QCOMPARE(find<QLText>(find(maker, "models.route.1"), "status")->color(), QLText::toneColor(QLText::Tone::secondary));
+        QVERIFY(find(find(maker, "models.route.2"), "models.qaiMark"));
+        QVERIFY(find(first, "handle"));
+
+        // Dragging the second route above the first renumbers at once and saves the order; a refusal
+        // brings the old order back with the words in red.
+        FakeService::Response refused = FakeService::Response::json(R"({"error":"That order did not take."})", 409);
+        refused.delayMs = 100;
+        w.f.service.on("PUT", path, refused);
+        maker->moveRoutes({1}, 0);
+        QCOMPARE(maker->routeIds(), (QStringList{"key", "sub", "qai"}));
+        QCOMPARE(find<QLText>(find(maker, "models.route.0"), "title")->text(), QStringLiteral("Anthropic API key"));
+        QTRY_COMPARE(maker->problem(), std::optional<QString>(QStringLiteral("That order did not take.")));
+        QCOMPARE(maker->routeIds(), (QStringList{"sub", "key", "qai"}));
+        QCOMPARE(w.f.lastBody("PUT", path), (QJsonObject{{"maker", "claude"}, {"routes", QJsonArray{"key", "sub", "qai"}}}));
+        QTRY_VERIFY(!w.f.catalog->loading());
+
+        // A model pick for the chat: nothing sent, the opener told, both pages closed.
+        find<QAbstractButton>(maker, "models.model.sonnet")->click();
+        QTRY_COMPARE(w.closed, 1);
+        QCOMPARE(w.picked, QList<CatalogPick>{CatalogPick::model("claude", "sonnet")});
+        QCOMPARE(w.f.catalog->chatPick(), CatalogPick::model("claude", "sonnet"));
+        QVERIFY(!w.page->makerPage());
+    }
+
+    void makerWithoutRoutes() {
+        World w;
+        w.f.service.on("GET", path, FakeService::Response::json(bytes(catalogJson())));
+        QVERIFY(await(w.f.catalog->load()).ok());
+        int sheets = 0;
+        MakerModelsPage::Options options;
+        options.makerId = QStringLiteral("labs");
+        options.scope = ModelScope::chat();
+        options.connectSheet = [&sheets](ModelStore*, std::function<void()> onChanged, QWidget*) {
+            ++sheets;
+            onChanged();
+        };
+        MakerModelsPage page(*w.f.catalog, options);
+        page.resize(360, 600);
+        page.show();
+        // The ways to connect come first; the models cannot be picked yet.
+        QWidget* connectRow = find(&page, "models.connect.key");
+        QWidget* firstNote = find(&page, "models.connectFirst");
+        QVERIFY(connectRow && firstNote);
+        QVERIFY(connectRow->mapTo(&page, QPoint()).y() < firstNote->mapTo(&page, QPoint()).y());
+        QVERIFY(!find<QAbstractButton>(&page, "models.model.lab-1")->isEnabled());
+        QVERIFY(page.routeIds().isEmpty());
+        w.f.service.clearRequests();
+        find<QAbstractButton>(&page, "models.connect.key")->click();
+        QCOMPARE(sheets, 1);
+        QVERIFY(!page.connecting());
+        // A change in the sheet reloads the catalog.
+        QTRY_COMPARE(w.f.service.count("GET", path), 1);
+        QTRY_VERIFY(!w.f.catalog->loading());
+    }
+
+    void screenshot() {
+        World w;
+        w.f.service.on("GET", path, FakeService::Response::json(bytes(catalogJson())));
+        QVERIFY(await(w.f.catalog->setPick(CatalogPick::model("claude", "opus"), ModelScope::chat())).ok());
+        w.open(ModelScope::chat());
+        QVERIFY(w.loaded());
+        const QString dir = qEnvironmentVariable("QL_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("QL_SCREENSHOT_DIR not set");
+        QVERIFY(w.page->grab().save(dir + QStringLiteral("/model-catalog.png")));
+        find<QAbstractButton>(w.page.get(), "models.maker.claude")->click();
+        QTRY_VERIFY(w.page->makerPage() && w.page->makerPage()->isVisible());
+        QVERIFY(w.page->grab().save(dir + QStringLiteral("/maker-models.png")));
+    }
+};
+
+QL_TEST(TestModelCatalogPage)
+#include "tst_ModelCatalogPage.moc"

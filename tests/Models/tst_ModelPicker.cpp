@@ -1,0 +1,144 @@
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Models/AddYourAISheet.h"
+#include "Quorlith/Models/ModelPickerSheet.h"
+#include "Quorlith/Models/ModelStore.h"
+#include "tests/support/AppWorld.h"
+#include "tests/support/Await.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QtTest/QtTest>
+
+namespace {
+
+const char* const providers = R"({"providers":[
+  {"id":"mistral","name":"Mistral","state":"available","fields":[{"key":"token","label":"API key","secret":true}]},
+  {"id":"xai","name":"xAI","state":"coming_soon","fields":[{"key":"token","label":"API key"}]},
+  {"id":"openai","name":"OpenAI","state":"available","fields":[{"key":"token","label":"API key"}]},
+  {"id":"groq","name":"Groq","state":"available"},
+  {"id":"openai-compatible","name":"Custom","state":"available","fields":[{"key":"baseUrl","label":"Base URL"}]}]})";
+
+const char* const engines = R"({"engines":[
+  {"id":"sub:claude-code@Studio","kind":"subscription","provider":"claude-code","label":"Claude Code","ready":true,"machine":"Studio"},
+  {"id":"key:openai","kind":"key","provider":"openai","label":"OpenAI","ready":true,
+   "models":[{"id":"gpt-4o","name":"GPT-4o","family":"GPT","tier":"fast everyday"},{"id":"o3","name":"o3","family":"Reasoning","new":true},
+             {"id":"plain","name":"Plain"}]},
+  {"id":"sub:codex-cli@Attic","kind":"subscription","provider":"codex-cli","label":"Codex","ready":false,"machine":"Attic","reason":" "}]})";
+
+const char* const noneReady = R"({"engines":[{"id":"key:openai","kind":"key","provider":"openai","label":"OpenAI","ready":false}]})";
+
+ModelPickerSheet::Row row(const QString& id, std::optional<QString> family) {
+    return ModelPickerSheet::Row{id, id, id, std::move(family), std::nullopt, false};
+}
+
+}  // namespace
+
+class ModelPickerTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void groups() {
+        using Groups = QList<ModelPickerSheet::Group>;
+        const auto a = row("a", "X");
+        const auto b = row("b", std::nullopt);
+        const auto c = row("c", "Y");
+        const auto d = row("d", "X");
+        QCOMPARE(ModelPickerSheet::groups({a, b, d}), (Groups{{std::nullopt, {a, b, d}}}));
+        QCOMPARE(ModelPickerSheet::groups({b, a, c, d}), (Groups{{"X", {a, d}}, {"Y", {c}}, {std::nullopt, {b}}}));
+        // An empty family text is a family of its own.
+        const auto e = row("e", QString());
+        QCOMPARE(ModelPickerSheet::groups({a, e}), (Groups{{"X", {a}}, {QString(), {e}}}));
+    }
+
+    void init() {
+        world = std::make_unique<AppWorld>();
+        FakeService& service = world->service();
+        service.on("GET", "/api/world/models/providers", FakeService::Response::json(providers));
+        service.on("GET", "/api/world/models", FakeService::Response::json(R"({"routes":[],"jobs":[]})"));
+        service.on("GET", "/api/world/engines", FakeService::Response::json(engines));
+        service.on("GET", "/api/world/home-base", FakeService::Response::json("{}"));
+        service.on("GET", "/api/world/machines", FakeService::Response::json(R"({"machines":[]})"));
+        service.on("POST", "/api/world/engines", FakeService::Response::json("{}"));
+        service.on("POST", "/api/world/models", FakeService::Response::json("{}"));
+        QVERIFY(world->signIn());
+    }
+    void cleanup() { world.reset(); }
+
+    void browseAndPick() {
+        ModelStore& store = world->account()->models();
+        ModelPickerSheet sheet(world->account()->api(), store);
+        sheet.show();
+        QTRY_VERIFY(store.loaded());
+        QTRY_VERIFY(sheet.findChild<QWidget*>("picker.engine.key:openai"));
+
+        // A claude-code engine without models offers its three; families group the other's rows.
+        QVERIFY(sheet.findChild<QWidget*>("picker.model.sub:claude-code@Studio.opus"));
+        QVERIFY(sheet.findChild<QWidget*>("picker.model.sub:claude-code@Studio.haiku"));
+        QCOMPARE(sheet.findChild<QWidget*>("picker.engine.key:openai")->findChildren<QLText*>("picker.family").size(), 2);
+        QVERIFY(sheet.findChild<QWidget*>("picker.model.key:openai.o3")->findChild<QWidget*>("picker.new"));
+
+        // Not ready: shown with words even for a blank reason.
+        QVERIFY(sheet.findChild<QWidget*>("picker.notReady.sub:codex-cli@Attic"));
+        QVERIFY(!sheet.findChild<QWidget*>("picker.model.sub:codex-cli@Attic.gpt-5"));
+
+        // Only mistral can be connected: not coming soon, not behind an engine, has fields, not custom.
+        QVERIFY(sheet.findChild<QWidget*>("picker.provider.mistral"));
+        for (const char* id : {"picker.provider.xai", "picker.provider.openai", "picker.provider.groq", "picker.provider.openai-compatible"})
+            QVERIFY2(!sheet.findChild<QWidget*>(id), id);
+        QVERIFY(!sheet.findChild<QWidget*>("models.connect"));
+        auto* advanced = sheet.findChild<QAbstractButton*>("picker.advanced");
+        QVERIFY(advanced);
+        advanced->click();
+        QTRY_VERIFY(sheet.findChild<QWidget*>("picker.customServer"));
+
+        // A pick moves the mark at once and closes the sheet a moment later.
+        sheet.findChild<QAbstractButton*>("picker.model.key:openai.o3")->click();
+        QCOMPARE(store.selection()->engineId, QString("key:openai"));
+        QCOMPARE(store.selection()->model, std::optional<QString>("o3"));
+        QCOMPARE(sheet.picked(), 1);
+        QTRY_VERIFY(sheet.findChild<QWidget*>("picker.model.key:openai.o3") &&
+                    sheet.findChild<QWidget*>("picker.model.key:openai.o3")->findChild<QWidget*>("picker.inUse"));
+        QVERIFY(sheet.isVisible());
+        QTRY_VERIFY(!sheet.isVisible());
+        QTRY_VERIFY(world->service().count("POST", "/api/world/engines") >= 1);
+    }
+
+    void search() {
+        ModelStore& store = world->account()->models();
+        QVERIFY(await(store.refresh()).ok());
+        ModelPickerSheet sheet(world->account()->api(), store);
+        sheet.findChild<QLineEdit*>("picker.search")->setText("O3");
+        QTRY_VERIFY(!sheet.findChild<QWidget*>("picker.engine.sub:claude-code@Studio"));
+        QVERIFY(sheet.findChild<QWidget*>("picker.model.key:openai.o3"));
+        QVERIFY(!sheet.findChild<QWidget*>("picker.model.key:openai.gpt-4o"));
+        QVERIFY(!sheet.findChild<QWidget*>("picker.notReady.sub:codex-cli@Attic"));
+        QVERIFY(!sheet.findChild<QWidget*>("picker.advanced"));
+        QVERIFY(!sheet.findChild<QWidget*>("picker.provider.mistral"));
+        // A blank is a search too: it matches names with a blank and nothing else.
+        sheet.setQuery(" ");
+        QTRY_VERIFY(!sheet.findChild<QWidget*>("picker.model.key:openai.o3"));
+        QVERIFY(!sheet.findChild<QWidget*>("picker.notReady.sub:codex-cli@Attic"));
+    }
+
+    void nothingReady() {
+        world->service().on("GET", "/api/world/engines", FakeService::Response::json(noneReady));
+        ModelStore& store = world->account()->models();
+        QVERIFY(await(store.refresh()).ok());
+        QVERIFY(ModelPickerSheet::noEngineReady(store));
+        ModelPickerSheet sheet(world->account()->api(), store);
+        auto* connect = sheet.findChild<QAbstractButton*>("models.connect");
+        QVERIFY(connect);
+        QVERIFY(!sheet.findChild<QWidget*>("picker.provider.mistral"));
+        sheet.show();
+        connect->click();
+        QVERIFY(sheet.addSheet());
+        QCOMPARE(sheet.addSheet()->path(), AddYourAISheet::Path::choose);
+    }
+
+private:
+    std::unique_ptr<AppWorld> world;
+};
+
+QL_TEST(ModelPickerTest)
+#include "tst_ModelPicker.moc"

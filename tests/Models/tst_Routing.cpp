@@ -1,0 +1,335 @@
+#include "Quorlith/Models/RoutingEdits.h"
+#include "Quorlith/Models/RoutingEditor.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Wire/RoutingRecords.h"
+#include "tests/support/AppWorld.h"
+#include "tests/support/Await.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QToolButton>
+#include <QtTest/QtTest>
+
+using RoutingEdits::Scope;
+
+namespace {
+
+QJsonObject object(const char* json) { return QJsonDocument::fromJson(json).object(); }
+
+RoutingView viewFrom(const char* json) { return RoutingView::fromJson(object(json)); }
+
+const char* const standardView = R"({
+  "routing": {"kinds": {"chat": {"primary": {"engine": "key:anthropic"}, "fallbacks": []}},
+              "bots": {"b1": []}, "computers": {}, "updatedAt": "2026-01-01T00:00:00Z"},
+  "engines": [{"id": "key:anthropic", "provider": "anthropic"},
+              {"id": "cli:claude-code@Studio", "provider": "claude-code", "ready": false},
+              {"id": "cli:codex-cli@Studio", "provider": "codex-cli"}],
+  "computers": [{"name": "Studio", "online": true, "engines": ["claude-code", "codex-cli"]}]
+})";
+
+}  // namespace
+
+class RoutingTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Reading leniently and writing back: what reads comes back as objects, what does not read comes
+    // back exactly as it came, and a bad backup drops only itself.
+    void wireRoundTrip_data() {
+        QTest::addColumn<QByteArray>("rules");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("array rule: primary then backups, strings kept whole")
+            << QByteArray(R"({"kinds":{"chat":["cli:claude-code@Studio","b",{"engine":"c","model":"m"}]}})")
+            << QByteArray(R"({"bots":{},"computers":{},"kinds":{"chat":{"primary":{"engine":"cli:claude-code@Studio"},)"
+                          R"("fallbacks":[{"engine":"b"},{"engine":"c","model":"m"}]}}})");
+        QTest::newRow("empty array rule")
+            << QByteArray(R"({"kinds":{"chat":[]}})")
+            << QByteArray(R"({"bots":{},"computers":{},"kinds":{"chat":{"fallbacks":[]}}})");
+        QTest::newRow("null primary, no fallbacks")
+            << QByteArray(R"({"kinds":{"chat":{"primary":null}}})")
+            << QByteArray(R"({"bots":{},"computers":{},"kinds":{"chat":{"fallbacks":[]}}})");
+        QTest::newRow("a bad backup drops only itself")
+            << QByteArray(R"({"kinds":{"chat":{"primary":"a","fallbacks":["b",{"model":"x"},"c"]}}})")
+            << QByteArray(R"({"bots":{},"computers":{},"kinds":{"chat":{"primary":{"engine":"a"},)"
+                          R"("fallbacks":[{"engine":"b"},{"engine":"c"}]}}})");
+        QTest::newRow("an unreadable kind is kept as it came, the others read")
+            << QByteArray(R"({"kinds":{"chat":["a",5],"voice":"v"},"bots":{"x":["a"]}})")
+            << QByteArray(R"({"bots":{"x":{"primary":{"engine":"a"},"fallbacks":[]}},"computers":{},)"
+                          R"("kinds":{"chat":["a",5],"voice":"v"}})");
+        QTest::newRow("an unreadable computer rule is kept, the readable one too")
+            << QByteArray(R"({"computers":{"A":{"limit":1},"B":{"engines":["x"]}}})")
+            << QByteArray(R"({"bots":{},"computers":{"A":{"limit":1},"B":{"engines":["x"]}},"kinds":{}})");
+        QTest::newRow("members this client does not know go back as they came")
+            << QByteArray(R"({"kinds":{"chat":{"primary":{"engine":"a","effort":"high"},"pool":"p"}},)"
+                          R"("computers":{"A":{"engines":["x"],"hours":"9-5"}}})")
+            << QByteArray(R"({"bots":{},"computers":{"A":{"engines":["x"],"hours":"9-5"}},)"
+                          R"("kinds":{"chat":{"primary":{"engine":"a","effort":"high"},"fallbacks":[],"pool":"p"}}})");
+        QTest::newRow("maps of the wrong shape read as empty")
+            << QByteArray(R"({"bots":null,"kinds":[],"computers":"x"})")
+            << QByteArray(R"({"bots":{},"computers":{},"kinds":{}})");
+        QTest::newRow("updatedAt goes back, updatedBy does not; a number is no updatedAt")
+            << QByteArray(R"({"updatedAt":"t1","updatedBy":"ada"})")
+            << QByteArray(R"({"bots":{},"computers":{},"kinds":{},"updatedAt":"t1"})");
+        QTest::newRow("updatedAt as a number")
+            << QByteArray(R"({"updatedAt":5})") << QByteArray(R"({"bots":{},"computers":{},"kinds":{}})");
+    }
+    void wireRoundTrip() {
+        QFETCH(QByteArray, rules);
+        QFETCH(QByteArray, written);
+        const RoutingRules read = RoutingRules::fromJson(QJsonDocument::fromJson(rules).object());
+        QCOMPARE(QJsonDocument(read.toJson()).toJson(QJsonDocument::Compact),
+                 QJsonDocument::fromJson(written).toJson(QJsonDocument::Compact));
+    }
+
+    void viewIsStrict_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("no routing") << QByteArray(R"({"engines":[]})") << false;
+        QTest::newRow("routing null") << QByteArray(R"({"routing":null})") << false;
+        QTest::newRow("routing empty") << QByteArray(R"({"routing":{}})") << true;
+        QTest::newRow("engine without id") << QByteArray(R"({"routing":{},"engines":[{"provider":"x"}]})") << false;
+        QTest::newRow("ready as text") << QByteArray(R"({"routing":{},"engines":[{"id":"a","ready":"no"}]})") << false;
+        QTest::newRow("computer without name") << QByteArray(R"({"routing":{},"computers":[{"online":true}]})") << false;
+        QTest::newRow("task kinds not texts") << QByteArray(R"({"routing":{},"taskKinds":[1]})") << false;
+    }
+    void viewIsStrict() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, reads);
+        bool ok = true;
+        try {
+            (void)RoutingView::fromJson(QJsonDocument::fromJson(json).object());
+        } catch (const DecodingError&) {
+            ok = false;
+        }
+        QCOMPARE(ok, reads);
+    }
+
+    void taskKinds() {
+        QCOMPARE(viewFrom(R"({"routing":{}})").kinds(),
+                 QStringList({"chat", "scheduled", "computer", "voice"}));
+        QCOMPARE(viewFrom(R"({"routing":{},"taskKinds":[]})").kinds(), QStringList());
+        QCOMPARE(routingKindTitle("scheduled"), QString("Scheduled work"));
+        QCOMPARE(routingKindTitle("computer"), QString("Computer jobs"));
+        QCOMPARE(routingKindTitle("Chat"), QString("Chat"));
+        QCOMPARE(routingKindTitle("research"), QString("Research"));
+        QCOMPARE(routingKindTitle("deep research"), QString("Deep Research"));
+    }
+
+    void choices() {
+        const RoutingView view = viewFrom(R"({"routing":{},"engines":[
+            {"id":"cli:codex-cli@A","provider":"codex-cli"},
+            {"id":"key:openai","provider":"openai","ready":false},
+            {"id":"cli:claude-code@A","provider":"claude-code"},
+            {"id":"cli:claude-code@B","provider":"claude-code"},
+            {"id":"cli:x@A"}]})");
+        const QList<RoutingEdits::Choice> list = RoutingEdits::choices(view);
+        QStringList ids;
+        for (const auto& choice : list) ids.append(choice.id);
+        QCOMPARE(ids, QStringList({"cli:codex-cli@A", "key:openai", "cli:claude-code@A", "cli:claude-code@B", "cli:x@A",
+                                   "cli:claude-code", "cli:codex-cli"}));
+        QCOMPARE(list[1].ready, false);
+        QCOMPARE(list[0].ready, true);
+        QVERIFY(list[5].label.startsWith("Any computer with "));
+        QVERIFY(RoutingEdits::choices(std::nullopt).isEmpty());
+    }
+
+    void ruleEdits() {
+        RoutingRules rules;
+        // Backups: deduplicated among themselves only, moved, removed.
+        RoutingEdits::choosePrimary(rules, Scope::kind, "chat", "a");
+        RoutingEdits::addBackup(rules, Scope::kind, "chat", "a");
+        RoutingEdits::addBackup(rules, Scope::kind, "chat", "b");
+        RoutingEdits::addBackup(rules, Scope::kind, "chat", "b");
+        QCOMPARE(rules.kinds["chat"].fallbacks.size(), 2);
+        RoutingEdits::moveUp(rules, Scope::kind, "chat", 1);
+        QCOMPARE(rules.kinds["chat"].fallbacks[0].engine, QString("b"));
+        QCOMPARE(rules.kinds["chat"].fallbacks[1].engine, QString("a"));
+
+        // A kind whose rule becomes empty leaves the map ("Default" included); a bot's empty rule stays.
+        RoutingEdits::removeBackup(rules, Scope::kind, "chat", 0);
+        RoutingEdits::removeBackup(rules, Scope::kind, "chat", 0);
+        QVERIFY(rules.kinds.contains("chat"));
+        RoutingEdits::clearPrimary(rules, Scope::kind, "chat");
+        QVERIFY(!rules.kinds.contains("chat"));
+        RoutingEdits::addBotRule(rules, "b1");
+        RoutingEdits::addBackup(rules, Scope::bot, "b1", "x");
+        RoutingEdits::removeBackup(rules, Scope::bot, "b1", 0);
+        QVERIFY(rules.bots.contains("b1"));
+        QVERIFY(rules.bots["b1"].isEmpty());
+        RoutingEdits::removeBotRule(rules, "b1");
+        QVERIFY(rules.bots.isEmpty());
+
+        // An edit of a key whose entry did not read replaces it; other raw entries stay.
+        RoutingRules raw = RoutingRules::fromJson(object(R"({"kinds":{"chat":5,"voice":6}})"));
+        RoutingEdits::choosePrimary(raw, Scope::kind, "chat", "a");
+        QVERIFY(!raw.otherKinds.contains("chat"));
+        QVERIFY(raw.otherKinds.contains("voice"));
+    }
+
+    void computerToggles() {
+        const RoutingView::Computer studio{"Studio", true, QStringList({"a", "b", "c"})};
+        RoutingRules rules;
+        QCOMPARE(RoutingEdits::allowedEngines(rules, studio), QStringList({"a", "b", "c"}));
+        RoutingEdits::setEngine(rules, studio, "b", false);
+        QCOMPARE(rules.computers["Studio"].engines, QStringList({"a", "c"}));
+        RoutingEdits::setEngine(rules, studio, "b", true);
+        QVERIFY(!rules.computers.contains("Studio"));
+        for (const char* engine : {"c", "a", "b"}) RoutingEdits::setEngine(rules, studio, engine, false);
+        QVERIFY(rules.computers.contains("Studio"));
+        QCOMPARE(rules.computers["Studio"].engines, QStringList());
+        RoutingEdits::setEngine(rules, studio, "c", true);
+        RoutingEdits::setEngine(rules, studio, "a", true);
+        QCOMPARE(rules.computers["Studio"].engines, QStringList({"a", "c"}));
+    }
+
+    void init() {
+        world = std::make_unique<AppWorld>();
+        world->service().on("GET", "/api/world/models/routing", FakeService::Response::json(standardView));
+        QVERIFY(world->signIn());
+        session = world->account();
+        session->model().setAgents({agent("b1", "Scout"), agent("b2", "Scribe")});
+    }
+    void cleanup() {
+        editor.reset();
+        world.reset();
+    }
+
+    void editorShowsSectionsAndSaves() {
+        openEditor();
+        QCOMPARE(editor->view()->kinds().size(), 4);
+        auto* chat = editor->findChild<QWidget*>("routing.kind.chat");
+        QVERIFY(chat);
+        QCOMPARE(chat->findChild<QToolButton*>("routing.primary")->text(), QString("Claude (Anthropic key)"));
+        QCOMPARE(editor->findChild<QWidget*>("routing.kind.voice")->findChild<QToolButton*>("routing.primary")->text(),
+                 QString("Default"));
+        QCOMPARE(editor->botTitle("b1"), QString("Scout"));
+        QVERIFY(editor->findChild<QWidget*>("routing.bot.b1"));
+
+        // The bot menu offers only bots without a rule.
+        QMenu* bots = editor->findChild<QToolButton*>("routing.addBot")->menu();
+        QCOMPARE(bots->actions().size(), 1);
+        QCOMPARE(bots->actions()[0]->text(), QString("Scribe"));
+
+        // A computer without a rule has every toggle on; turning one off limits it.
+        auto* codex = editor->findChild<QCheckBox*>("routing.engine.codex-cli");
+        QVERIFY(codex && codex->isChecked());
+        codex->setChecked(false);
+        QCOMPARE(editor->rules().computers["Studio"].engines, QStringList({"claude-code"}));
+        editor->addBackup(Scope::kind, "chat", "cli:codex-cli@Studio");
+        QVERIFY(editor->hasUnsavedEdits());
+
+        world->service().on("PUT", "/api/world/models/routing", [](const FakeService::Request& request) {
+            QJsonObject answer = object(standardView);
+            QJsonObject routing = QJsonDocument::fromJson(request.body).object();
+            routing["updatedAt"] = "2026-01-02T00:00:00Z";
+            answer["routing"] = routing;
+            return FakeService::Response::json(QJsonDocument(answer).toJson());
+        });
+        saveButton()->click();
+        QCOMPARE(editor->phase(), QLButtonPhase::loading());
+        QTRY_COMPARE(editor->saved(), 1);
+        QCOMPARE(saveButton()->text(), QString("Saved"));
+        QVERIFY(!editor->hasUnsavedEdits());
+        QCOMPARE(editor->rules().updatedAt, std::optional<QString>("2026-01-02T00:00:00Z"));
+
+        // The body: all three maps, the edits, the unchanged bot rule as an object and the updatedAt the
+        // edits were made over.
+        const QJsonObject sent = QJsonDocument::fromJson(world->service().requests("PUT", "/api/world/models/routing")[0].body).object();
+        QCOMPARE(sent["updatedAt"].toString(), QString("2026-01-01T00:00:00Z"));
+        QCOMPARE(sent["bots"].toObject()["b1"].toObject()["fallbacks"].toArray().size(), 0);
+        QCOMPARE(sent["kinds"].toObject()["chat"].toObject()["fallbacks"].toArray()[0].toObject()["engine"].toString(),
+                 QString("cli:codex-cli@Studio"));
+        QCOMPARE(sent["computers"].toObject()["Studio"].toObject()["engines"].toArray().size(), 1);
+        QVERIFY(!sent.contains("updatedBy"));
+        QTRY_COMPARE_WITH_TIMEOUT(editor->phase(), QLButtonPhase::idle(), 3000);
+        QCOMPARE(saveButton()->text(), QString("Save routing"));
+
+        // The menus drive the same edits: "Default" takes the primary back, a bot's "Remove" drops its rule.
+        QTRY_VERIFY(editor->findChild<QWidget*>("routing.kind.chat"));
+        QMenu* primary = editor->findChild<QWidget*>("routing.kind.chat")->findChild<QToolButton*>("routing.primary")->menu();
+        QCOMPARE(primary->actions().first()->text(), QString("Default"));
+        QCOMPARE(primary->actions()[3]->text(), QString("Claude Code on Studio\tNot ready"));
+        primary->actions().first()->trigger();
+        QVERIFY(!editor->rules().kinds["chat"].primary.has_value());
+        QAction* removeBot = editor->findChild<QWidget*>("routing.bot.b1")->findChild<QAction*>("routing.removeBot");
+        removeBot->trigger();
+        QVERIFY(!editor->rules().bots.contains("b1"));
+        QVERIFY(editor->hasUnsavedEdits());
+    }
+
+    // A refused save keeps the edits and says so in red; a stale write (409) is refused the same way.
+    void failedSaveKeepsEdits_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("stale") << 409 << QByteArray("{}") << "That changed on the server. Refresh and try again.";
+        QTest::newRow("server words") << 400 << QByteArray(R"({"error":"No such engine here."})") << "No such engine here.";
+        QTest::newRow("unreadable answer") << 200 << QByteArray(R"({"engines":[]})") << "The server sent something unreadable.";
+    }
+    void failedSaveKeepsEdits() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        openEditor();
+        editor->choosePrimary(Scope::kind, "voice", "key:anthropic");
+        world->service().on("PUT", "/api/world/models/routing", FakeService::Response::json(body, status));
+        editor->save();
+        QTRY_VERIFY(editor->problem().has_value());
+        QCOMPARE(*editor->problem(), text);
+        QCOMPARE(editor->phase(), QLButtonPhase::idle());
+        QVERIFY(editor->rules().kinds.contains("voice"));
+        QTRY_VERIFY(editor->findChild<QWidget*>("routing.problem"));
+        QCOMPARE(editor->saved(), 0);
+    }
+
+    // A reload does not replace unsaved edits; a failed refresh keeps the sections under its problem.
+    void reloads() {
+        openEditor();
+        editor->choosePrimary(Scope::kind, "voice", "key:anthropic");
+        world->service().on("GET", "/api/world/models/routing",
+                            FakeService::Response::json(R"({"routing":{"updatedAt":"later"},"taskKinds":["chat","voice"]})"));
+        editor->load();
+        QTRY_COMPARE(editor->view()->kinds().size(), 2);
+        QVERIFY(editor->rules().kinds.contains("voice"));
+        QCOMPARE(editor->rules().updatedAt, std::optional<QString>("2026-01-01T00:00:00Z"));
+
+        world->service().on("GET", "/api/world/models/routing", FakeService::Response::json("{}", 500));
+        editor->load();
+        QTRY_VERIFY(editor->loadProblem().has_value());
+        QCOMPARE(*editor->loadProblem(), QString("The server could not do that right now. Try again."));
+        QTRY_VERIFY(editor->findChild<QWidget*>("routing.loadProblem"));
+        QVERIFY(editor->findChild<QWidget*>("routing.kind.chat"));
+    }
+
+private:
+    static Agent agent(const QString& id, const QString& name) {
+        Agent bot;
+        bot.id = id;
+        bot.name = name;
+        bot.status = "on";
+        return bot;
+    }
+    void openEditor() {
+        editor = std::make_unique<RoutingEditor>(session->api(), session->model(), world->context().kit());
+        editor->resize(600, 900);
+        editor->show();
+        QTRY_VERIFY(editor->view().has_value());
+        QTRY_VERIFY(editor->findChild<QWidget*>("routing.kind.chat"));
+    }
+    QAbstractButton* saveButton() {
+        QAbstractButton* button = nullptr;
+        for (auto* candidate : editor->findChildren<QAbstractButton*>("routing.save"))
+            if (candidate->isVisible()) button = candidate;
+        return button;
+    }
+
+    std::unique_ptr<AppWorld> world;
+    AccountSession* session = nullptr;
+    std::unique_ptr<RoutingEditor> editor;
+};
+
+QL_TEST(RoutingTest)
+#include "tst_Routing.moc"
