@@ -12,6 +12,7 @@ struct Options {
     QString adminKey;    // empty: the admin routes are off
     int demoJobAfterSeconds = -1;  // >= 0: queue a demo job this long after a computer first checks in
     bool quiet = false;
+    int graphNodes = 140;  // nodes of each workspace's demo memory graph
 
     // Set once the server is bound.
     QString origin;

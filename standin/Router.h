@@ -88,6 +88,7 @@ void addStreamRoutes(Router& router, Services& services);
 void addHomeBaseRoutes(Router& router, Services& services);
 void addSessionRoutes(Router& router, Services& services);
 void addApprovalRoutes(Router& router, Services& services);
+void addGraphRoutes(Router& router, Services& services);
 void addMachineRoutes(Router& router, Services& services);
 void addAgentThreadRoutes(Router& router, Services& services);
 void addCardRoutes(Router& router, Services& services);

@@ -42,8 +42,10 @@ std::optional<Options> parse(const QStringList& arguments, bool& exitWithParent)
                                      QStringLiteral("Queue a demo job this many seconds after a computer first checks in."),
                                      QStringLiteral("seconds"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not log requests."));
+    const QCommandLineOption graphNodes(QStringLiteral("graph-nodes"), QStringLiteral("Nodes of each workspace's demo memory graph."),
+                                        QStringLiteral("count"), QString::number(Options{}.graphNodes));
     const QCommandLineOption parent(QStringLiteral("exit-with-parent"), QStringLiteral("End when the process that started it ends."));
-    parser.addOptions({port, clientId, ttl, pace, site, demoJob, quiet, parent});
+    parser.addOptions({port, clientId, ttl, pace, site, demoJob, quiet, parent, graphNodes});
     parser.process(arguments);
 
     Options options;
@@ -55,10 +57,12 @@ std::optional<Options> parse(const QStringList& arguments, bool& exitWithParent)
     options.siteUrl = parser.value(site);
     if (parser.isSet(demoJob)) options.demoJobAfterSeconds = parser.value(demoJob).toInt(&jobOk);
     options.quiet = parser.isSet(quiet);
+    bool graphOk = false;
+    options.graphNodes = parser.value(graphNodes).toInt(&graphOk);
     options.adminKey = qEnvironmentVariable("QL_STANDIN_ADMIN_KEY");
     exitWithParent = parser.isSet(parent);
     if (!portOk || options.port < 0 || options.port > 65535 || !ttlOk || options.tokenTtlSeconds < 1 || !paceOk ||
-        options.pace < 0 || !jobOk || options.demoJobAfterSeconds < -1 || !options.clientId.startsWith(QLatin1String("client_"))) {
+        options.pace < 0 || !jobOk || options.demoJobAfterSeconds < -1 || !graphOk || options.graphNodes < 0 || options.graphNodes > 1000000 || !options.clientId.startsWith(QLatin1String("client_"))) {
         std::fprintf(stderr, "quorlith-standin: bad arguments (see --help)\n");
         return std::nullopt;
     }
@@ -111,6 +115,7 @@ int main(int argc, char** argv) {
     addHomeBaseRoutes(router, services);
     addSessionRoutes(router, services);
     addApprovalRoutes(router, services);
+    addGraphRoutes(router, services);
     addMachineRoutes(router, services);
     addAgentThreadRoutes(router, services);
     addCardRoutes(router, services);

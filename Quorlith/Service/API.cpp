@@ -150,6 +150,31 @@ QCoro::Task<API::Answer> API::send(QString method, QString path, std::optional<Q
     co_return Answer{result.body, result.status, snapshotGeneration};
 }
 
+QCoro::Task<API::ConditionalAnswer> API::sendIfChanged(QString path, std::optional<QString> etag, double timeout) {
+    const API api = *this;
+    QNetworkRequest request = co_await authorizedRequest(api, path);
+    request.setRawHeader("Accept", "application/json");
+    // The service alone decides whether the answer changed; nothing cached here stands in for it.
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    if (etag) request.setRawHeader("If-None-Match", etag->toUtf8());
+
+    const Network::Result result = co_await checkedExchange(api, request, "GET", std::nullopt, timeout);
+    if (result.status == 304) co_return ConditionalAnswer{std::nullopt, etag};
+    if (ServerMessages::isNotOnServer(result.body, result.contentType, result.status, result.isHttp)) {
+        if (api.links_.features) api.links_.features->markMissing(path);
+        throw APIError::notOnServer();
+    }
+    if (result.status >= 200 && result.status <= 299) {
+        ConditionalAnswer answer{result.body, std::nullopt};
+        if (result.etag) answer.etag = QString::fromUtf8(*result.etag);
+        co_return answer;
+    }
+    const std::optional<QString> said = ServerMessages::serverMessage(result.body, result.status);
+    // A plain 404 is its own case, so a caller can tell a route that is gone from a failing one.
+    if (result.status == 404) throw APIError::notFound(said.value_or(Fallback::notFound));
+    throw APIError::server(result.status, said.value_or(Fallback::forStatus(result.status)));
+}
+
 void API::delivered(const QString& method, const QString& path, const Answer& answer, bool keepSnapshot) const {
     if (!open()) return;
     if (links_.features) links_.features->markOffered(path);

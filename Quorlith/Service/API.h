@@ -65,6 +65,19 @@ public:
     template <class T>
     QCoro::Task<T> get(QString path, double timeout);
 
+    // A conditional read: sends "If-None-Match" with the tag when one is given and asks past any local
+    // cache. The answer is none exactly when the service said "not modified" (the tag then is the one
+    // sent); otherwise the decoded answer and the answer's "ETag" (none without one). 401, a missing
+    // route and 404 fail as in `request` (`unauthorized`, `notOnServer`, `notFound`); every other failure
+    // status is `server`. Sent once.
+    template <class T>
+    struct IfChanged {
+        std::optional<T> answer;
+        std::optional<QString> etag;
+    };
+    template <class T>
+    QCoro::Task<IfChanged<T>> getIfChanged(QString path, std::optional<QString> etag, double timeout);
+
     // A request whose answer is raw bytes (exports, pictures, audio).
     QCoro::Task<QByteArray> requestData(QString method, QString path, double timeout);
 
@@ -89,6 +102,12 @@ public:
     };
     // The typed routine up to decoding: token, headers, send, 401, missing route, status table.
     QCoro::Task<Answer> send(QString method, QString path, std::optional<QJsonValue> body, double timeout);
+    // The conditional exchange up to decoding: no body means "not modified".
+    struct ConditionalAnswer {
+        std::optional<QByteArray> body;
+        std::optional<QString> etag;
+    };
+    QCoro::Task<ConditionalAnswer> sendIfChanged(QString path, std::optional<QString> etag, double timeout);
     // After a decoded answer: the path's features are offered; a GET's body goes to the snapshot writer.
     void delivered(const QString& method, const QString& path, const Answer& answer, bool keepSnapshot) const;
 
@@ -134,6 +153,21 @@ QCoro::Task<T> API::request(QString method, QString path, std::optional<QJsonVal
     const bool emptyJsonValue = std::is_same_v<T, JSONValue> && (answer.status == 204 || answer.body.isEmpty());
     delivered(method, path, answer, !emptyJsonValue);
     co_return decoded;
+}
+
+template <class T>
+QCoro::Task<API::IfChanged<T>> API::getIfChanged(QString path, std::optional<QString> etag, double timeout) {
+    const ConditionalAnswer answer = co_await sendIfChanged(path, std::move(etag), timeout);
+    IfChanged<T> result;
+    result.etag = answer.etag;
+    if (!answer.body) co_return result;
+    try {
+        result.answer = T::fromJson(Json::parse(*answer.body));
+    } catch (const DecodingError&) {
+        throw APIError::badResponse();
+    }
+    delivered(QStringLiteral("GET"), path, Answer{}, false);
+    co_return result;
 }
 
 template <class T>

@@ -65,6 +65,7 @@ QCoro::Task<Result> exchange(QNetworkAccessManager* manager, RequestScope* scope
     if (reply->isOpen()) result.body = reply->readAll();
     result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     if (result.contentType.isEmpty()) result.contentType = reply->rawHeader("Content-Type");
+    if (reply->hasRawHeader("ETag")) result.etag = reply->rawHeader("ETag");
     result.timedOut = *timedOut;
     if (!result.isHttp) result.transportError = reply->errorString();
     reply->deleteLater();

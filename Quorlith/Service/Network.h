@@ -30,6 +30,7 @@ struct Result {
     int status = 0;                 // 0 when the answer is not HTTP
     QByteArray body;
     QByteArray contentType;
+    std::optional<QByteArray> etag;  // the "ETag" header, when the answer had one
     bool timedOut = false;          // the idle timeout fired
     QString transportError;         // set when there was no HTTP answer
 };

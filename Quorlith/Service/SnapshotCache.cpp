@@ -58,6 +58,21 @@ void SnapshotCache::write(const QByteArray& body, const QString& key, int genera
     });
 }
 
+QString SnapshotCache::namedFilePath(const QString& name) { return snapshotFolder() + QLatin1Char('/') + name; }
+
+void SnapshotCache::writeNamed(const QString& name, const QByteArray& body, int generation) {
+    if (generation != generation_->load() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) return;
+    const QString path = namedFilePath(name);
+    writer_->start([body, path, made = generation, current = generation_] {
+        if (made != current->load()) return;
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return;
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        file.write(body);
+        file.commit();
+    });
+}
+
 std::optional<QByteArray> SnapshotCache::read(const QString& key) {
     QFile file(filePath(key));
     if (!file.exists() || file.size() > largestSnapshot || !file.open(QIODevice::ReadOnly)) return std::nullopt;

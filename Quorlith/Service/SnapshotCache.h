@@ -32,6 +32,11 @@ public:
     void write(const QByteArray& body, const QString& key, int generation);
     // The stored bytes of a key, or nothing (missing, unreadable or implausibly large).
     [[nodiscard]] static std::optional<QByteArray> read(const QString& key);
+    // A file of another part's own kept beside the snapshots and removed with them ("orbit-positions-v2.json").
+    [[nodiscard]] static QString namedFilePath(const QString& name);
+    // Writes a named file on the writer thread: private (0600) and atomic; dropped, like a snapshot,
+    // when a clear came after `generation`.
+    void writeNamed(const QString& name, const QByteArray& body, int generation);
     // Removes every snapshot. Any write queued before it is dropped, so an answer of the previous
     // account or business never lands afterwards.
     void clear();

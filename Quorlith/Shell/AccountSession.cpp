@@ -7,6 +7,8 @@
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Chat/ChatModes.h"
 #include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Mind/GraphCache.h"
+#include "Quorlith/Mind/OrbitPositions.h"
 #include "Quorlith/Models/ModelCatalogStore.h"
 #include "Quorlith/Models/ModelStore.h"
 #include "Quorlith/Runner/ComputerTools.h"
@@ -17,6 +19,7 @@
 #include "Quorlith/Service/NameSync.h"
 #include "Quorlith/Service/RequestScope.h"
 #include "Quorlith/Service/ServerFeatures.h"
+#include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/AppModel.h"
@@ -50,6 +53,8 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     approvalDevice_ = std::make_unique<ApprovalDevice>(context.secrets());
     approvalSigner_ = std::make_unique<ApprovalSigner>(*api_, context.secrets(), context.ownerCheck(), *approvalDevice_);
     approvals_ = std::make_unique<ApprovalActions>(*api_, *approvalSigner_, chatClock_);
+    graph_ = std::make_unique<GraphCache>(*api_, &context.notices(), context.session().email());
+    orbitPositions_ = std::make_unique<OrbitPositions>(context.snapshots());
     modelCatalog_ = std::make_unique<ModelCatalogStore>(*api_, context.preferences(), &context.notices());
     models_ = std::make_unique<ModelStore>(
         ModelStore::Needs{*api_, context.preferences(), modelCatalog_.get(), &context.notices(), {}});
@@ -63,6 +68,8 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
 
 AccountSession::~AccountSession() {
     abort();
+    orbitPositions_.reset();
+    graph_.reset();
     approvals_.reset();
     approvalSigner_.reset();
     approvalDevice_.reset();

@@ -19,6 +19,8 @@ class AskStore;
 class ChatModes;
 class ComputerIndicator;
 class ControlWatch;
+class GraphCache;
+class OrbitPositions;
 class MacRunner;
 class ModelCatalogStore;
 class ModelStore;
@@ -61,6 +63,9 @@ public:
     [[nodiscard]] ApprovalDevice& approvalDevice() const { return *approvalDevice_; }
     [[nodiscard]] ApprovalSigner& approvalSigner() const { return *approvalSigner_; }
     [[nodiscard]] ApprovalActions& approvals() const { return *approvals_; }
+    // The workspace memory graph (fetched and kept) and the graph's saved node positions.
+    [[nodiscard]] GraphCache& graph() const { return *graph_; }
+    [[nodiscard]] OrbitPositions& orbitPositions() const { return *orbitPositions_; }
     // The clock of the chat's and the approvals' paced work (waits before a repeat, row timers).
     [[nodiscard]] ChatClock& clock() { return chatClock_; }
     // The model catalog (its chat pick goes with every turn) and the chat's engine and model pick.
@@ -97,6 +102,8 @@ private:
     std::unique_ptr<ApprovalDevice> approvalDevice_;
     std::unique_ptr<ApprovalSigner> approvalSigner_;
     std::unique_ptr<ApprovalActions> approvals_;
+    std::unique_ptr<GraphCache> graph_;
+    std::unique_ptr<OrbitPositions> orbitPositions_;
     std::unique_ptr<ModelCatalogStore> modelCatalog_;
     std::unique_ptr<ModelStore> models_;
 };

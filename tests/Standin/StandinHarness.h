@@ -66,6 +66,7 @@ struct Answer {
     int status = 0;
     QByteArray body;
     QByteArray location;
+    QByteArray etag;
     [[nodiscard]] QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
 };
 
@@ -100,7 +101,7 @@ public:
         std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(req, method, data));
         waitUntil([&] { return reply->isFinished(); }, 30000);
         return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
-                reply->rawHeader("Location")};
+                reply->rawHeader("Location"), reply->rawHeader("ETag")};
     }
 
     // Reads an event stream until `enough` says so, the server ends it, or the watchdog fires.

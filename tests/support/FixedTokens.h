@@ -10,7 +10,7 @@ public:
     QCoro::Task<std::optional<QString>> validAccessToken() override {
         ++asked;
         if (failWith) throw *failWith;
-        co_return token;
+        co_return std::optional<QString>(token);  // a copy: QCoro moves from a member given to co_return
     }
     std::optional<QString> token;
     std::optional<APIError> failWith;
