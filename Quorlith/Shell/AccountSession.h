@@ -20,6 +20,7 @@ class ChatModes;
 class ComputerIndicator;
 class ControlWatch;
 class MacRunner;
+class MediaSaver;
 class ModelCatalogStore;
 class ModelStore;
 class NameSync;
@@ -66,6 +67,8 @@ public:
     // The model catalog (its chat pick goes with every turn) and the chat's engine and model pick.
     [[nodiscard]] ModelCatalogStore& modelCatalog() const { return *modelCatalog_; }
     [[nodiscard]] ModelStore& models() const { return *models_; }
+    // Saves chat media into Downloads; a save outlives the item that started it.
+    [[nodiscard]] MediaSaver& mediaSaver() const { return *mediaSaver_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -99,4 +102,5 @@ private:
     std::unique_ptr<ApprovalActions> approvals_;
     std::unique_ptr<ModelCatalogStore> modelCatalog_;
     std::unique_ptr<ModelStore> models_;
+    std::unique_ptr<MediaSaver> mediaSaver_;
 };
