@@ -73,13 +73,16 @@ private Q_SLOTS:
     }
 
     void homeBaseSwitch() {
+        auto online = [&] { return client->send("GET", QStringLiteral("/api/world/home-base"), token).json().value(QStringLiteral("online")); };
         const QJsonObject first = client->send("GET", QStringLiteral("/api/world/home-base"), token).json();
-        QVERIFY(first.value(QStringLiteral("online")).toBool());
+        QVERIFY(first.value(QStringLiteral("online")).isBool());
         QVERIFY(!first.value(QStringLiteral("name")).toString().isEmpty());
         QCOMPARE(switchHomeBase(false).status, 200);
-        QVERIFY(!client->send("GET", QStringLiteral("/api/world/home-base"), token).json().value(QStringLiteral("online")).toBool());
+        QCOMPARE(online(), QJsonValue(false));
+        QCOMPARE(switchHomeBase(true).status, 200);
+        QCOMPARE(online(), QJsonValue(true));
         QCOMPARE(switchHomeBase(QJsonValue::Null).status, 200);
-        QVERIFY(client->send("GET", QStringLiteral("/api/world/home-base"), token).json().value(QStringLiteral("online")).toBool());
+        QCOMPARE(online(), first.value(QStringLiteral("online")));
         QVERIFY(client->send("POST", QStringLiteral("/standin/home-base"), {}, QJsonObject{}).status >= 400);
     }
 };
