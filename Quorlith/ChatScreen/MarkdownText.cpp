@@ -2,6 +2,7 @@
 
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -462,15 +463,18 @@ void renderBlocks(QTextCursor& cursor, const Blocks& blocks, const Style& style,
         case Block::Kind::Heading: {
             QTextCharFormat h = base;
             h.setFontWeight(QFont::DemiBold);
+            h.setFontPointSize(style.font.pointSizeF() > 0 ? style.font.pointSizeF() * 1.15 : 12);
             insertInline(cursor, block.text, h, style);
             break;
         }
         case Block::Kind::Bullet:
         case Block::Kind::Numbered: {
             // The marker hangs in the left margin so wrapped lines align with the item's text.
+            const qreal hang = block.kind == Block::Kind::Bullet ? 14 : 8 + QFontMetricsF(style.font).horizontalAdvance(block.number + u'.');
             bf.setIndent(0);
-            bf.setLeftMargin(18);
-            bf.setTextIndent(-18);
+            bf.setLeftMargin(hang);
+            bf.setTextIndent(-hang);
+            bf.setTabPositions({QTextOption::Tab(hang, QTextOption::LeftTab)});
             cursor.setBlockFormat(bf);
             QTextCharFormat marker = secondary;
             if (block.kind == Block::Kind::Numbered) marker.setFontFamilies({QStringLiteral("monospace")});

@@ -150,6 +150,27 @@ private Q_SLOTS:
         QVERIFY(doc.toHtml().contains(QLatin1String("href=\"https://example.com\"")));
     }
 
+    // The answer as a person sees it: a table fitted to the width, kept for review when QL_SHOT_DIR is set.
+    void renderedLook() {
+        MarkdownView view;
+        view.resize(520, 10);
+        view.setText("## Green coffee prices\n\nHere's where **prices** stand:\n\n| Origin | Northwind | Blue Ridge |\n|---|---|---|\n"
+                     "| Huila, Colombia | $7.40/kg | $7.15/kg |\n| Sidamo, Ethiopia | $8.10/kg | $8.35/kg |\n\n"
+                     "1. Ask Blue Ridge to hold the price for *three months*.\n2. Keep Sidamo.\n- Lists: [Blue Ridge](https://example.com)\n"
+                     "- Sheet: `purchases-q3.xlsx`\n\n```\nsaving = (7.40 - 7.15) * 240\n```");
+        view.resize(520, view.heightForWidth(520));
+        QVERIFY(view.height() > 200);
+        const QImage shot = view.grab().toImage();
+        QVERIFY(!shot.isNull());
+        if (const QByteArray dir = qgetenv("QL_SHOT_DIR"); !dir.isEmpty()) shot.save(QString::fromLocal8Bit(dir) + "/markdown.png");
+        QTextTable* table = nullptr;
+        for (QTextFrame* f : view.document()->rootFrame()->childFrames())
+            if (auto* t = qobject_cast<QTextTable*>(f)) table = t;
+        QVERIFY(table);
+        QCOMPARE(table->columns(), 3);
+        QCOMPARE(table->rows(), 3);
+    }
+
     void streamingRedrawsTail() {
         MarkdownView view;
         view.resize(400, 200);
