@@ -163,6 +163,7 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
     connect(rows_, &QAbstractItemModel::dataChanged, this, [this] {
         keeper_->setStreaming(anyReplyLive());
         keeper_->streamGrew();
+        scheduleKeeper();
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         keeper_->setActive(state == Qt::ApplicationActive);
