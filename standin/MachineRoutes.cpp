@@ -8,6 +8,9 @@
 
 #include <httplib.h>
 
+#include <memory>
+#include <optional>
+
 namespace {
 
 // A computer that checked in within this long counts as online.
@@ -55,6 +58,33 @@ QList<Machine*> listed(Workspace& ws) {
 
 void addMachineRoutes(Router& router, Services& services) {
     Q_UNUSED(services);
+
+    // The home base: the workspace's computer that runs the bots' jobs, online when a connected
+    // computer checked in lately (with none connected, the demo's home base counts as online). The
+    // admin switch forces it: {"online": false} takes it offline, {"online": null} goes back.
+    auto forced = std::make_shared<std::optional<bool>>();
+    router.add("GET", QStringLiteral("/api/world/home-base"), Guard::User, [forced](Call& call) {
+        Workspace& ws = *call.workspace;
+        QString name = QStringLiteral("Studio computer");
+        std::optional<bool> online;
+        for (const Machine* machine : listed(ws)) {
+            if (machine->revoked) continue;
+            const QJsonObject json = machineJson(ws, *machine);
+            name = machine->name;
+            online = json.value(QStringLiteral("online")).toBool();
+            if (machine->preferred) break;
+        }
+        const bool shown = forced->value_or(online.value_or(true));
+        Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("online"), shown}, {QStringLiteral("name"), name}});
+    });
+    router.add("POST", QStringLiteral("/standin/home-base"), Guard::Admin, [forced](Call& call) {
+        const std::optional<QJsonObject> body = call.body();
+        if (!body) return;
+        const QJsonValue online = body->value(QStringLiteral("online"));
+        if (online.isBool()) *forced = online.toBool();
+        else *forced = std::nullopt;
+        Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("online"), forced->has_value() ? QJsonValue(**forced) : QJsonValue()}});
+    });
 
     router.add("GET", QStringLiteral("/api/world/machines"), Guard::User, [](Call& call) {
         Workspace& ws = *call.workspace;

@@ -94,3 +94,4 @@ void addAgentThreadRoutes(Router& router, Services& services);
 void addCardRoutes(Router& router, Services& services);
 void addModelRoutes(Router& router, Services& services);
 void addModelKeyRoutes(Router& router, Services& services);
+void addChatMediaRoutes(Router& router, Services& services);

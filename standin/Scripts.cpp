@@ -77,13 +77,20 @@ QList<Beat> withSteps(const ScriptContext& c) {
              toolStep(c.origin, QStringLiteral("calc"), QStringLiteral("Calculator"), QStringLiteral("Comparing"))),
         pause(900),
         text(QStringLiteral(
+            "## Green coffee prices\n\n"
             "Here's where green coffee prices stand:\n\n"
             "| Origin | Northwind | Blue Ridge | Last quarter |\n|---|---|---|---|\n"
             "| Huila, Colombia | $7.40/kg | $7.15/kg | $7.05/kg |\n"
             "| Sidamo, Ethiopia | $8.10/kg | $8.35/kg | $7.90/kg |\n"
             "| Cerrado, Brazil | $5.60/kg | $5.45/kg | $5.50/kg |\n\n"
             "Blue Ridge is cheaper on Huila and Cerrado; Northwind still wins on Sidamo. Moving the two cheaper lots "
-            "would save about **$96 a month** at our current volume.")),
+            "would save about **$96 a month** at our current volume.\n\n"
+            "What I'd do next:\n\n"
+            "1. Ask Blue Ridge to hold the Huila price for *three months*.\n"
+            "2. Keep Sidamo with Northwind.\n"
+            "- Price lists: [Blue Ridge importers](https://blueridge.example.com/prices)\n"
+            "- Purchase sheet: `purchases-q3.xlsx`\n\n"
+            "```\nsaving = (7.40 - 7.15) * 240 + (5.60 - 5.45) * 240\n```")),
         {Beat::Kind::Blocks, 200, {}, blocks},
         finish(),
     };

@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
     addCardRoutes(router, services);
     addModelRoutes(router, services);
     addModelKeyRoutes(router, services);
+    addChatMediaRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);

@@ -11,7 +11,9 @@
 #include "Quorlith/ChatScreen/ChatHeaderIcon.h"
 #include "Quorlith/ChatScreen/ChatSync.h"
 #include "Quorlith/ChatScreen/ChatTimelineModel.h"
+#include "Quorlith/ChatScreen/ChatSearchSheet.h"
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
+#include "Quorlith/ChatScreen/LiveSignals.h"
 #include "Quorlith/ChatScreen/Composer.h"
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
@@ -668,7 +670,26 @@ void AskView::clearFocus() {
 
 void AskView::showSearch() {
     clearFocus();
-    present(pages_.makeSearch(this));
+    if (pages_.searchChats) {
+        present(pages_.makeSearch(this));
+        return;
+    }
+    // The sheet hands the tapped row back; the screen opens it and closes the sheet.
+    QPointer<AskView> self(this);
+    auto sheet = std::make_shared<QPointer<QDialog>>();
+    auto* search = new ChatSearchSheet(
+        store_, model_,
+        [self, sheet](const AskThreadMessage& message) {
+            if (*sheet) (*sheet)->accept();
+            if (self) self->openSearchedMessage(message.id);
+        },
+        [self, sheet](const AskStore::Conversation& conversation) {
+            if (*sheet) (*sheet)->accept();
+            if (self) self->openSearchedChat(conversation.id);
+        },
+        this);
+    *sheet = search;
+    present(search);
 }
 
 void AskView::showComputer() {
@@ -741,6 +762,13 @@ void AskView::showEvent(QShowEvent* event) {
         }
     }(&store_);
     store_.pollWhileOpen();
+    // The network and the home base, reported as local notes of this chat.
+    signals_ = new LiveSignals(account_.api(), 60'000, this);
+    const auto note = [self = QPointer<AskStore>(&store_)](const QString& text, const QString& symbol) {
+        if (self) self->addLocalNote(text, symbol);
+    };
+    signals_->startMonitoring(note);
+    signals_->startHomeBase(note);
     if (models_.refresh) models_.refresh();
     [](QPointer<ChatModes> modes) -> QCoro::Task<> {
         if (!modes) co_return;

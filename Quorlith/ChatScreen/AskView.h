@@ -28,6 +28,7 @@ class ChatHeaderIcon;
 class ChatModes;
 class ChatSync;
 class ChatTimelineView;
+class LiveSignals;
 class Composer;
 class ComposerAttachments;
 class Notices;
@@ -218,4 +219,5 @@ private:
     QWidget* connectCard_ = nullptr;
     QWidget* engineCard_ = nullptr;
     Composer* composer_ = nullptr;
+    LiveSignals* signals_ = nullptr;
 };

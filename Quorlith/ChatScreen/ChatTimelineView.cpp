@@ -10,9 +10,17 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Shell/AppModel.h"
 
+#include "Quorlith/ChatScreen/JumpPill.h"
+#include "Quorlith/Design/Motion.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QMenu>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QWheelEvent>
 
 namespace {
 
@@ -114,8 +122,141 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
     connect(list_, &QAbstractItemView::clicked, this, &ChatTimelineView::rowClicked);
     connect(&store_, &AskStore::changed, this, &ChatTimelineView::refresh);
     connect(&store_, &AskStore::messagesChanged, this, &ChatTimelineView::refresh);
+
+    // The scroll keeper: fed with the list's geometry, phases and row count; its delayed steps run on
+    // a timer set to the next one due.
+    clock_.start();
+    ScrollKeeper::Hooks hooks;
+    hooks.nowMs = [this] { return clock_.elapsed(); };
+    hooks.scroll = [this](const ScrollKeeper::Scroll& scroll) { runKeeperScroll(scroll); };
+    hooks.changed = [this] { keeperChanged(); };
+    hooks.probe = &probe_;
+    hooks.reduceMotion = QLMotion::reduceMotion();
+    keeper_ = std::make_unique<ScrollKeeper>(std::move(hooks));
+    keeperTimer_ = new QTimer(this);
+    keeperTimer_->setSingleShot(true);
+    connect(keeperTimer_, &QTimer::timeout, this, [this] {
+        keeper_->advance();
+        scheduleKeeper();
+    });
+    idleTimer_ = new QTimer(this);
+    idleTimer_->setSingleShot(true);
+    idleTimer_->setInterval(150);
+    connect(idleTimer_, &QTimer::timeout, this, [this] { keeper_->setPhase(ScrollKeeper::Phase::idle); });
+    QScrollBar* bar = list_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &ChatTimelineView::feedKeeper);
+    connect(bar, &QScrollBar::rangeChanged, this, &ChatTimelineView::feedKeeper);
+    connect(bar, &QScrollBar::sliderPressed, this, [this] { keeper_->setPhase(ScrollKeeper::Phase::interacting); });
+    connect(bar, &QScrollBar::sliderReleased, this, [this] { keeper_->setPhase(ScrollKeeper::Phase::idle); });
+    list_->viewport()->installEventFilter(this);
+    auto rowsChanged = [this] {
+        keeper_->setRows(rows_->rowCount());
+        scheduleKeeper();
+    };
+    connect(rows_, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+    connect(rows_, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
+    connect(rows_, &QAbstractItemModel::modelReset, this, [this] {
+        keeper_->setRows(rows_->rowCount());
+        keeper_->open();
+        scheduleKeeper();
+    });
+    connect(rows_, &QAbstractItemModel::dataChanged, this, [this] {
+        keeper_->setStreaming(anyReplyLive());
+        keeper_->streamGrew();
+        scheduleKeeper();
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        keeper_->setActive(state == Qt::ApplicationActive);
+        scheduleKeeper();
+    });
+    pill_ = new JumpPill(this);
+    pill_->hide();
+    pill_->setDotColor(colorFromHex(model_.mainBotLook().hex));
+    connect(pill_, &QAbstractButton::clicked, this, [this] {
+        keeper_->jump();
+        scheduleKeeper();
+    });
+    // Ctrl+Down and End jump to the newest message, also while the pill is hidden.
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Down), QKeySequence(Qt::Key_End)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            keeper_->jump();
+            scheduleKeeper();
+        });
+    }
+    keeper_->setRows(rows_->rowCount());
+    keeper_->open();
     placeEarlier();
     refresh();
+    feedKeeper();
+    scheduleKeeper();
+}
+
+bool ChatTimelineView::eventFilter(QObject* watched, QEvent* event) {
+    // A wheel or a touchpad stroke is the user's own scroll.
+    if (watched == list_->viewport() && event->type() == QEvent::Wheel) {
+        keeper_->setPhase(ScrollKeeper::Phase::interacting);
+        idleTimer_->start();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChatTimelineView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    keeperChanged();
+}
+
+bool ChatTimelineView::anyReplyLive() const {
+    const QList<AskThreadMessage>& messages = store_.messages();
+    return !messages.isEmpty() && store_.live().isLive(messages.last());
+}
+
+void ChatTimelineView::feedKeeper() {
+    const QScrollBar* bar = list_->verticalScrollBar();
+    const double viewport = list_->viewport()->height();
+    keeper_->setGeometry({double(bar->value()), viewport, double(bar->maximum()) + viewport});
+    scheduleKeeper();
+}
+
+void ChatTimelineView::scheduleKeeper() {
+    const std::optional<qint64> due = keeper_->nextDue();
+    if (!due) return;
+    keeperTimer_->start(int(std::max<qint64>(0, *due - clock_.elapsed())));
+}
+
+void ChatTimelineView::runKeeperScroll(const ScrollKeeper::Scroll& scroll) {
+    QScrollBar* bar = list_->verticalScrollBar();
+    switch (scroll.kind) {
+    case ScrollKeeper::Scroll::Kind::bottom:
+        list_->scrollToEnd();
+        break;
+    case ScrollKeeper::Scroll::Kind::toY:
+        bar->setValue(int(scroll.y));
+        break;
+    case ScrollKeeper::Scroll::Kind::toRow:
+        scrollToIdentity(scroll.row);
+        break;
+    }
+}
+
+void ChatTimelineView::keeperChanged() {
+    // The rows stay invisible until they rest at the bottom after opening.
+    if (keeper_->revealed()) {
+        if (list_->viewport()->graphicsEffect()) list_->viewport()->setGraphicsEffect(nullptr);
+    } else if (!list_->viewport()->graphicsEffect()) {
+        auto* hidden = new QGraphicsOpacityEffect(list_->viewport());
+        hidden->setOpacity(0);
+        list_->viewport()->setGraphicsEffect(hidden);
+    }
+    pill_->setState({keeper_->newBelow(), keeper_->arriving(), keeper_->streaming(), keeper_->atBottom()});
+    pill_->setCalm(QLMotion::reduceMotion());
+    pill_->setVisible(keeper_->pillShown());
+    if (pill_->isVisible()) {
+        pill_->resize(pill_->sizeHint());
+        pill_->move(width() - pill_->width() - 14, height() - ChatTimelineList::bottomPadding - pill_->height() - 8);
+        pill_->raise();
+    }
 }
 
 void ChatTimelineView::setHero(QWidget* hero) {

@@ -4,9 +4,14 @@
 #include <QListView>
 #include <QPointer>
 #include <QString>
+#include <QElapsedTimer>
 #include <QWidget>
 
+#include "Quorlith/ChatScreen/ChatProbe.h"
+#include "Quorlith/ChatScreen/ScrollKeeper.h"
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppModel;
@@ -14,6 +19,8 @@ class AskStore;
 class BotLoading;
 class ChatRowDelegate;
 class ChatTimelineModel;
+class JumpPill;
+class QTimer;
 class QAbstractButton;
 class UiKit;
 struct AskThreadMessage;
@@ -73,10 +80,18 @@ public:
     // The actions a row's context menu offers for a message, by their titles.
     [[nodiscard]] QStringList rowActionTitles(const AskThreadMessage& message) const;
     void runRowAction(const AskThreadMessage& message, const QString& title);
+    // Where the list rests (open at the newest row, follow, the jump pill) and the pill itself.
+    [[nodiscard]] ScrollKeeper& keeper() const { return *keeper_; }
+    [[nodiscard]] JumpPill* jumpPill() const { return pill_; }
+    [[nodiscard]] ChatProbe& probe() { return probe_; }
 
 Q_SIGNALS:
     // The empty-chat state changed.
     void emptyChanged(bool empty);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
@@ -97,4 +112,16 @@ private:
     QWidget* hero_ = nullptr;
     bool empty_ = false;
     QString target_;
+    // The scroll keeper, its clock and the timer of its delayed steps.
+    void feedKeeper();
+    void keeperChanged();
+    void runKeeperScroll(const ScrollKeeper::Scroll& scroll);
+    void scheduleKeeper();
+    [[nodiscard]] bool anyReplyLive() const;
+    ChatProbe probe_;
+    QElapsedTimer clock_;
+    std::unique_ptr<ScrollKeeper> keeper_;
+    QTimer* keeperTimer_ = nullptr;
+    QTimer* idleTimer_ = nullptr;
+    JumpPill* pill_ = nullptr;
 };

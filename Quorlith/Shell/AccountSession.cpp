@@ -1,5 +1,8 @@
 #include "Quorlith/Shell/AccountSession.h"
 
+#include "Quorlith/ChatScreen/MediaSaver.h"
+#include <QStandardPaths>
+
 #include "Quorlith/Approvals/ApprovalActions.h"
 #include "Quorlith/Approvals/ApprovalDevice.h"
 #include "Quorlith/Approvals/ApprovalSigner.h"
@@ -58,6 +61,8 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     modelCatalog_ = std::make_unique<ModelCatalogStore>(*api_, context.preferences(), &context.notices());
     models_ = std::make_unique<ModelStore>(
         ModelStore::Needs{*api_, context.preferences(), modelCatalog_.get(), &context.notices(), {}});
+    mediaSaver_ = std::make_unique<MediaSaver>(
+        context.network(), context.serviceBase(), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
     // Every turn carries the catalog's chat pick when it is a model.
     ask_->setChatPickSource([catalog = modelCatalog_.get()]() -> std::optional<AskStore::ModelPick> {
         const std::optional<CatalogPick>& pick = catalog->chatPick();

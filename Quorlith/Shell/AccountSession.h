@@ -22,6 +22,7 @@ class ControlWatch;
 class GraphCache;
 class OrbitPositions;
 class MacRunner;
+class MediaSaver;
 class ModelCatalogStore;
 class ModelStore;
 class NameSync;
@@ -71,6 +72,8 @@ public:
     // The model catalog (its chat pick goes with every turn) and the chat's engine and model pick.
     [[nodiscard]] ModelCatalogStore& modelCatalog() const { return *modelCatalog_; }
     [[nodiscard]] ModelStore& models() const { return *models_; }
+    // Saves chat media into Downloads; a save outlives the item that started it.
+    [[nodiscard]] MediaSaver& mediaSaver() const { return *mediaSaver_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -106,4 +109,5 @@ private:
     std::unique_ptr<OrbitPositions> orbitPositions_;
     std::unique_ptr<ModelCatalogStore> modelCatalog_;
     std::unique_ptr<ModelStore> models_;
+    std::unique_ptr<MediaSaver> mediaSaver_;
 };

@@ -1,0 +1,179 @@
+#include "Quorlith/ChatScreen/ChatMediaItem.h"
+
+#include "Quorlith/ChatScreen/ChatMediaRules.h"
+#include "Quorlith/ChatScreen/MediaSaver.h"
+#include "Quorlith/Design/Spinner.h"
+#include "Quorlith/Design/Typography.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <qcoro/qcoronetworkreply.h>
+
+namespace {
+constexpr int maxWidth = 820;
+constexpr qint64 maxImageBytes = qint64(64) * 1024 * 1024;
+const QString saveTitle = QStringLiteral("Save to Downloads");
+const QString shareTitle = QStringLiteral("Share");
+}
+
+ChatMediaItem::ChatMediaItem(ChatMedia media, QNetworkAccessManager& network, QUrl serviceBase, MediaSaver& saver,
+                             ChatMediaPlayerMaker makePlayer, QWidget* parent)
+    : QWidget(parent), media_(std::move(media)), network_(network), base_(std::move(serviceBase)), saver_(saver),
+      makePlayer_(std::move(makePlayer)), video_(ChatMediaRules::isVideo(media_)) {
+    setObjectName(video_ ? QStringLiteral("chat.media.video") : QStringLiteral("chat.media.image"));
+    setAccessibleName(video_ ? QStringLiteral("Video") : media_.name.value_or(QStringLiteral("Image")));
+    setMaximumWidth(maxWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    frame_ = new QWidget(this);
+    stack_ = new QStackedLayout(frame_);
+    column->addWidget(frame_);
+    savedLine_ = new QLabel(this);
+    savedLine_->setObjectName(QStringLiteral("chat.media.saved"));
+    savedLine_->setFont(QLFont::footnote());
+    savedLine_->setForegroundRole(QPalette::PlaceholderText);
+    savedLine_->hide();
+    column->addWidget(savedLine_);
+
+    if (video_) {
+        frame_->setMinimumHeight(180);
+        return;
+    }
+    auto* spinner = new QLSpinner(frame_);
+    auto* spinnerBox = new QWidget(frame_);
+    auto* spinnerLayout = new QVBoxLayout(spinnerBox);
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    spinnerBox->setMinimumHeight(180);
+    stack_->addWidget(spinnerBox);
+    image_ = new QLabel(frame_);
+    image_->setObjectName(QStringLiteral("chat.media.picture"));
+    image_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    stack_->addWidget(image_);
+    failed_ = new QLabel(loadFailedText, frame_);
+    failed_->setObjectName(QStringLiteral("chat.media.failed"));
+    failed_->setFont(QLFont::footnote());
+    failed_->setForegroundRole(QPalette::PlaceholderText);
+    failed_->setAlignment(Qt::AlignCenter);
+    failed_->setMinimumHeight(80);
+    stack_->addWidget(failed_);
+}
+
+void ChatMediaItem::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (video_) {
+        // The player is made the first time the item shows, and only for an address media may come from.
+        const QUrl url(media_.url);
+        if (!player_ && makePlayer_) {
+            player_ = makePlayer_(frame_);
+            player_->setObjectName(QStringLiteral("chat.media.player"));
+            player_->setMinimumHeight(180);
+            stack_->addWidget(player_);
+            if (ChatMediaRules::mayLoad(url, base_)) player_->setSource(url);
+        }
+        return;
+    }
+    if (!started_) {
+        started_ = true;
+        loadImage();
+    }
+}
+
+void ChatMediaItem::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (player_) player_->pause();
+}
+
+void ChatMediaItem::setImageState(ImageState state) {
+    imageState_ = state;
+    stack_->setCurrentIndex(state == ImageState::loading ? 0 : state == ImageState::shown ? 1 : 2);
+    Q_EMIT imageStateChanged();
+}
+
+void ChatMediaItem::loadImage() {
+    const QUrl url(media_.url);
+    if (!ChatMediaRules::mayLoad(url, base_)) return setImageState(ImageState::failed);
+    [](QPointer<ChatMediaItem> self, QNetworkAccessManager* network, QUrl url, QUrl base) -> QCoro::Task<> {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setTransferTimeout(30'000);
+        QNetworkReply* reply = network->get(request);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+            if (received > maxImageBytes) reply->abort();
+        });
+        co_await reply;
+        reply->deleteLater();
+        if (!self) co_return;
+        QImage image;
+        if (reply->error() == QNetworkReply::NoError && ChatMediaRules::mayLoad(reply->url(), base))
+            image.loadFromData(reply->readAll());
+        if (image.isNull()) co_return self->setImageState(ImageState::failed);
+        self->pixmap_ = QPixmap::fromImage(image);
+        self->placePixmap();
+        self->setImageState(ImageState::shown);
+    }(this, &network_, url, base_);
+}
+
+void ChatMediaItem::placePixmap() {
+    if (pixmap_.isNull() || !image_) return;
+    const int width = std::min({maxWidth, std::max(1, this->width()), pixmap_.width()});
+    const QPixmap scaled = pixmap_.scaledToWidth(width, Qt::SmoothTransformation);
+    // Rounded corners of 16.
+    QPixmap rounded(scaled.size());
+    rounded.fill(Qt::transparent);
+    QPainter p(&rounded);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rounded.rect()), 16, 16);
+    p.setClipPath(path);
+    p.drawPixmap(0, 0, scaled);
+    p.end();
+    image_->setPixmap(rounded);
+    image_->setFixedHeight(rounded.height());
+}
+
+void ChatMediaItem::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placePixmap();
+}
+
+QStringList ChatMediaItem::menuTitles() const {
+    QStringList titles{saveTitle};
+    if (QUrl(media_.url).isValid() && !media_.url.isEmpty()) titles << shareTitle;
+    return titles;
+}
+
+void ChatMediaItem::runMenu(const QString& title) {
+    if (title == saveTitle) startSave();
+    else if (title == shareTitle) QGuiApplication::clipboard()->setText(media_.url);
+}
+
+void ChatMediaItem::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    for (const QString& title : menuTitles()) {
+        menu.addAction(title, this, [this, title] { runMenu(title); });
+    }
+    menu.exec(event->globalPos());
+}
+
+void ChatMediaItem::startSave() {
+    // The save belongs to the saver; the item only shows the answer when it is still there.
+    [](QPointer<ChatMediaItem> self, MediaSaver* saver, ChatMedia media) -> QCoro::Task<> {
+        const QString line = co_await saver->save(std::move(media));
+        if (!self) co_return;
+        self->saved_ = line;
+        self->savedLine_->setText(line);
+        self->savedLine_->show();
+        Q_EMIT self->savedChanged();
+    }(this, &saver_, media_);
+}

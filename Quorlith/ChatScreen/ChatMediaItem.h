@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Quorlith/ChatScreen/ChatMediaPlayer.h"
+#include "Quorlith/Wire/ChatRecords.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class MediaSaver;
+class QLabel;
+class QNetworkAccessManager;
+class QStackedLayout;
+
+// One image or video of a reply, at most 820 wide with rounded corners, and its menu: "Save to
+// Downloads" and "Share" (which copies the address). Media load only from https or the service's origin.
+class ChatMediaItem final : public QWidget {
+    Q_OBJECT
+public:
+    ChatMediaItem(ChatMedia media, QNetworkAccessManager& network, QUrl serviceBase, MediaSaver& saver,
+                  ChatMediaPlayerMaker makePlayer, QWidget* parent = nullptr);
+
+    enum class ImageState { loading, shown, failed };
+    [[nodiscard]] ImageState imageState() const { return imageState_; }
+    [[nodiscard]] bool isVideo() const { return video_; }
+    [[nodiscard]] const QString& saved() const { return saved_; }
+    [[nodiscard]] QStringList menuTitles() const;
+    void runMenu(const QString& title);
+    [[nodiscard]] ChatMediaPlayer* player() const { return player_; }
+
+    static inline const QString loadFailedText = QStringLiteral("The image could not load.");
+
+Q_SIGNALS:
+    void savedChanged();
+    void imageStateChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void loadImage();
+    void setImageState(ImageState state);
+    void startSave();
+    void placePixmap();
+
+    ChatMedia media_;
+    QNetworkAccessManager& network_;
+    QUrl base_;
+    MediaSaver& saver_;
+    ChatMediaPlayerMaker makePlayer_;
+    bool video_ = false;
+    ImageState imageState_ = ImageState::loading;
+    QString saved_;
+    QPixmap pixmap_;
+    QWidget* frame_ = nullptr;
+    QStackedLayout* stack_ = nullptr;
+    QLabel* image_ = nullptr;
+    QLabel* failed_ = nullptr;
+    QLabel* savedLine_ = nullptr;
+    ChatMediaPlayer* player_ = nullptr;
+    bool started_ = false;
+};

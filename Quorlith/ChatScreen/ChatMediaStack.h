@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Quorlith/ChatScreen/ChatMediaPlayer.h"
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Wire/ChatRecords.h"
+
+#include <QWidget>
+#include <optional>
+
+class ContinuousTimer;
+class MediaSaver;
+class QLabel;
+class QVBoxLayout;
+
+// The media under one message: its items, and while a media job still makes them, a "making" line;
+// the job is asked at growing waits (2 s, then half as long again, at most 15 s) until media arrive or
+// its status settles. A message that already carries media never asks.
+class ChatMediaStack final : public QWidget {
+    Q_OBJECT
+public:
+    ChatMediaStack(API api, MediaSaver& saver, ChatMediaPlayerMaker makePlayer, QWidget* parent = nullptr);
+
+    void setMessage(const AskThreadMessage& message);
+
+    [[nodiscard]] const QList<ChatMedia>& shownMedia() const { return files_.isEmpty() ? message_.media : files_; }
+    [[nodiscard]] bool isMaking() const;
+    [[nodiscard]] bool polling() const { return polling_; }
+    [[nodiscard]] qint64 currentWaitMs() const { return waitMs_; }
+    // The sentence under the stack (making or failed), empty when none shows.
+    [[nodiscard]] QString lineText() const;
+
+    static inline const QString makingText = QStringLiteral("Making it. It shows up here when it is done.");
+
+Q_SIGNALS:
+    void answered();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void startPolling();
+    void stopPolling();
+    void ask();
+    void rebuild();
+
+    API api_;
+    MediaSaver& saver_;
+    ChatMediaPlayerMaker makePlayer_;
+    AskThreadMessage message_;
+    QList<ChatMedia> files_;
+    std::optional<QString> status_;
+    std::optional<QString> say_;
+    QVBoxLayout* column_ = nullptr;
+    QLabel* line_ = nullptr;
+    QList<QString> builtUrls_;
+    ContinuousTimer* timer_ = nullptr;
+    qint64 waitMs_ = 0;
+    bool polling_ = false;
+    int generation_ = 0;
+};

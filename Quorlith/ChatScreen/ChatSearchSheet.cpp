@@ -1,0 +1,178 @@
+#include "Quorlith/ChatScreen/ChatSearchSheet.h"
+
+#include "Quorlith/ChatScreen/MarkdownText.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Shell/AppModel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int chatsWhenEmpty = 20;
+constexpr int chatsWhenTyped = 8;
+constexpr int messageLimit = 60;
+
+QString trimSpacesTabs(const QString& s) {
+    qsizetype a = 0, b = s.size();
+    while (a < b && (s[a] == u' ' || s[a] == u'\t')) ++a;
+    while (b > a && (s[b - 1] == u' ' || s[b - 1] == u'\t')) --b;
+    return s.mid(a, b - a);
+}
+
+bool containsWords(const QString& haystack, const QString& words) { return haystack.contains(words, Qt::CaseInsensitive); }
+
+// Titles the service gives the main bot's own turns.
+bool meansMainBot(const QString& title) {
+    return title.isEmpty() || title == QLatin1String("Chat") || title == QLatin1String("Ask Zev");
+}
+
+enum Role { kindRole = Qt::UserRole + 1, indexRole };
+
+}
+
+QList<AskStore::Conversation> ChatSearchSheet::chatResults(const QList<AskStore::Conversation>& all, const QString& query) {
+    const QString words = trimSpacesTabs(query);
+    if (words.isEmpty()) return all;
+    QList<AskStore::Conversation> out;
+    for (const auto& c : all)
+        if (containsWords(c.title, words)) out.append(c);
+    return out;
+}
+
+QList<AskThreadMessage> ChatSearchSheet::messageResults(const QList<AskThreadMessage>& messages, const QString& query) {
+    const QString words = trimSpacesTabs(query);
+    QList<AskThreadMessage> out;
+    if (words.size() < 2) return out;
+    for (qsizetype i = messages.size() - 1; i >= 0 && out.size() < messageLimit; --i) {
+        const AskThreadMessage& m = messages[i];
+        if (containsWords(m.body, words) || containsWords(m.title, words)) out.append(m);
+    }
+    return out;
+}
+
+QString ChatSearchSheet::speaker(const AskThreadMessage& message, const QString& mainBotName) {
+    if (message.role == QLatin1String("user")) return QStringLiteral("You");
+    return meansMainBot(message.title) ? mainBotName : message.title;
+}
+
+QString ChatSearchSheet::snippetHtml(const AskThreadMessage& message, const QString& query) {
+    const QString plain = MarkdownText::plainText(message.body);
+    const qsizetype at = query.isEmpty() ? -1 : plain.indexOf(query, 0, Qt::CaseInsensitive);
+    if (at < 0) return plain.toHtmlEscaped();
+    return plain.left(at).toHtmlEscaped() + QStringLiteral("<b>") + plain.mid(at, query.size()).toHtmlEscaped()
+        + QStringLiteral("</b>") + plain.mid(at + query.size()).toHtmlEscaped();
+}
+
+QString ChatSearchSheet::emptyLine(const QString& query) {
+    return QStringLiteral("Nothing in your chats says \"") + query + QStringLiteral("\".");
+}
+
+ChatSearchSheet::ChatSearchSheet(const AskStore& store, const AppModel& model, OpenMessage openMessage,
+                                 OpenConversation openConversation, QWidget* parent)
+    : QDialog(parent), store_(store), model_(model), openMessage_(std::move(openMessage)),
+      openConversation_(std::move(openConversation)) {
+    setObjectName(QStringLiteral("sheet.search"));
+    setWindowTitle(QStringLiteral("Search"));
+    setWindowModality(Qt::WindowModal);
+    resize(560, 640);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 16);
+    layout->setSpacing(10);
+    auto* top = new QHBoxLayout;
+    field_ = new QLineEdit(this);
+    field_->setObjectName(QStringLiteral("search.field"));
+    field_->setPlaceholderText(QStringLiteral("Search your chats"));
+    field_->setClearButtonEnabled(true);
+    top->addWidget(field_, 1);
+    auto* close = new QPushButton(this);
+    close->setObjectName(QStringLiteral("search.close"));
+    close->setIcon(QIcon(Glyphs::pixmap("xmark", 14, palette().color(QPalette::ButtonText), devicePixelRatioF())));
+    close->setAccessibleName(QStringLiteral("Close"));
+    close->setToolTip(QStringLiteral("Close"));
+    close->setFlat(true);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    top->addWidget(close);
+    layout->addLayout(top);
+
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("search.list"));
+    list_->setWordWrap(true);
+    list_->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(list_, 1);
+    empty_ = new QLabel(this);
+    empty_->setObjectName(QStringLiteral("search.empty"));
+    empty_->setTextFormat(Qt::PlainText);
+    empty_->setForegroundRole(QPalette::PlaceholderText);
+    empty_->setWordWrap(true);
+    layout->addWidget(empty_);
+
+    connect(field_, &QLineEdit::textChanged, this, &ChatSearchSheet::refresh);
+    connect(&store_, &AskStore::changed, this, &ChatSearchSheet::refresh);
+    connect(&store_, &AskStore::messagesChanged, this, &ChatSearchSheet::refresh);
+    connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        const int index = item->data(indexRole).toInt();
+        if (item->data(kindRole).toString() == QLatin1String("chat")) {
+            if (openConversation_ && index < shownChats_.size()) openConversation_(shownChats_[index]);
+        } else if (item->data(kindRole).toString() == QLatin1String("message")) {
+            if (openMessage_ && index < shownMessages_.size()) openMessage_(shownMessages_[index]);
+        }
+    });
+    connect(list_, &QListWidget::itemClicked, list_, &QListWidget::itemActivated);
+    refresh();
+}
+
+void ChatSearchSheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    field_->setFocus();
+}
+
+void ChatSearchSheet::refresh() {
+    const QString query = field_->text();
+    const QList<AskStore::Conversation> chats = chatResults(store_.conversations(), query);
+    shownChats_ = chats.mid(0, query.isEmpty() ? chatsWhenEmpty : chatsWhenTyped);
+    shownMessages_ = messageResults(store_.messages(), query);
+    list_->clear();
+
+    auto header = [this](const QString& title) {
+        auto* item = new QListWidgetItem(title, list_);
+        item->setFlags(Qt::NoItemFlags);
+        item->setFont(QLFont::footnote(QFont::DemiBold));
+    };
+    if (!shownChats_.isEmpty()) {
+        header(QStringLiteral("Chats"));
+        const QIcon bubble(Glyphs::pixmap("bubble.left", 14, palette().color(QPalette::Text), devicePixelRatioF()));
+        for (int i = 0; i < shownChats_.size(); ++i) {
+            auto* item = new QListWidgetItem(bubble, shownChats_[i].title, list_);
+            item->setData(kindRole, QStringLiteral("chat"));
+            item->setData(indexRole, i);
+        }
+    }
+    if (!shownMessages_.isEmpty()) {
+        header(QStringLiteral("Messages"));
+        const QString mainName = model_.mainBotName();
+        for (int i = 0; i < shownMessages_.size(); ++i) {
+            auto* item = new QListWidgetItem(list_);
+            item->setData(kindRole, QStringLiteral("message"));
+            item->setData(indexRole, i);
+            auto* label = new QLabel(QStringLiteral("<span style='font-size:small;font-weight:600;color:gray'>%1</span><br>%2")
+                                         .arg(speaker(shownMessages_[i], mainName).toHtmlEscaped(), snippetHtml(shownMessages_[i], query)));
+            label->setObjectName(QStringLiteral("search.message"));
+            label->setTextFormat(Qt::RichText);
+            label->setWordWrap(true);
+            label->setContentsMargins(4, 4, 4, 4);
+            label->setMaximumHeight(label->fontMetrics().lineSpacing() * 4 + 12);
+            item->setSizeHint(QSize(0, label->fontMetrics().lineSpacing() * 4 + 12));
+            list_->setItemWidget(item, label);
+        }
+    }
+    const bool showEmpty = shownMessages_.isEmpty() && query.size() >= 2;
+    empty_->setText(showEmpty ? emptyLine(query) : QString());
+    empty_->setVisible(showEmpty);
+}

@@ -1,0 +1,152 @@
+#include "Quorlith/ChatScreen/ChatSkeleton.h"
+
+#include "Quorlith/BotFace/BotLook.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+#include <cmath>
+
+namespace {
+
+double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double luminance(double r, double g, double b) { return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b); }
+
+const QString evenQuestion = QStringLiteral("A question you asked");
+const QString oddQuestion = QStringLiteral("Another short question");
+const QString replyFirst = QStringLiteral("The reply is on its way to this chat now");
+const QString replySecond = QStringLiteral("with a second line of words");
+
+}
+
+// --- Shimmer ----------------------------------------------------------------------------------------
+
+Shimmer::Shimmer(QWidget& target, bool reduceMotion)
+    : QObject(&target), target_(target), reduce_(reduceMotion), phase_(reduceMotion ? 1.0 : -1.0),
+      animation_(new QVariantAnimation(this)) {
+    if (reduce_) {
+        animation_->setStartValue(1.0);
+        animation_->setKeyValueAt(0.5, 0.55);
+        animation_->setEndValue(1.0);
+        animation_->setDuration(2400);
+        animation_->setEasingCurve(QEasingCurve::InOutSine);
+    } else {
+        animation_->setStartValue(-1.0);
+        animation_->setEndValue(1.0);
+        animation_->setDuration(1400);
+    }
+    animation_->setLoopCount(-1);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        phase_ = v.toReal();
+        target_.update();
+    });
+    target.installEventFilter(this);
+}
+
+int Shimmer::periodMs() const { return reduce_ ? 1200 : 1400; }
+
+bool Shimmer::running() const { return animation_->state() == QAbstractAnimation::Running; }
+
+QLinearGradient Shimmer::band(qreal width) const {
+    const qreal left = phase_ * width * 1.4;
+    QLinearGradient g(QPointF(left, 0), QPointF(left + 0.6 * width, 0));
+    QColor primary = target_.palette().color(QPalette::Text);
+    QColor clear = primary;
+    clear.setAlphaF(0);
+    primary.setAlphaF(0.9f);
+    g.setColorAt(0, clear);
+    g.setColorAt(0.5, primary);
+    g.setColorAt(1, clear);
+    return g;
+}
+
+bool Shimmer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &target_) {
+        if (event->type() == QEvent::Show) animation_->start();
+        else if (event->type() == QEvent::Hide) animation_->stop();
+    }
+    return false;
+}
+
+// --- ChatSkeleton -----------------------------------------------------------------------------------
+
+QColor ChatSkeleton::readableFill(const QString& hex) {
+    const QColor base = colorFromHex(hex);
+    double r = base.redF(), g = base.greenF(), b = base.blueF();
+    for (int step = 0; step < 40; ++step) {
+        const double contrast = 1.05 / (luminance(r, g, b) + 0.05);
+        if (contrast >= 4.5) break;
+        r *= 0.96;
+        g *= 0.96;
+        b *= 0.96;
+    }
+    return QColor(int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255)));
+}
+
+ChatSkeleton::ChatSkeleton(int turns, const QString& mainBotHex, bool reduceMotion, QWidget* parent)
+    : QWidget(parent), turns_(std::max(0, turns)), fill_(readableFill(mainBotHex)), shimmer_(new Shimmer(*this, reduceMotion)) {
+    setObjectName(QStringLiteral("chat.skeleton"));
+    setAccessibleName(QStringLiteral("Catching up"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QList<ChatSkeleton::Shape> ChatSkeleton::shapes() const {
+    // Each text is a bar as wide as its words; 22 between every child, 6 between the reply lines.
+    const QFontMetricsF fm(font());
+    const qreal line = fm.height();
+    QList<Shape> out;
+    qreal y = 0;
+    auto gap = [&] { if (!out.isEmpty()) y += 22; };
+    for (int turn = 0; turn < turns_; ++turn) {
+        if (!(turns_ < 2 && turn == 0)) {
+            gap();
+            const QString words = turn % 2 == 0 ? evenQuestion : oddQuestion;
+            const qreal w = fm.horizontalAdvance(words) + 28;
+            const qreal h = line + 20;
+            out.append({Shape::Kind::question, QRectF(std::max(48.0, width() - w), y, w, h), words});
+            y += h;
+        }
+        gap();
+        out.append({Shape::Kind::replyLine, QRectF(14, y, fm.horizontalAdvance(replyFirst), line), replyFirst});
+        y += line + 6;
+        out.append({Shape::Kind::replyLine, QRectF(14, y, fm.horizontalAdvance(replySecond), line), replySecond});
+        y += line;
+    }
+    return out;
+}
+
+QSize ChatSkeleton::sizeHint() const {
+    const QList<Shape> all = shapes();
+    return {480, all.isEmpty() ? 0 : int(std::ceil(all.last().rect.bottom()))};
+}
+
+void ChatSkeleton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(shimmer_->opacity());
+    QPainterPath all;
+    QColor bar = palette().color(QPalette::Text);
+    bar.setAlphaF(0.16f);
+    for (const Shape& s : shapes()) {
+        QPainterPath path;
+        if (s.kind == Shape::Kind::question) {
+            path.addRoundedRect(s.rect, 20, 20);
+            p.fillPath(path, fill_);
+            // The redacted words inside the bubble.
+            QPainterPath words;
+            words.addRoundedRect(s.rect.adjusted(14, 10, -14, -10), 4, 4);
+            QColor onFill(255, 255, 255, 90);
+            p.fillPath(words, onFill);
+        } else {
+            path.addRoundedRect(s.rect, 4, 4);
+            p.fillPath(path, bar);
+        }
+        all.addPath(path);
+    }
+    if (!shimmer_->reduceMotion()) {
+        p.setClipPath(all);
+        p.setOpacity(0.35);
+        p.fillRect(rect(), shimmer_->band(width()));
+    }
+}

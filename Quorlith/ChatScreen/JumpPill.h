@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+
+class QVariantAnimation;
+
+// The glass capsule at the bottom-trailing corner of the chat that brings the view to the newest
+// message. Drawn from the scroll keeper's state: a caption-size chevron while nothing is new; a larger,
+// pulsing chevron with "<n> new" when rows arrived below; a dot while a reply streams out of sight; the
+// "arrow.down.to.line" symbol without count or dot while a jump is on its way.
+class JumpPill final : public QAbstractButton {
+    Q_OBJECT
+public:
+    struct State {
+        int newBelow = 0;
+        bool arriving = false;
+        bool streaming = false;
+        bool atBottom = true;
+        friend bool operator==(const State&, const State&) = default;
+    };
+
+    explicit JumpPill(QWidget* parent = nullptr);
+
+    void setState(const State& state);
+    [[nodiscard]] const State& state() const { return state_; }
+    void setDotColor(const QColor& color);
+    // No pulse with reduced motion or while the computer saves power.
+    void setCalm(bool calm);
+
+    [[nodiscard]] bool hasNew() const { return state_.newBelow > 0 || (state_.streaming && !state_.atBottom); }
+    [[nodiscard]] bool showsDot() const { return state_.streaming && !state_.atBottom && !state_.arriving; }
+    [[nodiscard]] bool showsCount() const { return state_.newBelow >= 1 && !state_.arriving; }
+    [[nodiscard]] bool pulsing() const;
+    [[nodiscard]] QString symbol() const;
+    [[nodiscard]] QString countText() const;
+    // The capsule's least side: 40 while something is new, else 28.
+    [[nodiscard]] int capsuleSide() const { return hasNew() ? 40 : 28; }
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+    static inline const QString plainLabel = QStringLiteral("Jump to the latest message");
+    static inline const QString newLabel = QStringLiteral("New messages below. Jump to the latest");
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void updateLook();
+    State state_;
+    QColor dot_ = QColor(0x4F, 0x7F, 0xD9);
+    bool calm_ = false;
+    qreal pulse_ = 1;
+    QVariantAnimation* pulseAnimation_ = nullptr;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Quorlith/ChatScreen/MarkdownText.h"
+
+#include <QTextBrowser>
+
+// A bot's answer on screen: one read-only, selectable text document holding every block, so a
+// selection crosses paragraphs, lists, code and tables. Streaming: setText() redraws only from the
+// first block that changed. Links open through the link rules (http, https, mailto); in-app links are
+// handed to `linkActivated` listeners first when one is connected.
+class MarkdownView final : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit MarkdownView(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    [[nodiscard]] QString text() const { return text_; }
+    [[nodiscard]] const MarkdownText::Blocks& shownBlocks() const { return shown_; }
+    // How many blocks the last setText() wrote again (the rest were kept).
+    [[nodiscard]] int lastRedrawnBlocks() const { return lastRedrawn_; }
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+
+Q_SIGNALS:
+    // Every clicked link; external ones were already handed to the desktop when allowed.
+    void linkActivated(const QUrl& url);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuildFrom(int firstChanged);
+    QString text_;
+    MarkdownText::Blocks shown_;
+    QList<int> starts_;            // document position where each shown block begins
+    qreal tableWidth_ = 0;
+    int lastRedrawn_ = 0;
+};

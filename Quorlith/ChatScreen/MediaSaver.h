@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Quorlith/Wire/ChatRecords.h"
+
+#include <QObject>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+
+class QNetworkAccessManager;
+
+// Saves a media file of the chat into the Downloads folder. Long-lived (the account's), so a save
+// finishes even when its item leaves the screen. The download is staged in a private temporary
+// folder, removed after the copy; nothing already in Downloads is overwritten.
+class MediaSaver final : public QObject {
+    Q_OBJECT
+public:
+    MediaSaver(QNetworkAccessManager& network, QUrl serviceBase, QString downloads, QObject* parent = nullptr);
+
+    // The feedback line: "Saved to Downloads." or "It could not be saved. Try again.".
+    QCoro::Task<QString> save(ChatMedia media);
+    // The path of the last file saved (shown in the file manager by the item).
+    [[nodiscard]] const QString& lastSaved() const { return lastSaved_; }
+
+    static inline const QString savedText = QStringLiteral("Saved to Downloads.");
+    static inline const QString failedText = QStringLiteral("It could not be saved. Try again.");
+    static constexpr qint64 maxBytes = qint64(512) * 1024 * 1024;
+
+private:
+    QNetworkAccessManager& network_;
+    QUrl base_;
+    QString downloads_;
+    QString lastSaved_;
+};

@@ -1,0 +1,469 @@
+// The chat's chrome on plain values and offscreen widgets: the scroll keeper's transitions, the jump
+// pill's looks, the probe's marks, the search rules and sheet, the status note forms and handoff
+// parsing, the skeleton's layouts and shimmer, and the media rules.
+
+#include "Quorlith/ChatScreen/ChatMediaRules.h"
+#include "Quorlith/ChatScreen/ChatProbe.h"
+#include "Quorlith/ChatScreen/ChatSearchSheet.h"
+#include "Quorlith/ChatScreen/ChatSkeleton.h"
+#include "Quorlith/ChatScreen/JumpPill.h"
+#include "Quorlith/ChatScreen/ScrollKeeper.h"
+#include "Quorlith/ChatScreen/StatusNote.h"
+#include "tests/ChatScreen/LeavesFixture.h"
+#include "tests/support/TestMain.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QtTest>
+
+namespace {
+
+// The keeper on a test clock, with a list of the scrolls it asked for.
+struct KeeperRig {
+    qint64 now = 0;
+    ChatProbe probe;
+    QList<ScrollKeeper::Scroll> scrolls;
+    int haptics = 0;
+    std::unique_ptr<ScrollKeeper> keeper;
+    ScrollKeeper::Geometry geometry{0, 600, 600};
+
+    explicit KeeperRig(bool reduceMotion = false) {
+        ScrollKeeper::Hooks hooks;
+        hooks.nowMs = [this] { return now; };
+        hooks.scroll = [this](const ScrollKeeper::Scroll& s) {
+            scrolls << s;
+            // The list obeys: a scroll to the bottom lands there.
+            if (s.kind == ScrollKeeper::Scroll::Kind::bottom) moveTo(std::max(0.0, geometry.contentHeight - geometry.viewport));
+            if (s.kind == ScrollKeeper::Scroll::Kind::toY) moveTo(s.y);
+        };
+        hooks.haptic = [this] { ++haptics; };
+        hooks.probe = &probe;
+        hooks.reduceMotion = reduceMotion;
+        keeper = std::make_unique<ScrollKeeper>(std::move(hooks));
+    }
+    void moveTo(double y) {
+        geometry.offsetY = y;
+        pending = true;
+    }
+    bool pending = false;
+    void settleGeometry() {
+        while (pending) {
+            pending = false;
+            keeper->setGeometry(geometry);
+        }
+    }
+    void content(double height) {
+        geometry.contentHeight = height;
+        keeper->setGeometry(geometry);
+        settleGeometry();
+    }
+    // A stroke of the wheel: several events, the view moving between them.
+    void userScrollTo(double y) {
+        keeper->setPhase(ScrollKeeper::Phase::interacting);
+        geometry.offsetY = (geometry.offsetY + y) / 2;
+        keeper->setGeometry(geometry);
+        keeper->setPhase(ScrollKeeper::Phase::interacting);
+        geometry.offsetY = y;
+        keeper->setGeometry(geometry);
+        keeper->setPhase(ScrollKeeper::Phase::idle);
+    }
+    void run(qint64 ms) {
+        const qint64 end = now + ms;
+        while (true) {
+            const std::optional<qint64> due = keeper->nextDue();
+            if (!due || *due > end) break;
+            now = std::max(now, *due);
+            keeper->advance();
+            settleGeometry();
+        }
+        now = end;
+    }
+    [[nodiscard]] double bottomGap() const { return std::max(0.0, geometry.contentHeight - geometry.viewport) - geometry.offsetY; }
+};
+
+AskThreadMessage msg(const QString& id, const QString& role, const QString& body, const QString& title = QString()) {
+    AskThreadMessage m;
+    m.id = id;
+    m.role = role;
+    m.body = body;
+    m.title = title;
+    return m;
+}
+
+}
+
+class TestChatChrome : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void keeperOpensRevealsAndSignals() {
+        KeeperRig rig;
+        rig.keeper->open();
+        rig.now = 10;
+        rig.content(2000);
+        QVERIFY(!rig.keeper->revealed());
+        // The landing brings it down within a few checks; resting there with a steady height, the rows
+        // show 34 ms later and the open mark ends.
+        rig.run(200);
+        QCOMPARE(rig.bottomGap(), 0.0);
+        QVERIFY(rig.keeper->revealed());
+        QVERIFY(!rig.probe.openRunning());
+        QCOMPARE(rig.probe.opensBegun(), 1);
+
+        // A list whose height keeps changing is revealed at 1.25 s at the latest.
+        KeeperRig busy;
+        busy.keeper->open();
+        for (int i = 1; i <= 30; ++i) {
+            busy.content(1000 + 37 * i);
+            busy.run(33);
+            if (i < 30) QVERIFY(!busy.keeper->revealed() || busy.now >= 1250);
+        }
+        busy.run(300);
+        QVERIFY(busy.keeper->revealed());
+        QCOMPARE(busy.probe.opensEnded(), 1);
+    }
+
+    void keeperThresholds_data() {
+        QTest::addColumn<double>("viewport");
+        QTest::addColumn<double>("distance");
+        QTest::addColumn<bool>("far");
+        QTest::addColumn<bool>("atBottom");
+        QTest::newRow("600 at 100") << 600.0 << 100.0 << false << false;
+        QTest::newRow("600 at 480") << 600.0 << 480.0 << false << false;
+        QTest::newRow("600 at 481") << 600.0 << 481.0 << true << false;
+        QTest::newRow("150 at 160") << 150.0 << 160.0 << false << false;
+        QTest::newRow("150 at 161") << 150.0 << 161.0 << true << false;
+        QTest::newRow("near") << 600.0 << 79.0 << false << true;
+    }
+    void keeperThresholds() {
+        QFETCH(double, viewport);
+        QFETCH(double, distance);
+        const ScrollKeeper::Geometry g{3000 - viewport - distance, viewport, 3000};
+        QFETCH(bool, far);
+        QFETCH(bool, atBottom);
+        QCOMPARE(ScrollKeeper::isFar(g), far);
+        QCOMPARE(ScrollKeeper::isAtBottom(g), atBottom);
+    }
+
+    void keeperCountsNewRowsAndJumps() {
+        KeeperRig rig;
+        rig.keeper->open();
+        rig.keeper->setRows(10);
+        rig.content(3000);
+        rig.run(2000);
+        QVERIFY(rig.keeper->follow());
+
+        // Scrolled up by hand: following stops, arrivals are counted, a removal changes nothing.
+        rig.userScrollTo(1000);
+        QVERIFY(!rig.keeper->follow());
+        QVERIFY(rig.keeper->pillShown());
+        const int scrollsBefore = int(rig.scrolls.size());
+        rig.keeper->setRows(11);
+        rig.keeper->setRows(14);
+        QCOMPARE(rig.keeper->newBelow(), 4);
+        QCOMPARE(rig.haptics, 2);
+        rig.keeper->setRows(13);
+        QCOMPARE(rig.keeper->newBelow(), 4);
+        QCOMPARE(rig.scrolls.size(), scrollsBefore);
+
+        // A jump goes down (first an instant step when far), counts reset, "arriving" until it lands.
+        rig.keeper->jump();
+        QVERIFY(rig.keeper->arriving());
+        QCOMPARE(rig.keeper->newBelow(), 0);
+        QCOMPARE(rig.scrolls.at(scrollsBefore).kind, ScrollKeeper::Scroll::Kind::toY);
+        rig.settleGeometry();
+        rig.run(1000);
+        QCOMPARE(rig.bottomGap(), 0.0);
+        QVERIFY(!rig.keeper->arriving());
+        QVERIFY(!rig.keeper->pillShown());
+        QVERIFY(rig.keeper->follow());
+
+        // Back at the bottom by hand also resets the count and follows again.
+        rig.userScrollTo(500);
+        rig.keeper->setRows(14);
+        QCOMPARE(rig.keeper->newBelow(), 1);
+        rig.userScrollTo(2400);
+        QCOMPARE(rig.keeper->newBelow(), 0);
+        QVERIFY(rig.keeper->follow());
+    }
+
+    void keeperFollowsRowsAndStreams() {
+        KeeperRig rig;
+        rig.keeper->open();
+        rig.keeper->setRows(4);
+        rig.content(1500);
+        rig.run(2000);
+        // Two rows while following: an animated scroll to the bottom.
+        rig.scrolls.clear();
+        rig.keeper->setRows(6);
+        QVERIFY(!rig.scrolls.isEmpty());
+        QVERIFY(rig.scrolls.last().animated);
+        rig.content(1700);
+        rig.run(600);
+        QCOMPARE(rig.bottomGap(), 0.0);
+        // A streaming reply grows: the view keeps to the bottom.
+        rig.keeper->setStreaming(true);
+        rig.content(1800);
+        rig.run(100);
+        QCOMPARE(rig.bottomGap(), 0.0);
+        // Away from the bottom while streaming: the pill has something new, without a count.
+        rig.userScrollTo(200);
+        QVERIFY(rig.keeper->hasNew());
+        QCOMPARE(rig.keeper->newBelow(), 0);
+    }
+
+    void keeperBackgroundAndTarget() {
+        KeeperRig rig;
+        rig.keeper->open();
+        rig.content(3000);
+        rig.run(2000);
+        rig.userScrollTo(500);
+        const int opens = rig.probe.opensBegun();
+        rig.keeper->setActive(false);
+        rig.now += 30'000;
+        rig.keeper->setActive(true);
+        QCOMPARE(rig.probe.opensBegun(), opens);
+        rig.keeper->setActive(false);
+        rig.now += 61'000;
+        rig.keeper->setActive(true);
+        QCOMPARE(rig.probe.opensBegun(), opens + 1);
+        QVERIFY(rig.keeper->follow());
+
+        // A search hit is centred and the view stops following; an empty id does nothing.
+        rig.scrolls.clear();
+        rig.keeper->showMessage(QStringLiteral("m7"));
+        QCOMPARE(rig.scrolls.size(), 1);
+        QCOMPARE(rig.scrolls.first().row, QStringLiteral("m7"));
+        QCOMPARE(rig.scrolls.first().anchorY, 0.5);
+        QVERIFY(!rig.keeper->follow());
+        rig.keeper->showMessage(QString());
+        QCOMPARE(rig.scrolls.size(), 1);
+    }
+
+    void jumpPillLooks() {
+        JumpPill pill;
+        QCOMPARE(pill.capsuleSide(), 28);
+        QCOMPARE(pill.accessibleName(), QStringLiteral("Jump to the latest message"));
+        QCOMPARE(pill.symbol(), QStringLiteral("chevron.down"));
+        QVERIFY(!pill.pulsing());
+        QVERIFY(pill.sizeHint().height() >= 44);
+
+        pill.setState({3, false, false, false});
+        QCOMPARE(pill.countText(), QStringLiteral("3 new"));
+        QCOMPARE(pill.capsuleSide(), 40);
+        QVERIFY(pill.pulsing());
+        QCOMPARE(pill.accessibleName(), QStringLiteral("New messages below. Jump to the latest"));
+
+        pill.setState({0, false, true, false});
+        QVERIFY(pill.showsDot());
+        QCOMPARE(pill.countText(), QString());
+        QCOMPARE(pill.capsuleSide(), 40);
+
+        pill.setState({3, true, true, false});
+        QCOMPARE(pill.symbol(), QStringLiteral("arrow.down.to.line"));
+        QVERIFY(!pill.showsDot());
+        QCOMPARE(pill.countText(), QString());
+        QVERIFY(!pill.pulsing());
+
+        pill.setState({3, false, false, false});
+        pill.setCalm(true);
+        QVERIFY(!pill.pulsing());
+    }
+
+    void probeMarks() {
+        ChatProbe probe;
+        probe.beginOpen(QStringLiteral("open"));
+        probe.beginOpen(QStringLiteral("open"));
+        QVERIFY(probe.openRunning());
+        QCOMPARE(probe.opensEnded(), 1);
+        probe.endOpen();
+        probe.endOpen();
+        QCOMPARE(probe.opensEnded(), 2);
+        for (int i = 0; i < 3; ++i) probe.row();
+        QCOMPARE(probe.rows(), 3);
+    }
+
+    void searchRules() {
+        QList<AskStore::Conversation> chats;
+        for (int i = 0; i < 25; ++i) chats.append({QString::number(i), QStringLiteral("Chat about %1").arg(i % 2 ? "beans" : "milk"), {}});
+        chats.append({QStringLiteral("main"), QStringLiteral("Earlier"), {}});
+        QCOMPARE(ChatSearchSheet::chatResults(chats, QString()).size(), 26);
+        QCOMPARE(ChatSearchSheet::chatResults(chats, QStringLiteral("  ")).size(), 26);
+        QCOMPARE(ChatSearchSheet::chatResults(chats, QStringLiteral("BEANS")).size(), 12);
+
+        QList<AskThreadMessage> messages;
+        for (int i = 0; i < 70; ++i) messages.append(msg(QStringLiteral("m%1").arg(i), "assistant", QStringLiteral("Beans #%1").arg(i)));
+        messages.append(msg(QStringLiteral("t"), "assistant", QStringLiteral("nothing"), QStringLiteral("Beans report")));
+        QVERIFY(ChatSearchSheet::messageResults(messages, QStringLiteral("b")).isEmpty());
+        QVERIFY(ChatSearchSheet::messageResults(messages, QStringLiteral(" b")).isEmpty());
+        const QList<AskThreadMessage> found = ChatSearchSheet::messageResults(messages, QStringLiteral("beans"));
+        QCOMPARE(found.size(), 60);
+        QCOMPARE(found.first().id, QStringLiteral("t"));
+        QCOMPARE(found.last().id, QStringLiteral("m11"));
+
+        QCOMPARE(ChatSearchSheet::speaker(msg("a", "user", "x"), "Juno"), QStringLiteral("You"));
+        for (const QString& title : {QString(), QStringLiteral("Chat"), QStringLiteral("Ask Zev")})
+            QCOMPARE(ChatSearchSheet::speaker(msg("a", "assistant", "x", title), "Juno"), QStringLiteral("Juno"));
+        QCOMPARE(ChatSearchSheet::speaker(msg("a", "assistant", "x", "Ledger"), "Juno"), QStringLiteral("Ledger"));
+
+        const AskThreadMessage marked = msg("a", "assistant", "See **Blue Ridge** at [site](https://x.y) <now>");
+        QCOMPARE(ChatSearchSheet::snippetHtml(marked, QStringLiteral("blue")),
+                 QStringLiteral("See <b>Blue</b> Ridge at site &lt;now&gt;"));
+        QCOMPARE(ChatSearchSheet::snippetHtml(marked, QStringLiteral("blue  ")), QStringLiteral("See Blue Ridge at site &lt;now&gt;"));
+        QCOMPARE(ChatSearchSheet::emptyLine(QStringLiteral(" a")), QStringLiteral("Nothing in your chats says \" a\"."));
+    }
+
+    void searchSheetHandsBackRows() {
+        LeavesWorld world;
+        world.store->apply({msg("q1", "user", "Where are the beans?"), msg("a1", "assistant", "The **beans** are here.", "Chat")}, false);
+        QList<QString> opened;
+        ChatSearchSheet sheet(*world.store, *world.model, [&](const AskThreadMessage& m) { opened << m.id; },
+                              [&](const AskStore::Conversation& c) { opened << c.id; });
+        sheet.show();
+        QTest::keyClicks(sheet.field(), QStringLiteral("be"));
+        auto* list = sheet.findChild<QListWidget*>(QStringLiteral("search.list"));
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem* item = list->item(i);
+            auto* label = qobject_cast<QLabel*>(list->itemWidget(item));
+            texts << (label ? label->text() : item->text());
+        }
+        QVERIFY2(texts.contains(QStringLiteral("Messages")), qPrintable(texts.join('|')));
+        QVERIFY2(texts.join('|').contains(world.model->mainBotName()), qPrintable(texts.join('|')));
+        QVERIFY(texts.join('|').contains(QStringLiteral("You")));
+        QVERIFY(!sheet.findChild<QLabel*>(QStringLiteral("search.empty"))->isVisible());
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole + 1).toString() == QLatin1String("message")) {
+                Q_EMIT list->itemActivated(list->item(i));
+                break;
+            }
+        QCOMPARE(opened, QList<QString>{QStringLiteral("a1")});
+
+        sheet.field()->setText(QStringLiteral("zz"));
+        auto* empty = sheet.findChild<QLabel*>(QStringLiteral("search.empty"));
+        QVERIFY(empty->isVisible());
+        QCOMPARE(empty->text(), QStringLiteral("Nothing in your chats says \"zz\"."));
+    }
+
+    void handoffParsing_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("two") << "handoff:a>b" << "a" << "b";
+        QTest::newRow("three") << "handoff:a>b>c" << "a" << "b>c";
+        QTest::newRow("leading") << "handoff:>b" << "" << ">b";
+        QTest::newRow("trailing") << "handoff:b>" << "" << "b>";
+        QTest::newRow("empty") << "handoff:" << "" << "";
+        QTest::newRow("one") << "handoff:b" << "" << "b";
+    }
+    void handoffParsing() {
+        QFETCH(QString, text);
+        QFETCH(QString, from);
+        const auto parsed = StatusNote::parseHandoff(text);
+        QVERIFY(parsed);
+        QCOMPARE(parsed->from.value_or(QString()), from);
+        QCOMPARE(parsed->from.has_value(), !from.isEmpty());
+        QFETCH(QString, to);
+        QCOMPARE(parsed->to, to);
+    }
+
+    void statusNoteForms() {
+        LeavesWorld world;
+        QVERIFY(!StatusNote::parseHandoff(QStringLiteral("Connection restored.")));
+        int earlier = 0;
+        StatusNote button(*world.kit, *world.model, QStringLiteral("earlier"), QStringLiteral("clock"), [&] { ++earlier; });
+        QCOMPARE(button.form(), StatusNote::Form::earlier);
+        QTest::mouseClick(button.findChild<QAbstractButton*>(QStringLiteral("chat.earlier")), Qt::LeftButton);
+        QCOMPARE(earlier, 1);
+        StatusNote plain(*world.kit, *world.model, QStringLiteral("Earlier"), QStringLiteral("clock"), {});
+        QCOMPARE(plain.form(), StatusNote::Form::plain);
+        StatusNote handoff(*world.kit, *world.model, QStringLiteral("handoff:ops>finance"), QStringLiteral("arrow.triangle.branch"), {});
+        QCOMPARE(handoff.form(), StatusNote::Form::handoff);
+        QCOMPARE(handoff.accessibleName(), QStringLiteral("Juno handed this to Ledger"));
+        StatusNote unknown(*world.kit, *world.model, QStringLiteral("handoff:>nobody"), QStringLiteral("x"), {});
+        QCOMPARE(unknown.accessibleName(), QStringLiteral("Handed to Juno"));
+    }
+
+    void skeletonLayouts() {
+        using Kind = ChatSkeleton::Shape::Kind;
+        auto kinds = [](int turns) {
+            ChatSkeleton skeleton(turns, QStringLiteral("#4F7FD9"), false);
+            skeleton.resize(500, 400);
+            QList<Kind> out;
+            QStringList words;
+            for (const auto& s : skeleton.shapes()) {
+                out << s.kind;
+                if (s.kind == Kind::question) words << s.words;
+            }
+            return std::make_pair(out, words);
+        };
+        QVERIFY(kinds(0).first.isEmpty());
+        QCOMPARE(kinds(1).first, (QList<Kind>{Kind::replyLine, Kind::replyLine}));
+        QCOMPARE(kinds(2).second, (QStringList{"A question you asked", "Another short question"}));
+        QCOMPARE(kinds(3).second, (QStringList{"A question you asked", "Another short question", "A question you asked"}));
+        ChatSkeleton one(2, QStringLiteral("#4F7FD9"), false);
+        QCOMPARE(one.accessibleName(), QStringLiteral("Catching up"));
+        QCOMPARE(one.objectName(), QStringLiteral("chat.skeleton"));
+
+        ChatSkeleton calm(2, QStringLiteral("#4F7FD9"), true);
+        QCOMPARE(calm.shimmer().periodMs(), 1200);
+        calm.show();
+        QVERIFY(calm.shimmer().running());
+        QTRY_VERIFY(calm.shimmer().opacity() < 0.9);
+        QVERIFY(calm.shimmer().opacity() >= 0.55 - 1e-6);
+        ChatSkeleton moving(2, QStringLiteral("#4F7FD9"), false);
+        QCOMPARE(moving.shimmer().periodMs(), 1400);
+
+        // A light colour is darkened until white text reads on it.
+        const QColor fill = ChatSkeleton::readableFill(QStringLiteral("#FFD60A"));
+        QVERIFY(fill.lightness() < QColor(0xFF, 0xD6, 0x0A).lightness());
+        QCOMPARE(ChatSkeleton::readableFill(QStringLiteral("#000000")), QColor(Qt::black));
+    }
+
+    void mediaRules_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("hasName");
+        QTest::addColumn<bool>("video");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("png named") << "sunrise" << true << false << "image/png" << "sunrise.png";
+        QTest::newRow("own extension replaced") << "invoice.pdf.desktop" << true << false << "image/png" << "invoice.pdf.png";
+        QTest::newRow("video") << "clip.mov" << true << true << "video/quicktime" << "clip.mp4";
+        QTest::newRow("no name jpg") << "" << false << false << "image/webp" << "quorlith-1700000000.jpg";
+        QTest::newRow("no name video") << "" << false << true << "" << "quorlith-1700000000.mp4";
+        QTest::newRow("folders") << "../../etc/x" << true << false << "" << "x.jpg";
+        QTest::newRow("dot dot") << ".." << true << false << "image/png" << "quorlith-1700000000.png";
+        QTest::newRow("hidden and control") << "..\u0007.bashrc" << true << false << "image/png" << "bashrc.png";
+    }
+    void mediaRules() {
+        QFETCH(QString, name);
+        QFETCH(bool, hasName);
+        const std::optional<QString> given = hasName ? std::optional<QString>(name) : std::nullopt;
+        QFETCH(bool, video);
+        QFETCH(QString, type);
+        QFETCH(QString, saved);
+        QCOMPARE(ChatMediaRules::saveName(given, video, type, 1700000000), saved);
+    }
+
+    void mediaStatusAndWaits() {
+        QVERIFY(ChatMediaRules::isSettled(QStringLiteral("done")));
+        QVERIFY(!ChatMediaRules::isSettled(QStringLiteral("Done")));
+        QList<qint64> waits{ChatMediaRules::firstWaitMs};
+        while (waits.size() < 8) waits << ChatMediaRules::nextWait(waits.last());
+        QCOMPARE(waits, (QList<qint64>{2000, 3000, 4500, 6750, 10125, 15000, 15000, 15000}));
+        ChatMedia media;
+        media.kind = QStringLiteral("Video");
+        QVERIFY(!ChatMediaRules::isVideo(media));
+        media.contentType = QStringLiteral("video/mp4");
+        QVERIFY(ChatMediaRules::isVideo(media));
+        const QUrl base(QStringLiteral("http://127.0.0.1:4000"));
+        QVERIFY(ChatMediaRules::mayLoad(QUrl(QStringLiteral("https://cdn.example.com/a.png")), base));
+        QVERIFY(ChatMediaRules::mayLoad(QUrl(QStringLiteral("http://127.0.0.1:4000/static/media/a.png")), base));
+        QVERIFY(!ChatMediaRules::mayLoad(QUrl(QStringLiteral("http://127.0.0.1:4001/a.png")), base));
+        QVERIFY(!ChatMediaRules::mayLoad(QUrl(QStringLiteral("http://cdn.example.com/a.png")), base));
+        QVERIFY(!ChatMediaRules::mayLoad(QUrl(QStringLiteral("file:///etc/passwd")), base));
+    }
+};
+
+QL_TEST(TestChatChrome)
+#include "tst_ChatChrome.moc"

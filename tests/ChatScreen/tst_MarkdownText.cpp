@@ -1,0 +1,193 @@
+// Markdown answers: the block parser's edge cases, the stable split of long texts and its cache, table
+// widths, inline runs, plain text, tool-call markup, and the rendered document (one document, tables as
+// tables, a streaming answer redrawing only its tail).
+
+#include "Quorlith/ChatScreen/MarkdownText.h"
+#include "Quorlith/ChatScreen/MarkdownView.h"
+#include "tests/support/TestMain.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QtTest>
+
+using MarkdownText::Block;
+using MarkdownText::Blocks;
+
+Q_DECLARE_METATYPE(MarkdownText::Blocks)
+
+namespace QTest {
+template <> char* toString(const Blocks& blocks) {
+    QStringList parts;
+    for (const Block& b : blocks) {
+        QString rows;
+        for (const auto& r : b.rows) rows += QLatin1Char('[') + r.join(u',') + QLatin1Char(']');
+        parts << QStringLiteral("%1(%2|%3|%4)").arg(int(b.kind)).arg(b.number, b.text, rows);
+    }
+    return qstrdup(parts.join(QStringLiteral("; ")).toUtf8().constData());
+}
+}
+
+class TestMarkdownText : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void parse_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Blocks>("blocks");
+        QTest::newRow("two paragraphs") << "a\nb\n\nc" << Blocks{Block::paragraph("a\nb"), Block::paragraph("c")};
+        QTest::newRow("heading keeps trailing hashes") << "## Title ##" << Blocks{Block::heading("Title ##")};
+        QTest::newRow("hash word") << "#word" << Blocks{Block::heading("word")};
+        QTest::newRow("lone hash") << "#" << Blocks{Block::heading("")};
+        QTest::newRow("not bullets") << "-word\n*word\n*em*" << Blocks{Block::paragraph("-word\n*word\n*em*")};
+        QTest::newRow("bullets") << "- a\n* b\n\u2022 c"
+                                 << Blocks{Block::bullet("a"), Block::bullet("b"), Block::bullet("c")};
+        QTest::newRow("year numbered") << "1999. x" << Blocks{Block::numbered("1999", "x")};
+        QTest::newRow("other digits numbered") << "\u0663. x" << Blocks{Block::numbered("\u0663", "x")};
+        QTest::newRow("not numbered") << "1.5\n1) x\n. x" << Blocks{Block::paragraph("1.5\n1) x\n. x")};
+        QTest::newRow("table with separator") << "| a | b |\n|:--|--:|\n| 1 | 2 |"
+                                              << Blocks{Block::table({{"a", "b"}, {"1", "2"}})};
+        QTest::newRow("single table line") << "|a|b|" << Blocks{Block::paragraph("| a | b |")};
+        QTest::newRow("separator alone") << "|---|---|" << Blocks{Block::paragraph("")};
+        QTest::newRow("one pipe") << "| text" << Blocks{Block::paragraph("| text")};
+        QTest::newRow("two pipes") << "||\n||" << Blocks{Block::table({{""}, {""}})};
+        QTest::newRow("fenced keeps lines") << "```swift\n  # not\n- no\n|a|b|\n```"
+                                            << Blocks{Block::code("  # not\n- no\n|a|b|")};
+        QTest::newRow("unclosed fence") << "x\n```\ncode" << Blocks{Block::paragraph("x"), Block::code("code")};
+        QTest::newRow("table ends paragraph and back")
+            << "p\n|a|b|\n|c|d|\nq" << Blocks{Block::paragraph("p"), Block::table({{"a", "b"}, {"c", "d"}}), Block::paragraph("q")};
+    }
+    void parse() {
+        QFETCH(QString, text);
+        QFETCH(Blocks, blocks);
+        QCOMPARE(MarkdownText::parse(text), blocks);
+    }
+
+    void stableSplitAndCache() {
+        const QString filler = QString(300, u'x');
+        const QString longProse = filler + "\n\n" + filler + "\n\ntail";
+        const QString openFence = "```\n" + filler + "\n\n" + filler + "\n\ntail";
+        const QString tableEnd = filler + "\n\n" + filler + "\n|a|b|\n\ntail";
+        const QString shortText = "a\n\nb";
+
+        QCOMPARE(MarkdownText::stableSplit(shortText), std::nullopt);
+        QCOMPARE(MarkdownText::stableSplit(openFence), std::nullopt);
+        QCOMPARE(MarkdownText::stableSplit(tableEnd), std::nullopt);
+        const auto split = MarkdownText::stableSplit(longProse);
+        QVERIFY(split);
+        QCOMPARE(longProse.mid(*split), QStringLiteral("tail"));
+
+        MarkdownText::BlockCache cache;
+        for (const QString& t : {longProse, openFence, tableEnd, shortText}) QCOMPARE(cache.blocks(t), MarkdownText::parse(t));
+        QVERIFY(cache.contains(longProse.left(*split)));
+        QVERIFY(!cache.contains(longProse));
+        QVERIFY(cache.contains(openFence));
+        QVERIFY(cache.contains(tableEnd));
+        QVERIFY(cache.contains(shortText));
+        // A streaming answer reuses the cached head.
+        QCOMPARE(cache.blocks(longProse + " more"), MarkdownText::parse(longProse + " more"));
+        QCOMPARE(cache.size(), 4);
+
+        MarkdownText::BlockCache small(2);
+        for (int i = 0; i < 4; ++i) (void)small.blocks(QString::number(i));
+        QVERIFY(small.size() <= 3);
+    }
+
+    void widths() {
+        QCOMPARE(MarkdownText::fitWidths({64, 100, 220}, 332 - 32), (QList<qreal>{64, 100, 136}));
+        QCOMPARE(MarkdownText::fitWidths({64, 100, 220}, 0 - 32), (QList<qreal>{64, 100, 220}));
+        QCOMPARE(MarkdownText::fitWidths({200, 200}, 100), (QList<qreal>{64, 64}));
+        QCOMPARE(MarkdownText::columnWidths({{"ab", QString(10, u'x'), QString(40, u'y')}, {"a"}}),
+                 (QList<qreal>{64, 80, 220}));
+    }
+
+    void inlineRuns() {
+        using R = MarkdownText::InlineRun;
+        const auto runs = MarkdownText::parseInline("a **b** *c* `d*e` [f](https://x.y) ~~g~~ 2 * 3 * 4 snake_case_name **open");
+        QStringList texts;
+        for (const R& r : runs) texts << r.text;
+        QCOMPARE(texts.join(QString()), QStringLiteral("a b c d*e f g 2 * 3 * 4 snake_case_name **open"));
+        auto find = [&](const QString& t) { for (const R& r : runs) if (r.text == t) return r; return R{}; };
+        QVERIFY(find("b").bold);
+        QVERIFY(find("c").italic);
+        QVERIFY(find("d*e").code);
+        QCOMPARE(find("f").link, QStringLiteral("https://x.y"));
+        QVERIFY(find("g").strike);
+    }
+
+    void plainText() {
+        QCOMPARE(MarkdownText::plainText("**Bold** and - dash\nsee [docs](https://a.b/c) *em*"),
+                 QStringLiteral("Bold and dash see docs *em*"));
+    }
+
+    void toolMarkup_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("result");
+        const QString notice = MarkdownText::toolMarkupNotice;
+        QTest::newRow("prose then tag") << "Let me check.\n<invoke name=\"x\">" << "Let me check.\n\n" + notice;
+        QTest::newRow("tag first") << "<function_calls>\n<invoke>" << notice;
+        QTest::newRow("namespaced capitals") << "ok <INVOKE name=x>" << "ok\n\n" + notice;
+        QTest::newRow("fenced kept") << "```\n<invoke name=\"x\">\n```" << "```\n<invoke name=\"x\">\n```";
+        QTest::newRow("no angle") << "invoke it" << "invoke it";
+        QTest::newRow("longer word") << "<invoked> tool_use" << "<invoked> tool_use";
+    }
+    void toolMarkup() {
+        QFETCH(QString, text);
+        QFETCH(QString, result);
+        QCOMPARE(MarkdownText::stripToolMarkup(text), result);
+    }
+
+    void renderedDocument() {
+        QTextDocument doc;
+        MarkdownText::Style style;
+        MarkdownText::render(doc, "# Prices\n\nSee **this**:\n\n| Item | Cost |\n|---|---|\n| Tea | 3 |\n\n```\nx = 1\n```\n\n- [site](https://example.com)", style, 0);
+        const QString plain = doc.toPlainText();
+        for (const char* piece : {"Prices", "See this:", "Item", "Tea", "x = 1", "site"}) QVERIFY2(plain.contains(QLatin1String(piece)), piece);
+        int tables = 0, frames = 0;
+        for (QTextFrame* f : doc.rootFrame()->childFrames()) (qobject_cast<QTextTable*>(f) ? tables : frames)++;
+        QCOMPARE(tables, 1);
+        QCOMPARE(frames, 1);
+        QVERIFY(doc.toHtml().contains(QLatin1String("href=\"https://example.com\"")));
+    }
+
+    // The answer as a person sees it: a table fitted to the width, kept for review when QL_SHOT_DIR is set.
+    void renderedLook() {
+        MarkdownView view;
+        view.resize(520, 10);
+        view.setText("## Green coffee prices\n\nHere's where **prices** stand:\n\n| Origin | Northwind | Blue Ridge |\n|---|---|---|\n"
+                     "| Huila, Colombia | $7.40/kg | $7.15/kg |\n| Sidamo, Ethiopia | $8.10/kg | $8.35/kg |\n\n"
+                     "1. Ask Blue Ridge to hold the price for *three months*.\n2. Keep Sidamo.\n- Lists: [Blue Ridge](https://example.com)\n"
+                     "- Sheet: `purchases-q3.xlsx`\n\n```\nsaving = (7.40 - 7.15) * 240\n```");
+        view.resize(520, view.heightForWidth(520));
+        QVERIFY(view.height() > 200);
+        const QImage shot = view.grab().toImage();
+        QVERIFY(!shot.isNull());
+        if (const QByteArray dir = qgetenv("QL_SHOT_DIR"); !dir.isEmpty()) shot.save(QString::fromLocal8Bit(dir) + "/markdown.png");
+        QTextTable* table = nullptr;
+        for (QTextFrame* f : view.document()->rootFrame()->childFrames())
+            if (auto* t = qobject_cast<QTextTable*>(f)) table = t;
+        QVERIFY(table);
+        QCOMPARE(table->columns(), 3);
+        QCOMPARE(table->rows(), 3);
+    }
+
+    void streamingRedrawsTail() {
+        MarkdownView view;
+        view.resize(400, 200);
+        view.setText("First paragraph.\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nGrow");
+        QCOMPARE(view.lastRedrawnBlocks(), 3);
+        view.setText("First paragraph.\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nGrowing text");
+        QCOMPARE(view.lastRedrawnBlocks(), 1);
+        QVERIFY(view.document()->toPlainText().endsWith(QLatin1String("Growing text")));
+        QCOMPARE(view.document()->toPlainText().count(QLatin1String("Grow")), 1);
+        view.setText("Other");
+        QCOMPARE(view.document()->toPlainText(), QStringLiteral("Other"));
+        // Selecting everything copies across blocks.
+        view.setText("One\n\n- two\n\nthree");
+        view.selectAll();
+        QCOMPARE(view.textCursor().selectedText().count(QChar::ParagraphSeparator), 2);
+    }
+};
+
+QL_TEST(TestMarkdownText)
+#include "tst_MarkdownText.moc"
