@@ -1,5 +1,9 @@
 #include "Quorlith/Shell/AccountSession.h"
 
+#include "Quorlith/ChatScreen/ApprovalsPoller.h"
+#include "Quorlith/ChatScreen/QtSpeechEngine.h"
+#include "Quorlith/ChatScreen/Speaker.h"
+
 #include "Quorlith/Approvals/ApprovalActions.h"
 #include "Quorlith/Approvals/ApprovalDevice.h"
 #include "Quorlith/Approvals/ApprovalSigner.h"
@@ -59,10 +63,16 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
         if (!pick || !pick->chosen) return std::nullopt;
         return AskStore::ModelPick{pick->chosen->maker, pick->chosen->model};
     });
+    speech_ = std::make_unique<QtSpeechEngine>();
+    speaker_ = std::make_unique<Speaker>(*speech_);
+    approvalsPoller_ = std::make_unique<ApprovalsPoller>(*api_, chatClock_);
 }
 
 AccountSession::~AccountSession() {
     abort();
+    approvalsPoller_.reset();
+    speaker_.reset();
+    speech_.reset();
     approvals_.reset();
     approvalSigner_.reset();
     approvalDevice_.reset();
