@@ -182,10 +182,12 @@ void ChatTimelineView::placeRows() {
         wanted.insert(identity);
         MessageRow::Inputs inputs{entry.message, identity == latest, std::nullopt};
         QPointer<MessageRow>& widget = rowWidgets_[identity];
+        // The list follows its widgets when rows move, and releases (deletes later) those of rows it
+        // removes: a widget not at its row any more is such a one, and is made anew.
+        if (widget && list_->indexWidget(index) != widget) widget = nullptr;
         if (widget) {
             widget->setActions(rowActionsFor(entry.message));
             if (widget->setInputs(std::move(inputs))) Q_EMIT delegate_->sizeHintChanged(index);
-            if (list_->indexWidget(index) != widget) list_->setIndexWidget(index, widget);
             continue;
         }
         widget = new MessageRow(*rowContext_, std::move(inputs), rowActionsFor(entry.message));
@@ -200,7 +202,9 @@ void ChatTimelineView::placeRows() {
             ++it;
             continue;
         }
-        delete it.value().data();
+        // Handed back through the list, which forgets it and deletes it later.
+        const int row = rows_->rowOf(it.key());
+        if (*it && row >= 0 && list_->indexWidget(rows_->index(row)) == it.value()) list_->setIndexWidget(rows_->index(row), nullptr);
         it = rowWidgets_.erase(it);
     }
     placing_ = false;
