@@ -22,6 +22,8 @@ public:
     void watch(const QObject* watcher);
     void unwatch(const QObject* watcher);
     [[nodiscard]] bool running() const { return !watchers_.isEmpty(); }
+    // A load of the loop is under way (the next one is set 4 s after it ends).
+    [[nodiscard]] bool loading() const { return loopLoading_; }
     void loadNow();
 
     static constexpr int intervalMs = 4000;

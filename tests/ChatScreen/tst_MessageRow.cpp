@@ -16,7 +16,9 @@
 #include "tests/ChatScreen/LeavesFixture.h"
 #include "tests/support/TestMain.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QLabel>
@@ -114,6 +116,7 @@ private Q_SLOTS:
     void equalInputsDoNotRebuild();
 
     void inlineApprovalWatchesSharedList();
+    void rowPictures();
 };
 
 void MessageRowTest::joinedNamesTable_data() {
@@ -529,22 +532,63 @@ void MessageRowTest::inlineApprovalWatchesSharedList() {
     QTRY_COMPARE(world.service->count("GET", path), 1);  // one list for both
     QVERIFY(!first->approval());
     QVERIFY(!first->choices());
+    QTRY_VERIFY(!world.poller.loading());
     world.clock.advance(ApprovalsPoller::intervalMs);
     QTRY_VERIFY(first->approval());  // the malformed element is skipped
     QVERIFY(first->choices());
     QCOMPARE(world.service->count("GET", path), 2);
+    QTRY_VERIFY(!world.poller.loading());
     world.clock.advance(ApprovalsPoller::intervalMs);
     QTRY_COMPARE(world.service->count("GET", path), 3);
     QVERIFY(first->choices());  // a failed load changes nothing
     QVERIFY(!first->gone());
+    QTRY_VERIFY(!world.poller.loading());
     world.clock.advance(ApprovalsPoller::intervalMs);
     QTRY_VERIFY(first->gone());
     QVERIFY(!first->choices());
     QVERIFY(!second->gone());  // never listed: still waiting
     delete second;
+    QTRY_VERIFY(!world.poller.loading());
     world.clock.advance(ApprovalsPoller::intervalMs * 3);
     QCOMPARE(world.service->count("GET", path), 4);  // nobody watches any more
     QVERIFY(!world.poller.running());
+}
+
+void MessageRowTest::rowPictures() {
+    // One picture per kind of row, kept under the build folder for review.
+    RowWorld world;
+    world.service->on("GET", "/api/world/approvals", FakeService::Response::json("[]"));
+    MessageRowActions actions;
+    actions.onTryAgain = [] {};
+    actions.onRetrySend = [] {};
+    const QJsonArray tools{QJsonObject{{"toolName", "m"}, {"displayName", "Mail"}, {"logoUrl", ""}, {"verb", ""}}};
+    const QJsonArray quick{QJsonObject{{"kind", "approval"}, {"id", "ap9"}, {"label", "See it"}},
+                           QJsonObject{{"kind", "agent"}, {"id", "finance"}, {"label", "Open Ledger"}},
+                           QJsonObject{{"kind", "link"}, {"label", "Tasks"}, {"path", "/tasks"}}};
+    AskThreadMessage working = chatMessage("local-w", 5, "assistant", "working", "");
+    working.at = QStringLiteral("2026-03-01T09:00:00Z");
+    const QList<QPair<QString, AskThreadMessage>> kinds{
+        {"user", chatMessage("u1", 1, "user", "done", "Find me a time for the team meeting next week.", {{"reaction", "like"}})},
+        {"user-failed", chatMessage("u2", 2, "user", "failed", "Send the newsletter?")},
+        {"reply", chatMessage("b1", 3, "assistant", "done", "I found three slots on **Tuesday**.", {{"toolsUsed", tools}, {"actions", quick}})},
+        {"reply-choices", chatMessage("b2", 4, "assistant", "done", "Send the newsletter now?",
+                                      {{"cards", QJsonArray{card("approve", "Send it"), card("skip", "Not now")}}})},
+        {"reply-working", working},
+        {"reply-stopped", chatMessage("b3", 6, "assistant", "stopped", "Half an answer")},
+    };
+    const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR) + QStringLiteral("/shots/rows");
+    QVERIFY(QDir().mkpath(folder));
+    for (const auto& [name, message] : kinds) {
+        auto row = world.row(message, true, actions);
+        row->setHovering(true);
+        row->setAttribute(Qt::WA_DontShowOnScreen);
+        row->resize(560, row->heightForWidth(560));
+        row->show();
+        QApplication::processEvents();
+        const QImage picture = row->grab().toImage();
+        QVERIFY2(picture.height() > 20, qPrintable(name));
+        QVERIFY(picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
 }
 
 QL_TEST(MessageRowTest)
