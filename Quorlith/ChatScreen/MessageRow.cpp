@@ -55,6 +55,19 @@ QString plainText(QString text) {
     return text.trimmed();
 }
 
+// A bubble as wide as its text wants (up to its limit), narrower when the row is: the label takes the
+// room first, the spacer beside it the rest.
+void fitBubble(QLabel* bubble, QHBoxLayout* line, int maxWidth) {
+    bubble->ensurePolished();
+    const int padding = 28 + 12;  // the bubble's own padding, and room for the label's rounding
+    int widest = 0;
+    for (const QString& part : bubble->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, bubble->fontMetrics().horizontalAdvance(part));
+    bubble->setMaximumWidth(std::min(maxWidth, widest + padding));
+    bubble->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    line->setStretchFactor(bubble, 100);
+}
+
 void putOnClipboard(const QString& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
@@ -220,7 +233,7 @@ void MessageRow::buildUser() {
     bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bubble->setMaximumWidth(bubbleMaxWidth);
     const QString fill = readableFill(cast().mainLook.hex);
-    bubble->setStyleSheet(QStringLiteral("QLabel { background: %1; color: #FFFFFF; border-radius: 20px; "
+    bubble->setStyleSheet(QStringLiteral("QLabel { background: %1; color: #FFFFFF; border-radius: 16px; "
                                          "padding: 10px 14px; }")
                               .arg(failed() ? rgba(colorFromHex(fill), 0.6) : fill));
     const bool longText = isLongUserMessage(message.body);
@@ -237,6 +250,7 @@ void MessageRow::buildUser() {
     if (failed()) bubble->installEventFilter(this);
     userText_ = bubble;
     line->addWidget(bubble);
+    fitBubble(bubble, line, bubbleMaxWidth);
     stack->addLayout(line);
 
     if (const auto symbol = reactionSymbol(message.reaction)) {
@@ -463,10 +477,11 @@ QWidget* MessageRow::answerBubble(const QString& text) {
     answer_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
     answer_->setMaximumWidth(bubbleMaxWidth);
     const bool dark = Color::paper().lightness() < 128;
-    answer_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 20px; padding: 10px 14px; }")
+    answer_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 16px; padding: 10px 14px; }")
                                .arg(rgba(colorFromHex(cast().look.hex), dark ? 0.18 : 0.10)));
     line->addWidget(answer_);
     line->addStretch(1);
+    fitBubble(answer_, line, bubbleMaxWidth);
     return holder;
 }
 
