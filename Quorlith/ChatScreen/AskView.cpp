@@ -169,6 +169,7 @@ void AskView::setupContent() {
     conversationArea_ = new QStackedWidget(root_);
     MessageRowContext rowContext{model_, router_, clock_, account_.speaker()};
     rowContext.live = &store_.live();
+    rowContext.kit = &kit_;
     rowContext.approvals = &account_.approvals();
     rowContext.poller = &account_.approvalsPoller();
     rowContext.catalog = &account_.modelCatalog();

@@ -4,6 +4,7 @@
 #include "Quorlith/Approvals/ApprovalActionsRow.h"
 #include "Quorlith/Approvals/ApprovalChoice.h"
 #include "Quorlith/BotFace/BotLook.h"
+#include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Cards/A2UISurface.h"
 #include "Quorlith/Cards/GenUIView.h"
 #include "Quorlith/Chat/ChatClock.h"
@@ -188,6 +189,9 @@ void MessageRow::openURL(const QUrl& url) const {
 
 void MessageRow::build() {
     ++builds_;
+    // Cards outlive a rebuild: take them out of the old tree first.
+    for (const QPointer<A2UIView>& card : std::as_const(cards_))
+        if (card) card->setParent(nullptr);
     delete content_;
     header_ = nullptr;
     headerLabel_ = nullptr;
@@ -196,9 +200,6 @@ void MessageRow::build() {
     copyGlyph_ = nullptr;
     readGlyph_ = nullptr;
     userText_ = nullptr;
-    // Cards outlive a rebuild: take them out of the old tree first.
-    for (const QPointer<A2UIView>& card : std::as_const(cards_))
-        if (card) card->setParent(nullptr);
     content_ = new QWidget(this);
     root_->addWidget(content_);
     if (isUser()) buildUser();
@@ -332,11 +333,26 @@ void MessageRow::buildHeader() {
     auto* row = new QHBoxLayout(header_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto* face = new QLabel(header_);
-    face->setFixedSize(34, 34);
-    const QColor color = colorFromHex(cast().look.hex);
-    face->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 17px; }").arg(color.name()));
-    row->addWidget(face);
+    const RowCast faceCast = cast();
+    face_ = nullptr;
+    if (context_.kit) {
+        BotViewInput input;
+        input.look = faceCast.look;
+        input.key = faceCast.key;
+        input.size = 34;
+        input.motionSeed = faceCast.key + QStringLiteral(".inline.") + inputs_.message.id;
+        input.thinking = isWaitingForText();
+        input.busy = isReplyRunning() && !input.thinking;
+        input.lively = true;
+        face_ = new BotView(*context_.kit, input, header_);
+        face_->setFixedSize(34, 34);
+        row->addWidget(face_);
+    } else {
+        auto* face = new QLabel(header_);
+        face->setFixedSize(34, 34);
+        face->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 17px; }").arg(colorFromHex(faceCast.look.hex).name()));
+        row->addWidget(face);
+    }
     headerLabel_ = new QLabel(header_);
     headerLabel_->setObjectName(QStringLiteral("chat.reply.headerText"));
     headerLabel_->setTextFormat(Qt::PlainText);
@@ -389,6 +405,7 @@ void MessageRow::refreshLive() {
         // The reply ended: the face plays its finish once, and the settled pieces arrive.
         ++finishEvents_;
         lastFinishError_ = inputs_.message.state == QLatin1String("failed") || inputs_.message.state == QLatin1String("stopped");
+        if (face_) face_->setEvent(BotEventTrigger::make(lastFinishError_ ? BotEvent::error : BotEvent::success));
         wasRunning_ = running;
         build();
         return;
@@ -422,6 +439,7 @@ void MessageRow::bodyPieces(QVBoxLayout* body) {
                                            context_.openURL, parent);
                 view->setContentsMargins(0, 0, 8, 0);
                 body->addWidget(view);
+                view->show();
             }
         }
         if (settled && !message.surfaces.isEmpty()) {

@@ -24,6 +24,8 @@ class QVBoxLayout;
 class ReplyActionGlyph;
 class Router;
 class Speaker;
+class UiKit;
+class BotView;
 
 // What every row of one conversation shares. `live` is the chat store's book of streamed replies
 // (none where nothing streams); the approvals, the poller and the catalog may be missing, and the
@@ -34,6 +36,8 @@ struct MessageRowContext {
     ChatClock& clock;
     Speaker& speaker;
     const LiveTextBook* live = nullptr;
+    // The faces of the header; without it a plain disc in the bot's colour.
+    UiKit* kit = nullptr;
     ApprovalActions* approvals = nullptr;
     ApprovalsPoller* poller = nullptr;
     const ModelCatalogStore* catalog = nullptr;
@@ -151,6 +155,7 @@ private:
     QWidget* content_ = nullptr;
     QWidget* header_ = nullptr;
     QLabel* headerLabel_ = nullptr;
+    BotView* face_ = nullptr;
     QLabel* answer_ = nullptr;
     QWidget* strip_ = nullptr;
     ReplyActionGlyph* copyGlyph_ = nullptr;

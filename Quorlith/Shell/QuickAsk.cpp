@@ -179,6 +179,7 @@ void QuickAsk::show() {
         if (!account) return;
         MessageRowContext rows{account->model(), window_->router(), account->clock(), account->speaker()};
         rows.live = &account->ask().live();
+        rows.kit = &context_.kit();
         rows.approvals = &account->approvals();
         rows.poller = &account->approvalsPoller();
         rows.catalog = &account->modelCatalog();

@@ -5,6 +5,7 @@
 #include "Quorlith/Approvals/ApprovalDevice.h"
 #include "Quorlith/Approvals/ApprovalSigner.h"
 #include "Quorlith/ChatScreen/ApprovalsPoller.h"
+#include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/InlineApproval.h"
 #include "Quorlith/ChatScreen/MessageRow.h"
 #include "Quorlith/ChatScreen/MessageRowRules.h"
@@ -13,6 +14,7 @@
 #include "Quorlith/ChatScreen/SpeechEngine.h"
 #include "Quorlith/Platform/SecretStore.h"
 #include "tests/Approvals/ApprovalFixture.h"
+#include "tests/Cards/CardFixtures.h"
 #include "tests/ChatScreen/LeavesFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -54,6 +56,7 @@ struct RowWorld : LeavesWorld {
     MessageRowContext context(bool live = false) {
         MessageRowContext made{*model, router, clock, speaker};
         if (live) made.live = &store->live();
+        made.kit = kit.get();
         made.approvals = &approvals;
         made.poller = &poller;
         made.openURL = [this](const QUrl& url) { opened.append(url); };
@@ -117,6 +120,7 @@ private Q_SLOTS:
 
     void inlineApprovalWatchesSharedList();
     void rowPictures();
+    void timelineBuildsRowsInViewOnly();
 };
 
 void MessageRowTest::joinedNamesTable_data() {
@@ -413,9 +417,7 @@ void MessageRowTest::settledPiecesWaitForTheEnd() {
     RowWorld world;
     const QJsonArray tools{QJsonObject{{"toolName", "m"}, {"displayName", "Mail"}, {"logoUrl", ""}, {"verb", ""}},
                            QJsonObject{{"toolName", "c"}, {"displayName", "Calendar"}, {"logoUrl", ""}, {"verb", ""}}};
-    const QJsonObject surface{{"surfaceId", "s1"},
-                              {"catalogId", "chat.v1"},
-                              {"components", QJsonArray{QJsonObject{{"id", "root"}, {"component", QJsonObject{{"Text", QJsonObject{{"text", QJsonObject{{"literalString", "Pick a time"}}}}}}}}}}};
+    const QJsonObject surface = CardFixtures::meetingCard();
     const QJsonObject extra{{"toolsUsed", tools}, {"surfaces", QJsonArray{surface}}, {"modeNote", "Plan mode"}};
     auto row = world.row(chatMessage("b1", 1, "assistant", "working", "Here", extra));
     QVERIFY(!row->findChild<QWidget*>("chat.worked"));
@@ -424,11 +426,13 @@ void MessageRowTest::settledPiecesWaitForTheEnd() {
     row->setInputs({chatMessage("b1", 1, "assistant", "done", "Here", extra), true, std::nullopt});
     QCOMPARE(row->findChild<QLabel*>("chat.worked.row")->text(), QStringLiteral("Used Mail and Calendar"));
     QCOMPARE(row->findChildren<QLabel*>("chat.worked.logo").size(), 2);
-    QCOMPARE(row->cardViews().size(), A2UISurface::decodeAll({surface}).size());
+    QCOMPARE(row->cardViews().size(), 1);
     // The same card stays the same view when the message changes again.
-    const auto cardsBefore = row->cardViews();
-    row->setInputs({chatMessage("b1", 1, "assistant", "done", "Here again", extra), true, std::nullopt});
-    QCOMPARE(row->cardViews(), cardsBefore);
+    QVERIFY(!row->cardViews().isEmpty());
+    row->cardViews().first()->setProperty("kept", true);
+    QVERIFY(row->setInputs({chatMessage("b1", 1, "assistant", "done", "Here again", extra), true, std::nullopt}));
+    QCOMPARE(row->cardViews().size(), 1);
+    QVERIFY(row->cardViews().first()->property("kept").toBool());
 }
 
 void MessageRowTest::approvalsInTheReply() {
@@ -589,6 +593,34 @@ void MessageRowTest::rowPictures() {
         QVERIFY2(picture.height() > 20, qPrintable(name));
         QVERIFY(picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
+}
+
+void MessageRowTest::timelineBuildsRowsInViewOnly() {
+    RowWorld world;
+    ChatTimelineView view(*world.kit, *world.model, *world.store, {}, world.context(true));
+    view.resize(600, 500);
+    view.show();
+    QList<AskThreadMessage> many;
+    for (int i = 1; i <= 40; ++i)
+        many.append(chatMessage(QStringLiteral("m%1").arg(i), i, i % 2 ? "user" : "assistant", "done", QStringLiteral("Line %1").arg(i)));
+    world.store->apply(many, false);
+    view.list()->scrollToEnd();
+    QTRY_VERIFY(view.rowWidget("m40"));
+    QTRY_VERIFY(view.rowWidget("m40")->inputs().isLatest);
+    QVERIFY(!view.rowWidget("m1"));  // far above the view: painted plainly, no widget
+    QVERIFY(view.rowWidgetCount() < 40);
+    QVERIFY(!view.rowWidget("m39")->inputs().isLatest);
+
+    // A change of one message rebuilds its row only.
+    QHash<QString, int> builds;
+    for (const QString& id : {QStringLiteral("m38"), QStringLiteral("m39"), QStringLiteral("m40")})
+        builds[id] = view.rowWidget(id)->builds();
+    AskThreadMessage changed = many.last();
+    changed.body = QStringLiteral("Line 40, edited");
+    world.store->apply({changed}, false);
+    QTRY_COMPARE(view.rowWidget("m40")->builds(), builds["m40"] + 1);
+    QCOMPARE(view.rowWidget("m39")->builds(), builds["m39"]);
+    QCOMPARE(view.rowWidget("m38")->builds(), builds["m38"]);
 }
 
 QL_TEST(MessageRowTest)
