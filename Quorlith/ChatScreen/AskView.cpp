@@ -1,5 +1,7 @@
 #include "Quorlith/ChatScreen/AskView.h"
 
+#include "Quorlith/Platform/ExternalLink.h"
+
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Chat/AskStore.h"
 #include "Quorlith/Chat/ChatModes.h"
@@ -168,11 +170,25 @@ void AskView::setupContent() {
     layout->addWidget(headerBar_);
 
     conversationArea_ = new QStackedWidget(root_);
+    MessageRowContext rowContext{model_, router_, clock_, account_.speaker()};
+    rowContext.live = &store_.live();
+    rowContext.kit = &kit_;
+    rowContext.approvals = &account_.approvals();
+    rowContext.poller = &account_.approvalsPoller();
+    rowContext.catalog = &account_.modelCatalog();
+    rowContext.openURL = [](const QUrl& url) { openExternalLink(url); };
+    QPointer<AskView> asking(this);
     timeline_ = new ChatTimelineView(kit_, model_, store_,
                                      {[this](const AskThreadMessage& m) { tryAgain(m); },
                                       [this](const AskThreadMessage& m) { retrySend(m); },
-                                      [this](const AskThreadMessage& m) { editMessage(m); }},
-                                     conversationArea_);
+                                      [this](const AskThreadMessage& m) { editMessage(m); },
+                                      [asking](const QString& words) {
+                                          if (asking) asking->askLater(words);
+                                      },
+                                      [asking](const QString& agentId) {
+                                          if (asking) asking->openBot(agentId);
+                                      }},
+                                     std::move(rowContext), conversationArea_);
     timeline_->setHero(new EmptyAsk(kit_, model_, std::nullopt));
     conversationArea_->addWidget(timeline_);
     layout->addWidget(conversationArea_, 1);

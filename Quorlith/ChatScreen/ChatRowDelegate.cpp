@@ -68,9 +68,13 @@ ChatRowDelegate::Geometry ChatRowDelegate::messageGeometry(const AskThreadMessag
     return g;
 }
 
+int ChatRowDelegate::gapAbove(int row) { return row == 0 ? topPadding : rowSpacing; }
+
 QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const int width = option.rect.width() > 0 ? option.rect.width() : 600;
     const int row = index.row();
+    if (QWidget* widget = widgetAt_ ? widgetAt_(row) : nullptr)
+        return {width, widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height()};
     const int gap = row == 0 ? topPadding : rowSpacing;
     switch (rows_.kindAt(row)) {
     case ChatTimelineModel::RowKind::earlier: return {width, gap + 44};
@@ -96,6 +100,7 @@ QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 
 void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const int row = index.row();
+    if (widgetAt_ && widgetAt_(row)) return;  // the row's widget draws it
     const int gap = row == 0 ? topPadding : rowSpacing;
     const QRect rect = option.rect.adjusted(0, gap, 0, 0);
     painter->save();

@@ -2,6 +2,8 @@
 
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 class AppModel;
 class ChatTimelineModel;
 class LiveTextBook;
@@ -29,6 +31,12 @@ public:
     // "Working" while the reply is written or its text still being revealed, "Failed", "Stopped".
     [[nodiscard]] QString stateText(const AskThreadMessage& message) const;
 
+    // The message rows that have a widget of their own (the rows in view): the delegate leaves them
+    // unpainted and takes their height from the widget.
+    void setRowWidgets(std::function<QWidget*(int row)> widgetAt) { widgetAt_ = std::move(widgetAt); }
+    // The space above a row.
+    [[nodiscard]] static int gapAbove(int row);
+
     static constexpr int sidePadding = 16;
     static constexpr int rowSpacing = 22;
     static constexpr int userMaxWidth = 520;
@@ -45,4 +53,5 @@ private:
     const ChatTimelineModel& rows_;
     const AppModel& model_;
     const LiveTextBook& live_;
+    std::function<QWidget*(int row)> widgetAt_;
 };

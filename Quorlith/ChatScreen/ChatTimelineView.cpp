@@ -21,6 +21,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QSet>
 
 namespace {
 
@@ -97,10 +98,11 @@ void ChatTimelineList::alignToBottom() {
 
 // --- The view --------------------------------------------------------------------------------------
 
-ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store, RowActions actions, QWidget* parent)
+ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store, RowActions actions,
+                                   std::optional<MessageRowContext> rowContext, QWidget* parent)
     : QWidget(parent), kit_(kit), model_(model), store_(store), actions_(std::move(actions)),
       rows_(new ChatTimelineModel(store, this)), list_(new ChatTimelineList(this)),
-      delegate_(new ChatRowDelegate(*rows_, model, store.live(), this)) {
+      delegate_(new ChatRowDelegate(*rows_, model, store.live(), this)), rowContext_(std::move(rowContext)) {
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     list_->setModel(rows_);
@@ -191,6 +193,98 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
     refresh();
     feedKeeper();
     scheduleKeeper();
+    if (rowContext_) {
+        delegate_->setRowWidgets([this](int row) -> QWidget* { return rowWidgets_.value(rows_->identityAt(row)); });
+        connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChatTimelineView::schedulePlaceRows);
+        connect(rows_, &QAbstractItemModel::rowsInserted, this, &ChatTimelineView::schedulePlaceRows);
+        connect(rows_, &QAbstractItemModel::rowsRemoved, this, &ChatTimelineView::schedulePlaceRows);
+        connect(rows_, &QAbstractItemModel::modelReset, this, &ChatTimelineView::schedulePlaceRows);
+        connect(rows_, &QAbstractItemModel::dataChanged, this, &ChatTimelineView::schedulePlaceRows);
+        list_->viewport()->installEventFilter(this);
+        schedulePlaceRows();
+    }
+}
+
+
+int ChatTimelineView::rowWidgetCount() const {
+    int count = 0;
+    for (const QPointer<MessageRow>& row : rowWidgets_)
+        if (row) ++count;
+    return count;
+}
+
+void ChatTimelineView::schedulePlaceRows() {
+    if (placeScheduled_) return;
+    placeScheduled_ = true;
+    QMetaObject::invokeMethod(this, [self = QPointer<ChatTimelineView>(this)] {
+        if (!self) return;
+        self->placeScheduled_ = false;
+        self->placeRows();
+    }, Qt::QueuedConnection);
+}
+
+MessageRowActions ChatTimelineView::rowActionsFor(const AskThreadMessage& message) {
+    MessageRowActions made;
+    made.onAsk = actions_.ask;
+    if (actions_.openBot) made.onOpenBot = actions_.openBot;
+    if (actions_.retrySend) made.onRetrySend = [this, message] { actions_.retrySend(message); };
+    if (actions_.tryAgain) made.onTryAgain = [this, message] { actions_.tryAgain(message); };
+    if (actions_.edit) made.onEdit = [this, message] { actions_.edit(message); };
+    made.onCardAnswer = [store = &store_, agent = message.employeeId](A2UIActionRequest request) {
+        return store->answerCard(std::move(request), agent);
+    };
+    return made;
+}
+
+void ChatTimelineView::placeRows() {
+    // Rows within a screen's height of the visible area get a widget; the others lose theirs.
+    if (placing_ || !rowContext_) return;
+    placing_ = true;
+    const int reach = list_->viewport()->height();
+    const QRect area = list_->viewport()->rect().adjusted(0, -reach, 0, reach);
+    QString latest;
+    for (int row = rows_->rowCount() - 1; row >= 0 && latest.isEmpty(); --row)
+        if (rows_->kindAt(row) == ChatTimelineModel::RowKind::entry && rows_->entryAt(row).kind == ChatEntry::Kind::message)
+            latest = rows_->identityAt(row);
+    QSet<QString> wanted;
+    bool grew = false;
+    for (int row = 0; row < rows_->rowCount(); ++row) {
+        if (rows_->kindAt(row) != ChatTimelineModel::RowKind::entry) continue;
+        const ChatEntry& entry = rows_->entryAt(row);
+        if (entry.kind != ChatEntry::Kind::message) continue;
+        const QModelIndex index = rows_->index(row);
+        if (!list_->visualRect(index).intersects(area)) continue;
+        const QString identity = rows_->identityAt(row);
+        wanted.insert(identity);
+        MessageRow::Inputs inputs{entry.message, identity == latest, std::nullopt};
+        QPointer<MessageRow>& widget = rowWidgets_[identity];
+        // The list follows its widgets when rows move, and releases (deletes later) those of rows it
+        // removes: a widget not at its row any more is such a one, and is made anew.
+        if (widget && list_->indexWidget(index) != widget) widget = nullptr;
+        if (widget) {
+            widget->setActions(rowActionsFor(entry.message));
+            if (widget->setInputs(std::move(inputs))) Q_EMIT delegate_->sizeHintChanged(index);
+            continue;
+        }
+        widget = new MessageRow(*rowContext_, std::move(inputs), rowActionsFor(entry.message));
+        widget->layout()->setContentsMargins(ChatRowDelegate::sidePadding, ChatRowDelegate::gapAbove(row),
+                                             ChatRowDelegate::sidePadding, 0);
+        widget->installEventFilter(this);
+        list_->setIndexWidget(index, widget);
+        grew = true;
+    }
+    for (auto it = rowWidgets_.begin(); it != rowWidgets_.end();) {
+        if (wanted.contains(it.key()) && *it) {
+            ++it;
+            continue;
+        }
+        // Handed back through the list, which forgets it and deletes it later.
+        const int row = rows_->rowOf(it.key());
+        if (*it && row >= 0 && list_->indexWidget(rows_->index(row)) == it.value()) list_->setIndexWidget(rows_->index(row), nullptr);
+        it = rowWidgets_.erase(it);
+    }
+    placing_ = false;
+    if (grew) list_->doItemsLayout();
 }
 
 bool ChatTimelineView::eventFilter(QObject* watched, QEvent* event) {
@@ -199,8 +293,18 @@ bool ChatTimelineView::eventFilter(QObject* watched, QEvent* event) {
         keeper_->setPhase(ScrollKeeper::Phase::interacting);
         idleTimer_->start();
     }
+    // A row widget whose height changed (streamed text took a line) asks the list for a new layout;
+    // the viewport's new size may bring other rows into view.
+    if (event->type() == QEvent::LayoutRequest && qobject_cast<MessageRow*>(watched)) {
+        const bool follow = list_->atBottom();
+        list_->doItemsLayout();
+        if (follow) QMetaObject::invokeMethod(list_, &ChatTimelineList::scrollToEnd, Qt::QueuedConnection);
+    } else if (event->type() == QEvent::Resize && watched == list_->viewport()) {
+        schedulePlaceRows();
+    }
     return QWidget::eventFilter(watched, event);
 }
+
 
 void ChatTimelineView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

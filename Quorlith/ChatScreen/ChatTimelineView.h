@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Quorlith/ChatScreen/MessageRow.h"
+
 #include <QAbstractButton>
+#include <QHash>
 #include <QListView>
 #include <QPointer>
 #include <QString>
@@ -57,9 +60,16 @@ public:
         std::function<void(const AskThreadMessage&)> tryAgain;
         std::function<void(const AskThreadMessage&)> retrySend;
         std::function<void(const AskThreadMessage&)> edit;
+        // Words a row's quick action or generated block asks the chat.
+        std::function<void(const QString&)> ask;
+        std::function<void(const QString&)> openBot;
     };
 
-    ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store, RowActions actions, QWidget* parent = nullptr);
+    // With `rowContext`, the message rows in view (and a screen's height around them) are message row
+    // widgets; rows out of view have none, so a long chat costs only what is seen, and a streamed
+    // token redraws its one row. Without it every row is painted plainly.
+    ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store, RowActions actions,
+                     std::optional<MessageRowContext> rowContext = std::nullopt, QWidget* parent = nullptr);
 
     [[nodiscard]] ChatTimelineModel& rows() const { return *rows_; }
     [[nodiscard]] ChatTimelineList* list() const { return list_; }
@@ -84,6 +94,9 @@ public:
     [[nodiscard]] ScrollKeeper& keeper() const { return *keeper_; }
     [[nodiscard]] JumpPill* jumpPill() const { return pill_; }
     [[nodiscard]] ChatProbe& probe() { return probe_; }
+    // The message row widget of an identity, when it has one now.
+    [[nodiscard]] MessageRow* rowWidget(const QString& identity) const { return rowWidgets_.value(identity); }
+    [[nodiscard]] int rowWidgetCount() const;
 
 Q_SIGNALS:
     // The empty-chat state changed.
@@ -98,6 +111,9 @@ private:
     void placeEarlier();
     void showRowMenu(const QPoint& position);
     void rowClicked(const QModelIndex& index);
+    void schedulePlaceRows();
+    void placeRows();
+    [[nodiscard]] MessageRowActions rowActionsFor(const AskThreadMessage& message);
 
     UiKit& kit_;
     AppModel& model_;
@@ -124,4 +140,8 @@ private:
     QTimer* keeperTimer_ = nullptr;
     QTimer* idleTimer_ = nullptr;
     JumpPill* pill_ = nullptr;
+    std::optional<MessageRowContext> rowContext_;
+    QHash<QString, QPointer<MessageRow>> rowWidgets_;
+    bool placing_ = false;
+    bool placeScheduled_ = false;
 };

@@ -2,6 +2,9 @@
 
 #include "Quorlith/ChatScreen/MediaSaver.h"
 #include <QStandardPaths>
+#include "Quorlith/ChatScreen/ApprovalsPoller.h"
+#include "Quorlith/ChatScreen/QtSpeechEngine.h"
+#include "Quorlith/ChatScreen/Speaker.h"
 
 #include "Quorlith/Approvals/ApprovalActions.h"
 #include "Quorlith/Approvals/ApprovalDevice.h"
@@ -69,12 +72,18 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
         if (!pick || !pick->chosen) return std::nullopt;
         return AskStore::ModelPick{pick->chosen->maker, pick->chosen->model};
     });
+    speech_ = std::make_unique<QtSpeechEngine>();
+    speaker_ = std::make_unique<Speaker>(*speech_);
+    approvalsPoller_ = std::make_unique<ApprovalsPoller>(*api_, chatClock_);
 }
 
 AccountSession::~AccountSession() {
     abort();
     orbitPositions_.reset();
     graph_.reset();
+    approvalsPoller_.reset();
+    speaker_.reset();
+    speech_.reset();
     approvals_.reset();
     approvalSigner_.reset();
     approvalDevice_.reset();

@@ -15,6 +15,9 @@ class AppModel;
 class ApprovalActions;
 class ApprovalDevice;
 class ApprovalSigner;
+class ApprovalsPoller;
+class QtSpeechEngine;
+class Speaker;
 class AskStore;
 class ChatModes;
 class ComputerIndicator;
@@ -74,6 +77,9 @@ public:
     [[nodiscard]] ModelStore& models() const { return *models_; }
     // Saves chat media into Downloads; a save outlives the item that started it.
     [[nodiscard]] MediaSaver& mediaSaver() const { return *mediaSaver_; }
+    // The chat's message rows: the one read-aloud player, and the one watcher of waiting approvals.
+    [[nodiscard]] Speaker& speaker() const { return *speaker_; }
+    [[nodiscard]] ApprovalsPoller& approvalsPoller() const { return *approvalsPoller_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -110,4 +116,7 @@ private:
     std::unique_ptr<ModelCatalogStore> modelCatalog_;
     std::unique_ptr<ModelStore> models_;
     std::unique_ptr<MediaSaver> mediaSaver_;
+    std::unique_ptr<QtSpeechEngine> speech_;
+    std::unique_ptr<Speaker> speaker_;
+    std::unique_ptr<ApprovalsPoller> approvalsPoller_;
 };

@@ -17,10 +17,6 @@ namespace {
 const QString mainKey = QStringLiteral("ops");
 const QString defaultMainColor = QStringLiteral("#4F7FD9");
 
-bool isDefaultMainBotName(const QString& name) {
-    return name == QLatin1String("Zev") || name == QLatin1String("Ask Zev");
-}
-
 // A colour text as an override gives it: "#..." unchanged, a palette name looked up exactly.
 std::optional<QString> overrideColor(const QString& color) {
     if (color.startsWith(QLatin1Char('#'))) return color;
@@ -48,6 +44,10 @@ struct LookChange {
     }
 };
 
+}
+
+bool AppModel::isDefaultMainBotName(const QString& name) {
+    return name == QLatin1String("Zev") || name == QLatin1String("Ask Zev");
 }
 
 AppModel::AppModel(API api, Preferences& preferences, const FaceStore* faces, QObject* parent)

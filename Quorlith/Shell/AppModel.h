@@ -92,6 +92,8 @@ public:
     // Takes over the look a bot's page loaded; nothing for none or an unknown bot.
     void applyIdentityOverride(const std::optional<PageLook>& look, const QString& botId);
     [[nodiscard]] RowCast rowCast(const AskThreadMessage& message) const;
+    // The main bot's default names ("Zev", "Ask Zev"), which stand for whatever the main bot is called.
+    [[nodiscard]] static bool isDefaultMainBotName(const QString& name);
 
     // The first https link of a text, normalised to the service's own web pages; none when there is
     // none. A link longer than the limit is refused rather than cut, and trailing punctuation other

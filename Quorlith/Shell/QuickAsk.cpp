@@ -1,5 +1,7 @@
 #include "Quorlith/Shell/QuickAsk.h"
 
+#include "Quorlith/Platform/ExternalLink.h"
+
 #include "Quorlith/Shell/AccountSession.h"
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/WindowController.h"
@@ -77,7 +79,8 @@ private:
 
 }
 
-QuickAskPanel::QuickAskPanel(UiKit& kit, AppModel& model, AskStore& store, Notices& notices, QWidget* parent)
+QuickAskPanel::QuickAskPanel(UiKit& kit, AppModel& model, AskStore& store, Notices& notices,
+                             std::optional<MessageRowContext> rowContext, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("quickask.panel"));
     setWindowTitle(QStringLiteral("Quick ask"));
@@ -90,7 +93,7 @@ QuickAskPanel::QuickAskPanel(UiKit& kit, AppModel& model, AskStore& store, Notic
     auto* inner = new QVBoxLayout(backdrop);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSizeConstraint(QLayout::SetFixedSize);
-    view_ = new QuickAskView(kit, model, store, notices, backdrop);
+    view_ = new QuickAskView(kit, model, store, notices, std::move(rowContext), backdrop);
     inner->addWidget(view_);
     layout->addWidget(backdrop);
     connect(view_, &QuickAskView::hideRequested, this, &QWidget::hide);
@@ -174,7 +177,14 @@ void QuickAsk::show() {
     if (!panel_) {
         AccountSession* account = window_->account();
         if (!account) return;
-        panel_ = new QuickAskPanel(context_.kit(), account->model(), account->ask(), context_.notices());
+        MessageRowContext rows{account->model(), window_->router(), account->clock(), account->speaker()};
+        rows.live = &account->ask().live();
+        rows.kit = &context_.kit();
+        rows.approvals = &account->approvals();
+        rows.poller = &account->approvalsPoller();
+        rows.catalog = &account->modelCatalog();
+        rows.openURL = [](const QUrl& url) { openExternalLink(url); };
+        panel_ = new QuickAskPanel(context_.kit(), account->model(), account->ask(), context_.notices(), std::move(rows));
     }
     panel_->adjustSize();
     // Placed afresh at every show, so a panel dragged away comes back; a desktop that places windows

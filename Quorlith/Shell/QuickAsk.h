@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quorlith/ChatScreen/MessageRow.h"
+
 #include "Quorlith/Platform/HotKey.h"
 
 #include <QObject>
@@ -20,7 +22,8 @@ class WindowController;
 class QuickAskPanel final : public QWidget {
     Q_OBJECT
 public:
-    QuickAskPanel(UiKit& kit, AppModel& model, AskStore& store, Notices& notices, QWidget* parent = nullptr);
+    QuickAskPanel(UiKit& kit, AppModel& model, AskStore& store, Notices& notices,
+                  std::optional<MessageRowContext> rowContext = std::nullopt, QWidget* parent = nullptr);
 
     [[nodiscard]] QuickAskView& view() const { return *view_; }
 

@@ -37,8 +37,9 @@ QFont fieldFont() { return QLFont::system(15); }
 
 }
 
-QuickAskView::QuickAskView(UiKit& kit, AppModel& model, AskStore& store, Notices& notices, QWidget* parent)
-    : QWidget(parent), kit_(kit), model_(model), store_(store), notices_(notices) {
+QuickAskView::QuickAskView(UiKit& kit, AppModel& model, AskStore& store, Notices& notices,
+                           std::optional<MessageRowContext> rowContext, QWidget* parent)
+    : QWidget(parent), kit_(kit), model_(model), store_(store), notices_(notices), rowContext_(std::move(rowContext)) {
     setObjectName(QStringLiteral("quickask"));
     setupContent();
 
@@ -194,11 +195,35 @@ void QuickAskView::refresh() {
         const bool working = store_.live().isLive(*shown);
         answerText_->setText(text);
         const bool spin = working && text.trimmed().isEmpty();
-        answerSpinner_->setVisible(spin);
+        answerSpinner_->setVisible(spin && !rowContext_);
         // The area is as tall as the answer, up to 260; a longer answer scrolls.
-        const int textWidth = panelWidth - 36 - (spin ? 22 : 0) -
+        const int textWidth = panelWidth - 36 - (spin && !rowContext_ ? 22 : 0) -
                               answerArea_->verticalScrollBar()->sizeHint().width();
-        const int wanted = std::max(answerText_->heightForWidth(textWidth), answerSpinner_->sizeHint().height());
+        int wanted = std::max(answerText_->heightForWidth(textWidth), answerSpinner_->sizeHint().height());
+        if (rowContext_) {
+            // The answer drawn as a message row: the main bot's reply with its cards and actions; the
+            // row's own header shows while it works.
+            MessageRow::Inputs inputs{*shown, true, model_.rowCast(*shown)};
+            if (!answerRow_) {
+                MessageRowActions actions;
+                QPointer<QuickAskView> self(this);
+                actions.onAsk = [self](const QString& words) {
+                    if (!self) return;
+                    self->setWords(words);
+                    self->send();
+                };
+                actions.onCardAnswer = [store = &store_, agent = shown->employeeId](A2UIActionRequest request) {
+                    return store->answerCard(std::move(request), agent);
+                };
+                answerRow_ = new MessageRow(*rowContext_, std::move(inputs), std::move(actions), answerText_->parentWidget());
+                answerRow_->setObjectName(QStringLiteral("quickask.answerRow"));
+                static_cast<QBoxLayout*>(answerText_->parentWidget()->layout())->addWidget(answerRow_, 1);
+                answerText_->hide();
+            } else {
+                answerRow_->setInputs(std::move(inputs));
+            }
+            wanted = answerRow_->heightForWidth(textWidth);
+        }
         answerArea_->setFixedHeight(std::min(wanted, answerMaxHeight));
     }
     refreshFace();

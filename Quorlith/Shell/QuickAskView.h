@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/ChatScreen/MessageRow.h"
 #include "Quorlith/Wire/ChatRecords.h"
 
 #include <QHash>
@@ -36,7 +37,10 @@ public:
     static constexpr int answerMaxHeight = 260;
     static constexpr int catchUpPauseMs = 300;
 
-    QuickAskView(UiKit& kit, AppModel& model, AskStore& store, Notices& notices, QWidget* parent = nullptr);
+    // With `rowContext` the answer shows as a message row (rendered, with its cards and actions);
+    // without it, as plain text in `answerLabel()`.
+    QuickAskView(UiKit& kit, AppModel& model, AskStore& store, Notices& notices,
+                 std::optional<MessageRowContext> rowContext = std::nullopt, QWidget* parent = nullptr);
 
     // Sends the field's words (Return in the field).
     void send();
@@ -63,6 +67,8 @@ public:
 
     [[nodiscard]] QPlainTextEdit* field() const { return field_; }
     [[nodiscard]] QLabel* answerLabel() const { return answerText_; }
+    // The answer's message row, when the panel shows one.
+    [[nodiscard]] MessageRow* answerRow() const { return answerRow_; }
     [[nodiscard]] QLButton* openButton() const { return open_; }
 
 Q_SIGNALS:
@@ -94,6 +100,8 @@ private:
     QLSpinner* spinner_ = nullptr;
     QScrollArea* answerArea_ = nullptr;
     QLabel* answerText_ = nullptr;
+    std::optional<MessageRowContext> rowContext_;
+    MessageRow* answerRow_ = nullptr;
     QLSpinner* answerSpinner_ = nullptr;
     QWidget* openRow_ = nullptr;
     QLButton* open_ = nullptr;

@@ -1,0 +1,860 @@
+#include "Quorlith/ChatScreen/MessageRow.h"
+
+#include "Quorlith/Approvals/ApprovalActions.h"
+#include "Quorlith/Approvals/ApprovalActionsRow.h"
+#include "Quorlith/Approvals/ApprovalChoice.h"
+#include "Quorlith/BotFace/BotLook.h"
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Cards/A2UISurface.h"
+#include "Quorlith/Cards/GenUIView.h"
+#include "Quorlith/Chat/ChatClock.h"
+#include "Quorlith/Chat/LiveTextBook.h"
+#include "Quorlith/ChatScreen/ApprovalsPoller.h"
+#include "Quorlith/ChatScreen/InlineApproval.h"
+#include "Quorlith/ChatScreen/ReplyActionGlyph.h"
+#include "Quorlith/ChatScreen/Speaker.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Models/ModelCatalogStore.h"
+#include "Quorlith/Shell/AppLinks.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Wire/ServerText.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace MessageRowRules;
+
+namespace {
+
+const QString workingState = QStringLiteral("working");
+
+// The answer as plain text: Markdown marks dropped, a link keeps its text, lines joined by spaces,
+// the ends trimmed.
+QString plainText(QString text) {
+    static const QRegularExpression link(QStringLiteral("\\[([^\\]]*)\\]\\([^)]*\\)"));
+    static const QRegularExpression heading(QStringLiteral("(^|\\n)\\s{0,3}#{1,6}\\s+"));
+    static const QRegularExpression bullet(QStringLiteral("(^|\\n)\\s*[-*+]\\s+"));
+    static const QRegularExpression marks(QStringLiteral("\\*\\*|__|`+|~~|(?<![\\w*])\\*(?=\\S)|(?<=\\S)\\*(?![\\w*])"));
+    text.replace(link, QStringLiteral("\\1"));
+    text.replace(heading, QStringLiteral("\\1"));
+    text.replace(bullet, QStringLiteral("\\1"));
+    text.replace(marks, QString());
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.trimmed();
+}
+
+// A bubble as wide as its text wants (up to its limit), narrower when the row is: the label takes the
+// room first, the spacer beside it the rest.
+void fitBubble(QLabel* bubble, QHBoxLayout* line, int maxWidth) {
+    bubble->ensurePolished();
+    const int padding = 28 + 12;  // the bubble's own padding, and room for the label's rounding
+    int widest = 0;
+    for (const QString& part : bubble->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, bubble->fontMetrics().horizontalAdvance(part));
+    bubble->setMaximumWidth(std::min(maxWidth, widest + padding));
+    bubble->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    line->setStretchFactor(bubble, 100);
+}
+
+void putOnClipboard(const QString& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+}
+
+QString rgba(QColor color, double opacity) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(opacity);
+}
+
+QLabel* captionLine(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(QLFont::caption());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Color::secondary());
+    label->setPalette(palette);
+    return label;
+}
+
+QCoro::Task<ApprovalChoice::Result> approveRun(QPointer<ApprovalActions> actions, QString id) {
+    if (!actions) co_return ApprovalChoice::Result{QStringLiteral("This request is no longer waiting."), {}};
+    const ApprovalActions::Decided decided = co_await actions->approveByID(id);
+    co_return ApprovalChoice::Result{decided.problem, decided.elsewhere};
+}
+
+QCoro::Task<ApprovalChoice::Result> rejectRun(QPointer<ApprovalActions> actions, QString id) {
+    if (!actions) co_return ApprovalChoice::Result{QStringLiteral("This request is no longer waiting."), {}};
+    const ApprovalActions::Decided decided = co_await actions->reject(id);
+    co_return ApprovalChoice::Result{decided.problem, decided.elsewhere};
+}
+
+QCoro::Task<ApprovalChoice::Result> answerRun(QPointer<ApprovalActions> actions, QString id, QString optionId,
+                                              std::function<void(QUrl)> openLink) {
+    if (!actions) co_return ApprovalChoice::Result{QStringLiteral("This request is no longer waiting."), {}};
+    const ApprovalActions::AnswerOutcome outcome = co_await actions->answer(id, optionId);
+    if (outcome.openURL && openLink) openLink(*outcome.openURL);
+    co_return ApprovalChoice::Result{outcome.problem, outcome.elsewhere};
+}
+
+QCoro::Task<ApprovalChoice::Result> evidenceRun(QPointer<ApprovalActions> actions, QString id,
+                                                std::function<void(QUrl)> openLink, std::function<void()> openInbox) {
+    std::optional<QUrl> url;
+    if (actions) url = co_await actions->evidenceURL(id);
+    if (url && openLink) openLink(*url);
+    else if (openInbox) openInbox();
+    co_return ApprovalChoice::Result{};
+}
+
+QCoro::Task<ApprovalChoice::Result> inboxRun(std::function<void()> openInbox) {
+    if (openInbox) openInbox();
+    co_return ApprovalChoice::Result{};
+}
+
+void showInInbox(Router& router, const std::optional<QString>& id) {
+    if (router.tab() != Router::TabID::inbox) router.setTab(Router::TabID::inbox);
+    router.setOpenApproval(id);
+}
+
+}  // namespace
+
+MessageRow::MessageRow(MessageRowContext context, Inputs inputs, MessageRowActions actions, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)), inputs_(std::move(inputs)), actions_(std::move(actions)),
+      root_(new QVBoxLayout(this)) {
+    root_->setContentsMargins(0, 0, 0, 0);
+    root_->setSpacing(0);
+    setAttribute(Qt::WA_Hover);
+    if (context_.live)
+        connect(context_.live, &LiveTextBook::entryChanged, this, [this](const QString& id) {
+            if (id == inputs_.message.id) refreshLive();
+        });
+    connect(&context_.speaker, &Speaker::speakingChanged, this, &MessageRow::refreshStrip);
+    wasRunning_ = !isUser() && isReplyRunning();
+    build();
+}
+
+MessageRow::~MessageRow() = default;
+
+bool MessageRow::setInputs(Inputs inputs) {
+    if (inputs == inputs_) return false;
+    inputs_ = std::move(inputs);
+    build();
+    refreshLive();
+    return true;
+}
+
+void MessageRow::setActions(MessageRowActions actions) { actions_ = std::move(actions); }
+
+RowCast MessageRow::cast() const { return inputs_.cast ? *inputs_.cast : context_.model.rowCast(inputs_.message); }
+
+QString MessageRow::shownText() const {
+    return context_.live ? context_.live->shownText(inputs_.message) : inputs_.message.body;
+}
+
+bool MessageRow::isReplyRunning() const {
+    return context_.live ? context_.live->isLive(inputs_.message) : inputs_.message.state == workingState;
+}
+
+bool MessageRow::isReplySettled() const { return !isReplyRunning() && inputs_.message.state != workingState; }
+
+bool MessageRow::isWaitingForText() const { return isReplyRunning() && shownText().isEmpty(); }
+
+QString MessageRow::plainReply() const { return plainText(shownText()); }
+
+QString MessageRow::answerText() const {
+    // The tool-call markup a model wrote out is cut with the Markdown renderer; until then the text as
+    // the service's display rewriting gives it.
+    return friendlyText(shownText(), cast().mainName);
+}
+
+void MessageRow::openURL(const QUrl& url) const {
+    if (context_.openURL) context_.openURL(url);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Building
+
+void MessageRow::build() {
+    ++builds_;
+    // Cards outlive a rebuild: take them out of the old tree first.
+    for (const QPointer<A2UIView>& card : std::as_const(cards_))
+        if (card) card->setParent(nullptr);
+    delete content_;
+    header_ = nullptr;
+    headerLabel_ = nullptr;
+    answer_ = nullptr;
+    strip_ = nullptr;
+    copyGlyph_ = nullptr;
+    readGlyph_ = nullptr;
+    userText_ = nullptr;
+    content_ = new QWidget(this);
+    root_->addWidget(content_);
+    if (isUser()) buildUser();
+    else buildBot();
+    // Cards no longer on the message go.
+    for (auto it = cards_.begin(); it != cards_.end();) {
+        if (*it && !it.value()->parent()) {
+            delete it.value().data();
+            it = cards_.erase(it);
+        } else if (!*it) {
+            it = cards_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void MessageRow::buildUser() {
+    const AskThreadMessage& message = inputs_.message;
+    auto* stack = new QVBoxLayout(content_);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(4);
+
+    auto* line = new QHBoxLayout;
+    line->setSpacing(0);
+    line->addSpacing(48);
+    line->addStretch(1);
+    auto* bubble = new QLabel(content_);
+    bubble->setObjectName(QStringLiteral("chat.user.bubble"));
+    bubble->setTextFormat(Qt::PlainText);
+    bubble->setWordWrap(true);
+    bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bubble->setMaximumWidth(bubbleMaxWidth);
+    const QString fill = readableFill(cast().mainLook.hex);
+    bubble->setStyleSheet(QStringLiteral("QLabel { background: %1; color: #FFFFFF; border-radius: 16px; "
+                                         "padding: 10px 14px; }")
+                              .arg(failed() ? rgba(colorFromHex(fill), 0.6) : fill));
+    const bool longText = isLongUserMessage(message.body);
+    QString shown = message.body;
+    if (longText && !expanded_) {
+        // Folded to its first 12 lines, and to 700 characters for one long line.
+        const QStringList lines = message.body.split(QLatin1Char('\n'));
+        shown = lines.mid(0, foldedLines).join(QLatin1Char('\n'));
+        if (shown.size() > 700) shown = shown.left(700);
+        shown += QStringLiteral("…");
+    }
+    bubble->setText(shown);
+    // A tap on a failed bubble sends it again (the label would keep the click for selecting).
+    if (failed()) bubble->installEventFilter(this);
+    userText_ = bubble;
+    line->addWidget(bubble);
+    fitBubble(bubble, line, bubbleMaxWidth);
+    stack->addLayout(line);
+
+    if (const auto symbol = reactionSymbol(message.reaction)) {
+        auto* badge = new QLabel(content_);
+        badge->setObjectName(QStringLiteral("message.reaction"));
+        badge->setAccessibleName(QStringLiteral("Reacted: ") + *message.reaction);
+        badge->setProperty("symbol", *symbol);
+        badge->setFixedSize(28, 28);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 14px; }").arg(rgba(Color::paper(), 0.9)));
+        if (const auto name = SymbolName::find(*symbol))
+            badge->setPixmap(Glyphs::pixmap(*name, 12, Color::ink(), devicePixelRatioF()));
+        // Hangs off the bubble's bottom-leading corner: 10 left, 12 down.
+        auto* badgeLine = new QHBoxLayout;
+        badgeLine->addStretch(1);
+        badgeLine->addWidget(badge);
+        badgeLine->addSpacing(qMax(0, bubble->sizeHint().width() - 18));
+        stack->addLayout(badgeLine);
+        stack->setSpacing(-8);
+    }
+
+    if (longText) {
+        auto* more = new QLTextButton(expanded_ ? QStringLiteral("Show less") : QStringLiteral("Show more"),
+                                      QLTextButtonStyle{true, QLFont::footnote(QFont::DemiBold)}, content_);
+        more->setObjectName(QStringLiteral("chat.user.more"));
+        connect(more, &QAbstractButton::clicked, this, [this] {
+            expanded_ = !expanded_;
+            build();
+        });
+        stack->addWidget(more, 0, Qt::AlignRight);
+    }
+
+    if (inputs_.isLatest && !failed()) {
+        const bool sending = isNotYetSent(message);
+        auto* status = new QLabel(content_);
+        status->setObjectName(QStringLiteral("chat.user.status"));
+        status->setProperty("symbol", sending ? QStringLiteral("clock") : QStringLiteral("checkmark"));
+        status->setAccessibleName(sending ? QStringLiteral("Sending") : QStringLiteral("Sent"));
+        status->setToolTip(status->accessibleName());
+        status->setPixmap(Glyphs::pixmap(sending ? SymbolName("clock") : SymbolName("checkmark"), 10, Color::tertiary(),
+                                         devicePixelRatioF()));
+        stack->addWidget(status, 0, Qt::AlignRight);
+    }
+
+    if (failed()) {
+        auto* note = new QLTextButton(QStringLiteral("Not sent. Tap to try again."),
+                                      QLTextButtonStyle{false, QLFont::footnote()}, content_);
+        note->setObjectName(QStringLiteral("chat.user.notSent"));
+        note->setDestructiveRole(true);
+        connect(note, &QAbstractButton::clicked, this, [this] {
+            if (actions_.onRetrySend) actions_.onRetrySend();
+        });
+        stack->addWidget(note, 0, Qt::AlignRight);
+    }
+}
+
+void MessageRow::buildBot() {
+    auto* stack = new QVBoxLayout(content_);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(4);
+    buildHeader();
+    stack->addWidget(header_);
+    auto* body = new QWidget(content_);
+    body->setObjectName(QStringLiteral("chat.reply.body"));
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(10);
+    bodyPieces(bodyLayout);
+    stack->addWidget(body);
+    buildStrip();
+    stack->addWidget(strip_);
+    refreshHeader();
+    refreshStrip();
+}
+
+void MessageRow::buildHeader() {
+    header_ = new QWidget(content_);
+    header_->setObjectName(QStringLiteral("chat.reply.header"));
+    auto* row = new QHBoxLayout(header_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    const RowCast faceCast = cast();
+    face_ = nullptr;
+    if (context_.kit) {
+        BotViewInput input;
+        input.look = faceCast.look;
+        input.key = faceCast.key;
+        input.size = 34;
+        input.motionSeed = faceCast.key + QStringLiteral(".inline.") + inputs_.message.id;
+        input.thinking = isWaitingForText();
+        input.busy = isReplyRunning() && !input.thinking;
+        input.lively = true;
+        face_ = new BotView(*context_.kit, input, header_);
+        face_->setFixedSize(34, 34);
+        row->addWidget(face_);
+    } else {
+        auto* face = new QLabel(header_);
+        face->setFixedSize(34, 34);
+        face->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 17px; }").arg(colorFromHex(faceCast.look.hex).name()));
+        row->addWidget(face);
+    }
+    headerLabel_ = new QLabel(header_);
+    headerLabel_->setObjectName(QStringLiteral("chat.reply.headerText"));
+    headerLabel_->setTextFormat(Qt::PlainText);
+    headerLabel_->setFont(QLFont::subheadline(QFont::DemiBold));
+    row->addWidget(headerLabel_);
+    row->addStretch(1);
+    const AskThreadMessage& message = inputs_.message;
+    const RowCast rowCast = cast();
+    if (message.employeeId && actions_.onOpenBot && (!rowCast.mainID || *rowCast.mainID != *message.employeeId)) {
+        header_->setCursor(Qt::PointingHandCursor);
+        header_->setToolTip(QStringLiteral("Opens this bot's chat"));
+        header_->setAccessibleDescription(QStringLiteral("Opens this bot's chat"));
+        header_->setProperty("opensBot", true);
+    }
+}
+
+QString MessageRow::headerText() const { return header_ && !header_->isHidden() ? headerLabel_->text() : QString(); }
+
+void MessageRow::refreshHeader() {
+    if (!header_) return;
+    const bool running = isReplyRunning();
+    header_->setVisible(running);
+    const QString speaker = speakerName(inputs_.message, cast());
+    if (isWaitingForText() && !inputs_.message.jobId) {
+        QPalette palette = headerLabel_->palette();
+        palette.setColor(QPalette::WindowText, Color::secondary());
+        headerLabel_->setPalette(palette);
+        headerLabel_->setText(workingLine(speaker, elapsedSeconds(inputs_.message.at, context_.clock.now())));
+        tickWhileWaiting();
+    } else {
+        headerLabel_->setPalette(QPalette());
+        headerLabel_->setText(speaker);
+    }
+}
+
+void MessageRow::tickWhileWaiting() {
+    // One tick a second while the reply waits for text; only the working line is redrawn.
+    if (ticking_) return;
+    ticking_ = true;
+    context_.clock.after(1000, this, [this] {
+        ticking_ = false;
+        if (isWaitingForText()) refreshHeader();
+    });
+}
+
+void MessageRow::refreshLive() {
+    if (isUser()) return;
+    const bool running = isReplyRunning();
+    if (wasRunning_ && !running) {
+        // The reply ended: the face plays its finish once, and the settled pieces arrive.
+        ++finishEvents_;
+        lastFinishError_ = inputs_.message.state == QLatin1String("failed") || inputs_.message.state == QLatin1String("stopped");
+        if (face_) face_->setEvent(BotEventTrigger::make(lastFinishError_ ? BotEvent::error : BotEvent::success));
+        wasRunning_ = running;
+        build();
+        return;
+    }
+    wasRunning_ = running;
+    const QString text = shownText();
+    if (answer_ && !text.isEmpty()) {
+        answer_->setText(answerText());
+    } else if (!answer_ && !text.isEmpty()) {
+        build();  // the first revealed text brings the bubble
+        return;
+    }
+    refreshHeader();
+    refreshStrip();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The reply's pieces, in order
+
+void MessageRow::bodyPieces(QVBoxLayout* body) {
+    const AskThreadMessage& message = inputs_.message;
+    QWidget* parent = body->parentWidget();
+    const bool settled = isReplySettled();
+    const QString shown = shownText();
+
+    if (hasReplyContent(message, shown)) {
+        if (!shown.isEmpty()) body->addWidget(answerBubble(answerText()));
+        if (message.ui && !message.ui->isEmpty()) {
+            for (const UiBlock& block : *message.ui) {
+                auto* view = new GenUIView(block, actions_.onAsk ? actions_.onAsk : [](const QString&) {}, context_.router,
+                                           context_.openURL, parent);
+                view->setContentsMargins(0, 0, 8, 0);
+                body->addWidget(view);
+                view->show();
+            }
+        }
+        if (settled && !message.surfaces.isEmpty()) {
+            QList<QJsonValue> raw;
+            for (const JSONValue& value : message.surfaces) raw.append(value.toJson());
+            for (A2UISurface& surface : A2UISurface::decodeAll(raw)) {
+                QPointer<A2UIView>& view = cards_[surface.surfaceId];
+                if (view) view->setSurface(std::move(surface));
+                else view = new A2UIView(std::move(surface), message.id, actions_.onCardAnswer, message.body);
+                view->setParent(parent);
+                view->setMaximumWidth(surfaceMaxWidth);
+                view->setContentsMargins(0, 0, 8, 0);
+                body->addWidget(view);
+            }
+        }
+        const std::optional<int> worked = context_.live ? context_.live->elapsedSeconds(message) : std::nullopt;
+        if (settled && (worked || (message.toolsUsed && !message.toolsUsed->isEmpty()))) body->addWidget(workSummary());
+    }
+    if (showsInlineApproval(message) && context_.poller && context_.approvals)
+        body->addWidget(new InlineApproval(*message.approvalId, *context_.poller, *context_.approvals, context_.clock,
+                                           [this](const QUrl& url) { openURL(url); }, parent));
+    if (showsCardChoices(message)) body->addWidget(cardChoicesRow());
+    if (goAheadAction(message.actions) && context_.approvals) body->addWidget(goAheadRow());
+    const QList<AskReplyAction> quick = quickActions(message.actions);
+    if (!quick.isEmpty()) body->addWidget(quickActionsRow(quick));
+    if (settled && message.modeNote) body->addWidget(captionLine(*message.modeNote, parent));
+    if (settled && message.ranOn) {
+        std::optional<QString> maker;
+        std::optional<QString> model;
+        if (context_.catalog && context_.catalog->chatPick() && context_.catalog->chatPick()->chosen) {
+            maker = context_.catalog->chatPick()->chosen->maker;
+            model = context_.catalog->chatPick()->chosen->model;
+        }
+        if (const auto line = message.ranOn->ranOnLine(maker, model)) {
+            QLabel* label = captionLine(*line, parent);
+            label->setObjectName(QStringLiteral("reply.ranOn"));
+            body->addWidget(label);
+        }
+    }
+    if (message.state == QLatin1String("failed") || message.state == QLatin1String("stopped"))
+        body->addWidget(stoppedNote());
+    if (body->count() == 0) body->parentWidget()->hide();
+}
+
+QWidget* MessageRow::answerBubble(const QString& text) {
+    auto* holder = new QWidget;
+    auto* line = new QHBoxLayout(holder);
+    line->setContentsMargins(0, 0, 32, 0);
+    answer_ = new QLabel(text, holder);
+    answer_->setObjectName(QStringLiteral("chat.bot.bubble"));
+    answer_->setTextFormat(Qt::PlainText);
+    answer_->setWordWrap(true);
+    answer_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    answer_->setMaximumWidth(bubbleMaxWidth);
+    const bool dark = Color::paper().lightness() < 128;
+    answer_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 16px; padding: 10px 14px; }")
+                               .arg(rgba(colorFromHex(cast().look.hex), dark ? 0.18 : 0.10)));
+    line->addWidget(answer_);
+    line->addStretch(1);
+    fitBubble(answer_, line, bubbleMaxWidth);
+    return holder;
+}
+
+QWidget* MessageRow::workSummary() {
+    const AskThreadMessage& message = inputs_.message;
+    const QList<ToolStep> tools = distinctTools(message.toolsUsed);
+    const std::optional<int> worked = context_.live ? context_.live->elapsedSeconds(message) : std::nullopt;
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("chat.worked"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(14, 0, 0, 0);
+    line->setSpacing(6);
+    auto* label = captionLine(workSummaryLabel(tools, worked), row);
+    label->setObjectName(QStringLiteral("chat.worked.row"));
+    label->setFont(QLFont::footnote());
+    label->setWordWrap(false);
+    label->setAccessibleDescription(QStringLiteral("Shows the steps"));
+    line->addWidget(label);
+    for (qsizetype i = 0; i < qMin<qsizetype>(tools.size(), 4); ++i) {
+        auto* logo = new QLabel(row);
+        logo->setObjectName(QStringLiteral("chat.worked.logo"));
+        logo->setPixmap(Glyphs::pixmap(SymbolName("wrench.and.screwdriver"), 12, Color::secondary(), devicePixelRatioF()));
+        logo->setToolTip(tools.at(i).displayName);
+        line->addWidget(logo);
+    }
+    line->addStretch(1);
+    return row;
+}
+
+QWidget* MessageRow::cardChoicesRow() {
+    const AskThreadMessage& message = inputs_.message;
+    const bool open = cardChoicesOpen(message);
+    QList<ApprovalChoice> choices;
+    const QList<CardChoiceSpec> specs = cardChoiceSpecs(message.cards, cast().mainName);
+    QPointer<ApprovalActions> acting(context_.approvals);
+    std::function<void(QUrl)> openLink = [open = context_.openURL](const QUrl& url) {
+        if (open) open(url);
+    };
+    QPointer<Router> router(&context_.router);
+    for (qsizetype i = 0; i < message.cards.size(); ++i) {
+        const AskActionCard& card = message.cards.at(i);
+        const CardChoiceSpec& spec = specs.at(i);
+        ApprovalChoice choice;
+        choice.id = spec.id;
+        choice.label = spec.label;
+        choice.rank = spec.rank == CardChoiceSpec::Rank::primary  ? ApprovalChoice::Rank::primary
+                    : spec.rank == CardChoiceSpec::Rank::secondary ? ApprovalChoice::Rank::secondary
+                                                                   : ApprovalChoice::Rank::extra;
+        if (spec.faceId) choice.systemImage = SymbolName("faceid");
+        const QString id = card.approvalId;
+        std::function<void()> inbox = [router, id] {
+            if (router) showInInbox(*router, id);
+        };
+        if (card.action == QLatin1String("approve")) {
+            choice.outcome = ApprovalOutcome::approved();
+            choice.run = [acting, id] { return approveRun(acting, id); };
+        } else if (card.action == QLatin1String("skip")) {
+            choice.outcome = ApprovalOutcome::skipped();
+            choice.run = [acting, id] { return rejectRun(acting, id); };
+        } else if (card.action == QLatin1String("answer") && card.optionId) {
+            choice.outcome = ApprovalOutcome::answered(spec.label);
+            choice.run = [acting, id, option = *card.optionId, openLink] { return answerRun(acting, id, option, openLink); };
+        } else if (card.action == QLatin1String("open")) {
+            choice.outcome = ApprovalOutcome::answered(spec.label);
+            choice.resolves = false;
+            choice.run = [acting, id, option = card.optionId.value_or(QStringLiteral("open")), openLink] {
+                return answerRun(acting, id, option, openLink);
+            };
+        } else if (card.action == QLatin1String("answer")) {
+            choice.outcome = ApprovalOutcome::answered(spec.label);
+            choice.resolves = false;
+            choice.run = [acting, id, openLink, inbox] { return evidenceRun(acting, id, openLink, inbox); };
+        } else {
+            choice.outcome = ApprovalOutcome::answered(spec.label);
+            choice.resolves = false;
+            choice.run = [inbox] { return inboxRun(inbox); };
+        }
+        choices.append(std::move(choice));
+    }
+    const std::optional<ApprovalOutcome> decided =
+        (!message.approvalStatus || *message.approvalStatus == QLatin1String("pending"))
+            ? std::nullopt
+            : ApprovalOutcome::fromStatus(message.approvalStatus, std::nullopt);
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("chat.cardChoices"));
+    holder->setProperty("open", open);
+    holder->setMaximumWidth(surfaceMaxWidth);
+    auto* line = new QVBoxLayout(holder);
+    const int pad = open ? 10 : 0;  // 10.5 in the design, whole pixels here
+    line->setContentsMargins(pad, pad, pad, pad);
+    if (open)
+        holder->setStyleSheet(QStringLiteral("#chat\\.cardChoices { background: %1; border-radius: 16px; }")
+                                  .arg(rgba(Color::ink(), 0.05)));
+    line->addWidget(new ApprovalActionsRow(context_.clock, choices, decided, std::nullopt, false, [](ApprovalOutcome) {},
+                                           holder));
+    return holder;
+}
+
+QWidget* MessageRow::goAheadRow() {
+    const AskThreadMessage& message = inputs_.message;
+    const AskReplyAction action = *goAheadAction(message.actions);
+    QPointer<ApprovalActions> acting(context_.approvals);
+    ApprovalChoice choice;
+    choice.id = QStringLiteral("goahead-") + *action.id;
+    choice.label = action.label;
+    choice.rank = ApprovalChoice::Rank::primary;
+    choice.outcome = ApprovalOutcome::approved();
+    choice.run = [acting, id = *action.id] { return approveRun(acting, id); };
+    const bool pending = !message.approvalStatus || *message.approvalStatus == QLatin1String("pending");
+    const std::optional<ApprovalOutcome> decided =
+        pending ? std::nullopt : ApprovalOutcome::fromStatus(message.approvalStatus, std::nullopt);
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("chat.goAhead"));
+    holder->setMaximumWidth(surfaceMaxWidth);
+    auto* line = new QVBoxLayout(holder);
+    line->setContentsMargins(10, 10, 10, 10);
+    if (pending)
+        holder->setStyleSheet(QStringLiteral("#chat\\.goAhead { background: %1; border-radius: 16px; }").arg(rgba(Color::ink(), 0.05)));
+    line->addWidget(new ApprovalActionsRow(context_.clock, {choice}, decided, std::nullopt, false, [](ApprovalOutcome) {}, holder));
+    return holder;
+}
+
+QWidget* MessageRow::quickActionsRow(const QList<AskReplyAction>& actions) {
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("chat.quickActions"));
+    auto* line = new QHBoxLayout(holder);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    const QString botName = cast().mainName;
+    const qsizetype buttons = actions.size() <= 2 ? actions.size() : 2;
+    for (qsizetype i = 0; i < buttons; ++i) {
+        const AskReplyAction action = actions.at(i);
+        auto* button = new QLButton(firstPersonText(action.label, botName),
+                                    QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, holder);
+        button->setObjectName(QStringLiteral("chat.quickAction"));
+        connect(button, &QAbstractButton::clicked, this, [this, action] { performReplyAction(action); });
+        line->addWidget(button);
+    }
+    if (actions.size() > 2) {
+        auto* more = new QToolButton(holder);
+        more->setObjectName(QStringLiteral("chat.quickActions.more"));
+        more->setAccessibleName(QStringLiteral("More"));
+        more->setToolTip(QStringLiteral("More"));
+        more->setIcon(QIcon(Glyphs::pixmap(SymbolName("ellipsis"), 16, Color::ink(), devicePixelRatioF())));
+        more->setFixedSize(44, 44);
+        more->setPopupMode(QToolButton::InstantPopup);
+        auto* menu = new QMenu(more);
+        for (qsizetype i = 2; i < actions.size(); ++i) {
+            const AskReplyAction action = actions.at(i);
+            menu->addAction(firstPersonText(action.label, botName), this, [this, action] { performReplyAction(action); });
+        }
+        more->setMenu(menu);
+        line->addWidget(more);
+    }
+    line->addStretch(1);
+    return holder;
+}
+
+QWidget* MessageRow::stoppedNote() {
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("chat.stoppedNote"));
+    auto* line = new QHBoxLayout(holder);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    QLabel* text = captionLine(inputs_.message.state == QLatin1String("stopped") ? QStringLiteral("Stopped.")
+                                                                                  : QStringLiteral("I did not finish this answer."),
+                               holder);
+    text->setFont(QLFont::footnote());
+    text->setWordWrap(false);
+    line->addWidget(text);
+    if (actions_.onTryAgain) {
+        auto* again = new QLTextButton(QStringLiteral("Try again"), QLTextButtonStyle{false, QLFont::footnote(QFont::DemiBold)}, holder);
+        again->setObjectName(QStringLiteral("chat.stoppedNote.tryAgain"));
+        connect(again, &QAbstractButton::clicked, this, [this] {
+            if (actions_.onTryAgain) actions_.onTryAgain();
+        });
+        line->addWidget(again);
+    }
+    line->addStretch(1);
+    return holder;
+}
+
+void MessageRow::performReplyAction(const AskReplyAction& action) {
+    if (action.kind == QLatin1String("approval")) {
+        openApprovalInInbox(action.id);
+    } else if (action.kind == QLatin1String("agent")) {
+        if (context_.router.tab() != Router::TabID::agents) context_.router.setTab(Router::TabID::agents);
+        context_.router.setOpenAgent(action.id);
+    } else {
+        AppLinkAction link;
+        link.kind = action.kind;
+        link.path = action.path;
+        link.approvalId = action.id;
+        link.agentId = action.id;
+        link.askText = action.label;
+        openAppLink(link, context_.router, [this](const QUrl& url) { openURL(url); },
+                    actions_.onAsk ? actions_.onAsk : [](const QString&) {});
+    }
+}
+
+void MessageRow::openApprovalInInbox(const std::optional<QString>& id) { showInInbox(context_.router, id); }
+
+// ---------------------------------------------------------------------------------------------------
+// The action strip and the menus
+
+void MessageRow::buildStrip() {
+    strip_ = new QWidget(content_);
+    strip_->setObjectName(QStringLiteral("chat.reply.strip"));
+    auto* line = new QHBoxLayout(strip_);
+    line->setContentsMargins(2, 0, 0, 0);
+    line->setSpacing(4);
+    copyGlyph_ = new ReplyActionGlyph(QStringLiteral("doc.on.doc"), QStringLiteral("Copy"), [this] { copyReply(); }, strip_);
+    line->addWidget(copyGlyph_);
+    if (inputs_.message.logos && !inputs_.message.logos->isEmpty()) {
+        auto* logos = new QLabel(strip_);
+        logos->setObjectName(QStringLiteral("chat.reply.logos"));
+        logos->setFixedHeight(16);
+        logos->setToolTip(inputs_.message.logos->join(QStringLiteral(", ")));
+        line->addWidget(logos);
+    }
+    if (inputs_.isLatest && actions_.onTryAgain)
+        line->addWidget(new ReplyActionGlyph(QStringLiteral("arrow.clockwise"), QStringLiteral("Try again"), [this] {
+            if (actions_.onTryAgain) actions_.onTryAgain();
+        }, strip_));
+    // No share sheet here: sharing copies the plain text.
+    line->addWidget(new ReplyActionGlyph(QStringLiteral("square.and.arrow.up"), QStringLiteral("Share"),
+                                         [this] { putOnClipboard(plainReply()); }, strip_));
+    readGlyph_ = new ReplyActionGlyph(QStringLiteral("speaker.wave.2"), QStringLiteral("Read aloud"), [this] { readAloud(); }, strip_);
+    line->addWidget(readGlyph_);
+    line->addStretch(1);
+    // The strip keeps its place while hidden, so the row does not change height under the pointer.
+    QSizePolicy policy = strip_->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    strip_->setSizePolicy(policy);
+}
+
+QList<ReplyActionGlyph*> MessageRow::stripGlyphs() const {
+    return strip_ ? strip_->findChildren<ReplyActionGlyph*>() : QList<ReplyActionGlyph*>{};
+}
+
+bool MessageRow::stripShown() const { return strip_ && !strip_->isHidden(); }
+
+void MessageRow::refreshStrip() {
+    if (!strip_) return;
+    const bool present = isReplySettled() && !shownText().isEmpty();
+    strip_->setVisible(present && hovering_);
+    // A row that will never show the strip takes no room for it.
+    QSizePolicy policy = strip_->sizePolicy();
+    policy.setRetainSizeWhenHidden(present);
+    strip_->setSizePolicy(policy);
+    copyGlyph_->setSymbol(copied_ > 0 ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
+    const bool reading = context_.speaker.speaking() == inputs_.message.id;
+    readGlyph_->setSymbol(reading ? QStringLiteral("stop.fill") : QStringLiteral("speaker.wave.2"));
+    readGlyph_->setLabel(reading ? QStringLiteral("Stop reading") : QStringLiteral("Read aloud"));
+}
+
+void MessageRow::setHovering(bool hovering) {
+    if (hovering_ == hovering) return;
+    hovering_ = hovering;
+    refreshStrip();
+}
+
+void MessageRow::copyReply() {
+    putOnClipboard(plainReply());
+    ++copied_;
+    refreshStrip();
+    // Every press starts its own reset; the first to ring clears the checkmark.
+    context_.clock.after(copyResetMs, this, [this] {
+        copied_ = 0;
+        refreshStrip();
+    });
+}
+
+void MessageRow::readAloud() { context_.speaker.toggle(inputs_.message.id, plainReply()); }
+
+QList<MessageRow::MenuItem> MessageRow::menuItems() const {
+    QList<MenuItem> items;
+    const AskThreadMessage& message = inputs_.message;
+    if (isUser()) {
+        const QString body = message.body;
+        items.append({QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), [body] { putOnClipboard(body); }});
+        if (inputs_.isLatest && actions_.onEdit) items.append({QStringLiteral("Edit"), QStringLiteral("pencil"), actions_.onEdit});
+        if (failed() && actions_.onRetrySend)
+            items.append({QStringLiteral("Try again"), QStringLiteral("arrow.clockwise"), actions_.onRetrySend});
+        return items;
+    }
+    const QString plain = plainReply();
+    items.append({QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), [plain] { putOnClipboard(plain); }});
+    items.append({QStringLiteral("Share"), QStringLiteral("square.and.arrow.up"), [plain] { putOnClipboard(plain); }});
+    if (inputs_.isLatest && actions_.onTryAgain)
+        items.append({QStringLiteral("Try again"), QStringLiteral("arrow.clockwise"), actions_.onTryAgain});
+    if (message.hasContext.value_or(false))
+        items.append({QStringLiteral("What I knew"), QStringLiteral("brain"), actions_.onKnew ? actions_.onKnew : [] {}});
+    return items;
+}
+
+bool MessageRow::runMenuItem(const QString& title) {
+    for (const MenuItem& item : menuItems())
+        if (item.title == title) {
+            if (item.run) item.run();
+            return true;
+        }
+    return false;
+}
+
+QList<A2UIView*> MessageRow::cardViews() const {
+    QList<A2UIView*> views;
+    for (const QPointer<A2UIView>& view : cards_)
+        if (view) views.append(view);
+    return views;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Events
+
+void MessageRow::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    setHovering(true);
+}
+
+void MessageRow::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    setHovering(false);
+}
+
+bool MessageRow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == userText_ && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && failed() && actions_.onRetrySend)
+        actions_.onRetrySend();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MessageRow::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    for (const MenuItem& item : menuItems()) {
+        QAction* action = menu.addAction(item.title);
+        if (const auto name = SymbolName::find(item.symbol))
+            action->setIcon(QIcon(Glyphs::pixmap(*name, 14, Color::ink(), devicePixelRatioF())));
+        connect(action, &QAction::triggered, this, item.run);
+    }
+    menu.exec(event->globalPos());
+}
+
+void MessageRow::mouseReleaseEvent(QMouseEvent* event) {
+    QWidget::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    if (isUser()) return;
+    if (header_ && header_->property("opensBot").toBool() && header_->isVisible()
+        && header_->geometry().contains(header_->parentWidget()->mapFrom(this, event->position().toPoint()))) {
+        if (actions_.onOpenBot) actions_.onOpenBot(*inputs_.message.employeeId);
+        return;
+    }
+    // A tap on an earlier reply shows its strip; the latest reply ignores taps.
+    if (!inputs_.isLatest) {
+        showActions_ = !showActions_;
+        setHovering(showActions_);
+    }
+}

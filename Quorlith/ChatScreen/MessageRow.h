@@ -1,0 +1,175 @@
+#pragma once
+
+#include "Quorlith/Cards/A2UIView.h"
+#include "Quorlith/ChatScreen/MessageRowRules.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ApprovalActions;
+class ApprovalActionsRow;
+class ApprovalsPoller;
+class AppModel;
+class ChatClock;
+class InlineApproval;
+class LiveTextBook;
+class ModelCatalogStore;
+class QLabel;
+class QVBoxLayout;
+class ReplyActionGlyph;
+class Router;
+class Speaker;
+class UiKit;
+class BotView;
+
+// What every row of one conversation shares. `live` is the chat store's book of streamed replies
+// (none where nothing streams); the approvals, the poller and the catalog may be missing, and the
+// pieces that need them are then left out.
+struct MessageRowContext {
+    AppModel& model;
+    Router& router;
+    ChatClock& clock;
+    Speaker& speaker;
+    const LiveTextBook* live = nullptr;
+    // The faces of the header; without it a plain disc in the bot's colour.
+    UiKit* kit = nullptr;
+    ApprovalActions* approvals = nullptr;
+    ApprovalsPoller* poller = nullptr;
+    const ModelCatalogStore* catalog = nullptr;
+    // Hands a link to the desktop (http, https and mailto only).
+    std::function<void(const QUrl&)> openURL;
+};
+
+// What a row's owner lets it do. A missing callback hides the controls that would call it.
+struct MessageRowActions {
+    std::function<void(const QString&)> onAsk;
+    std::function<void(const QString&)> onOpenBot;
+    std::function<void()> onRetrySend;
+    std::function<void()> onTryAgain;
+    std::function<void()> onEdit;
+    A2UIView::OnAnswer onCardAnswer;
+    // "What I knew" for this message.
+    std::function<void()> onKnew;
+};
+
+// One message of a chat: the user's words in a bubble of the main bot's colour on the trailing side,
+// with their sending state; or a bot's turn on the leading side: its header while it works, the
+// answer, its cards, choices and quick actions, the notes under it, and a strip of actions shown on
+// hover once it is done. The row sends nothing itself: every action goes back through its callbacks
+// or through the pieces it hosts.
+//
+// A row is rebuilt only when its message, its latest flag or its cast change (`setInputs`); a
+// streamed token of its own reply redraws only the answer text and the header.
+class MessageRow final : public QWidget {
+    Q_OBJECT
+public:
+    using Inputs = MessageRowRules::RowInputs;
+
+    struct MenuItem {
+        QString title;
+        QString symbol;
+        std::function<void()> run;
+    };
+
+    MessageRow(MessageRowContext context, Inputs inputs, MessageRowActions actions, QWidget* parent = nullptr);
+    ~MessageRow() override;
+
+    // New inputs: the row is built again only when they differ. Returns whether it was.
+    bool setInputs(Inputs inputs);
+    void setActions(MessageRowActions actions);
+    [[nodiscard]] const Inputs& inputs() const { return inputs_; }
+    [[nodiscard]] const AskThreadMessage& message() const { return inputs_.message; }
+    [[nodiscard]] int builds() const { return builds_; }
+
+    // Readings of the row.
+    [[nodiscard]] RowCast cast() const;
+    [[nodiscard]] QString shownText() const;
+    [[nodiscard]] bool isReplyRunning() const;
+    [[nodiscard]] bool isReplySettled() const;
+    [[nodiscard]] bool isWaitingForText() const;
+    [[nodiscard]] bool isUser() const { return inputs_.message.role == QLatin1String("user"); }
+    [[nodiscard]] bool failed() const { return inputs_.message.state == QLatin1String("failed"); }
+    // The reply as plain text: what is copied, shared and read aloud.
+    [[nodiscard]] QString plainReply() const;
+
+    // The context menu of the bubble (user) or the turn (bot), in order.
+    [[nodiscard]] QList<MenuItem> menuItems() const;
+    [[nodiscard]] bool runMenuItem(const QString& title);
+    // The strip's glyphs, and whether it shows now (a settled reply with text, under the pointer).
+    [[nodiscard]] QList<ReplyActionGlyph*> stripGlyphs() const;
+    [[nodiscard]] bool stripShown() const;
+    void setHovering(bool hovering);
+    [[nodiscard]] int copied() const { return copied_; }
+    void copyReply();
+    void readAloud();
+    [[nodiscard]] bool expanded() const { return expanded_; }
+    [[nodiscard]] int finishEvents() const { return finishEvents_; }
+    [[nodiscard]] bool lastFinishWasError() const { return lastFinishError_; }
+    // The header's text: the working line or the speaker's name; empty when no header shows.
+    [[nodiscard]] QString headerText() const;
+    [[nodiscard]] QList<A2UIView*> cardViews() const;
+
+    static constexpr int bubbleMaxWidth = 820;
+    static constexpr int surfaceMaxWidth = 480;
+    static constexpr int copyResetMs = 1200;
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    void buildUser();
+    void buildBot();
+    void buildHeader();
+    void buildBody();
+    void buildStrip();
+    void refreshLive();
+    void refreshHeader();
+    void refreshStrip();
+    void tickWhileWaiting();
+    void bodyPieces(QVBoxLayout* body);
+    QWidget* answerBubble(const QString& text);
+    QWidget* workSummary();
+    QWidget* cardChoicesRow();
+    QWidget* goAheadRow();
+    QWidget* quickActionsRow(const QList<AskReplyAction>& actions);
+    QWidget* stoppedNote();
+    void performReplyAction(const AskReplyAction& action);
+    void openApprovalInInbox(const std::optional<QString>& id);
+    void openURL(const QUrl& url) const;
+    [[nodiscard]] QString answerText() const;
+
+    MessageRowContext context_;
+    Inputs inputs_;
+    MessageRowActions actions_;
+    QVBoxLayout* root_;
+    QWidget* content_ = nullptr;
+    QWidget* header_ = nullptr;
+    QLabel* headerLabel_ = nullptr;
+    BotView* face_ = nullptr;
+    QLabel* answer_ = nullptr;
+    QWidget* strip_ = nullptr;
+    ReplyActionGlyph* copyGlyph_ = nullptr;
+    ReplyActionGlyph* readGlyph_ = nullptr;
+    QLabel* userText_ = nullptr;
+    // Cards by surface id, kept across rebuilds so what the user typed into a card stays.
+    QHash<QString, QPointer<A2UIView>> cards_;
+    int builds_ = 0;
+    int copied_ = 0;
+    bool hovering_ = false;
+    bool expanded_ = false;
+    bool showActions_ = false;
+    bool wasRunning_ = false;
+    bool ticking_ = false;
+    int finishEvents_ = 0;
+    bool lastFinishError_ = false;
+};

@@ -1,0 +1,40 @@
+#include "Quorlith/ChatScreen/ReplyActionGlyph.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+
+#include <QPainter>
+
+ReplyActionGlyph::ReplyActionGlyph(const QString& symbol, const QString& label, std::function<void()> action,
+                                   QWidget* parent)
+    : QAbstractButton(parent), symbol_(symbol), action_(std::move(action)) {
+    setFixedSize(sizeHint());
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setLabel(label);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (action_) action_();
+    });
+}
+
+void ReplyActionGlyph::setSymbol(const QString& symbol) {
+    if (symbol_ == symbol) return;
+    symbol_ = symbol;
+    update();
+}
+
+void ReplyActionGlyph::setLabel(const QString& label) {
+    setAccessibleName(label);
+    setText(label);
+}
+
+void ReplyActionGlyph::paintEvent(QPaintEvent*) {
+    const auto name = SymbolName::find(symbol_);
+    if (!name) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isDown() ? 0.6 : 1.0);
+    const qreal side = 13;
+    const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
+    Glyphs::paint(painter, box, *name, Color::secondary());
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QString>
+
+#include <functional>
+
+// The small icon button of every action under a bot's reply: the symbol at 13 points (medium, the
+// secondary text colour) centred in a 26 x 24 frame. A new symbol replaces the old one in place.
+class ReplyActionGlyph final : public QAbstractButton {
+    Q_OBJECT
+public:
+    ReplyActionGlyph(const QString& symbol, const QString& label, std::function<void()> action, QWidget* parent = nullptr);
+
+    void setSymbol(const QString& symbol);
+    void setLabel(const QString& label);
+    [[nodiscard]] const QString& symbol() const { return symbol_; }
+    [[nodiscard]] QSize sizeHint() const override { return {26, 24}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString symbol_;
+    std::function<void()> action_;
+};

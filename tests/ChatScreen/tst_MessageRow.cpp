@@ -1,0 +1,627 @@
+// The message row: its rules as tables, then rows of every kind built offscreen over a local server.
+
+#include "Quorlith/Approvals/ApprovalActions.h"
+#include "Quorlith/Approvals/ApprovalActionsRow.h"
+#include "Quorlith/Approvals/ApprovalDevice.h"
+#include "Quorlith/Approvals/ApprovalSigner.h"
+#include "Quorlith/ChatScreen/ApprovalsPoller.h"
+#include "Quorlith/ChatScreen/ChatTimelineView.h"
+#include "Quorlith/ChatScreen/InlineApproval.h"
+#include "Quorlith/ChatScreen/MessageRow.h"
+#include "Quorlith/ChatScreen/MessageRowRules.h"
+#include "Quorlith/ChatScreen/ReplyActionGlyph.h"
+#include "Quorlith/ChatScreen/Speaker.h"
+#include "Quorlith/ChatScreen/SpeechEngine.h"
+#include "Quorlith/Platform/SecretStore.h"
+#include "tests/Approvals/ApprovalFixture.h"
+#include "tests/Cards/CardFixtures.h"
+#include "tests/ChatScreen/LeavesFixture.h"
+#include "tests/support/TestMain.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace MessageRowRules;
+
+namespace {
+
+// Reads nothing aloud: records what it was asked and ends an utterance when the test says so.
+class FakeSpeech final : public SpeechEngine {
+public:
+    QStringList said;
+    int stops = 0;
+    void say(const QString& text) override { said.append(text); }
+    void stop() override { ++stops; }
+    void endNaturally() { finished(); }
+};
+
+struct RowWorld : LeavesWorld {
+    FakeSpeech speech;
+    Speaker speaker{speech};
+    MemorySecretStore secrets;
+    ApprovalDevice device{secrets};
+    ApprovalSigner signer{api(), secrets, owner, device};
+    ApprovalActions approvals{api(), signer, clock};
+    ApprovalsPoller poller{api(), clock};
+    QList<QUrl> opened;
+
+    MessageRowContext context(bool live = false) {
+        MessageRowContext made{*model, router, clock, speaker};
+        if (live) made.live = &store->live();
+        made.kit = kit.get();
+        made.approvals = &approvals;
+        made.poller = &poller;
+        made.openURL = [this](const QUrl& url) { opened.append(url); };
+        return made;
+    }
+    std::unique_ptr<MessageRow> row(const AskThreadMessage& message, bool isLatest = true, MessageRowActions actions = {},
+                                    bool live = false) {
+        return std::make_unique<MessageRow>(context(live), MessageRow::Inputs{message, isLatest, std::nullopt}, std::move(actions));
+    }
+};
+
+QStringList titles(const QList<MessageRow::MenuItem>& items) {
+    QStringList result;
+    for (const auto& item : items) result.append(item.title);
+    return result;
+}
+
+QStringList glyphLabels(const MessageRow& row) {
+    QStringList result;
+    for (ReplyActionGlyph* glyph : row.stripGlyphs()) result.append(glyph->accessibleName());
+    return result;
+}
+
+QJsonObject card(const QString& action, const QString& label, const QJsonObject& extra = {}) {
+    QJsonObject json{{QStringLiteral("action"), action}, {QStringLiteral("label"), label},
+                     {QStringLiteral("approvalId"), QStringLiteral("ap1")}, {QStringLiteral("faceId"), false}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) json.insert(it.key(), it.value());
+    return json;
+}
+
+}  // namespace
+
+class MessageRowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void joinedNamesTable_data();
+    void joinedNamesTable();
+    void reactionKeys_data();
+    void reactionKeys();
+    void cardChoiceRanks_data();
+    void cardChoiceRanks();
+    void goAheadAndQuickActions();
+    void speakerNames_data();
+    void speakerNames();
+    void elapsedAndSummary();
+    void rowEquality();
+
+    void userMessageFoldsAndShowsState();
+    void failedUserMessage();
+    void userMenu();
+    void reactionBadgeOnUserOnly();
+    void stripAndMenusOfReplies();
+    void copyFeedbackRunsFromFirstPress();
+    void readAloudOneAtATime();
+    void workingLineAndFinish();
+    void settledPiecesWaitForTheEnd();
+    void approvalsInTheReply();
+    void stoppedNoteIsLast();
+    void quickActionsAndMore();
+    void equalInputsDoNotRebuild();
+
+    void inlineApprovalWatchesSharedList();
+    void rowPictures();
+    void timelineBuildsRowsInViewOnly();
+};
+
+void MessageRowTest::joinedNamesTable_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("phrase");
+    QTest::newRow("none") << QStringList{} << QString();
+    QTest::newRow("one") << QStringList{"Mail"} << "Mail";
+    QTest::newRow("two") << QStringList{"Mail", "Calendar"} << "Mail and Calendar";
+    QTest::newRow("three") << QStringList{"Mail", "Drive", "Calendar"} << "Mail, Drive and Calendar";
+    QTest::newRow("kept as given") << QStringList{" a", "a"} << " a and a";
+}
+
+void MessageRowTest::joinedNamesTable() {
+    QFETCH(QStringList, names);
+    QFETCH(QString, phrase);
+    QCOMPARE(joinedNames(names), phrase);
+}
+
+void MessageRowTest::reactionKeys_data() {
+    QTest::addColumn<std::optional<QString>>("key");
+    QTest::addColumn<std::optional<QString>>("symbol");
+    QTest::newRow("like") << std::optional<QString>("like") << std::optional<QString>("hand.thumbsup.fill");
+    QTest::newRow("love") << std::optional<QString>("love") << std::optional<QString>("heart.fill");
+    QTest::newRow("laugh") << std::optional<QString>("laugh") << std::optional<QString>("face.smiling.inverse");
+    QTest::newRow("wow") << std::optional<QString>("wow") << std::optional<QString>("exclamationmark");
+    QTest::newRow("done") << std::optional<QString>("done") << std::optional<QString>("checkmark");
+    QTest::newRow("thinking") << std::optional<QString>("thinking") << std::optional<QString>("ellipsis");
+    QTest::newRow("other case") << std::optional<QString>("Like") << std::optional<QString>();
+    QTest::newRow("empty") << std::optional<QString>("") << std::optional<QString>();
+    QTest::newRow("absent") << std::optional<QString>() << std::optional<QString>();
+}
+
+void MessageRowTest::reactionKeys() {
+    QFETCH(std::optional<QString>, key);
+    QFETCH(std::optional<QString>, symbol);
+    QCOMPARE(reactionSymbol(key), symbol);
+}
+
+void MessageRowTest::cardChoiceRanks_data() {
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QList<int>>("ranks");  // 0 primary, 1 secondary, 2 extra
+    QTest::newRow("approve skip answer") << QStringList{"approve", "skip", "answer"} << QList<int>{0, 1, 2};
+    QTest::newRow("no approve") << QStringList{"answer", "answer", "skip"} << QList<int>{0, 2, 1};
+    QTest::newRow("two approves") << QStringList{"approve", "approve"} << QList<int>{0, 2};
+    QTest::newRow("answer before approve") << QStringList{"answer", "approve"} << QList<int>{2, 0};
+}
+
+void MessageRowTest::cardChoiceRanks() {
+    QFETCH(QStringList, actions);
+    QFETCH(QList<int>, ranks);
+    QList<AskActionCard> cards;
+    for (const QString& action : actions) cards.append(AskActionCard::fromJson(card(action, action)));
+    const QList<CardChoiceSpec> specs = cardChoiceSpecs(cards, QStringLiteral("Juno"));
+    QCOMPARE(specs.size(), ranks.size());
+    for (qsizetype i = 0; i < specs.size(); ++i) {
+        QCOMPARE(int(specs.at(i).rank), ranks.at(i));
+        QCOMPARE(specs.at(i).id, QStringLiteral("ap1-%1").arg(i));
+    }
+    cards = {AskActionCard::fromJson(card("approve", "Approve", {{"faceId", true}}))};
+    QVERIFY(cardChoiceSpecs(cards, "Juno").first().faceId);
+}
+
+void MessageRowTest::goAheadAndQuickActions() {
+    auto action = [](const QString& kind, const QString& label, std::optional<QString> id) {
+        AskReplyAction made;
+        made.kind = kind;
+        made.label = label;
+        made.id = id;
+        return made;
+    };
+    const QList<AskReplyAction> actions{action("ask", "Ask more", std::nullopt), action("approval", "Go Ahead", "a1"),
+                                        action("approval", "GO AHEAD", std::nullopt), action("agent", "Open Ledger", "finance")};
+    QCOMPARE(goAheadAction(actions)->id, std::optional<QString>("a1"));
+    QCOMPARE(goAheadAction(actions)->label, QStringLiteral("Go Ahead"));
+    const QList<AskReplyAction> quick = quickActions(actions);
+    QCOMPARE(quick.size(), 2);  // "ask" never, the go-ahead not twice; without an id it stays an action
+    QCOMPARE(quick.at(0).label, QStringLiteral("GO AHEAD"));
+    QCOMPARE(quick.at(1).label, QStringLiteral("Open Ledger"));
+}
+
+void MessageRowTest::speakerNames_data() {
+    QTest::addColumn<QJsonObject>("extra");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("employee") << QJsonObject{{"employeeId", "finance"}} << "Ledger";
+    QTest::newRow("titled status") << QJsonObject{{"kind", "notice"}, {"title", "Payroll"}} << "Payroll";
+    QTest::newRow("Chat") << QJsonObject{{"kind", "notice"}, {"title", "Chat"}} << "Juno";
+    QTest::newRow("Ask Zev") << QJsonObject{{"kind", "notice"}, {"title", "Ask Zev"}} << "Juno";
+    QTest::newRow("answer with title") << QJsonObject{{"title", "Payroll"}} << "Juno";
+}
+
+void MessageRowTest::speakerNames() {
+    QFETCH(QJsonObject, extra);
+    QFETCH(QString, name);
+    RowWorld world;
+    const AskThreadMessage message = chatMessage("m1", 1, "assistant", "done", "hi", extra);
+    QCOMPARE(speakerName(message, world.model->rowCast(message)), name);
+}
+
+void MessageRowTest::elapsedAndSummary() {
+    const QDateTime now = QDateTime::fromString("2026-03-01T09:00:12.900Z", Qt::ISODateWithMs);
+    QCOMPARE(elapsedSeconds("2026-03-01T09:00:00Z", now), 12);
+    QCOMPARE(elapsedSeconds("2026-03-01T09:00:20Z", now), 0);
+    QCOMPARE(elapsedSeconds("yesterday", now), 0);
+    QCOMPARE(workingLine("Zev", 12), QStringLiteral("Zev is working · 12s"));
+    QList<ToolStep> tools;
+    for (const char* name : {"Mail", "Mail", "Calendar"}) {
+        ToolStep step;
+        step.displayName = name;
+        tools.append(step);
+    }
+    const QList<ToolStep> distinct = distinctTools(tools);
+    QCOMPARE(distinct.size(), 2);
+    QCOMPARE(workSummaryLabel(distinct, std::nullopt), QStringLiteral("Used Mail and Calendar"));
+    QCOMPARE(workSummaryLabel(distinct, 42), QStringLiteral("Worked for 42 s"));
+    QVERIFY(isLongUserMessage(QString(12, '\n')));
+    QVERIFY(!isLongUserMessage(QString(11, '\n')));
+    QVERIFY(isLongUserMessage(QString(701, 'a')));
+    QVERIFY(!isLongUserMessage(QString(700, 'a')));
+}
+
+void MessageRowTest::rowEquality() {
+    RowWorld world;
+    const AskThreadMessage message = chatMessage("m1", 1);
+    const RowInputs base{message, true, std::nullopt};
+    QVERIFY(base == (RowInputs{message, true, std::nullopt}));
+    QVERIFY(!(base == RowInputs{message, false, std::nullopt}));
+    QVERIFY(!(base == RowInputs{message, true, world.model->rowCast(message)}));
+    AskThreadMessage changed = message;
+    changed.updatedAt = QStringLiteral("later");
+    QVERIFY(!(base == RowInputs{changed, true, std::nullopt}));
+    changed = message;
+    changed.reaction = QStringLiteral("like");
+    QVERIFY(!(base == RowInputs{changed, true, std::nullopt}));
+}
+
+void MessageRowTest::userMessageFoldsAndShowsState() {
+    RowWorld world;
+    const QString thirteen = QStringList(13, QStringLiteral("line")).join('\n');
+    auto row = world.row(chatMessage("local-1", 1, "user", "done", thirteen));
+    auto* more = row->findChild<QAbstractButton*>("chat.user.more");
+    QVERIFY(more);
+    QCOMPARE(more->text(), QStringLiteral("Show more"));
+    QCOMPARE(row->findChild<QLabel*>("chat.user.bubble")->text().count('\n'), 11);
+    QCOMPARE(row->findChild<QLabel*>("chat.user.status")->accessibleName(), QStringLiteral("Sending"));
+    more->click();
+    QCOMPARE(row->findChild<QAbstractButton*>("chat.user.more")->text(), QStringLiteral("Show less"));
+    QCOMPARE(row->findChild<QLabel*>("chat.user.bubble")->text(), thirteen);
+
+    row->setInputs({chatMessage("u1", 1, "user", "done", "short"), true, std::nullopt});
+    QVERIFY(!row->findChild<QAbstractButton*>("chat.user.more"));
+    QCOMPARE(row->findChild<QLabel*>("chat.user.status")->accessibleName(), QStringLiteral("Sent"));
+    row->setInputs({chatMessage("u1", 1, "user", "done", "short"), false, std::nullopt});
+    QVERIFY(!row->findChild<QLabel*>("chat.user.status"));
+}
+
+void MessageRowTest::failedUserMessage() {
+    RowWorld world;
+    int retries = 0;
+    MessageRowActions actions;
+    actions.onRetrySend = [&] { ++retries; };
+    auto row = world.row(chatMessage("u1", 1, "user", "failed", "hello"), true, actions);
+    row->resize(400, 200);
+    row->show();
+    QVERIFY(!row->findChild<QLabel*>("chat.user.status"));
+    auto* note = row->findChild<QAbstractButton*>("chat.user.notSent");
+    QCOMPARE(note->text(), QStringLiteral("Not sent. Tap to try again."));
+    note->click();
+    QCOMPARE(retries, 1);
+    auto* bubble = row->findChild<QLabel*>("chat.user.bubble");
+    QTest::mouseClick(bubble, Qt::LeftButton);
+    QCOMPARE(retries, 2);
+
+    auto silent = world.row(chatMessage("u1", 1, "user", "failed", "hello"));
+    silent->findChild<QAbstractButton*>("chat.user.notSent")->click();  // no callback: nothing, no crash
+    QCOMPARE(titles(silent->menuItems()), QStringList{"Copy"});
+}
+
+void MessageRowTest::userMenu() {
+    RowWorld world;
+    MessageRowActions actions;
+    actions.onEdit = [] {};
+    actions.onRetrySend = [] {};
+    QCOMPARE(titles(world.row(chatMessage("u1", 1, "user", "done", "**a**"), true, actions)->menuItems()),
+             (QStringList{"Copy", "Edit"}));
+    QCOMPARE(titles(world.row(chatMessage("u1", 1, "user", "failed", "a"), false, actions)->menuItems()),
+             (QStringList{"Copy", "Try again"}));
+    auto earlier = world.row(chatMessage("u1", 1, "user", "done", "**a** [b](https://x.test)"), false, actions);
+    QCOMPARE(titles(earlier->menuItems()), QStringList{"Copy"});
+    QVERIFY(earlier->runMenuItem("Copy"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("**a** [b](https://x.test)"));  // as typed
+}
+
+void MessageRowTest::reactionBadgeOnUserOnly() {
+    RowWorld world;
+    auto user = world.row(chatMessage("u1", 1, "user", "done", "hi", {{"reaction", "love"}}));
+    auto* badge = user->findChild<QLabel*>("message.reaction");
+    QVERIFY(badge);
+    QCOMPARE(badge->accessibleName(), QStringLiteral("Reacted: love"));
+    QCOMPARE(badge->property("symbol").toString(), QStringLiteral("heart.fill"));
+    QVERIFY(!world.row(chatMessage("u2", 2, "user", "done", "hi", {{"reaction", "LOVE"}}))->findChild<QLabel*>("message.reaction"));
+    QVERIFY(!world.row(chatMessage("b1", 3, "assistant", "done", "hi", {{"reaction", "love"}}))->findChild<QLabel*>("message.reaction"));
+}
+
+void MessageRowTest::stripAndMenusOfReplies() {
+    RowWorld world;
+    MessageRowActions actions;
+    actions.onTryAgain = [] {};
+    auto latest = world.row(chatMessage("b1", 1, "assistant", "done", "Sure **thing**", {{"hasContext", true}}), true, actions);
+    QCOMPARE(glyphLabels(*latest), (QStringList{"Copy", "Try again", "Share", "Read aloud"}));
+    QCOMPARE(titles(latest->menuItems()), (QStringList{"Copy", "Share", "Try again", "What I knew"}));
+    QVERIFY(!latest->stripShown());
+    latest->setHovering(true);
+    QVERIFY(latest->stripShown());
+    latest->setHovering(false);
+    QVERIFY(!latest->stripShown());
+
+    auto earlier = world.row(chatMessage("b0", 0, "assistant", "done", "Older"), false, actions);
+    QCOMPARE(glyphLabels(*earlier), (QStringList{"Copy", "Share", "Read aloud"}));
+    QCOMPARE(titles(earlier->menuItems()), (QStringList{"Copy", "Share"}));
+
+    // Running, or settled without text: no strip even under the pointer.
+    for (const AskThreadMessage& message : {chatMessage("b2", 2, "assistant", "working", "Half"),
+                                            chatMessage("b3", 3, "assistant", "done", "")}) {
+        auto row = world.row(message, true, actions);
+        row->setHovering(true);
+        QVERIFY2(!row->stripShown(), qPrintable(message.id));
+    }
+}
+
+void MessageRowTest::copyFeedbackRunsFromFirstPress() {
+    RowWorld world;
+    auto row = world.row(chatMessage("b1", 1, "assistant", "done", "Read **this** [page](https://x.test/a)\n- item"));
+    row->copyReply();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Read this page item"));
+    QCOMPARE(row->stripGlyphs().first()->symbol(), QStringLiteral("checkmark"));
+    world.clock.advance(500);
+    row->copyReply();
+    QCOMPARE(row->copied(), 2);
+    world.clock.advance(700);  // 1.2 s after the first press
+    QCOMPARE(row->copied(), 0);
+    QCOMPARE(row->stripGlyphs().first()->symbol(), QStringLiteral("doc.on.doc"));
+    QVERIFY(row->runMenuItem("Copy"));
+    QCOMPARE(row->copied(), 0);  // the menu's copy gives no feedback
+}
+
+void MessageRowTest::readAloudOneAtATime() {
+    RowWorld world;
+    auto a = world.row(chatMessage("a", 1, "assistant", "done", "**Alpha** text"));
+    auto b = world.row(chatMessage("b", 2, "assistant", "done", "Beta"));
+    auto readGlyph = [](MessageRow& row) { return row.stripGlyphs().last(); };
+    a->readAloud();
+    QCOMPARE(world.speech.said, QStringList{"Alpha text"});
+    QCOMPARE(readGlyph(*a)->accessibleName(), QStringLiteral("Stop reading"));
+    QCOMPARE(readGlyph(*a)->symbol(), QStringLiteral("stop.fill"));
+    b->readAloud();
+    QCOMPARE(readGlyph(*a)->accessibleName(), QStringLiteral("Read aloud"));
+    QCOMPARE(readGlyph(*b)->accessibleName(), QStringLiteral("Stop reading"));
+    world.speech.endNaturally();
+    QTRY_COMPARE(readGlyph(*b)->symbol(), QStringLiteral("speaker.wave.2"));
+    b->readAloud();
+    b->readAloud();  // pressed again: stops
+    QCOMPARE(world.speaker.speaking(), std::optional<QString>());
+    QCOMPARE(world.speech.said.size(), 3);
+}
+
+void MessageRowTest::workingLineAndFinish() {
+    RowWorld world;
+    world.clock.advance(12900);  // 12.9 s after the message's time
+    AskThreadMessage working = chatMessage("local-r", 0, "assistant", "working", "");
+    working.at = QStringLiteral("2026-03-01T09:00:00Z");
+    auto row = world.row(working);
+    QCOMPARE(row->headerText(), QStringLiteral("Juno is working · 12s"));
+    world.clock.advance(1000);
+    QCOMPARE(row->headerText(), QStringLiteral("Juno is working · 13s"));
+
+    AskThreadMessage job = working;
+    job.jobId = QStringLiteral("j1");
+    QCOMPARE(world.row(job)->headerText(), QStringLiteral("Juno"));
+
+    AskThreadMessage future = working;
+    future.at = QStringLiteral("2026-03-01T10:00:00Z");
+    QCOMPARE(world.row(future)->headerText(), QStringLiteral("Juno is working · 0s"));
+
+    AskThreadMessage stopped = working;
+    stopped.state = QStringLiteral("stopped");
+    stopped.body = QStringLiteral("Partial");
+    row->setInputs({stopped, true, std::nullopt});
+    QCOMPARE(row->finishEvents(), 1);
+    QVERIFY(row->lastFinishWasError());
+    QCOMPARE(row->headerText(), QString());
+}
+
+void MessageRowTest::settledPiecesWaitForTheEnd() {
+    RowWorld world;
+    const QJsonArray tools{QJsonObject{{"toolName", "m"}, {"displayName", "Mail"}, {"logoUrl", ""}, {"verb", ""}},
+                           QJsonObject{{"toolName", "c"}, {"displayName", "Calendar"}, {"logoUrl", ""}, {"verb", ""}}};
+    const QJsonObject surface = CardFixtures::meetingCard();
+    const QJsonObject extra{{"toolsUsed", tools}, {"surfaces", QJsonArray{surface}}, {"modeNote", "Plan mode"}};
+    auto row = world.row(chatMessage("b1", 1, "assistant", "working", "Here", extra));
+    QVERIFY(!row->findChild<QWidget*>("chat.worked"));
+    QVERIFY(!row->findChild<QLabel*>("chat.worked.row"));
+    QVERIFY(row->cardViews().isEmpty());
+    row->setInputs({chatMessage("b1", 1, "assistant", "done", "Here", extra), true, std::nullopt});
+    QCOMPARE(row->findChild<QLabel*>("chat.worked.row")->text(), QStringLiteral("Used Mail and Calendar"));
+    QCOMPARE(row->findChildren<QLabel*>("chat.worked.logo").size(), 2);
+    QCOMPARE(row->cardViews().size(), 1);
+    // The same card stays the same view when the message changes again.
+    QVERIFY(!row->cardViews().isEmpty());
+    row->cardViews().first()->setProperty("kept", true);
+    QVERIFY(row->setInputs({chatMessage("b1", 1, "assistant", "done", "Here again", extra), true, std::nullopt}));
+    QCOMPARE(row->cardViews().size(), 1);
+    QVERIFY(row->cardViews().first()->property("kept").toBool());
+}
+
+void MessageRowTest::approvalsInTheReply() {
+    RowWorld world;
+    world.service->on("GET", "/api/world/approvals", FakeService::Response::json("[]"));
+    auto pending = world.row(chatMessage("b1", 1, "assistant", "done", "", {{"approvalId", "ap1"}, {"approvalStatus", "pending"}}));
+    QVERIFY(pending->findChild<InlineApproval*>());
+    QVERIFY(!pending->findChild<QWidget*>("chat.cardChoices"));
+
+    auto approved = world.row(chatMessage("b1", 1, "assistant", "done", "", {{"approvalId", "ap1"}, {"approvalStatus", "approved"}}));
+    QVERIFY(!approved->findChild<InlineApproval*>());
+    auto* closed = approved->findChild<QWidget*>("chat.cardChoices");
+    QVERIFY(closed);
+    QCOMPARE(closed->property("open").toBool(), false);
+    QCOMPARE(closed->findChild<ApprovalActionsRow*>()->shownOutcome(), std::optional(ApprovalOutcome::approved()));
+
+    const QJsonArray cards{card("approve", "Approve"), card("skip", "Skip")};
+    auto open = world.row(chatMessage("b2", 2, "assistant", "done", "", {{"cards", cards}, {"approvalId", "ap1"}}));
+    QVERIFY(!open->findChild<InlineApproval*>());
+    QCOMPARE(open->findChild<QWidget*>("chat.cardChoices")->property("open").toBool(), true);
+
+    // Skip sends the rejection for the card's approval.
+    world.service->on("POST", "/api/world/approvals/ap1", FakeService::Response::json(R"({"ok":true})"));
+    auto* choices = open->findChild<ApprovalActionsRow*>();
+    choices->press("ap1-1");
+    QTRY_COMPARE(world.service->count("POST", "/api/world/approvals/ap1"), 1);
+    QCOMPARE(bodyOf(world.service->requests("POST", "/api/world/approvals/ap1").first()).value("decision").toString(),
+             QStringLiteral("reject"));
+}
+
+void MessageRowTest::stoppedNoteIsLast() {
+    RowWorld world;
+    int tries = 0;
+    MessageRowActions actions;
+    actions.onTryAgain = [&] { ++tries; };
+    auto row = world.row(chatMessage("b1", 1, "assistant", "stopped", "Partial", {{"modeNote", "Plan mode"}}), true, actions);
+    auto* body = row->findChild<QWidget*>("chat.reply.body");
+    QWidget* last = body->layout()->itemAt(body->layout()->count() - 1)->widget();
+    QCOMPARE(last->objectName(), QStringLiteral("chat.stoppedNote"));
+    QVERIFY(last->findChild<QLabel*>()->text() == QStringLiteral("Stopped."));
+    last->findChild<QAbstractButton*>("chat.stoppedNote.tryAgain")->click();
+    QCOMPARE(tries, 1);
+
+    auto failed = world.row(chatMessage("b2", 2, "assistant", "failed", ""));
+    auto* note = failed->findChild<QWidget*>("chat.stoppedNote");
+    QCOMPARE(note->findChild<QLabel*>()->text(), QStringLiteral("I did not finish this answer."));
+    QVERIFY(!note->findChild<QAbstractButton*>());
+}
+
+void MessageRowTest::quickActionsAndMore() {
+    RowWorld world;
+    const QJsonArray three{QJsonObject{{"kind", "approval"}, {"id", "ap9"}, {"label", "See it"}},
+                           QJsonObject{{"kind", "agent"}, {"id", "finance"}, {"label", "Open Ledger"}},
+                           QJsonObject{{"kind", "link"}, {"label", "Tasks"}, {"path", "/tasks"}},
+                           QJsonObject{{"kind", "ask"}, {"label", "Ask"}}};
+    auto row = world.row(chatMessage("b1", 1, "assistant", "done", "x", {{"actions", three}}));
+    const auto buttons = row->findChildren<QAbstractButton*>("chat.quickAction");
+    QCOMPARE(buttons.size(), 2);
+    auto* more = row->findChild<QToolButton*>("chat.quickActions.more");
+    QVERIFY(more);
+    QCOMPARE(more->menu()->actions().size(), 1);
+    buttons.at(0)->click();
+    QCOMPARE(world.router.tab(), Router::TabID::inbox);
+    QCOMPARE(world.router.openApproval(), std::optional<QString>("ap9"));
+    buttons.at(1)->click();
+    QCOMPARE(world.router.tab(), Router::TabID::agents);
+    QCOMPARE(world.router.openAgent(), std::optional<QString>("finance"));
+
+    const QJsonArray two{three.at(0), three.at(1)};
+    auto fewer = world.row(chatMessage("b2", 2, "assistant", "done", "x", {{"actions", two}}));
+    QCOMPARE(fewer->findChildren<QAbstractButton*>("chat.quickAction").size(), 2);
+    QVERIFY(!fewer->findChild<QToolButton*>("chat.quickActions.more"));
+}
+
+void MessageRowTest::equalInputsDoNotRebuild() {
+    RowWorld world;
+    const AskThreadMessage message = chatMessage("b1", 1, "assistant", "done", "x");
+    auto row = world.row(message);
+    const int builds = row->builds();
+    QVERIFY(!row->setInputs({message, true, std::nullopt}));
+    MessageRowActions actions;
+    actions.onTryAgain = [] {};
+    row->setActions(actions);
+    QCOMPARE(row->builds(), builds);
+    QVERIFY(row->setInputs({message, false, std::nullopt}));
+    QCOMPARE(row->builds(), builds + 1);
+}
+
+void MessageRowTest::inlineApprovalWatchesSharedList() {
+    RowWorld world;
+    const QString path = QStringLiteral("/api/world/approvals");
+    world.service->onSequence("GET", path,
+                              {FakeService::Response::json("[]"),
+                               FakeService::Response::json(bytesOf(QJsonObject{{"items", QJsonArray{QJsonObject{{"id", 3}}, approvalJson("ap1")}}})),
+                               FakeService::Response::empty(500),
+                               FakeService::Response::json("[]")});
+    QWidget screen;
+    auto* first = new InlineApproval("ap1", world.poller, world.approvals, world.clock, {}, &screen);
+    auto* second = new InlineApproval("ap2", world.poller, world.approvals, world.clock, {}, &screen);
+    screen.show();
+    QTRY_COMPARE(world.service->count("GET", path), 1);  // one list for both
+    QVERIFY(!first->approval());
+    QVERIFY(!first->choices());
+    QTRY_VERIFY(!world.poller.loading());
+    world.clock.advance(ApprovalsPoller::intervalMs);
+    QTRY_VERIFY(first->approval());  // the malformed element is skipped
+    QVERIFY(first->choices());
+    QCOMPARE(world.service->count("GET", path), 2);
+    QTRY_VERIFY(!world.poller.loading());
+    world.clock.advance(ApprovalsPoller::intervalMs);
+    QTRY_COMPARE(world.service->count("GET", path), 3);
+    QVERIFY(first->choices());  // a failed load changes nothing
+    QVERIFY(!first->gone());
+    QTRY_VERIFY(!world.poller.loading());
+    world.clock.advance(ApprovalsPoller::intervalMs);
+    QTRY_VERIFY(first->gone());
+    QVERIFY(!first->choices());
+    QVERIFY(!second->gone());  // never listed: still waiting
+    delete second;
+    QTRY_VERIFY(!world.poller.loading());
+    world.clock.advance(ApprovalsPoller::intervalMs * 3);
+    QCOMPARE(world.service->count("GET", path), 4);  // nobody watches any more
+    QVERIFY(!world.poller.running());
+}
+
+void MessageRowTest::rowPictures() {
+    // One picture per kind of row, kept under the build folder for review.
+    RowWorld world;
+    world.service->on("GET", "/api/world/approvals", FakeService::Response::json("[]"));
+    MessageRowActions actions;
+    actions.onTryAgain = [] {};
+    actions.onRetrySend = [] {};
+    const QJsonArray tools{QJsonObject{{"toolName", "m"}, {"displayName", "Mail"}, {"logoUrl", ""}, {"verb", ""}}};
+    const QJsonArray quick{QJsonObject{{"kind", "approval"}, {"id", "ap9"}, {"label", "See it"}},
+                           QJsonObject{{"kind", "agent"}, {"id", "finance"}, {"label", "Open Ledger"}},
+                           QJsonObject{{"kind", "link"}, {"label", "Tasks"}, {"path", "/tasks"}}};
+    AskThreadMessage working = chatMessage("local-w", 5, "assistant", "working", "");
+    working.at = QStringLiteral("2026-03-01T09:00:00Z");
+    const QList<QPair<QString, AskThreadMessage>> kinds{
+        {"user", chatMessage("u1", 1, "user", "done", "Find me a time for the team meeting next week.", {{"reaction", "like"}})},
+        {"user-failed", chatMessage("u2", 2, "user", "failed", "Send the newsletter?")},
+        {"reply", chatMessage("b1", 3, "assistant", "done", "I found three slots on **Tuesday**.", {{"toolsUsed", tools}, {"actions", quick}})},
+        {"reply-choices", chatMessage("b2", 4, "assistant", "done", "Send the newsletter now?",
+                                      {{"cards", QJsonArray{card("approve", "Send it"), card("skip", "Not now")}}})},
+        {"reply-working", working},
+        {"reply-stopped", chatMessage("b3", 6, "assistant", "stopped", "Half an answer")},
+    };
+    const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR) + QStringLiteral("/shots/rows");
+    QVERIFY(QDir().mkpath(folder));
+    for (const auto& [name, message] : kinds) {
+        auto row = world.row(message, true, actions);
+        row->setHovering(true);
+        row->setAttribute(Qt::WA_DontShowOnScreen);
+        row->resize(560, row->heightForWidth(560));
+        row->show();
+        QApplication::processEvents();
+        const QImage picture = row->grab().toImage();
+        QVERIFY2(picture.height() > 20, qPrintable(name));
+        QVERIFY(picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+}
+
+void MessageRowTest::timelineBuildsRowsInViewOnly() {
+    RowWorld world;
+    ChatTimelineView view(*world.kit, *world.model, *world.store, {}, world.context(true));
+    view.resize(600, 500);
+    view.show();
+    QList<AskThreadMessage> many;
+    for (int i = 1; i <= 40; ++i)
+        many.append(chatMessage(QStringLiteral("m%1").arg(i), i, i % 2 ? "user" : "assistant", "done", QStringLiteral("Line %1").arg(i)));
+    world.store->apply(many, false);
+    view.list()->scrollToEnd();
+    QTRY_VERIFY(view.rowWidget("m40"));
+    QTRY_VERIFY(view.rowWidget("m40")->inputs().isLatest);
+    QVERIFY(!view.rowWidget("m1"));  // far above the view: painted plainly, no widget
+    QVERIFY(view.rowWidgetCount() < 40);
+    QVERIFY(!view.rowWidget("m39")->inputs().isLatest);
+
+    // A change of one message rebuilds its row only.
+    QHash<QString, int> builds;
+    for (const QString& id : {QStringLiteral("m38"), QStringLiteral("m39"), QStringLiteral("m40")})
+        builds[id] = view.rowWidget(id)->builds();
+    AskThreadMessage changed = many.last();
+    changed.body = QStringLiteral("Line 40, edited");
+    world.store->apply({changed}, false);
+    QTRY_COMPARE(view.rowWidget("m40")->builds(), builds["m40"] + 1);
+    QCOMPARE(view.rowWidget("m39")->builds(), builds["m39"]);
+    QCOMPARE(view.rowWidget("m38")->builds(), builds["m38"]);
+}
+
+QL_TEST(MessageRowTest)
+#include "tst_MessageRow.moc"
