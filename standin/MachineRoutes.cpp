@@ -352,7 +352,7 @@ void addMachineRoutes(Router& router, Services& services) {
         desk->signInJobs.insert(id, {name, engine});
         desk->signInLooks.insert(id, 0);
         Http::sendJson(call.res, 201, QJsonObject{{QStringLiteral("state"), QStringLiteral("starting")},
-                                                  {QStringLiteral("words"), QStringLiteral("Starting the sign-in on ") + name + QStringLiteral(".")},
+                                                  {QStringLiteral("words"), QString(QStringLiteral("Starting the sign-in on ") + name + QStringLiteral("."))},
                                                   {QStringLiteral("job"), QJsonObject{{QStringLiteral("id"), id}}}});
     });
 
@@ -381,7 +381,7 @@ void addMachineRoutes(Router& router, Services& services) {
             machine->engines = engines;
         }
         Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("state"), QStringLiteral("signed_in")},
-                                                  {QStringLiteral("words"), QStringLiteral("Signed in on ") + found->first + QStringLiteral(".")},
+                                                  {QStringLiteral("words"), QString(QStringLiteral("Signed in on ") + found->first + QStringLiteral("."))},
                                                   {QStringLiteral("job"), QJsonObject{{QStringLiteral("id"), id}}}});
     });
 }
