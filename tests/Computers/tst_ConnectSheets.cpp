@@ -13,10 +13,25 @@
 #include <QClipboard>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
+
+// Ends the requests still out when a test is over (a watch between polls, a page's last action), so
+// their tasks finish instead of waiting on a network that is gone. A read that fails this way is sent
+// once more at once, so this goes on until nothing is out.
+inline void endOpenRequests(TestNet& net) {
+    for (int round = 0; round < 10; ++round) {
+        QList<QNetworkReply*> open;
+        for (QNetworkReply* reply : net.network.findChildren<QNetworkReply*>())
+            if (!reply->isFinished()) open.append(reply);
+        if (open.isEmpty()) return;
+        for (QNetworkReply* reply : open) reply->abort();
+        QCoreApplication::processEvents();
+    }
+}
 
 const QString codesPath = QStringLiteral("/api/world/home-base/machines/codes");
 const QString machinesPath = QStringLiteral("/api/world/machines");
@@ -42,6 +57,7 @@ QString footer(QLForm* form) {
 }
 
 struct SheetFixture {
+    ~SheetFixture() { endOpenRequests(net); }
     FakeService service;
     TestNet net;
     FixedTokens tokens;

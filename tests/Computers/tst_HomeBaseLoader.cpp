@@ -5,10 +5,25 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
 
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
+
+// Ends the requests still out when a test is over (a watch between polls, a page's last action), so
+// their tasks finish instead of waiting on a network that is gone. A read that fails this way is sent
+// once more at once, so this goes on until nothing is out.
+inline void endOpenRequests(TestNet& net) {
+    for (int round = 0; round < 10; ++round) {
+        QList<QNetworkReply*> open;
+        for (QNetworkReply* reply : net.network.findChildren<QNetworkReply*>())
+            if (!reply->isFinished()) open.append(reply);
+        if (open.isEmpty()) return;
+        for (QNetworkReply* reply : open) reply->abort();
+        QCoreApplication::processEvents();
+    }
+}
 
 const QString statusPath = QStringLiteral("/api/world/home-base");
 const QString tasksPath = QStringLiteral("/api/world/ops-tasks");
@@ -26,6 +41,10 @@ struct LoaderFixture {
         service.on("GET", QStringLiteral("/api/world/home-base/machines"), FakeService::Response::json("{}"));
         service.on("GET", QStringLiteral("/api/world/machines"), FakeService::Response::json("{}"));
         loader = std::make_unique<HomeBaseLoader>(net.api(service.base(), &tokens));
+    }
+    ~LoaderFixture() {
+        loader.reset();
+        endOpenRequests(net);
     }
 };
 
