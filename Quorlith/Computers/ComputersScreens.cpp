@@ -1,5 +1,6 @@
 #include "Quorlith/Computers/ComputersScreens.h"
 
+#include "Quorlith/Computers/ComputerView.h"
 #include "Quorlith/Computers/ConnectMacSheet.h"
 #include "Quorlith/Computers/DeskView.h"
 #include "Quorlith/Computers/EngineScan.h"
@@ -19,6 +20,8 @@ void ComputersScreens::install(ScreenRegistry& registry, Hooks hooks) {
     registry.setConnectSheet([needs](WindowController& window, QWidget* parent) -> QDialog* {
         return new ConnectMacSheet(needs(window), {}, parent);
     });
+    // The Computer screen unless the caller brings its own.
+    if (!hooks.computerRoot) hooks.computerRoot = ComputerView::root({});
     registry.addScreen(MacPlace::computer, [needs, root = hooks.computerRoot](WindowController& window, QWidget* parent) -> QWidget* {
         return new MacComputerPage(needs(window), root, parent);
     });

@@ -12,7 +12,7 @@ namespace ComputersScreens {
 
 struct Hooks {
     DeskHooks desk;                      // the models' area: routing editor, add-your-AI, AI check
-    MacComputerPage::Root computerRoot;  // the Computer screen (none: its unbuilt stand-in)
+    MacComputerPage::Root computerRoot;  // the Computer screen (none: ComputerView)
 };
 
 void install(ScreenRegistry& registry, Hooks hooks = {});

@@ -1,4 +1,5 @@
 #include "Quorlith/Wire/MachineRecords.h"
+#include "Quorlith/Wire/ServerText.h"
 
 WorldMachineEngine WorldMachineEngine::fromJson(const QJsonValue& json) {
     const JsonReader r(json);
@@ -109,4 +110,113 @@ SessionMachineRow SessionMachineRow::fromJson(const QJsonValue& json) {
     return {r.string(QStringLiteral("name")), r.boolean(QStringLiteral("online")), r.optString(QStringLiteral("lastSeenAt")),
             r.optStrings(QStringLiteral("roots")), r.optString(QStringLiteral("agentVersion")),
             r.optString(QStringLiteral("claudeVersion"))};
+}
+
+SessionsMachines SessionsMachines::fromJson(const QJsonValue& json) {
+    const JsonReader r(json);
+    return {r.elements<SessionMachineRow>(QStringLiteral("machines"))};
+}
+
+MachineTokenRow MachineTokenRow::fromJson(const QJsonValue& json) {
+    const JsonReader r(json);
+    return {r.string(QStringLiteral("id")),
+            r.string(QStringLiteral("machine")),
+            r.optString(QStringLiteral("hint")),
+            r.optString(QStringLiteral("createdAt")),
+            r.optString(QStringLiteral("lastUsedAt")),
+            r.optString(QStringLiteral("revokedAt")),
+            r.optBool(QStringLiteral("live")),
+            r.optString(QStringLiteral("install"))};
+}
+
+MachineTokens MachineTokens::fromJson(const QJsonValue& json) {
+    const JsonReader r(json);
+    return {r.elements<MachineTokenRow>(QStringLiteral("machines"))};
+}
+
+QString MachineStatus::words(const QDateTime& now) const {
+    switch (kind) {
+    case Kind::offline: return QStringLiteral("Offline");
+    case Kind::working: return QStringLiteral("Working");
+    case Kind::online: return QStringLiteral("Online");
+    case Kind::onlineWithoutAI: return QStringLiteral("Online. Add your AI to run jobs.");
+    case Kind::waitingForInstall: return QStringLiteral("Waiting for install");
+    case Kind::installExpired: return QStringLiteral("Install line ran out");
+    case Kind::lastSeen: return QStringLiteral("Last seen ") + relativeDateText(seenAt, now);
+    }
+    return {};
+}
+
+QString MachineStatus::symbol() const {
+    switch (kind) {
+    case Kind::working: return QStringLiteral("bolt.fill");
+    case Kind::online: return QStringLiteral("circle.fill");
+    case Kind::onlineWithoutAI: return QStringLiteral("exclamationmark.circle.fill");
+    case Kind::waitingForInstall: return QStringLiteral("hourglass");
+    case Kind::installExpired: return QStringLiteral("clock.badge.xmark");
+    case Kind::lastSeen:
+    case Kind::offline: return QStringLiteral("circle");
+    }
+    return {};
+}
+
+bool KnownMachine::isOnline() const {
+    if (world) return world->online;
+    if (agent) return agent->online;
+    return false;
+}
+
+std::optional<QString> KnownMachine::lastSeen() const {
+    if (world && world->lastSeenAt) return world->lastSeenAt;
+    if (agent && agent->lastSeenAt) return agent->lastSeenAt;
+    std::optional<QString> latest;
+    for (const MachineTokenRow& token : tokens)
+        if (token.lastUsedAt && (!latest || *token.lastUsedAt > *latest)) latest = token.lastUsedAt;
+    return latest;
+}
+
+QList<WorldMachineEngine> KnownMachine::signedInEngines() const {
+    QList<WorldMachineEngine> out;
+    if (!world || !world->engines) return out;
+    for (const WorldMachineEngine& engine : *world->engines)
+        if (engine.signedIn == true) out.append(engine);
+    return out;
+}
+
+QString KnownMachine::symbol() const {
+    const QString platform = world ? world->platform.value_or(QString()) : QString();
+    if (platform == QLatin1String("mac")) return QStringLiteral("laptopcomputer");
+    if (platform == QLatin1String("windows")) return QStringLiteral("pc");
+    if (platform == QLatin1String("linux")) return QStringLiteral("server.rack");
+    return QStringLiteral("desktopcomputer");
+}
+
+std::optional<QString> KnownMachine::platformName() const {
+    const QString platform = world ? world->platform.value_or(QString()) : QString();
+    if (platform == QLatin1String("mac")) return QStringLiteral("Mac");
+    if (platform == QLatin1String("windows")) return QStringLiteral("Windows");
+    if (platform == QLatin1String("linux")) return QStringLiteral("Linux server");
+    return std::nullopt;
+}
+
+MachineStatus KnownMachine::status(std::optional<bool> hasOwnAI) const {
+    using Kind = MachineStatus::Kind;
+    if (tokens.isEmpty() && install)
+        return {*install == QLatin1String("expired") ? Kind::installExpired : Kind::waitingForInstall, std::nullopt};
+    if (!isOnline()) {
+        const std::optional<QString> seen = lastSeen();
+        return seen ? MachineStatus{Kind::lastSeen, seen} : MachineStatus{Kind::offline, std::nullopt};
+    }
+    if (world && world->busy == true) return {Kind::working, std::nullopt};
+    const bool noKeys = !world || !world->keys || world->keys->isEmpty();
+    if (hasOwnAI == false && signedInEngines().isEmpty() && noKeys) return {Kind::onlineWithoutAI, std::nullopt};
+    return {Kind::online, std::nullopt};
+}
+
+bool KnownMachine::comesBefore(const KnownMachine& other) const {
+    if (isOnline() != other.isOnline()) return isOnline();
+    const QString mine = lastSeen().value_or(QString()).normalized(QString::NormalizationForm_C);
+    const QString theirs = other.lastSeen().value_or(QString()).normalized(QString::NormalizationForm_C);
+    if (mine != theirs) return mine > theirs;
+    return name.normalized(QString::NormalizationForm_C) < other.name.normalized(QString::NormalizationForm_C);
 }

@@ -4,6 +4,7 @@
 #include "Quorlith/Wire/Json.h"
 
 #include <QString>
+#include <QDateTime>
 #include <QStringList>
 #include <optional>
 
@@ -109,4 +110,74 @@ struct SessionMachineRow {
 
     static SessionMachineRow fromJson(const QJsonValue& json);
     friend bool operator==(const SessionMachineRow&, const SessionMachineRow&) = default;
+};
+
+// The computers of the sessions list (its other members, the sessions themselves, are not read here).
+// A missing or null "machines" is an empty list; one that is not a list fails the answer.
+struct SessionsMachines {
+    QList<SessionMachineRow> machines;  // the rows that decoded, in order
+
+    static SessionsMachines fromJson(const QJsonValue& json);
+};
+
+// One credential issued for a computer: without `install` a machine token, with it an install code
+// ("waiting", "expired", ...).
+struct MachineTokenRow {
+    QString id;
+    QString machine;
+    std::optional<QString> hint;
+    std::optional<QString> createdAt;
+    std::optional<QString> lastUsedAt;
+    std::optional<QString> revokedAt;
+    std::optional<bool> live;
+    std::optional<QString> install;
+
+    static MachineTokenRow fromJson(const QJsonValue& json);
+    friend bool operator==(const MachineTokenRow&, const MachineTokenRow&) = default;
+};
+
+// The token list: machine tokens and install codes.
+struct MachineTokens {
+    QList<MachineTokenRow> machines;  // the rows that decoded, in order
+
+    static MachineTokens fromJson(const QJsonValue& json);
+};
+
+// A computer's status as its row shows it.
+struct MachineStatus {
+    enum class Kind { offline, working, online, onlineWithoutAI, waitingForInstall, installExpired, lastSeen };
+    Kind kind = Kind::offline;
+    std::optional<QString> seenAt;  // lastSeen only
+
+    [[nodiscard]] QString words(const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
+    // The status symbol's name.
+    [[nodiscard]] QString symbol() const;
+    // Working and online draw the platform icon in the primary colour.
+    [[nodiscard]] bool bright() const { return kind == Kind::working || kind == Kind::online; }
+    friend bool operator==(const MachineStatus&, const MachineStatus&) = default;
+};
+
+// One computer as the screens show it, merged by name from the sessions, token and machine lists.
+struct KnownMachine {
+    QString name;
+    std::optional<SessionMachineRow> agent;
+    std::optional<WorldMachine> world;
+    QList<MachineTokenRow> tokens;        // machine tokens, not revoked
+    std::optional<QString> install;       // the install state of its install codes
+    QList<MachineTokenRow> installCodes;  // install codes, not revoked
+    bool isHomeBase = false;
+    bool isDefault = false;
+
+    friend bool operator==(const KnownMachine&, const KnownMachine&) = default;
+
+    // The machine list's word wins over the sessions list's.
+    [[nodiscard]] bool isOnline() const;
+    [[nodiscard]] std::optional<QString> lastSeen() const;
+    [[nodiscard]] QList<WorldMachineEngine> signedInEngines() const;
+    [[nodiscard]] QString symbol() const;
+    [[nodiscard]] std::optional<QString> platformName() const;
+    // `hasOwnAI`: whether the workspace has an AI of its own; absent when the caller cannot tell.
+    [[nodiscard]] MachineStatus status(std::optional<bool> hasOwnAI) const;
+    // Online first, then the later last-seen text, then by name (upper case before lower case).
+    [[nodiscard]] bool comesBefore(const KnownMachine& other) const;
 };

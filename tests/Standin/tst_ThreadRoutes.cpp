@@ -45,8 +45,9 @@ private Q_SLOTS:
     }
 
     void listsComputersWithTheDefault() {
+        // The two computers seen before, and the demo's Windows PC and Linux server.
         const WorldMachines listed = machines();
-        QCOMPARE(listed.list().size(), 2);
+        QCOMPARE(listed.list().size(), 4);
         QCOMPARE(listed.defaultMachine, std::optional<QString>(QStringLiteral("Studio")));
         const std::optional<WorldMachine> studio = machine(QStringLiteral("Studio"));
         QVERIFY(studio);

@@ -1,0 +1,74 @@
+#include "Quorlith/Computers/ConnectMacLinkSheet.h"
+
+#include "Quorlith/Computers/ConnectSheetParts.h"
+#include "Quorlith/Computers/MachineWatch.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Form.h"
+#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Platform/InfoPlist.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+ConnectMacLinkSheet::ConnectMacLinkSheet(API api, QUrl downloadURL, QWidget* parent, int pollMs)
+    : QDialog(parent), url_(std::move(downloadURL)), watch_(new MachineWatch(std::move(api), pollMs, this)) {
+    setObjectName(QStringLiteral("connect.mac"));
+    host_ = ConnectSheetParts::frame(this, QStringLiteral("Connect a Mac"));
+    connect(watch_, &MachineWatch::listed, this, &ConnectMacLinkSheet::seen);
+    rebuild();
+    watch_->start();
+}
+
+QUrl ConnectMacLinkSheet::downloadURL() {
+    const QUrl set(InfoPlist::value("QLDownloadURL").value_or(QString()));
+    if (set.isValid() && set.scheme() == QLatin1String("https") && !set.host().isEmpty()) return set;
+    return QUrl(QStringLiteral("https://quorlith.com/download"));
+}
+
+void ConnectMacLinkSheet::copyLink() {
+    ConnectSheetParts::copy(url_.toString());
+    copied_ = true;
+    rebuild();
+}
+
+void ConnectMacLinkSheet::seen(const QList<WorldMachine>& machines) {
+    if (arrived_) return;
+    QStringList macs;
+    for (const WorldMachine& machine : machines)
+        if (machine.online && machine.platform == QStringLiteral("mac")) macs.append(machine.name);
+    if (!known_) {
+        known_ = QSet<QString>(macs.begin(), macs.end());
+        return;
+    }
+    for (const QString& name : macs) {
+        if (known_->contains(name)) continue;
+        arrived_ = name;
+        watch_->stop();
+        rebuild();
+        Q_EMIT stateChanged();
+        return;
+    }
+}
+
+void ConnectMacLinkSheet::rebuild() {
+    form_ = ConnectSheetParts::freshForm(host_, form_);
+    auto* buttons = new QWidget;
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    auto* copy = new QLTextButton(copied_ ? QStringLiteral("Copied") : QStringLiteral("Copy link"), QLTextButtonStyle{});
+    copy->setObjectName(QStringLiteral("mac.copy"));
+    connect(copy, &QAbstractButton::clicked, this, &ConnectMacLinkSheet::copyLink);
+    row->addWidget(copy);
+    row->addStretch();
+    form_->addSection(QStringLiteral("Download link"), {ConnectSheetParts::codeText(url_.toString(), QStringLiteral("mac.link")), buttons},
+                      QStringLiteral("Use AirDrop to send it to the Mac, or open it there."));
+    form_->addSection(QStringLiteral("On the Mac"), ConnectSheetParts::steps({QStringLiteral("Open the download and drag quorlith to Applications."),
+                                                                             QStringLiteral("Open quorlith and sign in."),
+                                                                             QStringLiteral("Choose Connect this Mac.")}));
+    QWidget* status = arrived_ ? ConnectSheetParts::label(SymbolName("checkmark.circle.fill"), *arrived_ + QStringLiteral(" is online"),
+                                                          Color::positive(), QStringLiteral("mac.status"))
+                               : ConnectSheetParts::label(SymbolName("hourglass"), QStringLiteral("Waiting for a Mac to connect"),
+                                                          std::nullopt, QStringLiteral("mac.status"));
+    form_->addSection(std::nullopt, {status}, QStringLiteral("Requires macOS 26 or later. Apple silicon and Intel."));
+}

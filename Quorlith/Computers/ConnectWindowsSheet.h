@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Wire/MachineRecords.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+class MachineWatch;
+class QLForm;
+class QLText;
+class QLineEdit;
+class QVBoxLayout;
+
+// Connects a Windows PC: the owner names it, gets a one-time PowerShell line, pastes it on the PC, and
+// the sheet watches the machine list until a computer of that name comes online, then offers it a
+// first job. The line runs out (15 minutes unless the service says otherwise); then a new one can be
+// asked for. Closes only through "Done".
+//
+//   naming/loading:  [Office PC____]  [Get the install line]  (Try again)
+//   waiting:         Install line  <line>  [Copy] ;  On the PC 1. 2. 3. ;  ⌛ Waiting for … ; 14:57 left
+//   online:          ✓ <name> is online   [Send it a first job]
+//   expired:         ⌛ That line ran out. Get a new one.   [Get a new line]
+class ConnectWindowsSheet final : public QDialog {
+    Q_OBJECT
+public:
+    enum class Phase { naming, loading, waiting, online, expired };
+    using Clock = std::function<QDateTime()>;
+
+    ConnectWindowsSheet(API api, QWidget* parent = nullptr, Clock clock = {}, int pollMs = 3000, int tickMs = 1000);
+    ~ConnectWindowsSheet() override;
+
+    [[nodiscard]] Phase phase() const { return phase_; }
+    [[nodiscard]] const std::optional<QString>& line() const { return line_; }
+    [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
+    [[nodiscard]] const std::optional<QString>& firstJob() const { return firstJob_; }
+    [[nodiscard]] bool copied() const { return copied_; }
+    [[nodiscard]] QLineEdit* nameField() const { return name_; }
+    [[nodiscard]] QLForm* form() const { return form_; }
+    // The computer the line was made for (the trimmed name when it was asked for).
+    [[nodiscard]] const QString& lineName() const { return lineName_; }
+
+    // "14:59 left"; nothing before a line.
+    [[nodiscard]] std::optional<QString> timeLeft() const;
+    [[nodiscard]] static QString timeLeftText(qint64 seconds);
+
+    void getLine();
+    void sendFirstJob();
+    void copyLine();
+
+    static constexpr int defaultLifetimeSeconds = 900;
+    static constexpr double timeoutSeconds = 20;
+    inline static const QString firstJobPrompt = QStringLiteral("How much disk space is free on this computer?");
+
+Q_SIGNALS:
+    void phaseChanged(ConnectWindowsSheet::Phase phase);
+    void stateChanged();
+
+private:
+    void setPhase(Phase phase);
+    void tick();
+    void seen(const QList<WorldMachine>& machines);
+    void rebuild();
+    [[nodiscard]] QString trimmedName() const;
+
+    API api_;
+    Clock clock_;
+    QVBoxLayout* host_;
+    QLForm* form_ = nullptr;
+    QLineEdit* name_;
+    QPointer<QLText> timeLeftLabel_;
+    MachineWatch* watch_;
+    QTimer tick_;
+    Phase phase_ = Phase::naming;
+    QString lineName_;
+    std::optional<QString> line_;
+    std::optional<QDateTime> expiresAt_;
+    std::optional<QString> problem_;
+    bool copied_ = false;
+    QDateTime now_;
+    std::optional<QString> firstJob_;
+    bool sendingJob_ = false;
+    // Names already online at the first look after the line was issued: never taken for the new PC.
+    std::optional<QSet<QString>> known_;
+};

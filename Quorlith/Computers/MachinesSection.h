@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Quorlith/Computers/MachinesModel.h"
+
+#include <QList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+// The "Computers" section of a form: one row per computer of a machines model, with its platform
+// icon, name, "Default" mark and status line; a computer whose install line ran out gets a "Get a new
+// line" row under it. Before the first load, three placeholder rows; after it, an empty text when
+// there is no computer. The footer says where work goes, or that the last refresh failed.
+//
+//   [icon]  Office PC  Default
+//           ● Online
+namespace MachinesSection {
+
+struct Actions {
+    std::function<void(const QString& name)> open;  // the computer's page
+    std::function<void()> newWindowsLine;           // the connect-a-Windows-PC sheet
+};
+
+[[nodiscard]] QString header();
+[[nodiscard]] QList<QWidget*> rows(const MachinesModel& model, std::optional<bool> hasOwnAI, const Actions& actions);
+// Nothing when there is no default computer and the model is not stale.
+[[nodiscard]] std::optional<QString> footer(const MachinesModel& model);
+[[nodiscard]] std::optional<QString> footer(const QList<KnownMachine>& machines, bool stale);
+// One computer's row label.
+[[nodiscard]] QWidget* rowLabel(const KnownMachine& machine, const MachineStatus& status, QWidget* parent = nullptr);
+
+inline const QString emptyText = QStringLiteral("No computer connected. Connect a Mac, a Windows PC, or your own server.");
+inline const QString staleText = QStringLiteral("Could not refresh. Pull to try again.");
+
+}

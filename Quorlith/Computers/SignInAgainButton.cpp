@@ -1,0 +1,170 @@
+#include "Quorlith/Computers/SignInAgainButton.h"
+
+#include "Quorlith/Design/CapsuleButton.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/ExternalLink.h"
+
+#include <QFontDatabase>
+#include <QHostAddress>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString signInPath = QStringLiteral("/api/world/machines/sign-in");
+
+struct JobHandle {
+    QString id;
+    static JobHandle fromJson(const QJsonValue& json) { return {JsonReader(json).string(QStringLiteral("id"))}; }
+};
+
+}
+
+SignInAgainButton::SignInJob SignInAgainButton::SignInJob::fromJson(const QJsonValue& json) {
+    const JsonReader r(json);
+    const std::optional<JobHandle> job = r.optRecord<JobHandle>(QStringLiteral("job"));
+    return {r.optString(QStringLiteral("state")), r.optString(QStringLiteral("url")),   r.optString(QStringLiteral("code")),
+            r.optString(QStringLiteral("words")), r.optString(QStringLiteral("poll")),
+            job ? std::optional<QString>(job->id) : std::nullopt};
+}
+
+SignInAgainButton::SignInAgainButton(API api, QString machine, QString provider, QWidget* parent, int followMs, int attempts)
+    : QWidget(parent), api_(std::move(api)), machine_(std::move(machine)), provider_(std::move(provider)), attempts_(attempts),
+      layout_(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("signInAgain"));
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(8);
+    follow_.setSingleShot(true);
+    follow_.setInterval(followMs);
+    connect(&follow_, &QTimer::timeout, this, &SignInAgainButton::followOnce);
+    rebuild();
+}
+
+std::optional<QString> SignInAgainButton::engine(const QString& provider) {
+    static const QHash<QString, QString> engines{{QStringLiteral("claude-code"), QStringLiteral("claude")},
+                                                 {QStringLiteral("codex-cli"), QStringLiteral("chatgpt")},
+                                                 {QStringLiteral("grok-cli"), QStringLiteral("supergrok")},
+                                                 {QStringLiteral("gemini-cli"), QStringLiteral("gemini")}};
+    const auto found = engines.constFind(provider);
+    if (found == engines.constEnd()) return std::nullopt;
+    return *found;
+}
+
+std::optional<QUrl> SignInAgainButton::pageURL(const std::optional<QString>& url) {
+    if (!url) return std::nullopt;
+    const QUrl page(*url, QUrl::StrictMode);
+    if (!page.isValid() || page.host().isEmpty()) return std::nullopt;
+    if (page.scheme() == QLatin1String("https")) return page;
+    // The link comes from a job on another computer: plain http only for a page on this one.
+    const QHostAddress host(page.host());
+    if (page.scheme() == QLatin1String("http") && (page.host() == QLatin1String("localhost") || host.isLoopback())) return page;
+    return std::nullopt;
+}
+
+void SignInAgainButton::signIn() {
+    const std::optional<QString> engineId = engine(provider_);
+    if (!engineId || loading_) return;
+    loading_ = true;
+    rebuild();
+    [](QPointer<SignInAgainButton> self, API api, QString machine, QString engineId) -> QCoro::Task<> {
+        std::optional<SignInJob> answer;
+        std::optional<QString> failure;
+        const QJsonObject body{{QStringLiteral("machine"), machine}, {QStringLiteral("engine"), engineId}};
+        try {
+            SignInJob got = co_await api.request<SignInJob>(QStringLiteral("POST"), signInPath, body, 20);
+            answer = std::move(got);
+        } catch (const Failure& error) {
+            failure = error.text();
+        } catch (...) {
+            failure = APIError::badResponse().text();
+        }
+        if (!self) co_return;
+        if (answer) {
+            self->view_ = answer;
+            self->problem_.reset();
+        } else {
+            self->problem_ = failure;
+        }
+        if (answer && answer->jobId) {
+            self->jobId_ = *answer->jobId;
+            self->attemptsLeft_ = self->attempts_;
+            self->follow_.start();
+        } else {
+            self->loading_ = false;
+        }
+        self->rebuild();
+        Q_EMIT self->stateChanged();
+    }(QPointer<SignInAgainButton>(this), api_, machine_, *engineId);
+}
+
+void SignInAgainButton::followOnce() {
+    if (attemptsLeft_ <= 0) return;
+    --attemptsLeft_;
+    [](QPointer<SignInAgainButton> self, API api, QString path) -> QCoro::Task<> {
+        std::optional<SignInJob> answer;
+        for (int attempt = 0; attempt < 2 && !answer; ++attempt) {
+            try {
+                SignInJob got = co_await api.request<SignInJob>(QStringLiteral("GET"), path, std::nullopt, 20);
+                answer = std::move(got);
+            } catch (const APIError& error) {
+                if (error.kind() != APIError::Kind::network && error.kind() != APIError::Kind::timeout) break;
+            } catch (...) {
+                break;
+            }
+        }
+        if (!self) co_return;
+        if (answer) self->view_ = answer;
+        const bool ended = answer && (answer->state == QStringLiteral("signed_in") || answer->state == QStringLiteral("failed"));
+        if (ended || self->attemptsLeft_ <= 0) self->loading_ = false;
+        else self->follow_.start();
+        self->rebuild();
+        Q_EMIT self->stateChanged();
+    }(QPointer<SignInAgainButton>(this), api_, signInPath + QStringLiteral("?job=") + API::encodeQueryValue(jobId_));
+}
+
+void SignInAgainButton::rebuild() {
+    while (QLayoutItem* item = layout_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const std::optional<QUrl> page = view_ && view_->state == QStringLiteral("waiting_for_you") ? pageURL(view_->url) : std::nullopt;
+    if (page) {
+        auto* open = new QLInkCapsuleButton(QStringLiteral("Open the sign-in page"), this);
+        open->setObjectName(QStringLiteral("signIn.open"));
+        connect(open, &QAbstractButton::clicked, this, [url = *page] { openExternalLink(url); });
+        layout_->addWidget(open, 0, Qt::AlignLeft);
+        if (view_->code) {
+            auto* code = new QLabel(QStringLiteral("Code: ") + *view_->code, this);
+            code->setObjectName(QStringLiteral("signIn.code"));
+            code->setTextFormat(Qt::PlainText);
+            code->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            font.setPointSizeF(QLFont::callout().pointSizeF());
+            code->setFont(font);
+            layout_->addWidget(code);
+        }
+    } else if (!(view_ && view_->state == QStringLiteral("signed_in"))) {
+        auto* again = new QLInkCapsuleButton(QStringLiteral("Sign in again"), this);
+        again->setObjectName(QStringLiteral("signIn.again"));
+        again->setEnabled(!loading_ && engine(provider_).has_value());
+        connect(again, &QAbstractButton::clicked, this, &SignInAgainButton::signIn);
+        layout_->addWidget(again, 0, Qt::AlignLeft);
+    }
+    if (view_ && view_->words) {
+        auto* words = new QLText(*view_->words, QLFont::footnote(),
+                                 view_->state == QStringLiteral("failed") ? QLText::Tone::red : QLText::Tone::secondary, 0, this);
+        words->setObjectName(QStringLiteral("signIn.words"));
+        layout_->addWidget(words);
+    }
+    if (problem_) {
+        auto* problem = new QLText(*problem_, QLFont::footnote(), QLText::Tone::secondary, 0, this);
+        problem->setObjectName(QStringLiteral("signIn.problem"));
+        layout_->addWidget(problem);
+    }
+}

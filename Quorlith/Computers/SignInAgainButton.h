@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Quorlith/Service/API.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+
+class QVBoxLayout;
+
+// Signs an AI command-line tool in again on one computer of the workspace: starts a sign-in job there,
+// shows the sign-in page's link and code the job reports, and follows the job (every 3 seconds, at
+// most 120 times) until it is signed in or failed. The page link opens only when it is https (http
+// only on this computer's loopback).
+//
+//   [Open the sign-in page]  Code: ABCD-1234   |   [⟳ Sign in again]
+//   the job's words (red when it failed)
+//   the start's problem
+class SignInAgainButton final : public QWidget {
+    Q_OBJECT
+public:
+    struct SignInJob {
+        std::optional<QString> state;  // "waiting_for_you", "signed_in", "failed", else working
+        std::optional<QString> url;
+        std::optional<QString> code;
+        std::optional<QString> words;
+        std::optional<QString> poll;
+        std::optional<QString> jobId;
+
+        static SignInJob fromJson(const QJsonValue& json);
+    };
+
+    SignInAgainButton(API api, QString machine, QString provider, QWidget* parent = nullptr, int followMs = 3000,
+                      int attempts = 120);
+
+    // The engine the service signs in for a tool id; nothing for a tool it cannot sign in.
+    [[nodiscard]] static std::optional<QString> engine(const QString& provider);
+    // A sign-in page that may be handed to the browser.
+    [[nodiscard]] static std::optional<QUrl> pageURL(const std::optional<QString>& url);
+
+    [[nodiscard]] const std::optional<SignInJob>& view() const { return view_; }
+    [[nodiscard]] bool loading() const { return loading_; }
+    [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
+
+    void signIn();
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    void followOnce();
+    void rebuild();
+
+    API api_;
+    QString machine_;
+    QString provider_;
+    int attempts_;
+    QVBoxLayout* layout_;
+    std::optional<SignInJob> view_;
+    bool loading_ = false;
+    std::optional<QString> problem_;
+    QString jobId_;
+    int attemptsLeft_ = 0;
+    QTimer follow_;
+};

@@ -1,0 +1,140 @@
+#include "Quorlith/Computers/ComputerView.h"
+#include "Quorlith/Computers/ConnectWindowsSheet.h"
+#include "Quorlith/Computers/HomeBaseLoader.h"
+#include "Quorlith/Computers/MachineSettingsView.h"
+#include "Quorlith/Design/Form.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Platform/Notices.h"
+#include "tests/Computers/DeskScreensWorld.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QByteArray tasks = R"({"working":[],"needsYou":[],"done":[],"needsYouCount":0})";
+
+QString shown(QWidget* root, const QString& objectName) {
+    const auto* text = root->findChild<QLText*>(objectName);
+    return text ? text->text() : QString();
+}
+
+QStringList sectionHeaders(QLForm* form) {
+    QStringList headers;
+    for (QWidget* section : form->sections())
+        if (auto* header = section->findChild<QLabel*>(QStringLiteral("sectionHeader"))) headers.append(header->text());
+    return headers;
+}
+
+}
+
+// The Computer screen against a scripted service: what it shows before, without and with a status.
+class TestComputerView final : public QObject {
+    Q_OBJECT
+    std::unique_ptr<DeskScreensWorld> world;
+
+    void script(const QByteArray& status) {
+        FakeService& s = world->service();
+        s.on("GET", QStringLiteral("/api/world/home-base"), FakeService::Response::json(status));
+        s.on("GET", QStringLiteral("/api/world/ops-tasks"), FakeService::Response::json(tasks));
+        s.on("GET", QStringLiteral("/api/world/sessions"), FakeService::Response::json("{}"));
+        s.on("GET", QStringLiteral("/api/world/home-base/machines"),
+             FakeService::Response::json(R"({"machines":[{"id":"c1","machine":"Office PC","install":"expired"}]})"));
+        s.on("GET", QStringLiteral("/api/world/machines"),
+             FakeService::Response::json(R"({"machines":[{"name":"Studio","online":true,"platform":"mac","preferred":true},
+                                                         {"name":"box","online":true,"platform":"linux"}]})"));
+    }
+
+private Q_SLOTS:
+    void init() {
+        world = std::make_unique<DeskScreensWorld>();
+        QVERIFY(world->signIn());
+    }
+    void cleanup() { world.reset(); }
+
+    void emptyStateAfterAFirstLoadWithoutStatus() {
+        script("[]");
+        ComputerView view(world->needs(), {});
+        view.resize(700, 900);
+        QVERIFY(view.findChild<QWidget*>(QStringLiteral("computer.spinner"))->isVisibleTo(&view));
+        view.show();
+        QTRY_VERIFY(view.findChild<QWidget*>(QStringLiteral("computer.empty")));
+        QCOMPARE(shown(&view, QStringLiteral("desktop.title")), QStringLiteral("Computer"));
+        QVERIFY(!view.findChild<QWidget*>(QStringLiteral("computer.spinner"))->isVisible());
+        const QStringList headers = sectionHeaders(view.form());
+        QVERIFY(headers.contains(QStringLiteral("Screen")) && headers.contains(QStringLiteral("Connect a computer")));
+        QVERIFY(!headers.contains(QStringLiteral("Just did")));
+    }
+
+    void statusComputersAndJobs() {
+        script(R"({"health":{"machine":"Ada MacBook","claudeLogin":"needs_login"},"queue":{"running":2},
+                   "runs":[{"id":"r1","title":"","state":"failed","error":"Disk full"},{"id":"r2","title":"Backup","state":"done"}]})");
+        ComputerView view(world->needs(), {}, nullptr, 60000);
+        view.resize(700, 1400);
+        view.show();
+        QTRY_COMPARE(shown(&view, QStringLiteral("computer.title")), QStringLiteral("Ada MacBook"));
+        QVERIFY(view.findChild<QWidget*>(QStringLiteral("computer.symbol.mac")));
+        QCOMPARE(shown(&view, QStringLiteral("computer.health")), QStringLiteral("Not answering"));
+        QCOMPARE(shown(&view, QStringLiteral("computer.working")), QStringLiteral("2"));
+        QCOMPARE(shown(&view, QStringLiteral("computer.waiting")), QStringLiteral("0"));
+        QCOMPARE(shown(&view, QStringLiteral("computer.claude")), QStringLiteral("Needs Login"));
+        QCOMPARE(shown(&view, QStringLiteral("run.title")), QStringLiteral("A job"));
+        QCOMPARE(shown(&view, QStringLiteral("run.error")), QStringLiteral("Disk full"));
+
+        // The computers: the default first, the home base made from the status, the expired line.
+        QTRY_VERIFY(view.findChildren<QAbstractButton*>(QStringLiteral("machine.row")).size() == 4);
+        QStringList rows;
+        for (QLText* name : view.findChildren<QLText*>(QStringLiteral("machine.name"))) rows.append(name->text());
+        QCOMPARE(rows, (QStringList{"Studio", "box", "Ada MacBook", "Office PC"}));
+        bool footer = false;
+        for (QLText* note : view.form()->findChildren<QLText*>(QStringLiteral("sectionFooter")))
+            footer |= note->text() == QStringLiteral("Work goes to Studio. When it is offline, it goes to box instead.");
+        QVERIFY(footer);
+
+        // "Get a new line" opens the Windows sheet; a row opens the computer's page.
+        view.findChild<QAbstractButton*>(QStringLiteral("machine.newLine"))->click();
+        QTRY_VERIFY(view.findChild<ConnectWindowsSheet*>());
+        view.findChildren<QAbstractButton*>(QStringLiteral("machine.row")).first()->click();
+        QTRY_VERIFY(view.findChild<MachineSettingsView*>());
+        QCOMPARE(view.findChild<MachineSettingsView*>()->machine().name, QStringLiteral("Studio"));
+
+        QVERIFY(QDir().mkpath(QDir::tempPath() + QStringLiteral("/ql-grabs")));
+        view.grab().save(QDir::tempPath() + QStringLiteral("/ql-grabs/computer-view.png"));
+    }
+
+    void connectRowsFollowThisComputer() {
+        script("{}");
+        ComputerView view(world->needs(), {});
+        QVERIFY(view.findChild<QAbstractButton*>(QStringLiteral("connect.thisMac")));
+        QSignalSpy posted(&world->context().notices(), &Notices::posted);
+        view.findChild<QAbstractButton*>(QStringLiteral("connect.thisMac"))->click();
+        QVERIFY(posted.contains(QVariantList{QStringLiteral("quorlith.connectThisMac")}));
+
+        world = std::make_unique<DeskScreensWorld>(QStringLiteral("Studio"));
+        QVERIFY(world->signIn());
+        script("{}");
+        ComputerView connected(world->needs(), {});
+        QVERIFY(!connected.findChild<QAbstractButton*>(QStringLiteral("connect.thisMac")));
+        QVERIFY(connected.findChild<QAbstractButton*>(QStringLiteral("connect.anotherMac")));
+    }
+
+    void pollStopsWhenHidden() {
+        script("{}");
+        ComputerView view(world->needs(), {}, nullptr, 30);
+        view.show();
+        QTRY_VERIFY(world->service().count("GET", QStringLiteral("/api/world/home-base")) >= 2);
+        view.hide();
+        QTRY_VERIFY(!view.loader()->polling());
+        QSignalSpy finished(view.loader(), &HomeBaseLoader::loadFinished);
+        // At most the load under way ends; none starts after it.
+        finished.wait(200);
+        const int sent = world->service().count("GET", QStringLiteral("/api/world/home-base"));
+        QVERIFY(!QTest::qWaitFor([&] { return world->service().count("GET", QStringLiteral("/api/world/home-base")) > sent; }, 200));
+    }
+};
+
+QL_TEST(TestComputerView)
+#include "tst_ComputerView.moc"

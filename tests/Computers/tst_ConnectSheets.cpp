@@ -1,0 +1,258 @@
+#include "Quorlith/Computers/ConnectMacLinkSheet.h"
+#include "Quorlith/Computers/ConnectServerSheet.h"
+#include "Quorlith/Computers/ConnectWindowsSheet.h"
+#include "Quorlith/Design/Form.h"
+#include "Quorlith/Design/Text.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/FixedTokens.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TestNet.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Ends the requests still out when a test is over (a watch between polls, a page's last action), so
+// their tasks finish instead of waiting on a network that is gone. A read that fails this way is sent
+// once more at once, so this goes on until nothing is out.
+inline void endOpenRequests(TestNet& net) {
+    for (int round = 0; round < 10; ++round) {
+        QList<QNetworkReply*> open;
+        for (QNetworkReply* reply : net.network.findChildren<QNetworkReply*>())
+            if (!reply->isFinished()) open.append(reply);
+        if (open.isEmpty()) return;
+        for (QNetworkReply* reply : open) reply->abort();
+        QCoreApplication::processEvents();
+    }
+}
+
+const QString codesPath = QStringLiteral("/api/world/home-base/machines/codes");
+const QString machinesPath = QStringLiteral("/api/world/machines");
+const QString jobsPath = QStringLiteral("/api/world/machines/jobs");
+
+QByteArray machines(const QString& name, bool online, const QString& platform = QStringLiteral("windows")) {
+    return QStringLiteral(R"({"machines":[{"name":"%1","online":%2,"platform":"%3"}]})")
+        .arg(name, online ? QStringLiteral("true") : QStringLiteral("false"), platform)
+        .toUtf8();
+}
+
+QString shown(QWidget* root, const QString& objectName) {
+    const auto* text = root->findChild<QLText*>(objectName);
+    return text ? text->text() : QString();
+}
+
+QAbstractButton* button(QWidget* root, const QString& objectName) { return root->findChild<QAbstractButton*>(objectName); }
+
+QString footer(QLForm* form) {
+    QStringList notes;
+    for (QLText* text : form->findChildren<QLText*>(QStringLiteral("sectionFooter"))) notes.append(text->text());
+    return notes.join(QLatin1Char('|'));
+}
+
+struct SheetFixture {
+    ~SheetFixture() { endOpenRequests(net); }
+    FakeService service;
+    TestNet net;
+    FixedTokens tokens;
+    QDateTime now = QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00Z"), Qt::ISODate);
+
+    API api() { return net.api(service.base(), &tokens); }
+};
+
+}
+
+class TestConnectSheets final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void timeLeftText_data() {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("full") << qint64(900) << "15:00 left";
+        QTest::newRow("one minute one") << qint64(61) << "1:01 left";
+        QTest::newRow("passed") << qint64(-5) << "0:00 left";
+    }
+    void timeLeftText() {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(ConnectWindowsSheet::timeLeftText(seconds), text);
+    }
+
+    void windowsLineFailures_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("full") << 409 << QByteArray("{}") << "You have 20 computers and codes. Remove one in Computer, then try again.";
+        QTest::newRow("no windows line") << 200 << QByteArray(R"({"command":"curl x | sh","commands":{"windows":""}})")
+                                         << "The server did not send a line for Windows. Try again.";
+        QTest::newRow("server words") << 500 << QByteArray("{}") << "The server could not do that right now. Try again.";
+    }
+    void windowsLineFailures() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, problem);
+        SheetFixture f;
+        f.service.on("POST", codesPath, FakeService::Response::json(body, status));
+        ConnectWindowsSheet sheet(f.api(), nullptr, [&f] { return f.now; }, 20, 20);
+        sheet.nameField()->setText(QStringLiteral("  Office PC \n"));
+        QSignalSpy changed(&sheet, &ConnectWindowsSheet::stateChanged);
+        button(&sheet, QStringLiteral("windows.get"))->click();
+        QVERIFY(changed.wait());
+        QCOMPARE(sheet.phase(), ConnectWindowsSheet::Phase::naming);
+        QCOMPARE(sheet.problem(), problem);
+        QVERIFY(button(&sheet, QStringLiteral("windows.tryAgain")));
+        QVERIFY(footer(sheet.form()).contains(problem));
+        QCOMPARE(QJsonDocument::fromJson(f.service.requests("POST", codesPath).first().body).object().value("machine").toString(),
+                 QStringLiteral("Office PC"));
+    }
+
+    void windowsWaitsForANewComputerAndSendsAJob() {
+        SheetFixture f;
+        f.service.on("POST", codesPath,
+                     FakeService::Response::json(R"({"commands":{"windows":"irm install.ps1 | iex"},"expiresAt":"2026-03-01T10:15:00Z"})"));
+        // Already online under that name before the line: not taken for the new PC.
+        f.service.on("GET", machinesPath, FakeService::Response::json(machines("Office PC", true)));
+        ConnectWindowsSheet sheet(f.api(), nullptr, [&f] { return f.now; }, 20, 20);
+        QVERIFY(!button(&sheet, QStringLiteral("windows.get"))->isEnabled());
+        sheet.nameField()->setText(QStringLiteral("Office PC"));
+        QSignalSpy phases(&sheet, &ConnectWindowsSheet::phaseChanged);
+        sheet.nameField()->returnPressed();
+        QVERIFY(!sheet.nameField()->isEnabled());  // fixed while its line is made
+        QTRY_COMPARE(sheet.phase(), ConnectWindowsSheet::Phase::waiting);
+        QCOMPARE(sheet.line(), QStringLiteral("irm install.ps1 | iex"));
+        QCOMPARE(shown(&sheet, QStringLiteral("windows.timeLeft")), QStringLiteral("15:00 left"));
+
+        button(&sheet, QStringLiteral("windows.copy"))->click();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("irm install.ps1 | iex"));
+        QCOMPARE(button(&sheet, QStringLiteral("windows.copy"))->text(), QStringLiteral("Copied"));
+
+        QTRY_VERIFY(f.service.count("GET", machinesPath) >= 3);
+        QCOMPARE(sheet.phase(), ConnectWindowsSheet::Phase::waiting);
+
+        // A computer online under that name before the line was made is never taken for the new PC;
+        // with a fresh sheet, a new one is, by its exact name.
+        ConnectWindowsSheet fresh(f.api(), nullptr, [&f] { return f.now; }, 20, 20);
+        fresh.nameField()->setText(QStringLiteral("Office PC"));
+        f.service.on("GET", machinesPath, FakeService::Response::json("{}"));
+        fresh.getLine();
+        QTRY_COMPARE(fresh.phase(), ConnectWindowsSheet::Phase::waiting);
+        f.service.clearRequests();
+        QTRY_VERIFY(f.service.count("GET", machinesPath) >= 1);
+        f.service.on("GET", machinesPath, FakeService::Response::json(machines("office pc", true)));
+        f.service.clearRequests();
+        QTRY_VERIFY(f.service.count("GET", machinesPath) >= 2);
+        QCOMPARE(fresh.phase(), ConnectWindowsSheet::Phase::waiting);
+        f.service.on("GET", machinesPath, FakeService::Response::json(R"({"machines":[{"name":"Office PC","online":true}]})"));
+        QTRY_COMPARE(fresh.phase(), ConnectWindowsSheet::Phase::online);
+        QCOMPARE(sheet.phase(), ConnectWindowsSheet::Phase::waiting);
+        QCOMPARE(shown(&fresh, QStringLiteral("windows.status")), QStringLiteral("Office PC is online"));
+
+        f.service.on("POST", jobsPath, FakeService::Response::json("{}", 500));
+        button(&fresh, QStringLiteral("windows.firstJob"))->click();
+        QTRY_VERIFY(fresh.problem().has_value());
+        QVERIFY(button(&fresh, QStringLiteral("windows.firstJob"))->isEnabled());
+        f.service.on("POST", jobsPath, FakeService::Response::json(R"({"job":{"id":"j1"}})"));
+        button(&fresh, QStringLiteral("windows.firstJob"))->click();
+        QTRY_COMPARE(fresh.firstJob(), QStringLiteral("Sent. The answer shows in your chat."));
+        QVERIFY(!button(&fresh, QStringLiteral("windows.firstJob"))->isEnabled());
+        const QJsonObject job = QJsonDocument::fromJson(f.service.requests("POST", jobsPath).last().body).object();
+        QCOMPARE(job.value("prompt").toString(), ConnectWindowsSheet::firstJobPrompt);
+        QCOMPARE(job.value("machine").toString(), QStringLiteral("Office PC"));
+    }
+
+    void windowsLineRunsOut() {
+        SheetFixture f;
+        // No usable expiry: 900 seconds from the answer.
+        f.service.on("POST", codesPath, FakeService::Response::json(R"({"commands":{"windows":"line"},"expiresAt":"2026-03-01"})"));
+        f.service.on("GET", machinesPath, FakeService::Response::json("{}"));
+        ConnectWindowsSheet sheet(f.api(), nullptr, [&f] { return f.now; }, 20, 20);
+        sheet.nameField()->setText(QStringLiteral("PC"));
+        sheet.getLine();
+        QTRY_COMPARE(sheet.phase(), ConnectWindowsSheet::Phase::waiting);
+        f.now = f.now.addSecs(899);
+        QTRY_COMPARE(shown(&sheet, QStringLiteral("windows.timeLeft")), QStringLiteral("0:01 left"));
+        f.now = f.now.addSecs(2);
+        QTRY_COMPARE(sheet.phase(), ConnectWindowsSheet::Phase::expired);
+        QVERIFY(!sheet.form()->findChild<QWidget*>(QStringLiteral("windows.line")));
+        button(&sheet, QStringLiteral("windows.newLine"))->click();
+        QTRY_COMPARE(sheet.phase(), ConnectWindowsSheet::Phase::waiting);
+        QCOMPARE(f.service.count("POST", codesPath), 2);
+        QCOMPARE(button(&sheet, QStringLiteral("windows.copy"))->text(), QStringLiteral("Copy"));
+    }
+
+    void serverCommand_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("unix first") << 200 << QByteArray(R"({"command":"plain","commands":{"unix":"unix line"}})") << "unix line" << "";
+        QTest::newRow("plain without unix") << 200 << QByteArray(R"({"command":"plain","commands":{}})") << "plain" << "";
+        QTest::newRow("empty unix") << 200 << QByteArray(R"({"command":"plain","commands":{"unix":""}})") << ""
+                                    << "The server did not send an install command. Try again.";
+        QTest::newRow("not offered") << 501 << QByteArray("{}") << ""
+                                     << "The server is not ready to connect a server yet. Try again in a bit.";
+        QTest::newRow("other failure") << 500 << QByteArray("{}") << "" << "The server could not do that right now. Try again.";
+    }
+    void serverCommand() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, command);
+        QFETCH(QString, problem);
+        SheetFixture f;
+        f.service.on("POST", codesPath, FakeService::Response::json(body, status));
+        ConnectServerSheet sheet(f.api(), nullptr, 20);
+        QSignalSpy changed(&sheet, &ConnectServerSheet::stateChanged);
+        button(&sheet, QStringLiteral("server.make"))->click();
+        QVERIFY(changed.wait());
+        QCOMPARE(sheet.command().value_or(QString()), command);
+        QCOMPARE(sheet.problem().value_or(QString()), problem);
+        const QJsonObject sent = QJsonDocument::fromJson(f.service.requests("POST", codesPath).first().body).object();
+        QCOMPARE(sent, (QJsonObject{{"machine", "My VPS"}, {"platform", "linux"}}));
+    }
+
+    void serverComesOnline() {
+        SheetFixture f;
+        f.service.on("POST", codesPath, FakeService::Response::json(R"({"commands":{"unix":"curl x | sh"}})"));
+        f.service.on("GET", machinesPath, FakeService::Response::json("{}"));
+        ConnectServerSheet sheet(f.api(), nullptr, 20);
+        sheet.nameField()->setText(QStringLiteral("   "));
+        QVERIFY(!button(&sheet, QStringLiteral("server.make"))->isEnabled());
+        sheet.nameField()->setText(QStringLiteral(" lab box "));
+        sheet.makeCommand();
+        QTRY_VERIFY(sheet.command().has_value());
+        button(&sheet, QStringLiteral("server.copy"))->click();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("curl x | sh"));
+        QCOMPARE(button(&sheet, QStringLiteral("server.copy"))->text(), QStringLiteral("Copied command"));
+        QTRY_VERIFY(f.service.count("GET", machinesPath) >= 2);
+        f.service.on("GET", machinesPath, FakeService::Response::json(machines("lab box", true, "mac")));
+        QTRY_VERIFY(sheet.online());
+        QCOMPARE(shown(&sheet, QStringLiteral("server.status")), QStringLiteral("lab box is online."));
+    }
+
+    void macLinkReportsOnlyANewMac() {
+        SheetFixture f;
+        f.service.on("GET", machinesPath,
+                     FakeService::Response::json(R"({"machines":[{"name":"Old","online":true,"platform":"mac"}]})"));
+        ConnectMacLinkSheet sheet(f.api(), QUrl(QStringLiteral("https://example.com/download")), nullptr, 20);
+        QTRY_VERIFY(f.service.count("GET", machinesPath) >= 2);
+        f.service.on("GET", machinesPath, FakeService::Response::json(R"({"machines":[{"name":"Old","online":true,"platform":"mac"},
+            {"name":"Win","online":true,"platform":"Mac"},{"name":"New","online":true,"platform":"mac"}]})"));
+        QTRY_COMPARE(sheet.arrived(), QStringLiteral("New"));
+        sheet.copyLink();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("https://example.com/download"));
+        QCOMPARE(button(&sheet, QStringLiteral("mac.copy"))->text(), QStringLiteral("Copied"));
+        // Polling stopped with the arrival.
+        const int polls = f.service.count("GET", machinesPath);
+        QVERIFY(!QTest::qWaitFor([&] { return f.service.count("GET", machinesPath) > polls; }, 200));
+    }
+};
+
+QL_TEST(TestConnectSheets)
+#include "tst_ConnectSheets.moc"

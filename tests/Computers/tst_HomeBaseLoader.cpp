@@ -1,0 +1,165 @@
+#include "Quorlith/Computers/HomeBaseLoader.h"
+#include "tests/support/Await.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/FixedTokens.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TestNet.h"
+
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Ends the requests still out when a test is over (a watch between polls, a page's last action), so
+// their tasks finish instead of waiting on a network that is gone. A read that fails this way is sent
+// once more at once, so this goes on until nothing is out.
+inline void endOpenRequests(TestNet& net) {
+    for (int round = 0; round < 10; ++round) {
+        QList<QNetworkReply*> open;
+        for (QNetworkReply* reply : net.network.findChildren<QNetworkReply*>())
+            if (!reply->isFinished()) open.append(reply);
+        if (open.isEmpty()) return;
+        for (QNetworkReply* reply : open) reply->abort();
+        QCoreApplication::processEvents();
+    }
+}
+
+const QString statusPath = QStringLiteral("/api/world/home-base");
+const QString tasksPath = QStringLiteral("/api/world/ops-tasks");
+const QByteArray tasks = R"({"working":[],"needsYou":[],"done":[],"needsYouCount":0})";
+
+struct LoaderFixture {
+    FakeService service;
+    TestNet net;
+    FixedTokens tokens;
+    std::unique_ptr<HomeBaseLoader> loader;
+
+    LoaderFixture() {
+        service.on("GET", tasksPath, FakeService::Response::json(tasks));
+        service.on("GET", QStringLiteral("/api/world/sessions"), FakeService::Response::json("{}"));
+        service.on("GET", QStringLiteral("/api/world/home-base/machines"), FakeService::Response::json("{}"));
+        service.on("GET", QStringLiteral("/api/world/machines"), FakeService::Response::json("{}"));
+        loader = std::make_unique<HomeBaseLoader>(net.api(service.base(), &tokens));
+    }
+    ~LoaderFixture() {
+        loader.reset();
+        endOpenRequests(net);
+    }
+};
+
+}
+
+class TestHomeBaseLoader final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void statusReads() {
+        const HomeBaseStatus empty = HomeBaseStatus::fromJson(Json::parse("{}"));
+        QCOMPARE(empty.title(), QStringLiteral("Computer"));
+        QVERIFY(!empty.signInFine());
+
+        const HomeBaseStatus status = HomeBaseStatus::fromJson(Json::parse(R"({"health":{"machine":"Ada MacBook"},
+            "runs":[{"title":"no id"},{"id":"r1","title":"","kindWords":"Backup"},{"id":"r2","title":""}]})"));
+        QCOMPARE(status.title(), QStringLiteral("Ada MacBook"));
+        QCOMPARE(status.runs->size(), 2);
+        QCOMPARE(status.runs->at(0).shownTitle(), QStringLiteral("Backup"));
+        QCOMPARE(status.runs->at(1).shownTitle(), QStringLiteral("A job"));
+        QVERIFY_THROWS_EXCEPTION(DecodingError, HomeBaseStatus::fromJson(Json::parse(R"({"runs":"x"})")));
+
+        QCOMPARE(HomeBaseStatus::claudeLoginText(QStringLiteral("needs_login")), QStringLiteral("Needs Login"));
+        QCOMPARE(HomeBaseStatus::claudeLoginText(QStringLiteral("ok")), QStringLiteral("Signed in"));
+    }
+
+    void signInFine_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("fine");
+        QTest::newRow("claude-code signed in") << QByteArray(R"({"online":true,"health":{"claudeLogin":"no"},
+            "engines":[{"id":"claude-code","name":"c","state":"signed_in"}]})") << true;
+        QTest::newRow("upper-case id") << QByteArray(R"({"online":true,"engines":[{"id":"Claude-code","name":"c","state":"signed_in"}]})")
+                                       << false;
+        QTest::newRow("offline") << QByteArray(R"({"online":false,"health":{"claudeLogin":"ok"},
+            "engines":[{"id":"claude-code","name":"c","state":"ready"}]})") << false;
+        QTest::newRow("login ok") << QByteArray(R"({"online":true,"health":{"claudeLogin":"ok"}})") << true;
+    }
+    void signInFine() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, fine);
+        QCOMPARE(HomeBaseStatus::fromJson(Json::parse(json)).signInFine(), fine);
+    }
+
+    void refusalsAreNotRepeated() {
+        LoaderFixture f;
+        f.service.onSequence("GET", statusPath, {FakeService::Response::html(200), FakeService::Response::json(R"({"name":"Studio"})")});
+        QVERIFY(await(f.loader->load()).ok());
+        // An HTML answer is not a network failure: it is not repeated.
+        QCOMPARE(f.service.count("GET", statusPath), 1);
+        QVERIFY(f.loader->loaded());
+        QVERIFY(!f.loader->status());
+        QCOMPARE(f.loader->error(), QStringLiteral("This is not available on your quorlith."));
+
+        f.service.onSequence("GET", statusPath, {FakeService::Response::json("{}", 503), FakeService::Response::json(R"({"name":"Studio"})")});
+        f.service.clearRequests();
+        QVERIFY(await(f.loader->load()).ok());
+        QCOMPARE(f.service.count("GET", statusPath), 1);
+        QCOMPARE(f.loader->error(), QStringLiteral("That part of quorlith is not set up yet."));
+    }
+
+    void failuresKeepTheLastStatus() {
+        LoaderFixture f;
+        // Unreadable with nothing held: no error, loaded, no status.
+        f.service.on("GET", statusPath, FakeService::Response::json("[1]"));
+        QVERIFY(await(f.loader->load()).ok());
+        QVERIFY(f.loader->loaded() && !f.loader->status() && !f.loader->error());
+
+        f.service.on("GET", statusPath, FakeService::Response::json(R"({"name":"Studio","online":true})"));
+        QVERIFY(await(f.loader->load()).ok());
+        QCOMPARE(f.loader->status()->title(), QStringLiteral("Studio"));
+        QVERIFY(f.loader->ops());
+        // The home base is one of the computers, online as the status says.
+        QCOMPARE(f.loader->machines().machines().size(), 1);
+        QVERIFY(f.loader->machines().machines().first().isHomeBase);
+
+        f.service.on("GET", statusPath, FakeService::Response::json(R"({"error":"You may not see this computer."})", 403));
+        QVERIFY(await(f.loader->load()).ok());
+        QCOMPARE(f.loader->status()->title(), QStringLiteral("Studio"));
+        QCOMPARE(f.loader->error(), QStringLiteral("You may not see this computer."));
+
+        // Unreadable with a status held: the error stays as it was.
+        f.service.on("GET", statusPath, FakeService::Response::json("[1]"));
+        QVERIFY(await(f.loader->load()).ok());
+        QCOMPARE(f.loader->error(), QStringLiteral("You may not see this computer."));
+
+        // Tasks failing after a good status: new status, no tasks, no error.
+        f.service.on("GET", statusPath, FakeService::Response::json(R"({"name":"Lab"})"));
+        f.service.on("GET", tasksPath, FakeService::Response::json("{}", 500));
+        QVERIFY(await(f.loader->load()).ok());
+        QCOMPARE(f.loader->status()->title(), QStringLiteral("Lab"));
+        QVERIFY(!f.loader->ops() && !f.loader->error());
+    }
+
+    void pollWaitsAfterEachLoadAndStops() {
+        LoaderFixture f;
+        f.service.on("GET", statusPath, FakeService::Response::json(R"({"name":"Studio"})"));
+        QSignalSpy finished(f.loader.get(), &HomeBaseLoader::loadFinished);
+        f.loader->start(50);
+        QTRY_VERIFY(finished.count() >= 3);
+        f.loader->stop();
+        const int sent = f.service.count("GET", statusPath);
+        QVERIFY(!finished.wait(300));
+        QCOMPARE(f.service.count("GET", statusPath), sent);
+    }
+
+    void worldMachinesForOtherScreens() {
+        LoaderFixture f;
+        f.service.on("GET", QStringLiteral("/api/world/machines"), FakeService::Response::json(R"({"machines":null})"));
+        const Outcome<std::optional<QList<WorldMachine>>> empty = await(HomeBaseLoader::fetchWorldMachines(f.net.api(f.service.base(), &f.tokens)));
+        QVERIFY(empty.ok() && empty.value->has_value() && (*empty.value)->isEmpty());
+        f.service.on("GET", QStringLiteral("/api/world/machines"), FakeService::Response::json("{}", 500));
+        const Outcome<std::optional<QList<WorldMachine>>> failed = await(HomeBaseLoader::fetchWorldMachines(f.net.api(f.service.base(), &f.tokens)));
+        QVERIFY(failed.ok() && !failed.value->has_value());
+    }
+};
+
+QL_TEST(TestHomeBaseLoader)
+#include "tst_HomeBaseLoader.moc"

@@ -1,0 +1,100 @@
+#include "tests/Standin/StandinHarness.h"
+#include "tests/support/TestMain.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+using namespace StandinHarness;
+
+namespace {
+
+QJsonObject named(const QJsonArray& rows, const QString& key, const QString& name) {
+    for (const QJsonValue& row : rows)
+        if (row.toObject().value(key).toString() == name) return row.toObject();
+    return {};
+}
+
+}
+
+// The stand-in's routes of the workspace's computers: the home base, the tokens and install codes, a
+// new computer coming online, a first job and signing a tool in again.
+class TestMachineRoutes : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Standin> standin;
+    std::unique_ptr<Client> client;
+    QString token;
+
+private Q_SLOTS:
+    void initTestCase() {
+        standin = std::make_unique<Standin>();
+        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + binaryPath()));
+        client = std::make_unique<Client>(standin->base);
+        token = client->signInToken();
+        QVERIFY(!token.isEmpty());
+    }
+    void cleanupTestCase() {
+        client.reset();
+        standin.reset();
+    }
+
+    void listsTheDemoComputers() {
+        const QJsonArray machines = client->send("GET", "/api/world/machines", token).json().value("machines").toArray();
+        QCOMPARE(named(machines, "name", "Office PC").value("online"), QJsonValue(false));
+        QCOMPARE(named(machines, "name", "Office PC").value("platform"), QJsonValue("windows"));
+        QCOMPARE(named(machines, "name", "build-server").value("online"), QJsonValue(true));
+
+        const Answer home = client->send("GET", "/api/world/home-base", token);
+        QCOMPARE(home.status, 200);
+        QVERIFY(home.json().value("queue").isObject());
+        QVERIFY(home.json().value("runs").isArray());
+        QCOMPARE(client->send("GET", "/api/world/ops-tasks", token).json().value("needsYouCount"), QJsonValue(0));
+        QCOMPARE(client->send("GET", "/api/world/home-base", {}).status, 401);
+    }
+
+    void aCodesComputerComesOnline() {
+        const Answer code = client->send("POST", "/api/world/home-base/machines/codes", token,
+                                         QJsonObject{{"machine", " Lab PC "}, {"platform", "windows"}});
+        QCOMPARE(code.status, 201);
+        QVERIFY(code.json().value("commands").toObject().value("windows").toString().contains(code.json().value("code").toString()));
+        QVERIFY(!code.json().value("expiresAt").toString().isEmpty());
+        const QJsonArray tokens = client->send("GET", "/api/world/home-base/machines", token).json().value("machines").toArray();
+        QCOMPARE(named(tokens, "machine", "Lab PC").value("install"), QJsonValue("waiting"));
+
+        // Listed once its computer reported in, at the third look at the list.
+        QJsonObject lab;
+        for (int look = 1; look <= 3; ++look) {
+            lab = named(client->send("GET", "/api/world/machines", token).json().value("machines").toArray(), "name", "Lab PC");
+            if (look < 3) QVERIFY(lab.isEmpty());
+        }
+        QCOMPARE(lab.value("online"), QJsonValue(true));
+        QVERIFY(named(client->send("GET", "/api/world/home-base/machines", token).json().value("machines").toArray(), "machine", "Lab PC")
+                    .value("install")
+                    .isUndefined());
+
+        QCOMPARE(client->send("POST", "/api/world/home-base/machines/codes", token, QJsonObject{{"machine", "x"}, {"platform", "mac"}}).status,
+                 400);
+    }
+
+    void firstJobAndSignIn() {
+        const Answer job = client->send("POST", "/api/world/machines/jobs", token,
+                                        QJsonObject{{"prompt", "How much disk space is free on this computer?"}, {"machine", "build-server"}});
+        QCOMPARE(job.status, 201);
+        QCOMPARE(job.json().value("job").toObject().value("machine"), QJsonValue("build-server"));
+        QCOMPARE(client->send("POST", "/api/world/machines/jobs", token, QJsonObject{{"prompt", "x"}, {"machine", "nobody"}}).status, 404);
+
+        const Answer start = client->send("POST", "/api/world/machines/sign-in", token, QJsonObject{{"machine", "build-server"}, {"engine", "chatgpt"}});
+        QCOMPARE(start.status, 201);
+        const QString id = start.json().value("job").toObject().value("id").toString();
+        const QString follow = "/api/world/machines/sign-in?job=" + QString::fromLatin1(QUrl::toPercentEncoding(id));
+        QCOMPARE(client->send("GET", follow, token).json().value("state"), QJsonValue("waiting_for_you"));
+        QCOMPARE(client->send("GET", follow, token).json().value("state"), QJsonValue("waiting_for_you"));
+        QCOMPARE(client->send("GET", follow, token).json().value("state"), QJsonValue("signed_in"));
+        const QJsonObject server = named(client->send("GET", "/api/world/machines", token).json().value("machines").toArray(), "name", "build-server");
+        QCOMPARE(named(server.value("engines").toArray(), "provider", "codex-cli").value("signedIn"), QJsonValue(true));
+        QCOMPARE(client->send("POST", "/api/world/machines/sign-in", token, QJsonObject{{"machine", "build-server"}, {"engine", "x"}}).status, 400);
+    }
+};
+
+QL_TEST(TestMachineRoutes)
+#include "tst_MachineRoutes.moc"
