@@ -39,6 +39,7 @@ public:
         std::optional<QString> business;         // sent as "x-quorlith-business"
         QPointer<RequestScope> scope;            // the owner's requests; see `scoped`
         bool scoped = false;                     // true: nothing is sent once the scope closed or died
+        QUrl deskSession;                        // the remote desktop's session endpoint (none: empty)
     };
 
     API(QUrl base, AccessTokens* tokens, Links links);
@@ -89,6 +90,16 @@ public:
     };
     // The typed routine up to decoding: token, headers, send, 401, missing route, status table.
     QCoro::Task<Answer> send(QString method, QString path, std::optional<QJsonValue> body, double timeout);
+    // The one request to an absolute address: POST to the remote desktop's session endpoint
+    // (`links().deskSession`), with the token and the usual headers and status handling. The endpoint
+    // must be https, or plain http on a loopback host while the service base is one too; otherwise
+    // nothing is sent. Never repeated.
+    template <class T>
+    QCoro::Task<T> requestDeskSession(std::optional<QJsonValue> body, double timeout);
+    QCoro::Task<Answer> sendToDeskSession(std::optional<QJsonValue> body, double timeout);
+    // Whether `endpoint` may receive the token, for a service at `base` (see requestDeskSession).
+    [[nodiscard]] static bool acceptableDeskEndpoint(const QUrl& endpoint, const QUrl& base);
+
     // After a decoded answer: the path's features are offered; a GET's body goes to the snapshot writer.
     void delivered(const QString& method, const QString& path, const Answer& answer, bool keepSnapshot) const;
 
@@ -134,6 +145,12 @@ QCoro::Task<T> API::request(QString method, QString path, std::optional<QJsonVal
     const bool emptyJsonValue = std::is_same_v<T, JSONValue> && (answer.status == 204 || answer.body.isEmpty());
     delivered(method, path, answer, !emptyJsonValue);
     co_return decoded;
+}
+
+template <class T>
+QCoro::Task<T> API::requestDeskSession(std::optional<QJsonValue> body, double timeout) {
+    const Answer answer = co_await sendToDeskSession(std::move(body), timeout);
+    co_return APIDecode::decode<T>(answer);
 }
 
 template <class T>

@@ -7,6 +7,8 @@
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Chat/ChatModes.h"
 #include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Computers/DeskSessions.h"
+#include "Quorlith/Computers/FrameCache.h"
 #include "Quorlith/Models/ModelCatalogStore.h"
 #include "Quorlith/Models/ModelStore.h"
 #include "Quorlith/Runner/ComputerTools.h"
@@ -53,6 +55,8 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     modelCatalog_ = std::make_unique<ModelCatalogStore>(*api_, context.preferences(), &context.notices());
     models_ = std::make_unique<ModelStore>(
         ModelStore::Needs{*api_, context.preferences(), modelCatalog_.get(), &context.notices(), {}});
+    frames_ = std::make_unique<FrameCache>(context.preferences(), context.notices(), FrameCache::defaultFolder());
+    desks_ = std::make_unique<DeskSessions>(DeskSessions::defaultViewerProgram(), business_, &context.notices());
     // Every turn carries the catalog's chat pick when it is a model.
     ask_->setChatPickSource([catalog = modelCatalog_.get()]() -> std::optional<AskStore::ModelPick> {
         const std::optional<CatalogPick>& pick = catalog->chatPick();
@@ -63,6 +67,8 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
 
 AccountSession::~AccountSession() {
     abort();
+    desks_.reset();
+    frames_.reset();
     approvals_.reset();
     approvalSigner_.reset();
     approvalDevice_.reset();

@@ -19,6 +19,8 @@ class AskStore;
 class ChatModes;
 class ComputerIndicator;
 class ControlWatch;
+class DeskSessions;
+class FrameCache;
 class MacRunner;
 class ModelCatalogStore;
 class ModelStore;
@@ -66,6 +68,10 @@ public:
     // The model catalog (its chat pick goes with every turn) and the chat's engine and model pick.
     [[nodiscard]] ModelCatalogStore& modelCatalog() const { return *modelCatalog_; }
     [[nodiscard]] ModelStore& models() const { return *models_; }
+    // The live screen's last pictures per machine (wiped on the account notice), and the open remote
+    // desktop sessions of this account and business (ended with it).
+    [[nodiscard]] FrameCache& frames() const { return *frames_; }
+    [[nodiscard]] DeskSessions& desks() const { return *desks_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -99,4 +105,6 @@ private:
     std::unique_ptr<ApprovalActions> approvals_;
     std::unique_ptr<ModelCatalogStore> modelCatalog_;
     std::unique_ptr<ModelStore> models_;
+    std::unique_ptr<FrameCache> frames_;
+    std::unique_ptr<DeskSessions> desks_;
 };
