@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
     addSessionRoutes(router, services);
     addApprovalRoutes(router, services);
     addMachineRoutes(router, services);
+    addLiveScreenRoutes(router, services);
     addAgentThreadRoutes(router, services);
     addCardRoutes(router, services);
     addModelRoutes(router, services);
