@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -486,6 +487,33 @@ private Q_SLOTS:
         DeskSessionView missing(deskAPI(), none, "ops", "Ops", 5);
         QTRY_COMPARE(missing.phase(), DeskSessionView::Phase::failed);
         QCOMPARE(missing.problem(), std::optional<QString>("The remote desktop viewer is not installed on this computer."));
+    }
+
+    // The real viewer program shows a page of the local server in the web engine (offscreen, software
+    // drawing), having read its address from standard input.
+    void theViewerLoadsThePageItIsGiven() {
+#ifndef QL_REMOTE_VIEW_BINARY
+        QSKIP("the viewer program is not built here");
+#else
+        service().on("GET", "/viewer", Response{200, "<html><body><h1>Desk</h1></body></html>", "text/html", {}, 0});
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+        environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(QStringLiteral(QL_REMOTE_VIEW_BINARY), QStringList{});
+        QVERIFY(process.waitForStarted(10000));
+        process.write(service().base().toEncoded() + "/viewer?path=websockify%3Ftoken%3Dabc\n");
+        QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 60000);
+        QCOMPARE(process.readLine().trimmed(), QByteArray("loaded"));
+        QCOMPARE(service().count("GET", "/viewer"), 1);
+        // The command line never held the address.
+        QVERIFY(process.arguments().isEmpty());
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(20000));
+#endif
     }
 
     void theAccountNoticeEndsEverySession() {
