@@ -65,7 +65,7 @@ void LivePictureArea::paintEvent(QPaintEvent*) {
         const QRectF box(12, height() - 12 - 44, width() - 24, 44);
         QPainterPath capsule;
         capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-        painter.fillPath(capsule, QColor(255, 255, 255, 215));
+        painter.fillPath(capsule, QColor(236, 236, 240, 225));
         painter.setPen(Qt::black);
         painter.drawText(box.adjusted(16, 4, -16, -box.height() / 2), Qt::AlignLeft | Qt::AlignVCenter, overlay_.workingTitle);
         painter.setPen(secondary);
@@ -75,6 +75,7 @@ void LivePictureArea::paintEvent(QPaintEvent*) {
     if (overlay_.ownerDrives) {
         QPen border(orange, 3, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         painter.setPen(border);
+        painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 2, 2);
     }
 }
@@ -82,7 +83,7 @@ void LivePictureArea::paintEvent(QPaintEvent*) {
 void LivePictureArea::paintChip(QPainter& painter, const QRectF& box, const QString& text, const QColor* dot) const {
     QPainterPath capsule;
     capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.fillPath(capsule, QColor(255, 255, 255, 215));
+    painter.fillPath(capsule, QColor(236, 236, 240, 225));
     qreal x = box.left() + 10;
     if (dot) {
         painter.setPen(Qt::NoPen);
