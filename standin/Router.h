@@ -90,6 +90,7 @@ void addSessionRoutes(Router& router, Services& services);
 void addApprovalRoutes(Router& router, Services& services);
 void addGraphRoutes(Router& router, Services& services);
 void addMachineRoutes(Router& router, Services& services);
+void addLiveScreenRoutes(Router& router, Services& services);
 void addAgentThreadRoutes(Router& router, Services& services);
 void addCardRoutes(Router& router, Services& services);
 void addModelRoutes(Router& router, Services& services);

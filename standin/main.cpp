@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
     addApprovalRoutes(router, services);
     addGraphRoutes(router, services);
     addMachineRoutes(router, services);
+    addLiveScreenRoutes(router, services);
     addAgentThreadRoutes(router, services);
     addCardRoutes(router, services);
     addModelRoutes(router, services);

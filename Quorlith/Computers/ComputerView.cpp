@@ -367,7 +367,14 @@ void ComputerView::openLiveScreen() {
     sheet->setMinimumSize(560, 560);
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(hooks_.liveScreen ? hooks_.liveScreen(sheet) : makeLiveScreenSheetContent(sheet));
+    QWidget* content = hooks_.liveScreen ? hooks_.liveScreen(sheet)
+                       : account_        ? makeLiveScreenSheetContent(*account_, {}, sheet)
+                                         : nullptr;
+    if (!content) {
+        delete sheet;
+        return;
+    }
+    layout->addWidget(content);
     present(sheet);
 }
 

@@ -195,8 +195,8 @@ void ModelHooks::follow(AskView& view, ModelStore& models, ModelCatalogStore& ca
     onChange();
 }
 
-AskView* ModelHooks::chatScreen(WindowController& window, AccountSession& account, QWidget* parent) {
-    auto* view = new AskView(window, account, chatPages(window, account, ChatScreenPages::standard()),
+AskView* ModelHooks::chatScreen(WindowController& window, AccountSession& account, ChatScreenPages pages, QWidget* parent) {
+    auto* view = new AskView(window, account, chatPages(window, account, std::move(pages)),
                              chatLink(account.models(), account.modelCatalog()), parent);
     follow(*view, account.models(), account.modelCatalog());
     return view;

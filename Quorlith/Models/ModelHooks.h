@@ -30,8 +30,8 @@ namespace ModelHooks {
 // save notice becomes a note once (the store's notice is cleared so the next one is seen).
 void follow(AskView& view, ModelStore& models, ModelCatalogStore& catalog);
 
-// The chat screen of the window's account, wired to that account's models.
-[[nodiscard]] AskView* chatScreen(WindowController& window, AccountSession& account, QWidget* parent);
+// The chat screen of the window's account over the given pages, wired to that account's models.
+[[nodiscard]] AskView* chatScreen(WindowController& window, AccountSession& account, ChatScreenPages pages, QWidget* parent);
 
 // The This Mac screens' neighbours from the models' area.
 [[nodiscard]] DeskHooks desk();

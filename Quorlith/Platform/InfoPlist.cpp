@@ -12,6 +12,7 @@ std::optional<QString> value(const char* key) {
     if (std::strcmp(key, "QLAPIBaseURL") == 0) built = QL::Build::QLAPIBaseURL;
     else if (std::strcmp(key, "QLWorkOSClientID") == 0) built = QL::Build::QLWorkOSClientID;
     else if (std::strcmp(key, "QLSignInBaseURL") == 0) built = QL::Build::QLSignInBaseURL;
+    else if (std::strcmp(key, "QLDeskSessionURL") == 0) built = QL::Build::QLDeskSessionURL;
     if (!built || !*built) return std::nullopt;
     return QString::fromUtf8(built);
 }

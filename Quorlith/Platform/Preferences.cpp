@@ -43,6 +43,14 @@ std::unique_ptr<Preferences> Preferences::openAppSuite(const Preferences& standa
 
 QString Preferences::filePath() const { return settings_->fileName(); }
 
+QStringList Preferences::keys(const QString& prefix) const {
+    QMutexLocker lock(&mutex_);
+    QStringList found;
+    for (const QString& key : settings_->allKeys())
+        if (key.startsWith(prefix)) found.append(key);
+    return found;
+}
+
 QVariant Preferences::raw(const QString& key) const {
     QMutexLocker lock(&mutex_);
     return settings_->value(key);

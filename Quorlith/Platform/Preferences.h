@@ -35,6 +35,8 @@ public:
     [[nodiscard]] std::optional<qint64> integer(const QString& key) const;
     [[nodiscard]] std::optional<double> number(const QString& key) const;
     [[nodiscard]] bool contains(const QString& key) const;
+    // Every stored key that begins with `prefix` (for families of keys cleared together).
+    [[nodiscard]] QStringList keys(const QString& prefix) const;
 
     void setString(const QString& key, const QString& value);
     void setData(const QString& key, const QByteArray& value);

@@ -40,6 +40,23 @@ void setCommonHeaders(QNetworkRequest& request, const QString& token, const std:
     if (business && !business->isEmpty()) request.setRawHeader("x-quorlith-business", business->toUtf8());
 }
 
+bool isLoopbackHost(const QString& host) {
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") || host == QLatin1String("localhost");
+}
+
+// The shared status table of the JSON routines: a failure status becomes its error, with the server's
+// words when it gave readable ones.
+void throwForStatus(const Network::Result& result) {
+    if (result.status >= 200 && result.status <= 299) return;
+    const std::optional<QString> said = ServerMessages::serverMessage(result.body, result.status);
+    switch (result.status) {
+    case 403: throw APIError::forbidden(said.value_or(Fallback::forbidden));
+    case 404: throw APIError::notFound(said.value_or(Fallback::notFound));
+    case 409: throw APIError::conflict(said.value_or(Fallback::conflict));
+    default: throw APIError::server(result.status, said.value_or(Fallback::forStatus(result.status)));
+    }
+}
+
 void throwTransport(const Network::Result& result) {
     throw result.timedOut ? APIError::timeout() : APIError::network();
 }
@@ -138,15 +155,7 @@ QCoro::Task<API::Answer> API::send(QString method, QString path, std::optional<Q
         if (api.links_.features) api.links_.features->markMissing(path);
         throw APIError::notOnServer();
     }
-    if (result.status < 200 || result.status > 299) {
-        const std::optional<QString> said = ServerMessages::serverMessage(result.body, result.status);
-        switch (result.status) {
-        case 403: throw APIError::forbidden(said.value_or(Fallback::forbidden));
-        case 404: throw APIError::notFound(said.value_or(Fallback::notFound));
-        case 409: throw APIError::conflict(said.value_or(Fallback::conflict));
-        default: throw APIError::server(result.status, said.value_or(Fallback::forStatus(result.status)));
-        }
-    }
+    throwForStatus(result);
     co_return Answer{result.body, result.status, snapshotGeneration};
 }
 
@@ -173,6 +182,40 @@ QCoro::Task<API::ConditionalAnswer> API::sendIfChanged(QString path, std::option
     // A plain 404 is its own case, so a caller can tell a route that is gone from a failing one.
     if (result.status == 404) throw APIError::notFound(said.value_or(Fallback::notFound));
     throw APIError::server(result.status, said.value_or(Fallback::forStatus(result.status)));
+}
+
+bool API::acceptableDeskEndpoint(const QUrl& endpoint, const QUrl& base) {
+    if (!endpoint.isValid() || endpoint.host().isEmpty() || !endpoint.userInfo().isEmpty()) return false;
+    if (endpoint.scheme() == QLatin1String("https")) return true;
+    // Plain http only to this machine, and only while the service itself is reached on this machine
+    // (the local stand-in): a token never travels unencrypted.
+    return endpoint.scheme() == QLatin1String("http") && isLoopbackHost(endpoint.host()) && isLoopbackHost(base.host()) &&
+           base.scheme() == QLatin1String("http");
+}
+
+QCoro::Task<API::Answer> API::sendToDeskSession(std::optional<QJsonValue> body, double timeout) {
+    const API api = *this;
+    const QUrl endpoint = api.links_.deskSession;
+    if (!acceptableDeskEndpoint(endpoint, api.base_)) {
+        qCWarning(lcService) << "refused the remote desktop's session endpoint: not https";
+        throw APIError::badResponse();
+    }
+    throwIfClosed(api);
+    const QString token = co_await tokenFor(api.tokens());
+    throwIfClosed(api);
+    QNetworkRequest request = Network::request(endpoint);
+    setCommonHeaders(request, token, api.business());
+    request.setRawHeader("Accept", "application/json");
+    std::optional<QByteArray> bytes;
+    if (body) {
+        request.setRawHeader("Content-Type", "application/json");
+        bytes = Json::serialize(*body);
+    }
+    const Network::Result result = co_await checkedExchange(api, request, "POST", bytes, timeout);
+    if (ServerMessages::isNotOnServer(result.body, result.contentType, result.status, result.isHttp))
+        throw APIError::notOnServer();
+    throwForStatus(result);
+    co_return Answer{result.body, result.status, 0};
 }
 
 void API::delivered(const QString& method, const QString& path, const Answer& answer, bool keepSnapshot) const {

@@ -39,6 +39,7 @@ public:
         std::optional<QString> business;         // sent as "x-quorlith-business"
         QPointer<RequestScope> scope;            // the owner's requests; see `scoped`
         bool scoped = false;                     // true: nothing is sent once the scope closed or died
+        QUrl deskSession;                        // the remote desktop's session endpoint (none: empty)
     };
 
     API(QUrl base, AccessTokens* tokens, Links links);
@@ -108,6 +109,16 @@ public:
         std::optional<QString> etag;
     };
     QCoro::Task<ConditionalAnswer> sendIfChanged(QString path, std::optional<QString> etag, double timeout);
+    // The one request to an absolute address: POST to the remote desktop's session endpoint
+    // (`links().deskSession`), with the token and the usual headers and status handling. The endpoint
+    // must be https, or plain http on a loopback host while the service base is one too; otherwise
+    // nothing is sent. Never repeated.
+    template <class T>
+    QCoro::Task<T> requestDeskSession(std::optional<QJsonValue> body, double timeout);
+    QCoro::Task<Answer> sendToDeskSession(std::optional<QJsonValue> body, double timeout);
+    // Whether `endpoint` may receive the token, for a service at `base` (see requestDeskSession).
+    [[nodiscard]] static bool acceptableDeskEndpoint(const QUrl& endpoint, const QUrl& base);
+
     // After a decoded answer: the path's features are offered; a GET's body goes to the snapshot writer.
     void delivered(const QString& method, const QString& path, const Answer& answer, bool keepSnapshot) const;
 
@@ -168,6 +179,12 @@ QCoro::Task<API::IfChanged<T>> API::getIfChanged(QString path, std::optional<QSt
     }
     delivered(QStringLiteral("GET"), path, Answer{}, false);
     co_return result;
+}
+
+template <class T>
+QCoro::Task<T> API::requestDeskSession(std::optional<QJsonValue> body, double timeout) {
+    const Answer answer = co_await sendToDeskSession(std::move(body), timeout);
+    co_return APIDecode::decode<T>(answer);
 }
 
 template <class T>

@@ -45,6 +45,11 @@ const QUrl& serviceBaseURL() {
     return url;
 }
 
+const QUrl& deskSessionURL() {
+    static const QUrl url = baseFrom("QLDeskSessionURL", QL::Build::QLDeskSessionURL);
+    return url;
+}
+
 const QUrl& signInAuthorizeURL() {
     static const QUrl url =
         withPath(baseFrom("QLSignInBaseURL", QL::Build::QLSignInBaseURL), QStringLiteral("/user_management/authorize"));

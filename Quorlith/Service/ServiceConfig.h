@@ -19,6 +19,10 @@ namespace ServiceConfig {
 // The sign-in client id: "QLWorkOSClientID" when it starts with "client_", read at every call.
 [[nodiscard]] std::optional<QString> signInClientID();
 
+// The remote desktop service's session endpoint: "QLDeskSessionURL" (same rule as the bases); the
+// request routine sends to it alone among absolute addresses (API::requestDeskSession).
+[[nodiscard]] const QUrl& deskSessionURL();
+
 // Whether an address may serve as a base: https, or http on a loopback host.
 [[nodiscard]] bool acceptableBase(const QUrl& url);
 

@@ -15,6 +15,8 @@
 #include "Quorlith/Chat/ServerChats.h"
 #include "Quorlith/Mind/GraphCache.h"
 #include "Quorlith/Mind/OrbitPositions.h"
+#include "Quorlith/Computers/DeskSessions.h"
+#include "Quorlith/Computers/FrameCache.h"
 #include "Quorlith/Models/ModelCatalogStore.h"
 #include "Quorlith/Models/ModelStore.h"
 #include "Quorlith/Runner/ComputerTools.h"
@@ -66,6 +68,8 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
         ModelStore::Needs{*api_, context.preferences(), modelCatalog_.get(), &context.notices(), {}});
     mediaSaver_ = std::make_unique<MediaSaver>(
         context.network(), context.serviceBase(), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    frames_ = std::make_unique<FrameCache>(context.preferences(), context.notices(), FrameCache::defaultFolder());
+    desks_ = std::make_unique<DeskSessions>(DeskSessions::defaultViewerProgram(), business_, &context.notices());
     // Every turn carries the catalog's chat pick when it is a model.
     ask_->setChatPickSource([catalog = modelCatalog_.get()]() -> std::optional<AskStore::ModelPick> {
         const std::optional<CatalogPick>& pick = catalog->chatPick();
@@ -84,6 +88,8 @@ AccountSession::~AccountSession() {
     approvalsPoller_.reset();
     speaker_.reset();
     speech_.reset();
+    desks_.reset();
+    frames_.reset();
     approvals_.reset();
     approvalSigner_.reset();
     approvalDevice_.reset();

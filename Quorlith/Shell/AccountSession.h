@@ -24,6 +24,8 @@ class ComputerIndicator;
 class ControlWatch;
 class GraphCache;
 class OrbitPositions;
+class DeskSessions;
+class FrameCache;
 class MacRunner;
 class MediaSaver;
 class ModelCatalogStore;
@@ -80,6 +82,10 @@ public:
     // The chat's message rows: the one read-aloud player, and the one watcher of waiting approvals.
     [[nodiscard]] Speaker& speaker() const { return *speaker_; }
     [[nodiscard]] ApprovalsPoller& approvalsPoller() const { return *approvalsPoller_; }
+    // The live screen's last pictures per machine (wiped on the account notice), and the open remote
+    // desktop sessions of this account and business (ended with it).
+    [[nodiscard]] FrameCache& frames() const { return *frames_; }
+    [[nodiscard]] DeskSessions& desks() const { return *desks_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -119,4 +125,6 @@ private:
     std::unique_ptr<QtSpeechEngine> speech_;
     std::unique_ptr<Speaker> speaker_;
     std::unique_ptr<ApprovalsPoller> approvalsPoller_;
+    std::unique_ptr<FrameCache> frames_;
+    std::unique_ptr<DeskSessions> desks_;
 };

@@ -88,6 +88,7 @@ API::Links AppContext::links() const {
     made.network = network_.get();
     made.notices = notices_.get();
     made.snapshots = snapshots_.get();
+    made.deskSession = ServiceConfig::deskSessionURL();
     return made;
 }
 

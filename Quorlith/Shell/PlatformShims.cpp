@@ -1,6 +1,7 @@
 #include "Quorlith/Shell/PlatformShims.h"
 
-#include "Quorlith/Shell/PlaceholderScreen.h"
+#include "Quorlith/Computers/ComputerLiveView.h"
+#include "Quorlith/Shell/AccountSession.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -35,8 +36,9 @@ std::optional<QByteArray> jpegData(const QImage& image, double quality) {
 
 }
 
-QWidget* makeLiveScreenSheetContent(QWidget* parent) {
-    auto* screen = new PlaceholderScreen(QStringLiteral("Live screen"), parent);
-    screen->setMinimumSize(560, 560);
-    return screen;
+QWidget* makeLiveScreenSheetContent(AccountSession& account, std::function<QWidget*(QWidget* parent)> machinesPage,
+                                    QWidget* parent) {
+    auto* view = new ComputerLiveView(account.api(), account.model(), account.frames(), std::move(machinesPage), {}, parent);
+    view->setMinimumSize(560, 560);
+    return view;
 }

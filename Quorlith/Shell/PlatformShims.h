@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 // Image helpers the screens share: the chat shrinks the photos it attaches with resizedToFit and sends
@@ -17,6 +18,11 @@ namespace ImageShims {
 [[nodiscard]] std::optional<QByteArray> jpegData(const QImage& image, double quality);
 }
 
+class AccountSession;
+
 // The content of the sheet that shows a computer's live screen (the chat and the computers page
-// present it), at least 560 by 560.
-[[nodiscard]] QWidget* makeLiveScreenSheetContent(QWidget* parent = nullptr);
+// present it), at least 560 by 560, for the account's service and frame cache. `machinesPage` makes
+// the Computer screen that "Machines and runs" pushes inside the sheet (none: a placeholder).
+[[nodiscard]] QWidget* makeLiveScreenSheetContent(AccountSession& account,
+                                                  std::function<QWidget*(QWidget* parent)> machinesPage = {},
+                                                  QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "Quorlith/Shell/ScreenRegistry.h"
 
 #include "Quorlith/ChatScreen/AskView.h"
+#include "Quorlith/Computers/ComputerLiveView.h"
 #include "Quorlith/Computers/ComputersScreens.h"
 #include "Quorlith/Models/ModelHooks.h"
 #include "Quorlith/Shell/CommandPalette.h"
@@ -25,7 +26,12 @@ void registerScreens(ScreenRegistry& registry) {
     registry.addScreen(MacPlace::chat, [](WindowController& window, QWidget* parent) -> QWidget* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
-        return ModelHooks::chatScreen(window, *account, parent);
+        ChatScreenPages pages = ChatScreenPages::standard();
+        // The live screen of the workspace's computers.
+        pages.computerLive = [account](QWidget* sheetParent) -> QDialog* {
+            return ComputerLiveView::sheet(*account, {}, sheetParent);
+        };
+        return ModelHooks::chatScreen(window, *account, std::move(pages), parent);
     });
     ComputersScreens::install(registry, {ModelHooks::desk(), {}});
 }

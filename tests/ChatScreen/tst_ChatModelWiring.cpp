@@ -60,7 +60,7 @@ class ChatModelWiringTest : public QObject {
     AccountSession* account = nullptr;
 
     std::unique_ptr<AskView> openChat() {
-        std::unique_ptr<AskView> view(ModelHooks::chatScreen(*window, *account, nullptr));
+        std::unique_ptr<AskView> view(ModelHooks::chatScreen(*window, *account, ChatScreenPages::standard(), nullptr));
         view->resize(720, 640);
         view->show();
         return view;

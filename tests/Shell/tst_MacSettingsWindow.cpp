@@ -117,7 +117,10 @@ private Q_SLOTS:
     }
 
     void liveScreenSheetIsAtLeast560Square() {
-        std::unique_ptr<QWidget> sheet(makeLiveScreenSheetContent());
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        QVERIFY(account);
+        std::unique_ptr<QWidget> sheet(makeLiveScreenSheetContent(*account));
         QCOMPARE(sheet->minimumSize(), QSize(560, 560));
     }
 };

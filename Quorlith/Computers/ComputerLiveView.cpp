@@ -1,0 +1,532 @@
+#include "Quorlith/Computers/ComputerLiveView.h"
+
+#include "Quorlith/Computers/FrameCache.h"
+#include "Quorlith/Computers/LiveInputQueue.h"
+#include "Quorlith/Computers/LiveScreenGeometry.h"
+#include "Quorlith/Design/Spinner.h"
+#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/PlaceholderScreen.h"
+#include "Quorlith/Wire/JobRecords.h"
+#include "Quorlith/Wire/ServerText.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <qcoro/qcorofuture.h>
+
+namespace {
+
+enum StagePage { spinnerPage = 0, emptyPage = 1, picturePage = 2 };
+
+QString relativeTime(const QString& at) {
+    if (!parseISODate(at)) return QStringLiteral("a while ago");
+    const QString words = relativeDateText(at);
+    return words.isEmpty() ? QStringLiteral("a while ago") : words;
+}
+
+bool is503(const APIError& error) { return error.kind() == APIError::Kind::server && error.status() == 503; }
+
+}
+
+ComputerLiveView::ComputerLiveView(API api, AppModel& model, FrameCache& cache, MachinesPage machinesPage, Timing timing,
+                                   QWidget* parent)
+    : QWidget(parent), api_(std::move(api)), model_(model), cache_(cache), machinesPage_(std::move(machinesPage)),
+      timing_(timing) {
+    setObjectName(QStringLiteral("live.view"));
+    inputs_ = new LiveInputQueue(
+        api_, [this](const LiveInputQueue::Result& result) { inputDone(result.input, int(result.outcome), result.problem); },
+        this);
+    frameTimer_.setSingleShot(true);
+    stepTimer_.setSingleShot(true);
+    connect(&stepTimer_, &QTimer::timeout, this, &ComputerLiveView::fetchSteps);
+    connect(&model_, &AppModel::changed, this, &ComputerLiveView::refresh);
+    setupContent();
+    refresh();
+    // The three loops start together: the list (which picks the machine and so starts the frames) and
+    // the steps.
+    loadScreens();
+    fetchSteps();
+}
+
+ComputerLiveView::~ComputerLiveView() {
+    closed_ = true;
+    ++frameGeneration_;
+}
+
+QDialog* ComputerLiveView::sheet(AccountSession& account, MachinesPage machinesPage, QWidget* parent) {
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("sheet.computerLive"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumSize(560, 560);
+    dialog->resize(720, 620);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new ComputerLiveView(account.api(), account.model(), account.frames(), std::move(machinesPage), {}, dialog);
+    layout->addWidget(view);
+    dialog->setWindowTitle(view->title());
+    connect(view, &ComputerLiveView::changed, dialog, [dialog, view] { dialog->setWindowTitle(view->title()); });
+    connect(view, &ComputerLiveView::closeRequested, dialog, &QDialog::reject);
+    // The sheet's session may close under it (sign-out): the sheet goes with it.
+    connect(&account, &AccountSession::closing, dialog, &QDialog::reject);
+    return dialog;
+}
+
+void ComputerLiveView::setupContent() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    nav_ = new QStackedWidget(this);
+    outer->addWidget(nav_);
+
+    auto* root = new QWidget(nav_);
+    auto* column = new QVBoxLayout(root);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Toolbar: close, title, more.
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 8, 12, 8);
+    auto* close = new QToolButton(root);
+    close->setObjectName(QStringLiteral("live.close"));
+    close->setText(QStringLiteral("\u2715"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    close->setToolTip(QStringLiteral("Close"));
+    connect(close, &QToolButton::clicked, this, &ComputerLiveView::closeRequested);
+    titleLabel_ = new QLabel(root);
+    titleLabel_->setObjectName(QStringLiteral("live.title"));
+    titleLabel_->setAlignment(Qt::AlignCenter);
+    QFont titleFont = titleLabel_->font();
+    titleFont.setWeight(QFont::DemiBold);
+    titleLabel_->setFont(titleFont);
+    more_ = new QToolButton(root);
+    more_->setObjectName(QStringLiteral("live.more"));
+    more_->setText(QStringLiteral("\u2026"));
+    more_->setAccessibleName(QStringLiteral("More"));
+    more_->setToolTip(QStringLiteral("More"));
+    more_->setPopupMode(QToolButton::InstantPopup);
+    more_->setMenu(new QMenu(more_));
+    bar->addWidget(close);
+    bar->addWidget(titleLabel_, 1);
+    bar->addWidget(more_);
+    column->addLayout(bar);
+
+    // The picture area: a spinner before the list answered, the empty state, or the picture.
+    stage_ = new QStackedWidget(root);
+    auto* spinnerHolder = new QWidget(stage_);
+    auto* spinnerLayout = new QVBoxLayout(spinnerHolder);
+    spinnerLayout->addWidget(new QLSpinner(spinnerHolder, 20), 0, Qt::AlignCenter);
+    stage_->addWidget(spinnerHolder);
+
+    auto* empty = new QWidget(stage_);
+    empty->setObjectName(QStringLiteral("live.empty"));
+    auto* emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->setContentsMargins(28, 28, 28, 28);
+    emptyLayout->setSpacing(12);
+    emptyLayout->addStretch();
+    emptyText_ = new QLabel(empty);
+    emptyText_->setObjectName(QStringLiteral("live.emptyText"));
+    emptyText_->setWordWrap(true);
+    emptyText_->setAlignment(Qt::AlignCenter);
+    auto* emptyHint = new QLabel(QStringLiteral("A machine shows its screen here while it runs a job for you. Ask your bot in "
+                                                "chat to do something on the computer and watch it live."),
+                                 empty);
+    emptyHint->setWordWrap(true);
+    emptyHint->setAlignment(Qt::AlignCenter);
+    emptyHint->setForegroundRole(QPalette::PlaceholderText);
+    auto* machinesButton = new QPushButton(QStringLiteral("Machines and runs"), empty);
+    machinesButton->setObjectName(QStringLiteral("live.machines"));
+    emptyLayout->addWidget(emptyText_);
+    emptyLayout->addWidget(emptyHint);
+    emptyLayout->addWidget(machinesButton, 0, Qt::AlignCenter);
+    emptyLayout->addStretch();
+    stage_->addWidget(empty);
+
+    picture_ = new LivePictureArea(stage_);
+    stage_->addWidget(picture_);
+    column->addWidget(stage_, 1);
+    connect(picture_, &LivePictureArea::tapped, this, &ComputerLiveView::tapPicture);
+    connect(picture_, &LivePictureArea::doubleTapped, this, &ComputerLiveView::toggleZoom);
+    connect(picture_, &LivePictureArea::pinchChanged, this, &ComputerLiveView::pinch);
+    connect(picture_, &LivePictureArea::pinchEnded, this, &ComputerLiveView::pinchEnd);
+
+    // The control area.
+    auto* controls = new QWidget(root);
+    auto* controlColumn = new QVBoxLayout(controls);
+    controlColumn->setContentsMargins(16, 16, 16, 16);
+    controlColumn->setSpacing(10);
+    inputRow_ = new QWidget(controls);
+    auto* inputLayout = new QHBoxLayout(inputRow_);
+    inputLayout->setContentsMargins(0, 0, 0, 0);
+    inputLayout->setSpacing(8);
+    typeField_ = new QLineEdit(inputRow_);
+    typeField_->setObjectName(QStringLiteral("live.type"));
+    typeField_->setPlaceholderText(QStringLiteral("Type on the computer"));
+    typeField_->setMinimumHeight(40);
+    connect(typeField_, &QLineEdit::returnPressed, this, &ComputerLiveView::sendTyped);
+    inputLayout->addWidget(typeField_, 1);
+    for (const auto& [key, symbol] : {std::pair{QStringLiteral("Return"), QStringLiteral("\u23CE")},
+                                      std::pair{QStringLiteral("Backspace"), QStringLiteral("\u232B")}}) {
+        auto* button = new QToolButton(inputRow_);
+        button->setObjectName(QStringLiteral("live.key.") + key);
+        button->setText(symbol);
+        button->setAccessibleName(key);
+        button->setToolTip(key);
+        button->setFixedSize(40, 40);
+        connect(button, &QToolButton::clicked, this, [this, key = key] { sendKey(key); });
+        inputLayout->addWidget(button);
+    }
+    hint_ = new QLabel(QStringLiteral("Tap the picture to click there."), controls);
+    hint_->setObjectName(QStringLiteral("live.hint"));
+    hint_->setForegroundRole(QPalette::PlaceholderText);
+    relayNote_ = new QLabel(QStringLiteral("The bot is paused for you. Driving it from the phone needs the input relay on "
+                                           "the server; until then, use the machine itself and hand it back here."),
+                            controls);
+    relayNote_->setObjectName(QStringLiteral("live.relayNote"));
+    relayNote_->setWordWrap(true);
+    controlButton_ = new QPushButton(controls);
+    controlButton_->setObjectName(QStringLiteral("live.control"));
+    controlButton_->setMinimumHeight(44);
+    connect(controlButton_, &QPushButton::clicked, this, &ComputerLiveView::toggleControl);
+    problemLine_ = new QLabel(controls);
+    problemLine_->setObjectName(QStringLiteral("live.problem"));
+    problemLine_->setWordWrap(true);
+    problemLine_->setStyleSheet(QStringLiteral("color: #FF9500;"));
+    controlColumn->addWidget(inputRow_);
+    controlColumn->addWidget(hint_, 0, Qt::AlignCenter);
+    controlColumn->addWidget(relayNote_);
+    controlColumn->addWidget(controlButton_);
+    controlColumn->addWidget(problemLine_);
+    column->addWidget(controls);
+    nav_->addWidget(root);
+
+    // "Machines and runs": the Computer screen pushed inside the sheet, with a way back.
+    machinesHolder_ = new QWidget(nav_);
+    auto* machinesColumn = new QVBoxLayout(machinesHolder_);
+    machinesColumn->setContentsMargins(0, 0, 0, 0);
+    auto* back = new QToolButton(machinesHolder_);
+    back->setObjectName(QStringLiteral("live.back"));
+    back->setText(QStringLiteral("\u2039 Back"));
+    back->setAccessibleName(QStringLiteral("Back"));
+    machinesColumn->addWidget(back, 0, Qt::AlignLeft);
+    nav_->addWidget(machinesHolder_);
+    connect(back, &QToolButton::clicked, this, [this] { nav_->setCurrentIndex(0); });
+    auto showMachines = [this] {
+        auto* layout = static_cast<QVBoxLayout*>(machinesHolder_->layout());
+        if (layout->count() < 2) {
+            QWidget* page = machinesPage_ ? machinesPage_(machinesHolder_) : nullptr;
+            if (!page) page = new PlaceholderScreen(QStringLiteral("Computer"), machinesHolder_);
+            page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("live.machinesPage") : page->objectName());
+            layout->addWidget(page, 1);
+        }
+        nav_->setCurrentWidget(machinesHolder_);
+    };
+    connect(machinesButton, &QPushButton::clicked, this, showMachines);
+    connect(more_->menu(), &QMenu::aboutToShow, this, &ComputerLiveView::rebuildMenu);
+    connect(more_->menu(), &QMenu::triggered, this, [showMachines](QAction* action) {
+        if (action->objectName() == QLatin1String("live.menu.machines")) showMachines();
+    });
+    rebuildMenu();
+}
+
+void ComputerLiveView::rebuildMenu() {
+    QMenu* menu = more_->menu();
+    menu->clear();
+    if (screens_.size() >= 2) {
+        menu->addSection(QStringLiteral("Machines with a screen"));
+        for (const ComputerScreenRow& row : screens_) {
+            const QString mark = machine_ == row.machine ? QStringLiteral("\u2713 ") : row.live ? QStringLiteral("\u25C9 ") : QStringLiteral("\u263E ");
+            QAction* action = menu->addAction(mark + row.machine);
+            action->setObjectName(QStringLiteral("live.menu.machine.") + row.machine);
+            connect(action, &QAction::triggered, this, [this, id = row.machine] { select(id); });
+        }
+    }
+    QAction* machines = menu->addAction(QStringLiteral("Machines and runs"));
+    machines->setObjectName(QStringLiteral("live.menu.machines"));
+}
+
+QString ComputerLiveView::title() const {
+    if (!machine_) return QStringLiteral("Computer");
+    return model_.botName(model_.mainBotID()) + QStringLiteral(" on ") + *machine_;
+}
+
+QString ComputerLiveView::statusText() const {
+    if (cachedAt_) return cachedAt_->isEmpty() ? QStringLiteral("Last frame") : QStringLiteral("Last seen ") + relativeTime(*cachedAt_);
+    if (!current_) return QStringLiteral("Not live");
+    if (current_->live) return hasControl() ? QStringLiteral("You have control") : QStringLiteral("The bot is working");
+    return QStringLiteral("Last seen ") + relativeTime(current_->at);
+}
+
+void ComputerLiveView::refresh() {
+    if (closed_) return;
+    titleLabel_->setText(title());
+    const bool hasImage = !image_.isNull();
+    stage_->setCurrentIndex(hasImage ? picturePage : loaded_ ? emptyPage : spinnerPage);
+    emptyText_->setText(problem_.value_or(QStringLiteral("No machine is showing its screen right now.")));
+    picture_->setImage(image_);
+    picture_->setZoom(zoom_);
+
+    LivePictureArea::Overlay overlay;
+    overlay.status = statusText();
+    const bool live = current_ && current_->live;
+    overlay.dot = live ? (hasControl() ? LivePictureArea::Dot::orange : LivePictureArea::Dot::green) : LivePictureArea::Dot::secondary;
+    overlay.working = live && !hasControl();
+    overlay.workingTitle = model_.botName(model_.mainBotID()) + QStringLiteral(" is working");
+    overlay.workingStep = step_.value_or(stepTitle_.value_or(QStringLiteral("On it")));
+    overlay.ownerDrives = hasControl();
+    picture_->setOverlay(overlay);
+
+    const bool relayKnownMissing = inputLive_ == false;
+    inputRow_->setVisible(hasControl() && !relayKnownMissing);
+    hint_->setVisible(hasControl() && !relayKnownMissing);
+    relayNote_->setVisible(hasControl() && relayKnownMissing);
+    controlButton_->setVisible(current_.has_value());
+    controlButton_->setText(hasControl() ? QStringLiteral("Hand back to the bot") : QStringLiteral("Take control"));
+    controlButton_->setStyleSheet(hasControl() ? QString()
+                                               : QStringLiteral("QPushButton { background: #FF9500; color: white; border-radius: 22px; "
+                                                                "font-weight: 600; }"));
+    controlButton_->setEnabled(!busy_);
+    problemLine_->setVisible(problem_ && hasImage);
+    problemLine_->setText(problem_.value_or(QString()));
+    Q_EMIT changed();
+}
+
+void ComputerLiveView::loadScreens() {
+    [](QPointer<ComputerLiveView> self, API api) -> QCoro::Task<> {
+        std::optional<ComputerScreens> answer;
+        std::optional<QString> problem;
+        try {
+            answer = co_await api.get<ComputerScreens>(listPath, 20);
+        } catch (const APIError& error) {
+            if (is503(error)) problem = error.text();
+        } catch (...) {
+        }
+        if (!self || self->closed_) co_return;
+        if (answer) {
+            self->screens_ = answer->screens;
+            if (self->screens_.isEmpty()) self->problem_.reset();
+        } else {
+            self->problem_ = problem;
+        }
+        self->loaded_ = true;
+        if (!self->machine_ && !self->screens_.isEmpty()) {
+            const auto live = std::find_if(self->screens_.cbegin(), self->screens_.cend(), [](const auto& row) { return row.live; });
+            self->machine_ = live != self->screens_.cend() ? live->machine : self->screens_.first().machine;
+            self->startFrames();
+        }
+        self->rebuildMenu();
+        self->refresh();
+    }(this, api_);
+}
+
+void ComputerLiveView::startFrames() {
+    const int generation = ++frameGeneration_;
+    frameTimer_.stop();
+    frameTimer_.disconnect();
+    connect(&frameTimer_, &QTimer::timeout, this, [this, generation] { fetchFrame(generation); });
+    lastAt_.clear();
+    if (!machine_) return;
+    if (!image_.isNull()) return fetchFrame(generation);
+    [](QPointer<ComputerLiveView> self, QString machine, int generation) -> QCoro::Task<> {
+        const std::optional<FrameCache::Cached> cached = co_await self->cache_.load(machine);
+        if (!self || generation != self->frameGeneration_) co_return;
+        if (cached && self->image_.isNull()) {
+            self->image_ = cached->image;
+            self->cachedAt_ = cached->at;
+            self->refresh();
+        }
+        self->fetchFrame(generation);
+    }(this, *machine_, generation);
+}
+
+void ComputerLiveView::scheduleFrame(int generation) {
+    if (generation != frameGeneration_ || closed_) return;
+    frameTimer_.start(current_ && current_->live ? timing_.liveMs : timing_.idleMs);
+}
+
+void ComputerLiveView::fetchFrame(int generation) {
+    if (!machine_ || generation != frameGeneration_) return;
+    const QString path = QStringLiteral("/api/world/computer/screen?machine=") + API::encodeQueryValue(*machine_);
+    [](QPointer<ComputerLiveView> self, API api, QString path, int generation) -> QCoro::Task<> {
+        std::optional<ComputerScreenRow> row;
+        std::optional<APIError> failure;
+        try {
+            row = co_await api.get<ComputerScreenRow>(path, 10);
+        } catch (const APIError& error) {
+            failure = error;
+        } catch (...) {
+            failure = APIError::network();
+        }
+        if (!self || generation != self->frameGeneration_) co_return;
+        if (row) {
+            self->current_ = *row;
+            if (row->at != self->lastAt_ && row->frame) {
+                self->refresh();
+                // Decoded on the pool: only a picture with a new `at` costs a decode and a cache write.
+                const std::optional<FrameCache::Decoded> decoded = co_await FrameCache::decodeFrame(*row->frame);
+                if (!self || generation != self->frameGeneration_) co_return;
+                if (decoded) {
+                    self->image_ = decoded->image;
+                    self->cachedAt_.reset();
+                    self->lastAt_ = row->at;
+                    self->cache_.save(decoded->bytes, *self->machine_, row->at);
+                }
+            }
+            if (self->problem_ && !self->image_.isNull()) self->problem_.reset();
+        } else if (failure && is503(*failure)) {
+            self->problem_ = failure->text();
+        } else if (self->image_.isNull()) {
+            self->problem_.reset();
+        }
+        self->refresh();
+        self->scheduleFrame(generation);
+    }(this, api_, path, generation);
+}
+
+void ComputerLiveView::fetchSteps() {
+    [](QPointer<ComputerLiveView> self, API api) -> QCoro::Task<> {
+        std::optional<OpsTasksView> tasks;
+        try {
+            tasks = co_await api.get<OpsTasksView>(tasksPath, 20);
+        } catch (...) {
+        }
+        if (!self || self->closed_) co_return;
+        if (tasks) {
+            if (tasks->working.isEmpty()) {
+                self->step_.reset();
+                self->stepTitle_.reset();
+            } else {
+                self->step_ = tasks->working.first().step;
+                self->stepTitle_ = tasks->working.first().title;
+            }
+            self->refresh();
+        }
+        self->stepTimer_.start(self->timing_.stepsMs);
+    }(this, api_);
+}
+
+void ComputerLiveView::select(const QString& machine) {
+    const bool other = machine_ != machine;
+    machine_ = machine;
+    current_.reset();
+    image_ = QImage();
+    cachedAt_.reset();
+    zoom_ = baseZoom_ = 1.0;
+    if (other) {
+        startFrames();
+    } else {
+        // The same machine: its cached picture again, the running loop untouched.
+        [](QPointer<ComputerLiveView> self, QString machine, int generation) -> QCoro::Task<> {
+            const std::optional<FrameCache::Cached> cached = co_await self->cache_.load(machine);
+            if (!self || generation != self->frameGeneration_ || !cached) co_return;
+            self->image_ = cached->image;
+            self->cachedAt_ = cached->at;
+            self->refresh();
+        }(this, machine, frameGeneration_);
+    }
+    rebuildMenu();
+    refresh();
+}
+
+void ComputerLiveView::toggleControl() { setControl(hasControl() ? QStringLiteral("return") : QStringLiteral("take")); }
+
+void ComputerLiveView::setControl(QString action) {
+    if (!machine_ || busy_) return;
+    busy_ = true;
+    const std::optional<ComputerScreenRow> before = current_;
+    if (current_) {
+        current_->control = action == QLatin1String("take") ? QStringLiteral("owner") : QStringLiteral("agent");
+        current_->frame.reset();
+    }
+    if (action == QLatin1String("return")) typeField_->clearFocus();
+    refresh();
+    const QJsonObject body{{QStringLiteral("machine"), *machine_}, {QStringLiteral("action"), action}};
+    [](QPointer<ComputerLiveView> self, API api, QJsonObject body, QString action,
+       std::optional<ComputerScreenRow> before) -> QCoro::Task<> {
+        std::optional<ComputerScreenRow> row;
+        QString failure;
+        try {
+            row = co_await api.request<ComputerScreenRow>(QStringLiteral("POST"), listPath, QJsonValue(body), 20);
+        } catch (const Failure& error) {
+            failure = error.text();
+        } catch (...) {
+            failure = APIError::network().text();
+        }
+        if (!self || self->closed_) co_return;
+        if (row) {
+            row->frame.reset();
+            self->current_ = *row;
+            self->problem_.reset();
+        } else {
+            self->current_ = before;
+            self->problem_ = (action == QLatin1String("take") ? QStringLiteral("Could not take control. ")
+                                                              : QStringLiteral("Could not hand it back. ")) +
+                             failure;
+        }
+        self->busy_ = false;
+        self->refresh();
+    }(this, api_, body, action, before);
+}
+
+void ComputerLiveView::sendInput(LiveInput input) {
+    if (!machine_ || !hasControl() || inputLive_ == false) {
+        // Nothing sent: typed text goes back where it was.
+        if (input.kind == QLatin1String("type") && input.text) typeField_->setText(*input.text + typeField_->text());
+        return;
+    }
+    input.machine = *machine_;
+    inputs_->enqueue(std::move(input));
+}
+
+void ComputerLiveView::inputDone(const LiveInput& input, int outcome, const QString& problem) {
+    if (closed_) return;
+    switch (LiveInputQueue::Outcome(outcome)) {
+    case LiveInputQueue::Outcome::accepted:
+        inputLive_ = true;
+        break;
+    case LiveInputQueue::Outcome::noRelay:
+        inputLive_ = false;
+        break;
+    case LiveInputQueue::Outcome::failed:
+        problem_ = problem;
+        break;
+    }
+    // Text that did not go through comes back in front of whatever was typed since.
+    if (outcome != int(LiveInputQueue::Outcome::accepted) && input.kind == QLatin1String("type") && input.text)
+        typeField_->setText(*input.text + typeField_->text());
+    refresh();
+}
+
+void ComputerLiveView::sendTyped() {
+    // Taken at submit: what is typed while it is on its way stays in the field.
+    const QString text = typeField_->text();
+    typeField_->clear();
+    sendInput(LiveInput::typed(text));
+}
+
+void ComputerLiveView::sendKey(const QString& key) { sendInput(LiveInput::keyPress(key)); }
+
+void ComputerLiveView::tapPicture(QPointF location) {
+    if (!hasControl() || image_.isNull()) return;
+    const auto click = LiveScreenGeometry::clickAt(location, QSizeF(picture_->size()), QSizeF(image_.size()), zoom_);
+    if (click) sendInput(LiveInput::click(click->x(), click->y()));
+}
+
+void ComputerLiveView::setZoom(double zoom) {
+    zoom_ = LiveScreenGeometry::clampZoom(zoom);
+    picture_->setZoom(zoom_);
+}
+
+void ComputerLiveView::toggleZoom() {
+    setZoom(LiveScreenGeometry::toggledZoom(zoom_));
+    baseZoom_ = zoom_;
+}
+
+void ComputerLiveView::pinch(double magnification) { setZoom(baseZoom_ * magnification); }
+
+void ComputerLiveView::pinchEnd() { baseZoom_ = zoom_; }

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "Quorlith/Computers/LivePictureArea.h"
+#include "Quorlith/Computers/LiveScreenRecords.h"
+#include "Quorlith/Service/API.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class AccountSession;
+class AppModel;
+class FrameCache;
+class LiveInputQueue;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+// The waits of the live screen's loops: the picture while live and otherwise, and the steps.
+struct LiveScreenTiming {
+    int liveMs = 900;
+    int idleMs = 3000;
+    int stepsMs = 4000;
+};
+
+// The live screen of the workspace's computers: lists the machines that show their screen, polls the
+// chosen one's picture (0.9 s while live, else 3 s) and the first running task's step (4 s), paints
+// the picture with its status, and lets the user take control, click, type and press keys, and hand
+// the computer back. The last picture per machine comes from the frame cache at once.
+//
+// Concurrency: each loop has one request in flight; switching machine or closing bumps the loop's
+// generation, so an answer for an earlier machine or a closed view is dropped. Inputs go through one
+// queue per machine with one in flight.
+class ComputerLiveView final : public QWidget {
+    Q_OBJECT
+public:
+    // The Computer screen, pushed inside the sheet by "Machines and runs" (none: a placeholder).
+    using MachinesPage = std::function<QWidget*(QWidget* parent)>;
+    using Timing = LiveScreenTiming;
+
+    static inline const QString listPath = QStringLiteral("/api/world/computer/screen");
+    static inline const QString tasksPath = QStringLiteral("/api/world/ops-tasks");
+
+    ComputerLiveView(API api, AppModel& model, FrameCache& cache, MachinesPage machinesPage = {}, Timing timing = {},
+                     QWidget* parent = nullptr);
+    ~ComputerLiveView() override;
+
+    // The sheet around the view, at least 560 by 560, for the account's service and stores.
+    [[nodiscard]] static QDialog* sheet(AccountSession& account, MachinesPage machinesPage, QWidget* parent);
+
+    // What is shown, for the sheet's title and for tests.
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] QString statusText() const;
+    [[nodiscard]] const std::optional<QString>& machine() const { return machine_; }
+    [[nodiscard]] const std::optional<ComputerScreenRow>& current() const { return current_; }
+    [[nodiscard]] const QList<ComputerScreenRow>& screens() const { return screens_; }
+    [[nodiscard]] const QImage& image() const { return image_; }
+    [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
+    [[nodiscard]] std::optional<bool> inputLive() const { return inputLive_; }
+    [[nodiscard]] double zoom() const { return zoom_; }
+    [[nodiscard]] bool hasControl() const { return current_ && current_->ownerDrives(); }
+    [[nodiscard]] bool loaded() const { return loaded_; }
+    [[nodiscard]] bool busy() const { return busy_; }
+    [[nodiscard]] LivePictureArea* pictureArea() const { return picture_; }
+
+    // The menu's choice of a machine; the zoom returns to 1x.
+    void select(const QString& machine);
+    void toggleControl();
+    void sendKey(const QString& key);
+    void sendTyped();
+    // A single click on the picture area at `location` (from its top-left).
+    void tapPicture(QPointF location);
+    void toggleZoom();
+    // A pinch step: the magnification since the pinch began; the end fixes the base of the next one.
+    void pinch(double magnification);
+    void pinchEnd();
+
+Q_SIGNALS:
+    void changed();
+    void closeRequested();
+
+private:
+    void setupContent();
+    void loadScreens();
+    void startFrames();
+    void fetchFrame(int generation);
+    void scheduleFrame(int generation);
+    void fetchSteps();
+    void setControl(QString action);
+    void sendInput(LiveInput input);
+    void inputDone(const LiveInput& input, int outcome, const QString& problem);
+    void loadCached(const QString& machine, int generation);
+    void setZoom(double zoom);
+    void refresh();
+    void rebuildMenu();
+
+    API api_;
+    AppModel& model_;
+    FrameCache& cache_;
+    MachinesPage machinesPage_;
+    Timing timing_;
+    LiveInputQueue* inputs_ = nullptr;
+
+    std::optional<QString> cachedAt_;
+    std::optional<QString> step_;
+    std::optional<QString> stepTitle_;
+    QList<ComputerScreenRow> screens_;
+    std::optional<QString> machine_;
+    std::optional<ComputerScreenRow> current_;
+    QImage image_;
+    std::optional<QString> problem_;
+    bool loaded_ = false;
+    bool busy_ = false;
+    double zoom_ = 1.0;
+    double baseZoom_ = 1.0;
+    std::optional<bool> inputLive_;
+    QString lastAt_;
+    int frameGeneration_ = 0;
+    bool closed_ = false;
+
+    QTimer frameTimer_;
+    QTimer stepTimer_;
+
+    QStackedWidget* nav_ = nullptr;
+    QWidget* machinesHolder_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    QToolButton* more_ = nullptr;
+    QStackedWidget* stage_ = nullptr;
+    LivePictureArea* picture_ = nullptr;
+    QLabel* emptyText_ = nullptr;
+    QWidget* inputRow_ = nullptr;
+    QLineEdit* typeField_ = nullptr;
+    QLabel* hint_ = nullptr;
+    QLabel* relayNote_ = nullptr;
+    QPushButton* controlButton_ = nullptr;
+    QLabel* problemLine_ = nullptr;
+};

@@ -1,0 +1,256 @@
+#include "Quorlith/Computers/DeskSessionView.h"
+
+#include "Quorlith/Computers/DeskSessions.h"
+#include "Quorlith/Computers/DeskTicket.h"
+#include "Quorlith/Design/Spinner.h"
+#include "Quorlith/Shell/AccountSession.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <qcoro/qcorotimer.h>
+
+namespace {
+
+enum Page { openingPage = 0, openPage = 1, failedPage = 2 };
+
+const QString viewerMissing = QStringLiteral("The remote desktop viewer is not installed on this computer.");
+
+bool settingUpAnswer(const APIError& error) {
+    return error.kind() == APIError::Kind::server && error.status() == 503 &&
+           error.text().contains(QStringLiteral("setting up"), Qt::CaseInsensitive);
+}
+
+QString failureText(const APIError& error) {
+    const auto kind = error.kind();
+    const int status = error.status();
+    if (kind == APIError::Kind::forbidden || (kind == APIError::Kind::server && status == 403))
+        return QStringLiteral("Only the owner of this workspace can open its computer.");
+    if (kind == APIError::Kind::notFound || kind == APIError::Kind::notOnServer || (kind == APIError::Kind::server && status == 404))
+        return QStringLiteral("This computer is not set up yet.");
+    if (kind == APIError::Kind::unauthorized || (kind == APIError::Kind::server && status == 401))
+        return QStringLiteral("Sign in again to open this computer.");
+    return error.text();
+}
+
+QLabel* whiteLabel(const QString& text, int alphaPercent, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, %1%);").arg(alphaPercent));
+    return label;
+}
+
+}
+
+DeskSessionView::DeskSessionView(API api, DeskSessions& sessions, QString botKey, QString botName, int retryMs, QWidget* parent)
+    : QWidget(parent), api_(std::move(api)), sessions_(&sessions), botKey_(std::move(botKey)), botName_(std::move(botName)),
+      retryMs_(retryMs) {
+    setObjectName(QStringLiteral("desk.view"));
+    setupContent();
+    open(true);
+}
+
+DeskSessionView::~DeskSessionView() { ++generation_; }
+
+QDialog* DeskSessionView::sheet(AccountSession& account, const QString& botKey, const QString& botName, QWidget* parent) {
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("sheet.desk"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumSize(560, 560);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new DeskSessionView(account.api(), account.desks(), botKey, botName, 3000, dialog);
+    layout->addWidget(view);
+    dialog->setWindowTitle(view->title());
+    connect(view, &DeskSessionView::changed, dialog, [dialog, view] { dialog->setWindowTitle(view->title()); });
+    connect(view, &DeskSessionView::closeRequested, dialog, &QDialog::reject);
+    connect(&account, &AccountSession::closing, dialog, &QDialog::reject);
+    return dialog;
+}
+
+void DeskSessionView::setupContent() {
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 8, 12, 8);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("desk.close"));
+    close->setText(QStringLiteral("\u2715"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    close->setToolTip(QStringLiteral("Close"));
+    connect(close, &QToolButton::clicked, this, &DeskSessionView::closeRequested);
+    titleLabel_ = whiteLabel(QString(), 100, this);
+    titleLabel_->setObjectName(QStringLiteral("desk.title"));
+    more_ = new QToolButton(this);
+    more_->setObjectName(QStringLiteral("desk.more"));
+    more_->setText(QStringLiteral("\u2026"));
+    more_->setAccessibleName(QStringLiteral("More"));
+    more_->setToolTip(QStringLiteral("More"));
+    more_->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(more_);
+    QAction* reconnect = menu->addAction(QStringLiteral("Reconnect"));
+    reconnect->setObjectName(QStringLiteral("desk.reconnect"));
+    QAction* end = menu->addAction(QStringLiteral("End this session"));
+    end->setObjectName(QStringLiteral("desk.end"));
+    connect(reconnect, &QAction::triggered, this, &DeskSessionView::reconnect);
+    connect(end, &QAction::triggered, this, &DeskSessionView::endSession);
+    more_->setMenu(menu);
+    bar->addWidget(close);
+    bar->addWidget(titleLabel_, 1);
+    bar->addWidget(more_);
+    column->addLayout(bar);
+
+    pages_ = new QStackedWidget(this);
+    // Opening.
+    auto* opening = new QWidget(pages_);
+    auto* openingColumn = new QVBoxLayout(opening);
+    openingColumn->setSpacing(14);
+    openingColumn->addStretch();
+    openingText_ = whiteLabel(QString(), 85, opening);
+    openingText_->setObjectName(QStringLiteral("desk.openingText"));
+    openingHint_ = whiteLabel(QStringLiteral("The first time takes a few seconds."), 60, opening);
+    openingHint_->setObjectName(QStringLiteral("desk.settingUpHint"));
+    openingColumn->addWidget(openingText_);
+    openingColumn->addWidget(openingHint_);
+    openingColumn->addWidget(new QLSpinner(opening, 20), 0, Qt::AlignCenter);
+    openingColumn->addStretch();
+    pages_->addWidget(opening);
+    // Session open: the desktop shows in the viewer's own window.
+    auto* open = new QWidget(pages_);
+    auto* openColumn = new QVBoxLayout(open);
+    openColumn->addStretch();
+    auto* openText = whiteLabel(QStringLiteral("The desktop is open in its own window."), 85, open);
+    openText->setObjectName(QStringLiteral("desk.openText"));
+    auto* show = new QPushButton(QStringLiteral("Show the desktop"), open);
+    show->setObjectName(QStringLiteral("desk.show"));
+    connect(show, &QPushButton::clicked, this, [this] {
+        if (sessions_ && liveMachine_) sessions_->raise(botKey_, *liveMachine_);
+    });
+    openColumn->addWidget(openText);
+    openColumn->addWidget(show, 0, Qt::AlignCenter);
+    openColumn->addStretch();
+    pages_->addWidget(open);
+    // Failed.
+    auto* failed = new QWidget(pages_);
+    auto* failedColumn = new QVBoxLayout(failed);
+    failedColumn->setContentsMargins(28, 28, 28, 28);
+    failedColumn->setSpacing(12);
+    failedColumn->addStretch();
+    failedText_ = whiteLabel(QString(), 85, failed);
+    failedText_->setObjectName(QStringLiteral("desk.failedText"));
+    auto* again = new QPushButton(QStringLiteral("Try again"), failed);
+    again->setObjectName(QStringLiteral("desk.tryAgain"));
+    connect(again, &QPushButton::clicked, this, [this] { this->open(false); });
+    failedColumn->addWidget(failedText_);
+    failedColumn->addWidget(again, 0, Qt::AlignCenter);
+    failedColumn->addStretch();
+    pages_->addWidget(failed);
+    column->addWidget(pages_, 1);
+    refresh();
+}
+
+QString DeskSessionView::title() const { return machineName_.value_or(QStringLiteral("Computer")); }
+
+void DeskSessionView::refresh() {
+    titleLabel_->setText(title());
+    more_->setVisible(phase_ == Phase::open);
+    pages_->setCurrentIndex(phase_ == Phase::opening ? openingPage : phase_ == Phase::open ? openPage : failedPage);
+    const QString name = machineName_.value_or(QStringLiteral("the computer"));
+    openingText_->setText((settingUp_ ? QStringLiteral("Setting up ") : QStringLiteral("Opening ")) + name);
+    openingHint_->setVisible(settingUp_);
+    failedText_->setText(problem_.value_or(machineName_.value_or(QStringLiteral("The computer")) + QStringLiteral(" did not open.")));
+    Q_EMIT changed();
+}
+
+void DeskSessionView::open(bool bound) {
+    phase_ = Phase::opening;
+    problem_.reset();
+    refresh();
+    if (sessions_) {
+        const QStringList held = sessions_->machines(botKey_);
+        if (!held.isEmpty() && sessions_->find(botKey_, held.first())) {
+            liveMachine_ = held.first();
+            if (!machineName_) machineName_ = QStringLiteral("Computer");
+            phase_ = Phase::open;
+            refresh();
+            return;
+        }
+    }
+    [](QPointer<DeskSessionView> self, QPointer<DeskSessions> sessions, API api, QString botKey, int retryMs, bool bound,
+       int generation) -> QCoro::Task<> {
+        // The view may go while this runs: a bound run stops then; an unbound one still keeps a session
+        // it started in the store.
+        auto viewGone = [&] { return !self || (bound && generation != self->generation_); };
+        for (int tries = 0;; ++tries) {
+            std::optional<DeskTicket> ticket;
+            std::optional<QString> problem;
+            bool askAgain = false;
+            try {
+                ticket = co_await api.requestDeskSession<DeskTicket>(QJsonValue(QJsonObject()), 15);
+                if (!ticket->pageURL(api.links().deskSession)) throw APIError::badResponse();
+            } catch (const APIError& error) {
+                ticket.reset();
+                askAgain = settingUpAnswer(error) && tries != 11;
+                if (!askAgain) problem = failureText(error);
+            } catch (const Failure& failure) {
+                problem = failure.text();
+            } catch (const std::exception& error) {
+                problem = QString::fromUtf8(error.what());
+            }
+            if (askAgain) {
+                // The desk service is still setting the computer up: ask again in a moment.
+                if (viewGone()) co_return;
+                self->settingUp_ = true;
+                self->refresh();
+                QTimer wait;
+                wait.setSingleShot(true);
+                wait.start(retryMs);
+                co_await wait;
+                if (viewGone()) co_return;
+                continue;
+            }
+            const DeskSessions::Live* live = nullptr;
+            bool missingViewer = false;
+            if (ticket && sessions) {
+                live = sessions->start(botKey, ticket->machine, *ticket->pageURL(api.links().deskSession));
+                missingViewer = !live;
+            }
+            if (viewGone()) co_return;
+            self->settingUp_ = false;
+            if (ticket) self->machineName_ = ticket->name ? ticket->name : self->machineName_ ? self->machineName_ : QStringLiteral("Computer");
+            if (live) {
+                self->liveMachine_ = ticket->machine;
+                self->phase_ = Phase::open;
+            } else {
+                self->problem_ = missingViewer ? viewerMissing : problem;
+                self->phase_ = Phase::failed;
+            }
+            self->refresh();
+            co_return;
+        }
+    }(this, sessions_, api_, botKey_, retryMs_, bound, generation_);
+}
+
+void DeskSessionView::reconnect() {
+    if (sessions_ && liveMachine_) sessions_->end(botKey_, *liveMachine_);
+    liveMachine_.reset();
+    open(false);
+}
+
+void DeskSessionView::endSession() {
+    if (sessions_ && liveMachine_) sessions_->end(botKey_, *liveMachine_);
+    liveMachine_.reset();
+    Q_EMIT closeRequested();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Quorlith/Service/API.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class AccountSession;
+class DeskSessions;
+class QDialog;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+// The sheet of the workspace's own desktop on the server: asks the desk service for a ticket (again
+// every 3 s, at most 12 times, while it says it is setting the computer up), opens the session's viewer
+// and offers to reconnect or end it. A session found open for the bot is shown again without a request.
+class DeskSessionView final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Phase { opening, open, failed };
+
+    DeskSessionView(API api, DeskSessions& sessions, QString botKey, QString botName, int retryMs = 3000,
+                    QWidget* parent = nullptr);
+    ~DeskSessionView() override;
+
+    // The sheet around it, at least 560 by 560, for the account's desk sessions.
+    [[nodiscard]] static QDialog* sheet(AccountSession& account, const QString& botKey, const QString& botName,
+                                        QWidget* parent);
+
+    [[nodiscard]] Phase phase() const { return phase_; }
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
+    [[nodiscard]] bool settingUp() const { return settingUp_; }
+    [[nodiscard]] const std::optional<QString>& liveMachine() const { return liveMachine_; }
+
+    // Runs the open routine. `bound`: the sheet's own run, which stops when the sheet goes; "Try again"
+    // and "Reconnect" run to their end and leave a session they start in the store.
+    void open(bool bound = true);
+    void reconnect();
+    void endSession();
+
+Q_SIGNALS:
+    void changed();
+    void closeRequested();
+
+private:
+    void setupContent();
+    void refresh();
+
+    API api_;
+    QPointer<DeskSessions> sessions_;
+    QString botKey_;
+    QString botName_;
+    int retryMs_;
+    Phase phase_ = Phase::opening;
+    std::optional<QString> liveMachine_;
+    std::optional<QString> machineName_;
+    std::optional<QString> problem_;
+    bool settingUp_ = false;
+    int generation_ = 0;
+
+    QLabel* titleLabel_ = nullptr;
+    QToolButton* more_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    QLabel* openingText_ = nullptr;
+    QLabel* openingHint_ = nullptr;
+    QLabel* failedText_ = nullptr;
+};
