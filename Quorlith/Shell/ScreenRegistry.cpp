@@ -1,7 +1,10 @@
 #include "Quorlith/Shell/ScreenRegistry.h"
 
+#include "Quorlith/Approvals/ApprovalsView.h"
 #include "Quorlith/ChatScreen/AskView.h"
 #include "Quorlith/Computers/ComputersScreens.h"
+#include "Quorlith/Platform/ExternalLink.h"
+#include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/CommandPalette.h"
 #include "Quorlith/Shell/WindowController.h"
 
@@ -27,4 +30,12 @@ void registerScreens(ScreenRegistry& registry) {
         return new AskView(window, *account, ChatScreenPages::standard(), {}, parent);
     });
     ComputersScreens::install(registry);
+    // The inbox place shows the approvals page, which keeps the count of what needs the owner current.
+    registry.addScreen(MacPlace::inbox, [](WindowController& window, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        ApprovalCardNeeds needs{window.context().kit(), account->model(), window.router(), account->approvals(), account->clock(),
+                                [](QUrl link) { openExternalLink(link); }};
+        return new ApprovalsView(needs, account->api(), parent);
+    });
 }
