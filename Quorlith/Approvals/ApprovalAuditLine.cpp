@@ -12,6 +12,7 @@ ApprovalAuditLine::ApprovalAuditLine(QString line, bool undone, QWidget* parent)
     : QWidget(parent), line_(std::move(line)), undone_(undone) {
     setObjectName(QStringLiteral("approval.audit"));
     setMinimumHeight(32);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -24,7 +25,7 @@ ApprovalAuditLine::ApprovalAuditLine(QString line, bool undone, QWidget* parent)
     QFont font = QLFont::subheadline();
     font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
     text_ = new QLText(line_, font, QLText::Tone::primary, 0, this);
-    row->addWidget(text_, 1);
+    row->addWidget(text_, 1, Qt::AlignVCenter);
     setAccessibleName(line_);
 }
 

@@ -20,6 +20,8 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QTextDocument>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -34,13 +36,25 @@ public:
         setPlaceholderText(QStringLiteral("Or answer in your own words"));
         setObjectName(QStringLiteral("approval.ownWords"));
         setTabChangesFocus(true);
-        const int line = fontMetrics().lineSpacing();
-        setMinimumHeight(line + 20);
-        setMaximumHeight(4 * line + 20);
         setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // One line to start with, growing downwards to four.
+        connect(this, &QPlainTextEdit::textChanged, this, &OwnWordsField::fit);
+        fit();
+    }
+
+    void fit() {
+        const int lines = std::clamp(int(document()->lineCount()), 1, 4);
+        setFixedHeight(lines * fontMetrics().lineSpacing() + 20 + int(document()->documentMargin()));
     }
 
 protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPlainTextEdit::paintEvent(event);
+        // The hairline along the bottom edge.
+        QPainter painter(viewport());
+        painter.fillRect(QRectF(0, viewport()->height() - 0.5, viewport()->width(), 0.5), Color::separator());
+    }
     void keyPressEvent(QKeyEvent* event) override {
         if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & Qt::ShiftModifier)) {
             submit_();
@@ -461,6 +475,7 @@ QWidget* ApprovalCardView::makePending() {
                 refreshSend();
             });
             wordsField_ = field;
+            field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
             row->addWidget(field, 1, Qt::AlignBottom);
             sendButton_ = new QToolButton(words);
             sendButton_->setObjectName(QStringLiteral("approval.send"));

@@ -57,6 +57,7 @@ ApprovalDetailView::ApprovalDetailView(ApprovalCardNeeds needs, API api, Approva
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* inner = new QWidget(scroll);
     auto* stack = new QVBoxLayout(inner);
     stack->setContentsMargins(16, 16, 16, 16);

@@ -47,20 +47,24 @@ ApprovalHeldLine::ApprovalHeldLine(ChatClock& clock, QString word, QDateTime unt
     : QWidget(parent), clock_(clock), word_(std::move(word)), until_(std::move(until)), onUndo_(std::move(onUndo)),
       onEnd_(std::move(onEnd)) {
     setObjectName(QStringLiteral("approval.held"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(4);
-    auto* row = new QHBoxLayout;
+    auto* rowBox = new QWidget(this);
+    rowBox->setMinimumHeight(32);
+    auto* row = new QHBoxLayout(rowBox);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto* mark = new QLabel(this);
+    auto* mark = new QLabel(rowBox);
     mark->setPixmap(Glyphs::pixmap("checkmark.circle.fill", 16, Color::primary(), devicePixelRatioF()));
     row->addWidget(mark);
-    count_ = new QLText(QString(), QLFont::subheadline(QFont::Medium), QLText::Tone::primary, 1, this);
+    count_ = new QLText(QString(), QLFont::subheadline(QFont::Medium), QLText::Tone::primary, 1, rowBox);
     count_->setObjectName(QStringLiteral("approval.held.count"));
     row->addWidget(count_);
     row->addStretch(1);
     row->addSpacing(8);
-    undoButton_ = new QPushButton(QStringLiteral("Undo"), this);
+    undoButton_ = new QPushButton(QStringLiteral("Undo"), rowBox);
     undoButton_->setObjectName(QStringLiteral("approval.undo"));
     undoButton_->setFlat(true);
     undoButton_->setFont(QLFont::subheadline(QFont::DemiBold));
@@ -68,10 +72,6 @@ ApprovalHeldLine::ApprovalHeldLine(ChatClock& clock, QString word, QDateTime unt
     undoButton_->setCursor(Qt::PointingHandCursor);
     connect(undoButton_, &QPushButton::clicked, this, &ApprovalHeldLine::undo);
     row->addWidget(undoButton_);
-    auto* rowBox = new QWidget(this);
-    rowBox->setMinimumHeight(32);
-    rowBox->setLayout(row);
-    row->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(rowBox);
     problem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
     problem_->setObjectName(QStringLiteral("approval.held.problem"));

@@ -11,7 +11,9 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,8 +22,9 @@ ApprovalRow::ApprovalRow(UiKit& kit, AppModel& model, ApprovalActions& actions, 
     : QWidget(parent), model_(model), actions_(actions), approval_(std::move(approval)), onDone_(std::move(onDone)) {
     setObjectName(QStringLiteral("approval-row-") + approval_.id);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 4, 0, 4);
+    row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(12);
     const ApprovalRules::Face face = ApprovalRules::botFace(approval_, model_);
     BotViewInput input;
@@ -109,6 +112,39 @@ ApprovalRow::ApprovalRow(UiKit& kit, AppModel& model, ApprovalActions& actions, 
 void ApprovalRow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT opened(approval_.id);
     QWidget::mouseReleaseEvent(event);
+}
+
+void ApprovalRow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: Q_EMIT opened(approval_.id); return;
+    case Qt::Key_Delete:
+        if (deny_) deny();
+        return;
+    case Qt::Key_Up: Q_EMIT moveFocus(-1); return;
+    case Qt::Key_Down: Q_EMIT moveFocus(1); return;
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+void ApprovalRow::paintEvent(QPaintEvent*) {
+    // The keyboard's place in the list: a faint rounded fill behind the focused row.
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Color::withOpacity(Color::ink(), 0.06));
+    painter.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+void ApprovalRow::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void ApprovalRow::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void ApprovalRow::deny() { start(Answer::deny); }

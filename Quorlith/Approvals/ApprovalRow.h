@@ -35,11 +35,18 @@ public:
     [[nodiscard]] QPushButton* approveButton() const { return approve_; }
 
 Q_SIGNALS:
-    // The row was clicked outside its buttons: open the approval.
+    // The row was clicked outside its buttons (or Return was pressed on it): open the approval.
     void opened(const QString& id);
+    // Up or Down on the focused row: the list moves the focus by `step` rows.
+    void moveFocus(int step);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Return opens, Delete denies (the row's own Deny), Up and Down move through the list.
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     enum class Answer { deny, approve };

@@ -190,8 +190,12 @@ void ApprovalSections::addPreview(const QString& kind, const std::optional<QStri
     stack->addWidget(disclosure_, 0, Qt::AlignLeft);
     auto* quote = new QuoteBlock(box);
     const QString shown = ApprovalRules::summaryLines(body, std::nullopt).value_or(tidyServerText(body));
-    auto* text = new QLText(shown, QLFont::callout(), QLText::Tone::primary, 0, quote);
+    // Selectable, so a draft can be copied out.
+    auto* text = new QLabel(shown, quote);
     text->setObjectName(QStringLiteral("approval.preview.body"));
+    text->setFont(QLFont::callout());
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     quote->stack()->addWidget(text);
     quote->setVisible(false);

@@ -1,6 +1,7 @@
 #include "Quorlith/Approvals/ApprovalsView.h"
 
 #include "Quorlith/Approvals/ApprovalActions.h"
+#include "Quorlith/Approvals/ApprovalActionsRow.h"
 #include "Quorlith/Approvals/ApprovalDetailView.h"
 #include "Quorlith/Approvals/ApprovalRow.h"
 #include "Quorlith/Approvals/ApprovalRules.h"
@@ -19,6 +20,8 @@
 #include "Quorlith/Wire/Json.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -152,6 +155,14 @@ ApprovalsView::ApprovalsView(ApprovalCardNeeds needs, API api, QWidget* parent)
     spinner_ = new QLSpinner(root_, 24);
     rootLayout->addWidget(spinner_, 0, Qt::AlignHCenter);
     stack_->addWidget(root_);
+
+    // The tabs from the keyboard: Alt+1 Waiting, Alt+2 History.
+    auto* waitingKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_1), this);
+    waitingKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(waitingKey, &QShortcut::activated, this, [this] { setTab(Tab::waiting); });
+    auto* historyKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_2), this);
+    historyKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(historyKey, &QShortcut::activated, this, [this] { setTab(Tab::history); });
 
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
@@ -331,8 +342,18 @@ void ApprovalsView::pushDetail(const Approval& approval) {
     layout->addLayout(header);
     layout->addWidget(detail, 1);
     connect(back, &QToolButton::clicked, this, &ApprovalsView::popPage);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &ApprovalsView::popPage);
     stack_->addWidget(page);
     stack_->setCurrentWidget(page);
+    // The keyboard starts on the card's first answer.
+    if (ApprovalActionsRow* answers = detail->card()->actionsRow())
+        for (QAbstractButton* button : answers->findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(page) && button->isEnabled() && button->focusPolicy() != Qt::NoFocus) {
+                button->setFocus(Qt::OtherFocusReason);
+                break;
+            }
 }
 
 void ApprovalsView::showRowMenu(const Approval& approval, const QPoint& at) {
@@ -343,7 +364,10 @@ void ApprovalsView::showRowMenu(const Approval& approval, const QPoint& at) {
 }
 
 void ApprovalsView::rebuildList() {
-    // The list is made again from the page's state; every row is a fresh widget.
+    // The list is made again from the page's state; every row is a fresh widget. A row that had the
+    // keyboard hands it to the first row of the new list.
+    QWidget* focus = QApplication::focusWidget();
+    const bool rowHadFocus = focus && content_->isAncestorOf(focus);
     while (QLayoutItem* item = contentLayout_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -355,6 +379,7 @@ void ApprovalsView::rebuildList() {
     auto reload = [self] {
         if (self) self->startLoad();
     };
+    QList<ApprovalRow*> rows;
     if (tab_ == Tab::history) {
         if (loaded_ && history_.isEmpty()) {
             auto* none = new QLText(noHistoryText, QLFont::body(), QLText::Tone::secondary, 0, content_);
@@ -377,7 +402,16 @@ void ApprovalsView::rebuildList() {
             contentLayout_->addWidget(sectionHeader(section.title, content_));
             for (const Approval& approval : section.items) {
                 auto* row = new ApprovalRow(needs_.kit, needs_.model, needs_.actions, approval, reload, content_);
+                rows.append(row);
                 connect(row, &ApprovalRow::opened, this, [this, approval] { pushDetail(approval); });
+                connect(row, &ApprovalRow::moveFocus, this, [this, row](int step) {
+                    const QList<ApprovalRow*> all = content_->findChildren<ApprovalRow*>(Qt::FindDirectChildrenOnly);
+                    QList<ApprovalRow*> shown;
+                    for (ApprovalRow* r : all)
+                        if (!r->isHidden()) shown.append(r);
+                    const qsizetype at = shown.indexOf(row) + step;
+                    if (at >= 0 && at < shown.size()) shown.at(at)->setFocus(Qt::TabFocusReason);
+                });
                 row->installEventFilter(new RowMenuFilter([this, approval](const QPoint& at) { showRowMenu(approval, at); }, row));
                 contentLayout_->addWidget(row);
             }
@@ -399,5 +433,11 @@ void ApprovalsView::rebuildList() {
         }
     }
     contentLayout_->addStretch(1);
+    // The first rows to arrive take the keyboard, and so does the first row after a reload that
+    // removed the focused one.
+    if (!rows.isEmpty() && (rowHadFocus || (!focusGiven_ && isVisible()))) {
+        rows.first()->setFocus(Qt::OtherFocusReason);
+        focusGiven_ = true;
+    }
     Q_EMIT listChanged();
 }

@@ -89,6 +89,7 @@ private:
     bool loaded_ = false;
     std::optional<QString> error_;
     std::optional<QString> lastOpenRequest_;
+    bool focusGiven_ = false;
 
     QStackedWidget* stack_ = nullptr;
     QWidget* root_ = nullptr;
