@@ -169,6 +169,10 @@ ApprovalsView::ApprovalsView(ApprovalCardNeeds needs, API api, QWidget* parent)
     connect(f5, &QShortcut::activated, this, &ApprovalsView::startLoad);
 
     connect(&needs_.router, &Router::changed, this, &ApprovalsView::routerChanged);
+    // Names and faces follow the bot list and the main bot.
+    connect(&needs_.model, &AppModel::changed, this, [this] {
+        if (stack_->currentWidget() == root_) rebuildList();
+    });
     rebuildList();
     startLoad();
     routerChanged();
