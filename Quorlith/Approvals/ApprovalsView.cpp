@@ -370,7 +370,8 @@ void ApprovalsView::showRowMenu(const Approval& approval, const QPoint& at) {
 void ApprovalsView::rebuildList() {
     // The list is made again from the page's state; every row is a fresh widget. A row that had the
     // keyboard hands it to the first row of the new list.
-    QWidget* focus = QApplication::focusWidget();
+    // The window's own focus: it is kept while another window is active.
+    QWidget* focus = window()->focusWidget();
     const bool rowHadFocus = focus && content_->isAncestorOf(focus);
     while (QLayoutItem* item = contentLayout_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {

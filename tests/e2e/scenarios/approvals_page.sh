@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The approvals page on the Inbox place: the waiting approvals in their sections; one is denied from
-# its row (Delete on the focused row), the question is opened from the list (Down, Return) and
-# answered on its detail page (Return on its first answer); the stand-in's admin view has both
+# its row (its Deny button), the question is opened from the list (a click on its row) and answered on
+# its detail page (Return on its first answer); the stand-in's admin view has both
 # decisions. Screenshots of Waiting, the detail page and History.
 . "$(dirname "$0")/../harness.sh" "$@"
 
@@ -19,21 +19,24 @@ sleep 1
 shot waiting
 
 decisions() { admin "/standin/approvals"; }
-# The first row ("Runs out soon": the milk supplier's invoice) has the keyboard: Delete denies it.
+# The first row ("Runs out soon": the milk supplier's invoice) is denied with its own Deny button.
+# Places on the window (1400 x 900 display, the window at its top left): that row's Deny button, and
+# after the reload the question's row, the third (it moves up by the section that went away).
+click_at() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 before=$(reads)
-xdotool key Delete
+click_at 1085 179
 denied() { decisions | grep -q '"approvalId":"apr-2001"[^}]*"decision":"reject"'; }
 poll 30 denied || { decisions >&2; fail "the row's deny did not reach the service"; }
 
-# After the reload the keyboard is on the first row again; the question is the third row.
 reloaded() { [ "$(reads)" -gt "$before" ]; }
 poll 30 reloaded || fail "the list did not load again after the deny"
 sleep 1
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key Down Down Return
+click_at 612 354
 sleep 1
 shot detail
+# The detail page puts the keyboard on the card's first answer.
 xdotool key Return
 answered() { decisions | grep -q '"approvalId":"apr-1002"[^}]*"decision":"answer:'; }
 poll 30 answered || { decisions >&2; fail "the question was not answered from its detail page"; }
@@ -42,7 +45,7 @@ poll 30 answered || { decisions >&2; fail "the question was not answered from it
 sleep 2
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 before=$(reads)
-xdotool key alt+2
+click_at 372 72  # the History segment
 history_read() { [ "$(reads)" -gt "$before" ]; }
 poll 30 history_read || fail "the History tab did not ask for the decided approvals"
 sleep 1
