@@ -158,7 +158,7 @@ QJsonArray screenDemo() {
                            {QStringLiteral("status"), QStringLiteral("pending")}};
     };
     QJsonArray list;
-    QJsonObject soon = base(QStringLiteral("apr-2001"), QStringLiteral("finance"), QStringLiteral("payment.send"),
+    QJsonObject soon = base(QStringLiteral("apr-2001"), QStringLiteral("support"), QStringLiteral("payment.send"),
                             QStringLiteral("Pay the milk supplier's invoice"), QStringLiteral("Invoice 2291, due today: 184.20 EUR."), 40);
     soon.insert(QStringLiteral("tier"), QStringLiteral("medium"));
     soon.insert(QStringLiteral("expiresAt"), Http::isoAt(now + 3 * 60 * minute));
@@ -228,7 +228,7 @@ QJsonArray screenDemo() {
                              QStringLiteral("Reply to the review on the map"), QStringLiteral("Book the espresso machine service"),
                              QStringLiteral("Move the Tuesday shift")};
     for (int i = 0; i < 30; ++i) {
-        QJsonObject done = base(QStringLiteral("apr-3%1").arg(i, 3, 10, QLatin1Char('0')), i % 2 ? QStringLiteral("finance") : QStringLiteral("ops"),
+        QJsonObject done = base(QStringLiteral("apr-3%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("ops"),
                                 QStringLiteral("shop.task"), titles.at(i % titles.size()), QString(), 60 * 24 + i * 90);
         done.insert(QStringLiteral("status"), statuses.at(i % statuses.size()));
         done.insert(QStringLiteral("decidedAt"), Http::isoAt(now - (10 + i * 85) * minute));
