@@ -40,12 +40,21 @@ struct Decision {
     QString at;
 };
 
+struct Rule {
+    QString scope;
+    QString employeeId;
+    QString actionKind;
+    QString officeMode;
+    QString at;
+};
+
 // What the approval routes keep per business, guarded by the store's mutex like everything else.
 struct Book {
     QHash<QString, QString> keys;  // device id -> secret
     QHash<QString, Challenge> challenges;
     QList<Decision> decisions;
     QSet<QString> decidedElsewhere;  // approvals another device decides before this one gets there
+    QList<Rule> rules;              // the always-allow rules
 };
 using Books = QHash<QString, Book>;
 
@@ -131,6 +140,104 @@ QString device(const QJsonObject& body, QString* kind) {
 
 QString clock(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("H:mm")); }
 
+// The approvals screens' demo: waiting ones of every kind (one running out within hours, one of tier
+// "red", a designed one with a confirmation, a question, a note to save, one the service holds) and
+// about thirty decided ones covering every settled status.
+QJsonArray screenDemo() {
+    const qint64 now = Http::nowMs();
+    const qint64 minute = 60 * 1000LL;
+    auto base = [&](const QString& id, const QString& agent, const QString& action, const QString& title, const QString& detail,
+                    qint64 ageMin) {
+        return QJsonObject{{QStringLiteral("id"), id},
+                           {QStringLiteral("agentId"), agent},
+                           {QStringLiteral("actionClass"), action},
+                           {QStringLiteral("title"), title},
+                           {QStringLiteral("detail"), detail},
+                           {QStringLiteral("dangerous"), false},
+                           {QStringLiteral("createdAt"), Http::isoAt(now - ageMin * minute)},
+                           {QStringLiteral("status"), QStringLiteral("pending")}};
+    };
+    QJsonArray list;
+    QJsonObject soon = base(QStringLiteral("apr-2001"), QStringLiteral("support"), QStringLiteral("payment.send"),
+                            QStringLiteral("Pay the milk supplier's invoice"), QStringLiteral("Invoice 2291, due today: 184.20 EUR."), 40);
+    soon.insert(QStringLiteral("tier"), QStringLiteral("medium"));
+    soon.insert(QStringLiteral("expiresAt"), Http::isoAt(now + 3 * 60 * minute));
+    list.append(soon);
+
+    QJsonObject red = base(QStringLiteral("apr-2002"), QStringLiteral("ops"), QStringLiteral("inventory.order"),
+                           QStringLiteral("Order 40 kg of green coffee"), QStringLiteral("The stock runs out next Tuesday."), 90);
+    red.insert(QStringLiteral("tier"), QStringLiteral("red"));
+    red.insert(QStringLiteral("expiresAt"), Http::isoAt(now + 30 * 60 * minute));
+    list.append(red);
+
+    QJsonObject designed = base(QStringLiteral("apr-2003"), QStringLiteral("writer"), QStringLiteral("email.send"),
+                                QStringLiteral("Email the landlord about the leak"), QString(), 15);
+    designed.insert(QStringLiteral("tier"), QStringLiteral("medium"));
+    designed.insert(QStringLiteral("expiresAt"), Http::isoAt(now + 20 * 60 * minute));
+    designed.insert(QStringLiteral("design"),
+                    QJsonObject{{QStringLiteral("willDo"), QStringLiteral("Send the landlord this email?")},
+                                {QStringLiteral("found"), QStringLiteral("Water came through the back-room ceiling twice this week; "
+                                                                         "the second time it reached the flour sacks.")},
+                                {QStringLiteral("preview"), QJsonObject{{QStringLiteral("kind"), QStringLiteral("email")},
+                                                                        {QStringLiteral("title"), QStringLiteral("To: Mr Berger")},
+                                                                        {QStringLiteral("body"), QStringLiteral("Hello Mr Berger,\nthe ceiling in the back room leaks again.\nCould someone come by this week?")}}},
+                                {QStringLiteral("impact"), QStringLiteral("A repair this week saves about 300 EUR of stock")},
+                                {QStringLiteral("risk"), QJsonObject{{QStringLiteral("level"), QStringLiteral("high")},
+                                                                     {QStringLiteral("line"), QStringLiteral("Goes out under your name")},
+                                                                     {QStringLiteral("reversible"), false}}},
+                                {QStringLiteral("tools"), QJsonArray{QStringLiteral("gmail")}},
+                                {QStringLiteral("undoWindowS"), 30},
+                                {QStringLiteral("confirmation"), QJsonObject{{QStringLiteral("kind"), QStringLiteral("chat")}}}});
+    list.append(designed);
+
+    QJsonObject question = base(QStringLiteral("apr-2004"), QStringLiteral("ops"), QStringLiteral("owner.question"),
+                                QStringLiteral("Which roast for the weekend?"), QString(), 25);
+    question.insert(QStringLiteral("decision"),
+                    QJsonObject{{QStringLiteral("question"), QStringLiteral("Which roast should the weekend special be?")},
+                                {QStringLiteral("options"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("light")},
+                                                                                   {QStringLiteral("label"), QStringLiteral("The light Ethiopian")}},
+                                                                       QJsonObject{{QStringLiteral("id"), QStringLiteral("dark")},
+                                                                                   {QStringLiteral("label"), QStringLiteral("The dark Sumatra")}}}}});
+    list.append(question);
+
+    QJsonObject learned = base(QStringLiteral("apr-2005"), QStringLiteral("ops"), QStringLiteral("mind.save"),
+                               QStringLiteral("Save 3 things I learned about the shop"),
+                               QStringLiteral("Opening hours, the milk supplier, and who closes on Fridays."), 5);
+    learned.insert(QStringLiteral("tier"), QStringLiteral("low"));
+    learned.insert(QStringLiteral("design"), QJsonObject{{QStringLiteral("willDo"), QStringLiteral("Save 3 things I learned about the shop")},
+                                                         {QStringLiteral("found"), QStringLiteral("Opening hours, the milk supplier, and who closes on Fridays.")}});
+    list.append(learned);
+
+    QJsonObject held = base(QStringLiteral("apr-2006"), QStringLiteral("writer"), QStringLiteral("social.post"),
+                            QStringLiteral("Post the new pastry on the shop's page"), QString(), 3);
+    held.insert(QStringLiteral("tier"), QStringLiteral("low"));
+    held.insert(QStringLiteral("design"), QJsonObject{{QStringLiteral("willDo"), QStringLiteral("Post the new pastry")},
+                                                      {QStringLiteral("preview"), QJsonObject{{QStringLiteral("kind"), QStringLiteral("post")},
+                                                                                              {QStringLiteral("body"), QStringLiteral("New: cardamom buns, Saturdays only.")}}},
+                                                      {QStringLiteral("state"), QStringLiteral("held")},
+                                                      {QStringLiteral("heldUntil"), Http::isoAt(now + 15 * minute)},
+                                                      {QStringLiteral("undoWindowS"), 30},
+                                                      {QStringLiteral("decider"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Ana")},
+                                                                                              {QStringLiteral("device"), QStringLiteral("Ana's phone")}}}});
+    list.append(held);
+
+    // Decided ones: every settled status, newest a few minutes ago.
+    const QStringList statuses{QStringLiteral("approved"), QStringLiteral("rejected"), QStringLiteral("expired"), QStringLiteral("answered"),
+                               QStringLiteral("skipped"),  QStringLiteral("deferred"), QStringLiteral("not_now")};
+    const QStringList titles{QStringLiteral("Refund table 4's order"), QStringLiteral("Raise the flat white price"),
+                             QStringLiteral("Reply to the review on the map"), QStringLiteral("Book the espresso machine service"),
+                             QStringLiteral("Move the Tuesday shift")};
+    for (int i = 0; i < 30; ++i) {
+        QJsonObject done = base(QStringLiteral("apr-3%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("ops"),
+                                QStringLiteral("shop.task"), titles.at(i % titles.size()), QString(), 60 * 24 + i * 90);
+        done.insert(QStringLiteral("status"), statuses.at(i % statuses.size()));
+        done.insert(QStringLiteral("decidedAt"), Http::isoAt(now - (10 + i * 85) * minute));
+        if (i % 3 != 2) done.insert(QStringLiteral("decidedBy"), i % 2 ? QStringLiteral("Ana") : QStringLiteral("you"));
+        list.append(done);
+    }
+    return list;
+}
+
 }
 
 void addApprovalRoutes(Router& router, Services& services) {
@@ -142,11 +249,51 @@ void addApprovalRoutes(Router& router, Services& services) {
             if (ws.approvals.isEmpty() || indexOf(ws, elsewhereId) >= 0) continue;
             ws.approvals.append(elsewhereApproval());
             (*books)[business].decidedElsewhere.insert(elsewhereId);
+            for (const QJsonValue& approval : screenDemo()) ws.approvals.append(approval);
         }
     }
 
+    // ?status=pending lists the waiting ones, ?status=all (or none) every one. A hold whose time has
+    // passed is carried out first.
     router.add("GET", QStringLiteral("/api/world/approvals"), Guard::User, [](Call& call) {
-        Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("approvals"), call.workspace->approvals}});
+        Workspace& ws = *call.workspace;
+        for (int i = 0; i < ws.approvals.size(); ++i) {
+            QJsonObject approval = ws.approvals.at(i).toObject();
+            QJsonObject design = approval.value(QStringLiteral("design")).toObject();
+            if (approval.value(QStringLiteral("status")).toString() != QLatin1String("pending") ||
+                design.value(QStringLiteral("state")).toString() != QLatin1String("held"))
+                continue;
+            const QDateTime until = QDateTime::fromString(design.value(QStringLiteral("heldUntil")).toString(), Qt::ISODateWithMs);
+            if (!until.isValid() || until.toMSecsSinceEpoch() > Http::nowMs()) continue;
+            design.insert(QStringLiteral("state"), QStringLiteral("done"));
+            approval.insert(QStringLiteral("design"), design);
+            approval.insert(QStringLiteral("status"), QStringLiteral("approved"));
+            approval.insert(QStringLiteral("decidedAt"), design.value(QStringLiteral("heldUntil")));
+            keep(ws, i, approval);
+        }
+        const QString status = call.query("status");
+        if (!status.isEmpty() && status != QLatin1String("pending") && status != QLatin1String("all"))
+            return Http::sendError(call.res, 400, QStringLiteral("That is not a status to list."));
+        QJsonArray list;
+        for (const QJsonValue& approval : ws.approvals)
+            if (status != QLatin1String("pending") || approval.toObject().value(QStringLiteral("status")).toString() == QLatin1String("pending"))
+                list.append(approval);
+        Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("approvals"), list}});
+    });
+
+    // An always-allow rule: the bot may do this kind of action and tell the owner afterwards.
+    router.add("POST", QStringLiteral("/api/world/permissions"), Guard::User, [books](Call& call) {
+        const std::optional<QJsonObject> body = call.body();
+        if (!body) return;
+        Rule rule{body->value(QStringLiteral("scope")).toString(), body->value(QStringLiteral("employeeId")).toString(),
+                  body->value(QStringLiteral("actionKind")).toString(), body->value(QStringLiteral("officeMode")).toString(), Http::isoNow()};
+        if (rule.scope != QLatin1String("employee_kind") || rule.employeeId.isEmpty() || rule.actionKind.isEmpty() ||
+            rule.officeMode != QLatin1String("allowed"))
+            return Http::sendError(call.res, 400, QStringLiteral("That rule is not complete."));
+        Book& book = (*books)[call.workspace->businessId];
+        book.rules.removeIf([&](const Rule& kept) { return kept.employeeId == rule.employeeId && kept.actionKind == rule.actionKind; });
+        book.rules.append(rule);
+        Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("saved"), true}});
     });
 
     // Before it is decided, a decision meets the other device's: the approval turns skipped there.
@@ -374,6 +521,12 @@ void addApprovalRoutes(Router& router, Services& services) {
                                          {QStringLiteral("undo"), d.undo}, {QStringLiteral("at"), d.at}});
         QJsonArray keys;
         for (auto it = book.keys.cbegin(); it != book.keys.cend(); ++it) keys.append(it.key());
-        Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("decisions"), decisions}, {QStringLiteral("keys"), keys}});
+        QJsonArray rules;
+        for (const Rule& r : book.rules)
+            rules.append(QJsonObject{{QStringLiteral("scope"), r.scope}, {QStringLiteral("employeeId"), r.employeeId},
+                                     {QStringLiteral("actionKind"), r.actionKind}, {QStringLiteral("officeMode"), r.officeMode},
+                                     {QStringLiteral("at"), r.at}});
+        Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("decisions"), decisions}, {QStringLiteral("keys"), keys},
+                                                  {QStringLiteral("rules"), rules}});
     });
 }

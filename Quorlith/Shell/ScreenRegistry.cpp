@@ -1,9 +1,12 @@
 #include "Quorlith/Shell/ScreenRegistry.h"
 
+#include "Quorlith/Approvals/ApprovalsView.h"
 #include "Quorlith/ChatScreen/AskView.h"
 #include "Quorlith/Computers/ComputerLiveView.h"
 #include "Quorlith/Computers/ComputersScreens.h"
 #include "Quorlith/Models/ModelHooks.h"
+#include "Quorlith/Platform/ExternalLink.h"
+#include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/CommandPalette.h"
 #include "Quorlith/Shell/WindowController.h"
 
@@ -34,4 +37,12 @@ void registerScreens(ScreenRegistry& registry) {
         return ModelHooks::chatScreen(window, *account, std::move(pages), parent);
     });
     ComputersScreens::install(registry, {ModelHooks::desk(), {}});
+    // The inbox place shows the approvals page, which keeps the count of what needs the owner current.
+    registry.addScreen(MacPlace::inbox, [](WindowController& window, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        ApprovalCardNeeds needs{window.context().kit(), account->model(), window.router(), account->approvals(), account->clock(),
+                                [](QUrl link) { openExternalLink(link); }};
+        return new ApprovalsView(needs, account->api(), parent);
+    });
 }

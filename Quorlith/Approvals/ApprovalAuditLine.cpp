@@ -1,0 +1,44 @@
+#include "Quorlith/Approvals/ApprovalAuditLine.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/Typography.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+ApprovalAuditLine::ApprovalAuditLine(QString line, bool undone, QWidget* parent)
+    : QWidget(parent), line_(std::move(line)), undone_(undone) {
+    setObjectName(QStringLiteral("approval.audit"));
+    setMinimumHeight(32);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* symbol = new QLabel(this);
+    symbol->setObjectName(QStringLiteral("approval.audit.symbol"));
+    symbol->setProperty("symbol", undone_ ? QStringLiteral("arrow.uturn.backward.circle") : QStringLiteral("checkmark.circle.fill"));
+    symbol->setPixmap(Glyphs::pixmap(undone_ ? SymbolName("arrow.uturn.backward.circle") : SymbolName("checkmark.circle.fill"), 14,
+                                     Color::secondary(), devicePixelRatioF()));
+    row->addWidget(symbol);
+    QFont font = QLFont::subheadline();
+    font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
+    text_ = new QLText(line_, font, QLText::Tone::primary, 0, this);
+    row->addWidget(text_, 1, Qt::AlignVCenter);
+    setAccessibleName(line_);
+}
+
+void ApprovalAuditLine::enterEvent(QEnterEvent* event) {
+    QFont font = text_->font();
+    font.setUnderline(true);
+    text_->setFont(font);
+    QWidget::enterEvent(event);
+}
+
+void ApprovalAuditLine::leaveEvent(QEvent* event) {
+    QFont font = text_->font();
+    font.setUnderline(false);
+    text_->setFont(font);
+    QWidget::leaveEvent(event);
+}

@@ -1,0 +1,502 @@
+#include "Quorlith/Approvals/ApprovalCardView.h"
+
+#include "Quorlith/Approvals/ApprovalActions.h"
+#include "Quorlith/Approvals/ApprovalActionsRow.h"
+#include "Quorlith/Approvals/ApprovalAuditLine.h"
+#include "Quorlith/Approvals/ApprovalHeldLine.h"
+#include "Quorlith/Approvals/ApprovalRules.h"
+#include "Quorlith/Approvals/ApprovalSections.h"
+#include "Quorlith/Chat/ChatClock.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Shake.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/FirstRun/FirstRunTexts.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Wire/ServerText.h"
+#include "Quorlith/Work/LiveCard.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTextDocument>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Return sends the own words; Shift+Return starts a new line.
+class OwnWordsField final : public QPlainTextEdit {
+public:
+    OwnWordsField(std::function<void()> submit, QWidget* parent) : QPlainTextEdit(parent), submit_(std::move(submit)) {
+        setPlaceholderText(QStringLiteral("Or answer in your own words"));
+        setObjectName(QStringLiteral("approval.ownWords"));
+        setTabChangesFocus(true);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // One line to start with, growing downwards to four.
+        connect(this, &QPlainTextEdit::textChanged, this, &OwnWordsField::fit);
+        fit();
+    }
+
+    void fit() {
+        const int lines = std::clamp(int(document()->lineCount()), 1, 4);
+        setFixedHeight(lines * fontMetrics().lineSpacing() + 20 + int(document()->documentMargin()));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPlainTextEdit::paintEvent(event);
+        // The hairline along the bottom edge.
+        QPainter painter(viewport());
+        painter.fillRect(QRectF(0, viewport()->height() - 0.5, viewport()->width(), 0.5), Color::separator());
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & Qt::ShiftModifier)) {
+            submit_();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> submit_;
+};
+
+// Spaces and tabs only: the send button's test does not trim newlines.
+bool blankIgnoringNewlines(const QString& text) {
+    for (const QChar c : text)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && !c.isSpace()) return false;
+        else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) return false;
+    return true;
+}
+
+QString trimQuestionAndSpaces(QString text) {
+    auto strip = [](QChar c) { return c == QLatin1Char('?') || c == QLatin1Char(' '); };
+    while (!text.isEmpty() && strip(text.front())) text.remove(0, 1);
+    while (!text.isEmpty() && strip(text.back())) text.chop(1);
+    return text;
+}
+
+}  // namespace
+
+ApprovalCardView::ApprovalCardView(ApprovalCardNeeds needs, Approval approval, std::function<void()> onDone,
+                                   std::optional<QList<ApprovalChoice>> choicesOverride, QWidget* parent)
+    : QWidget(parent),
+      needs_(std::move(needs)),
+      approval_(std::move(approval)),
+      onDone_(std::move(onDone)),
+      choicesOverride_(std::move(choicesOverride)) {
+    setObjectName(QStringLiteral("approval-card-") + approval_.id);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+ApprovalCardView::~ApprovalCardView() = default;
+
+std::optional<ApprovalOutcome> ApprovalCardView::settledOutcome() const {
+    if (outcome_) return outcome_;
+    if (approval_.status == QLatin1String("pending")) return std::nullopt;
+    std::optional<QString> answer;
+    if (approval_.decision && approval_.decision->answer) answer = approval_.decision->answer->label;
+    return ApprovalOutcome::fromStatus(approval_.status, answer);
+}
+
+std::optional<QDateTime> ApprovalCardView::holdDeadline() const {
+    if (hold_) return hold_;
+    if (approval_.status != QLatin1String("pending") || !approval_.design || approval_.design->state != QStringLiteral("held"))
+        return std::nullopt;
+    const auto until = parseISODate(approval_.design->heldUntil);
+    if (!until || *until <= needs_.clock.now()) return std::nullopt;
+    return until;
+}
+
+ApprovalCardView::State ApprovalCardView::state() const {
+    if (restLine_) return State::audit;
+    if (holdDeadline()) return State::held;
+    return settledOutcome() ? State::settled : State::pending;
+}
+
+QString ApprovalCardView::subject() const { return approval_.decision ? approval_.decision->question : approval_.title; }
+
+QString ApprovalCardView::settledLine() const {
+    const auto outcome = settledOutcome();
+    if (!outcome) return {};
+    if (outcome->kind() == ApprovalOutcome::Kind::approved) {
+        if (const auto count = learnedCount(approval_.title)) return notesInMindText(*count);
+    }
+    if (approval_.design && approval_.design->auditLine) return *approval_.design->auditLine;
+    if (outcome->kind() == ApprovalOutcome::Kind::expired) return subject() + QStringLiteral(": ran out, nothing was done");
+    std::optional<QDateTime> at = parseISODate(approval_.decidedAt);
+    if (!at && outcome_) at = outcomeAt_;
+    return outcome->words(at) + QStringLiteral(" \u00B7 ") + subject();
+}
+
+QList<ApprovalChoice> ApprovalCardView::choices() {
+    if (choicesOverride_) return *choicesOverride_;
+    QList<ApprovalChoice> list = ApprovalChoice::choices(approval_, needs_.actions, needs_.openLink);
+    if (approval_.decision) return list;
+    QPointer<ApprovalCardView> self(this);
+    if (approval_.design) {
+        const ApprovalDesign& design = *approval_.design;
+        QString label;
+        if (design.confirmation) {
+            label = QStringLiteral("Save");
+        } else {
+            label = QStringLiteral("Approve");
+            for (const ApprovalChoice& choice : list)
+                if (choice.rank == ApprovalChoice::Rank::primary) {
+                    label = choice.label;
+                    break;
+                }
+        }
+        ApprovalActions* actions = &needs_.actions;
+        const Approval approval = approval_;
+        for (ApprovalChoice& choice : list) {
+            if (choice.rank != ApprovalChoice::Rank::primary) continue;
+            choice.label = label;
+            choice.run = [self, actions, approval] { return approveAndHold(self, actions, approval); };
+        }
+        if (design.confirmation) {
+            const QString draft = trimQuestionAndSpaces(design.willDo.value_or(approval_.title));
+            list.removeIf([](const ApprovalChoice& choice) { return choice.rank == ApprovalChoice::Rank::menu; });
+            for (ApprovalChoice& choice : list)
+                if (choice.rank == ApprovalChoice::Rank::secondary) {
+                    choice.rank = ApprovalChoice::Rank::extra;
+                    break;
+                }
+            ApprovalChoice change;
+            change.id = QStringLiteral("change-") + approval_.id;
+            change.label = QStringLiteral("Change");
+            change.rank = ApprovalChoice::Rank::secondary;
+            change.outcome = ApprovalOutcome::deferred();
+            change.resolves = false;
+            Router* router = &needs_.router;
+            change.run = [router, draft]() -> QCoro::Task<ApprovalChoice::Result> {
+                if (router->tab() != Router::TabID::ops) router->setTab(Router::TabID::ops);
+                router->setAskDraft(draft);
+                return []() -> QCoro::Task<ApprovalChoice::Result> { co_return ApprovalChoice::Result{}; }();
+            };
+            // With nothing left to follow, "Change" is simply the only choice.
+            list.insert(std::min<qsizetype>(1, list.size()), change);
+        }
+    }
+    if (approval_.evidenceUrl) {
+        const QUrl url(*approval_.evidenceUrl, QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty()) {
+            ApprovalChoice evidence;
+            evidence.id = QStringLiteral("evidence-") + approval_.id;
+            evidence.label = QStringLiteral("Open the evidence");
+            evidence.rank = ApprovalChoice::Rank::menu;
+            evidence.systemImage = SymbolName("arrow.up.right.square");
+            evidence.outcome = ApprovalOutcome::deferred();
+            evidence.resolves = false;
+            const QUrl link = canonicalAppURL(url);
+            auto open = needs_.openLink;
+            evidence.run = [open, link]() -> QCoro::Task<ApprovalChoice::Result> {
+                if (open) open(link);
+                return []() -> QCoro::Task<ApprovalChoice::Result> { co_return ApprovalChoice::Result{}; }();
+            };
+            list.append(evidence);
+        }
+    }
+    return list;
+}
+
+QCoro::Task<ApprovalChoice::Result> ApprovalCardView::approveAndHold(QPointer<ApprovalCardView> card, ApprovalActions* actions,
+                                                                     Approval approval) {
+    const ApprovalActions::Approved result = co_await actions->approveHolding(approval);
+    switch (result.kind) {
+    case ApprovalActions::Approved::Kind::held:
+        if (card) {
+            card->heldDesign_ = result.design;
+            card->hold_ = result.until;
+            QMetaObject::invokeMethod(card, &ApprovalCardView::rebuild, Qt::QueuedConnection);
+        }
+        co_return ApprovalChoice::Result{};
+    case ApprovalActions::Approved::Kind::done: co_return ApprovalChoice::Result{};
+    case ApprovalActions::Approved::Kind::failed:
+        if (learnedCount(approval.title)) co_return ApprovalChoice::Result{learnedFailedText, std::nullopt};
+        co_return ApprovalChoice::Result{result.text, std::nullopt};
+    case ApprovalActions::Approved::Kind::cancelled: co_return ApprovalChoice::Result{ApprovalActions::cancelledText, std::nullopt};
+    case ApprovalActions::Approved::Kind::elsewhere: co_return ApprovalChoice::Result{std::nullopt, result.outcome};
+    }
+    co_return ApprovalChoice::Result{};
+}
+
+void ApprovalCardView::resolved(ApprovalOutcome outcome) {
+    QPointer<ApprovalCardView> self(this);
+    needs_.clock.after(settleDelayMs, this, [self, outcome] {
+        if (!self) return;
+        self->outcome_ = outcome;
+        self->outcomeAt_ = self->needs_.clock.now();
+        if (outcome.kind() == ApprovalOutcome::Kind::approved && learnedCount(self->approval_.title)) self->needs_.router.setMindDot(true);
+        self->rebuild();
+    });
+    if (!hold_ && onDone_) onDone_();
+}
+
+// --- Held and audit lines
+
+QCoro::Task<> ApprovalCardView::runUndo(QPointer<ApprovalCardView> card, ApprovalActions* actions, QString id) {
+    if (card) {
+        card->undoProblem_.reset();
+        if (card->held_) card->held_->setProblem(std::nullopt);
+    }
+    const ApprovalActions::UndoResult result = co_await actions->undo(id);
+    if (!card) co_return;
+    if (result.problem) {
+        card->undoProblem_ = result.problem;
+        if (card->held_) card->held_->setProblem(result.problem);
+        co_return;
+    }
+    card->undoTaps_ += 1;
+    card->restLine_ = result.line ? *result.line : decisionAuditLine(QStringLiteral("Undone"), std::nullopt, card->needs_.clock.now(), std::nullopt);
+    card->hold_.reset();
+    QMetaObject::invokeMethod(card, &ApprovalCardView::rebuild, Qt::QueuedConnection);
+    if (card->onDone_) card->onDone_();
+}
+
+void ApprovalCardView::holdEnded() {
+    const std::optional<ApprovalDesign> design = heldDesign_ ? heldDesign_ : approval_.design;
+    if (design && design->auditLine && design->auditLine->startsWith(QLatin1String("Approved"))) {
+        restLine_ = *design->auditLine;
+    } else {
+        std::optional<QString> who;
+        std::optional<QDateTime> at;
+        std::optional<QString> device;
+        if (design && design->decider) {
+            who = design->decider->name;
+            at = parseISODate(design->decider->at);
+            device = design->decider->device;
+        }
+        // A hold this card started was approved here; one the service reported names no device we know.
+        if (!device && hold_) device = needs_.actions.deviceName();
+        restLine_ = decisionAuditLine(QStringLiteral("Approved"), who, at.value_or(needs_.clock.now()), device);
+    }
+    hold_.reset();
+    QMetaObject::invokeMethod(this, &ApprovalCardView::rebuild, Qt::QueuedConnection);
+    if (onDone_) onDone_();
+}
+
+// --- Own words
+
+void ApprovalCardView::refreshSend() {
+    if (!sendButton_) return;
+    const bool loading = wordsPhase_.is(QLButtonPhase::Case::loading);
+    sendButton_->setEnabled(!blankIgnoringNewlines(ownWords_) && !loading);
+    const SymbolName symbol = wordsPhase_.is(QLButtonPhase::Case::success) ? SymbolName("checkmark") : SymbolName("arrow.up");
+    sendButton_->setIcon(QIcon(Glyphs::pixmap(symbol, 16, Color::paper(), devicePixelRatioF())));
+    sendButton_->setText(loading ? QStringLiteral("…") : QString());
+    if (wordsProblem_) {
+        const bool failed = wordsPhase_.is(QLButtonPhase::Case::failure);
+        wordsProblem_->setText(wordsPhase_.sentence());
+        wordsProblem_->setVisible(failed);
+    }
+    if (noteLabel_) {
+        noteLabel_->setText(ownNote_.value_or(QString()));
+        noteLabel_->setVisible(ownNote_.has_value());
+    }
+}
+
+void ApprovalCardView::sendOwnWords() {
+    const QString words = ownWords_.trimmed();
+    if (words.isEmpty()) return;
+    if (wordsPhase_.is(QLButtonPhase::Case::loading)) return;
+    wordsPhase_ = QLButtonPhase::loading();
+    refreshSend();
+    runOwnWords(QPointer<ApprovalCardView>(this), &needs_.actions, approval_.id, subject(), words);
+}
+
+QCoro::Task<> ApprovalCardView::runOwnWords(QPointer<ApprovalCardView> card, ApprovalActions* actions, QString id, QString subject,
+                                            QString words) {
+    const ApprovalActions::OwnWordsResult result = co_await actions->answerInOwnWords(id, subject, words);
+    if (!card) co_return;
+    switch (result.kind) {
+    case ApprovalActions::OwnWordsResult::Kind::answeredOnApproval: card->ownWordsAnswered(words); break;
+    case ApprovalActions::OwnWordsResult::Kind::sentToChat: card->ownWordsPassed(); break;
+    case ApprovalActions::OwnWordsResult::Kind::failed: card->ownWordsFailed(result.text); break;
+    }
+}
+
+void ApprovalCardView::ownWordsAnswered(const QString& words) {
+    ownWords_.clear();
+    if (wordsField_) wordsField_->clear();
+    wordsPhase_ = QLButtonPhase::success();
+    refreshSend();
+    QPointer<ApprovalCardView> self(this);
+    needs_.clock.after(settleDelayMs, this, [self, words] {
+        if (!self) return;
+        self->outcome_ = ApprovalOutcome::answered(words);
+        self->outcomeAt_ = self->needs_.clock.now();
+        self->wordsPhase_ = QLButtonPhase::idle();
+        self->rebuild();
+        if (self->onDone_) self->onDone_();
+    });
+}
+
+void ApprovalCardView::ownWordsPassed() {
+    ownWords_.clear();
+    if (wordsField_) wordsField_->clear();
+    wordsPhase_ = QLButtonPhase::success();
+    ownNote_ = QStringLiteral("Sent to ") + ApprovalRules::botName(approval_, needs_.model) +
+               QStringLiteral(" in chat. This question stays open until it answers.");
+    refreshSend();
+    QPointer<ApprovalCardView> self(this);
+    needs_.clock.after(noteResetMs, this, [self] {
+        if (!self) return;
+        self->wordsPhase_ = QLButtonPhase::idle();
+        self->refreshSend();
+    });
+}
+
+void ApprovalCardView::ownWordsFailed(const QString& text) {
+    wordsPhase_ = QLButtonPhase::failure(text);
+    wordsSent_ += 1;
+    refreshSend();
+    if (shake_) shake_->trigger();
+}
+
+// --- Building
+
+void ApprovalCardView::rebuild() {
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+    }
+    content_ = nullptr;
+    card_ = nullptr;
+    row_ = nullptr;
+    sections_ = nullptr;
+    held_ = nullptr;
+    audit_ = nullptr;
+    wordsField_ = nullptr;
+    sendButton_ = nullptr;
+    shake_ = nullptr;
+    wordsProblem_ = nullptr;
+    noteLabel_ = nullptr;
+
+    switch (state()) {
+    case State::audit:
+        audit_ = new ApprovalAuditLine(*restLine_, restLine_->startsWith(QLatin1String("Undone")), this);
+        content_ = audit_;
+        break;
+    case State::held: {
+        const std::optional<ApprovalDesign> design = heldDesign_ ? heldDesign_ : approval_.design;
+        const QString word = design ? design->progressWord() : QStringLiteral("Sending");
+        QPointer<ApprovalCardView> self(this);
+        ApprovalActions* actions = &needs_.actions;
+        const QString id = approval_.id;
+        held_ = new ApprovalHeldLine(
+            needs_.clock, word, *holdDeadline(), undoProblem_, [self, actions, id] { return runUndo(self, actions, id); },
+            [self] {
+                if (self) self->holdEnded();
+            },
+            this);
+        content_ = held_;
+        break;
+    }
+    case State::pending:
+    case State::settled: content_ = makePending(); break;
+    }
+    layout()->addWidget(content_);
+    refreshSend();
+}
+
+QWidget* ApprovalCardView::makePending() {
+    const auto outcome = settledOutcome();
+    const ApprovalRules::Face face = ApprovalRules::botFace(approval_, needs_.model);
+    const QString botName = ApprovalRules::botName(approval_, needs_.model);
+    LiveCard::Look look;
+    look.state = !outcome ? LiveCardState::pending
+                 : outcome->kind() == ApprovalOutcome::Kind::expired ? LiveCardState::expired
+                                                                      : LiveCardState::done;
+    look.botName = botName;
+    look.botLook = face.look;
+    look.botKey = face.key;
+    look.title = approval_.design && approval_.design->willDo ? *approval_.design->willDo
+                 : approval_.decision                         ? approval_.decision->question
+                                                              : approval_.title;
+    look.line = settledLine();
+    if (outcome) {
+        switch (outcome->kind()) {
+        case ApprovalOutcome::Kind::answered: look.lineSymbol = SymbolName("checkmark.circle"); break;
+        case ApprovalOutcome::Kind::skipped: look.lineSymbol = SymbolName("minus.circle"); break;
+        case ApprovalOutcome::Kind::deferred: look.lineSymbol = SymbolName("moon.zzz"); break;
+        case ApprovalOutcome::Kind::expired: look.lineSymbol = SymbolName("clock"); break;
+        case ApprovalOutcome::Kind::approved: break;
+        }
+    }
+    look.startsSettled = approval_.status != QLatin1String("pending");
+    look.logos = approval_.design && approval_.design->tools ? *approval_.design->tools : approval_.logos.value_or(QStringList());
+    look.glass = true;
+
+    // A settled card shows its frame and line; the body with its answers is gone.
+    QWidget* body = nullptr;
+    if (!outcome) {
+        body = new QWidget;
+        auto* stack = new QVBoxLayout(body);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(8);
+        sections_ = new ApprovalSections(approval_, botName, body);
+        stack->addWidget(sections_);
+        if (approval_.awaitsDecision()) {
+            if (const auto until = parseISODate(approval_.expiresAt)) {
+                auto* line = new QLText(QStringLiteral("Until ") + QLocale::system().toString(until->toLocalTime().time(), QLocale::ShortFormat),
+                                        QLFont::footnote(), QLText::Tone::secondary, 1, body);
+                line->setObjectName(QStringLiteral("approval.until"));
+                stack->addWidget(line);
+            }
+        }
+        QPointer<ApprovalCardView> self(this);
+        row_ = new ApprovalActionsRow(needs_.clock, choices(), std::nullopt, std::nullopt, false,
+                                      [self](ApprovalOutcome resolvedOutcome) {
+                                          if (self) self->resolved(resolvedOutcome);
+                                      },
+                                      body);
+        row_->setObjectName(QStringLiteral("approval.actions"));
+        stack->addWidget(row_);
+        if (approval_.status == QLatin1String("pending") && approval_.decision) {
+            auto* words = new QWidget(body);
+            auto* wordsStack = new QVBoxLayout(words);
+            wordsStack->setContentsMargins(0, 0, 0, 0);
+            wordsStack->setSpacing(4);
+            auto* row = new QHBoxLayout;
+            row->setSpacing(8);
+            auto* field = new OwnWordsField([self] { if (self) self->sendOwnWords(); }, words);
+            field->setPlainText(ownWords_);
+            connect(field, &QPlainTextEdit::textChanged, this, [this, field] {
+                ownWords_ = field->toPlainText();
+                refreshSend();
+            });
+            wordsField_ = field;
+            field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+            row->addWidget(field, 1, Qt::AlignBottom);
+            sendButton_ = new QToolButton(words);
+            sendButton_->setObjectName(QStringLiteral("approval.send"));
+            sendButton_->setAccessibleName(QStringLiteral("Send"));
+            sendButton_->setFixedSize(30, 30);
+            sendButton_->setAutoRaise(false);
+            sendButton_->setStyleSheet(QStringLiteral("QToolButton { border-radius: 15px; background: palette(text); }"
+                                                      "QToolButton:disabled { background: palette(mid); }"));
+            connect(sendButton_, &QToolButton::clicked, this, &ApprovalCardView::sendOwnWords);
+            shake_ = new QLShake(sendButton_);
+            row->addWidget(sendButton_, 0, Qt::AlignBottom);
+            wordsStack->addLayout(row);
+            wordsProblem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, words);
+            wordsProblem_->setObjectName(QStringLiteral("approval.ownWords.problem"));
+            wordsStack->addWidget(wordsProblem_);
+            noteLabel_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, words);
+            noteLabel_->setObjectName(QStringLiteral("approval.ownWords.note"));
+            wordsStack->addWidget(noteLabel_);
+            stack->addWidget(words);
+        }
+    }
+    card_ = new LiveCard(needs_.kit, look, body, this);
+    return card_;
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "Quorlith/Approvals/ApprovalChoice.h"
+#include "Quorlith/Approvals/ApprovalOutcome.h"
+#include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Wire/ApprovalRecords.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class AppModel;
+class ApprovalActions;
+class ApprovalActionsRow;
+class ApprovalAuditLine;
+class ApprovalHeldLine;
+class ApprovalSections;
+class ChatClock;
+class LiveCard;
+class QLShake;
+class QPlainTextEdit;
+class QToolButton;
+class QLText;
+class Router;
+class UiKit;
+
+// What an approval card works with: the kit it draws with, the account's model and decisions, the
+// window's router, the clock of its waits and the opener of evidence links.
+struct ApprovalCardNeeds {
+    UiKit& kit;
+    AppModel& model;
+    Router& router;
+    ApprovalActions& actions;
+    ChatClock& clock;
+    std::function<void(QUrl)> openLink;
+};
+
+// The card through which the owner answers one approval: the bot's face and name, what it found and
+// will do, the time an answer is needed by, the answer buttons and, under a question, an answer in
+// the owner's own words. It settles itself without reloading: the outcome in its frame, the held line
+// while the service holds an approved action, then one audit sentence. `onDone` tells the screen
+// around it that the approval was dealt with (it may be called more than once).
+class ApprovalCardView final : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { pending, settled, held, audit };
+
+    ApprovalCardView(ApprovalCardNeeds needs, Approval approval, std::function<void()> onDone,
+                     std::optional<QList<ApprovalChoice>> choicesOverride = std::nullopt, QWidget* parent = nullptr);
+    ~ApprovalCardView() override;
+
+    // The delay between a resolved answer and the outcome in the frame.
+    static constexpr int settleDelayMs = 450;
+    static constexpr int noteResetMs = 900;
+    static inline const QString learnedFailedText = QStringLiteral("I could not save that. Try again.");
+
+    [[nodiscard]] State state() const;
+    [[nodiscard]] const Approval& approval() const { return approval_; }
+    [[nodiscard]] QList<ApprovalChoice> choices();
+    [[nodiscard]] std::optional<ApprovalOutcome> settledOutcome() const;
+    [[nodiscard]] QString settledLine() const;
+    [[nodiscard]] std::optional<QDateTime> holdDeadline() const;
+    [[nodiscard]] LiveCard* liveCard() const { return card_; }
+    [[nodiscard]] ApprovalActionsRow* actionsRow() const { return row_; }
+    [[nodiscard]] ApprovalSections* sections() const { return sections_; }
+    [[nodiscard]] ApprovalHeldLine* heldLine() const { return held_; }
+    [[nodiscard]] ApprovalAuditLine* auditLine() const { return audit_; }
+    [[nodiscard]] const std::optional<QString>& restLine() const { return restLine_; }
+    [[nodiscard]] const std::optional<QString>& ownNote() const { return ownNote_; }
+    [[nodiscard]] const QLButtonPhase& wordsPhase() const { return wordsPhase_; }
+    [[nodiscard]] int wordsSent() const { return wordsSent_; }
+    [[nodiscard]] int undoTaps() const { return undoTaps_; }
+    [[nodiscard]] QPlainTextEdit* ownWordsField() const { return wordsField_; }
+    [[nodiscard]] QToolButton* sendButton() const { return sendButton_; }
+
+    // The own-words send (the button and Return).
+    void sendOwnWords();
+
+private:
+    // --- What the choices run
+    static QCoro::Task<ApprovalChoice::Result> approveAndHold(QPointer<ApprovalCardView> card, ApprovalActions* actions,
+                                                              Approval approval);
+    static QCoro::Task<> runOwnWords(QPointer<ApprovalCardView> card, ApprovalActions* actions, QString id, QString subject,
+                                     QString words);
+    static QCoro::Task<> runUndo(QPointer<ApprovalCardView> card, ApprovalActions* actions, QString id);
+
+    void resolved(ApprovalOutcome outcome);
+    void holdEnded();
+    void ownWordsAnswered(const QString& words);
+    void ownWordsPassed();
+    void ownWordsFailed(const QString& text);
+    void refreshSend();
+    void rebuild();
+    QWidget* makePending();
+    [[nodiscard]] QString subject() const;
+
+    ApprovalCardNeeds needs_;
+    Approval approval_;
+    std::function<void()> onDone_;
+    std::optional<QList<ApprovalChoice>> choicesOverride_;
+
+    QString ownWords_;
+    QLButtonPhase wordsPhase_ = QLButtonPhase::idle();
+    int wordsSent_ = 0;
+    std::optional<ApprovalOutcome> outcome_;
+    std::optional<QDateTime> hold_;
+    std::optional<ApprovalDesign> heldDesign_;
+    std::optional<QString> restLine_;
+    std::optional<QString> undoProblem_;
+    int undoTaps_ = 0;
+    std::optional<QString> ownNote_;
+    std::optional<QDateTime> outcomeAt_;
+
+    QWidget* content_ = nullptr;
+    LiveCard* card_ = nullptr;
+    ApprovalActionsRow* row_ = nullptr;
+    ApprovalSections* sections_ = nullptr;
+    ApprovalHeldLine* held_ = nullptr;
+    ApprovalAuditLine* audit_ = nullptr;
+    QPlainTextEdit* wordsField_ = nullptr;
+    QToolButton* sendButton_ = nullptr;
+    QLShake* shake_ = nullptr;
+    QLText* wordsProblem_ = nullptr;
+    QLText* noteLabel_ = nullptr;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class ChatClock;
+class QLText;
+class QPushButton;
+
+// What stands in place of an approval card while the service holds the approved action back: a check
+// mark, "<word> in <n> s" counting down once a second, and Undo (also Ctrl+Z while no text field has
+// the focus). When `until` passes, `onEnd` runs once; a line that is gone never reports it.
+class ApprovalHeldLine final : public QWidget {
+    Q_OBJECT
+public:
+    ApprovalHeldLine(ChatClock& clock, QString word, QDateTime until, std::optional<QString> problem,
+                     std::function<QCoro::Task<>()> onUndo, std::function<void()> onEnd, QWidget* parent = nullptr);
+
+    // Starts an undo; nothing while one runs.
+    void undo();
+    void setProblem(std::optional<QString> problem);
+
+    [[nodiscard]] bool undoing() const { return undoing_; }
+    [[nodiscard]] QString countText() const;
+    // Whole seconds left, rounded up, never below 0.
+    [[nodiscard]] static qint64 secondsLeft(const QDateTime& now, const QDateTime& until);
+
+Q_SIGNALS:
+    // The countdown's text changed (once a second).
+    void ticked();
+
+private:
+    void tick();
+    void refreshButton();
+    void undoFinished();
+    static QCoro::Task<> runUndo(QPointer<ApprovalHeldLine> self, std::function<QCoro::Task<>()> onUndo);
+
+    ChatClock& clock_;
+    QString word_;
+    QDateTime until_;
+    std::function<QCoro::Task<>()> onUndo_;
+    std::function<void()> onEnd_;
+    bool undoing_ = false;
+    bool ended_ = false;
+    QLText* count_ = nullptr;
+    QPushButton* undoButton_ = nullptr;
+    QLText* problem_ = nullptr;
+};

@@ -1,0 +1,176 @@
+#include "Quorlith/Approvals/ApprovalRow.h"
+
+#include "Quorlith/Approvals/ApprovalActions.h"
+#include "Quorlith/Approvals/ApprovalActionsRow.h"
+#include "Quorlith/Approvals/ApprovalRules.h"
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Wire/ServerText.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ApprovalRow::ApprovalRow(UiKit& kit, AppModel& model, ApprovalActions& actions, Approval approval, std::function<void()> onDone,
+                         QWidget* parent)
+    : QWidget(parent), model_(model), actions_(actions), approval_(std::move(approval)), onDone_(std::move(onDone)) {
+    setObjectName(QStringLiteral("approval-row-") + approval_.id);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->setSpacing(12);
+    const ApprovalRules::Face face = ApprovalRules::botFace(approval_, model_);
+    BotViewInput input;
+    input.look = face.look;
+    input.key = face.key;
+    input.size = 34;
+    input.animated = false;
+    auto* bot = new BotView(kit, input, this);
+    bot->setFixedSize(34, 34);
+    row->addWidget(bot, 0, Qt::AlignTop);
+
+    auto* stack = new QVBoxLayout;
+    stack->setSpacing(4);
+    auto* nameLine = new QHBoxLayout;
+    nameLine->addWidget(new QLText(ApprovalRules::botName(approval_, model_), QLFont::subheadline(QFont::DemiBold), QLText::Tone::primary, 1, this));
+    nameLine->addSpacing(6);
+    nameLine->addStretch(1);
+    auto* age = new QLText(relativeDateText(approval_.createdAt), QLFont::caption(), QLText::Tone::tertiary, 1, this);
+    age->setObjectName(QStringLiteral("approval.age"));
+    nameLine->addWidget(age);
+    stack->addLayout(nameLine);
+
+    const QString heading = approval_.decision ? approval_.decision->question : approval_.title;
+    auto* title = new QLText(tidyServerText(heading, model_.mainBotName()), QLFont::body(QFont::Medium), QLText::Tone::primary, 2, this);
+    title->setObjectName(approval_.title);
+    stack->addWidget(title);
+
+    std::optional<QString> previewBody;
+    if (approval_.card && approval_.card->preview) previewBody = approval_.card->preview->body;
+    if (const auto summary = ApprovalRules::summaryLines(previewBody, heading)) {
+        auto* text = new QLText(*summary, QLFont::footnote(), QLText::Tone::secondary, 2, this);
+        text->setObjectName(QStringLiteral("approval.row.summary"));
+        stack->addWidget(text);
+    }
+    const QString finding = approval_.card ? approval_.card->finding : approval_.detail;
+    if (!finding.isEmpty()) {
+        auto* text = new QLText(friendlyText(finding, model_.mainBotName()), QLFont::footnote(), QLText::Tone::secondary, 2, this);
+        text->setObjectName(QStringLiteral("approval.row.finding"));
+        stack->addWidget(text);
+    }
+
+    bar_ = new QWidget(this);
+    auto* bar = new QHBoxLayout(bar_);
+    bar->setContentsMargins(0, 2, 0, 0);
+    bar->setSpacing(8);
+    const auto level = ApprovalRules::riskLevel(approval_);
+    auto* risk = new QLText(ApprovalRules::riskWord(level), QLFont::caption(QFont::DemiBold), QLText::Tone::secondary, 1, bar_);
+    risk->setObjectName(QStringLiteral("approval.row.risk"));
+    risk->setColor(ApprovalRules::riskColor(level));
+    bar->addWidget(risk);
+    if (approval_.needsBiometric()) {
+        auto* confirm = new QLText(QStringLiteral("Password"), QLFont::caption(), QLText::Tone::secondary, 1, bar_);
+        confirm->setObjectName(QStringLiteral("approval.row.confirm"));
+        bar->addWidget(confirm);
+    }
+    bar->addStretch(1);
+    if (approval_.asksQuestion()) {
+        auto* answer = new QLText(QStringLiteral("Answer"), QLFont::caption(QFont::DemiBold), QLText::Tone::primary, 1, bar_);
+        answer->setObjectName(QStringLiteral("approval.row.answer"));
+        answer->setColor(colorFromHex(model_.mainBotLook().hex));
+        bar->addWidget(answer);
+    } else {
+        deny_ = new QPushButton(QStringLiteral("Deny"), bar_);
+        deny_->setObjectName(QStringLiteral("approval-deny-") + approval_.id);
+        approve_ = new QPushButton(QStringLiteral("Approve"), bar_);
+        approve_->setObjectName(QStringLiteral("approval-approve-") + approval_.id);
+        approve_->setDefault(true);
+        const QColor green = approveGreen();
+        approve_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border-radius: 6px; padding: 3px 10px; }"
+                                               "QPushButton:disabled { background: %2; }")
+                                    .arg(green.name(), Color::withOpacity(green, 0.4).name(QColor::HexArgb)));
+        connect(deny_, &QPushButton::clicked, this, &ApprovalRow::deny);
+        connect(approve_, &QPushButton::clicked, this, &ApprovalRow::approve);
+        bar->addWidget(deny_);
+        bar->addWidget(approve_);
+    }
+    stack->addWidget(bar_);
+    problemLabel_ = new QLText(QString(), QLFont::caption(), QLText::Tone::red, 0, this);
+    problemLabel_->setObjectName(QStringLiteral("approval.row.problem"));
+    problemLabel_->hide();
+    stack->addWidget(problemLabel_);
+    row->addLayout(stack, 1);
+}
+
+void ApprovalRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT opened(approval_.id);
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ApprovalRow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: Q_EMIT opened(approval_.id); return;
+    case Qt::Key_Delete:
+        if (deny_) deny();
+        return;
+    case Qt::Key_Up: Q_EMIT moveFocus(-1); return;
+    case Qt::Key_Down: Q_EMIT moveFocus(1); return;
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+void ApprovalRow::paintEvent(QPaintEvent*) {
+    // The keyboard's place in the list: a faint rounded fill behind the focused row.
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Color::withOpacity(Color::ink(), 0.06));
+    painter.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+void ApprovalRow::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void ApprovalRow::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void ApprovalRow::deny() { start(Answer::deny); }
+void ApprovalRow::approve() { start(Answer::approve); }
+
+void ApprovalRow::start(Answer answer) {
+    if (busy_) return;
+    busy_ = true;
+    bar_->setEnabled(false);
+    run(QPointer<ApprovalRow>(this), &actions_, approval_, answer);
+}
+
+QCoro::Task<> ApprovalRow::run(QPointer<ApprovalRow> row, ApprovalActions* actions, Approval approval, Answer answer) {
+    ApprovalActions::Decided decided;
+    if (answer == Answer::deny)
+        decided = co_await actions->reject(approval.id);
+    else
+        decided = co_await actions->approve(approval);
+    if (row) row->finish(decided.problem);
+}
+
+void ApprovalRow::finish(std::optional<QString> problem) {
+    problem_ = std::move(problem);
+    problemLabel_->setText(problem_.value_or(QString()));
+    problemLabel_->setVisible(problem_.has_value());
+    busy_ = false;
+    bar_->setEnabled(true);
+    if (!problem_ && onDone_) onDone_();
+}

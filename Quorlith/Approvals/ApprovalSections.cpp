@@ -1,0 +1,236 @@
+#include "Quorlith/Approvals/ApprovalSections.h"
+
+#include "Quorlith/Approvals/ApprovalRules.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Wire/ServerText.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The 2-point bar along the leading edge of a quoted block (preview body, was and now).
+class QuoteBlock final : public QWidget {
+public:
+    explicit QuoteBlock(QWidget* parent) : QWidget(parent) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(12, 6, 0, 0);
+        layout->setSpacing(6);
+    }
+    QVBoxLayout* stack() { return static_cast<QVBoxLayout*>(layout()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Color::withOpacity(Color::ink(), 0.18));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(0, 6, 2, height() - 6), 1, 1);
+    }
+};
+
+// The UI fonts already draw their digits at one width; the figure needs no feature of its own here.
+QFont monospacedDigits(QFont font) { return font; }
+
+}  // namespace
+
+ApprovalSections::PreviewKind ApprovalSections::previewKind(const QString& kind) {
+    if (kind == QLatin1String("email")) return {QStringLiteral("The email"), "envelope"};
+    if (kind == QLatin1String("post")) return {QStringLiteral("The post"), "text.bubble"};
+    if (kind == QLatin1String("change")) return {QStringLiteral("The change"), "terminal"};
+    if (kind == QLatin1String("command")) return {QStringLiteral("The command"), "terminal"};
+    if (kind == QLatin1String("list")) return {QStringLiteral("The draft"), "list.bullet"};
+    return {QStringLiteral("The draft"), "doc.text"};
+}
+
+ApprovalSections::ApprovalSections(const Approval& approval, const QString& botName, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    if (approval.design)
+        addDesigned(approval, *approval.design, botName);
+    else
+        addPlain(approval, botName);
+}
+
+void ApprovalSections::addDesigned(const Approval& approval, const ApprovalDesign& design, const QString& botName) {
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    std::optional<QString> found = design.found;
+    if (!found && approval.card) found = approval.card->finding;
+    if (found) {
+        auto* box = new QWidget(this);
+        box->setObjectName(QStringLiteral("approval.found"));
+        auto* stack = new QVBoxLayout(box);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(2);
+        const QString text = friendlyText(*found, botName);
+        found_ = new QLText(text, QLFont::subheadline(), QLText::Tone::secondary, 3, box);
+        stack->addWidget(found_);
+        if (graphemeCount(text) > foundLimit) {
+            auto* more = new QPushButton(QStringLiteral("Show more"), box);
+            more->setObjectName(QStringLiteral("approval.showMore"));
+            more->setFlat(true);
+            more->setFont(QLFont::footnote());
+            more->setCursor(Qt::PointingHandCursor);
+            connect(more, &QPushButton::clicked, this, &ApprovalSections::setShowAllFound);
+            stack->addWidget(more, 0, Qt::AlignLeft);
+            showMore_ = more;
+        }
+        layout->addWidget(box);
+        sections_ << QStringLiteral("found");
+    }
+
+    // The thing: a design preview with a body, else was and now, else the card's preview.
+    if (design.preview && design.preview->body && !design.preview->body->isEmpty()) {
+        addPreview(design.preview->kind.value_or(QStringLiteral("draft")), design.preview->title, *design.preview->body);
+    } else if (design.was || design.now) {
+        auto* block = new QuoteBlock(this);
+        block->setObjectName(QStringLiteral("approval.thing"));
+        auto addRow = [block](const QString& word, const QString& text, QLText::Tone tone) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(8);
+            auto* label = new QLText(word, QLFont::footnote(), QLText::Tone::secondary, 1, block);
+            label->setFixedWidth(34);
+            row->addWidget(label, 0, Qt::AlignTop);
+            row->addWidget(new QLText(text, QLFont::subheadline(), tone, 0, block), 1);
+            block->stack()->addLayout(row);
+        };
+        if (design.was) addRow(QStringLiteral("Was"), *design.was, QLText::Tone::secondary);
+        if (design.now) addRow(QStringLiteral("Now"), *design.now, QLText::Tone::primary);
+        layout->addWidget(block);
+        sections_ << QStringLiteral("thing:wasnow");
+    } else if (approval.card && approval.card->preview) {
+        const auto& preview = *approval.card->preview;
+        addPreview(preview.kind, preview.title, preview.body);
+    }
+
+    std::optional<QString> impact = design.impact;
+    if (!impact && approval.card) impact = approval.card->impact;
+    if (impact) addLabel(QStringLiteral("approval.impact"), *impact, "chart.line.uptrend.xyaxis", Color::secondary(), true);
+
+    if (design.risk && design.risk->line) {
+        const bool high = design.risk->level == QStringLiteral("high");
+        addLabel(QStringLiteral("approval.risk"), *design.risk->line, high ? SymbolName("exclamationmark.shield") : SymbolName("shield"),
+                 high ? Color::caution() : Color::secondary(), false);
+    }
+}
+
+void ApprovalSections::addPlain(const Approval& approval, const QString& botName) {
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    std::optional<QString> summary;
+    if (approval.card)
+        summary = approval.card->finding;
+    else if (!approval.detail.isEmpty())
+        summary = approval.detail;
+    if (summary) {
+        summary_ = new QLText(friendlyText(*summary, botName), QLFont::subheadline(), QLText::Tone::secondary, 3, this);
+        summary_->setObjectName(QStringLiteral("approval.summary"));
+        layout->addWidget(summary_);
+        sections_ << QStringLiteral("summary");
+    }
+    if (!approval.card) return;
+    const ApprovalCard& card = *approval.card;
+    if (card.preview) addPreview(card.preview->kind, card.preview->title, card.preview->body);
+    if (card.change) {
+        auto* box = new QWidget(this);
+        box->setObjectName(QStringLiteral("approval.change"));
+        auto* stack = new QVBoxLayout(box);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(4);
+        stack->addWidget(new QLText(card.change->summary, QLFont::subheadline(), QLText::Tone::primary, 0, box));
+        if (card.change->before && card.change->after) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(6);
+            QFont mono = QLFont::footnote();
+            mono.setStyleHint(QFont::Monospace);
+            mono.setFamily(QStringLiteral("monospace"));
+            QFont struck = mono;
+            struck.setStrikeOut(true);
+            row->addWidget(new QLText(*card.change->before, struck, QLText::Tone::secondary, 1, box));
+            auto* arrow = new QLabel(box);
+            arrow->setPixmap(Glyphs::pixmap("arrow.right", 10, Color::tertiary(), devicePixelRatioF()));
+            row->addWidget(arrow);
+            auto* after = new QLText(*card.change->after, mono, QLText::Tone::primary, 1, box);
+            after->setColor(Color::positive());
+            row->addWidget(after);
+            row->addStretch(1);
+            stack->addLayout(row);
+        }
+        layout->addWidget(box);
+        sections_ << QStringLiteral("change");
+    }
+    if (card.impact) addLabel(QStringLiteral("impact"), *card.impact, "chart.line.uptrend.xyaxis", Color::secondary(), false);
+}
+
+void ApprovalSections::addPreview(const QString& kind, const std::optional<QString>& title, const QString& body) {
+    const PreviewKind look = previewKind(kind);
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("approval.thing"));
+    auto* stack = new QVBoxLayout(box);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    disclosure_ = new QToolButton(box);
+    disclosure_->setObjectName(QStringLiteral("approval.preview"));
+    disclosure_->setCheckable(true);
+    disclosure_->setAutoRaise(true);
+    disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    disclosure_->setText(title.value_or(look.defaultTitle));
+    disclosure_->setProperty("symbol", look.symbol.toString());
+    disclosure_->setIcon(QIcon(Glyphs::pixmap(look.symbol, 14, Color::ink(), devicePixelRatioF())));
+    disclosure_->setFont(QLFont::subheadline(QFont::Medium));
+    disclosure_->setCursor(Qt::PointingHandCursor);
+    connect(disclosure_, &QToolButton::toggled, this, &ApprovalSections::setShowPreview);
+    stack->addWidget(disclosure_, 0, Qt::AlignLeft);
+    auto* quote = new QuoteBlock(box);
+    const QString shown = ApprovalRules::summaryLines(body, std::nullopt).value_or(tidyServerText(body));
+    // Selectable, so a draft can be copied out.
+    auto* text = new QLabel(shown, quote);
+    text->setObjectName(QStringLiteral("approval.preview.body"));
+    text->setFont(QLFont::callout());
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    quote->stack()->addWidget(text);
+    quote->setVisible(false);
+    stack->addWidget(quote);
+    previewBody_ = quote;
+    static_cast<QVBoxLayout*>(layout())->addWidget(box);
+    sections_ << QStringLiteral("thing:") + kind;
+}
+
+void ApprovalSections::addLabel(const QString& name, const QString& text, SymbolName symbol, const QColor& color, bool monospaced) {
+    auto* row = new QWidget(this);
+    row->setObjectName(name);
+    row->setProperty("symbol", symbol.toString());
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* icon = new QLabel(row);
+    icon->setPixmap(Glyphs::pixmap(symbol, 12, color, devicePixelRatioF()));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    auto* label = new QLText(text, monospaced ? monospacedDigits(QLFont::footnote()) : QLFont::footnote(), QLText::Tone::secondary, 0, row);
+    label->setColor(color);
+    layout->addWidget(label, 1);
+    static_cast<QVBoxLayout*>(this->layout())->addWidget(row);
+    sections_ << name.section(QLatin1Char('.'), -1);
+}
+
+void ApprovalSections::setShowPreview(bool shown) {
+    showPreview_ = shown;
+    if (disclosure_ && disclosure_->isChecked() != shown) disclosure_->setChecked(shown);
+    if (previewBody_) previewBody_->setVisible(shown);
+    if (summary_) summary_->setMaxLines(shown ? 0 : 3);
+}
+
+void ApprovalSections::setShowAllFound() {
+    showAllFound_ = true;
+    if (found_) found_->setMaxLines(0);
+    if (showMore_) showMore_->hide();
+}

@@ -1,0 +1,448 @@
+#include "Quorlith/Approvals/ApprovalsView.h"
+
+#include "Quorlith/Approvals/ApprovalActions.h"
+#include "Quorlith/Approvals/ApprovalActionsRow.h"
+#include "Quorlith/Approvals/ApprovalDetailView.h"
+#include "Quorlith/Approvals/ApprovalRow.h"
+#include "Quorlith/Approvals/ApprovalRules.h"
+#include "Quorlith/Approvals/ApprovalsEmpty.h"
+#include "Quorlith/Approvals/ErrorRow.h"
+#include "Quorlith/Approvals/HistoryRow.h"
+#include "Quorlith/Chat/ChatClock.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Spinner.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Service/SnapshotCache.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Wire/Json.h"
+#include "Quorlith/Wire/ServerText.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+bool isPending(const Approval& approval) { return approval.status == QLatin1String("pending"); }
+
+// The rows answer their own right click with the answers a touch screen gives by swiping.
+class RowMenuFilter final : public QObject {
+public:
+    RowMenuFilter(std::function<void(const QPoint&)> show, QObject* parent) : QObject(parent), show_(std::move(show)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::ContextMenu) return false;
+        show_(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+
+private:
+    std::function<void(const QPoint&)> show_;
+};
+
+QLText* sectionHeader(const QString& title, QWidget* parent) {
+    auto* header = new QLText(title, QLFont::footnote(QFont::DemiBold), QLText::Tone::secondary, 1, parent);
+    header->setObjectName(QStringLiteral("approvals.section"));
+    header->setContentsMargins(0, 12, 0, 2);
+    return header;
+}
+
+}  // namespace
+
+QList<ApprovalsView::Section> ApprovalsView::waitingSections(const QList<Approval>& items, const QDateTime& now) {
+    Section soon{QStringLiteral("Runs out soon"), {}};
+    Section high{QStringLiteral("High risk"), {}};
+    Section waiting{QStringLiteral("Waiting"), {}};
+    for (const Approval& approval : items) {
+        if (approval.awaitsDecision()) {
+            const auto expiry = parseISODate(approval.expiresAt);
+            if (expiry && now.msecsTo(*expiry) < soonSeconds * 1000) {
+                soon.items.append(approval);
+                continue;
+            }
+        }
+        if (ApprovalRules::riskLevel(approval) == ApprovalRules::RiskLevel::high)
+            high.items.append(approval);
+        else
+            waiting.items.append(approval);
+    }
+    QList<Section> sections;
+    for (Section* section : {&soon, &high, &waiting})
+        if (!section->items.isEmpty()) sections.append(*section);
+    return sections;
+}
+
+QList<Approval> ApprovalsView::historyOf(const QList<Approval>& all) {
+    QList<Approval> decided;
+    for (const Approval& approval : all)
+        if (!isPending(approval)) decided.append(approval);
+    std::stable_sort(decided.begin(), decided.end(), ApprovalRules::newestFirst);
+    if (decided.size() > historyLimit) decided.resize(historyLimit);
+    return decided;
+}
+
+ApprovalsView::ApprovalsView(ApprovalCardNeeds needs, API api, QWidget* parent)
+    : QWidget(parent), needs_(std::move(needs)), api_(std::move(api)) {
+    setObjectName(QStringLiteral("approvals.page"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QStackedWidget(this);
+    outer->addWidget(stack_);
+
+    root_ = new QWidget(stack_);
+    auto* rootLayout = new QVBoxLayout(root_);
+    rootLayout->setContentsMargins(20, 12, 20, 0);
+    rootLayout->setSpacing(8);
+    auto* bar = new QHBoxLayout;
+    auto* title = new QLText(QStringLiteral("Approvals"), QLFont::headline(), QLText::Tone::primary, 1, root_);
+    bar->addWidget(title);
+    bar->addStretch(1);
+    auto* refresh = new QToolButton(root_);
+    refresh->setObjectName(QStringLiteral("approvals.refresh"));
+    refresh->setToolTip(QStringLiteral("Refresh (F5)"));
+    refresh->setAccessibleName(QStringLiteral("Refresh"));
+    refresh->setAutoRaise(true);
+    refresh->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 16, Color::ink(), devicePixelRatioF())));
+    connect(refresh, &QToolButton::clicked, this, &ApprovalsView::startLoad);
+    bar->addWidget(refresh);
+    rootLayout->addLayout(bar);
+
+    // The "Show" picker: one segment per tab.
+    auto* picker = new QHBoxLayout;
+    picker->setSpacing(0);
+    auto* group = new QButtonGroup(root_);
+    auto makeSegment = [&](const QString& text) {
+        auto* button = new QPushButton(text, root_);
+        button->setCheckable(true);
+        button->setObjectName(QStringLiteral("approvals.tab.") + text);
+        group->addButton(button);
+        picker->addWidget(button);
+        return button;
+    };
+    waitingTab_ = makeSegment(QStringLiteral("Waiting"));
+    historyTab_ = makeSegment(QStringLiteral("History"));
+    waitingTab_->setChecked(true);
+    picker->addStretch(1);
+    rootLayout->addLayout(picker);
+    connect(waitingTab_, &QAbstractButton::clicked, this, [this] { setTab(Tab::waiting); });
+    connect(historyTab_, &QAbstractButton::clicked, this, [this] { setTab(Tab::history); });
+
+    auto* scroll = new QScrollArea(root_);
+    scroll->setObjectName(QStringLiteral("approvals.scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    content_ = new QWidget(scroll);
+    contentLayout_ = new QVBoxLayout(content_);
+    contentLayout_->setContentsMargins(0, 0, 0, 16);
+    contentLayout_->setSpacing(6);
+    scroll->setWidget(content_);
+    rootLayout->addWidget(scroll, 1);
+    spinner_ = new QLSpinner(root_, 24);
+    rootLayout->addWidget(spinner_, 0, Qt::AlignHCenter);
+    stack_->addWidget(root_);
+
+    // The tabs from the keyboard: Alt+1 Waiting, Alt+2 History.
+    auto* waitingKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_1), this);
+    waitingKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(waitingKey, &QShortcut::activated, this, [this] { setTab(Tab::waiting); });
+    auto* historyKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_2), this);
+    historyKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(historyKey, &QShortcut::activated, this, [this] { setTab(Tab::history); });
+
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, &ApprovalsView::startLoad);
+
+    connect(&needs_.router, &Router::changed, this, &ApprovalsView::routerChanged);
+    // Names and faces follow the bot list and the main bot.
+    connect(&needs_.model, &AppModel::changed, this, [this] {
+        if (stack_->currentWidget() == root_) rebuildList();
+    });
+    rebuildList();
+    startLoad();
+    routerChanged();
+}
+
+ApprovalsView::~ApprovalsView() = default;
+
+void ApprovalsView::startLoad() { runLoad(QPointer<ApprovalsView>(this)); }
+
+QCoro::Task<> ApprovalsView::runLoad(QPointer<ApprovalsView> page) {
+    if (page) co_await page->load();
+}
+
+QCoro::Task<> ApprovalsView::runHistory(QPointer<ApprovalsView> page) {
+    if (page) co_await page->loadHistory();
+}
+
+QCoro::Task<> ApprovalsView::runOpen(QPointer<ApprovalsView> page, QString id) {
+    if (page) co_await page->open(id);
+}
+
+QCoro::Task<> ApprovalsView::load() {
+    QPointer<ApprovalsView> self(this);
+    API api = api_;
+    if (!loaded_ && items_.isEmpty()) {
+        // The launch snapshot of the list, when there is one, paints before the answer.
+        if (const auto bytes = SnapshotCache::read(pendingPath)) {
+            try {
+                QList<Approval> pending;
+                for (const Approval& approval : LenientList<Approval>::fromJson(Json::parse(*bytes)).items)
+                    if (isPending(approval)) pending.append(approval);
+                items_ = pending;
+                rebuildList();
+            } catch (...) {
+            }
+        }
+    }
+    std::optional<QList<Approval>> answer;
+    std::optional<QString> failure;
+    try {
+        const LenientList<Approval> list = co_await api.get<LenientList<Approval>>(pendingPath, 20);
+        answer = list.items;
+    } catch (const Failure& error) {
+        failure = error.text();
+    } catch (...) {
+        failure = QStringLiteral("That did not go through. Try again.");
+    }
+    if (!self) co_return;
+    if (answer) {
+        QList<Approval> pending;
+        for (const Approval& approval : *answer)
+            if (isPending(approval)) pending.append(approval);
+        items_ = pending;
+        needs_.model.setNeedsYouCount(int(items_.size()));
+        error_.reset();
+    } else {
+        error_ = failure;
+    }
+    loaded_ = true;
+    spinner_->hide();
+    rebuildList();
+    if (tab_ == Tab::history) co_await loadHistory();
+}
+
+QCoro::Task<> ApprovalsView::loadHistory() {
+    QPointer<ApprovalsView> self(this);
+    API api = api_;
+    std::optional<QList<Approval>> all;
+    try {
+        const LenientList<Approval> list = co_await api.get<LenientList<Approval>>(allPath, 20);
+        all = list.items;
+    } catch (...) {
+        // A failed history read is silent: the history stays as it was.
+    }
+    if (!self || !all) co_return;
+    history_ = historyOf(*all);
+    rebuildList();
+}
+
+QCoro::Task<> ApprovalsView::open(QString approvalID) {
+    QPointer<ApprovalsView> self(this);
+    co_await load();
+    if (!self) co_return;
+    std::optional<Approval> found;
+    for (const QList<Approval>* list : {&items_, &history_})
+        for (const Approval& approval : *list)
+            if (!found && approval.id == approvalID) found = approval;
+    if (found) pushDetail(*found);
+    needs_.router.setOpenApproval(std::nullopt);
+}
+
+void ApprovalsView::routerChanged() {
+    const auto& id = needs_.router.openApproval();
+    if (id == lastOpenRequest_) return;
+    lastOpenRequest_ = id;
+    if (id) runOpen(QPointer<ApprovalsView>(this), *id);
+}
+
+void ApprovalsView::setTab(Tab tab) {
+    tab_ = tab;
+    (tab == Tab::waiting ? waitingTab_ : historyTab_)->setChecked(true);
+    rebuildList();
+    if (tab == Tab::history) runHistory(QPointer<ApprovalsView>(this));
+}
+
+void ApprovalsView::approveFromList(const Approval& approval) { runDecision(QPointer<ApprovalsView>(this), &needs_.actions, approval, true); }
+void ApprovalsView::denyFromList(const Approval& approval) { runDecision(QPointer<ApprovalsView>(this), &needs_.actions, approval, false); }
+
+QCoro::Task<> ApprovalsView::runDecision(QPointer<ApprovalsView> page, ApprovalActions* actions, Approval approval, bool approve) {
+    ApprovalActions::Decided decided;
+    if (approve)
+        decided = co_await actions->approve(approval);
+    else
+        decided = co_await actions->reject(approval.id);
+    if (!page) co_return;
+    co_await page->load();
+    if (!page) co_return;
+    if (decided.problem) {
+        page->error_ = decided.problem;
+        page->rebuildList();
+    }
+}
+
+QList<QWidget*> ApprovalsView::path() const {
+    QList<QWidget*> pages;
+    for (int i = 1; i < stack_->count(); ++i) pages.append(stack_->widget(i));
+    return pages;
+}
+
+ApprovalDetailView* ApprovalsView::topDetail() const {
+    if (stack_->count() < 2) return nullptr;
+    return stack_->widget(stack_->count() - 1)->findChild<ApprovalDetailView*>();
+}
+
+void ApprovalsView::popPage() {
+    if (stack_->count() < 2) return;
+    QWidget* top = stack_->widget(stack_->count() - 1);
+    stack_->removeWidget(top);
+    top->deleteLater();
+    stack_->setCurrentIndex(stack_->count() - 1);
+}
+
+void ApprovalsView::pushDetail(const Approval& approval) {
+    auto* page = new QWidget(stack_);
+    page->setObjectName(QStringLiteral("approvals.detailPage"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(12, 8, 12, 0);
+    auto* header = new QHBoxLayout;
+    auto* back = new QToolButton(page);
+    back->setObjectName(QStringLiteral("approvals.back"));
+    back->setText(QStringLiteral("Approvals"));
+    back->setAccessibleName(QStringLiteral("Back"));
+    back->setAutoRaise(true);
+    back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    back->setIcon(QIcon(Glyphs::pixmap("chevron.left", 14, Color::ink(), devicePixelRatioF())));
+    header->addWidget(back);
+    QPointer<ApprovalsView> self(this);
+    QPointer<QWidget> pagePointer(page);
+    auto dismiss = [self, pagePointer] {
+        if (!self || !pagePointer) return;
+        // Close this page (and any pushed over it) once the card has settled.
+        while (self->stack_->count() > 1 && self->stack_->indexOf(pagePointer) >= 0) self->popPage();
+    };
+    auto* detail = new ApprovalDetailView(needs_, api_, approval, [self] {
+        if (self) self->startLoad();
+    }, dismiss, page);
+    auto* title = new QLText(detail->title(), QLFont::headline(), QLText::Tone::primary, 1, page);
+    title->setAlignment(Qt::AlignCenter);
+    header->addWidget(title, 1);
+    header->addSpacing(back->sizeHint().width());
+    layout->addLayout(header);
+    layout->addWidget(detail, 1);
+    connect(back, &QToolButton::clicked, this, &ApprovalsView::popPage);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &ApprovalsView::popPage);
+    stack_->addWidget(page);
+    stack_->setCurrentWidget(page);
+    // The keyboard starts on the card's first answer.
+    if (ApprovalActionsRow* answers = detail->card()->actionsRow())
+        for (QAbstractButton* button : answers->findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(page) && button->isEnabled() && button->focusPolicy() != Qt::NoFocus) {
+                button->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+}
+
+void ApprovalsView::showRowMenu(const Approval& approval, const QPoint& at) {
+    QMenu menu(this);
+    if (!approval.decision) menu.addAction(QStringLiteral("Approve"), this, [this, approval] { approveFromList(approval); });
+    menu.addAction(QStringLiteral("Deny"), this, [this, approval] { denyFromList(approval); });
+    menu.exec(at);
+}
+
+void ApprovalsView::rebuildList() {
+    // The list is made again from the page's state; every row is a fresh widget. A row that had the
+    // keyboard hands it to the first row of the new list.
+    // The window's own focus: it is kept while another window is active.
+    QWidget* focus = window()->focusWidget();
+    const bool rowHadFocus = focus && content_->isAncestorOf(focus);
+    while (QLayoutItem* item = contentLayout_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    QPointer<ApprovalsView> self(this);
+    auto reload = [self] {
+        if (self) self->startLoad();
+    };
+    QList<ApprovalRow*> rows;
+    if (tab_ == Tab::history) {
+        if (loaded_ && history_.isEmpty()) {
+            auto* none = new QLText(noHistoryText, QLFont::body(), QLText::Tone::secondary, 0, content_);
+            none->setObjectName(QStringLiteral("approvals.noHistory"));
+            contentLayout_->addWidget(none);
+        }
+        for (const Approval& approval : history_) {
+            auto* row = new HistoryRow(needs_.kit, needs_.model, approval, content_);
+            connect(row, &HistoryRow::opened, this, [this, approval] { pushDetail(approval); });
+            contentLayout_->addWidget(row);
+        }
+    } else {
+        if (loaded_ && items_.isEmpty() && !error_) {
+            QString key = QStringLiteral("ops");
+            if (const auto& main = needs_.model.mainBotID())
+                if (const auto bot = needs_.model.agent(*main)) key = bot->roleKey();
+            contentLayout_->addWidget(new ApprovalsEmpty(needs_.kit, needs_.model.mainBotLook(), key, content_));
+        }
+        for (const Section& section : waitingSections(items_, needs_.clock.now())) {
+            contentLayout_->addWidget(sectionHeader(section.title, content_));
+            for (const Approval& approval : section.items) {
+                auto* row = new ApprovalRow(needs_.kit, needs_.model, needs_.actions, approval, reload, content_);
+                rows.append(row);
+                connect(row, &ApprovalRow::opened, this, [this, approval] { pushDetail(approval); });
+                connect(row, &ApprovalRow::moveFocus, this, [this, row](int step) {
+                    const QList<ApprovalRow*> all = content_->findChildren<ApprovalRow*>(Qt::FindDirectChildrenOnly);
+                    QList<ApprovalRow*> shown;
+                    for (ApprovalRow* r : all)
+                        if (!r->isHidden()) shown.append(r);
+                    const qsizetype at = shown.indexOf(row) + step;
+                    if (at >= 0 && at < shown.size()) shown.at(at)->setFocus(Qt::TabFocusReason);
+                });
+                row->installEventFilter(new RowMenuFilter([this, approval](const QPoint& at) { showRowMenu(approval, at); }, row));
+                contentLayout_->addWidget(row);
+            }
+        }
+    }
+    if (error_) {
+        if (!items_.isEmpty() || !history_.isEmpty()) {
+            auto* retry = new QToolButton(content_);
+            retry->setObjectName(QStringLiteral("approvals.smallRetry"));
+            retry->setText(*error_);
+            retry->setAutoRaise(true);
+            retry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            retry->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 12, Color::secondary(), devicePixelRatioF())));
+            retry->setFont(QLFont::footnote());
+            connect(retry, &QToolButton::clicked, this, reload);
+            contentLayout_->addWidget(retry, 0, Qt::AlignLeft);
+        } else {
+            contentLayout_->addWidget(new ErrorRow(*error_, reload, content_));
+        }
+    }
+    contentLayout_->addStretch(1);
+    // The first rows to arrive take the keyboard, and so does the first row after a reload that
+    // removed the focused one.
+    if (!rows.isEmpty() && (rowHadFocus || (!focusGiven_ && isVisible()))) {
+        rows.first()->setFocus(Qt::OtherFocusReason);
+        focusGiven_ = true;
+    }
+    Q_EMIT listChanged();
+}

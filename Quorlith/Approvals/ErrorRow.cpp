@@ -1,0 +1,34 @@
+#include "Quorlith/Approvals/ErrorRow.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/Typography.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+ErrorRow::ErrorRow(const QString& words, std::function<void()> retry, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("approvals.error"));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 24, 0, 24);
+    stack->setSpacing(10);
+    auto* label = new QHBoxLayout;
+    label->addStretch(1);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(Glyphs::pixmap("wifi.exclamationmark", 14, Color::secondary(), devicePixelRatioF()));
+    label->addWidget(icon);
+    auto* text = new QLText(words, QLFont::subheadline(), QLText::Tone::secondary, 0, this);
+    text->setAlignment(Qt::AlignHCenter);
+    label->addWidget(text);
+    label->addStretch(1);
+    stack->addLayout(label);
+    auto* button = new QLButton(QStringLiteral("Try again"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::regular, false}, this);
+    button->setObjectName(QStringLiteral("approvals.retry"));
+    connect(button, &QAbstractButton::clicked, this, [retry = std::move(retry)] {
+        if (retry) retry();
+    });
+    stack->addWidget(button, 0, Qt::AlignHCenter);
+}

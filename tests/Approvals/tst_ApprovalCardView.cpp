@@ -1,0 +1,275 @@
+#include "Quorlith/Approvals/ApprovalActionsRow.h"
+#include "Quorlith/Approvals/ApprovalAuditLine.h"
+#include "Quorlith/Approvals/ApprovalCardView.h"
+#include "Quorlith/Approvals/ApprovalHeldLine.h"
+#include "Quorlith/Approvals/ApprovalSections.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Work/LiveCard.h"
+#include "tests/Approvals/ApprovalScreenWorld.h"
+#include "tests/support/TestMain.h"
+
+#include <QJsonArray>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QToolButton>
+
+namespace {
+
+const QJsonObject question{{"question", "Which roast for Saturday?"},
+                           {"options", QJsonArray{QJsonObject{{"id", "light"}, {"label", "Light"}}, QJsonObject{{"id", "dark"}, {"label", "Dark"}}}}};
+
+QString primaryId(ApprovalCardView& card) {
+    for (const ApprovalChoice& choice : card.choices())
+        if (choice.rank == ApprovalChoice::Rank::primary) return choice.id;
+    return {};
+}
+
+QString heldAnswer(const QDateTime& until) {
+    return QString::fromUtf8(bytesOf(QJsonObject{{"held", true},
+                                                 {"design", QJsonObject{{"state", "held"}, {"heldUntil", until.toString(Qt::ISODateWithMs)},
+                                                                        {"undoWindowS", 30}}}}));
+}
+
+}  // namespace
+
+class TestApprovalCardView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void confirmationMakesSaveAndChange() {
+        ApprovalScreenWorld w;
+        const QJsonObject design{{"willDo", "Send the landlord this email?  "}, {"confirmation", QJsonObject{{"kind", "chat"}}}};
+        ApprovalCardView card(w.needs(), approvalOf("a1", {{"design", design}, {"evidenceUrl", "https://example.com/leak"}}), [] {});
+        const QList<ApprovalChoice> choices = card.choices();
+        QVERIFY(choices.size() >= 2);
+        QCOMPARE(choices[0].label, QStringLiteral("Save"));
+        QCOMPARE(choices[1].label, QStringLiteral("Change"));
+        QCOMPARE(choices[1].rank, ApprovalChoice::Rank::secondary);
+        // The evidence link comes after the menu was cleared: it is the only menu choice.
+        int menu = 0;
+        for (const ApprovalChoice& choice : choices) menu += choice.rank == ApprovalChoice::Rank::menu;
+        QCOMPARE(menu, 1);
+        QCOMPARE(choices.last().label, QStringLiteral("Open the evidence"));
+
+        w.router.setTab(Router::TabID::inbox);
+        card.actionsRow()->press(QStringLiteral("change-a1"));
+        QTRY_COMPARE(w.router.tab(), Router::TabID::ops);
+        QCOMPARE(w.router.askDraft(), std::optional<QString>(QStringLiteral("Send the landlord this email")));
+        QCOMPARE(card.state(), ApprovalCardView::State::pending);
+        QVERIFY(card.objectName() == QStringLiteral("approval-card-a1"));
+    }
+
+    void questionCardKeepsItsChoicesAndOffersOwnWords() {
+        ApprovalScreenWorld w;
+        ApprovalCardView card(w.needs(), approvalOf("q1", {{"decision", question}, {"evidenceUrl", "https://example.com/x"},
+                                                              {"expiresAt", "2026-03-01T12:00:00Z"}}), [] {});
+        for (const ApprovalChoice& choice : card.choices()) QVERIFY(choice.label != QLatin1String("Open the evidence"));
+        QVERIFY(!card.findChild<QWidget*>(QStringLiteral("approval.until")));
+        QVERIFY(card.ownWordsField());
+        QCOMPARE(card.liveCard()->look().title, QStringLiteral("Which roast for Saturday?"));
+
+        ApprovalCardView plain(w.needs(), approvalOf("p1", {{"expiresAt", "2026-03-01T12:00:00Z"}}), [] {});
+        QVERIFY(plain.findChild<QWidget*>(QStringLiteral("approval.until")));
+        QVERIFY(!plain.ownWordsField());
+    }
+
+    void heldByTheServiceCountsDownAndEnds() {
+        ApprovalScreenWorld w;
+        int done = 0;
+        const QDateTime until = w.clock.now().addMSecs(12200);
+        const QJsonObject design{{"state", "held"}, {"heldUntil", until.toString(Qt::ISODateWithMs)},
+                                 {"preview", QJsonObject{{"kind", "email"}, {"body", "Hi"}}},
+                                 {"decider", QJsonObject{{"name", "Ana"}, {"at", "2026-03-01T09:00:00Z"}}}};
+        ApprovalCardView card(w.needs(), approvalOf("h1", {{"design", design}}), [&] { ++done; });
+        QCOMPARE(card.state(), ApprovalCardView::State::held);
+        QVERIFY(card.heldLine());
+        QCOMPARE(card.heldLine()->countText(), QStringLiteral("Sending in 13 s"));
+        w.clock.advance(200);
+        QCOMPARE(card.heldLine()->countText(), QStringLiteral("Sending in 12 s"));
+        QCOMPARE(done, 0);
+        w.clock.advance(12000);
+        QCOMPARE(done, 1);
+        QTRY_VERIFY(card.auditLine());
+        // The service reported the hold and named no device: the line names none.
+        QVERIFY(card.auditLine()->line().startsWith(QStringLiteral("Approved by Ana, ")));
+        QVERIFY(!card.auditLine()->line().contains(QStringLiteral("from")));
+        QVERIFY(!card.auditLine()->undone());
+
+        ApprovalCardView past(w.needs(), approvalOf("h2", {{"design", QJsonObject{{"state", "held"}, {"heldUntil", "2026-03-01T08:00:00Z"}}}}), [] {});
+        QCOMPARE(past.state(), ApprovalCardView::State::pending);
+    }
+
+    void approveHeldThenUndo() {
+        ApprovalScreenWorld w;
+        int done = 0;
+        w.service().on("POST", "/api/world/approvals/a1", FakeService::Response::json(heldAnswer(w.clock.now().addSecs(30)).toUtf8()));
+        w.service().onSequence("POST", "/api/world/approvals/a1/undo",
+                               {FakeService::Response::json(R"({"error":"The undo window is closing."})", 500),
+                                FakeService::Response::json("{}")});
+        ApprovalCardView card(w.needs(), approvalOf("a1", {{"design", QJsonObject{{"undoWindowS", 30}, {"willDo", "Post it"}}}}), [&] { ++done; });
+        card.actionsRow()->press(primaryId(card));
+        QTRY_COMPARE(card.state(), ApprovalCardView::State::held);
+        QTRY_VERIFY(card.heldLine());
+        QCOMPARE(done, 0);  // a hold of this card is not done yet
+
+        card.heldLine()->undo();
+        QVERIFY(card.heldLine()->undoing());
+        card.heldLine()->undo();  // a second undo while one runs does nothing
+        QTRY_VERIFY(card.heldLine() && !card.heldLine()->undoing());
+        QCOMPARE(card.state(), ApprovalCardView::State::held);
+        QVERIFY(card.heldLine()->findChild<QLText*>(QStringLiteral("approval.held.problem"))->isVisibleTo(card.heldLine()));
+        QCOMPARE(w.service().count("POST", "/api/world/approvals/a1/undo"), 1);
+
+        card.heldLine()->undo();
+        QTRY_VERIFY(card.auditLine());
+        QVERIFY(card.auditLine()->line().startsWith(QStringLiteral("Undone by you, ")));
+        QVERIFY(card.auditLine()->line().endsWith(QStringLiteral(". Nothing was sent.")));
+        QVERIFY(card.auditLine()->undone());
+        QCOMPARE(card.undoTaps(), 1);
+        QCOMPARE(done, 1);
+        w.clock.advance(60000);  // the old deadline reports nothing: its line is gone
+        QCOMPARE(done, 1);
+    }
+
+    void learnedNotesSettleWithTheMindDot() {
+        ApprovalScreenWorld w;
+        int done = 0;
+        w.service().on("POST", "/api/world/approvals/s1", FakeService::Response::json("{}"));
+        ApprovalCardView card(w.needs(), approvalOf("s1", {{"title", "Save 3 things I learned about the shop"},
+                                                            {"design", QJsonObject{{"found", "Hours"}}}}), [&] { ++done; });
+        card.actionsRow()->press(primaryId(card));
+        QTRY_VERIFY(card.actionsRow()->succeeded());
+        w.clock.advance(500);  // the row's own checkmark, then it tells the card
+        QCOMPARE(done, 1);
+        QVERIFY(!card.settledOutcome());
+        w.clock.advance(ApprovalCardView::settleDelayMs);
+        QCOMPARE(card.state(), ApprovalCardView::State::settled);
+        QCOMPARE(card.settledLine(), QStringLiteral("Saved. 3 notes are in Mind."));
+        QVERIFY(w.router.mindDot());
+        QCOMPARE(card.liveCard()->look().state, LiveCardState::done);
+
+        ApprovalScreenWorld failing;
+        failing.service().on("POST", "/api/world/approvals/s2", FakeService::Response::json(R"({"error":"no"})", 500));
+        ApprovalCardView failed(failing.needs(), approvalOf("s2", {{"title", "Save 3 things I learned about the shop"},
+                                                                     {"design", QJsonObject{{"found", "Hours"}}}}), [] {});
+        failed.actionsRow()->press(primaryId(failed));
+        QTRY_COMPARE(failed.actionsRow()->problem(), std::optional<QString>(ApprovalCardView::learnedFailedText));
+        QCOMPARE(failed.state(), ApprovalCardView::State::pending);
+    }
+
+    void settledFromTheService() {
+        ApprovalScreenWorld w;
+        ApprovalCardView expired(w.needs(), approvalOf("e1", {{"status", "expired"}}), [] {});
+        QCOMPARE(expired.liveCard()->look().state, LiveCardState::expired);
+        QCOMPARE(expired.settledLine(), QStringLiteral("Pay the invoice: ran out, nothing was done"));
+        QCOMPARE(expired.liveCard()->look().lineSymbol->toString(), QStringLiteral("clock"));
+        ApprovalCardView skipped(w.needs(), approvalOf("k1", {{"status", "skipped"}, {"decidedAt", "2026-03-01T09:41:00Z"}}), [] {});
+        QVERIFY(skipped.settledLine().startsWith(QStringLiteral("Skipped")));
+        QVERIFY(skipped.settledLine().endsWith(QStringLiteral(" \u00B7 Pay the invoice")));
+        QCOMPARE(skipped.liveCard()->look().lineSymbol->toString(), QStringLiteral("minus.circle"));
+        QVERIFY(skipped.liveCard()->look().startsSettled);
+    }
+
+    void ownWords() {
+        ApprovalScreenWorld w;
+        w.service().onSequence("POST", "/api/world/approvals/q1/answer",
+                               {FakeService::Response::json(R"({"error":"The service is down."})", 503),
+                                FakeService::Response::json(R"({"error":"gone"})", 404)});
+        w.service().on("POST", "/api/world/ask/thread", FakeService::Response::json("{}"));
+        int done = 0;
+        ApprovalCardView card(w.needs(), approvalOf("q1", {{"decision", question}}), [&] { ++done; });
+        QPlainTextEdit* field = card.ownWordsField();
+        field->setPlainText(QStringLiteral("   "));
+        QVERIFY(!card.sendButton()->isEnabled());
+        field->setPlainText(QStringLiteral("\n\n"));
+        QVERIFY(card.sendButton()->isEnabled());
+        card.sendOwnWords();
+        QVERIFY(card.wordsPhase().is(QLButtonPhase::Case::idle));
+
+        field->setPlainText(QStringLiteral("  the dark one  "));
+        card.sendOwnWords();
+        QTRY_VERIFY(card.wordsPhase().is(QLButtonPhase::Case::failure));
+        QCOMPARE(card.wordsSent(), 1);
+        QCOMPARE(card.ownWordsField()->toPlainText(), QStringLiteral("  the dark one  "));
+        QVERIFY(card.sendButton()->isEnabled());
+
+        card.sendOwnWords();
+        QTRY_VERIFY(card.ownNote().has_value());
+        QCOMPARE(*card.ownNote(), QStringLiteral("Sent to quorlith in chat. This question stays open until it answers."));
+        QVERIFY(card.ownWordsField()->toPlainText().isEmpty());
+        QVERIFY(card.wordsPhase().is(QLButtonPhase::Case::success));
+        w.clock.advance(ApprovalCardView::noteResetMs);
+        QVERIFY(card.wordsPhase().is(QLButtonPhase::Case::idle));
+        QCOMPARE(done, 0);
+        QCOMPARE(card.state(), ApprovalCardView::State::pending);
+        const QByteArray chat = w.service().requests("POST", "/api/world/ask/thread").last().body;
+        QCOMPARE(jsonOf(chat).value("message").toString(), QStringLiteral("Answer to \"Which roast for Saturday?\": the dark one"));
+    }
+
+    void ownWordsAnswered() {
+        ApprovalScreenWorld w;
+        w.service().on("POST", "/api/world/approvals/q1/answer", FakeService::Response::json("{}"));
+        int done = 0;
+        ApprovalCardView card(w.needs(), approvalOf("q1", {{"decision", question}}), [&] { ++done; });
+        card.ownWordsField()->setPlainText(QStringLiteral(" Dark, please "));
+        card.sendOwnWords();
+        QTRY_VERIFY(card.wordsPhase().is(QLButtonPhase::Case::success));
+        w.clock.advance(ApprovalCardView::settleDelayMs);
+        QCOMPARE(done, 1);
+        QVERIFY(card.settledLine().startsWith(QStringLiteral("Answered")));
+        QVERIFY(card.settledLine().contains(QStringLiteral("Dark, please")));
+        QCOMPARE(jsonOf(w.service().requests("POST", "/api/world/approvals/q1/answer").last().body).value("text").toString(),
+                 QStringLiteral("Dark, please"));
+    }
+
+    void sections() {
+        ApprovalScreenWorld w;
+        auto found = [&](int length) {
+            ApprovalSections s(approvalOf("f", {{"design", QJsonObject{{"found", QString(length, QLatin1Char('a'))}}}}), QStringLiteral("quorlith"));
+            return s.findChild<QWidget*>(QStringLiteral("approval.showMore")) != nullptr;
+        };
+        QVERIFY(!found(160));
+        QVERIFY(found(161));
+
+        // An empty design preview falls through to was and now, then to the card's preview.
+        ApprovalSections wasNow(approvalOf("w", {{"design", QJsonObject{{"preview", QJsonObject{{"body", ""}}}, {"now", "Open at 8"}}}}), "q");
+        QVERIFY(wasNow.sections().contains(QStringLiteral("thing:wasnow")));
+        ApprovalSections cardPreview(approvalOf("c", {{"design", QJsonObject{{"preview", QJsonObject{{"body", ""}}}}},
+                                                      {"card", QJsonObject{{"finding", "f"}, {"preview", QJsonObject{{"kind", "list"}, {"body", "a\nb"}}}}}}), "q");
+        QVERIFY(cardPreview.sections().contains(QStringLiteral("thing:list")));
+        QCOMPARE(cardPreview.findChild<QToolButton*>(QStringLiteral("approval.preview"))->text(), QStringLiteral("The draft"));
+
+        auto riskSymbol = [&](const QString& level) {
+            ApprovalSections s(approvalOf("r", {{"design", QJsonObject{{"risk", QJsonObject{{"level", level}, {"line", "Goes out"}}}}}}), "q");
+            return s.findChild<QWidget*>(QStringLiteral("approval.risk"))->property("symbol").toString();
+        };
+        QCOMPARE(riskSymbol(QStringLiteral("high")), QStringLiteral("exclamationmark.shield"));
+        QCOMPARE(riskSymbol(QStringLiteral("High")), QStringLiteral("shield"));
+
+        ApprovalSections nothing(approvalOf("n", {{"detail", ""}}), "q");
+        QVERIFY(nothing.sections().isEmpty());
+        QCOMPARE(ApprovalSections::previewKind(QStringLiteral("draft")).symbol.toString(), QStringLiteral("doc.text"));
+    }
+
+    void pictures() {
+        ApprovalScreenWorld w;
+        QWidget frame;
+        auto* stack = new QVBoxLayout(&frame);
+        const QJsonObject design{{"willDo", "Send the landlord this email?"}, {"found", "Water came through the ceiling twice."},
+                                 {"preview", QJsonObject{{"kind", "email"}, {"body", "Hello,\nthe ceiling leaks again."}}},
+                                 {"impact", "Saves about 300 EUR"}, {"risk", QJsonObject{{"level", "high"}, {"line", "Goes out under your name"}}},
+                                 {"confirmation", QJsonObject{}}};
+        stack->addWidget(new ApprovalCardView(w.needs(), approvalOf("d1", {{"design", design}, {"expiresAt", "2026-03-01T12:00:00Z"}}), [] {}));
+        stack->addWidget(new ApprovalCardView(w.needs(), approvalOf("q1", {{"decision", question}}), [] {}));
+        stack->addWidget(new ApprovalCardView(w.needs(), approvalOf("h1", {{"design", QJsonObject{{"state", "held"},
+                                                                                                 {"heldUntil", "2026-03-01T09:00:09Z"}}}}), [] {}));
+        stack->addWidget(new ApprovalAuditLine(QStringLiteral("Undone by you, 9:41. Nothing was sent."), true));
+        stack->addWidget(new ApprovalCardView(w.needs(), approvalOf("e1", {{"status", "expired"}}), [] {}));
+        frame.resize(520, 900);
+        QVERIFY(savePicture(frame, QStringLiteral("approval-cards.png")));
+    }
+};
+
+QL_TEST(TestApprovalCardView)
+#include "tst_ApprovalCardView.moc"

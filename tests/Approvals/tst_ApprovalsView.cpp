@@ -1,0 +1,204 @@
+#include "Quorlith/Approvals/ApprovalActionsRow.h"
+#include "Quorlith/Approvals/ApprovalDetailView.h"
+#include "Quorlith/Approvals/ApprovalRow.h"
+#include "Quorlith/Approvals/ApprovalsEmpty.h"
+#include "Quorlith/Approvals/ApprovalsView.h"
+#include "Quorlith/Approvals/ErrorRow.h"
+#include "Quorlith/Approvals/HistoryRow.h"
+#include "Quorlith/Design/Text.h"
+#include "tests/Approvals/ApprovalScreenWorld.h"
+#include "tests/support/Await.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+QByteArray listOf(const QList<QJsonObject>& approvals) {
+    QJsonArray array;
+    for (const QJsonObject& a : approvals) array.append(a);
+    return bytesOf(QJsonObject{{"approvals", array}});
+}
+
+const QString pending = QStringLiteral("/api/world/approvals?status=pending");
+const QString all = QStringLiteral("/api/world/approvals?status=all");
+
+template <class T>
+int countOf(QWidget* root) {
+    int n = 0;
+    for (T* child : root->findChildren<T*>())
+        if (child->isVisibleTo(root)) ++n;
+    return n;
+}
+
+}  // namespace
+
+class TestApprovalsView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void loadsWaitingKeepsPendingAndCounts() {
+        ApprovalScreenWorld w;
+        w.service().on("GET", pending, FakeService::Response::json(listOf({approvalJson("a1"), approvalJson("a2", {{"tier", "red"}}),
+                                                                          approvalJson("old", {{"status", "approved"}})})));
+        ApprovalsView page(w.needs(), w.world.api);
+        QTRY_VERIFY(page.loaded());
+        QCOMPARE(page.items().size(), 2);
+        QCOMPARE(w.model.needsYouCount(), 2);
+        QTRY_COMPARE(countOf<ApprovalRow>(page.listContent()), 2);
+        QStringList headers;
+        for (QLText* text : page.listContent()->findChildren<QLText*>(QStringLiteral("approvals.section")))
+            if (text->isVisibleTo(page.listContent())) headers << text->text();
+        QCOMPARE(headers, (QStringList{"High risk", "Waiting"}));
+        QCOMPARE(countOf<ApprovalsEmpty>(page.listContent()), 0);
+        page.resize(520, 640);
+        QVERIFY(savePicture(page, QStringLiteral("approvals-waiting.png")));
+    }
+
+    void emptyAndFailedStates() {
+        ApprovalScreenWorld w;
+        w.service().onSequence("GET", pending, {FakeService::Response::json(listOf({})),
+                                                FakeService::Response::json(R"({"error":"The service is resting."})", 422),
+                                                FakeService::Response::json(listOf({approvalJson("a1")})),
+                                                FakeService::Response::json(R"({"error":"The service is resting."})", 422)});
+        ApprovalsView page(w.needs(), w.world.api);
+        QTRY_COMPARE(countOf<ApprovalsEmpty>(page.listContent()), 1);
+
+        await(page.load());
+        QCOMPARE(page.error(), std::optional<QString>(QStringLiteral("The service is resting.")));
+        QTRY_COMPARE(countOf<ErrorRow>(page.listContent()), 1);
+        QCOMPARE(countOf<ApprovalsEmpty>(page.listContent()), 0);
+
+        await(page.load());
+        QVERIFY(!page.error());
+        await(page.load());
+        QCOMPARE(page.items().size(), 1);  // a failure keeps the last list
+        QTRY_VERIFY(page.listContent()->findChild<QToolButton*>(QStringLiteral("approvals.smallRetry")));
+        QCOMPARE(countOf<ErrorRow>(page.listContent()), 0);
+    }
+
+    void historyTab() {
+        ApprovalScreenWorld w;
+        w.service().on("GET", pending, FakeService::Response::json(listOf({})));
+        ApprovalsView page(w.needs(), w.world.api);
+        QTRY_VERIFY(page.loaded());
+        w.service().on("GET", all, FakeService::Response::json(listOf({approvalJson("p"), approvalJson("d1", {{"status", "rejected"},
+                                                                                                         {"decidedAt", "2026-03-01T10:00:00Z"},
+                                                                                                         {"decidedBy", "Ana"}}),
+                                                                      approvalJson("d2", {{"status", "expired"}})})));
+        page.setTab(ApprovalsView::Tab::history);
+        // Before the answer: the empty-history words (the waiting list has loaded).
+        bool sawNone = false;
+        for (QLText* text : page.listContent()->findChildren<QLText*>(QStringLiteral("approvals.noHistory")))
+            sawNone = sawNone || text->text() == ApprovalsView::noHistoryText;
+        QVERIFY(sawNone);
+        QTRY_COMPARE(page.history().size(), 2);
+        QCOMPARE(page.history().first().id, QStringLiteral("d1"));
+        QTRY_COMPARE(countOf<HistoryRow>(page.listContent()), 2);
+        QVERIFY(HistoryRow::statusLine(page.history().first()).startsWith(QStringLiteral("Denied ")));
+        QVERIFY(HistoryRow::statusLine(page.history().first()).endsWith(QStringLiteral(" by Ana")));
+        page.resize(520, 400);
+        QVERIFY(savePicture(page, QStringLiteral("approvals-history.png")));
+    }
+
+    void openById() {
+        ApprovalScreenWorld w;
+        w.service().on("GET", pending, FakeService::Response::json(listOf({approvalJson("a1", {{"tier", "medium"}})})));
+        ApprovalsView page(w.needs(), w.world.api);
+        QTRY_VERIFY(page.loaded());
+        w.router.setOpenApproval(QStringLiteral("nope"));
+        QTRY_VERIFY(!w.router.openApproval());
+        QVERIFY(page.path().isEmpty());
+        w.router.setOpenApproval(QStringLiteral("a1"));
+        QTRY_COMPARE(page.path().size(), 1);
+        QVERIFY(!w.router.openApproval());
+        ApprovalDetailView* detail = page.topDetail();
+        QVERIFY(detail);
+        QCOMPARE(detail->approval().id, QStringLiteral("a1"));
+        page.resize(520, 700);
+        QVERIFY(savePicture(page, QStringLiteral("approval-detail.png")));
+        page.popPage();
+        QTRY_VERIFY(page.path().isEmpty());
+    }
+
+    void denyFromTheRow() {
+        ApprovalScreenWorld w;
+        w.service().onSequence("GET", pending, {FakeService::Response::json(listOf({approvalJson("a1")})),
+                                                FakeService::Response::json(listOf({}))});
+        w.service().onSequence("POST", "/api/world/approvals/a1", {FakeService::Response::json(R"({"error":"Try later."})", 422),
+                                                                   FakeService::Response::json("{}")});
+        ApprovalsView page(w.needs(), w.world.api);
+        QTRY_COMPARE(countOf<ApprovalRow>(page.listContent()), 1);
+        ApprovalRow* row = page.listContent()->findChild<ApprovalRow*>();
+        QCOMPARE(row->objectName(), QStringLiteral("approval-row-a1"));
+        row->denyButton()->click();
+        QVERIFY(row->busy());
+        QTRY_VERIFY(!row->busy());
+        QCOMPARE(row->problem(), std::optional<QString>(QStringLiteral("Try later.")));
+        QVERIFY(row->denyButton()->isEnabled());
+        QCOMPARE(w.service().count("GET", pending), 1);
+        row->denyButton()->click();
+        QTRY_COMPARE(w.service().count("GET", pending), 2);
+        QTRY_VERIFY(page.items().isEmpty());
+        QCOMPARE(jsonOf(w.service().requests("POST", "/api/world/approvals/a1").last().body).value("decision").toString(),
+                 QStringLiteral("reject"));
+        QCOMPARE(w.model.needsYouCount(), 0);
+    }
+
+    void questionRowShowsAnswer() {
+        ApprovalScreenWorld w;
+        ApprovalRow row(*w.kit, w.model, w.world.actions,
+                        approvalOf("q", {{"decision", QJsonObject{{"question", "Which?"}, {"options", QJsonArray{}}}}}), [] {});
+        QVERIFY(!row.denyButton());
+        QVERIFY(!row.approveButton());
+        QVERIFY(row.findChild<QLText*>(QStringLiteral("approval.row.answer")));
+        ApprovalRow risky(*w.kit, w.model, w.world.actions, approvalOf("d", {{"dangerous", true}}), [] {});
+        QCOMPARE(risky.findChild<QLText*>(QStringLiteral("approval.row.risk"))->text(), QStringLiteral("High risk"));
+        QVERIFY(risky.findChild<QLText*>(QStringLiteral("approval.row.confirm")));
+    }
+
+    void detailAlwaysAllow() {
+        ApprovalScreenWorld w;
+        w.service().onSequence("POST", "/api/world/permissions", {FakeService::Response::json("{}"),
+                                                                  FakeService::Response::json(R"({"error":"Rules are off here."})", 403)});
+        int done = 0;
+        int closed = 0;
+        ApprovalDetailView detail(w.needs(), w.world.api, approvalOf("a1", {{"tier", "medium"}}), [&] { ++done; }, [&] { ++closed; });
+        QVERIFY(detail.allowButton());
+        detail.allowButton()->click();
+        QTRY_COMPARE(detail.allowWords(), std::optional<QString>(ApprovalDetailView::savedText));
+        const QJsonObject body = jsonOf(w.service().requests("POST", "/api/world/permissions").first().body);
+        QCOMPARE(body, (QJsonObject{{"scope", "employee_kind"}, {"employeeId", "finance"}, {"actionKind", "payment.send"}, {"officeMode", "allowed"}}));
+        QCOMPARE(detail.card()->state(), ApprovalCardView::State::pending);
+        detail.allowButton()->click();
+        QTRY_COMPARE(detail.allowWords(), std::optional<QString>(QStringLiteral("Rules are off here.")));
+
+        w.router.setTab(Router::TabID::inbox);
+        detail.openChat();
+        QCOMPARE(w.router.tab(), Router::TabID::ops);
+        QCOMPARE(closed, 0);
+
+        ApprovalDetailView decided(w.needs(), w.world.api, approvalOf("a2", {{"status", "Pending"}, {"decidedAt", "2026-03-01T10:00:00Z"},
+                                                                             {"decidedBy", "Ana"}}), [] {}, [] {});
+        QVERIFY(!decided.allowButton());
+        QStringList labels;
+        for (const auto& fact : decided.facts()) labels << fact.first;
+        QCOMPARE(labels, (QStringList{"Risk", "Asked", "Decided", "By"}));
+
+        // The card's done closes the page after telling the list.
+        w.service().on("POST", "/api/world/approvals/a3", FakeService::Response::json("{}"));
+        ApprovalDetailView closing(w.needs(), w.world.api, approvalOf("a3"), [&] { ++done; }, [&] { QCOMPARE(done, 1); ++closed; });
+        ApprovalCardView* card = closing.card();
+        for (const ApprovalChoice& choice : card->choices())
+            if (choice.rank == ApprovalChoice::Rank::primary) card->actionsRow()->press(choice.id);
+        QTRY_VERIFY(card->actionsRow()->succeeded());
+        w.clock.advance(500);
+        QCOMPARE(closed, 1);
+    }
+};
+
+QL_TEST(TestApprovalsView)
+#include "tst_ApprovalsView.moc"

@@ -1,0 +1,90 @@
+// The stand-in's approvals lists and always-allow rules: the list by status, the demo of every state
+// the approval screens show, and the rules kept for the admin view.
+
+#include "tests/Standin/StandinHarness.h"
+#include "tests/support/TestMain.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QSet>
+#include <QtTest>
+
+namespace {
+
+using StandinHarness::Answer;
+
+QList<QJsonObject> approvalsOf(const Answer& answer) {
+    QList<QJsonObject> list;
+    for (const auto& value : answer.json().value(QStringLiteral("approvals")).toArray()) list.append(value.toObject());
+    return list;
+}
+
+}
+
+class TestApprovalListRoutes : public QObject {
+    Q_OBJECT
+    std::unique_ptr<StandinHarness::Standin> standin;
+    std::unique_ptr<StandinHarness::Client> client;
+    QString token;
+
+private Q_SLOTS:
+    void init() {
+        standin = std::make_unique<StandinHarness::Standin>();
+        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + StandinHarness::binaryPath()));
+        client = std::make_unique<StandinHarness::Client>(standin->base);
+        token = client->signInToken();
+        QVERIFY(!token.isEmpty());
+    }
+    void cleanup() {
+        client.reset();
+        standin.reset();
+    }
+
+    void listsByStatusWithTheDemo() {
+        const Answer pendingAnswer = client->send("GET", QStringLiteral("/api/world/approvals?status=pending"), token);
+        QCOMPARE(pendingAnswer.status, 200);
+        const QList<QJsonObject> pending = approvalsOf(pendingAnswer);
+        QVERIFY(!pending.isEmpty());
+        bool soon = false, red = false, designed = false, asks = false, learned = false, held = false;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const QJsonObject& a : pending) {
+            QCOMPARE(a.value("status").toString(), QStringLiteral("pending"));
+            const QDateTime expires = QDateTime::fromString(a.value("expiresAt").toString(), Qt::ISODateWithMs);
+            soon = soon || (expires.isValid() && now.secsTo(expires) < 6 * 3600 && !a.contains("decision"));
+            red = red || a.value("tier").toString() == QLatin1String("red");
+            const QJsonObject design = a.value("design").toObject();
+            designed = designed || (design.contains("found") && design.contains("preview") && design.contains("impact") &&
+                                    design.contains("risk") && design.contains("confirmation"));
+            asks = asks || !a.value("decision").toObject().value("options").toArray().isEmpty();
+            learned = learned || a.value("title").toString() == QLatin1String("Save 3 things I learned about the shop");
+            held = held || (design.value("state").toString() == QLatin1String("held") && design.contains("heldUntil"));
+        }
+        QVERIFY(soon && red && designed && asks && learned && held);
+
+        const QList<QJsonObject> all = approvalsOf(client->send("GET", QStringLiteral("/api/world/approvals?status=all"), token));
+        QSet<QString> settled;
+        for (const QJsonObject& a : all)
+            if (a.value("status").toString() != QLatin1String("pending")) settled.insert(a.value("status").toString());
+        for (const char* status : {"approved", "rejected", "expired", "answered", "skipped", "deferred", "not_now"})
+            QVERIFY2(settled.contains(QLatin1String(status)), status);
+        QVERIFY(all.size() >= pending.size() + 30);
+        QCOMPARE(client->send("GET", QStringLiteral("/api/world/approvals?status=maybe"), token).status, 400);
+    }
+
+    void alwaysAllowRulesAreKept() {
+        const QJsonObject rule{{"scope", "employee_kind"}, {"employeeId", "finance"}, {"actionKind", "payment.send"}, {"officeMode", "allowed"}};
+        QCOMPARE(client->send("POST", QStringLiteral("/api/world/permissions"), token, rule).status, 200);
+        QCOMPARE(client->send("POST", QStringLiteral("/api/world/permissions"), token, rule).status, 200);  // kept once
+        QJsonObject incomplete = rule;
+        incomplete.remove("actionKind");
+        QCOMPARE(client->send("POST", QStringLiteral("/api/world/permissions"), token, incomplete).status, 400);
+        QCOMPARE(client->send("POST", QStringLiteral("/api/world/permissions"), QString(), rule).status, 401);
+        const QJsonArray rules = client->admin(QStringLiteral("/standin/approvals")).json().value("rules").toArray();
+        QCOMPARE(rules.size(), 1);
+        QCOMPARE(rules.first().toObject().value("employeeId").toString(), QStringLiteral("finance"));
+        QCOMPARE(rules.first().toObject().value("actionKind").toString(), QStringLiteral("payment.send"));
+    }
+};
+
+QL_TEST(TestApprovalListRoutes)
+#include "tst_ApprovalListRoutes.moc"
