@@ -174,6 +174,27 @@ public:
     QNetworkAccessManager network;
 };
 
+// A fresh stand-in with a signed-in client, for a route test class to take as a second base: open() in
+// init() (or initTestCase()), close() in the matching cleanup.
+struct Session {
+    std::unique_ptr<Standin> standin;
+    std::unique_ptr<Client> client;
+    QString token;
+
+    // Empty when the stand-in runs and the sign-in gave a token, else what went wrong.
+    [[nodiscard]] QString open(QStringList arguments = {}) {
+        standin = std::make_unique<Standin>(std::move(arguments));
+        if (standin->base.isEmpty()) return QStringLiteral("no stand-in at ") + binaryPath();
+        client = std::make_unique<Client>(standin->base);
+        token = client->signInToken();
+        return token.isEmpty() ? QStringLiteral("the sign-in gave no token") : QString();
+    }
+    void close() {
+        client.reset();
+        standin.reset();
+    }
+};
+
 inline QJsonObject payloadOf(const QString& jwt) {
     return QJsonDocument::fromJson(QByteArray::fromBase64(jwt.section(QLatin1Char('.'), 1, 1).toLatin1(), QByteArray::Base64UrlEncoding))
         .object();

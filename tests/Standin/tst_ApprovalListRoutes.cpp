@@ -21,23 +21,15 @@ QList<QJsonObject> approvalsOf(const Answer& answer) {
 
 }
 
-class TestApprovalListRoutes : public QObject {
+class TestApprovalListRoutes : public QObject, StandinHarness::Session {
     Q_OBJECT
-    std::unique_ptr<StandinHarness::Standin> standin;
-    std::unique_ptr<StandinHarness::Client> client;
-    QString token;
-
 private Q_SLOTS:
     void init() {
-        standin = std::make_unique<StandinHarness::Standin>();
-        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + StandinHarness::binaryPath()));
-        client = std::make_unique<StandinHarness::Client>(standin->base);
-        token = client->signInToken();
-        QVERIFY(!token.isEmpty());
+        const QString failed = open();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
     void cleanup() {
-        client.reset();
-        standin.reset();
+        close();
     }
 
     void listsByStatusWithTheDemo() {

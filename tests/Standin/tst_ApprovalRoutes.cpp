@@ -27,11 +27,8 @@ ApprovalChallenge challengeOf(const QJsonObject& json) { return ApprovalChalleng
 
 }
 
-class TestApprovalRoutes : public QObject {
+class TestApprovalRoutes : public QObject, StandinHarness::Session {
     Q_OBJECT
-    std::unique_ptr<StandinHarness::Standin> standin;
-    std::unique_ptr<StandinHarness::Client> client;
-    QString token;
 
     Answer post(const QString& path, const QJsonObject& body) { return client->send("POST", path, token, body); }
     QJsonObject list() { return client->send("GET", approvals, token).json(); }
@@ -57,15 +54,11 @@ class TestApprovalRoutes : public QObject {
 
 private Q_SLOTS:
     void init() {
-        standin = std::make_unique<StandinHarness::Standin>();
-        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + StandinHarness::binaryPath()));
-        client = std::make_unique<StandinHarness::Client>(standin->base);
-        token = client->signInToken();
-        QVERIFY(!token.isEmpty());
+        const QString failed = open();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
     void cleanup() {
-        client.reset();
-        standin.reset();
+        close();
     }
 
     void signedApproveIsCheckedAndHeld() {

@@ -13,12 +13,8 @@
 
 using namespace StandinHarness;
 
-class TestChatMediaRoutes : public QObject {
+class TestChatMediaRoutes : public QObject, StandinHarness::Session {
     Q_OBJECT
-
-    std::unique_ptr<Standin> standin;
-    std::unique_ptr<Client> client;
-    QString token;
 
     Answer switchHomeBase(const QJsonValue& online) {
         return client->send("POST", QStringLiteral("/standin/home-base"), {}, QJsonObject{{QStringLiteral("online"), online}},
@@ -27,15 +23,11 @@ class TestChatMediaRoutes : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        standin = std::make_unique<Standin>();
-        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + binaryPath()));
-        client = std::make_unique<Client>(standin->base);
-        token = client->signInToken();
-        QVERIFY(!token.isEmpty());
+        const QString failed = open();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
     void cleanupTestCase() {
-        client.reset();
-        standin.reset();
+        close();
     }
 
     void mediaJobDeliversAPicture() {

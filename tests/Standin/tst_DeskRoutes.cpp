@@ -123,7 +123,6 @@ QJsonObject machineBody(const QString& name) {
 
 class TestDeskRoutes : public QObject {
     Q_OBJECT
-
 private Q_SLOTS:
     void refusedConnects() {
         DeskStandin standin;

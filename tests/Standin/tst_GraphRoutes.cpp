@@ -20,11 +20,8 @@ QString pagePath(int max, int offset) { return QStringLiteral("/api/world/brain/
 
 }
 
-class TestGraphRoutes : public QObject {
+class TestGraphRoutes : public QObject, StandinHarness::Session {
     Q_OBJECT
-    std::unique_ptr<StandinHarness::Standin> standin;
-    std::unique_ptr<StandinHarness::Client> client;
-    QString token;
 
     Answer get(const QString& path, const QByteArray& tag = {}) {
         QList<std::pair<QByteArray, QByteArray>> headers;
@@ -38,15 +35,11 @@ class TestGraphRoutes : public QObject {
 
 private Q_SLOTS:
     void init() {
-        standin = std::make_unique<StandinHarness::Standin>(QStringList{QStringLiteral("--graph-nodes"), QStringLiteral("120")});
-        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + StandinHarness::binaryPath()));
-        client = std::make_unique<StandinHarness::Client>(standin->base);
-        token = client->signInToken();
-        QVERIFY(!token.isEmpty());
+        const QString failed = open(QStringList{QStringLiteral("--graph-nodes"), QStringLiteral("120")});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
     void cleanup() {
-        client.reset();
-        standin.reset();
+        close();
     }
 
     void compactFormWithItsTag() {

@@ -8,24 +8,15 @@ using namespace StandinHarness;
 
 // The home base's status: the engine routes the model store reads are the tools a connected computer
 // reported in its heartbeat, ready only when signed in.
-class TestHomeBaseStatusRoutes : public QObject {
+class TestHomeBaseStatusRoutes : public QObject, StandinHarness::Session {
     Q_OBJECT
-
-    std::unique_ptr<Standin> standin;
-    std::unique_ptr<Client> client;
-    QString token;
-
 private Q_SLOTS:
     void initTestCase() {
-        standin = std::make_unique<Standin>();
-        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + binaryPath()));
-        client = std::make_unique<Client>(standin->base);
-        token = client->signInToken();
-        QVERIFY(!token.isEmpty());
+        const QString failed = open();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
     void cleanupTestCase() {
-        client.reset();
-        standin.reset();
+        close();
     }
 
     // The home base's engine routes of one computer, in their order.

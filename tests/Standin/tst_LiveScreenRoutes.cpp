@@ -12,25 +12,18 @@
 
 using namespace StandinHarness;
 
-class TestLiveScreenRoutes : public QObject {
+class TestLiveScreenRoutes : public QObject, StandinHarness::Session {
     Q_OBJECT
-    std::unique_ptr<Standin> standin;
-    std::unique_ptr<Client> client;
-    QString token;
 
     Answer post(const QString& path, const QJsonObject& body) { return client->send("POST", path, token, body); }
 
 private Q_SLOTS:
     void init() {
-        standin = std::make_unique<Standin>();
-        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + binaryPath()));
-        client = std::make_unique<Client>(standin->base);
-        token = client->signInToken();
-        QVERIFY(!token.isEmpty());
+        const QString failed = open();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
     void cleanup() {
-        client.reset();
-        standin.reset();
+        close();
     }
 
     void listAndRowsDecodeWithPictures() {

@@ -18,24 +18,15 @@ QJsonObject named(const QJsonArray& rows, const QString& key, const QString& nam
 
 // The stand-in's routes of the workspace's computers: the home base, the tokens and install codes, a
 // new computer coming online, a first job and signing a tool in again.
-class TestMachineRoutes : public QObject {
+class TestMachineRoutes : public QObject, StandinHarness::Session {
     Q_OBJECT
-
-    std::unique_ptr<Standin> standin;
-    std::unique_ptr<Client> client;
-    QString token;
-
 private Q_SLOTS:
     void initTestCase() {
-        standin = std::make_unique<Standin>();
-        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + binaryPath()));
-        client = std::make_unique<Client>(standin->base);
-        token = client->signInToken();
-        QVERIFY(!token.isEmpty());
+        const QString failed = open();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
     void cleanupTestCase() {
-        client.reset();
-        standin.reset();
+        close();
     }
 
     void listsTheDemoComputers() {

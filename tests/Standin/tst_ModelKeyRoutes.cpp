@@ -6,24 +6,15 @@
 using namespace StandinHarness;
 
 // The stand-in's routes for provider keys, subscription sign-ins and routing rules.
-class TestModelKeyRoutes : public QObject {
+class TestModelKeyRoutes : public QObject, StandinHarness::Session {
     Q_OBJECT
-
-    std::unique_ptr<Standin> standin;
-    std::unique_ptr<Client> client;
-    QString token;
-
 private Q_SLOTS:
     void initTestCase() {
-        standin = std::make_unique<Standin>();
-        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + binaryPath()));
-        client = std::make_unique<Client>(standin->base);
-        token = client->signInToken();
-        QVERIFY(!token.isEmpty());
+        const QString failed = open();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
     void cleanupTestCase() {
-        client.reset();
-        standin.reset();
+        close();
     }
 
     void providerKey_data() {

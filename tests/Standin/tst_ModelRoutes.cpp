@@ -19,12 +19,8 @@ QJsonObject modelPick(const char* maker, const char* model) {
 
 }
 
-class TestModelRoutes : public QObject {
+class TestModelRoutes : public QObject, StandinHarness::Session {
     Q_OBJECT
-
-    std::unique_ptr<Standin> standin;
-    std::unique_ptr<Client> client;
-    QString token;
 
     ModelCatalogView catalog() {
         return ModelCatalogView::fromJson(client->send("GET", QStringLiteral("/api/world/models/catalog"), token).json());
@@ -34,15 +30,11 @@ class TestModelRoutes : public QObject {
 private Q_SLOTS:
     void init() {
         // A fresh stand-in per test: the routes change the workspace's state.
-        standin = std::make_unique<Standin>();
-        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + binaryPath()));
-        client = std::make_unique<Client>(standin->base);
-        token = client->signInToken();
-        QVERIFY(!token.isEmpty());
+        const QString failed = open();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
     void cleanup() {
-        client.reset();
-        standin.reset();
+        close();
     }
 
     void catalogShowsMakersThatRunFirst() {

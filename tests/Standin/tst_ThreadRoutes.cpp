@@ -12,12 +12,8 @@
 #include <QJsonArray>
 #include <QtTest>
 
-class TestThreadRoutes : public QObject {
+class TestThreadRoutes : public QObject, StandinHarness::Session {
     Q_OBJECT
-
-    std::unique_ptr<StandinHarness::Standin> standin;
-    std::unique_ptr<StandinHarness::Client> client;
-    QString token;
 
     WorldMachines machines() {
         const auto answer = client->send("GET", QStringLiteral("/api/world/machines"), token);
@@ -32,16 +28,12 @@ class TestThreadRoutes : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        standin = std::make_unique<StandinHarness::Standin>();
-        QVERIFY2(!standin->base.isEmpty(), qPrintable(QStringLiteral("no stand-in at ") + StandinHarness::binaryPath()));
-        client = std::make_unique<StandinHarness::Client>(standin->base);
-        token = client->signInToken();
-        QVERIFY(!token.isEmpty());
+        const QString failed = open();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     void cleanupTestCase() {
-        client.reset();
-        standin.reset();
+        close();
     }
 
     void listsComputersWithTheDefault() {
