@@ -533,7 +533,7 @@ QWidget* MessageRow::cardChoicesRow() {
     const AskThreadMessage& message = inputs_.message;
     const bool open = cardChoicesOpen(message);
     QList<ApprovalChoice> choices;
-    const QList<CardChoiceSpec> specs = cardChoiceSpecs(message.cards, cast().mainName);
+    const QList<CardChoicePlan> plans = cardChoicePlans(message.cards, cast().mainName);
     QPointer<ApprovalActions> acting(context_.approvals);
     std::function<void(QUrl)> openLink = [open = context_.openURL](const QUrl& url) {
         if (open) open(url);
@@ -541,14 +541,14 @@ QWidget* MessageRow::cardChoicesRow() {
     QPointer<Router> router(&context_.router);
     for (qsizetype i = 0; i < message.cards.size(); ++i) {
         const AskActionCard& card = message.cards.at(i);
-        const CardChoiceSpec& spec = specs.at(i);
+        const CardChoicePlan& plan = plans.at(i);
         ApprovalChoice choice;
-        choice.id = spec.id;
-        choice.label = spec.label;
-        choice.rank = spec.rank == CardChoiceSpec::Rank::primary  ? ApprovalChoice::Rank::primary
-                    : spec.rank == CardChoiceSpec::Rank::secondary ? ApprovalChoice::Rank::secondary
+        choice.id = plan.id;
+        choice.label = plan.label;
+        choice.rank = plan.rank == CardChoicePlan::Rank::primary  ? ApprovalChoice::Rank::primary
+                    : plan.rank == CardChoicePlan::Rank::secondary ? ApprovalChoice::Rank::secondary
                                                                    : ApprovalChoice::Rank::extra;
-        if (spec.faceId) choice.systemImage = SymbolName("faceid");
+        if (plan.faceId) choice.systemImage = SymbolName("faceid");
         const QString id = card.approvalId;
         std::function<void()> inbox = [router, id] {
             if (router) showInInbox(*router, id);
@@ -560,20 +560,20 @@ QWidget* MessageRow::cardChoicesRow() {
             choice.outcome = ApprovalOutcome::skipped();
             choice.run = [acting, id] { return rejectRun(acting, id); };
         } else if (card.action == QLatin1String("answer") && card.optionId) {
-            choice.outcome = ApprovalOutcome::answered(spec.label);
+            choice.outcome = ApprovalOutcome::answered(plan.label);
             choice.run = [acting, id, option = *card.optionId, openLink] { return answerRun(acting, id, option, openLink); };
         } else if (card.action == QLatin1String("open")) {
-            choice.outcome = ApprovalOutcome::answered(spec.label);
+            choice.outcome = ApprovalOutcome::answered(plan.label);
             choice.resolves = false;
             choice.run = [acting, id, option = card.optionId.value_or(QStringLiteral("open")), openLink] {
                 return answerRun(acting, id, option, openLink);
             };
         } else if (card.action == QLatin1String("answer")) {
-            choice.outcome = ApprovalOutcome::answered(spec.label);
+            choice.outcome = ApprovalOutcome::answered(plan.label);
             choice.resolves = false;
             choice.run = [acting, id, openLink, inbox] { return evidenceRun(acting, id, openLink, inbox); };
         } else {
-            choice.outcome = ApprovalOutcome::answered(spec.label);
+            choice.outcome = ApprovalOutcome::answered(plan.label);
             choice.resolves = false;
             choice.run = [inbox] { return inboxRun(inbox); };
         }

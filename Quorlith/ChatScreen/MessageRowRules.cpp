@@ -88,29 +88,29 @@ QString workSummaryLabel(const QList<ToolStep>& tools, std::optional<int> worked
     return QStringLiteral("Used ") + joinedNames(names);
 }
 
-QList<CardChoiceSpec> cardChoiceSpecs(const QList<AskActionCard>& cards, const QString& botName) {
+QList<CardChoicePlan> cardChoicePlans(const QList<AskActionCard>& cards, const QString& botName) {
     const bool hasApprove = std::any_of(cards.begin(), cards.end(),
                                         [](const AskActionCard& card) { return card.action == QLatin1String("approve"); });
     bool primaryTaken = false;
-    QList<CardChoiceSpec> result;
+    QList<CardChoicePlan> result;
     for (qsizetype position = 0; position < cards.size(); ++position) {
         const AskActionCard& card = cards.at(position);
-        CardChoiceSpec spec;
-        spec.id = card.approvalId + QLatin1Char('-') + QString::number(position);
-        spec.label = firstPersonText(card.label, botName);
+        CardChoicePlan plan;
+        plan.id = card.approvalId + QLatin1Char('-') + QString::number(position);
+        plan.label = firstPersonText(card.label, botName);
         if (card.action == QLatin1String("approve")) {
-            spec.rank = primaryTaken ? CardChoiceSpec::Rank::extra : CardChoiceSpec::Rank::primary;
+            plan.rank = primaryTaken ? CardChoicePlan::Rank::extra : CardChoicePlan::Rank::primary;
             primaryTaken = true;
-            spec.faceId = card.faceId;
+            plan.faceId = card.faceId;
         } else if (card.action == QLatin1String("skip")) {
-            spec.rank = CardChoiceSpec::Rank::secondary;
+            plan.rank = CardChoicePlan::Rank::secondary;
         } else if (hasApprove || primaryTaken) {
-            spec.rank = CardChoiceSpec::Rank::extra;
+            plan.rank = CardChoicePlan::Rank::extra;
         } else {
-            spec.rank = CardChoiceSpec::Rank::primary;
+            plan.rank = CardChoicePlan::Rank::primary;
             primaryTaken = true;
         }
-        result.append(spec);
+        result.append(plan);
     }
     return result;
 }

@@ -54,16 +54,16 @@ static constexpr int foldedLines = 12;
 [[nodiscard]] QString workSummaryLabel(const QList<ToolStep>& tools, std::optional<int> workedSeconds);
 
 // One answer button of a reply's action cards, before it is bound to the approval operations.
-struct CardChoiceSpec {
+struct CardChoicePlan {
     enum class Rank { primary, secondary, extra };
     QString id;     // "<approvalId>-<position>"
     QString label;  // in the first person
     Rank rank = Rank::extra;
     bool faceId = false;  // shows the "faceid" symbol
-    friend bool operator==(const CardChoiceSpec&, const CardChoiceSpec&) = default;
+    friend bool operator==(const CardChoicePlan&, const CardChoicePlan&) = default;
 };
 // The first "approve" is the one primary button; without one, the first card that is not "skip".
-[[nodiscard]] QList<CardChoiceSpec> cardChoiceSpecs(const QList<AskActionCard>& cards, const QString& botName);
+[[nodiscard]] QList<CardChoicePlan> cardChoicePlans(const QList<AskActionCard>& cards, const QString& botName);
 
 // The reply action the go-ahead button answers: kind "approval", label "go ahead" or "approve" in any
 // case, with an id.

@@ -173,14 +173,14 @@ void MessageRowTest::cardChoiceRanks() {
     QFETCH(QList<int>, ranks);
     QList<AskActionCard> cards;
     for (const QString& action : actions) cards.append(AskActionCard::fromJson(card(action, action)));
-    const QList<CardChoiceSpec> specs = cardChoiceSpecs(cards, QStringLiteral("Juno"));
-    QCOMPARE(specs.size(), ranks.size());
-    for (qsizetype i = 0; i < specs.size(); ++i) {
-        QCOMPARE(int(specs.at(i).rank), ranks.at(i));
-        QCOMPARE(specs.at(i).id, QStringLiteral("ap1-%1").arg(i));
+    const QList<CardChoicePlan> plans = cardChoicePlans(cards, QStringLiteral("Juno"));
+    QCOMPARE(plans.size(), ranks.size());
+    for (qsizetype i = 0; i < plans.size(); ++i) {
+        QCOMPARE(int(plans.at(i).rank), ranks.at(i));
+        QCOMPARE(plans.at(i).id, QStringLiteral("ap1-%1").arg(i));
     }
     cards = {AskActionCard::fromJson(card("approve", "Approve", {{"faceId", true}}))};
-    QVERIFY(cardChoiceSpecs(cards, "Juno").first().faceId);
+    QVERIFY(cardChoicePlans(cards, "Juno").first().faceId);
 }
 
 void MessageRowTest::goAheadAndQuickActions() {
