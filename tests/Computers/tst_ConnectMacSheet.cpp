@@ -107,7 +107,8 @@ private Q_SLOTS:
         open(QStringLiteral("Studio"));
         QCOMPARE(sheet->findChild<DeskBadge*>(QStringLiteral("connectMac.connected"))->text(), QStringLiteral("Connected as Studio"));
         QCOMPARE(sheet->primaryButton()->text(), QStringLiteral("Next"));
-        QTest::qWait(0);
+        // What the sheet queued while opening has run: it still stays on this step.
+        QCoreApplication::processEvents();
         QCOMPARE(sheet->step(), Step::connect);
         QTest::keyClick(sheet, Qt::Key_Return);
         QCOMPARE(sheet->step(), Step::permissions);
@@ -136,7 +137,8 @@ private Q_SLOTS:
         QCOMPARE(sheet->permissionState(QStringLiteral("screen")), QStringLiteral("Waiting for your desktop"));
         QVERIFY(sheet->findChild<QWidget*>(QStringLiteral("connectMac.reopen"))->isVisible());
         now->fetch_add(11000);
-        QTest::qWait(0);
+        // Its re-read at eleven seconds on the sheet's clock has run, and still waits.
+        QCoreApplication::processEvents();
         QCOMPARE(sheet->permissionState(QStringLiteral("screen")), QStringLiteral("Waiting for your desktop"));
         now->fetch_add(1000);
         QTRY_COMPARE(sheet->permissionState(QStringLiteral("screen")), QStringLiteral("Not allowed"));

@@ -24,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
+#include <QSemaphore>
 #include <QtTest>
 
 #include <atomic>
@@ -250,11 +251,14 @@ private Q_SLOTS:
     void inputsArriveInOrderOneAtATime() {
         serveOneLiveMachine();
         std::atomic<int> inFlight{0}, most{0};
+        // The test answers the inputs one by one: an input sent before the one in flight is answered
+        // would arrive while that one is held.
+        QSemaphore answerOne;
         service().on("POST", inputPath, [&](const FakeService::Request&) {
             most = std::max(most.load(), ++inFlight);
-            QThread::msleep(80);
+            const bool answered = answerOne.tryAcquire(1, 10000);
             --inFlight;
-            return Response::empty(204);
+            return Response::empty(answered ? 204 : 503);
         });
         auto view = makeView();
         QTRY_VERIFY(view->hasControl() && !view->image().isNull());
@@ -267,7 +271,11 @@ private Q_SLOTS:
         QTest::mouseClick(view->pictureArea(), Qt::LeftButton, {}, shown.center().toPoint());
         view->sendKey("Backspace");
 
-        QTRY_COMPARE(service().count("POST", inputPath), 4);
+        for (int answered = 0; answered < 4; ++answered) {
+            QTRY_COMPARE(service().count("POST", inputPath), answered + 1);
+            QCOMPARE(inFlight.load(), 1);
+            answerOne.release();
+        }
         const auto sent = service().requests("POST", inputPath);
         QCOMPARE(bodyOf(sent[0]), (QJsonObject{{"machine", "m"}, {"kind", "type"}, {"text", "hello"}}));
         QCOMPARE(bodyOf(sent[1]), (QJsonObject{{"machine", "m"}, {"kind", "key"}, {"key", "Return"}}));
