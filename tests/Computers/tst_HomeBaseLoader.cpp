@@ -11,20 +11,6 @@
 
 namespace {
 
-// Ends the requests still out when a test is over (a watch between polls, a page's last action), so
-// their tasks finish instead of waiting on a network that is gone. A read that fails this way is sent
-// once more at once, so this goes on until nothing is out.
-inline void endOpenRequests(TestNet& net) {
-    for (int round = 0; round < 10; ++round) {
-        QList<QNetworkReply*> open;
-        for (QNetworkReply* reply : net.network.findChildren<QNetworkReply*>())
-            if (!reply->isFinished()) open.append(reply);
-        if (open.isEmpty()) return;
-        for (QNetworkReply* reply : open) reply->abort();
-        QCoreApplication::processEvents();
-    }
-}
-
 const QString statusPath = QStringLiteral("/api/world/home-base");
 const QString tasksPath = QStringLiteral("/api/world/ops-tasks");
 const QByteArray tasks = R"({"working":[],"needsYou":[],"done":[],"needsYouCount":0})";
@@ -44,7 +30,7 @@ struct LoaderFixture {
     }
     ~LoaderFixture() {
         loader.reset();
-        endOpenRequests(net);
+        net.endOpenRequests();
     }
 };
 

@@ -17,20 +17,6 @@
 
 namespace {
 
-// Ends the requests still out when a test is over (a watch between polls, a page's last action), so
-// their tasks finish instead of waiting on a network that is gone. A read that fails this way is sent
-// once more at once, so this goes on until nothing is out.
-inline void endOpenRequests(TestNet& net) {
-    for (int round = 0; round < 10; ++round) {
-        QList<QNetworkReply*> open;
-        for (QNetworkReply* reply : net.network.findChildren<QNetworkReply*>())
-            if (!reply->isFinished()) open.append(reply);
-        if (open.isEmpty()) return;
-        for (QNetworkReply* reply : open) reply->abort();
-        QCoreApplication::processEvents();
-    }
-}
-
 const QString jobsPath = QStringLiteral("/api/world/machines/jobs");
 const QString signInPath = QStringLiteral("/api/world/machines/sign-in");
 
@@ -42,7 +28,7 @@ QString shown(QWidget* root, const QString& objectName) {
 QAbstractButton* button(QWidget* root, const QString& objectName) { return root->findChild<QAbstractButton*>(objectName); }
 
 struct PageFixture {
-    ~PageFixture() { endOpenRequests(net); }
+    ~PageFixture() { net.endOpenRequests(); }
     FakeService service;
     TestNet net;
     FixedTokens tokens;
