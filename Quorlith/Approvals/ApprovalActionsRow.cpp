@@ -103,7 +103,7 @@ protected:
         QFont shrunk = font();
         qreal labelWidth = metrics.horizontalAdvance(word_) + (symbol_ ? metrics.height() + 6 : 0);
         if (labelWidth > capsule.width() - 16) {
-            shrunk.setPointSizeF(font().pointSizeF() * 0.85);
+            shrunk = QLFont::resized(font(), 0.85);
             painter.setFont(shrunk);
             const QFontMetricsF small(shrunk);
             labelWidth = small.horizontalAdvance(word_) + (symbol_ ? small.height() + 6 : 0);

@@ -1,5 +1,6 @@
 #include "Quorlith/ChatScreen/MarkdownText.h"
 
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QFontMetricsF>
@@ -462,8 +463,9 @@ void renderBlocks(QTextCursor& cursor, const Blocks& blocks, const Style& style,
             break;
         case Block::Kind::Heading: {
             QTextCharFormat h = base;
-            h.setFontWeight(QFont::DemiBold);
-            h.setFontPointSize(style.font.pointSizeF() > 0 ? style.font.pointSizeF() * 1.15 : 12);
+            QFont heading = QLFont::resized(style.font, 1.15);
+            heading.setWeight(QFont::DemiBold);
+            h.setFont(heading);
             insertInline(cursor, block.text, h, style);
             break;
         }
@@ -494,7 +496,7 @@ void renderBlocks(QTextCursor& cursor, const Blocks& blocks, const Style& style,
             QFont font = style.font;
             font.setFamilies({QStringLiteral("monospace")});
             font.setFixedPitch(true);
-            font.setPointSizeF(std::max(1.0, font.pointSizeF() - 1));
+            font = QLFont::resized(font, 1, -1);
             mono.setFont(font);
             QTextBlockFormat codeBlock;
             codeBlock.setNonBreakableLines(true);
@@ -521,7 +523,7 @@ void renderBlocks(QTextCursor& cursor, const Blocks& blocks, const Style& style,
             QTextTable* table = cursor.insertTable(int(block.rows.size()), int(columns), tf);
             QTextCharFormat cellText = base;
             QFont small = style.font;
-            small.setPointSizeF(std::max(1.0, small.pointSizeF() - 1));
+            small = QLFont::resized(small, 1, -1);
             cellText.setFont(small);
             for (int r = 0; r < block.rows.size(); ++r) {
                 for (int c = 0; c < columns; ++c) {

@@ -74,7 +74,7 @@ QWidget* ConnectSheetParts::codeText(const QString& text, const QString& objectN
     code->setWordWrap(true);
     code->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(QLFont::footnote().pointSizeF());
+    font = QLFont::sizedLike(font, QLFont::footnote());
     code->setFont(font);
     code->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return code;

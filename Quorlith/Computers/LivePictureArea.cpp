@@ -1,5 +1,6 @@
 #include "Quorlith/Computers/LivePictureArea.h"
 
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Computers/LiveScreenGeometry.h"
 
 #include <QKeyEvent>
@@ -54,7 +55,7 @@ void LivePictureArea::paintEvent(QPaintEvent*) {
     const QColor& dot = overlay_.dot == Dot::green ? green : overlay_.dot == Dot::orange ? orange : secondary;
     // Status chip, top leading, inset 10.
     QFont caption = font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    caption = QLFont::resized(caption, 0.85);
     caption.setWeight(QFont::DemiBold);
     painter.setFont(caption);
     const QFontMetrics metrics(caption);

@@ -145,7 +145,7 @@ void SignInAgainButton::rebuild() {
             code->setTextFormat(Qt::PlainText);
             code->setTextInteractionFlags(Qt::TextSelectableByMouse);
             QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            font.setPointSizeF(QLFont::callout().pointSizeF());
+            font = QLFont::sizedLike(font, QLFont::callout());
             code->setFont(font);
             layout_->addWidget(code);
         }

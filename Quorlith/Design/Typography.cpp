@@ -11,6 +11,22 @@ QFont system(qreal pixelSize, QFont::Weight weight) {
     return font;
 }
 
+QFont resized(QFont font, qreal factor, qreal delta) {
+    if (font.pixelSize() > 0)
+        font.setPixelSize(qMax(1, qRound(font.pixelSize() * factor + delta)));
+    else
+        font.setPointSizeF(qMax(1.0, font.pointSizeF() * factor + delta));
+    return font;
+}
+
+QFont sizedLike(QFont font, const QFont& like) {
+    if (like.pixelSize() > 0)
+        font.setPixelSize(like.pixelSize());
+    else
+        font.setPointSizeF(like.pointSizeF());
+    return font;
+}
+
 QFont body(QFont::Weight weight) { return system(13, weight); }
 QFont callout(QFont::Weight weight) { return system(12, weight); }
 QFont subheadline(QFont::Weight weight) { return system(11, weight); }

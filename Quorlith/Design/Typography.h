@@ -14,4 +14,9 @@ namespace QLFont {
 [[nodiscard]] QFont title2(QFont::Weight weight = QFont::Normal);      // 17
 // The system font at a size and weight.
 [[nodiscard]] QFont system(qreal pixelSize, QFont::Weight weight = QFont::Normal);
+// The font at `factor` times its size plus `delta`, whether it was sized in pixels or in points (the
+// styles above are in pixels, where QFont::pointSizeF() is -1). Never below one unit.
+[[nodiscard]] QFont resized(QFont font, qreal factor, qreal delta = 0);
+// The font at the size of `like`, in the unit `like` uses.
+[[nodiscard]] QFont sizedLike(QFont font, const QFont& like);
 }

@@ -40,14 +40,9 @@ machine_seen() { admin "/standin/jobs" | grep -q '"lastSeenAt":"20[^"]*","name":
 poll 30 machine_seen || { admin "/standin/jobs" >&2; fail "the computer did not connect and check in"; }
 grep -q "^POST /api/world/home-base/machines 201" "$artifacts/standin.log" || fail "no connect request"
 
-# The rest of the sheet is skipped: permissions, then folders; the signed-in tool closes it.
-for _ in 1 2; do
-  xdotool windowfocus --sync "$sheet" 2>/dev/null || true
-  xdotool key Escape
-  sleep 0.5
-done
-sheet_gone() { ! xdotool search --onlyvisible --name '^Connect this computer$' >/dev/null 2>&1; }
-poll 30 sheet_gone || fail "the connect sheet did not close after the folders step"
+# The rest of the sheet is skipped: permissions, then folders; the signed-in tool closes it. A step
+# may come late on a loaded machine, so Not now is pressed until the sheet is gone.
+decline_connect_sheet
 
 # A job for the computer, asked through quick ask.
 question="Have my computer find the largest files in Downloads"
