@@ -18,6 +18,7 @@
 #include "tests/ChatScreen/LeavesFixture.h"
 #include "tests/support/TestMain.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -461,6 +462,9 @@ void MessageRowTest::approvalsInTheReply() {
     QTRY_COMPARE(world.service->count("POST", "/api/world/approvals/ap1"), 1);
     QCOMPARE(bodyOf(world.service->requests("POST", "/api/world/approvals/ap1").first()).value("decision").toString(),
              QStringLiteral("reject"));
+    // The decision settles on the row once the answer is in (and nothing is left waiting when the test ends).
+    const QPointer<ApprovalActionsRow> settling(choices);
+    QTRY_VERIFY(settling && settling->shownOutcome().has_value());
 }
 
 void MessageRowTest::stoppedNoteIsLast() {

@@ -228,10 +228,12 @@ private Q_SLOTS:
             answer["routing"] = routing;
             return FakeService::Response::json(QJsonDocument(answer).toJson());
         });
+        // The save section is rebuilt on each phase, and a new button shows on the next event pass.
+        QTRY_VERIFY(saveButton());
         saveButton()->click();
         QCOMPARE(editor->phase(), QLButtonPhase::loading());
         QTRY_COMPARE(editor->saved(), 1);
-        QCOMPARE(saveButton()->text(), QString("Saved"));
+        QTRY_VERIFY(saveButton() && saveButton()->text() == QString("Saved"));
         QVERIFY(!editor->hasUnsavedEdits());
         QCOMPARE(editor->rules().updatedAt, std::optional<QString>("2026-01-02T00:00:00Z"));
 
@@ -245,7 +247,7 @@ private Q_SLOTS:
         QCOMPARE(sent["computers"].toObject()["Studio"].toObject()["engines"].toArray().size(), 1);
         QVERIFY(!sent.contains("updatedBy"));
         QTRY_COMPARE_WITH_TIMEOUT(editor->phase(), QLButtonPhase::idle(), 3000);
-        QCOMPARE(saveButton()->text(), QString("Save routing"));
+        QTRY_VERIFY(saveButton() && saveButton()->text() == QString("Save routing"));
 
         // The menus drive the same edits: "Default" takes the primary back, a bot's "Remove" drops its rule.
         QTRY_VERIFY(editor->findChild<QWidget*>("routing.kind.chat"));
