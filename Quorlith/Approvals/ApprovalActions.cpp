@@ -136,6 +136,17 @@ QCoro::Task<ApprovalActions::Decided> ApprovalActions::settleConflict(QString id
     co_return Decided{conflictText, std::nullopt};
 }
 
+QCoro::Task<ApprovalActions::Decided> ApprovalActions::failedDecision(std::exception_ptr failure, QString id) {
+    if (const auto error = apiErrorOf(failure); error && error->kind() == APIError::Kind::conflict)
+        co_return co_await settleConflict(std::move(id), error->text());
+    co_return Decided{problemText(failure).value_or(tryAgain), std::nullopt};
+}
+
+ApprovalActions::Approved ApprovalActions::approvedAs(const Decided& settled) {
+    if (settled.elsewhere) return Approved::decidedElsewhere(*settled.elsewhere);
+    return Approved::failed(settled.problem.value_or(tryAgain));
+}
+
 QCoro::Task<ApprovalActions::Approved> ApprovalActions::approveOnce(Approval approval, bool holding) {
     QPointer<ApprovalActions> self(this);
     ChatClock* clock = &clock_;
@@ -157,14 +168,7 @@ QCoro::Task<ApprovalActions::Approved> ApprovalActions::approveOnce(Approval app
             failure = std::current_exception();
         }
         if (!self) co_return Approved::failed(tryAgain);
-        if (failure) {
-            if (const auto error = apiErrorOf(failure); error && error->kind() == APIError::Kind::conflict) {
-                const Decided settled = co_await settleConflict(approval.id, error->text());
-                if (settled.elsewhere) co_return Approved::decidedElsewhere(*settled.elsewhere);
-                co_return Approved::failed(*settled.problem);
-            }
-            co_return Approved::failed(problemText(failure).value_or(tryAgain));
-        }
+        if (failure) co_return approvedAs(co_await self->failedDecision(failure, approval.id));
         std::optional<DecideBody> signedBody;
         bool noKey = false;
         try {
@@ -201,14 +205,7 @@ QCoro::Task<ApprovalActions::Approved> ApprovalActions::approveOnce(Approval app
         failure = std::current_exception();
     }
     if (!self) co_return Approved::failed(tryAgain);
-    if (failure) {
-        if (const auto error = apiErrorOf(failure); error && error->kind() == APIError::Kind::conflict) {
-            const Decided settled = co_await settleConflict(approval.id, error->text());
-            if (settled.elsewhere) co_return Approved::decidedElsewhere(*settled.elsewhere);
-            co_return Approved::failed(*settled.problem);
-        }
-        co_return Approved::failed(problemText(failure).value_or(tryAgain));
-    }
+    if (failure) co_return approvedAs(co_await self->failedDecision(failure, approval.id));
     if (!answer) co_return Approved::done();
 
     std::optional<ApprovalDesign> design = answer->design;
@@ -295,9 +292,8 @@ QCoro::Task<ApprovalActions::Decided> ApprovalActions::decideSimply(QString id, 
     } catch (...) {
         failure = std::current_exception();
     }
-    if (const auto error = apiErrorOf(failure); self && error && error->kind() == APIError::Kind::conflict)
-        co_return co_await self->settleConflict(id, error->text());
-    co_return Decided{problemText(failure).value_or(tryAgain), std::nullopt};
+    if (!self) co_return Decided{problemText(failure).value_or(tryAgain), std::nullopt};
+    co_return co_await self->failedDecision(failure, id);
 }
 
 QCoro::Task<ApprovalActions::Decided> ApprovalActions::reject(QString id) {
@@ -328,13 +324,9 @@ QCoro::Task<ApprovalActions::AnswerOutcome> ApprovalActions::answer(QString id, 
         if (opens && !outcome.openURL) outcome.openURL = co_await self->evidenceURL(id);
         co_return outcome;
     }
-    if (const auto error = apiErrorOf(failure); error && error->kind() == APIError::Kind::conflict) {
-        const Decided settled = co_await self->settleConflict(id, error->text());
-        outcome.problem = settled.problem;
-        outcome.elsewhere = settled.elsewhere;
-    } else {
-        outcome.problem = problemText(failure).value_or(tryAgain);
-    }
+    const Decided settled = co_await self->failedDecision(failure, id);
+    outcome.problem = settled.problem;
+    outcome.elsewhere = settled.elsewhere;
     // The evidence still opens, but a failed answer is never reported as an answered one.
     if (opens && self) outcome.openURL = co_await self->evidenceURL(id);
     co_return outcome;

@@ -122,6 +122,9 @@ private:
     QCoro::Task<Approved> approveOnce(Approval approval, bool holding);
     // After a 409: the approval as the service now has it, as an outcome; else the conflict's sentence.
     QCoro::Task<Decided> settleConflict(QString id, QString conflictText);
+    // A failed post as a decision: for a 409 the outcome reached elsewhere, else the failure's sentence.
+    QCoro::Task<Decided> failedDecision(std::exception_ptr failure, QString id);
+    [[nodiscard]] static Approved approvedAs(const Decided& settled);
     QCoro::Task<Decided> decideSimply(QString id, QString decision);
     QCoro::Task<std::optional<Approval>> findApproval(QString id);
 
