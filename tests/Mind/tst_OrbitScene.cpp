@@ -421,6 +421,7 @@ private Q_SLOTS:
         rig.engine().sim().warm(300, 2);
         rig.engine().fit(false);
         rig.camera.target.reset();
+        rig.hand.media += 1;  // the names are chosen afresh
         const QImage demo = rig.scene->grab().toImage();
         if (const QByteArray dir = qgetenv("QL_SHOT_DIR"); !dir.isEmpty()) demo.save(QString::fromLocal8Bit(dir) + "/orbit-gl.png");
     }
