@@ -4,7 +4,6 @@
 #include "Quorlith/Mind/OrbitCamera.h"
 #include "Quorlith/Mind/OrbitEngine.h"
 
-#include <QLoggingCategory>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -16,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcOrbitDraw, "quorlith.orbit.draw")
+Q_LOGGING_CATEGORY(lcOrbitDraw, "com.kovsolutions.quorlith.orbit.draw")
 
 // The shaders share these helpers: where a node is drawn (an offset in points from the view's centre,
 // with the slow drift the engine computes the same way) and how such an offset maps to clip space.

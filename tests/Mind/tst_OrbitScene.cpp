@@ -43,8 +43,11 @@ struct SceneRig {
     std::unique_ptr<OrbitScene> scene;
 
     explicit SceneRig(OrbitSceneInputs inputs, bool gl = false) {
-        scene = std::make_unique<OrbitScene>(OrbitSceneContext{world.context().kit(), account->model(), nullptr, hand.clock(), gl},
-                                             camera, &host);
+        OrbitSceneContext context = OrbitSceneContext::forAccount(*account);
+        context.positions = nullptr;  // each test starts its layouts fresh
+        context.clock = hand.clock();
+        context.gl = gl;
+        scene = std::make_unique<OrbitScene>(std::move(context), camera, &host);
         host.resize(700, 500);
         scene->resize(400, 400);
         scene->setInputs(std::move(inputs));
