@@ -4,6 +4,7 @@
 #include "Quorlith/Mind/OrbitCamera.h"
 #include "Quorlith/Mind/OrbitEngine.h"
 #include "Quorlith/Mind/OrbitLabels.h"
+#include "Quorlith/Mind/OrbitPainterRenderer.h"
 #include "Quorlith/Mind/OrbitPositions.h"
 #include "Quorlith/Mind/OrbitRenderer.h"
 #include "Quorlith/Mind/OrbitSim.h"
@@ -11,6 +12,7 @@
 #include "tests/Mind/OrbitDemoGraph.h"
 #include "tests/support/TestMain.h"
 
+#include <QPainter>
 #include <QtTest>
 #include <cmath>
 
@@ -408,6 +410,24 @@ private Q_SLOTS:
         // An empty graph still has one record.
         OrbitEngine empty;
         QCOMPARE(OrbitRenderer::attributes(empty).size(), size_t(4));
+    }
+
+    // The drawing's position buffer holds at least 256 nodes, grows with the graph and never shrinks.
+    void positionBuffer() {
+        OrbitDemo::HandClock hand;
+        OrbitEngine engine(nullptr, hand.clock());
+        OrbitPainterRenderer drawing(engine);
+        QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+        const auto draw = [&](int n) {
+            engine.load(OrbitDemo::graph(n), OrbitLayout::Group::topic);
+            QPainter painter(&image);
+            drawing.draw(painter, QRectF(0, 0, 200, 200), 1, hand.media);
+            return drawing.capacity();
+        };
+        QCOMPARE(draw(200), qsizetype(256));
+        QCOMPARE(draw(300), qsizetype(300));
+        QCOMPARE(draw(200), qsizetype(300));
+        QVERIFY(engine.drawn());
     }
 };
 
