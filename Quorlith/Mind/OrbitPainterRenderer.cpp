@@ -58,6 +58,12 @@ void OrbitPainterRenderer::draw(QPainter& painter, const QRectF& bounds, double 
         if ((fi | fj) & OrbitFlags::hidden) continue;
         const bool litLink = selected >= 0 ? (i == selected || j == selected) : (hover >= 0 && (i == hover || j == hover));
         const QLineF segment(place(i), place(j));
+        // Both ends beyond the same edge: nothing of it shows.
+        if ((segment.x1() < bounds.left() && segment.x2() < bounds.left()) ||
+            (segment.x1() > bounds.right() && segment.x2() > bounds.right()) ||
+            (segment.y1() < bounds.top() && segment.y2() < bounds.top()) ||
+            (segment.y1() > bounds.bottom() && segment.y2() > bounds.bottom()))
+            continue;
         if (litLink) lit.push_back(segment);
         else if (litSet && !((fi & fj) & OrbitFlags::lit)) dimmed.push_back(segment);
         else plain.push_back(segment);
@@ -66,10 +72,15 @@ void OrbitPainterRenderer::draw(QPainter& painter, const QRectF& bounds, double 
     const float base = u.b[3];
     const float baseDrawn = std::max(base, onePx);
     const double plainAlpha = double(u.line[3]) * std::min(1.0f, base / baseDrawn);
-    painter.setPen(QPen(grey(lineGrey, plainAlpha), double(baseDrawn), Qt::SolidLine, Qt::FlatCap));
+    // Faint hairlines (a pixel wide or less) are drawn without antialiasing: at their alpha the steps do
+    // not show, and on large graphs they are most of the frame's cost.
+    const bool hairline = baseDrawn <= onePx * 1.01f;
+    painter.setRenderHint(QPainter::Antialiasing, !hairline);
+    painter.setPen(QPen(grey(lineGrey, plainAlpha), hairline ? 0.0 : double(baseDrawn), Qt::SolidLine, Qt::FlatCap));
     painter.drawLines(plain.data(), int(plain.size()));
-    painter.setPen(QPen(grey(lineGrey, plainAlpha * 0.12), double(baseDrawn), Qt::SolidLine, Qt::FlatCap));
+    painter.setPen(QPen(grey(lineGrey, plainAlpha * 0.12), hairline ? 0.0 : double(baseDrawn), Qt::SolidLine, Qt::FlatCap));
     painter.drawLines(dimmed.data(), int(dimmed.size()));
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(grey(lineGrey, double(u.c[3])), double(std::max(u.d[1], onePx)), Qt::SolidLine, Qt::FlatCap));
     painter.drawLines(lit.data(), int(lit.size()));
 
@@ -93,6 +104,10 @@ void OrbitPainterRenderer::draw(QPainter& painter, const QRectF& bounds, double 
             painter.setPen(Qt::NoPen);
             painter.setBrush(colour);
             painter.drawEllipse(p, 0.5 * r, 0.5 * r);
+        } else if (r < 1.5 && !(f & OrbitFlags::selected)) {
+            // A disc this small covers a few pixels: a square of its area looks the same and costs less.
+            const double side = r * 1.77;
+            painter.fillRect(QRectF(p.x() - side / 2, p.y() - side / 2, side, side), colour);
         } else {
             painter.setPen(Qt::NoPen);
             painter.setBrush(colour);
