@@ -396,6 +396,7 @@ private Q_SLOTS:
         inputs.selected = 0;
         rig.scene->setInputs(inputs);
         const QImage shot = gl->grabFramebuffer();
+        if (const QByteArray dir = qgetenv("QL_SHOT_DIR"); !dir.isEmpty()) shot.save(QString::fromLocal8Bit(dir) + "/orbit-gl-small.png");
         QVERIFY2(gl->ready(), "shaders built");
         const double scale = shot.width() / 400.0;
         const auto at = [scale](double x, double y) { return QPointF(x * scale, y * scale); };
@@ -426,6 +427,9 @@ private Q_SLOTS:
         rig.camera.target.reset();
         rig.hand.media += 1;  // the names are chosen afresh
         const QImage demo = rig.scene->grab().toImage();
+        rig.hand.media += 1;
+        const QImage direct = gl->grabFramebuffer();
+        if (const QByteArray dir = qgetenv("QL_SHOT_DIR"); !dir.isEmpty()) direct.save(QString::fromLocal8Bit(dir) + "/orbit-gl-direct.png");
         if (const QByteArray dir = qgetenv("QL_SHOT_DIR"); !dir.isEmpty()) demo.save(QString::fromLocal8Bit(dir) + "/orbit-gl.png");
     }
 };
