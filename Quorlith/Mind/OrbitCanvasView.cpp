@@ -1,0 +1,299 @@
+#include "Quorlith/Mind/OrbitCanvasView.h"
+
+#include "Quorlith/Mind/OrbitCamera.h"
+#include "Quorlith/Mind/OrbitEngine.h"
+#include "Quorlith/Mind/OrbitPainterRenderer.h"
+#include "Quorlith/Mind/OrbitRenderer.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include <cmath>
+
+OrbitCanvasView::OrbitCanvasView(OrbitEngine& engine, bool gl, QWidget* parent) : QWidget(parent), engine_(engine) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::ClickFocus);
+    setInteractive(false);
+    if (gl && OrbitRenderer::available()) {
+        gl_ = new OrbitRenderer(engine_, this);
+        gl_->setGeometry(rect());
+        connect(gl_, &OrbitRenderer::failed, this, [this] { QTimer::singleShot(0, this, &OrbitCanvasView::usePainter); });
+        connect(gl_, &OrbitRenderer::drawn, this, &OrbitCanvasView::afterFrame);
+        // At the display's rate the next frame is asked for as soon as one was shown (vsync-paced).
+        connect(gl_, &QOpenGLWidget::frameSwapped, this, [this] {
+            if (fullRate_ && fps_ > 0) gl_->update();
+        });
+    } else {
+        painter_ = std::make_unique<OrbitPainterRenderer>(engine_);
+    }
+    pacer_.setTimerType(Qt::PreciseTimer);
+    connect(&pacer_, &QTimer::timeout, this, [this] {
+        if (gl_) gl_->update();
+        else update();
+    });
+    engine_.onWake = [self = QPointer<OrbitCanvasView>(this)] {
+        if (self) self->updatePacing();
+    };
+}
+
+OrbitCanvasView::~OrbitCanvasView() {
+    engine_.onWake = nullptr;
+    if (window_) window_->removeEventFilter(this);
+}
+
+void OrbitCanvasView::usePainter() {
+    if (painter_) return;
+    delete gl_;
+    gl_ = nullptr;
+    painter_ = std::make_unique<OrbitPainterRenderer>(engine_);
+    update();
+}
+
+void OrbitCanvasView::setInteractive(bool interactive) {
+    interactive_ = interactive;
+    // A display-only canvas is not there for the mouse: clicks reach what lies below.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !interactive);
+    setFocusPolicy(interactive ? Qt::ClickFocus : Qt::NoFocus);
+}
+
+void OrbitCanvasView::setRunning(bool running) {
+    running_ = running;
+    updatePacing();
+}
+
+bool OrbitCanvasView::exposed() const {
+    const QWindow* handle = window()->windowHandle();
+    if (!handle) return false;
+    return handle->isExposed() && handle->visibility() != QWindow::Minimized && handle->visibility() != QWindow::Hidden;
+}
+
+void OrbitCanvasView::updatePacing() {
+    const double now = engine_.now();
+    bool paused = !running_ || !isVisible() || !exposed();
+    const bool moving = engine_.needsFrames(now);
+    if (!paused && (engine_.reduceMotion || engine_.lowPower) && !moving) paused = true;
+    int rate = 0;
+    if (!paused) rate = moving ? (interactive_ ? int(std::lround(engine_.hz)) : 30) : 20;
+    fullRate_ = !paused && moving && interactive_;
+    if (rate == fps_ && (rate == 0) == !pacer_.isActive()) return;
+    const bool resumed = fps_ == 0 && rate > 0;
+    fps_ = rate;
+    if (rate == 0) {
+        pacer_.stop();
+        return;
+    }
+    pacer_.start(std::max(1, 1000 / rate));
+    if (resumed) {
+        if (gl_) gl_->update();
+        else update();
+    }
+}
+
+void OrbitCanvasView::afterFrame() {
+    engine_.updateFaces();
+    Q_EMIT frameDrawn();
+    updatePacing();
+}
+
+void OrbitCanvasView::paintEvent(QPaintEvent*) {
+    if (!painter_) return;
+    QPainter painter(this);
+    const double now = engine_.now();
+    painter_->draw(painter, QRectF(rect()), devicePixelRatioF(), now);
+    engine_.labels().paint(painter, engine_, QRectF(rect()), now, engine_.clock().reference());
+    painter.end();
+    afterFrame();
+}
+
+void OrbitCanvasView::resizeEvent(QResizeEvent*) {
+    if (gl_) gl_->setGeometry(rect());
+    engine_.size = size();
+    if (!engine_.camera().fitted) engine_.fit(false);
+}
+
+void OrbitCanvasView::showEvent(QShowEvent*) {
+    watchWindow();
+    updatePacing();
+}
+
+void OrbitCanvasView::hideEvent(QHideEvent*) { updatePacing(); }
+
+void OrbitCanvasView::watchWindow() {
+    QWindow* handle = window()->windowHandle();
+    if (handle == window_) return;
+    if (window_) {
+        window_->removeEventFilter(this);
+        disconnect(window_, nullptr, this, nullptr);
+    }
+    window_ = handle;
+    if (!handle) return;
+    handle->installEventFilter(this);
+    connect(handle, &QWindow::visibilityChanged, this, &OrbitCanvasView::updatePacing);
+    if (const QScreen* screen = handle->screen()) engine_.hz = screen->refreshRate() > 0 ? screen->refreshRate() : 60;
+}
+
+bool OrbitCanvasView::eventFilter(QObject* watched, QEvent* event) {
+    // Covered or uncovered: exposure is the occlusion this desktop reports.
+    if (watched == window_ && event->type() == QEvent::Expose) QTimer::singleShot(0, this, &OrbitCanvasView::updatePacing);
+    return QWidget::eventFilter(watched, event);
+}
+
+void OrbitCanvasView::mousePressEvent(QMouseEvent* event) {
+    if (!interactive_) return event->ignore();
+    setFocus(Qt::MouseFocusReason);
+    engine_.touched();
+    const QPointF p = event->position();
+    downAt_ = p;
+    lastDrag_ = p;
+    moved_ = false;
+    lastDragTime_ = engine_.now();
+    dragVelocity_ = {};
+    if (!engine_.beginDrag(p)) engine_.camera().hold();
+}
+
+void OrbitCanvasView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!interactive_) return event->ignore();
+    engine_.touched();
+    const QPointF p = event->position();
+    // Qt's first press began a press of its own: end it without a throw.
+    if (engine_.dragNode()) engine_.endDrag();
+    engine_.camera().touching = false;
+    if (!engine_.doubleClick(p)) engine_.zoom(2, p);
+    downAt_.reset();
+}
+
+void OrbitCanvasView::mouseMoveEvent(QMouseEvent* event) {
+    if (!interactive_) return event->ignore();
+    const QPointF p = event->position();
+    if (!downAt_) {
+        if (engine_.dragNode()) return;
+        const std::optional<int> n = engine_.node(p, 6);
+        if (n != engine_.hover()) engine_.touched();
+        engine_.setHover(n);
+        return;
+    }
+    engine_.touched();
+    const double now = engine_.now();
+    if (!moved_ && QLineF(*downAt_, p).length() > 3) moved_ = true;
+    const QSizeF bounds = size();
+    if (engine_.dragNode()) {
+        engine_.dragTo(p);
+    } else {
+        const QPointF delta = p - lastDrag_;
+        engine_.camera().pan(delta.x(), delta.y(), {bounds.width(), bounds.height()});
+        dragVelocity_ = delta / std::max(now - lastDragTime_, 0.001);
+    }
+    lastDrag_ = p;
+    lastDragTime_ = now;
+}
+
+void OrbitCanvasView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!interactive_) return event->ignore();
+    if (!downAt_) return;
+    downAt_.reset();
+    const QSizeF bounds = size();
+    if (!engine_.dragNode()) {
+        const bool recent = engine_.now() - lastDragTime_ < 0.08;
+        const QPointF velocity = moved_ && recent ? dragVelocity_ : QPointF();
+        engine_.camera().fling(velocity.x(), velocity.y(), {bounds.width(), bounds.height()});
+    } else {
+        engine_.endDrag();
+    }
+    if (!moved_) engine_.click(event->position());
+    engine_.wake();
+}
+
+void OrbitCanvasView::leaveEvent(QEvent*) { engine_.setHover(std::nullopt); }
+
+void OrbitCanvasView::wheelEvent(QWheelEvent* event) {
+    if (!interactive_) return event->ignore();
+    engine_.touched();
+    const QPointF p = event->position();
+    const QSizeF bounds = size();
+    const OrbitCamera::Size s{bounds.width(), bounds.height()};
+    OrbitCamera& camera = engine_.camera();
+    const bool precise = !event->pixelDelta().isNull();
+    const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+    if (!precise || ctrl) {
+        // A notch is 120 eighths of a degree; one notch zooms by e^0.08, a precise point by e^0.01.
+        const double factor = precise ? std::exp(event->pixelDelta().y() * 0.01) : std::exp(event->angleDelta().y() / 120.0 * 0.08);
+        camera.zoomBy(factor, p.x(), p.y(), s);
+        camera.settle();
+        engine_.wake();
+        return;
+    }
+    // A trackpad: libinput sends no momentum, so the pan is thrown at its own speed when it ends.
+    const double now = engine_.now();
+    if (event->phase() == Qt::ScrollBegin) {
+        camera.hold();
+        scrollVelocity_ = {};
+        lastScrollTime_ = now;
+    }
+    const QPointF delta = event->pixelDelta();
+    camera.pan(delta.x(), delta.y(), s);
+    if (event->phase() == Qt::ScrollUpdate || event->phase() == Qt::ScrollMomentum) {
+        scrollVelocity_ = delta / std::max(now - lastScrollTime_, 0.001);
+        lastScrollTime_ = now;
+    }
+    if (event->phase() == Qt::ScrollEnd) {
+        const QPointF velocity = now - lastScrollTime_ < 0.08 ? scrollVelocity_ : QPointF();
+        camera.fling(velocity.x(), velocity.y(), s);
+    }
+    engine_.wake();
+}
+
+void OrbitCanvasView::pinch(QNativeGestureEvent* event) {
+    engine_.touched();
+    OrbitCamera& camera = engine_.camera();
+    const QSizeF bounds = size();
+    const OrbitCamera::Size s{bounds.width(), bounds.height()};
+    switch (event->gestureType()) {
+    case Qt::BeginNativeGesture:
+        camera.hold();
+        break;
+    case Qt::ZoomNativeGesture:
+        camera.zoomBy(1 + event->value(), event->position().x(), event->position().y(), s);
+        break;
+    case Qt::EndNativeGesture:
+        camera.fling(0, 0, s);
+        camera.settle();
+        break;
+    default:
+        break;
+    }
+    engine_.wake();
+}
+
+bool OrbitCanvasView::event(QEvent* event) {
+    if (event->type() == QEvent::NativeGesture && interactive_) {
+        pinch(static_cast<QNativeGestureEvent*>(event));
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void OrbitCanvasView::keyPressEvent(QKeyEvent* event) {
+    if (!interactive_ || !event->modifiers().testFlag(Qt::ControlModifier)) return QWidget::keyPressEvent(event);
+    const QPointF pointer = mapFromGlobal(QCursor::pos());
+    const QPointF at = rect().contains(pointer.toPoint()) ? pointer : QPointF(width() / 2.0, height() / 2.0);
+    switch (event->key()) {
+    case Qt::Key_Equal:
+    case Qt::Key_Plus:
+        engine_.zoom(1.6, at);
+        break;
+    case Qt::Key_Minus:
+        engine_.zoom(0.625, at);
+        break;
+    case Qt::Key_0:
+        engine_.fit(true);
+        break;
+    default:
+        return QWidget::keyPressEvent(event);
+    }
+    event->accept();
+}
