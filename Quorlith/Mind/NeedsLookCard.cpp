@@ -195,6 +195,7 @@ void NeedsLookCard::rebuild() {
         column->addLayout(row);
     }
     layout_->addWidget(content_);
+    content_->show();  // now, so the card's size counts it at once
     updateGeometry();
     Q_EMIT changed();
 }

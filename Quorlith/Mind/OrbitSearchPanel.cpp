@@ -58,6 +58,7 @@ void OrbitSearchPanel::setHits(const QList<std::pair<int, QString>>& hits, bool 
         row->setMinimumHeight(44);
         connect(row, &QAbstractButton::clicked, this, [this, index = index] { Q_EMIT picked(index); });
         rowsLayout_->addWidget(row);
+        row->show();  // now, so the panel's size counts it at once
         rows_.append(row);
     }
     nothing_->setVisible(nothing);
