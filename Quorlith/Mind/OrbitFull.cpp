@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace {
@@ -403,12 +404,40 @@ void OrbitFull::placeOverlays() {
     else if (card_->isVisibleTo(this)) column.append(card_);
     if (replay_ && replay_->isVisibleTo(this)) column.append(replay_);
     int bottom = height() - 8;
+    QSet<QWidget*> placed;
     for (qsizetype i = column.size() - 1; i >= 0; --i) {
         QWidget* panel = column.at(i);
         const int w = std::min(available, panel->maximumWidth());
         const int h = heightAt(panel, w);
-        panel->setGeometry((width() - w) / 2, bottom - h, w, h);
+        movePanel(panel, QRect((width() - w) / 2, bottom - h, w, h));
         panel->raise();
+        placed.insert(panel);
         bottom -= h + 10;
     }
+    // A panel that went away comes in from the bottom edge when it shows again.
+    for (auto at = panelTops_.begin(); at != panelTops_.end();)
+        at = placed.contains(at.key()) ? std::next(at) : panelTops_.erase(at);
+}
+
+void OrbitFull::movePanel(QWidget* panel, QRect target) {
+    // Size at once; the height within the column moves on the panel spring (a plain 0.18 s curve
+    // under reduce motion), from the bottom edge for a panel that just came.
+    for (auto* running : panel->findChildren<QVariantAnimation*>(QStringLiteral("orbit.panelMove"), Qt::FindDirectChildrenOnly)) {
+        running->setObjectName(QString());
+        running->stop();
+    }
+    const auto known = panelTops_.constFind(panel);
+    const bool resized = known != panelTops_.constEnd() && *known == target.top();
+    if (resized || !isVisible()) {
+        panel->setGeometry(target);
+        panelTops_.insert(panel, target.top());
+        return;
+    }
+    const int from = known == panelTops_.constEnd() ? height() : panel->y();
+    panelTops_.insert(panel, target.top());
+    panel->setGeometry(target.translated(0, from - target.top()));
+    QVariantAnimation* moving = QLMotion::run(panel, from, target.top(), QLMotion::spring(0.25, 1.0), [panel, target](const QVariant& top) {
+        panel->setGeometry(QRect(target.left(), top.toInt(), target.width(), target.height()));
+    });
+    if (moving) moving->setObjectName(QStringLiteral("orbit.panelMove"));
 }

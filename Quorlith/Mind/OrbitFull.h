@@ -64,6 +64,7 @@ private:
     void syncPanels();
     void syncSheets();
     void placeOverlays();
+    void movePanel(QWidget* panel, QRect target);
     void toggleSearch();
     void requestClose();
     [[nodiscard]] QDialog* sheet(QWidget* content, const QString& title, const char* name, std::function<void()> dismissed);
@@ -89,6 +90,7 @@ private:
     QPointer<QDialog> outline_;
     QPointer<QDialog> note_;
     std::optional<QString> shownQuery_;
+    QHash<QWidget*, int> panelTops_;  // where each shown panel is headed
     bool syncing_ = false;
     bool again_ = false;
 };

@@ -150,8 +150,8 @@ OrbitSettingsSheet::OrbitSettingsSheet(OrbitFullState& state, std::function<void
         state_.settings = false;
         apply();
     });
-    bar->addWidget(title, 1);
-    bar->addWidget(done);
+    bar->addWidget(title, 1, Qt::AlignVCenter);
+    bar->addWidget(done, 0, Qt::AlignVCenter);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -20,6 +20,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QSlider>
+#include "Quorlith/Design/Form.h"
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
@@ -165,6 +168,21 @@ private Q_SLOTS:
         QVERIFY(full->scene()->inputs().showPlumbing);
         QVERIFY(sheet->isVisible());  // switches leave it open
 
+        auto* repel = child<QSlider>(*sheet, "orbit.force.1");
+        repel->setValue(250);
+        QCOMPARE(full->scene()->inputs().forces.repel, 2.5f);
+        auto* group = child<QLPicker>(*sheet, "orbit.group");
+        group->control()->setCurrentIndex(2);
+        QVERIFY(full->scene()->inputs().group == OrbitLayout::Group::bot);
+        auto* whose = child<QLPicker>(*sheet, "orbit.whose");
+        QCOMPARE(whose->control()->count(), 2);  // "Everyone" and the one bot
+        whose->control()->setCurrentIndex(1);
+        QCOMPARE(full->scene()->inputs().whose, std::optional<QString>("ops"));
+        child<QAbstractButton>(*sheet, "orbit.resetForces")->click();
+        QCOMPARE(full->scene()->inputs().forces, OrbitSim::Forces{});
+        QCOMPARE(repel->value(), 100);
+        sheet->grab().save(QDir(QDir::tempPath()).filePath(QStringLiteral("orbit-settings.png")));
+
         child<QAbstractButton>(*sheet, "orbit.replayAction")->click();
         QTRY_VERIFY(!child<OrbitSettingsSheet>(*full, "orbit.settingsSheet"));
         auto* bar = child<OrbitReplayBar>(*full, "orbit.replay");
@@ -205,6 +223,27 @@ private Q_SLOTS:
         QVERIFY(!full->state().looking);
         QTRY_VERIFY(!child<NeedsLookCard>(*full, "needslook.card"));
         QVERIFY(child<OrbitNodeCard>(*full, "orbit.card")->isVisible());
+    }
+
+    void cardSwipes() {
+        const auto full = open();
+        key(*full, Qt::Key_Right);
+        key(*full, Qt::Key_Right);  // Launch plan: linked to Pricing plan, then Hiring
+        auto* card = child<OrbitNodeCard>(*full, "orbit.card");
+        const auto drag = [card](QPoint by) {
+            const QPoint from = card->rect().center();
+            QTest::mousePress(card, Qt::LeftButton, {}, from);
+            QTest::mouseMove(card, from + by / 2);
+            QTest::mouseMove(card, from + by);
+            QTest::mouseRelease(card, Qt::LeftButton, {}, from + by);
+        };
+        drag(QPoint(-55, 0));
+        QCOMPARE(full->state().selectedNode()->slug, QStringLiteral("memory:pricing"));
+        drag(QPoint(55, 0));  // from Pricing plan: its last neighbour that is not an app, the bot
+        QCOMPARE(full->state().selectedNode()->slug, QStringLiteral("bot:ops"));
+        drag(QPoint(-55, 70));
+        QVERIFY(!full->state().selected());
+        QVERIFY(!card->isVisible());
     }
 
     void focusFliesInAfterAMoment() {
