@@ -53,6 +53,7 @@ QLIconButton* topButton(SymbolName symbol, const QString& label, const char* nam
     auto* button = new QLIconButton(symbol, label, QLIconSize::regular, false, QLButtonPhase::idle(), std::nullopt, std::move(action), parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(label);
+    button->setFocusPolicy(Qt::NoFocus);  // a click leaves the keys with the view
     auto* halo = new QGraphicsDropShadowEffect(button);
     halo->setOffset(0, 0);
     halo->setBlurRadius(6);
