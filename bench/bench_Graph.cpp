@@ -5,14 +5,21 @@
 // compact answer. Each graph is also written as JSON (nodes, links) to the working folder, for
 // comparisons with other layouts. Build Release (-DQL_BUILD_BENCH=ON) and run build/bench/bench/bench_Graph.
 
+#include "Quorlith/Mind/OrbitCamera.h"
+#include "Quorlith/Mind/OrbitEngine.h"
+#include "Quorlith/Mind/OrbitPainterRenderer.h"
 #include "Quorlith/Mind/OrbitQuadtree.h"
+#include "Quorlith/Mind/OrbitRenderer.h"
 #include "Quorlith/Mind/OrbitSim.h"
 #include "Quorlith/Mind/OrbitWorkers.h"
 #include "Quorlith/Wire/OrbitCompact.h"
+#include "tests/Mind/OrbitDemoGraph.h"
 #include "tests/support/TestMain.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QJsonArray>
 #include <QtTest>
 
@@ -305,6 +312,92 @@ private Q_SLOTS:
                                  .arg(body.size() / 1024).arg(stats(parse).median, 0, 'f', 2).arg(stats(decode).median, 0, 'f', 2)
                                  .arg(stats(expand).median, 0, 'f', 2).arg(stats(whole).median, 0, 'f', 2).arg(stats(whole).p95, 0, 'f', 2);
         QCOMPARE(nodes, qsizetype(n));
+    }
+
+    // The CPU side of one drawn frame at 20k nodes, as the OpenGL drawing spends it: the camera step and
+    // the positions copied into the upload buffer, the frame values, the faces and the frame need; and
+    // separately the frames that also choose the names (at most ten a second) and a rebuild of the node
+    // records (only when something they show changed). The painter's whole frame is given for comparison.
+    void drawingFrame() {
+        const int n = 20000;
+        OrbitDemo::HandClock hand;
+        OrbitEngine engine(nullptr, hand.clock());
+        engine.size = QSizeF(1200, 800);
+        engine.load(OrbitDemo::graph(n), OrbitLayout::Group::topic);
+        engine.sim().warm(60, 5);
+        engine.fit(false);
+        std::vector<float> buffer(size_t(n) * 2);
+        QList<double> plain, choosing, records, zoomed, painter;
+        for (int frame = 0; frame < 300; ++frame) {
+            hand.media += 1.0 / 60;
+            const auto t0 = std::chrono::steady_clock::now();
+            engine.frame(buffer.data(), n, hand.media);
+            const OrbitUniforms u = OrbitRenderer::uniforms(engine, 2);
+            engine.updateFaces();
+            const bool more = engine.needsFrames(hand.media);
+            const auto t1 = std::chrono::steady_clock::now();
+            engine.labels().markStale();
+            const qsizetype named = engine.labels().choose(engine, hand.media).size();
+            const auto t2 = std::chrono::steady_clock::now();
+            const std::vector<float> attrs = OrbitRenderer::attributes(engine);
+            const auto t3 = std::chrono::steady_clock::now();
+            plain.append(ms(t1 - t0));
+            choosing.append(ms(t2 - t0));
+            records.append(ms(t3 - t2));
+            QVERIFY(u.a[2] > 0 && attrs.size() == size_t(4 * n) && (more || !more) && named >= 0);
+        }
+        engine.camera().zoom = 4;
+        for (int frame = 0; frame < 60; ++frame) {
+            hand.media += 1.0 / 60;
+            const auto t0 = std::chrono::steady_clock::now();
+            engine.frame(buffer.data(), n, hand.media);
+            engine.labels().markStale();
+            (void)engine.labels().choose(engine, hand.media);
+            zoomed.append(ms(std::chrono::steady_clock::now() - t0));
+        }
+        engine.camera().zoom = 1;
+        OrbitPainterRenderer drawing(engine);
+        QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+        for (int frame = 0; frame < 10; ++frame) {
+            hand.media += 1.0 / 60;
+            QPainter p(&image);
+            const auto t0 = std::chrono::steady_clock::now();
+            drawing.draw(p, QRectF(0, 0, 1200, 800), 1, hand.media);
+            painter.append(ms(std::chrono::steady_clock::now() - t0));
+        }
+        qInfo().noquote() << QStringLiteral("frame 20k: CPU median %1 ms p95 %2 ms; with the names chosen median %3 ms p95 %4 ms "
+                                            "(zoom 4: %5 ms); node records rebuilt %6 ms; painter fallback frame %7 ms")
+                                 .arg(stats(plain).median, 0, 'f', 3).arg(stats(plain).p95, 0, 'f', 3)
+                                 .arg(stats(choosing).median, 0, 'f', 3).arg(stats(choosing).p95, 0, 'f', 3)
+                                 .arg(stats(zoomed).median, 0, 'f', 3).arg(stats(records).median, 0, 'f', 3)
+                                 .arg(stats(painter).median, 0, 'f', 1);
+    }
+
+    // From a graph of 2,000 nodes never seen before to its first frame with names: index, simulation
+    // load and warm-up (260 steps or 0.35 s at most), the fit, and one painted frame.
+    void firstFrame() {
+        QList<double> times, warm;
+        for (int round = 0; round < 5; ++round) {
+            const auto graph = OrbitDemo::graph(2000, unsigned(round + 1));
+            OrbitDemo::HandClock hand;
+            QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+            const auto t0 = std::chrono::steady_clock::now();
+            OrbitEngine engine(nullptr, hand.clock());
+            engine.size = QSizeF(1200, 800);
+            engine.load(graph, OrbitLayout::Group::topic);
+            const auto t1 = std::chrono::steady_clock::now();
+            OrbitPainterRenderer drawing(engine);
+            {
+                QPainter p(&image);
+                drawing.draw(p, QRectF(0, 0, 1200, 800), 1, hand.media);
+                engine.labels().paint(p, engine, QRectF(0, 0, 1200, 800), hand.media, hand.reference);
+            }
+            const auto t2 = std::chrono::steady_clock::now();
+            times.append(ms(t2 - t0));
+            warm.append(ms(t1 - t0));
+        }
+        qInfo().noquote() << QStringLiteral("first frame 2k: median %1 ms p95 %2 ms (of which loading and warm-up %3 ms)")
+                                 .arg(stats(times).median, 0, 'f', 1).arg(stats(times).p95, 0, 'f', 1).arg(stats(warm).median, 0, 'f', 1);
     }
 };
 

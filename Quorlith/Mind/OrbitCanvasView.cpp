@@ -30,6 +30,8 @@ OrbitCanvasView::OrbitCanvasView(OrbitEngine& engine, bool gl, QWidget* parent) 
         });
     } else {
         painter_ = std::make_unique<OrbitPainterRenderer>(engine_);
+        if (gl) qCInfo(lcOrbitDraw) << "orbit renderer: painter (no OpenGL 3.3 core context)";
+        else qCInfo(lcOrbitDraw) << "orbit renderer: painter";
     }
     pacer_.setTimerType(Qt::PreciseTimer);
     connect(&pacer_, &QTimer::timeout, this, [this] {
@@ -51,6 +53,7 @@ void OrbitCanvasView::usePainter() {
     delete gl_;
     gl_ = nullptr;
     painter_ = std::make_unique<OrbitPainterRenderer>(engine_);
+    qCInfo(lcOrbitDraw) << "orbit renderer: painter (the OpenGL drawing could not start)";
     update();
 }
 

@@ -4,7 +4,7 @@
 #include "Quorlith/Mind/OrbitCamera.h"
 #include "Quorlith/Mind/OrbitEngine.h"
 
-#include <QLoggingCategory>
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_3_3_Core>
@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcOrbitDraw, "quorlith.orbit.draw")
+Q_LOGGING_CATEGORY(lcOrbitDraw, "com.kovsolutions.quorlith.orbit.draw")
 
 // The shaders share these helpers: where a node is drawn (an offset in points from the view's centre,
 // with the slow drift the engine computes the same way) and how such an offset maps to clip space.
@@ -65,8 +65,8 @@ const char* const OrbitRenderer::nodeFragment =
     "  float cov;\n"
     "  if ((flags & 4) != 0) {\n"
     "    float ring = clamp((1.2 - abs(dd - rad)) * px + 0.5, 0.0, 1.0);\n"
-    "    float dot = clamp((0.5 * rad - dd) * px + 0.5, 0.0, 1.0);\n"
-    "    cov = max(ring, dot);\n"
+    "    float core = clamp((0.5 * rad - dd) * px + 0.5, 0.0, 1.0);\n"
+    "    cov = max(ring, core);\n"
     "  } else {\n"
     "    cov = clamp((rad - dd) * px + 0.5, 0.0, 1.0);\n"
     "  }\n"
@@ -97,14 +97,14 @@ const char* const OrbitRenderer::edgeVertex = ORBIT_SHADER_COMMON
     "  bool between = (fi & 2) != 0 && (fj & 2) != 0;\n"
     "  float w = litLink ? d.y : b.w;\n"
     "  float drawnWidth = max(w, onePx);\n"
-    "  float half = drawnWidth * 0.5 + onePx;\n"
+    "  float halfExtent = drawnWidth * 0.5 + onePx;\n"
     "  float along = (v & 1) == 1 ? 1.0 : 0.0;\n"
     "  float side = v >= 2 ? 1.0 : -1.0;\n"
-    "  vec2 pt = s0 + dir * along + nrm * side * half;\n"
+    "  vec2 pt = s0 + dir * along + nrm * side * halfExtent;\n"
     "  gl_Position = ((fi & 1) != 0 || (fj & 1) != 0) ? vec4(-9.0, -9.0, 0.0, 1.0) : toClip(pt);\n"
     "  float al = line.w * min(1.0, w / drawnWidth);\n"
     "  if (litLink) al = c.w; else if (c.y > 0.5 && !between) al *= 0.12;\n"
-    "  across = side * half; halfWidth = drawnWidth * 0.5; alpha = al; px = a.w;\n"
+    "  across = side * halfExtent; halfWidth = drawnWidth * 0.5; alpha = al; px = a.w;\n"
     "}\n";
 
 const char* const OrbitRenderer::edgeFragment =
@@ -153,6 +153,9 @@ OrbitRenderer::~OrbitRenderer() {
 
 bool OrbitRenderer::available() {
     static const bool made = [] {
+        // These platforms may make a context (GLX on a display) but cannot compose an OpenGL widget.
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
         QOpenGLContext context;
         context.setFormat(coreFormat());
         if (!context.create() || !atLeast33(context.format())) return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QOpenGLWidget>
 
 #include <array>
@@ -10,6 +11,9 @@ class OrbitEngine;
 struct OrbitGraph;
 class QOpenGLFunctions_3_3_Core;
 class QOpenGLShaderProgram;
+
+// Which drawing a graph view uses, and why.
+Q_DECLARE_LOGGING_CATEGORY(lcOrbitDraw)
 
 // The values every drawing of a frame shares (the shaders' uniforms), six groups of four:
 //   a:    camera centre x, y; k (points per layout unit); pixels per point

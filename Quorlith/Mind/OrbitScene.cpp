@@ -7,6 +7,8 @@
 #include "Quorlith/Mind/OrbitCamera.h"
 #include "Quorlith/Mind/OrbitCanvasView.h"
 #include "Quorlith/Platform/LowPower.h"
+#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/AppModel.h"
 
 #include <QGuiApplication>
@@ -16,6 +18,10 @@
 
 #include <algorithm>
 #include <cmath>
+
+OrbitSceneContext OrbitSceneContext::forAccount(AccountSession& account) {
+    return {account.context().kit(), account.model(), &account.orbitPositions()};
+}
 
 OrbitScene::OrbitScene(OrbitSceneContext context, OrbitCamera& camera, QWidget* parent)
     : QWidget(parent),

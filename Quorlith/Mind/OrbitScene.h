@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class AccountSession;
 class AppModel;
 class BotView;
 class OrbitCamera;
@@ -60,6 +61,9 @@ struct OrbitSceneContext {
     OrbitPositions* positions = nullptr;  // none: every layout starts fresh and nothing is saved
     OrbitClock clock = OrbitClock::system();
     bool gl = true;
+
+    // The kit, bot looks and saved positions of a signed-in account.
+    [[nodiscard]] static OrbitSceneContext forAccount(AccountSession& account);
 };
 
 // One graph on a screen: owns the engine for as long as it lives, shows it through the canvas, keeps

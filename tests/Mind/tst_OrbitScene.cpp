@@ -1,0 +1,434 @@
+// The orbit scene on screen: what it does with its host's inputs and requests, when it runs, the faces
+// over its bots, the canvas's input and frame pacing, and what the painter and OpenGL drawings leave on
+// screen.
+
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Mind/OrbitCamera.h"
+#include "Quorlith/Mind/OrbitCanvasView.h"
+#include "Quorlith/Mind/OrbitRenderer.h"
+#include "Quorlith/Mind/OrbitScene.h"
+#include "Quorlith/Mind/OrbitSim.h"
+#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "tests/Mind/OrbitDemoGraph.h"
+#include "tests/support/AppWorld.h"
+#include "tests/support/TestMain.h"
+
+#include <QOpenGLWidget>
+#include <QWheelEvent>
+#include <QtTest>
+#include <cmath>
+
+using OrbitDemo::node;
+
+namespace {
+
+std::shared_ptr<const OrbitGraph> graphOf(QList<OrbitGraph::Node> nodes, QList<OrbitGraph::Edge> edges = {}) {
+    OrbitGraph graph;
+    graph.nodes = std::move(nodes);
+    graph.edges = std::move(edges);
+    return std::make_shared<const OrbitGraph>(std::move(graph));
+}
+
+// A signed-in world and one scene of 400 x 400 on screen, on a hand clock.
+struct SceneRig {
+    AppWorld world;
+    AccountSession* account = world.signIn();
+    OrbitCamera camera;
+    OrbitDemo::HandClock hand;
+    QWidget host;  // the page the scene lies on, so its size changes at once
+    std::unique_ptr<OrbitScene> scene;
+
+    explicit SceneRig(OrbitSceneInputs inputs, bool gl = false) {
+        OrbitSceneContext context = OrbitSceneContext::forAccount(*account);
+        context.positions = nullptr;  // each test starts its layouts fresh
+        context.clock = hand.clock();
+        context.gl = gl;
+        scene = std::make_unique<OrbitScene>(std::move(context), camera, &host);
+        host.resize(700, 500);
+        scene->resize(400, 400);
+        scene->setInputs(std::move(inputs));
+    }
+    bool show() {
+        host.show();
+        return QTest::qWaitForWindowExposed(&host);
+    }
+    OrbitEngine& engine() const { return scene->engine(); }
+    // Stills the layout and puts each node where the test wants it, seen at one point per unit.
+    void place(const QList<QPointF>& at) {
+        engine().reduceMotion = true;
+        engine().sim().setAlpha(0);
+        for (qsizetype i = 0; i < at.size(); ++i) engine().sim().place(i, float(at.at(i).x()), float(at.at(i).y()));
+        camera.span = 400;
+        camera.cx = camera.cy = 0;
+        camera.zoom = 1;
+        camera.target.reset();
+        camera.userMoved = true;
+        hand.media += 10;
+        scene->canvas()->grab();  // one frame: the positions reach the engine
+    }
+};
+
+OrbitSceneInputs interactiveInputs(std::shared_ptr<const OrbitGraph> graph) {
+    OrbitSceneInputs inputs;
+    inputs.graph = std::move(graph);
+    inputs.interactive = true;
+    return inputs;
+}
+
+QColor pixel(const QImage& image, QPointF at) { return image.pixelColor(at.toPoint()); }
+
+// How far a spot is from the page colour (white in the light appearance).
+int ink(const QImage& image, QPointF at) { return 255 - qGray(image.pixel(at.toPoint())); }
+
+}
+
+class OrbitSceneTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void summary_data() {
+        QTest::addColumn<int>("notes");
+        QTest::addColumn<int>("docs");
+        QTest::addColumn<int>("bots");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << 0 << 0 << 0 << QStringLiteral("Orbit. 0 notes around 0 bots.");
+        QTest::newRow("grouped digits") << 1200 << 4 << 5 << QStringLiteral("Orbit. 1,204 notes around 5 bots.");
+    }
+    void summary() {
+        QFETCH(int, notes);
+        QFETCH(int, docs);
+        QFETCH(int, bots);
+        QFETCH(QString, text);
+        QList<OrbitGraph::Node> nodes;
+        for (int i = 0; i < notes; ++i) nodes.append(node(QStringLiteral("n%1").arg(i)));
+        for (int i = 0; i < docs; ++i) nodes.append(node(QStringLiteral("d%1").arg(i), QStringLiteral("page")));
+        for (int i = 0; i < bots; ++i) nodes.append(node(QStringLiteral("bot:%1").arg(i), QStringLiteral("bot")));
+        nodes.append(node(QStringLiteral("r"), QStringLiteral("rule")));
+        nodes.append(node(QStringLiteral("w"), QStringLiteral("work")));
+        QCOMPARE(OrbitScene::summary(graphOf(nodes).get()), text);
+    }
+
+    void whose() {
+        OrbitGraph::Node bot = node("bot:slugid", QStringLiteral("bot"));
+        bot.ref = OrbitGraph::Ref{QStringLiteral("agent"), QStringLiteral("ada")};
+        OrbitGraph::Node byId = node("bot:ada", QStringLiteral("bot"));
+        OrbitGraph::Node loaded = node("loaded");
+        loaded.loadedBy = QList<OrbitGraph::Load>{{std::nullopt, 3, std::nullopt}, {QStringLiteral("ada"), 1, std::nullopt}};
+        OrbitGraph::Node used = node("used");
+        used.usedBy = QStringList{QStringLiteral("zed"), QStringLiteral("ada")};
+        OrbitGraph::Node other = node("other");
+        other.usedBy = QStringList{QStringLiteral("zed")};
+        const auto graph = graphOf({bot, byId, loaded, used, other});
+        QCOMPARE(OrbitScene::botID(bot), QStringLiteral("ada"));
+        QCOMPARE(OrbitScene::botID(byId), QStringLiteral("ada"));
+        QCOMPARE(OrbitScene::whoseNodes(std::nullopt, graph.get()), std::nullopt);
+        QCOMPARE(OrbitScene::whoseNodes(QStringLiteral("ada"), graph.get()), std::optional<QSet<int>>(QSet<int>({0, 1, 2, 3})));
+        QCOMPARE(OrbitScene::whoseNodes(QStringLiteral("nobody"), graph.get()), std::optional<QSet<int>>(QSet<int>{}));
+    }
+
+    // Only new request values are carried out, and none that was there when the scene first showed.
+    void requests() {
+        OrbitSceneInputs inputs = interactiveInputs(OrbitDemo::graph(20));
+        inputs.request = OrbitRequest{OrbitRequest::Ask::zoomIn, -1, 3};
+        SceneRig rig(inputs);
+        rig.camera.fitted = true;
+        rig.camera.userMoved = true;
+        QVERIFY(rig.show());
+        QVERIFY(!rig.camera.target);
+
+        const auto ask = [&rig, &inputs](OrbitRequest request) {
+            rig.camera.target.reset();
+            inputs.request = request;
+            rig.scene->setInputs(inputs);
+            return rig.camera.target;
+        };
+        const double zoom = rig.camera.zoom;
+        const auto first = ask({OrbitRequest::Ask::zoomIn, -1, 4});
+        QVERIFY(first && std::fabs(first->zoom - zoom * 1.6) < 1e-9);
+        QVERIFY(ask({OrbitRequest::Ask::zoomIn, -1, 5}));
+        QVERIFY(!ask({OrbitRequest::Ask::zoomIn, -1, 5}));
+        const auto out = ask({OrbitRequest::Ask::zoomOut, -1, 6});
+        QVERIFY(out && std::fabs(out->zoom - zoom * 0.625) < 1e-9);
+        QVERIFY(ask({OrbitRequest::Ask::fit, -1, 7}));
+        const auto fly = ask({OrbitRequest::Ask::flyTo, 3, 8});
+        QVERIFY(fly && fly->zoom >= 3);
+        QVERIFY(!ask({OrbitRequest::Ask::flyTo, 999, 9}));
+    }
+
+    // A fitted framing follows the window; one the user zoomed stays; the same size does nothing.
+    void resizing() {
+        SceneRig rig(interactiveInputs(OrbitDemo::graph(20)));
+        QVERIFY(rig.show());
+        QVERIFY(rig.camera.fitted);
+        rig.camera.span = 1;
+        rig.scene->resize(500, 300);
+        QVERIFY(rig.camera.span > 1);
+        rig.camera.span = 1;
+        rig.scene->resize(500, 300);
+        QCOMPARE(rig.camera.span, 1.0);
+        rig.camera.zoom = 2;
+        rig.scene->resize(300, 300);
+        QCOMPARE(rig.camera.span, 1.0);
+    }
+
+    // Runs only on screen and active; a graph that changes keeps the hidden set and the bot filter.
+    void runningAndChanges() {
+        OrbitSceneInputs inputs = interactiveInputs(OrbitDemo::graph(20));
+        inputs.hidden = {1};
+        inputs.whose = QStringLiteral("b0");
+        inputs.pulses = {{QStringLiteral("n3"), 5.0}, {QStringLiteral("gone"), 6.0}};
+        SceneRig rig(inputs);
+        QVERIFY(!rig.engine().graph());  // nothing happens before the scene shows
+        QVERIFY(rig.show());
+        QVERIFY(rig.scene->running() && rig.engine().visible());
+        QCOMPARE(rig.engine().hidden(), QSet<int>{1});
+        QCOMPARE(rig.engine().whose(), std::optional<QSet<int>>(QSet<int>{0}));
+        QCOMPARE(rig.engine().pulses(), (QHash<int, double>{{3, 5.0}}));
+        QCOMPARE(rig.scene->accessibleName(), QStringLiteral("Orbit. 18 notes around 2 bots."));
+
+        inputs.active = false;
+        rig.scene->setInputs(inputs);
+        QVERIFY(!rig.engine().visible());
+        QCOMPARE(rig.scene->canvas()->fps(), 0);
+        inputs.active = true;
+        rig.scene->setInputs(inputs);
+        QVERIFY(rig.engine().visible());
+
+        inputs.graph = OrbitDemo::graph(40);
+        rig.scene->setInputs(inputs);
+        QCOMPARE(rig.engine().count(), 40);
+        QCOMPARE(rig.engine().hidden(), QSet<int>{1});
+        QCOMPARE(rig.engine().whose(), std::optional<QSet<int>>(QSet<int>{0}));
+        inputs.whose.reset();
+        rig.scene->setInputs(inputs);
+        QCOMPARE(rig.engine().whose(), std::nullopt);
+
+        rig.scene->hide();
+        QVERIFY(!rig.engine().visible());
+        rig.scene->show();
+        QCOMPARE(rig.engine().count(), 40);  // shown again: the same graph, kept
+        QVERIFY(rig.engine().visible());
+    }
+
+    // A click selects and tells the host; a press that moves 3 points or less is still a click; a
+    // double click opens; a display-only scene lets clicks through.
+    void clicking() {
+        SceneRig rig(interactiveInputs(graphOf({node("a"), node("b")})));
+        QVERIFY(rig.show());
+        rig.place({{-100, 0}, {100, 0}});
+        QSignalSpy selected(rig.scene.get(), &OrbitScene::selectedChanged);
+        QSignalSpy opened(rig.scene.get(), &OrbitScene::openNode);
+        QWidget* canvas = rig.scene->canvas();
+
+        QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(300, 200));
+        QTest::mouseMove(canvas, QPoint(302, 202));
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(302, 202));
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().first().value<std::optional<int>>(), std::optional<int>(1));
+        QCOMPARE(rig.scene->inputs().selected, std::optional<int>(1));
+
+        QTest::mouseDClick(canvas, Qt::LeftButton, {}, QPoint(100, 200));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().first().toInt(), 0);
+
+        OrbitSceneInputs still = rig.scene->inputs();
+        still.interactive = false;
+        rig.scene->setInputs(still);
+        selected.clear();
+        QTest::mouseClick(rig.scene.get(), Qt::LeftButton, {}, QPoint(300, 200));
+        QVERIFY(selected.isEmpty());
+        QVERIFY(canvas->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+
+    // A drag pans and throws at its speed, unless it rested more than 0.08 s before the release.
+    void throwing() {
+        SceneRig rig(interactiveInputs(graphOf({node("a")})));
+        QVERIFY(rig.show());
+        rig.place({{-150, -150}});
+        QWidget* canvas = rig.scene->canvas();
+        const auto drag = [&](double rest) {
+            rig.camera.vx = rig.camera.vy = 0;
+            QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(200, 200));
+            rig.hand.media += 0.02;
+            QTest::mouseMove(canvas, QPoint(220, 200));
+            rig.hand.media += rest;
+            QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(220, 200));
+            return rig.camera.vx;
+        };
+        const double cx = rig.camera.cx;
+        QVERIFY(drag(0.01) < 0);
+        QCOMPARE(rig.camera.cx, cx - 20);
+        QCOMPARE(drag(0.1), 0.0);
+    }
+
+    // A wheel notch zooms by e^0.08 about the pointer; Ctrl with a precise scroll by e^(0.01 dy);
+    // Ctrl-0 flies to the fitted framing.
+    void wheelAndKeys() {
+        SceneRig rig(interactiveInputs(graphOf({node("a"), node("b")})));
+        QVERIFY(rig.show());
+        rig.place({{-50, 0}, {50, 0}});
+        QWidget* canvas = rig.scene->canvas();
+        const auto wheel = [canvas](QPoint pixels, QPoint angle, Qt::KeyboardModifiers modifiers) {
+            QWheelEvent event(QPointF(200, 200), canvas->mapToGlobal(QPointF(200, 200)), pixels, angle, Qt::NoButton,
+                              modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(canvas, &event);
+        };
+        wheel({}, {0, 120}, Qt::NoModifier);
+        QVERIFY(std::fabs(rig.camera.zoom - std::exp(0.08)) < 1e-9);
+        rig.camera.zoom = 1;
+        wheel({0, 10}, {0, 10}, Qt::ControlModifier);
+        QVERIFY(std::fabs(rig.camera.zoom - std::exp(0.1)) < 1e-9);
+
+        rig.camera.target.reset();
+        rig.engine().reduceMotion = false;
+        QTest::keyClick(canvas, Qt::Key_0, Qt::ControlModifier);
+        QVERIFY(rig.camera.target);
+        QCOMPARE(rig.camera.target->zoom, 1.0);
+        QVERIFY(!rig.camera.userMoved);
+    }
+
+    // Frames: none while parked, 20 for the idle drift, the display's rate while anything moves (30
+    // for a display-only scene).
+    void pacing() {
+        SceneRig rig(interactiveInputs(graphOf({node("a"), node("b")})));
+        QVERIFY(rig.show());
+        rig.place({{-50, 0}, {50, 0}});
+        rig.engine().reduceMotion = false;
+        OrbitCanvasView* canvas = rig.scene->canvas();
+        QTRY_COMPARE(canvas->fps(), 20);
+        rig.engine().touched();
+        QCOMPARE(canvas->fps(), int(std::lround(rig.engine().hz)));
+        OrbitSceneInputs still = rig.scene->inputs();
+        still.interactive = false;
+        rig.scene->setInputs(still);
+        canvas->updatePacing();
+        QCOMPARE(canvas->fps(), 30);
+        rig.hand.media += 5;
+        QTRY_COMPARE(canvas->fps(), 20);
+        rig.engine().reduceMotion = true;
+        canvas->updatePacing();
+        QCOMPARE(canvas->fps(), 0);
+        rig.scene->hide();
+        QCOMPARE(canvas->fps(), 0);
+    }
+
+    // Bots large enough on screen wear their faces, centred on the node.
+    void faces() {
+        QList<OrbitGraph::Node> nodes;
+        for (int i = 0; i < 3; ++i) nodes.append(node(QStringLiteral("bot:%1").arg(i), QStringLiteral("bot"), 400));
+        nodes.append(node(QStringLiteral("n")));
+        SceneRig rig(interactiveInputs(graphOf(nodes)));
+        QVERIFY(rig.show());
+        rig.place({{-120, 0}, {0, 0}, {120, 0}, {0, 120}});
+        QTRY_COMPARE(rig.scene->faceViews().size(), 3);
+        rig.scene->canvas()->grab();
+        const BotView* middle = rig.scene->faceViews().at(1);
+        QCOMPARE(QRectF(middle->geometry()).center(), QPointF(200, 200));
+        QCOMPARE(middle->width(), 64);  // 29 units across at one point each, x 2.2, capped at 96
+        QCOMPARE(middle->input().motionSeed, std::optional<QString>(QStringLiteral("orbit.1")));
+    }
+
+    // The painter's picture: a hidden node leaves nothing, the selected node gets its outer ring, and an
+    // empty lit set dims every node.
+    void painterPicture() {
+        SceneRig rig(interactiveInputs(graphOf({node("a"), node("b"), node("c")}, {{"a", "b", std::nullopt}})));
+        rig.world.context().kit().desktop().setDarkOverride(false);
+        QVERIFY(rig.show());
+        QVERIFY(rig.scene->canvas()->drawsWithPainter());
+        rig.camera.span = 100;  // four points a unit: discs 12 points across
+        rig.place({{-30, 0}, {30, 0}, {0, 30}});
+        rig.camera.span = 100;
+        OrbitSceneInputs inputs = rig.scene->inputs();
+        inputs.hidden = {2};
+        inputs.selected = 0;
+        rig.scene->setInputs(inputs);
+        const QImage shot = rig.scene->canvas()->grab().toImage();
+        QVERIFY(ink(shot, {80, 200}) > 150);     // node a: dark grey
+        QVERIFY(ink(shot, {80, 182}) > 60);  // its outer ring, 3 points beyond its edge
+        QCOMPARE(ink(shot, {200, 320}), 0);    // hidden c: nothing
+        QVERIFY(ink(shot, {200, 200}) > 0);    // the lit link between a and b
+        if (const QByteArray dir = qgetenv("QL_SHOT_DIR"); !dir.isEmpty()) shot.save(QString::fromLocal8Bit(dir) + "/orbit-painter-small.png");
+
+        inputs.selected.reset();
+        inputs.whose = QStringLiteral("nobody");
+        rig.scene->setInputs(inputs);
+        const QImage dim = rig.scene->canvas()->grab().toImage();
+        // Grey 0.3 at alpha 0.18 over white.
+        QVERIFY(std::abs(qGray(dim.pixel(80, 200)) - int(255 * (1 - 0.18 * 0.7))) <= 3);
+    }
+
+    // A 200-node graph as the painter draws it (saved for a look when QL_SHOT_DIR is set).
+    void painterDemo() {
+        SceneRig rig(interactiveInputs(OrbitDemo::graph(200)));
+        rig.scene->resize(700, 500);
+        QVERIFY(rig.show());
+        rig.engine().reduceMotion = true;
+        rig.engine().sim().warm(300, 2);
+        rig.engine().fit(false);
+        rig.camera.zoom = 1;
+        const QImage shot = rig.scene->grab().toImage();
+        if (const QByteArray dir = qgetenv("QL_SHOT_DIR"); !dir.isEmpty()) shot.save(QString::fromLocal8Bit(dir) + "/orbit-painter.png");
+        int inked = 0;
+        for (int y = 0; y < shot.height(); y += 4)
+            for (int x = 0; x < shot.width(); x += 4) inked += ink(shot, {double(x), double(y)}) > 40;
+        QVERIFY(inked > 200);
+    }
+
+    // The OpenGL picture, read back from its framebuffer (needs a display with OpenGL 3.3).
+    void openGLPicture() {
+        if (!OrbitRenderer::available()) QSKIP("no OpenGL 3.3 core context here (offscreen platform); run under Xvfb");
+        SceneRig rig(interactiveInputs(graphOf({node("a"), node("b"), node("c")}, {{"a", "b", std::nullopt}})), true);
+        rig.world.context().kit().desktop().setDarkOverride(false);
+        QVERIFY(rig.show());
+        OrbitRenderer* gl = rig.scene->canvas()->glSurface();
+        QVERIFY(gl);
+        rig.camera.span = 100;
+        rig.place({{-30, 0}, {30, 0}, {0, 30}});
+        rig.camera.span = 100;
+        OrbitSceneInputs inputs = rig.scene->inputs();
+        inputs.hidden = {2};
+        inputs.selected = 0;
+        rig.scene->setInputs(inputs);
+        const QImage shot = gl->grabFramebuffer();
+        QVERIFY2(gl->ready(), "shaders built");
+        const double scale = shot.width() / 400.0;
+        const auto at = [scale](double x, double y) { return QPointF(x * scale, y * scale); };
+        QVERIFY(ink(shot, at(80, 200)) > 150);
+        QVERIFY(ink(shot, at(80, 182)) > 60);
+        QCOMPARE(ink(shot, at(200, 320)), 0);
+        QVERIFY(ink(shot, at(200, 200)) > 0);
+        QCOMPARE(pixel(shot, at(5, 5)), QColor(Qt::white));
+
+        // Growing from 200 to 300 nodes replaces the buffers; shrinking keeps them.
+        inputs.graph = OrbitDemo::graph(200);
+        inputs.hidden.clear();
+        rig.scene->setInputs(inputs);
+        (void)gl->grabFramebuffer();
+        QCOMPARE(gl->capacity(), qsizetype(256));
+        inputs.graph = OrbitDemo::graph(300);
+        rig.scene->setInputs(inputs);
+        (void)gl->grabFramebuffer();
+        QCOMPARE(gl->capacity(), qsizetype(300));
+        inputs.graph = OrbitDemo::graph(200);
+        rig.scene->setInputs(inputs);
+        (void)gl->grabFramebuffer();
+        QCOMPARE(gl->capacity(), qsizetype(300));
+
+        rig.scene->resize(700, 500);
+        rig.engine().sim().warm(300, 2);
+        rig.engine().fit(false);
+        rig.camera.target.reset();
+        rig.hand.media += 1;  // the names are chosen afresh
+        const QImage demo = rig.scene->grab().toImage();
+        if (const QByteArray dir = qgetenv("QL_SHOT_DIR"); !dir.isEmpty()) demo.save(QString::fromLocal8Bit(dir) + "/orbit-gl.png");
+    }
+};
+
+QL_TEST(OrbitSceneTest)
+#include "tst_OrbitScene.moc"
