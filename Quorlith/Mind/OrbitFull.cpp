@@ -14,7 +14,6 @@
 #include "Quorlith/Mind/OrbitSearchPanel.h"
 #include "Quorlith/Mind/OrbitSettingsSheet.h"
 #include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppContext.h"
 
 #include <QDialog>
 #include <QGraphicsDropShadowEffect>
@@ -83,8 +82,7 @@ OrbitFull::OrbitFull(AccountSession& account, OrbitGraph graph, OrbitCamera& cam
     setObjectName(QStringLiteral("orbit.full"));
     setFocusPolicy(Qt::StrongFocus);
 
-    OrbitSceneContext context{account.context().kit(), account.model(), &account.orbitPositions()};
-    scene_ = new OrbitScene(std::move(context), camera_, this);
+    scene_ = new OrbitScene(OrbitSceneContext::forAccount(account), camera_, this);
     connect(scene_, &OrbitScene::selectedChanged, this, [this](std::optional<int> index) {
         state_.select(index);
         sync();
