@@ -62,7 +62,8 @@ QLIconButton* topButton(SymbolName symbol, const QString& label, const char* nam
 }
 
 int heightAt(QWidget* widget, int width) {
-    return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    const int wanted = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    return std::clamp(wanted, widget->minimumHeight(), widget->maximumHeight());
 }
 
 // Closes a sheet the state no longer wants, without telling its dismissal.

@@ -1,5 +1,6 @@
 #include "Quorlith/Mind/OrbitReplayBar.h"
 
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/IconButton.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/TextButton.h"
@@ -46,6 +47,9 @@ OrbitReplayBar::OrbitReplayBar(QList<OrbitReplay::Step> steps, std::function<dou
 
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setAccessibleName(QStringLiteral("Replay position"));
+    QPalette ink = slider_->palette();
+    ink.setColor(QPalette::Highlight, Color::ink());
+    slider_->setPalette(ink);
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {
         player_.scrub(value / sliderUnit, now());
         apply();
@@ -57,6 +61,7 @@ OrbitReplayBar::OrbitReplayBar(QList<OrbitReplay::Step> steps, std::function<dou
     speed_->setPopupMode(QToolButton::InstantPopup);
     speed_->setFont(QLFont::subheadline());
     speed_->setMinimumSize(36, 36);
+    speed_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto* menu = new QMenu(speed_);
     for (double speed : OrbitReplay::Player::speeds)
         menu->addAction(speedText(speed), this, [this, speed] {

@@ -14,6 +14,7 @@
 #include "Quorlith/Mind/OrbitSearchPanel.h"
 #include "Quorlith/Mind/OrbitSettingsSheet.h"
 #include "Quorlith/Shell/AccountSession.h"
+#include "tests/Mind/OrbitDemoGraph.h"
 #include "tests/Mind/OrbitFixtures.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
@@ -267,14 +268,30 @@ private Q_SLOTS:
     }
 
     void picture() {
-        const auto full = open();
-        key(*full, Qt::Key_Right);
-        child<QAbstractButton>(*full, "orbit.search")->click();
-        QTest::keyClicks(child<OrbitSearchPanel>(*full, "orbit.searchPanel")->field(), QStringLiteral("plan"));
+        // Two hundred nodes replaying, and then a node chosen by search.
+        OrbitGraph big = *OrbitDemo::graph(200);
+        for (int i = 0; i < big.nodes.size(); ++i)
+            big.nodes[i].createdAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addDays(i).toString(Qt::ISODate);
+        const auto full = open(std::nullopt, big);
         QTRY_VERIFY(!child<QWidget>(*full, "orbit.veil")->isVisible());  // the graph has faded in
-        const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("orbit-full.png"));
-        QVERIFY(full->grab().save(path));
-        qInfo("picture: %s", qPrintable(path));
+        child<QAbstractButton>(*full, "orbit.settings")->click();
+        child<QAbstractButton>(*full, "orbit.replayAction")->click();
+        auto* bar = child<OrbitReplayBar>(*full, "orbit.replay");
+        auto* position = bar->findChild<QSlider*>();
+        position->setValue(position->maximum() * 2 / 5);  // a moment two fifths in
+        const qsizetype hidden = full->scene()->inputs().hidden.size();
+        QVERIFY(hidden > 100 && hidden < 195);  // of 195 dated nodes, the later three fifths or so
+        QTRY_COMPARE(bar->geometry().bottom() + 1, full->height() - 8);  // risen from the bottom edge
+        const QDir temp(QDir::tempPath());
+        QVERIFY(full->grab().save(temp.filePath(QStringLiteral("orbit-replay.png"))));
+
+        child<QAbstractButton>(*bar, "orbit.replay.done")->click();
+        child<QAbstractButton>(*full, "orbit.search")->click();
+        auto* panel = child<OrbitSearchPanel>(*full, "orbit.searchPanel");
+        QTest::keyClicks(panel->field(), QStringLiteral("note 1"));
+        QTRY_COMPARE(panel->geometry().bottom() + 1, full->height() - 8);
+        QVERIFY(full->grab().save(temp.filePath(QStringLiteral("orbit-full.png"))));
+        qInfo("pictures: %s", qPrintable(temp.filePath(QStringLiteral("orbit-*.png"))));
     }
 };
 
