@@ -328,8 +328,14 @@ void OrbitFull::syncPanels() {
     }
 }
 
-QDialog* OrbitFull::sheet(QWidget* content, const QString& title, const char* name, std::function<void()> dismissed) {
+QDialog* OrbitFull::sheet(const std::function<QWidget*(QWidget* parent)>& content, const QString& title, const char* name,
+                          std::function<void()> dismissed) {
     auto* dialog = new QDialog(this);
+    QWidget* page = content(dialog);
+    if (!page) {
+        delete dialog;
+        return nullptr;
+    }
     dialog->setObjectName(QString::fromLatin1(name));
     dialog->setWindowTitle(title);
     dialog->setWindowModality(Qt::WindowModal);
@@ -337,8 +343,7 @@ QDialog* OrbitFull::sheet(QWidget* content, const QString& title, const char* na
     QLSheetCard::dress(*dialog);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    content->setParent(dialog);
-    layout->addWidget(content);
+    layout->addWidget(page);
     connect(dialog, &QDialog::finished, this, [this, dismissed = std::move(dismissed)] {
         dismissed();
         sync();
@@ -364,11 +369,13 @@ void OrbitFull::syncSheets() {
     }
 
     if (state_.outline && !outline_) {
-        auto* outline = new OrbitOutline(state_.shown(), [this](int index) {
-            state_.outline = false;
-            state_.choose(index, false);
-            sync();
-        });
+        const auto outline = [this](QWidget* parent) -> QWidget* {
+            return new OrbitOutline(state_.shown(), [this](int index) {
+                state_.outline = false;
+                state_.choose(index, false);
+                sync();
+            }, parent);
+        };
         outline_ = sheet(outline, QString::fromLatin1(OrbitOutline::title), "orbit.outlineSheet", [this] { state_.outline = false; });
     } else if (!state_.outline && outline_) {
         dismiss(outline_);
@@ -376,9 +383,11 @@ void OrbitFull::syncSheets() {
 
     if (state_.openNote && !note_) {
         // Without a reader nothing opens, and the request is let go.
-        QWidget* page = noteReader_ ? noteReader_(OrbitFullState::noteKey(*state_.openNote), nullptr) : nullptr;
-        if (!page) state_.openNote.reset();
-        else note_ = sheet(page, state_.openNote->name, "orbit.noteSheet", [this] { state_.openNote.reset(); });
+        const QString key = OrbitFullState::noteKey(*state_.openNote);
+        if (noteReader_)
+            note_ = sheet([this, key](QWidget* parent) { return noteReader_(key, parent); }, state_.openNote->name, "orbit.noteSheet",
+                          [this] { state_.openNote.reset(); });
+        if (!note_) state_.openNote.reset();
     } else if (!state_.openNote && note_) {
         dismiss(note_);
     }

@@ -67,7 +67,9 @@ private:
     void movePanel(QWidget* panel, QRect target);
     void toggleSearch();
     void requestClose();
-    [[nodiscard]] QDialog* sheet(QWidget* content, const QString& title, const char* name, std::function<void()> dismissed);
+    // A window-modal sheet around what `content` makes for it (nothing made: no sheet).
+    QDialog* sheet(const std::function<QWidget*(QWidget* parent)>& content, const QString& title, const char* name,
+                   std::function<void()> dismissed);
 
     AccountSession& account_;
     OrbitCamera& camera_;

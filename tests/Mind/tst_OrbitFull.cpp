@@ -132,8 +132,10 @@ private Q_SLOTS:
     void notesOpenThroughTheReader() {
         const auto full = open();
         QStringList asked;
-        full->setNoteReaderMaker([&asked](const QString& noteKey, QWidget* parent) -> QWidget* {
+        QPointer<QWidget> host;
+        full->setNoteReaderMaker([&asked, &host](const QString& noteKey, QWidget* parent) -> QWidget* {
             asked << noteKey;
+            host = parent;
             return new QLText(noteKey, QFont(), QLText::Tone::primary, 1, parent);
         });
         key(*full, Qt::Key_Right);
@@ -142,6 +144,7 @@ private Q_SLOTS:
         QCOMPARE(asked, QStringList{"pricing"});  // one key: the slug without "memory:"
         auto* sheet = child<QDialog>(*full, "orbit.noteSheet");
         QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(host.data(), sheet);  // the page is made inside its sheet
         sheet->reject();
         QVERIFY(!full->state().openNote);
 
