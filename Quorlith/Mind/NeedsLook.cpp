@@ -1,6 +1,9 @@
 #include "Quorlith/Mind/NeedsLook.h"
 
+#include "Quorlith/Service/API.h"
+
 #include <QHash>
+#include <QJsonObject>
 
 namespace NeedsLook {
 
@@ -24,6 +27,33 @@ QList<Item> items(const OrbitGraph& graph) {
             out.append(Item{Item::Kind::suggestion, *from, {}, suggestion, *to});
         }
     return out;
+}
+
+}
+
+namespace NeedsLook {
+
+QString failureWords(const std::exception_ptr& failure) {
+    QString words;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Failure& known) {
+        words = known.text();
+    } catch (...) {
+    }
+    return words.isEmpty() ? QStringLiteral("That did not save. Try again.") : words;
+}
+
+QCoro::Task<std::optional<QString>> confirm(API api, QString key) {
+    const QString path = QStringLiteral("/api/world/brain/") + API::encodePathSegment(key) + QStringLiteral("/confirm");
+    std::exception_ptr failure;
+    try {
+        co_await api.request<JSONValue>(QStringLiteral("POST"), path, QJsonValue(QJsonObject()), 20);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) co_return std::optional<QString>(failureWords(failure));
+    co_return std::nullopt;
 }
 
 }

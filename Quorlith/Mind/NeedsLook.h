@@ -3,6 +3,10 @@
 #include "Quorlith/Wire/OrbitGraph.h"
 
 #include <QList>
+#include <exception>
+#include <qcoro/qcorotask.h>
+
+class API;
 
 // What in one graph the owner should look at: notes unchanged for long (stale), notes that disagree
 // with another (conflict), notes nothing links to and no bot uses (orphan), and links the service
@@ -22,5 +26,13 @@ struct Item {
 // Per node in order: stale, conflict, orphan; then the suggestions whose two slugs are both nodes (the
 // first node of a repeated slug). Nothing sorted, merged or capped.
 [[nodiscard]] QList<Item> items(const OrbitGraph& graph);
+
+// Marks a note as still true: POST "/api/world/brain/{key}/confirm" with an empty object, `key` being
+// the note's one key (OrbitFullState::noteKey). Nothing on success, else the words to show; every
+// failure alike. The caller raises the notes' revision on success.
+QCoro::Task<std::optional<QString>> confirm(API api, QString key);
+
+// The words of a failed post: the failure's own sentence, else "That did not save. Try again.".
+[[nodiscard]] QString failureWords(const std::exception_ptr& failure);
 
 }

@@ -28,6 +28,7 @@ class DeskSessions;
 class FrameCache;
 class MacRunner;
 class MediaSaver;
+class MindFocus;
 class ModelCatalogStore;
 class ModelStore;
 class NameSync;
@@ -86,6 +87,8 @@ public:
     // desktop sessions of this account and business (ended with it).
     [[nodiscard]] FrameCache& frames() const { return *frames_; }
     [[nodiscard]] DeskSessions& desks() const { return *desks_; }
+    // Mind's shared focus: the node another screen asks the Mind page to show, and the notes revision.
+    [[nodiscard]] MindFocus& mindFocus() const { return *mindFocus_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -127,4 +130,5 @@ private:
     std::unique_ptr<ApprovalsPoller> approvalsPoller_;
     std::unique_ptr<FrameCache> frames_;
     std::unique_ptr<DeskSessions> desks_;
+    std::unique_ptr<MindFocus> mindFocus_;
 };
