@@ -177,6 +177,10 @@ void AskView::setupContent() {
     rowContext.poller = &account_.approvalsPoller();
     rowContext.catalog = &account_.modelCatalog();
     rowContext.openURL = [](const QUrl& url) { openExternalLink(url); };
+    rowContext.api = account_.api();
+    rowContext.mediaSaver = &account_.mediaSaver();
+    rowContext.makePlayer = &makeMultimediaPlayer;
+    rowContext_.emplace(rowContext);
     QPointer<AskView> asking(this);
     timeline_ = new ChatTimelineView(kit_, model_, store_,
                                      {[this](const AskThreadMessage& m) { tryAgain(m); },
@@ -297,7 +301,7 @@ void AskView::refreshConversation() {
     if (selectedAgentID_ && !conversation_) {
         QPointer<AskView> self(this);
         conversation_ = new AgentConversationView(kit_, model_, router_, store_, account_.api(), clock_, agentCache_,
-                                                  *selectedAgentID_, [self](QString words) {
+                                                  *rowContext_, *selectedAgentID_, [self](QString words) {
                                                       if (self) self->askLater(words);
                                                   },
                                                   conversationArea_);

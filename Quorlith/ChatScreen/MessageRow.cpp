@@ -10,7 +10,10 @@
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Chat/LiveTextBook.h"
 #include "Quorlith/ChatScreen/ApprovalsPoller.h"
+#include "Quorlith/ChatScreen/ChatMediaStack.h"
 #include "Quorlith/ChatScreen/InlineApproval.h"
+#include "Quorlith/ChatScreen/MarkdownText.h"
+#include "Quorlith/ChatScreen/MarkdownView.h"
 #include "Quorlith/ChatScreen/ReplyActionGlyph.h"
 #include "Quorlith/ChatScreen/Speaker.h"
 #include "Quorlith/Design/AdaptiveColors.h"
@@ -26,6 +29,7 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,21 +44,6 @@ using namespace MessageRowRules;
 namespace {
 
 const QString workingState = QStringLiteral("working");
-
-// The answer as plain text: Markdown marks dropped, a link keeps its text, lines joined by spaces,
-// the ends trimmed.
-QString plainText(QString text) {
-    static const QRegularExpression link(QStringLiteral("\\[([^\\]]*)\\]\\([^)]*\\)"));
-    static const QRegularExpression heading(QStringLiteral("(^|\\n)\\s{0,3}#{1,6}\\s+"));
-    static const QRegularExpression bullet(QStringLiteral("(^|\\n)\\s*[-*+]\\s+"));
-    static const QRegularExpression marks(QStringLiteral("\\*\\*|__|`+|~~|(?<![\\w*])\\*(?=\\S)|(?<=\\S)\\*(?![\\w*])"));
-    text.replace(link, QStringLiteral("\\1"));
-    text.replace(heading, QStringLiteral("\\1"));
-    text.replace(bullet, QStringLiteral("\\1"));
-    text.replace(marks, QString());
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text.trimmed();
-}
 
 // A bubble as wide as its text wants (up to its limit), narrower when the row is: the label takes the
 // room first, the spacer beside it the rest.
@@ -172,12 +161,12 @@ bool MessageRow::isReplySettled() const { return !isReplyRunning() && inputs_.me
 
 bool MessageRow::isWaitingForText() const { return isReplyRunning() && shownText().isEmpty(); }
 
-QString MessageRow::plainReply() const { return plainText(shownText()); }
+QString MessageRow::plainReply() const { return MarkdownText::plainText(shownText()); }
 
 QString MessageRow::answerText() const {
-    // The tool-call markup a model wrote out is cut with the Markdown renderer; until then the text as
-    // the service's display rewriting gives it.
-    return friendlyText(shownText(), cast().mainName);
+    // Tool-call markup a model wrote out as text is cut first (with its notice), then the service's
+    // display rewriting; both remember what they did, so a streamed answer repeats no work.
+    return friendlyText(MarkdownText::stripToolMarkup(shownText()), cast().mainName);
 }
 
 void MessageRow::openURL(const QUrl& url) const {
@@ -189,13 +178,15 @@ void MessageRow::openURL(const QUrl& url) const {
 
 void MessageRow::build() {
     ++builds_;
-    // Cards outlive a rebuild: take them out of the old tree first.
+    // Cards and the media stack outlive a rebuild: take them out of the old tree first.
     for (const QPointer<A2UIView>& card : std::as_const(cards_))
         if (card) card->setParent(nullptr);
+    if (media_) media_->setParent(nullptr);
     delete content_;
     header_ = nullptr;
     headerLabel_ = nullptr;
     answer_ = nullptr;
+    answerBubble_ = nullptr;
     strip_ = nullptr;
     copyGlyph_ = nullptr;
     readGlyph_ = nullptr;
@@ -204,6 +195,9 @@ void MessageRow::build() {
     root_->addWidget(content_);
     if (isUser()) buildUser();
     else buildBot();
+    // Shown now rather than when the layout gets to it, so the pieces moved over from the old tree
+    // (cards, media) are on screen again in the same pass.
+    content_->show();
     // Cards no longer on the message go.
     for (auto it = cards_.begin(); it != cards_.end();) {
         if (*it && !it.value()->parent()) {
@@ -215,6 +209,7 @@ void MessageRow::build() {
             ++it;
         }
     }
+    if (media_ && !media_->parent()) delete media_.data();
 }
 
 void MessageRow::buildUser() {
@@ -413,7 +408,9 @@ void MessageRow::refreshLive() {
     wasRunning_ = running;
     const QString text = shownText();
     if (answer_ && !text.isEmpty()) {
+        // Only the blocks from the first changed one are drawn again.
         answer_->setText(answerText());
+        fitAnswer();
     } else if (!answer_ && !text.isEmpty()) {
         build();  // the first revealed text brings the bubble
         return;
@@ -458,9 +455,22 @@ void MessageRow::bodyPieces(QVBoxLayout* body) {
         const std::optional<int> worked = context_.live ? context_.live->elapsedSeconds(message) : std::nullopt;
         if (settled && (worked || (message.toolsUsed && !message.toolsUsed->isEmpty()))) body->addWidget(workSummary());
     }
-    if (showsInlineApproval(message) && context_.poller && context_.approvals)
-        body->addWidget(new InlineApproval(*message.approvalId, *context_.poller, *context_.approvals, context_.clock,
-                                           [this](const QUrl& url) { openURL(url); }, parent));
+    if ((!message.media.isEmpty() || message.mediaJob) && context_.api && context_.mediaSaver) {
+        if (!media_) media_ = new ChatMediaStack(*context_.api, *context_.mediaSaver, context_.makePlayer);
+        media_->setParent(parent);
+        media_->setContentsMargins(0, 0, 32, 0);
+        media_->setMessage(message);
+        body->addWidget(media_);
+        media_->show();
+    }
+    if (showsInlineApproval(message) && context_.poller && context_.approvals && context_.kit) {
+        const std::function<void(const QUrl&)> open = context_.openURL;
+        ApprovalCardNeeds needs{*context_.kit, context_.model, context_.router, *context_.approvals, context_.clock,
+                                [open](const QUrl& url) {
+                                    if (open) open(url);
+                                }};
+        body->addWidget(new InlineApproval(*message.approvalId, *context_.poller, std::move(needs), parent));
+    }
     if (showsCardChoices(message)) body->addWidget(cardChoicesRow());
     if (goAheadAction(message.actions) && context_.approvals) body->addWidget(goAheadRow());
     const QList<AskReplyAction> quick = quickActions(message.actions);
@@ -485,22 +495,44 @@ void MessageRow::bodyPieces(QVBoxLayout* body) {
 }
 
 QWidget* MessageRow::answerBubble(const QString& text) {
+    // | answer bubble (tint, radius 20, text inset 14 x 10), at most 820 wide | 32 free |
     auto* holder = new QWidget;
     auto* line = new QHBoxLayout(holder);
     line->setContentsMargins(0, 0, 32, 0);
-    answer_ = new QLabel(text, holder);
-    answer_->setObjectName(QStringLiteral("chat.bot.bubble"));
-    answer_->setTextFormat(Qt::PlainText);
-    answer_->setWordWrap(true);
-    answer_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    answer_->setMaximumWidth(bubbleMaxWidth);
+    line->setSpacing(0);
+    auto* bubble = new QFrame(holder);
+    bubble->setObjectName(QStringLiteral("chat.bot.bubble"));
     const bool dark = Color::paper().lightness() < 128;
-    answer_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 16px; padding: 10px 14px; }")
-                               .arg(rgba(colorFromHex(cast().look.hex), dark ? 0.18 : 0.10)));
-    line->addWidget(answer_);
+    bubble->setStyleSheet(QStringLiteral("#chat\\.bot\\.bubble { background: %1; border-radius: 20px; }")
+                              .arg(rgba(colorFromHex(cast().look.hex), dark ? 0.18 : 0.10)));
+    auto* inset = new QVBoxLayout(bubble);
+    inset->setContentsMargins(14, 10, 14, 10);
+    answer_ = new MarkdownView(bubble);
+    answer_->setFont(QLFont::body());
+    answer_->setText(text);
+    // Links that stay in the app (a path, no scheme) are routed here; web links the view hands to
+    // the desktop itself.
+    connect(answer_, &MarkdownView::linkActivated, this, [this](const QUrl& url) {
+        if (!url.scheme().isEmpty() || url.path().isEmpty()) return;
+        AppLinkAction link;
+        link.kind = QStringLiteral("link");
+        link.path = url.toString();
+        openAppLink(link, context_.router, [this](const QUrl& web) { openURL(web); },
+                    actions_.onAsk ? actions_.onAsk : [](const QString&) {});
+    });
+    inset->addWidget(answer_);
+    answerBubble_ = bubble;
+    line->addWidget(bubble, 100);
     line->addStretch(1);
-    fitBubble(answer_, line, bubbleMaxWidth);
+    fitAnswer();
     return holder;
+}
+
+void MessageRow::fitAnswer() {
+    // As wide as the answer's longest line wants, up to the limit; a narrower row wraps it.
+    if (!answer_ || !answerBubble_) return;
+    answerBubble_->setMaximumWidth(std::min(bubbleMaxWidth, answer_->naturalWidth() + 28 + 4));
+    answerBubble_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 QWidget* MessageRow::workSummary() {
