@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -57,6 +58,26 @@ void fitBubble(QLabel* bubble, QHBoxLayout* line, int maxWidth) {
     bubble->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     line->setStretchFactor(bubble, 100);
 }
+
+// The answer's bubble: the bot's tint on a rounded rectangle of radius 20 (less on a bubble of one
+// short line, which stays a capsule).
+class AnswerBubble final : public QFrame {
+public:
+    AnswerBubble(QColor tint, QWidget* parent) : QFrame(parent), tint_(tint) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint_);
+        const qreal radius = std::min(20.0, height() / 2.0);
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    }
+
+private:
+    QColor tint_;
+};
 
 void putOnClipboard(const QString& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -500,11 +521,11 @@ QWidget* MessageRow::answerBubble(const QString& text) {
     auto* line = new QHBoxLayout(holder);
     line->setContentsMargins(0, 0, 32, 0);
     line->setSpacing(0);
-    auto* bubble = new QFrame(holder);
-    bubble->setObjectName(QStringLiteral("chat.bot.bubble"));
     const bool dark = Color::paper().lightness() < 128;
-    bubble->setStyleSheet(QStringLiteral("#chat\\.bot\\.bubble { background: %1; border-radius: 20px; }")
-                              .arg(rgba(colorFromHex(cast().look.hex), dark ? 0.18 : 0.10)));
+    QColor tint = colorFromHex(cast().look.hex);
+    tint.setAlphaF(dark ? 0.18f : 0.10f);
+    auto* bubble = new AnswerBubble(tint, holder);
+    bubble->setObjectName(QStringLiteral("chat.bot.bubble"));
     auto* inset = new QVBoxLayout(bubble);
     inset->setContentsMargins(14, 10, 14, 10);
     answer_ = new MarkdownView(bubble);

@@ -38,7 +38,7 @@ using namespace MessageRowRules;
 namespace {
 
 QByteArray png() {
-    QImage image(40, 30, QImage::Format_RGB32);
+    QImage image(320, 180, QImage::Format_RGB32);
     image.fill(QColor(0x4F, 0x7F, 0xD9));
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -668,7 +668,12 @@ void MessageRowTest::skeletonWhileCatchingUp() {
 void MessageRowTest::rowPictures() {
     // One picture per kind of row, kept under the build folder for review.
     RowWorld world;
-    world.service->on("GET", "/api/world/approvals", FakeService::Response::json("[]"));
+    world.service->on("GET", "/api/world/approvals",
+                      FakeService::Response::json(bytesOf(QJsonObject{{"items", QJsonArray{approvalJson("ap7")}}})));
+    world.service->on("GET", "/static/media/cup.png", FakeService::Response{200, png(), "image/png"});
+    const QJsonArray media{QJsonObject{{"kind", "image"},
+                                       {"url", QString(world.service->base().toString() + QStringLiteral("/static/media/cup.png"))},
+                                       {"contentType", "image/png"}}};
     MessageRowActions actions;
     actions.onTryAgain = [] {};
     actions.onRetrySend = [] {};
@@ -686,6 +691,9 @@ void MessageRowTest::rowPictures() {
                                       {{"cards", QJsonArray{card("approve", "Send it"), card("skip", "Not now")}}})},
         {"reply-working", working},
         {"reply-stopped", chatMessage("b3", 6, "assistant", "stopped", "Half an answer")},
+        {"reply-table", chatMessage("b4", 7, "assistant", "done", pricesAnswer, {{"toolsUsed", tools}})},
+        {"reply-media", chatMessage("b5", 8, "assistant", "done", "Here is the new cup label.", {{"media", media}})},
+        {"reply-approval", chatMessage("b6", 9, "assistant", "done", "Ledger needs your OK first.", {{"approvalId", "ap7"}})},
     };
     const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR) + QStringLiteral("/shots/rows");
     QVERIFY(QDir().mkpath(folder));
@@ -696,6 +704,12 @@ void MessageRowTest::rowPictures() {
         row->resize(560, row->heightForWidth(560));
         row->show();
         QApplication::processEvents();
+        // Pieces that load (an image, the approval's card) are waited for.
+        if (ChatMediaStack* stack = row->mediaStack())
+            QTRY_COMPARE(stack->findChild<ChatMediaItem*>()->imageState(), ChatMediaItem::ImageState::shown);
+        if (auto* approval = row->findChild<InlineApproval*>()) QTRY_VERIFY(approval->card());
+        QApplication::processEvents();
+        row->resize(560, row->heightForWidth(560));
         const QImage picture = row->grab().toImage();
         QVERIFY2(picture.height() > 20, qPrintable(name));
         QVERIFY(picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
