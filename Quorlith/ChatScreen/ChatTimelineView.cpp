@@ -4,6 +4,7 @@
 #include "Quorlith/Chat/AskStore.h"
 #include "Quorlith/Chat/LiveTextBook.h"
 #include "Quorlith/ChatScreen/ChatRowDelegate.h"
+#include "Quorlith/ChatScreen/ChatScreenLog.h"
 #include "Quorlith/ChatScreen/ChatSkeleton.h"
 #include "Quorlith/ChatScreen/ChatTimelineModel.h"
 #include "Quorlith/Design/AdaptiveColors.h"
@@ -320,6 +321,20 @@ bool ChatTimelineView::eventFilter(QObject* watched, QEvent* event) {
 void ChatTimelineView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     keeperChanged();
+    logPlace();
+}
+
+void ChatTimelineView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    logPlace();
+}
+
+void ChatTimelineView::logPlace() const {
+    // Where the list sits on the display, for the end-to-end scenarios that scroll it.
+    if (!isVisible()) return;
+    const QRect shown(mapToGlobal(QPoint(0, 0)), size());
+    qCDebug(lcChatScreen).noquote() << QStringLiteral("chat timeline at %1 %2 %3 %4")
+                                           .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
 }
 
 bool ChatTimelineView::anyReplyLive() const {
@@ -366,6 +381,8 @@ void ChatTimelineView::keeperChanged() {
     }
     pill_->setState({keeper_->newBelow(), keeper_->arriving(), keeper_->streaming(), keeper_->atBottom()});
     pill_->setCalm(QLMotion::reduceMotion());
+    if (pill_->isHidden() == keeper_->pillShown())
+        qCDebug(lcChatScreen) << (keeper_->pillShown() ? "jump pill shown" : "jump pill hidden");
     pill_->setVisible(keeper_->pillShown());
     if (pill_->isVisible()) {
         pill_->resize(pill_->sizeHint());

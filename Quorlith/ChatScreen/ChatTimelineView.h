@@ -108,9 +108,11 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
+    void logPlace() const;
     void placeEarlier();
     void placeSkeleton();
     void showRowMenu(const QPoint& position);

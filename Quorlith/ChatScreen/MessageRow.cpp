@@ -11,6 +11,7 @@
 #include "Quorlith/Chat/LiveTextBook.h"
 #include "Quorlith/ChatScreen/ApprovalsPoller.h"
 #include "Quorlith/ChatScreen/ChatMediaStack.h"
+#include "Quorlith/ChatScreen/ChatScreenLog.h"
 #include "Quorlith/ChatScreen/InlineApproval.h"
 #include "Quorlith/ChatScreen/MarkdownText.h"
 #include "Quorlith/ChatScreen/MarkdownView.h"
@@ -29,6 +30,7 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDateTimeEdit>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -219,6 +221,9 @@ void MessageRow::build() {
     // Shown now rather than when the layout gets to it, so the pieces moved over from the old tree
     // (cards, media) are on screen again in the same pass.
     content_->show();
+    logRendered();
+    loggedControls_.clear();
+    scheduleControlsLog();
     // Cards no longer on the message go.
     for (auto it = cards_.begin(); it != cards_.end();) {
         if (*it && !it.value()->parent()) {
@@ -466,7 +471,15 @@ void MessageRow::bodyPieces(QVBoxLayout* body) {
             for (A2UISurface& surface : A2UISurface::decodeAll(raw)) {
                 QPointer<A2UIView>& view = cards_[surface.surfaceId];
                 if (view) view->setSurface(std::move(surface));
-                else view = new A2UIView(std::move(surface), message.id, actions_.onCardAnswer, message.body);
+                else {
+                    view = new A2UIView(std::move(surface), message.id, actions_.onCardAnswer, message.body);
+                    connect(view, &A2UIView::shownChanged, this, [this, card = QPointer<A2UIView>(view)] {
+                        if (!card || context_.place.isEmpty()) return;
+                        if (const std::optional<QString> line = card->settledLine())
+                            qCInfo(lcChatScreen).noquote() << QStringLiteral("card settled in %1: %2 %3")
+                                                                  .arg(context_.place, inputs_.message.id, *line);
+                    });
+                }
                 view->setParent(parent);
                 view->setMaximumWidth(surfaceMaxWidth);
                 view->setContentsMargins(0, 0, 8, 0);
@@ -863,6 +876,71 @@ QList<A2UIView*> MessageRow::cardViews() const {
     for (const QPointer<A2UIView>& view : cards_)
         if (view) views.append(view);
     return views;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Log lines
+
+void MessageRow::logRendered() const {
+    // A settled answer as drawn: its kinds of blocks and its work summary.
+    if (!answer_ || !isReplySettled() || context_.place.isEmpty()) return;
+    static const QHash<MarkdownText::Block::Kind, QString> names{
+        {MarkdownText::Block::Kind::Paragraph, QStringLiteral("paragraph")},
+        {MarkdownText::Block::Kind::Heading, QStringLiteral("heading")},
+        {MarkdownText::Block::Kind::Bullet, QStringLiteral("bullet")},
+        {MarkdownText::Block::Kind::Numbered, QStringLiteral("numbered")},
+        {MarkdownText::Block::Kind::Code, QStringLiteral("code")},
+        {MarkdownText::Block::Kind::Table, QStringLiteral("table")}};
+    QStringList kinds;
+    for (const MarkdownText::Block& block : answer_->shownBlocks()) kinds.append(names.value(block.kind));
+    kinds.removeDuplicates();
+    const auto* summary = findChild<QLabel*>(QStringLiteral("chat.worked.row"));
+    qCInfo(lcChatScreen).noquote() << QStringLiteral("reply rendered in %1: %2 blocks %3; %4")
+                                          .arg(context_.place, inputs_.message.id, kinds.join(QLatin1Char(',')),
+                                               summary ? summary->text() : QStringLiteral("no summary"));
+}
+
+void MessageRow::scheduleControlsLog() {
+    if (controlsLogScheduled_ || context_.place.isEmpty() || !lcChatScreen().isDebugEnabled()) return;
+    controlsLogScheduled_ = true;
+    QMetaObject::invokeMethod(this, [self = QPointer<MessageRow>(this)] {
+        if (!self) return;
+        self->controlsLogScheduled_ = false;
+        self->logControls();
+    }, Qt::QueuedConnection);
+}
+
+void MessageRow::logControls() {
+    // Where the answer controls of a reply's cards and choices sit on the display (their centres), once
+    // per new place: the end-to-end scenarios press them there.
+    if (!isVisible() || isUser()) return;
+    QStringList lines;
+    const QWidget* body = findChild<QWidget*>(QStringLiteral("chat.reply.body"));
+    if (!body) return;
+    auto place = [&lines](const QWidget* control, const QString& label) {
+        if (!control->isVisible() || label.isEmpty()) return;
+        const QPoint centre = control->mapToGlobal(control->rect().center());
+        lines.append(QStringLiteral("\"%1\" at %2 %3").arg(label).arg(centre.x()).arg(centre.y()));
+    };
+    for (const QAbstractButton* button : body->findChildren<QAbstractButton*>())
+        place(button, button->accessibleName().isEmpty() ? button->text() : button->accessibleName());
+    for (const QDateTimeEdit* picker : body->findChildren<QDateTimeEdit*>()) place(picker, QStringLiteral("date picker"));
+    const QString all = lines.join(QStringLiteral(", "));
+    if (all.isEmpty() || all == loggedControls_) return;
+    loggedControls_ = all;
+    qCDebug(lcChatScreen).noquote() << QStringLiteral("row controls in %1: %2 %3").arg(context_.place, inputs_.message.id, all);
+}
+
+bool MessageRow::event(QEvent* event) {
+    // The row moves as its list scrolls, and its pieces move when they are laid out again.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::LayoutRequest: scheduleControlsLog(); break;
+    default: break;
+    }
+    return QWidget::event(event);
 }
 
 // ---------------------------------------------------------------------------------------------------

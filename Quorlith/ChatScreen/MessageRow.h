@@ -52,6 +52,8 @@ struct MessageRowContext {
     std::optional<API> api;
     MediaSaver* mediaSaver = nullptr;
     ChatMediaPlayerMaker makePlayer;
+    // Where the rows are ("chat", "quick ask", "bot"), named in the log lines.
+    QString place;
 };
 
 // What a row's owner lets it do. A missing callback hides the controls that would call it.
@@ -136,6 +138,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void build();
@@ -160,6 +163,9 @@ private:
     void openApprovalInInbox(const std::optional<QString>& id);
     void openURL(const QUrl& url) const;
     [[nodiscard]] QString answerText() const;
+    void logRendered() const;
+    void scheduleControlsLog();
+    void logControls();
 
     MessageRowContext context_;
     Inputs inputs_;
@@ -188,4 +194,6 @@ private:
     bool ticking_ = false;
     int finishEvents_ = 0;
     bool lastFinishError_ = false;
+    bool controlsLogScheduled_ = false;
+    QString loggedControls_;
 };

@@ -187,6 +187,7 @@ void QuickAsk::show() {
         rows.api = account->api();
         rows.mediaSaver = &account->mediaSaver();
         rows.makePlayer = &makeMultimediaPlayer;
+        rows.place = QStringLiteral("quick ask");
         panel_ = new QuickAskPanel(context_.kit(), account->model(), account->ask(), context_.notices(), std::move(rows));
     }
     panel_->adjustSize();
