@@ -563,8 +563,9 @@ QWidget* MessageRow::answerBubble(const QString& text) {
 }
 
 void MessageRow::fitAnswer() {
-    // As wide as the answer's longest line wants, up to the limit; a narrower row wraps it.
-    if (!answer_ || !answerBubble_) return;
+    // As wide as the answer's longest line wants, up to the limit; a narrower row wraps it. A streamed
+    // answer only grows, so once at the limit it is not measured again.
+    if (!answer_ || !answerBubble_ || answerBubble_->maximumWidth() == bubbleMaxWidth) return;
     answerBubble_->setMaximumWidth(std::min(bubbleMaxWidth, answer_->naturalWidth() + 28 + 4));
     answerBubble_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
