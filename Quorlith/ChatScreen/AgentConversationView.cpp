@@ -4,6 +4,7 @@
 #include "Quorlith/Chat/AskStore.h"
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Chat/LiveTextBook.h"
+#include "Quorlith/Approvals/ApprovalCardView.h"
 #include "Quorlith/ChatScreen/AgentThreadCache.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "Quorlith/Design/AdaptiveColors.h"
@@ -12,74 +13,14 @@
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Wire/ServerText.h"
 
-#include <QAbstractListModel>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-// The rows of the conversation: one per item. Until the message rows of the chat are shared here, a
-// row shows its speaker, its plain text and its state; approvals show their title and detail.
-class AgentConversationModel final : public QAbstractListModel {
-public:
-    AgentConversationModel(const AppModel& model, QObject* parent) : QAbstractListModel(parent), model_(model) {}
-
-    void setItems(QList<AgentConversationView::Item> items) {
-        QStringList ids;
-        for (const auto& item : items) ids.append(item.id());
-        if (ids == ids_) {
-            // Same rows: only the ones whose content changed are redrawn.
-            for (qsizetype i = 0; i < items.size(); ++i) {
-                if (text(items[i]) == text(items_[i])) continue;
-                items_[i] = items[i];
-                Q_EMIT dataChanged(index(int(i)), index(int(i)));
-            }
-            return;
-        }
-        beginResetModel();
-        items_ = std::move(items);
-        ids_ = std::move(ids);
-        endResetModel();
-    }
-
-    [[nodiscard]] int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(items_.size()); }
-
-    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= items_.size()) return {};
-        const AgentConversationView::Item& item = items_[index.row()];
-        switch (role) {
-        case Qt::DisplayRole: return text(item);
-        case Qt::AccessibleTextRole: return text(item);
-        case Qt::TextAlignmentRole:
-            return QVariant::fromValue(Qt::Alignment(
-                (!item.isApproval() && item.message().role == QLatin1String("user") ? Qt::AlignRight : Qt::AlignLeft) |
-                Qt::AlignVCenter));
-        case Qt::UserRole: return item.id();
-        default: return {};
-        }
-    }
-
-private:
-    [[nodiscard]] QString text(const AgentConversationView::Item& item) const {
-        if (item.isApproval()) {
-            const Approval& approval = item.approval();
-            return approval.detail.isEmpty() ? approval.title : approval.title + QLatin1Char('\n') + approval.detail;
-        }
-        const AskThreadMessage& message = item.message();
-        QString body = message.body;
-        if (message.state != QLatin1String("done")) body += QStringLiteral(" (") + message.state + QLatin1Char(')');
-        if (message.role == QLatin1String("user")) return body;
-        return model_.botName(message.employeeId) + QLatin1Char('\n') + body;
-    }
-
-    const AppModel& model_;
-    QList<AgentConversationView::Item> items_;
-    QStringList ids_;
-};
 
 QString AgentConversationView::Item::id() const {
     return isApproval() ? QStringLiteral("a") + approval().id : QStringLiteral("m") + message().id;
@@ -149,10 +90,10 @@ QString AgentConversationView::botName(const AppModel& model, const QString& age
 }
 
 AgentConversationView::AgentConversationView(UiKit& kit, AppModel& model, Router& router, AskStore& store, API api,
-                                             ChatClock& clock, AgentThreadCache& cache, QString agentId,
-                                             std::function<void(QString)> onAsk, QWidget* parent)
+                                             ChatClock& clock, AgentThreadCache& cache, MessageRowContext rows,
+                                             QString agentId, std::function<void(QString)> onAsk, QWidget* parent)
     : QWidget(parent), kit_(kit), model_(model), router_(router), store_(store), api_(std::move(api)), clock_(clock),
-      cache_(cache), agentId_(std::move(agentId)), onAsk_(std::move(onAsk)) {
+      cache_(cache), agentId_(std::move(agentId)), onAsk_(std::move(onAsk)), rowContext_(std::move(rows)) {
     setObjectName(QStringLiteral("bot.conversation"));
     setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
@@ -186,20 +127,30 @@ AgentConversationView::AgentConversationView(UiKit& kit, AppModel& model, Router
     loadingFace_->setObjectName(QStringLiteral("bot.loading"));
     column->addWidget(loadingFace_, 0, Qt::AlignHCenter | Qt::AlignTop);
 
-    rows_ = new AgentConversationModel(model_, this);
-    list_ = new QListView(this);
+    // | 16 | rows, 16 apart | 16 |   the newest at the bottom
+    list_ = new QScrollArea(this);
     list_->setObjectName(QStringLiteral("bot.timeline"));
-    list_->setModel(rows_);
-    list_->setWordWrap(true);
-    list_->setUniformItemSizes(false);
-    list_->setSpacing(8);
+    list_->setWidgetResizable(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setFocusPolicy(Qt::NoFocus);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->viewport()->setAutoFillBackground(false);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    auto* inner = new QWidget(list_);
+    inner->setAutoFillBackground(false);
+    column_ = new QVBoxLayout(inner);
+    column_->setContentsMargins(0, 0, 0, 8);
+    column_->setSpacing(16);
+    column_->addStretch(1);
+    list_->setWidget(inner);
+    inner->setAutoFillBackground(false);  // setWidget turns it on
     column->addWidget(list_, 1);
+    // The conversation keeps to its newest row while the reader is at the bottom.
+    connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        if (followBottom_) list_->verticalScrollBar()->setValue(max);
+    });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        followBottom_ = value >= list_->verticalScrollBar()->maximum() - 4;
+    });
 
     connect(&store_, &AskStore::changed, this, &AgentConversationView::render);
     connect(&store_, &AskStore::messagesChanged, this, &AgentConversationView::render);
@@ -350,12 +301,7 @@ void AgentConversationView::render() {
     noteLine_->setText(ownNote_.value_or(QString()));
     noteLine_->parentWidget()->setVisible(ownNote_.has_value());
     loadingFace_->setVisible(loading());
-    // The conversation keeps to its newest row unless the reader has scrolled up.
-    QScrollBar* bar = list_->verticalScrollBar();
-    const bool atBottom = bar->value() >= bar->maximum() - 4;
-    const int before = rows_->rowCount({});
-    rows_->setItems(items());
-    if (atBottom && rows_->rowCount({}) != before) list_->scrollToBottom();
+    placeRows(items());
 
     const bool empty = showsEmpty();
     if (empty && !hero_) {
@@ -369,4 +315,69 @@ void AgentConversationView::render() {
     }
     list_->setVisible(!empty);
     Q_EMIT changed();
+}
+
+QList<QWidget*> AgentConversationView::rowWidgets() const {
+    QList<QWidget*> rows;
+    for (const QString& id : order_)
+        if (QWidget* row = rowWidgets_.value(id)) rows.append(row);
+    return rows;
+}
+
+QWidget* AgentConversationView::makeRow(const Item& item) {
+    if (item.isApproval()) {
+        QPointer<AgentConversationView> self(this);
+        const std::function<void(const QUrl&)> open = rowContext_.openURL;
+        // Without the account's decisions an approval shows no card.
+        if (!rowContext_.approvals) return nullptr;
+        ApprovalCardNeeds needs{kit_, model_, router_, *rowContext_.approvals, clock_, [open](const QUrl& url) {
+                                    if (open) open(url);
+                                }};
+        auto* card = new ApprovalCardView(needs, item.approval(), [self] {
+            if (self) self->reload();
+        });
+        card->setMaximumWidth(MessageRow::surfaceMaxWidth);
+        return card;
+    }
+    MessageRowActions actions;
+    actions.onAsk = [ask = onAsk_](const QString& words) {
+        if (ask) ask(words);
+    };
+    actions.onCardAnswer = [store = &store_, agent = agentId_](A2UIActionRequest request) {
+        return store->answerCard(std::move(request), agent);
+    };
+    MessageRowContext context = rowContext_;
+    context.live = &store_.live();
+    return new MessageRow(std::move(context), MessageRow::Inputs{item.message(), false, std::nullopt}, std::move(actions));
+}
+
+void AgentConversationView::placeRows(const QList<Item>& items) {
+    QStringList order;
+    QHash<QString, QPointer<QWidget>> kept;
+    for (const Item& item : items) {
+        const QString id = item.id();
+        QPointer<QWidget> row = rowWidgets_.take(id);
+        if (row && !item.isApproval())
+            if (auto* message = qobject_cast<MessageRow*>(row.data()))
+                message->setInputs({item.message(), false, std::nullopt});
+        if (!row) row = makeRow(item);
+        if (!row) continue;
+        kept.insert(id, row);
+        order.append(id);
+    }
+    // Rows of items that left go.
+    for (const QPointer<QWidget>& gone : std::as_const(rowWidgets_))
+        if (gone) gone->deleteLater();
+    rowWidgets_ = std::move(kept);
+    if (order == order_) return;
+    order_ = order;
+    // Laid out again in the items' order, above the stretch that keeps a short conversation at the top.
+    for (const QString& id : std::as_const(order_)) column_->removeWidget(rowWidgets_.value(id));
+    int at = 0;
+    for (const QString& id : std::as_const(order_)) {
+        QWidget* row = rowWidgets_.value(id);
+        row->setParent(column_->parentWidget());
+        column_->insertWidget(at++, row);
+        row->show();
+    }
 }

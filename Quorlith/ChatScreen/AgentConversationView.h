@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Quorlith/ChatScreen/MessageRow.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Wire/ApprovalRecords.h"
 #include "Quorlith/Wire/BotRecords.h"
 #include "Quorlith/Wire/ChatRecords.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -14,14 +16,14 @@
 #include <optional>
 #include <variant>
 
-class AgentConversationModel;
 class AppModel;
 class AskStore;
 class ChatAlarm;
 class ChatClock;
 class EmptyAsk;
 class QLabel;
-class QListView;
+class QScrollArea;
+class QVBoxLayout;
 class QStackedLayout;
 class Router;
 class UiKit;
@@ -68,10 +70,11 @@ public:
     // The bot's name: its display name, else the main bot's, else the main bot's default name.
     [[nodiscard]] static QString botName(const AppModel& model, const QString& agentId);
 
-    // `api`: the account's request routine; `clock`: the poll loop's timer; `cache`: the chat screen's.
+    // `api`: the account's request routine; `clock`: the poll loop's timer; `cache`: the chat screen's;
+    // `rows`: what the chat's message rows share (the approvals' cards need its decisions).
     AgentConversationView(UiKit& kit, AppModel& model, Router& router, AskStore& store, API api, ChatClock& clock,
-                          AgentThreadCache& cache, QString agentId, std::function<void(QString)> onAsk,
-                          QWidget* parent = nullptr);
+                          AgentThreadCache& cache, MessageRowContext rows, QString agentId,
+                          std::function<void(QString)> onAsk, QWidget* parent = nullptr);
     ~AgentConversationView() override;
 
     [[nodiscard]] const QString& agentId() const { return agentId_; }
@@ -87,6 +90,9 @@ public:
     [[nodiscard]] int pollInterval() const;
     // Whether the loading placeholder shows (nothing cached or loaded and no problem).
     [[nodiscard]] bool loading() const;
+    // The rows on screen, in order: a message row or an approval's card per item.
+    [[nodiscard]] QList<QWidget*> rowWidgets() const;
+    [[nodiscard]] QWidget* rowWidget(const QString& itemId) const { return rowWidgets_.value(itemId); }
 
     // The full load: own thread, detail, seen mark (pull to refresh, an approval that is done).
     QCoro::Task<> load();
@@ -115,6 +121,8 @@ private:
     void watchThread();
     void setOwn(QList<AskThreadMessage> messages);
     void render();
+    void placeRows(const QList<Item>& items);
+    [[nodiscard]] QWidget* makeRow(const Item& item);
 
     UiKit& kit_;
     AppModel& model_;
@@ -131,8 +139,14 @@ private:
     std::optional<QList<AskThreadMessage>> own_;
     std::optional<QString> ownNote_;
 
-    AgentConversationModel* rows_ = nullptr;
-    QListView* list_ = nullptr;
+    MessageRowContext rowContext_;
+    QScrollArea* list_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    // Each item's row by item id, kept across renders: a message row is rebuilt only when its message
+    // changed; an approval's card keeps its own state.
+    QHash<QString, QPointer<QWidget>> rowWidgets_;
+    QStringList order_;
+    bool followBottom_ = true;
     QWidget* loadingFace_ = nullptr;
     QLabel* problemLine_ = nullptr;
     QLabel* noteLine_ = nullptr;

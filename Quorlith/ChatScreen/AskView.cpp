@@ -1,4 +1,5 @@
 #include "Quorlith/ChatScreen/AskView.h"
+#include "Quorlith/ChatScreen/ChatScreenLog.h"
 
 #include "Quorlith/Platform/ExternalLink.h"
 
@@ -18,6 +19,7 @@
 #include "Quorlith/ChatScreen/LiveSignals.h"
 #include "Quorlith/ChatScreen/Composer.h"
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
+#include "Quorlith/ChatScreen/ComposerField.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "Quorlith/ChatScreen/ReopenLastChat.h"
 #include "Quorlith/Design/AdaptiveColors.h"
@@ -177,6 +179,11 @@ void AskView::setupContent() {
     rowContext.poller = &account_.approvalsPoller();
     rowContext.catalog = &account_.modelCatalog();
     rowContext.openURL = [](const QUrl& url) { openExternalLink(url); };
+    rowContext.api = account_.api();
+    rowContext.mediaSaver = &account_.mediaSaver();
+    rowContext.makePlayer = &makeMultimediaPlayer;
+    rowContext.place = QStringLiteral("chat");
+    rowContext_.emplace(rowContext);
     QPointer<AskView> asking(this);
     timeline_ = new ChatTimelineView(kit_, model_, store_,
                                      {[this](const AskThreadMessage& m) { tryAgain(m); },
@@ -296,8 +303,10 @@ void AskView::refreshConversation() {
     }
     if (selectedAgentID_ && !conversation_) {
         QPointer<AskView> self(this);
+        MessageRowContext botRows = *rowContext_;
+        botRows.place = QStringLiteral("bot");
         conversation_ = new AgentConversationView(kit_, model_, router_, store_, account_.api(), clock_, agentCache_,
-                                                  *selectedAgentID_, [self](QString words) {
+                                                  std::move(botRows), *selectedAgentID_, [self](QString words) {
                                                       if (self) self->askLater(words);
                                                   },
                                                   conversationArea_);
@@ -761,6 +770,18 @@ void AskView::noteModelChange() {
 void AskView::noteSaveNote(const QString& text) { store_.addLocalNote(text, QStringLiteral("exclamationmark.triangle")); }
 
 // --- Lifecycle --------------------------------------------------------------------------------------
+
+void AskView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Where the composer's field sits on the display, for the end-to-end scenarios that type there.
+    if (!lcChatScreen().isDebugEnabled()) return;
+    QMetaObject::invokeMethod(this, [self = QPointer<AskView>(this)] {
+        if (!self || !self->isVisible()) return;
+        const QWidget* field = self->composer_->field();
+        const QPoint centre = field->mapToGlobal(field->rect().center());
+        qCDebug(lcChatScreen).noquote() << QStringLiteral("composer field at %1 %2").arg(centre.x()).arg(centre.y());
+    }, Qt::QueuedConnection);
+}
 
 void AskView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

@@ -5,6 +5,7 @@
 #include "Quorlith/ChatScreen/AgentThreadCache.h"
 #include "Quorlith/ChatScreen/ChatModelLink.h"
 #include "Quorlith/ChatScreen/ChatScreenPages.h"
+#include "Quorlith/ChatScreen/MessageRow.h"
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Wire/ChatRecords.h"
 
@@ -150,6 +151,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setupContent();
@@ -213,6 +215,8 @@ private:
     ChatHeaderIcon* newButton_ = nullptr;
     QStackedWidget* conversationArea_ = nullptr;
     ChatTimelineView* timeline_ = nullptr;
+    // What the message rows share, also those of a bot's own conversation.
+    std::optional<MessageRowContext> rowContext_;
     AgentConversationView* conversation_ = nullptr;
     QWidget* composerArea_ = nullptr;
     QVBoxLayout* cardsLayout_ = nullptr;

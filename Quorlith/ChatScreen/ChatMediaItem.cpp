@@ -96,6 +96,9 @@ void ChatMediaItem::hideEvent(QHideEvent* event) {
 
 void ChatMediaItem::setImageState(ImageState state) {
     imageState_ = state;
+    // The stack is as tall as its tallest page: only the page that shows keeps its height.
+    if (QWidget* loading = stack_->widget(0)) loading->setMinimumHeight(state == ImageState::loading ? 180 : 0);
+    failed_->setMinimumHeight(state == ImageState::failed ? 80 : 0);
     stack_->setCurrentIndex(state == ImageState::loading ? 0 : state == ImageState::shown ? 1 : 2);
     Q_EMIT imageStateChanged();
 }

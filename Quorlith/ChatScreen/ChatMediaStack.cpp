@@ -76,7 +76,11 @@ void ChatMediaStack::showEvent(QShowEvent* event) {
 
 void ChatMediaStack::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    stopPolling();
+    // Its row built again moves it to a new parent, which hides and shows it in one pass: the job is
+    // let go only when it stays hidden, so its asking keeps its pace.
+    QMetaObject::invokeMethod(this, [self = QPointer<ChatMediaStack>(this)] {
+        if (self && !self->isVisible()) self->stopPolling();
+    }, Qt::QueuedConnection);
 }
 
 void ChatMediaStack::startPolling() {

@@ -4,6 +4,8 @@
 #include "Quorlith/Chat/AskStore.h"
 #include "Quorlith/Chat/LiveTextBook.h"
 #include "Quorlith/ChatScreen/ChatRowDelegate.h"
+#include "Quorlith/ChatScreen/ChatScreenLog.h"
+#include "Quorlith/ChatScreen/ChatSkeleton.h"
 #include "Quorlith/ChatScreen/ChatTimelineModel.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/TextButton.h"
@@ -20,6 +22,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QSet>
 
@@ -116,6 +119,15 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
     connect(rows_, &QAbstractItemModel::rowsInserted, this, &ChatTimelineView::placeEarlier);
     connect(rows_, &QAbstractItemModel::rowsRemoved, this, &ChatTimelineView::placeEarlier);
     connect(rows_, &QAbstractItemModel::modelReset, this, &ChatTimelineView::placeEarlier);
+    connect(rows_, &QAbstractItemModel::rowsInserted, this, &ChatTimelineView::placeSkeleton);
+    connect(rows_, &QAbstractItemModel::rowsRemoved, this, &ChatTimelineView::placeSkeleton);
+    connect(rows_, &QAbstractItemModel::modelReset, this, &ChatTimelineView::placeSkeleton);
+    // The rows with a widget of their own are drawn by it: the skeleton, and the message rows in view.
+    delegate_->setRowWidgets([this](int row) -> QWidget* {
+        const QString identity = rows_->identityAt(row);
+        if (rows_->kindAt(row) == ChatTimelineModel::RowKind::skeleton) return skeletonRow_;
+        return rowWidgets_.value(identity);
+    });
     connect(rows_, &ChatTimelineModel::rowsChangedAtEnd, this, [this] {
         if (list_->atBottom() || rows_->shownEntries() <= 2)
             QMetaObject::invokeMethod(list_, &ChatTimelineList::scrollToEnd, Qt::QueuedConnection);
@@ -193,8 +205,8 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
     refresh();
     feedKeeper();
     scheduleKeeper();
+    placeSkeleton();
     if (rowContext_) {
-        delegate_->setRowWidgets([this](int row) -> QWidget* { return rowWidgets_.value(rows_->identityAt(row)); });
         connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChatTimelineView::schedulePlaceRows);
         connect(rows_, &QAbstractItemModel::rowsInserted, this, &ChatTimelineView::schedulePlaceRows);
         connect(rows_, &QAbstractItemModel::rowsRemoved, this, &ChatTimelineView::schedulePlaceRows);
@@ -309,6 +321,20 @@ bool ChatTimelineView::eventFilter(QObject* watched, QEvent* event) {
 void ChatTimelineView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     keeperChanged();
+    logPlace();
+}
+
+void ChatTimelineView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    logPlace();
+}
+
+void ChatTimelineView::logPlace() const {
+    // Where the list sits on the display, for the end-to-end scenarios that scroll it.
+    if (!isVisible()) return;
+    const QRect shown(mapToGlobal(QPoint(0, 0)), size());
+    qCDebug(lcChatScreen).noquote() << QStringLiteral("chat timeline at %1 %2 %3 %4")
+                                           .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
 }
 
 bool ChatTimelineView::anyReplyLive() const {
@@ -355,6 +381,8 @@ void ChatTimelineView::keeperChanged() {
     }
     pill_->setState({keeper_->newBelow(), keeper_->arriving(), keeper_->streaming(), keeper_->atBottom()});
     pill_->setCalm(QLMotion::reduceMotion());
+    if (pill_->isHidden() == keeper_->pillShown())
+        qCDebug(lcChatScreen) << (keeper_->pillShown() ? "jump pill shown" : "jump pill hidden");
     pill_->setVisible(keeper_->pillShown());
     if (pill_->isVisible()) {
         pill_->resize(pill_->sizeHint());
@@ -406,6 +434,30 @@ void ChatTimelineView::placeEarlier() {
         earlier_ = button;
     }
     earlier_->show();
+}
+
+ChatSkeleton* ChatTimelineView::skeleton() const {
+    return skeletonRow_ ? skeletonRow_->findChild<ChatSkeleton*>() : nullptr;
+}
+
+void ChatTimelineView::placeSkeleton() {
+    // While the chat catches up: two turns when no entry shows yet, else one, under the rows.
+    const int row = rows_->rowOf(QStringLiteral("#skeleton"));
+    if (row < 0) {
+        skeletonRow_ = nullptr;  // the list deletes the widget with its row
+        return;
+    }
+    const int turns = rows_->shownEntries() == 0 ? 2 : 1;
+    if (skeletonRow_ && list_->indexWidget(rows_->index(row)) == skeletonRow_ && turns == skeletonTurns_) return;
+    auto* holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    auto* inset = new QVBoxLayout(holder);
+    inset->setContentsMargins(ChatRowDelegate::sidePadding, ChatRowDelegate::gapAbove(row), ChatRowDelegate::sidePadding, 0);
+    inset->addWidget(new ChatSkeleton(turns, model_.mainBotLook().hex, QLMotion::reduceMotion(), holder));
+    skeletonTurns_ = turns;
+    skeletonRow_ = holder;
+    list_->setIndexWidget(rows_->index(row), holder);
+    Q_EMIT delegate_->sizeHintChanged(rows_->index(row));
 }
 
 void ChatTimelineView::followSend() { QMetaObject::invokeMethod(list_, &ChatTimelineList::scrollToEnd, Qt::QueuedConnection); }

@@ -21,6 +21,7 @@ class AppModel;
 class AskStore;
 class BotLoading;
 class ChatRowDelegate;
+class ChatSkeleton;
 class ChatTimelineModel;
 class JumpPill;
 class QTimer;
@@ -76,6 +77,8 @@ public:
     [[nodiscard]] QAbstractButton* earlierButton() const { return earlier_; }
     [[nodiscard]] BotLoading* loading() const { return loading_; }
     [[nodiscard]] QWidget* hero() const { return hero_; }
+    // The shimmering turns shown while the chat catches up, when they show.
+    [[nodiscard]] ChatSkeleton* skeleton() const;
 
     // The empty-chat hero laid over the list (the view owns it from then on).
     void setHero(QWidget* hero);
@@ -105,10 +108,13 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
+    void logPlace() const;
     void placeEarlier();
+    void placeSkeleton();
     void showRowMenu(const QPoint& position);
     void rowClicked(const QModelIndex& index);
     void schedulePlaceRows();
@@ -124,6 +130,9 @@ private:
     ChatRowDelegate* delegate_;
     // The list deletes it with its row.
     QPointer<QAbstractButton> earlier_;
+    // The skeleton's row widget (the skeleton inset by the row's padding) and its turns.
+    QPointer<QWidget> skeletonRow_;
+    int skeletonTurns_ = 0;
     BotLoading* loading_ = nullptr;
     QWidget* hero_ = nullptr;
     bool empty_ = false;

@@ -1,17 +1,12 @@
 #include "Quorlith/ChatScreen/InlineApproval.h"
 
-#include "Quorlith/Approvals/ApprovalActionsRow.h"
-#include "Quorlith/Approvals/ApprovalChoice.h"
 #include "Quorlith/ChatScreen/ApprovalsPoller.h"
-#include "Quorlith/Design/AdaptiveColors.h"
 
 #include <QFrame>
 #include <QVBoxLayout>
 
-InlineApproval::InlineApproval(QString id, ApprovalsPoller& poller, ApprovalActions& actions, ChatClock& clock,
-                               std::function<void(QUrl)> openLink, QWidget* parent)
-    : QWidget(parent), id_(std::move(id)), poller_(poller), actions_(actions), clock_(clock),
-      openLink_(std::move(openLink)) {
+InlineApproval::InlineApproval(QString id, ApprovalsPoller& poller, ApprovalCardNeeds needs, QWidget* parent)
+    : QWidget(parent), id_(std::move(id)), poller_(poller), needs_(std::move(needs)) {
     setObjectName(QStringLiteral("chat.inlineApproval"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -43,27 +38,25 @@ void InlineApproval::apply(const QList<Approval>& approvals) {
         if (approval.id != id_) continue;
         const bool changed = !approval_ || !(*approval_ == approval);
         approval_ = approval;
-        if (changed) rebuild();
+        // A card the owner has answered keeps its settled state until the approval leaves the list.
+        if (changed && (!card_ || card_->state() == ApprovalCardView::State::pending)) rebuild();
         return;
     }
     if (!approval_) return;  // not listed yet: keep waiting
     gone_ = true;
     poller_.unwatch(this);
-    delete row_;
+    delete card_;
     divider_->hide();
     updateGeometry();
 }
 
 void InlineApproval::rebuild() {
-    delete row_;
-    // The card's own view of an approval comes with the approval screens; until then its choices.
+    delete card_;
     QPointer<InlineApproval> self(this);
-    row_ = new ApprovalActionsRow(clock_, ApprovalChoice::choices(*approval_, actions_, openLink_), std::nullopt,
-                                  std::nullopt, true, [self](ApprovalOutcome) {
-                                      if (self) self->poller_.loadNow();
-                                  },
-                                  this);
-    layout()->addWidget(row_);
+    card_ = new ApprovalCardView(needs_, *approval_, [self] {
+        if (self && !self->gone_) self->poller_.loadNow();
+    }, std::nullopt, this);
+    layout()->addWidget(card_);
     divider_->show();
     updateGeometry();
 }

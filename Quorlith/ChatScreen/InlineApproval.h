@@ -1,33 +1,31 @@
 #pragma once
 
+#include "Quorlith/Approvals/ApprovalCardView.h"
 #include "Quorlith/Wire/ApprovalRecords.h"
 
 #include <QPointer>
-#include <QUrl>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
-class ApprovalActions;
-class ApprovalActionsRow;
 class ApprovalsPoller;
-class ChatClock;
 
 // The approval a reply asks for, shown inside the reply while it waits: nothing until the service
-// lists it, then a divider and its choices, refreshed on every load; once a listed approval drops out
-// of the list it is removed for good and the view stops watching. It watches only while shown.
+// lists it, then a divider and the approval's card, through which the owner decides. While the card
+// still waits for an answer a changed record draws it again; once the owner has answered, the card
+// keeps its own settled state. When a listed approval drops out of the list the card is removed for
+// good and the view stops watching. It watches only while shown; the card's completion asks for the
+// list once more at once.
 class InlineApproval final : public QWidget {
     Q_OBJECT
 public:
-    InlineApproval(QString id, ApprovalsPoller& poller, ApprovalActions& actions, ChatClock& clock,
-                   std::function<void(QUrl)> openLink, QWidget* parent = nullptr);
+    InlineApproval(QString id, ApprovalsPoller& poller, ApprovalCardNeeds needs, QWidget* parent = nullptr);
     ~InlineApproval() override;
 
     [[nodiscard]] const QString& approvalId() const { return id_; }
     [[nodiscard]] const std::optional<Approval>& approval() const { return approval_; }
     [[nodiscard]] bool gone() const { return gone_; }
-    [[nodiscard]] ApprovalActionsRow* choices() const { return row_; }
+    [[nodiscard]] ApprovalCardView* card() const { return card_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -39,11 +37,9 @@ private:
 
     QString id_;
     ApprovalsPoller& poller_;
-    ApprovalActions& actions_;
-    ChatClock& clock_;
-    std::function<void(QUrl)> openLink_;
+    ApprovalCardNeeds needs_;
     std::optional<Approval> approval_;
     bool gone_ = false;
     QWidget* divider_ = nullptr;
-    QPointer<ApprovalActionsRow> row_;
+    QPointer<ApprovalCardView> card_;
 };

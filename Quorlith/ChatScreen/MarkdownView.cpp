@@ -93,6 +93,14 @@ int MarkdownView::heightForWidth(int width) const {
     return h;
 }
 
+int MarkdownView::naturalWidth() const {
+    QTextDocument* doc = document()->clone();
+    doc->setTextWidth(-1);
+    const int w = int(std::ceil(doc->idealWidth()));
+    delete doc;
+    return w;
+}
+
 QSize MarkdownView::sizeHint() const {
     const int w = width() > 0 ? width() : 480;
     return {w, heightForWidth(w)};

@@ -23,6 +23,8 @@ public:
     [[nodiscard]] QSize minimumSizeHint() const override;
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
+    // The width the answer takes without wrapping (tables at their natural column widths).
+    [[nodiscard]] int naturalWidth() const;
 
 Q_SIGNALS:
     // Every clicked link; external ones were already handed to the desktop when allowed.

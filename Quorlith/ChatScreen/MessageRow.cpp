@@ -10,7 +10,11 @@
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Chat/LiveTextBook.h"
 #include "Quorlith/ChatScreen/ApprovalsPoller.h"
+#include "Quorlith/ChatScreen/ChatMediaStack.h"
+#include "Quorlith/ChatScreen/ChatScreenLog.h"
 #include "Quorlith/ChatScreen/InlineApproval.h"
+#include "Quorlith/ChatScreen/MarkdownText.h"
+#include "Quorlith/ChatScreen/MarkdownView.h"
 #include "Quorlith/ChatScreen/ReplyActionGlyph.h"
 #include "Quorlith/ChatScreen/Speaker.h"
 #include "Quorlith/Design/AdaptiveColors.h"
@@ -26,11 +30,14 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDateTimeEdit>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,21 +47,6 @@ using namespace MessageRowRules;
 namespace {
 
 const QString workingState = QStringLiteral("working");
-
-// The answer as plain text: Markdown marks dropped, a link keeps its text, lines joined by spaces,
-// the ends trimmed.
-QString plainText(QString text) {
-    static const QRegularExpression link(QStringLiteral("\\[([^\\]]*)\\]\\([^)]*\\)"));
-    static const QRegularExpression heading(QStringLiteral("(^|\\n)\\s{0,3}#{1,6}\\s+"));
-    static const QRegularExpression bullet(QStringLiteral("(^|\\n)\\s*[-*+]\\s+"));
-    static const QRegularExpression marks(QStringLiteral("\\*\\*|__|`+|~~|(?<![\\w*])\\*(?=\\S)|(?<=\\S)\\*(?![\\w*])"));
-    text.replace(link, QStringLiteral("\\1"));
-    text.replace(heading, QStringLiteral("\\1"));
-    text.replace(bullet, QStringLiteral("\\1"));
-    text.replace(marks, QString());
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text.trimmed();
-}
 
 // A bubble as wide as its text wants (up to its limit), narrower when the row is: the label takes the
 // room first, the spacer beside it the rest.
@@ -68,6 +60,26 @@ void fitBubble(QLabel* bubble, QHBoxLayout* line, int maxWidth) {
     bubble->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     line->setStretchFactor(bubble, 100);
 }
+
+// The answer's bubble: the bot's tint on a rounded rectangle of radius 20 (less on a bubble of one
+// short line, which stays a capsule).
+class AnswerBubble final : public QFrame {
+public:
+    AnswerBubble(QColor tint, QWidget* parent) : QFrame(parent), tint_(tint) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint_);
+        const qreal radius = std::min(20.0, height() / 2.0);
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    }
+
+private:
+    QColor tint_;
+};
 
 void putOnClipboard(const QString& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -172,12 +184,12 @@ bool MessageRow::isReplySettled() const { return !isReplyRunning() && inputs_.me
 
 bool MessageRow::isWaitingForText() const { return isReplyRunning() && shownText().isEmpty(); }
 
-QString MessageRow::plainReply() const { return plainText(shownText()); }
+QString MessageRow::plainReply() const { return MarkdownText::plainText(shownText()); }
 
 QString MessageRow::answerText() const {
-    // The tool-call markup a model wrote out is cut with the Markdown renderer; until then the text as
-    // the service's display rewriting gives it.
-    return friendlyText(shownText(), cast().mainName);
+    // Tool-call markup a model wrote out as text is cut first (with its notice), then the service's
+    // display rewriting; both remember what they did, so a streamed answer repeats no work.
+    return friendlyText(MarkdownText::stripToolMarkup(shownText()), cast().mainName);
 }
 
 void MessageRow::openURL(const QUrl& url) const {
@@ -189,13 +201,15 @@ void MessageRow::openURL(const QUrl& url) const {
 
 void MessageRow::build() {
     ++builds_;
-    // Cards outlive a rebuild: take them out of the old tree first.
+    // Cards and the media stack outlive a rebuild: take them out of the old tree first.
     for (const QPointer<A2UIView>& card : std::as_const(cards_))
         if (card) card->setParent(nullptr);
+    if (media_) media_->setParent(nullptr);
     delete content_;
     header_ = nullptr;
     headerLabel_ = nullptr;
     answer_ = nullptr;
+    answerBubble_ = nullptr;
     strip_ = nullptr;
     copyGlyph_ = nullptr;
     readGlyph_ = nullptr;
@@ -204,6 +218,12 @@ void MessageRow::build() {
     root_->addWidget(content_);
     if (isUser()) buildUser();
     else buildBot();
+    // Shown now rather than when the layout gets to it, so the pieces moved over from the old tree
+    // (cards, media) are on screen again in the same pass.
+    content_->show();
+    logRendered();
+    loggedControls_.clear();
+    scheduleControlsLog();
     // Cards no longer on the message go.
     for (auto it = cards_.begin(); it != cards_.end();) {
         if (*it && !it.value()->parent()) {
@@ -215,6 +235,7 @@ void MessageRow::build() {
             ++it;
         }
     }
+    if (media_ && !media_->parent()) delete media_.data();
 }
 
 void MessageRow::buildUser() {
@@ -413,7 +434,9 @@ void MessageRow::refreshLive() {
     wasRunning_ = running;
     const QString text = shownText();
     if (answer_ && !text.isEmpty()) {
+        // Only the blocks from the first changed one are drawn again.
         answer_->setText(answerText());
+        fitAnswer();
     } else if (!answer_ && !text.isEmpty()) {
         build();  // the first revealed text brings the bubble
         return;
@@ -448,7 +471,15 @@ void MessageRow::bodyPieces(QVBoxLayout* body) {
             for (A2UISurface& surface : A2UISurface::decodeAll(raw)) {
                 QPointer<A2UIView>& view = cards_[surface.surfaceId];
                 if (view) view->setSurface(std::move(surface));
-                else view = new A2UIView(std::move(surface), message.id, actions_.onCardAnswer, message.body);
+                else {
+                    view = new A2UIView(std::move(surface), message.id, actions_.onCardAnswer, message.body);
+                    connect(view, &A2UIView::shownChanged, this, [this, card = QPointer<A2UIView>(view)] {
+                        if (!card || context_.place.isEmpty()) return;
+                        if (const std::optional<QString> line = card->settledLine())
+                            qCInfo(lcChatScreen).noquote() << QStringLiteral("card settled in %1: %2 %3")
+                                                                  .arg(context_.place, inputs_.message.id, *line);
+                    });
+                }
                 view->setParent(parent);
                 view->setMaximumWidth(surfaceMaxWidth);
                 view->setContentsMargins(0, 0, 8, 0);
@@ -458,9 +489,22 @@ void MessageRow::bodyPieces(QVBoxLayout* body) {
         const std::optional<int> worked = context_.live ? context_.live->elapsedSeconds(message) : std::nullopt;
         if (settled && (worked || (message.toolsUsed && !message.toolsUsed->isEmpty()))) body->addWidget(workSummary());
     }
-    if (showsInlineApproval(message) && context_.poller && context_.approvals)
-        body->addWidget(new InlineApproval(*message.approvalId, *context_.poller, *context_.approvals, context_.clock,
-                                           [this](const QUrl& url) { openURL(url); }, parent));
+    if ((!message.media.isEmpty() || message.mediaJob) && context_.api && context_.mediaSaver) {
+        if (!media_) media_ = new ChatMediaStack(*context_.api, *context_.mediaSaver, context_.makePlayer);
+        media_->setParent(parent);
+        media_->setContentsMargins(0, 0, 32, 0);
+        media_->setMessage(message);
+        body->addWidget(media_);
+        media_->show();
+    }
+    if (showsInlineApproval(message) && context_.poller && context_.approvals && context_.kit) {
+        const std::function<void(const QUrl&)> open = context_.openURL;
+        ApprovalCardNeeds needs{*context_.kit, context_.model, context_.router, *context_.approvals, context_.clock,
+                                [open](const QUrl& url) {
+                                    if (open) open(url);
+                                }};
+        body->addWidget(new InlineApproval(*message.approvalId, *context_.poller, std::move(needs), parent));
+    }
     if (showsCardChoices(message)) body->addWidget(cardChoicesRow());
     if (goAheadAction(message.actions) && context_.approvals) body->addWidget(goAheadRow());
     const QList<AskReplyAction> quick = quickActions(message.actions);
@@ -485,22 +529,45 @@ void MessageRow::bodyPieces(QVBoxLayout* body) {
 }
 
 QWidget* MessageRow::answerBubble(const QString& text) {
+    // | answer bubble (tint, radius 20, text inset 14 x 10), at most 820 wide | 32 free |
     auto* holder = new QWidget;
     auto* line = new QHBoxLayout(holder);
     line->setContentsMargins(0, 0, 32, 0);
-    answer_ = new QLabel(text, holder);
-    answer_->setObjectName(QStringLiteral("chat.bot.bubble"));
-    answer_->setTextFormat(Qt::PlainText);
-    answer_->setWordWrap(true);
-    answer_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    answer_->setMaximumWidth(bubbleMaxWidth);
+    line->setSpacing(0);
     const bool dark = Color::paper().lightness() < 128;
-    answer_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 16px; padding: 10px 14px; }")
-                               .arg(rgba(colorFromHex(cast().look.hex), dark ? 0.18 : 0.10)));
-    line->addWidget(answer_);
+    QColor tint = colorFromHex(cast().look.hex);
+    tint.setAlphaF(dark ? 0.18f : 0.10f);
+    auto* bubble = new AnswerBubble(tint, holder);
+    bubble->setObjectName(QStringLiteral("chat.bot.bubble"));
+    auto* inset = new QVBoxLayout(bubble);
+    inset->setContentsMargins(14, 10, 14, 10);
+    answer_ = new MarkdownView(bubble);
+    answer_->setFont(QLFont::body());
+    answer_->setText(text);
+    // Links that stay in the app (a path, no scheme) are routed here; web links the view hands to
+    // the desktop itself.
+    connect(answer_, &MarkdownView::linkActivated, this, [this](const QUrl& url) {
+        if (!url.scheme().isEmpty() || url.path().isEmpty()) return;
+        AppLinkAction link;
+        link.kind = QStringLiteral("link");
+        link.path = url.toString();
+        openAppLink(link, context_.router, [this](const QUrl& web) { openURL(web); },
+                    actions_.onAsk ? actions_.onAsk : [](const QString&) {});
+    });
+    inset->addWidget(answer_);
+    answerBubble_ = bubble;
+    line->addWidget(bubble, 100);
     line->addStretch(1);
-    fitBubble(answer_, line, bubbleMaxWidth);
+    fitAnswer();
     return holder;
+}
+
+void MessageRow::fitAnswer() {
+    // As wide as the answer's longest line wants, up to the limit; a narrower row wraps it. A streamed
+    // answer only grows, so once at the limit it is not measured again.
+    if (!answer_ || !answerBubble_ || answerBubble_->maximumWidth() == bubbleMaxWidth) return;
+    answerBubble_->setMaximumWidth(std::min(bubbleMaxWidth, answer_->naturalWidth() + 28 + 4));
+    answerBubble_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 QWidget* MessageRow::workSummary() {
@@ -810,6 +877,71 @@ QList<A2UIView*> MessageRow::cardViews() const {
     for (const QPointer<A2UIView>& view : cards_)
         if (view) views.append(view);
     return views;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Log lines
+
+void MessageRow::logRendered() const {
+    // A settled answer as drawn: its kinds of blocks and its work summary.
+    if (!answer_ || !isReplySettled() || context_.place.isEmpty()) return;
+    static const QHash<MarkdownText::Block::Kind, QString> names{
+        {MarkdownText::Block::Kind::Paragraph, QStringLiteral("paragraph")},
+        {MarkdownText::Block::Kind::Heading, QStringLiteral("heading")},
+        {MarkdownText::Block::Kind::Bullet, QStringLiteral("bullet")},
+        {MarkdownText::Block::Kind::Numbered, QStringLiteral("numbered")},
+        {MarkdownText::Block::Kind::Code, QStringLiteral("code")},
+        {MarkdownText::Block::Kind::Table, QStringLiteral("table")}};
+    QStringList kinds;
+    for (const MarkdownText::Block& block : answer_->shownBlocks()) kinds.append(names.value(block.kind));
+    kinds.removeDuplicates();
+    const auto* summary = findChild<QLabel*>(QStringLiteral("chat.worked.row"));
+    qCInfo(lcChatScreen).noquote() << QStringLiteral("reply rendered in %1: %2 blocks %3; %4")
+                                          .arg(context_.place, inputs_.message.id, kinds.join(QLatin1Char(',')),
+                                               summary ? summary->text() : QStringLiteral("no summary"));
+}
+
+void MessageRow::scheduleControlsLog() {
+    if (controlsLogScheduled_ || context_.place.isEmpty() || !lcChatScreen().isDebugEnabled()) return;
+    controlsLogScheduled_ = true;
+    QMetaObject::invokeMethod(this, [self = QPointer<MessageRow>(this)] {
+        if (!self) return;
+        self->controlsLogScheduled_ = false;
+        self->logControls();
+    }, Qt::QueuedConnection);
+}
+
+void MessageRow::logControls() {
+    // Where the answer controls of a reply's cards and choices sit on the display (their centres), once
+    // per new place: the end-to-end scenarios press them there.
+    if (!isVisible() || isUser()) return;
+    QStringList lines;
+    const QWidget* body = findChild<QWidget*>(QStringLiteral("chat.reply.body"));
+    if (!body) return;
+    auto place = [&lines](const QWidget* control, const QString& label) {
+        if (!control->isVisible() || label.isEmpty()) return;
+        const QPoint centre = control->mapToGlobal(control->rect().center());
+        lines.append(QStringLiteral("\"%1\" at %2 %3").arg(label).arg(centre.x()).arg(centre.y()));
+    };
+    for (const QAbstractButton* button : body->findChildren<QAbstractButton*>())
+        place(button, button->accessibleName().isEmpty() ? button->text() : button->accessibleName());
+    for (const QDateTimeEdit* picker : body->findChildren<QDateTimeEdit*>()) place(picker, QStringLiteral("date picker"));
+    const QString all = lines.join(QStringLiteral(", "));
+    if (all.isEmpty() || all == loggedControls_) return;
+    loggedControls_ = all;
+    qCDebug(lcChatScreen).noquote() << QStringLiteral("row controls in %1: %2 %3").arg(context_.place, inputs_.message.id, all);
+}
+
+bool MessageRow::event(QEvent* event) {
+    // The row moves as its list scrolls, and its pieces move when they are laid out again.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::LayoutRequest: scheduleControlsLog(); break;
+    default: break;
+    }
+    return QWidget::event(event);
 }
 
 // ---------------------------------------------------------------------------------------------------

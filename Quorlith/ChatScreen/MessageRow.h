@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Quorlith/Cards/A2UIView.h"
+#include "Quorlith/ChatScreen/ChatMediaStack.h"
 #include "Quorlith/ChatScreen/MessageRowRules.h"
+#include "Quorlith/Service/API.h"
 
 #include <QHash>
 #include <QPointer>
@@ -26,6 +28,8 @@ class Router;
 class Speaker;
 class UiKit;
 class BotView;
+class MarkdownView;
+class MediaSaver;
 
 // What every row of one conversation shares. `live` is the chat store's book of streamed replies
 // (none where nothing streams); the approvals, the poller and the catalog may be missing, and the
@@ -43,6 +47,13 @@ struct MessageRowContext {
     const ModelCatalogStore* catalog = nullptr;
     // Hands a link to the desktop (http, https and mailto only).
     std::function<void(const QUrl&)> openURL;
+    // The media a reply made: asked of the service, saved to Downloads, videos played by the player
+    // made here. Without the service or the saver no media show.
+    std::optional<API> api;
+    MediaSaver* mediaSaver = nullptr;
+    ChatMediaPlayerMaker makePlayer;
+    // Where the rows are ("chat", "quick ask", "bot"), named in the log lines.
+    QString place;
 };
 
 // What a row's owner lets it do. A missing callback hides the controls that would call it.
@@ -113,6 +124,9 @@ public:
     // The header's text: the working line or the speaker's name; empty when no header shows.
     [[nodiscard]] QString headerText() const;
     [[nodiscard]] QList<A2UIView*> cardViews() const;
+    // The answer as rendered, when the reply shows text.
+    [[nodiscard]] MarkdownView* answerView() const { return answer_; }
+    [[nodiscard]] ChatMediaStack* mediaStack() const { return media_; }
 
     static constexpr int bubbleMaxWidth = 820;
     static constexpr int surfaceMaxWidth = 480;
@@ -124,6 +138,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void build();
@@ -138,6 +153,7 @@ private:
     void tickWhileWaiting();
     void bodyPieces(QVBoxLayout* body);
     QWidget* answerBubble(const QString& text);
+    void fitAnswer();
     QWidget* workSummary();
     QWidget* cardChoicesRow();
     QWidget* goAheadRow();
@@ -147,6 +163,9 @@ private:
     void openApprovalInInbox(const std::optional<QString>& id);
     void openURL(const QUrl& url) const;
     [[nodiscard]] QString answerText() const;
+    void logRendered() const;
+    void scheduleControlsLog();
+    void logControls();
 
     MessageRowContext context_;
     Inputs inputs_;
@@ -156,13 +175,16 @@ private:
     QWidget* header_ = nullptr;
     QLabel* headerLabel_ = nullptr;
     BotView* face_ = nullptr;
-    QLabel* answer_ = nullptr;
+    MarkdownView* answer_ = nullptr;
+    QWidget* answerBubble_ = nullptr;
     QWidget* strip_ = nullptr;
     ReplyActionGlyph* copyGlyph_ = nullptr;
     ReplyActionGlyph* readGlyph_ = nullptr;
     QLabel* userText_ = nullptr;
     // Cards by surface id, kept across rebuilds so what the user typed into a card stays.
     QHash<QString, QPointer<A2UIView>> cards_;
+    // The media stack likewise, so a job being asked after keeps its pace and what it found.
+    QPointer<ChatMediaStack> media_;
     int builds_ = 0;
     int copied_ = 0;
     bool hovering_ = false;
@@ -172,4 +194,6 @@ private:
     bool ticking_ = false;
     int finishEvents_ = 0;
     bool lastFinishError_ = false;
+    bool controlsLogScheduled_ = false;
+    QString loggedControls_;
 };

@@ -184,6 +184,10 @@ void QuickAsk::show() {
         rows.poller = &account->approvalsPoller();
         rows.catalog = &account->modelCatalog();
         rows.openURL = [](const QUrl& url) { openExternalLink(url); };
+        rows.api = account->api();
+        rows.mediaSaver = &account->mediaSaver();
+        rows.makePlayer = &makeMultimediaPlayer;
+        rows.place = QStringLiteral("quick ask");
         panel_ = new QuickAskPanel(context_.kit(), account->model(), account->ask(), context_.notices(), std::move(rows));
     }
     panel_->adjustSize();

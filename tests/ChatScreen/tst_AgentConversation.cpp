@@ -3,11 +3,10 @@
 
 #include "Quorlith/ChatScreen/AgentConversationView.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
-#include "tests/ChatScreen/LeavesFixture.h"
+#include "tests/ChatScreen/RowFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QLabel>
-#include <QListView>
 #include <QtTest>
 
 namespace {
@@ -57,12 +56,13 @@ Q_DECLARE_METATYPE(AgentConversationView::Item)
 class TestAgentConversation : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<LeavesWorld> world;
+    std::unique_ptr<RowWorld> world;
     QStringList asked;
 
     std::unique_ptr<AgentConversationView> open(const QString& agentId = QStringLiteral("finance")) {
         auto view = std::make_unique<AgentConversationView>(*world->kit, *world->model, world->router, *world->store,
-                                                            world->api(), world->clock, world->cache, agentId,
+                                                            world->api(), world->clock, world->cache, world->context(),
+                                                            agentId,
                                                             [this](const QString& words) { asked << words; });
         view->resize(400, 600);
         view->show();
@@ -71,7 +71,7 @@ class TestAgentConversation : public QObject {
 
 private Q_SLOTS:
     void init() {
-        world = std::make_unique<LeavesWorld>();
+        world = std::make_unique<RowWorld>();
         asked.clear();
     }
     void cleanup() { world.reset(); }
@@ -153,7 +153,12 @@ private Q_SLOTS:
         QCOMPARE(world->service->requests("GET", threadPath).first().path,
                  QStringLiteral("/api/world/ask/thread?since=0&agentId=finance"));
         QCOMPARE(world->service->requests("POST", seenPath).first().body, QByteArray("{}"));
-        QCOMPARE(view->findChild<QListView*>(QStringLiteral("bot.timeline"))->model()->rowCount(), 3);
+        // Each item is drawn by the chat's own pieces: message rows, and the approval's card.
+        const QList<QWidget*> rows = view->rowWidgets();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(qobject_cast<MessageRow*>(rows.at(0))->message().body, QStringLiteral("How do the books look?"));
+        QVERIFY(!qobject_cast<MessageRow*>(rows.at(1))->inputs().isLatest);
+        QCOMPARE(qobject_cast<ApprovalCardView*>(rows.at(2))->approval().id, QStringLiteral("p1"));
 
         // Opened again, the cached conversation shows before anything answers.
         view.reset();

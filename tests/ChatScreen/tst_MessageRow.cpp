@@ -6,7 +6,10 @@
 #include "Quorlith/Approvals/ApprovalSigner.h"
 #include "Quorlith/ChatScreen/ApprovalsPoller.h"
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
+#include "Quorlith/ChatScreen/ChatMediaItem.h"
+#include "Quorlith/ChatScreen/ChatSkeleton.h"
 #include "Quorlith/ChatScreen/InlineApproval.h"
+#include "Quorlith/ChatScreen/MarkdownView.h"
 #include "Quorlith/ChatScreen/MessageRow.h"
 #include "Quorlith/ChatScreen/MessageRowRules.h"
 #include "Quorlith/ChatScreen/ReplyActionGlyph.h"
@@ -15,11 +18,12 @@
 #include "Quorlith/Platform/SecretStore.h"
 #include "tests/Approvals/ApprovalFixture.h"
 #include "tests/Cards/CardFixtures.h"
-#include "tests/ChatScreen/LeavesFixture.h"
+#include "tests/ChatScreen/RowFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QPointer>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -34,40 +38,21 @@ using namespace MessageRowRules;
 
 namespace {
 
-// Reads nothing aloud: records what it was asked and ends an utterance when the test says so.
-class FakeSpeech final : public SpeechEngine {
-public:
-    QStringList said;
-    int stops = 0;
-    void say(const QString& text) override { said.append(text); }
-    void stop() override { ++stops; }
-    void endNaturally() { finished(); }
-};
+QByteArray png() {
+    QImage image(320, 180, QImage::Format_RGB32);
+    image.fill(QColor(0x4F, 0x7F, 0xD9));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
-struct RowWorld : LeavesWorld {
-    FakeSpeech speech;
-    Speaker speaker{speech};
-    MemorySecretStore secrets;
-    ApprovalDevice device{secrets};
-    ApprovalSigner signer{api(), secrets, owner, device};
-    ApprovalActions approvals{api(), signer, clock};
-    ApprovalsPoller poller{api(), clock};
-    QList<QUrl> opened;
-
-    MessageRowContext context(bool live = false) {
-        MessageRowContext made{*model, router, clock, speaker};
-        if (live) made.live = &store->live();
-        made.kit = kit.get();
-        made.approvals = &approvals;
-        made.poller = &poller;
-        made.openURL = [this](const QUrl& url) { opened.append(url); };
-        return made;
-    }
-    std::unique_ptr<MessageRow> row(const AskThreadMessage& message, bool isLatest = true, MessageRowActions actions = {},
-                                    bool live = false) {
-        return std::make_unique<MessageRow>(context(live), MessageRow::Inputs{message, isLatest, std::nullopt}, std::move(actions));
-    }
-};
+const QString pricesAnswer = QStringLiteral(
+    "## Green coffee prices\n\n"
+    "| Origin | Northwind | Blue Ridge |\n|---|---|---|\n"
+    "| Huila | $7.40/kg | $7.15/kg |\n| Cerrado | $5.60/kg | $5.45/kg |\n\n"
+    "Blue Ridge is cheaper on **both**. See [their list](https://blueridge.example.com/prices).");
 
 QStringList titles(const QList<MessageRow::MenuItem>& items) {
     QStringList result;
@@ -120,6 +105,11 @@ private Q_SLOTS:
     void equalInputsDoNotRebuild();
 
     void inlineApprovalWatchesSharedList();
+    void inlineApprovalCardDecides();
+    void answerRendersMarkdown();
+    void streamedAnswerRedrawsItsTail();
+    void mediaUnderTheReply();
+    void skeletonWhileCatchingUp();
     void rowPictures();
     void timelineBuildsRowsInViewOnly();
 };
@@ -462,9 +452,8 @@ void MessageRowTest::approvalsInTheReply() {
     QTRY_COMPARE(world.service->count("POST", "/api/world/approvals/ap1"), 1);
     QCOMPARE(bodyOf(world.service->requests("POST", "/api/world/approvals/ap1").first()).value("decision").toString(),
              QStringLiteral("reject"));
-    // The decision settles on the row once the answer is in (and nothing is left waiting when the test ends).
-    const QPointer<ApprovalActionsRow> settling(choices);
-    QTRY_VERIFY(settling && settling->shownOutcome().has_value());
+    // The answer is in before the world goes.
+    QTRY_COMPARE(choices->selections(), 1);
 }
 
 void MessageRowTest::stoppedNoteIsLast() {
@@ -534,26 +523,26 @@ void MessageRowTest::inlineApprovalWatchesSharedList() {
                                FakeService::Response::empty(500),
                                FakeService::Response::json("[]")});
     QWidget screen;
-    auto* first = new InlineApproval("ap1", world.poller, world.approvals, world.clock, {}, &screen);
-    auto* second = new InlineApproval("ap2", world.poller, world.approvals, world.clock, {}, &screen);
+    auto* first = new InlineApproval("ap1", world.poller, world.cardNeeds(), &screen);
+    auto* second = new InlineApproval("ap2", world.poller, world.cardNeeds(), &screen);
     screen.show();
     QTRY_COMPARE(world.service->count("GET", path), 1);  // one list for both
     QVERIFY(!first->approval());
-    QVERIFY(!first->choices());
+    QVERIFY(!first->card());
     QTRY_VERIFY(!world.poller.loading());
     world.clock.advance(ApprovalsPoller::intervalMs);
     QTRY_VERIFY(first->approval());  // the malformed element is skipped
-    QVERIFY(first->choices());
+    QVERIFY(first->card());
     QCOMPARE(world.service->count("GET", path), 2);
     QTRY_VERIFY(!world.poller.loading());
     world.clock.advance(ApprovalsPoller::intervalMs);
     QTRY_COMPARE(world.service->count("GET", path), 3);
-    QVERIFY(first->choices());  // a failed load changes nothing
+    QVERIFY(first->card());  // a failed load changes nothing
     QVERIFY(!first->gone());
     QTRY_VERIFY(!world.poller.loading());
     world.clock.advance(ApprovalsPoller::intervalMs);
     QTRY_VERIFY(first->gone());
-    QVERIFY(!first->choices());
+    QVERIFY(!first->card());
     QVERIFY(!second->gone());  // never listed: still waiting
     delete second;
     QTRY_VERIFY(!world.poller.loading());
@@ -562,10 +551,130 @@ void MessageRowTest::inlineApprovalWatchesSharedList() {
     QVERIFY(!world.poller.running());
 }
 
+void MessageRowTest::inlineApprovalCardDecides() {
+    // The card decides; its completion asks for the list at once, which no longer holds the approval.
+    RowWorld world;
+    const QString path = QStringLiteral("/api/world/approvals");
+    world.service->onSequence("GET", path, {FakeService::Response::json(bytesOf(QJsonObject{{"items", QJsonArray{approvalJson("ap1")}}})),
+                                            FakeService::Response::json("[]")});
+    world.service->on("POST", "/api/world/approvals/ap1", FakeService::Response::json(R"({"ok":true})"));
+    auto row = world.row(chatMessage("b1", 1, "assistant", "done", "I need your OK.", {{"approvalId", "ap1"}}));
+    row->show();
+    auto* inline_ = row->findChild<InlineApproval*>();
+    QVERIFY(inline_);
+    QTRY_VERIFY(inline_->card());
+    QCOMPARE(inline_->card()->approval().id, QStringLiteral("ap1"));
+    QCOMPARE(inline_->card()->state(), ApprovalCardView::State::pending);
+    inline_->card()->actionsRow()->press("skip-ap1");
+    QTRY_COMPARE(world.service->count("POST", "/api/world/approvals/ap1"), 1);
+    // The card settles on its own clock, then calls its completion: one load at once, well before the
+    // 4 s wait, and the approval no longer listed takes the card away.
+    world.clock.advance(ApprovalCardView::settleDelayMs + ApprovalCardView::noteResetMs);
+    QTRY_VERIFY(inline_->gone());
+    QCOMPARE(world.service->count("GET", path), 2);
+    QVERIFY(!inline_->card());
+}
+
+void MessageRowTest::answerRendersMarkdown() {
+    using Kind = MarkdownText::Block::Kind;
+    RowWorld world;
+    auto row = world.row(chatMessage("b1", 1, "assistant", "done", pricesAnswer + QStringLiteral("\n<invoke name=\"mail\">")));
+    MarkdownView* answer = row->answerView();
+    QVERIFY(answer);
+    QCOMPARE(answer->parentWidget()->objectName(), QStringLiteral("chat.bot.bubble"));
+    QList<Kind> kinds;
+    for (const auto& block : answer->shownBlocks()) kinds.append(block.kind);
+    QCOMPARE(kinds, (QList<Kind>{Kind::Heading, Kind::Table, Kind::Paragraph, Kind::Paragraph}));
+    QCOMPARE(answer->shownBlocks().at(1).rows.size(), 3);  // header and two lines; the separator is no row
+    QCOMPARE(answer->shownBlocks().last().text, MarkdownText::toolMarkupNotice);  // written-out tool call cut
+    QVERIFY(!answer->toPlainText().contains(QStringLiteral("**")));
+    QVERIFY(answer->parentWidget()->maximumWidth() <= MessageRow::bubbleMaxWidth);
+    // Copied and read aloud as plain text.
+    QVERIFY(row->plainReply().contains(QStringLiteral("Blue Ridge is cheaper on both. See their list.")));
+    // A short answer keeps a bubble as narrow as its words.
+    auto shortRow = world.row(chatMessage("b2", 2, "assistant", "done", "Four."));
+    shortRow->resize(600, 200);
+    QVERIFY(shortRow->answerView()->parentWidget()->maximumWidth() < 200);
+}
+
+void MessageRowTest::streamedAnswerRedrawsItsTail() {
+    RowWorld world;
+    world.store->live().setReduceMotion([] { return true; });  // revealed at once
+    const QString head = QStringLiteral("First part of the answer.\n\nSecond");
+    AskThreadMessage working = chatMessage("r1", 1, "assistant", "working", head);
+    world.store->live().ingest(working);
+    auto row = world.row(working, true, {}, true);
+    QTRY_VERIFY(row->answerView());
+    MarkdownView* answer = row->answerView();
+    QTRY_COMPARE(answer->shownBlocks().size(), 2);
+    const int builds = row->builds();
+    working.body = head + QStringLiteral(" part, still coming");
+    world.store->live().ingest(working);
+    QTRY_COMPARE(answer->shownBlocks().last().text, QStringLiteral("Second part, still coming"));
+    QCOMPARE(row->answerView(), answer);  // the same view, the row not rebuilt
+    QCOMPARE(row->builds(), builds);
+    QCOMPARE(answer->lastRedrawnBlocks(), 1);  // the settled first paragraph was kept
+}
+
+void MessageRowTest::mediaUnderTheReply() {
+    RowWorld world;
+    world.service->on("GET", "/static/media/cup.png", FakeService::Response{200, png(), "image/png"});
+    world.service->on("GET", "/api/world/media/j1", FakeService::Response::json(R"({"status":"running"})"));
+    const QString url = world.service->base().toString() + QStringLiteral("/static/media/cup.png");
+    const QJsonArray media{QJsonObject{{"kind", "image"}, {"url", url}, {"contentType", "image/png"}}};
+    auto row = world.row(chatMessage("b1", 1, "assistant", "done", "Here it is.", {{"media", media}}));
+    row->show();
+    ChatMediaStack* stack = row->mediaStack();
+    QVERIFY(stack);
+    QCOMPARE(stack->contentsMargins().right(), 32);
+    QTRY_COMPARE(stack->findChild<ChatMediaItem*>()->imageState(), ChatMediaItem::ImageState::shown);
+    QVERIFY(!stack->polling());  // media carried: nothing asked
+
+    // A job still making: the stack asks, and keeps asking at its pace through a rebuild of the row.
+    auto making = world.row(chatMessage("b2", 2, "assistant", "done", "", {{"data", QJsonObject{{"jobId", "j1"}}}}));
+    making->show();
+    QTRY_COMPARE(world.service->count("GET", "/api/world/media/j1"), 1);
+    ChatMediaStack* asking = making->mediaStack();
+    QCOMPARE(asking->lineText(), ChatMediaStack::makingText);
+    QVERIFY(making->setInputs({chatMessage("b2", 2, "assistant", "done", "Drawing.", {{"data", QJsonObject{{"jobId", "j1"}}}}), true,
+                               std::nullopt}));
+    QCOMPARE(making->mediaStack(), asking);
+    QCoreApplication::processEvents();
+    QVERIFY(asking->polling());
+    QCOMPARE(world.service->count("GET", "/api/world/media/j1"), 1);  // not asked again at once
+    QVERIFY(!world.row(chatMessage("b3", 3, "assistant", "done", "No media"))->mediaStack());
+}
+
+void MessageRowTest::skeletonWhileCatchingUp() {
+    // Switching to a chat not loaded yet shows the skeleton (two turns: nothing shown) until it answers.
+    RowWorld world;
+    world.service->on("GET", "/api/world/ask/thread", FakeService::Response::json(threadAnswer({}, 0)));
+    QVERIFY(await(world.store->load()).ok());
+    ChatTimelineView view(*world.kit, *world.model, *world.store, {}, world.context(true));
+    view.resize(600, 500);
+    view.show();
+    QVERIFY(!view.skeleton());
+    world.service->on("GET", "/api/world/ask/thread",
+                      FakeService::Response{200, threadAnswer({}, 0), "application/json", {}, 300});
+    world.store->switchChat(QStringLiteral("chat-2"));
+    QVERIFY(world.store->catchingUp());
+    QTRY_VERIFY(view.skeleton());
+    QCOMPARE(view.skeleton()->accessibleName(), QStringLiteral("Catching up"));
+    QCOMPARE(view.skeleton()->shapes().size(), 2 * 3);  // two turns: question and two reply lines each
+    QVERIFY(view.skeleton()->isVisible());
+    QTRY_VERIFY(!world.store->catchingUp());
+    QTRY_VERIFY(!view.skeleton());
+}
+
 void MessageRowTest::rowPictures() {
     // One picture per kind of row, kept under the build folder for review.
     RowWorld world;
-    world.service->on("GET", "/api/world/approvals", FakeService::Response::json("[]"));
+    world.service->on("GET", "/api/world/approvals",
+                      FakeService::Response::json(bytesOf(QJsonObject{{"items", QJsonArray{approvalJson("ap7")}}})));
+    world.service->on("GET", "/static/media/cup.png", FakeService::Response{200, png(), "image/png"});
+    const QJsonArray media{QJsonObject{{"kind", "image"},
+                                       {"url", QString(world.service->base().toString() + QStringLiteral("/static/media/cup.png"))},
+                                       {"contentType", "image/png"}}};
     MessageRowActions actions;
     actions.onTryAgain = [] {};
     actions.onRetrySend = [] {};
@@ -583,6 +692,9 @@ void MessageRowTest::rowPictures() {
                                       {{"cards", QJsonArray{card("approve", "Send it"), card("skip", "Not now")}}})},
         {"reply-working", working},
         {"reply-stopped", chatMessage("b3", 6, "assistant", "stopped", "Half an answer")},
+        {"reply-table", chatMessage("b4", 7, "assistant", "done", pricesAnswer, {{"toolsUsed", tools}})},
+        {"reply-media", chatMessage("b5", 8, "assistant", "done", "Here is the new cup label.", {{"media", media}})},
+        {"reply-approval", chatMessage("b6", 9, "assistant", "done", "Ledger needs your OK first.", {{"approvalId", "ap7"}})},
     };
     const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR) + QStringLiteral("/shots/rows");
     QVERIFY(QDir().mkpath(folder));
@@ -593,6 +705,12 @@ void MessageRowTest::rowPictures() {
         row->resize(560, row->heightForWidth(560));
         row->show();
         QApplication::processEvents();
+        // Pieces that load (an image, the approval's card) are waited for.
+        if (ChatMediaStack* stack = row->mediaStack())
+            QTRY_COMPARE(stack->findChild<ChatMediaItem*>()->imageState(), ChatMediaItem::ImageState::shown);
+        if (auto* approval = row->findChild<InlineApproval*>()) QTRY_VERIFY(approval->card());
+        QApplication::processEvents();
+        row->resize(560, row->heightForWidth(560));
         const QImage picture = row->grab().toImage();
         QVERIFY2(picture.height() > 20, qPrintable(name));
         QVERIFY(picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));

@@ -1,0 +1,63 @@
+#pragma once
+
+// What the message rows of a chat share, over the chat screen's leaves: a speech engine that reads
+// nothing, the account's approval decisions and their shared poller, and a media saver into the
+// test's own Downloads folder. Pictures of rows go under the build folder for review.
+
+#include "Quorlith/Approvals/ApprovalActions.h"
+#include "Quorlith/Approvals/ApprovalCardView.h"
+#include "Quorlith/Approvals/ApprovalDevice.h"
+#include "Quorlith/Approvals/ApprovalSigner.h"
+#include "Quorlith/ChatScreen/ApprovalsPoller.h"
+#include "Quorlith/ChatScreen/MediaSaver.h"
+#include "Quorlith/ChatScreen/MessageRow.h"
+#include "Quorlith/ChatScreen/Speaker.h"
+#include "Quorlith/ChatScreen/SpeechEngine.h"
+#include "Quorlith/Platform/SecretStore.h"
+#include "tests/ChatScreen/LeavesFixture.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+// Reads nothing aloud: records what it was asked and ends an utterance when the test says so.
+class FakeSpeech final : public SpeechEngine {
+public:
+    QStringList said;
+    int stops = 0;
+    void say(const QString& text) override { said.append(text); }
+    void stop() override { ++stops; }
+    void endNaturally() { finished(); }
+};
+
+struct RowWorld : LeavesWorld {
+    FakeSpeech speech;
+    Speaker speaker{speech};
+    MemorySecretStore secrets;
+    ApprovalDevice device{secrets};
+    ApprovalSigner signer{api(), secrets, owner, device};
+    ApprovalActions approvals{api(), signer, clock};
+    ApprovalsPoller poller{api(), clock};
+    QList<QUrl> opened;
+    QTemporaryDir downloads;
+    MediaSaver saver{network, service->base(), downloads.path()};
+
+    MessageRowContext context(bool live = false) {
+        MessageRowContext made{*model, router, clock, speaker};
+        made.api = api();
+        made.mediaSaver = &saver;
+        if (live) made.live = &store->live();
+        made.kit = kit.get();
+        made.approvals = &approvals;
+        made.poller = &poller;
+        made.openURL = [this](const QUrl& url) { opened.append(url); };
+        return made;
+    }
+    ApprovalCardNeeds cardNeeds() {
+        return {*kit, *model, router, approvals, clock, [this](const QUrl& url) { opened.append(url); }};
+    }
+    std::unique_ptr<MessageRow> row(const AskThreadMessage& message, bool isLatest = true, MessageRowActions actions = {},
+                                    bool live = false) {
+        return std::make_unique<MessageRow>(context(live), MessageRow::Inputs{message, isLatest, std::nullopt}, std::move(actions));
+    }
+};
+
