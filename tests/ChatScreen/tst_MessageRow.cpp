@@ -21,7 +21,6 @@
 #include "tests/ChatScreen/RowFixture.h"
 #include "tests/support/TestMain.h"
 
-#include <QPointer>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
