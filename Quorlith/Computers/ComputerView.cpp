@@ -1,5 +1,6 @@
 #include "Quorlith/Computers/ComputerView.h"
 
+#include "Quorlith/Computers/ComputerLiveView.h"
 #include "Quorlith/Computers/ConnectMacLinkSheet.h"
 #include "Quorlith/Computers/ConnectServerSheet.h"
 #include "Quorlith/Computers/ConnectSheetParts.h"
@@ -23,7 +24,6 @@
 #include "Quorlith/Shell/AccountSession.h"
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/AppModel.h"
-#include "Quorlith/Shell/PlatformShims.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Wire/ServerText.h"
@@ -362,14 +362,19 @@ void ComputerView::present(QDialog* sheet) {
 }
 
 void ComputerView::openLiveScreen() {
+    // "Machines and runs" inside the live screen shows this screen again, with the same neighbours.
+    auto machinesPage = [needs = needs_, hooks = hooks_](QWidget* parent) -> QWidget* { return new ComputerView(needs, hooks, parent); };
+    if (!hooks_.liveScreen) {
+        if (account_) present(ComputerLiveView::sheet(*account_, machinesPage, this));
+        return;
+    }
     auto* sheet = new QDialog(this);
     sheet->setObjectName(QStringLiteral("computer.liveSheet"));
+    sheet->setWindowTitle(QStringLiteral("Computer"));
     sheet->setMinimumSize(560, 560);
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    QWidget* content = hooks_.liveScreen ? hooks_.liveScreen(sheet)
-                       : account_        ? makeLiveScreenSheetContent(*account_, {}, sheet)
-                                         : nullptr;
+    QWidget* content = hooks_.liveScreen(sheet);
     if (!content) {
         delete sheet;
         return;
@@ -406,7 +411,11 @@ void ComputerView::openMachine(const QString& name) {
     if (!machine) return;
     ModelStore& models = account_->models();
     const std::optional<bool> hasOwnAI = models.loaded() ? std::optional<bool>(models.hasConnectedAI()) : std::nullopt;
-    present(new MachineSettingsView(*machine, loader_->machines(), hasOwnAI, account_->api(), this));
+    // The routing editor is the models' area's; the page opens it after a first job the routing refused.
+    auto routing = [needs = needs_](QWidget* parent) -> QWidget* {
+        return needs.hooks.routingEditor ? needs.hooks.routingEditor(needs.window, parent) : nullptr;
+    };
+    present(new MachineSettingsView(*machine, loader_->machines(), hasOwnAI, account_->api(), routing, this));
 }
 
 void ComputerView::openAddYourAI() {

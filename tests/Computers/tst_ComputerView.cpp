@@ -1,3 +1,4 @@
+#include "Quorlith/Computers/ComputerLiveView.h"
 #include "Quorlith/Computers/ComputerView.h"
 #include "Quorlith/Computers/ConnectWindowsSheet.h"
 #include "Quorlith/Computers/HomeBaseLoader.h"
@@ -5,6 +6,7 @@
 #include "Quorlith/Design/Form.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Shell/AccountSession.h"
 #include "tests/Computers/DeskScreensWorld.h"
 #include "tests/support/TestMain.h"
 
@@ -121,6 +123,18 @@ private Q_SLOTS:
         QVERIFY(connected.findChild<QAbstractButton*>(QStringLiteral("connect.anotherMac")));
     }
 
+    void liveScreenShowsThisScreenUnderMachinesAndRuns() {
+        script("{}");
+        ComputerView view(world->needs(), {}, nullptr, 60000);
+        view.openLiveScreen();
+        auto* live = view.findChild<ComputerLiveView*>();
+        QVERIFY(live);
+        QCOMPARE(live->window()->windowTitle(), QStringLiteral("Computer"));
+        QVERIFY(!live->findChild<ComputerView*>());
+        live->findChild<QAbstractButton*>(QStringLiteral("live.machines"))->click();
+        QVERIFY(live->findChild<ComputerView*>());
+    }
+
     void pollStopsWhenHidden() {
         script("{}");
         ComputerView view(world->needs(), {}, nullptr, 30);
@@ -128,11 +142,21 @@ private Q_SLOTS:
         QTRY_VERIFY(world->service().count("GET", QStringLiteral("/api/world/home-base")) >= 2);
         view.hide();
         QTRY_VERIFY(!view.loader()->polling());
+        // At most the load under way ends; none starts after it. A loader on the same interval, started
+        // now against a service of its own, ends three loads in the time the hidden screen's poll would
+        // have started at least two.
         QSignalSpy finished(view.loader(), &HomeBaseLoader::loadFinished);
-        // At most the load under way ends; none starts after it.
-        finished.wait(200);
+        FakeService other;
+        const API account = world->context().account()->api();
+        HomeBaseLoader pace(API(other.base(), account.tokens(), account.links()));
+        QSignalSpy paced(&pace, &HomeBaseLoader::loadFinished);
+        pace.start(30);
+        QTRY_VERIFY(paced.size() >= 3);
+        QVERIFY(finished.size() <= 1);
         const int sent = world->service().count("GET", QStringLiteral("/api/world/home-base"));
-        QVERIFY(!QTest::qWaitFor([&] { return world->service().count("GET", QStringLiteral("/api/world/home-base")) > sent; }, 200));
+        paced.clear();
+        QTRY_VERIFY(paced.size() >= 3);
+        QCOMPARE(world->service().count("GET", QStringLiteral("/api/world/home-base")), sent);
     }
 };
 
