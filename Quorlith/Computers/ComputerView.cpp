@@ -33,6 +33,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -47,6 +48,8 @@ QLRowButton* symbolButton(SymbolName symbol, const QString& title, const QString
     layout->addWidget(glyph);
     layout->addWidget(new QLText(title, QLFont::body(), QLText::Tone::primary, 1, content), 1);
     auto* button = new QLRowButton(content);
+    // The whole row takes the click, not only its words.
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     button->setObjectName(objectName);
     button->setAccessibleName(title);
     return button;
@@ -276,6 +279,7 @@ void ComputerView::rebuild() {
         column->addWidget(sub);
         layout->addLayout(column, 1);
         auto* desktop = new QLRowButton(content);
+        desktop->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         desktop->setObjectName(QStringLiteral("computer.desktop"));
         connect(desktop, &QAbstractButton::clicked, this, &ComputerView::openDesktop);
         screenRows.append(desktop);
@@ -348,7 +352,17 @@ void ComputerView::rebuild() {
 
         form_->addSection(QStringLiteral("Just did"), runRows());
     }
-    form_->verticalScrollBar()->setValue(scroll);
+    // The fresh form has no height yet, so its scroll range is still empty: the place the reader was
+    // at is set again as the range grows to hold it (a poll rebuilds the screen every 10 seconds).
+    QScrollBar* bar = form_->verticalScrollBar();
+    bar->setValue(scroll);
+    if (bar->value() != scroll) {
+        auto keep = std::make_shared<QMetaObject::Connection>();
+        *keep = connect(bar, &QScrollBar::rangeChanged, bar, [bar, scroll, keep](int, int maximum) {
+            bar->setValue(scroll);
+            if (maximum >= scroll) QObject::disconnect(*keep);
+        });
+    }
     spinner_->raise();
     spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
 }

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -121,6 +122,39 @@ private Q_SLOTS:
         ComputerView connected(world->needs(), {});
         QVERIFY(!connected.findChild<QAbstractButton*>(QStringLiteral("connect.thisMac")));
         QVERIFY(connected.findChild<QAbstractButton*>(QStringLiteral("connect.anotherMac")));
+    }
+
+    void rowsTakeClicksAcrossTheirWidth() {
+        script(R"({"name":"box"})");
+        ComputerView view(world->needs(), {}, nullptr, 60000);
+        view.resize(700, 1400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.findChildren<QAbstractButton*>(QStringLiteral("machine.row")).size() >= 2);
+        // Near the far end of each row, well past its words.
+        for (const QString& name : {QStringLiteral("computer.watch"), QStringLiteral("computer.desktop"),
+                                    QStringLiteral("connect.server"), QStringLiteral("machine.row")}) {
+            auto* row = view.findChild<QAbstractButton*>(name);
+            QVERIFY2(row, qPrintable(name));
+            QWidget* line = row->parentWidget();
+            const QPoint farEnd = line->mapTo(&view, QPoint(line->width() * 9 / 10, row->geometry().center().y()));
+            QCOMPARE(view.childAt(farEnd), static_cast<QWidget*>(row));
+        }
+    }
+
+    void aRebuildKeepsTheReadersPlace() {
+        script(R"({"name":"box","runs":[{"id":"r1","title":"One"},{"id":"r2","title":"Two"},{"id":"r3","title":"Three"}]})");
+        ComputerView view(world->needs(), {}, nullptr, 60000);
+        view.resize(700, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.findChildren<QAbstractButton*>(QStringLiteral("machine.row")).size() >= 2);
+        QScrollBar* bar = view.form()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 300);
+        bar->setValue(300);
+        view.rebuild();
+        QVERIFY(view.form()->verticalScrollBar() != bar || bar->value() == 300);
+        QTRY_COMPARE(view.form()->verticalScrollBar()->value(), 300);
     }
 
     void liveScreenShowsThisScreenUnderMachinesAndRuns() {

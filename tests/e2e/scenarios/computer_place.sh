@@ -26,7 +26,7 @@ shot computer_place
 eval "$(xdotool getwindowgeometry --shell "$window")"
 click_in() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-click_in "$window" $((WIDTH / 2)) "${QL_E2E_WATCH_Y:-318}"
+click_in "$window" $((WIDTH / 2)) 280  # "Watch the live screen"
 
 # The live screen: titled by the bot and the computer it shows once the list answered.
 live=$(timeout 30 xdotool search --sync --onlyvisible --name ' on office-linux$' | head -n 1) || true
@@ -56,13 +56,23 @@ poll 10 gone || fail "the live screen did not close"
 # A server: the sheet starts with its name field ready; Return asks for the line.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-click_in "$window" $((WIDTH / 2)) "${QL_E2E_SERVER_Y:-620}"
+click_in "$window" $((WIDTH / 2)) 646  # "Your own server"
 sheet=$(timeout 20 xdotool search --sync --onlyvisible --name '^Connect your own server$' | head -n 1) || true
 [ -n "$sheet" ] || fail "the server sheet did not open"
 xdotool windowfocus --sync "$sheet" 2>/dev/null || true
 xdotool key Return
+sheet_gone() { ! xdotool search --onlyvisible --name '^Connect your own server$' >/dev/null 2>&1; }
 made() { [ "$(seen POST /api/world/home-base/machines/codes 201)" -ge 1 ]; }
 poll 20 made || fail "the server's install line was not asked for"
 sleep 1
 shot server_line
+xdotool key Escape
+poll 10 sheet_gone || fail "the server sheet did not close"
+
+# Further down: the computers the stand-in knows (this one, an offline Windows PC, a Linux server)
+# and the jobs the home base just did.
+xdotool mousemove --window "$window" $((WIDTH / 2)) 400
+for _ in $(seq 1 12); do xdotool click 5; done
+sleep 1
+shot computers
 echo "e2e $scenario: status, computers and connect rows shown; live pictures painted; a click logged; a server line made"
