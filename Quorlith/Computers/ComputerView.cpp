@@ -216,7 +216,9 @@ void ComputerView::rebuild() {
     rebuildQueued_ = false;
     int scroll = 0;
     if (form_) {
-        scroll = form_->verticalScrollBar()->value();
+        // A place still being restored (the previous rebuild's form never grew to it) wins over the
+        // value the unfinished form shows.
+        scroll = keepScroll_.value_or(form_->verticalScrollBar()->value());
         // The permissions section lives across rebuilds (it keeps its own timer and sheet).
         if (permissions_) {
             permissions_->setParent(this);
@@ -356,11 +358,23 @@ void ComputerView::rebuild() {
     // at is set again as the range grows to hold it (a poll rebuilds the screen every 10 seconds).
     QScrollBar* bar = form_->verticalScrollBar();
     bar->setValue(scroll);
+    keepScroll_.reset();
     if (bar->value() != scroll) {
-        auto keep = std::make_shared<QMetaObject::Connection>();
-        *keep = connect(bar, &QScrollBar::rangeChanged, bar, [bar, scroll, keep](int, int maximum) {
+        keepScroll_ = scroll;
+        auto grown = std::make_shared<QMetaObject::Connection>();
+        auto moved = std::make_shared<QMetaObject::Connection>();
+        *grown = connect(bar, &QScrollBar::rangeChanged, this, [this, bar, scroll, grown, moved](int, int maximum) {
             bar->setValue(scroll);
-            if (maximum >= scroll) QObject::disconnect(*keep);
+            if (maximum < scroll) return;
+            keepScroll_.reset();
+            QObject::disconnect(*grown);
+            QObject::disconnect(*moved);
+        });
+        // The reader scrolling meanwhile chooses the place themselves.
+        *moved = connect(bar, &QScrollBar::actionTriggered, this, [this, grown, moved] {
+            keepScroll_.reset();
+            QObject::disconnect(*grown);
+            QObject::disconnect(*moved);
         });
     }
     spinner_->raise();

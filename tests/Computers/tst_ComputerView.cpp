@@ -7,6 +7,7 @@
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Shell/ScreenRegistry.h"
 #include "tests/Computers/DeskScreensWorld.h"
 #include "tests/support/TestMain.h"
 
@@ -131,15 +132,18 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTRY_VERIFY(view.findChildren<QAbstractButton*>(QStringLiteral("machine.row")).size() >= 2);
-        // Near the far end of each row, well past its words.
-        for (const QString& name : {QStringLiteral("computer.watch"), QStringLiteral("computer.desktop"),
-                                    QStringLiteral("connect.server"), QStringLiteral("machine.row")}) {
+        // Near the far end of each row, well past its words (asked again until a rebuild under way
+        // has laid its rows out).
+        const auto takesFarEnd = [&view](const QString& name) {
             auto* row = view.findChild<QAbstractButton*>(name);
-            QVERIFY2(row, qPrintable(name));
+            if (!row || !row->isVisible()) return false;
             QWidget* line = row->parentWidget();
             const QPoint farEnd = line->mapTo(&view, QPoint(line->width() * 9 / 10, row->geometry().center().y()));
-            QCOMPARE(view.childAt(farEnd), static_cast<QWidget*>(row));
-        }
+            return view.childAt(farEnd) == row;
+        };
+        for (const QString& name : {QStringLiteral("computer.watch"), QStringLiteral("computer.desktop"),
+                                    QStringLiteral("connect.server"), QStringLiteral("machine.row")})
+            QTRY_VERIFY2(takesFarEnd(name), qPrintable(name));
     }
 
     void aRebuildKeepsTheReadersPlace() {
@@ -149,11 +153,11 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTRY_VERIFY(view.findChildren<QAbstractButton*>(QStringLiteral("machine.row")).size() >= 2);
-        QScrollBar* bar = view.form()->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 300);
-        bar->setValue(300);
+        QTRY_VERIFY(view.form()->verticalScrollBar()->maximum() > 300);
+        view.form()->verticalScrollBar()->setValue(300);
+        // Two in a row: the second comes before the first form grew tall enough.
         view.rebuild();
-        QVERIFY(view.form()->verticalScrollBar() != bar || bar->value() == 300);
+        view.rebuild();
         QTRY_COMPARE(view.form()->verticalScrollBar()->value(), 300);
     }
 
@@ -165,6 +169,18 @@ private Q_SLOTS:
         QVERIFY(live);
         QCOMPARE(live->window()->windowTitle(), QStringLiteral("Computer"));
         QVERIFY(!live->findChild<ComputerView*>());
+        live->findChild<QAbstractButton*>(QStringLiteral("live.machines"))->click();
+        QVERIFY(live->findChild<ComputerView*>());
+    }
+
+    void chatLiveScreenShowsTheComputerScreen() {
+        script("{}");
+        registerScreens(world->context().screens());
+        std::unique_ptr<QWidget> chat(world->context().screens().makeScreen(MacPlace::chat, world->window(), nullptr));
+        QVERIFY(chat);
+        chat->findChild<QAbstractButton*>(QStringLiteral("chat.header.computer"))->click();
+        ComputerLiveView* live = nullptr;
+        QTRY_VERIFY((live = chat->findChild<ComputerLiveView*>()));
         live->findChild<QAbstractButton*>(QStringLiteral("live.machines"))->click();
         QVERIFY(live->findChild<ComputerView*>());
     }
