@@ -9,7 +9,9 @@
 
 #include <httplib.h>
 
+#include <QDateTime>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 #include <memory>
 #include <optional>
@@ -335,6 +337,10 @@ void addMachineRoutes(Router& router, Services& services) {
         const QString host = QString::fromStdString(call.req.get_header_value("Host"));
         const QString unix = QStringLiteral("curl -fsSL http://%1/install.sh | sh -s -- %2").arg(host, code);
         const QString windows = QStringLiteral("irm http://%1/install.ps1?code=%2 | iex").arg(host, code);
+        // The expiry is by this server's clock; the client counts it from the answer's date.
+        call.res.set_header("Date", QLocale::c()
+                                        .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+                                        .toStdString());
         Http::sendJson(call.res, 201, QJsonObject{{QStringLiteral("code"), code},
                                                   {QStringLiteral("expiresAt"), Http::isoAt(expires)},
                                                   {QStringLiteral("command"), unix},

@@ -1,5 +1,6 @@
 #include "Quorlith/Computers/ComputerView.h"
 
+#include "Quorlith/Computers/ComputerLiveView.h"
 #include "Quorlith/Computers/ConnectMacLinkSheet.h"
 #include "Quorlith/Computers/ConnectServerSheet.h"
 #include "Quorlith/Computers/ConnectSheetParts.h"
@@ -23,7 +24,6 @@
 #include "Quorlith/Shell/AccountSession.h"
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/AppModel.h"
-#include "Quorlith/Shell/PlatformShims.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Wire/ServerText.h"
@@ -33,6 +33,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -47,6 +48,8 @@ QLRowButton* symbolButton(SymbolName symbol, const QString& title, const QString
     layout->addWidget(glyph);
     layout->addWidget(new QLText(title, QLFont::body(), QLText::Tone::primary, 1, content), 1);
     auto* button = new QLRowButton(content);
+    // The whole row takes the click, not only its words.
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     button->setObjectName(objectName);
     button->setAccessibleName(title);
     return button;
@@ -213,7 +216,9 @@ void ComputerView::rebuild() {
     rebuildQueued_ = false;
     int scroll = 0;
     if (form_) {
-        scroll = form_->verticalScrollBar()->value();
+        // A place still being restored (the previous rebuild's form never grew to it) wins over the
+        // value the unfinished form shows.
+        scroll = keepScroll_.value_or(form_->verticalScrollBar()->value());
         // The permissions section lives across rebuilds (it keeps its own timer and sheet).
         if (permissions_) {
             permissions_->setParent(this);
@@ -276,6 +281,7 @@ void ComputerView::rebuild() {
         column->addWidget(sub);
         layout->addLayout(column, 1);
         auto* desktop = new QLRowButton(content);
+        desktop->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         desktop->setObjectName(QStringLiteral("computer.desktop"));
         connect(desktop, &QAbstractButton::clicked, this, &ComputerView::openDesktop);
         screenRows.append(desktop);
@@ -348,7 +354,29 @@ void ComputerView::rebuild() {
 
         form_->addSection(QStringLiteral("Just did"), runRows());
     }
-    form_->verticalScrollBar()->setValue(scroll);
+    // The fresh form has no height yet, so its scroll range is still empty: the place the reader was
+    // at is set again as the range grows to hold it (a poll rebuilds the screen every 10 seconds).
+    QScrollBar* bar = form_->verticalScrollBar();
+    bar->setValue(scroll);
+    keepScroll_.reset();
+    if (bar->value() != scroll) {
+        keepScroll_ = scroll;
+        auto grown = std::make_shared<QMetaObject::Connection>();
+        auto moved = std::make_shared<QMetaObject::Connection>();
+        *grown = connect(bar, &QScrollBar::rangeChanged, this, [this, bar, scroll, grown, moved](int, int maximum) {
+            bar->setValue(scroll);
+            if (maximum < scroll) return;
+            keepScroll_.reset();
+            QObject::disconnect(*grown);
+            QObject::disconnect(*moved);
+        });
+        // The reader scrolling meanwhile chooses the place themselves.
+        *moved = connect(bar, &QScrollBar::actionTriggered, this, [this, grown, moved] {
+            keepScroll_.reset();
+            QObject::disconnect(*grown);
+            QObject::disconnect(*moved);
+        });
+    }
     spinner_->raise();
     spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
 }
@@ -362,14 +390,19 @@ void ComputerView::present(QDialog* sheet) {
 }
 
 void ComputerView::openLiveScreen() {
+    // "Machines and runs" inside the live screen shows this screen again, with the same neighbours.
+    auto machinesPage = [needs = needs_, hooks = hooks_](QWidget* parent) -> QWidget* { return new ComputerView(needs, hooks, parent); };
+    if (!hooks_.liveScreen) {
+        if (account_) present(ComputerLiveView::sheet(*account_, machinesPage, this));
+        return;
+    }
     auto* sheet = new QDialog(this);
     sheet->setObjectName(QStringLiteral("computer.liveSheet"));
+    sheet->setWindowTitle(QStringLiteral("Computer"));
     sheet->setMinimumSize(560, 560);
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    QWidget* content = hooks_.liveScreen ? hooks_.liveScreen(sheet)
-                       : account_        ? makeLiveScreenSheetContent(*account_, {}, sheet)
-                                         : nullptr;
+    QWidget* content = hooks_.liveScreen(sheet);
     if (!content) {
         delete sheet;
         return;
@@ -406,7 +439,11 @@ void ComputerView::openMachine(const QString& name) {
     if (!machine) return;
     ModelStore& models = account_->models();
     const std::optional<bool> hasOwnAI = models.loaded() ? std::optional<bool>(models.hasConnectedAI()) : std::nullopt;
-    present(new MachineSettingsView(*machine, loader_->machines(), hasOwnAI, account_->api(), this));
+    // The routing editor is the models' area's; the page opens it after a first job the routing refused.
+    auto routing = [needs = needs_](QWidget* parent) -> QWidget* {
+        return needs.hooks.routingEditor ? needs.hooks.routingEditor(needs.window, parent) : nullptr;
+    };
+    present(new MachineSettingsView(*machine, loader_->machines(), hasOwnAI, account_->api(), routing, this));
 }
 
 void ComputerView::openAddYourAI() {

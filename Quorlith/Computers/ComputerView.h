@@ -75,4 +75,5 @@ private:
     QPointer<ThisMacPermissionsSection> permissions_;
     QPointer<QDialog> sheet_;
     bool rebuildQueued_ = false;
+    std::optional<int> keepScroll_;  // the reader's place, until the rebuilt form is tall enough for it
 };

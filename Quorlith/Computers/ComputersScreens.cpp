@@ -10,7 +10,7 @@
 
 #include <memory>
 
-void ComputersScreens::install(ScreenRegistry& registry, Hooks hooks) {
+ComputersScreens::ComputerScreen ComputersScreens::install(ScreenRegistry& registry, Hooks hooks) {
     // One search for the process: the registry's makers hold it, and the registry lives as long as the
     // context.
     auto scan = std::make_shared<EngineScan>();
@@ -28,4 +28,7 @@ void ComputersScreens::install(ScreenRegistry& registry, Hooks hooks) {
     registry.setThisMacPage([needs](WindowController& window, QWidget* parent) -> QWidget* {
         return new DeskView(needs(window), parent);
     });
+    return [needs, root = hooks.computerRoot](WindowController& window, QWidget* parent) -> QWidget* {
+        return root(needs(window), parent);
+    };
 }

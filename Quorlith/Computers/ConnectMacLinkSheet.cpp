@@ -56,6 +56,7 @@ void ConnectMacLinkSheet::rebuild() {
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
+    row->addWidget(ConnectSheetParts::shareButton(url_.toString(), QStringLiteral("mac.share")));
     auto* copy = new QLTextButton(copied_ ? QStringLiteral("Copied") : QStringLiteral("Copy link"), QLTextButtonStyle{});
     copy->setObjectName(QStringLiteral("mac.copy"));
     connect(copy, &QAbstractButton::clicked, this, &ConnectMacLinkSheet::copyLink);

@@ -35,6 +35,8 @@ ConnectServerSheet::ConnectServerSheet(API api, QWidget* parent, int pollMs)
     connect(name_, &QLineEdit::textChanged, this, [this] { rebuild(); });
     connect(watch_, &MachineWatch::listed, this, &ConnectServerSheet::seen);
     rebuild();
+    // Naming is the first step: typing starts there and Return asks for the line.
+    name_->setFocus();
 }
 
 ConnectServerSheet::~ConnectServerSheet() {

@@ -61,6 +61,13 @@ QList<QWidget*> ConnectSheetParts::steps(const QStringList& texts) {
     return rows;
 }
 
+QWidget* ConnectSheetParts::shareButton(const QString& text, const QString& objectName) {
+    auto* share = new QLTextButton(QStringLiteral("Share"), QLTextButtonStyle{});
+    share->setObjectName(objectName);
+    QObject::connect(share, &QAbstractButton::clicked, share, [text] { copy(text); });
+    return share;
+}
+
 void ConnectSheetParts::copy(const QString& text) {
     QClipboard* clipboard = QApplication::clipboard();
     clipboard->clear();

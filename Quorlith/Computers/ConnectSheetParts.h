@@ -24,6 +24,9 @@ QWidget* label(SymbolName symbol, const QString& text, std::optional<QColor> col
 QList<QWidget*> steps(const QStringList& texts);
 // The text as plain text on the clipboard, after clearing it.
 void copy(const QString& text);
+// "Share": this desktop has no sharing menu, so sharing puts the text on the clipboard, for whatever
+// the owner sends it with.
+QWidget* shareButton(const QString& text, const QString& objectName);
 // Selectable monospaced text (an install line, an address).
 QWidget* codeText(const QString& text, const QString& objectName);
 // Replaces the form inside `host` with a fresh one.

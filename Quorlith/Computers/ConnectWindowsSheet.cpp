@@ -45,6 +45,8 @@ ConnectWindowsSheet::ConnectWindowsSheet(API api, QWidget* parent, Clock clock, 
     connect(&tick_, &QTimer::timeout, this, &ConnectWindowsSheet::tick);
     tick_.start();
     rebuild();
+    // Naming is the first step: typing starts there and Return asks for the line.
+    name_->setFocus();
 }
 
 ConnectWindowsSheet::~ConnectWindowsSheet() {
@@ -57,6 +59,15 @@ QString ConnectWindowsSheet::trimmedName() const { return name_->text().trimmed(
 QString ConnectWindowsSheet::timeLeftText(qint64 seconds) {
     seconds = std::max<qint64>(0, seconds);
     return QStringLiteral("%1:%2 left").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QDateTime ConnectWindowsSheet::localExpiry(const std::optional<QDateTime>& expiresAt, const std::optional<QDateTime>& serverNow,
+                                           const QDateTime& localNow) {
+    if (!expiresAt) return localNow.addSecs(defaultLifetimeSeconds);
+    // The service set the expiry by its own clock: what is left is counted from its now, which this
+    // computer's clock may be minutes away from. Moved onto the local clock, the sheet's ticks count it.
+    if (!serverNow) return *expiresAt;
+    return localNow.addMSecs(serverNow->msecsTo(*expiresAt));
 }
 
 std::optional<QString> ConnectWindowsSheet::timeLeft() const {
@@ -85,12 +96,14 @@ void ConnectWindowsSheet::getLine() {
     rebuild();
     [](QPointer<ConnectWindowsSheet> self, API api, QString name) -> QCoro::Task<> {
         std::optional<MachineInstallCode> code;
+        std::optional<QDateTime> serverNow;
         std::optional<QString> failure;
         try {
             const QJsonObject body{{QStringLiteral("machine"), name}, {QStringLiteral("platform"), QStringLiteral("windows")}};
-            MachineInstallCode got = co_await api.request<MachineInstallCode>(QStringLiteral("POST"), QStringLiteral("/api/world/home-base/machines/codes"),
-                                                            body, timeoutSeconds);
-            code = std::move(got);
+            API::Dated<MachineInstallCode> got = co_await api.requestDated<MachineInstallCode>(
+                QStringLiteral("POST"), QStringLiteral("/api/world/home-base/machines/codes"), body, timeoutSeconds);
+            code = std::move(got.answer);
+            serverNow = got.serverDate;
         } catch (const APIError& error) {
             failure = lineProblem(error);
         } catch (const Failure& error) {
@@ -108,8 +121,7 @@ void ConnectWindowsSheet::getLine() {
             self->line_ = line;
             self->lineName_ = name;
             self->now_ = self->clock_();
-            const std::optional<QDateTime> expires = parseISODate(code->expiresAt);
-            self->expiresAt_ = expires ? *expires : self->now_.addSecs(defaultLifetimeSeconds);
+            self->expiresAt_ = localExpiry(parseISODate(code->expiresAt), serverNow, self->now_);
             self->setPhase(Phase::waiting);
         }
         self->rebuild();
@@ -218,6 +230,7 @@ void ConnectWindowsSheet::rebuild() {
         copy->setObjectName(QStringLiteral("windows.copy"));
         connect(copy, &QAbstractButton::clicked, this, &ConnectWindowsSheet::copyLine);
         row->addWidget(copy);
+        row->addWidget(ConnectSheetParts::shareButton(*line_, QStringLiteral("windows.share")));
         row->addStretch();
         form_->addSection(QStringLiteral("Install line"), {ConnectSheetParts::codeText(*line_, QStringLiteral("windows.line")), buttons});
         form_->addSection(QStringLiteral("On the PC"),

@@ -48,6 +48,10 @@ public:
     // "14:59 left"; nothing before a line.
     [[nodiscard]] std::optional<QString> timeLeft() const;
     [[nodiscard]] static QString timeLeftText(qint64 seconds);
+    // When the line runs out on this computer's clock: the service's expiry counted from the service's
+    // now (its answer's date) when it sent one; 15 minutes from the answer when it sent no expiry.
+    [[nodiscard]] static QDateTime localExpiry(const std::optional<QDateTime>& expiresAt, const std::optional<QDateTime>& serverNow,
+                                               const QDateTime& localNow);
 
     void getLine();
     void sendFirstJob();

@@ -3,6 +3,7 @@
 #include "Quorlith/Computers/DeskBadge.h"
 #include "Quorlith/Computers/DeskModel.h"
 #include "Quorlith/Computers/EngineScan.h"
+#include "Quorlith/Computers/RoutingSheet.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/CapsuleButton.h"
 #include "Quorlith/Design/Form.h"
@@ -11,63 +12,13 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Failure.h"
 #include "Quorlith/Service/APIError.h"
-#include "Quorlith/Shell/PlaceScreen.h"
 #include "Quorlith/Shell/WindowController.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-// "Which AI runs where": the routing editor over the page, with its own "Done" (Return).
-class RoutingSheet final : public QDialog {
-public:
-    RoutingSheet(QWidget* editor, QWidget* parent) : QDialog(parent) {
-        setObjectName(QStringLiteral("mac.remote.routingSheet"));
-        setWindowTitle(QStringLiteral("Which AI runs where"));
-        setWindowModality(Qt::WindowModal);
-        setFixedSize(640, 620);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        editor->setParent(this);
-        column->addWidget(editor, 1);
-        auto* bottom = new QHBoxLayout;
-        bottom->setContentsMargins(14, 14, 14, 14);
-        bottom->addStretch(1);
-        auto* done = new QLInkCapsuleButton(QStringLiteral("Done"), this);
-        done->setObjectName(QStringLiteral("mac.remote.routingDone"));
-        bottom->addWidget(done);
-        column->addLayout(bottom);
-        connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            accept();
-            return;
-        }
-        QDialog::keyPressEvent(event);
-    }
-};
-
-// Until the models' area gives its editor: the title and the line every unbuilt screen shows.
-QWidget* unbuiltEditor() {
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->addWidget(new QLText(QStringLiteral("Which AI runs where"), QLFont::title2(QFont::Bold), QLText::Tone::primary, 1, page));
-    column->addWidget(new QLText(PlaceScreen::notBuilt, QLFont::body(), QLText::Tone::secondary, 0, page));
-    column->addStretch(1);
-    return page;
-}
-
-}
 
 const QList<MacRemoteSection::Mode>& MacRemoteSection::modes() {
     static const QList<Mode> all{
@@ -234,7 +185,7 @@ QCoro::Task<> MacRemoteSection::sendDefault(QPointer<MacRemoteSection> self, QSt
 void MacRemoteSection::openRouting() {
     if (routing_) return;
     QWidget* editor = needs_.hooks.routingEditor ? needs_.hooks.routingEditor(needs_.window, nullptr) : nullptr;
-    auto* sheet = new RoutingSheet(editor ? editor : unbuiltEditor(), this);
+    auto* sheet = new RoutingSheet(editor, QStringLiteral("mac.remote.routing"), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     routing_ = sheet;
     if (needs_.window.account()) needs_.window.presentSheet(sheet, this);

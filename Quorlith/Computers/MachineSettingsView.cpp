@@ -2,6 +2,7 @@
 
 #include "Quorlith/Computers/ConnectSheetParts.h"
 #include "Quorlith/Computers/MachinesSection.h"
+#include "Quorlith/Computers/RoutingSheet.h"
 #include "Quorlith/Computers/SignInAgainButton.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Form.h"
@@ -45,8 +46,10 @@ QLText* problemText(const QString& text) {
 
 }
 
-MachineSettingsView::MachineSettingsView(KnownMachine machine, MachinesModel& model, std::optional<bool> hasOwnAI, API api, QWidget* parent)
-    : QDialog(parent), machine_(std::move(machine)), model_(&model), hasOwnAI_(hasOwnAI), api_(std::move(api)) {
+MachineSettingsView::MachineSettingsView(KnownMachine machine, MachinesModel& model, std::optional<bool> hasOwnAI, API api,
+                                         RoutingEditor routingEditor, QWidget* parent)
+    : QDialog(parent), machine_(std::move(machine)), model_(&model), hasOwnAI_(hasOwnAI), api_(std::move(api)),
+      routingEditor_(std::move(routingEditor)) {
     setObjectName(QStringLiteral("machinePage"));
     host_ = ConnectSheetParts::frame(this, machine_.name);
     // The page follows the model: after a reload it shows the reloaded row.
@@ -332,8 +335,9 @@ void MachineSettingsView::rebuild() {
         if (!sent_ && showProblem) note->setColor(Color::caution());
         rows.append(note);
         if (routingIssue_ && showProblem) {
-            auto* routing = new QLText(QStringLiteral("Change routing"), QLFont::footnote(QFont::DemiBold), QLText::Tone::primary, 1);
+            auto* routing = new QLTextButton(QStringLiteral("Change routing"), QLTextButtonStyle{false, QLFont::footnote(QFont::DemiBold)});
             routing->setObjectName(QStringLiteral("machinePage.changeRouting"));
+            connect(routing, &QAbstractButton::clicked, this, &MachineSettingsView::openRouting);
             rows.append(routing);
         }
         form_->addSection(std::nullopt, rows);
@@ -352,4 +356,12 @@ void MachineSettingsView::rebuild() {
                           removed_ ? QStringLiteral("Removed. Your bots no longer work on it.")
                                    : QStringLiteral("Your bots stop working on it. You can connect it again any time."));
     }
+}
+
+void MachineSettingsView::openRouting() {
+    if (routing_) return;
+    auto* sheet = new RoutingSheet(routingEditor_ ? routingEditor_(nullptr) : nullptr, QStringLiteral("machinePage.routing"), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    routing_ = sheet;
+    sheet->open();
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 #include <optional>
 
 class QLForm;
@@ -16,7 +17,11 @@ class QVBoxLayout;
 class MachineSettingsView final : public QDialog {
     Q_OBJECT
 public:
-    MachineSettingsView(KnownMachine machine, MachinesModel& model, std::optional<bool> hasOwnAI, API api, QWidget* parent = nullptr);
+    // The routing editor "Change routing" opens (none: the models' area is not in this build).
+    using RoutingEditor = std::function<QWidget*(QWidget* parent)>;
+
+    MachineSettingsView(KnownMachine machine, MachinesModel& model, std::optional<bool> hasOwnAI, API api,
+                        RoutingEditor routingEditor = {}, QWidget* parent = nullptr);
 
     [[nodiscard]] const KnownMachine& machine() const { return machine_; }
     [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
@@ -32,6 +37,9 @@ public:
     // Asks first; `removeComputer` is what the confirmation runs.
     void confirmRemove();
     void removeComputer();
+    // The routing editor over the page, after a first job the routing refused.
+    void openRouting();
+    [[nodiscard]] QDialog* routingSheet() const { return routing_; }
 
     // "1.4.2" of "1.4.2+build.7".
     [[nodiscard]] static QString shownVersion(const QString& version);
@@ -48,6 +56,8 @@ private:
     QPointer<MachinesModel> model_;
     std::optional<bool> hasOwnAI_;
     API api_;
+    RoutingEditor routingEditor_;
+    QPointer<QDialog> routing_;
     QVBoxLayout* host_;
     QLForm* form_ = nullptr;
     std::optional<QString> problem_;

@@ -90,6 +90,8 @@ QList<QWidget*> MachinesSection::rows(const MachinesModel& model, std::optional<
     for (const KnownMachine& machine : model.machines()) {
         const MachineStatus status = machine.status(hasOwnAI);
         auto* button = new QLRowButton(rowLabel(machine, status));
+        // The whole row takes the click, not only its words.
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         button->setObjectName(QStringLiteral("machine.row"));
         button->setAccessibleName(machine.name + QStringLiteral(", ") + status.words());
         const QString name = machine.name;

@@ -7,7 +7,9 @@
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Service/SnapshotCache.h"
 
+#include <QLocale>
 #include <QLoggingCategory>
+#include <QTimeZone>
 #include <QUuid>
 
 Q_LOGGING_CATEGORY(lcService, "com.kovsolutions.quorlith.service")
@@ -156,7 +158,9 @@ QCoro::Task<API::Answer> API::send(QString method, QString path, std::optional<Q
         throw APIError::notOnServer();
     }
     throwForStatus(result);
-    co_return Answer{result.body, result.status, snapshotGeneration};
+    Answer answer{result.body, result.status, snapshotGeneration};
+    if (result.date) answer.serverDate = parseHttpDate(*result.date);
+    co_return answer;
 }
 
 QCoro::Task<API::ConditionalAnswer> API::sendIfChanged(QString path, std::optional<QString> etag, double timeout) {
@@ -182,6 +186,21 @@ QCoro::Task<API::ConditionalAnswer> API::sendIfChanged(QString path, std::option
     // A plain 404 is its own case, so a caller can tell a route that is gone from a failing one.
     if (result.status == 404) throw APIError::notFound(said.value_or(Fallback::notFound));
     throw APIError::server(result.status, said.value_or(Fallback::forStatus(result.status)));
+}
+
+std::optional<QDateTime> API::parseHttpDate(const QByteArray& text) {
+    // The one form servers send today, in English whatever this computer's language; the two obsolete
+    // forms HTTP still lets a reader accept are not expected from the service.
+    const QString trimmed = QString::fromLatin1(text).trimmed();
+    if (!trimmed.endsWith(QLatin1String(" GMT"))) return std::nullopt;
+    // Date and time read apart: read whole, the text would be taken as local time, and a local time
+    // that a clock change skips would not read at all.
+    const QStringList parts = trimmed.chopped(4).split(QLatin1Char(' '));
+    if (parts.size() != 5) return std::nullopt;
+    const QDate date = QLocale::c().toDate(parts.mid(0, 4).join(QLatin1Char(' ')), QStringLiteral("ddd, dd MMM yyyy"));
+    const QTime time = QTime::fromString(parts[4], QStringLiteral("HH:mm:ss"));
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    return QDateTime(date, time, QTimeZone::utc());
 }
 
 bool API::acceptableDeskEndpoint(const QUrl& endpoint, const QUrl& base) {

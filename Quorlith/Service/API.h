@@ -4,6 +4,7 @@
 #include "Quorlith/Wire/Json.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -61,6 +62,16 @@ public:
     template <class T>
     QCoro::Task<T> request(QString method, QString path, std::optional<QJsonValue> body, double timeout);
 
+    // The typed request together with the service's clock: the answer's "Date" header, for a caller that
+    // must count a time the service gave (an expiry) from the service's now rather than this computer's.
+    template <class T>
+    struct Dated {
+        T answer;
+        std::optional<QDateTime> serverDate;  // none without a readable "Date" header
+    };
+    template <class T>
+    QCoro::Task<Dated<T>> requestDated(QString method, QString path, std::optional<QJsonValue> body, double timeout);
+
     // A read: the typed request with method "GET" and no body, sent once more at once when the first
     // attempt fails with `network` or `timeout`.
     template <class T>
@@ -100,6 +111,7 @@ public:
         QByteArray body;
         int status = 0;
         int snapshotGeneration = 0;  // the launch snapshots' generation when the request left
+        std::optional<QDateTime> serverDate;  // the answer's "Date" header, when readable
     };
     // The typed routine up to decoding: token, headers, send, 401, missing route, status table.
     QCoro::Task<Answer> send(QString method, QString path, std::optional<QJsonValue> body, double timeout);
@@ -116,6 +128,8 @@ public:
     template <class T>
     QCoro::Task<T> requestDeskSession(std::optional<QJsonValue> body, double timeout);
     QCoro::Task<Answer> sendToDeskSession(std::optional<QJsonValue> body, double timeout);
+    // An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT", RFC 9110) in UTC; none when it is not one.
+    [[nodiscard]] static std::optional<QDateTime> parseHttpDate(const QByteArray& text);
     // Whether `endpoint` may receive the token, for a service at `base` (see requestDeskSession).
     [[nodiscard]] static bool acceptableDeskEndpoint(const QUrl& endpoint, const QUrl& base);
 
@@ -164,6 +178,14 @@ QCoro::Task<T> API::request(QString method, QString path, std::optional<QJsonVal
     const bool emptyJsonValue = std::is_same_v<T, JSONValue> && (answer.status == 204 || answer.body.isEmpty());
     delivered(method, path, answer, !emptyJsonValue);
     co_return decoded;
+}
+
+template <class T>
+QCoro::Task<API::Dated<T>> API::requestDated(QString method, QString path, std::optional<QJsonValue> body, double timeout) {
+    const Answer answer = co_await send(method, path, std::move(body), timeout);
+    Dated<T> dated{APIDecode::decode<T>(answer), answer.serverDate};
+    delivered(method, path, answer, true);
+    co_return dated;
 }
 
 template <class T>

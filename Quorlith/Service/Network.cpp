@@ -66,6 +66,7 @@ QCoro::Task<Result> exchange(QNetworkAccessManager* manager, RequestScope* scope
     result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     if (result.contentType.isEmpty()) result.contentType = reply->rawHeader("Content-Type");
     if (reply->hasRawHeader("ETag")) result.etag = reply->rawHeader("ETag");
+    if (reply->hasRawHeader("Date")) result.date = reply->rawHeader("Date");
     result.timedOut = *timedOut;
     if (!result.isHttp) result.transportError = reply->errorString();
     reply->deleteLater();

@@ -31,6 +31,7 @@ struct Result {
     QByteArray body;
     QByteArray contentType;
     std::optional<QByteArray> etag;  // the "ETag" header, when the answer had one
+    std::optional<QByteArray> date;  // the "Date" header, when the answer had one
     bool timedOut = false;          // the idle timeout fired
     QString transportError;         // set when there was no HTTP answer
 };

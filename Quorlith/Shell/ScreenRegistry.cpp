@@ -25,18 +25,21 @@ QWidget* ScreenRegistry::makeScreen(MacPlace place, WindowController& window, QW
 
 void registerScreens(ScreenRegistry& registry) {
     CommandPalette::install(registry);
+    const ComputersScreens::ComputerScreen computerScreen = ComputersScreens::install(registry, {ModelHooks::desk(), {}});
     // The chat screen.
-    registry.addScreen(MacPlace::chat, [](WindowController& window, QWidget* parent) -> QWidget* {
+    registry.addScreen(MacPlace::chat, [computerScreen](WindowController& window, QWidget* parent) -> QWidget* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
         ChatScreenPages pages = ChatScreenPages::standard();
-        // The live screen of the workspace's computers.
-        pages.computerLive = [account](QWidget* sheetParent) -> QDialog* {
-            return ComputerLiveView::sheet(*account, {}, sheetParent);
+        // The live screen of the workspace's computers; its "Machines and runs" shows the Computer screen.
+        // The chat screen lives in the window, so the window outlives every sheet it opens.
+        pages.computerLive = [account, window = &window, computerScreen](QWidget* sheetParent) -> QDialog* {
+            return ComputerLiveView::sheet(*account, [window, computerScreen](QWidget* pageParent) {
+                return computerScreen(*window, pageParent);
+            }, sheetParent);
         };
         return ModelHooks::chatScreen(window, *account, std::move(pages), parent);
     });
-    ComputersScreens::install(registry, {ModelHooks::desk(), {}});
     // The inbox place shows the approvals page, which keeps the count of what needs the owner current.
     registry.addScreen(MacPlace::inbox, [](WindowController& window, QWidget* parent) -> QWidget* {
         AccountSession* account = window.account();

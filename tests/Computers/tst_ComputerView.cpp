@@ -1,3 +1,4 @@
+#include "Quorlith/Computers/ComputerLiveView.h"
 #include "Quorlith/Computers/ComputerView.h"
 #include "Quorlith/Computers/ConnectWindowsSheet.h"
 #include "Quorlith/Computers/HomeBaseLoader.h"
@@ -5,11 +6,14 @@
 #include "Quorlith/Design/Form.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Shell/ScreenRegistry.h"
 #include "tests/Computers/DeskScreensWorld.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -121,6 +125,66 @@ private Q_SLOTS:
         QVERIFY(connected.findChild<QAbstractButton*>(QStringLiteral("connect.anotherMac")));
     }
 
+    void rowsTakeClicksAcrossTheirWidth() {
+        script(R"({"name":"box"})");
+        ComputerView view(world->needs(), {}, nullptr, 60000);
+        view.resize(700, 1400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.findChildren<QAbstractButton*>(QStringLiteral("machine.row")).size() >= 2);
+        // Near the far end of each row, well past its words (asked again until a rebuild under way
+        // has laid its rows out).
+        const auto takesFarEnd = [&view](const QString& name) {
+            auto* row = view.findChild<QAbstractButton*>(name);
+            if (!row || !row->isVisible()) return false;
+            QWidget* line = row->parentWidget();
+            const QPoint farEnd = line->mapTo(&view, QPoint(line->width() * 9 / 10, row->geometry().center().y()));
+            return view.childAt(farEnd) == row;
+        };
+        for (const QString& name : {QStringLiteral("computer.watch"), QStringLiteral("computer.desktop"),
+                                    QStringLiteral("connect.server"), QStringLiteral("machine.row")})
+            QTRY_VERIFY2(takesFarEnd(name), qPrintable(name));
+    }
+
+    void aRebuildKeepsTheReadersPlace() {
+        script(R"({"name":"box","runs":[{"id":"r1","title":"One"},{"id":"r2","title":"Two"},{"id":"r3","title":"Three"}]})");
+        ComputerView view(world->needs(), {}, nullptr, 60000);
+        view.resize(700, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.findChildren<QAbstractButton*>(QStringLiteral("machine.row")).size() >= 2);
+        QTRY_VERIFY(view.form()->verticalScrollBar()->maximum() > 300);
+        view.form()->verticalScrollBar()->setValue(300);
+        // Two in a row: the second comes before the first form grew tall enough.
+        view.rebuild();
+        view.rebuild();
+        QTRY_COMPARE(view.form()->verticalScrollBar()->value(), 300);
+    }
+
+    void liveScreenShowsThisScreenUnderMachinesAndRuns() {
+        script("{}");
+        ComputerView view(world->needs(), {}, nullptr, 60000);
+        view.openLiveScreen();
+        auto* live = view.findChild<ComputerLiveView*>();
+        QVERIFY(live);
+        QCOMPARE(live->window()->windowTitle(), QStringLiteral("Computer"));
+        QVERIFY(!live->findChild<ComputerView*>());
+        live->findChild<QAbstractButton*>(QStringLiteral("live.machines"))->click();
+        QVERIFY(live->findChild<ComputerView*>());
+    }
+
+    void chatLiveScreenShowsTheComputerScreen() {
+        script("{}");
+        registerScreens(world->context().screens());
+        std::unique_ptr<QWidget> chat(world->context().screens().makeScreen(MacPlace::chat, world->window(), nullptr));
+        QVERIFY(chat);
+        chat->findChild<QAbstractButton*>(QStringLiteral("chat.header.computer"))->click();
+        ComputerLiveView* live = nullptr;
+        QTRY_VERIFY((live = chat->findChild<ComputerLiveView*>()));
+        live->findChild<QAbstractButton*>(QStringLiteral("live.machines"))->click();
+        QVERIFY(live->findChild<ComputerView*>());
+    }
+
     void pollStopsWhenHidden() {
         script("{}");
         ComputerView view(world->needs(), {}, nullptr, 30);
@@ -128,11 +192,21 @@ private Q_SLOTS:
         QTRY_VERIFY(world->service().count("GET", QStringLiteral("/api/world/home-base")) >= 2);
         view.hide();
         QTRY_VERIFY(!view.loader()->polling());
+        // At most the load under way ends; none starts after it. A loader on the same interval, started
+        // now against a service of its own, ends three loads in the time the hidden screen's poll would
+        // have started at least two.
         QSignalSpy finished(view.loader(), &HomeBaseLoader::loadFinished);
-        // At most the load under way ends; none starts after it.
-        finished.wait(200);
+        FakeService other;
+        const API account = world->context().account()->api();
+        HomeBaseLoader pace(API(other.base(), account.tokens(), account.links()));
+        QSignalSpy paced(&pace, &HomeBaseLoader::loadFinished);
+        pace.start(30);
+        QTRY_VERIFY(paced.size() >= 3);
+        QVERIFY(finished.size() <= 1);
         const int sent = world->service().count("GET", QStringLiteral("/api/world/home-base"));
-        QVERIFY(!QTest::qWaitFor([&] { return world->service().count("GET", QStringLiteral("/api/world/home-base")) > sent; }, 200));
+        paced.clear();
+        QTRY_VERIFY(paced.size() >= 3);
+        QCOMPARE(world->service().count("GET", QStringLiteral("/api/world/home-base")), sent);
     }
 };
 

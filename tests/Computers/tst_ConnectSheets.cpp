@@ -1,6 +1,7 @@
 #include "Quorlith/Computers/ConnectMacLinkSheet.h"
 #include "Quorlith/Computers/ConnectServerSheet.h"
 #include "Quorlith/Computers/ConnectWindowsSheet.h"
+#include "Quorlith/Computers/MachineWatch.h"
 #include "Quorlith/Design/Form.h"
 #include "Quorlith/Design/Text.h"
 #include "tests/support/FakeService.h"
@@ -115,6 +116,12 @@ private Q_SLOTS:
         QCOMPARE(sheet.line(), QStringLiteral("irm install.ps1 | iex"));
         QCOMPARE(shown(&sheet, QStringLiteral("windows.timeLeft")), QStringLiteral("15:00 left"));
 
+        // Sharing hands the line over through the clipboard too, and is not the copy the button counts.
+        QApplication::clipboard()->clear();
+        button(&sheet, QStringLiteral("windows.share"))->click();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("irm install.ps1 | iex"));
+        QCOMPARE(button(&sheet, QStringLiteral("windows.copy"))->text(), QStringLiteral("Copy"));
+        QApplication::clipboard()->clear();
         button(&sheet, QStringLiteral("windows.copy"))->click();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("irm install.ps1 | iex"));
         QCOMPARE(button(&sheet, QStringLiteral("windows.copy"))->text(), QStringLiteral("Copied"));
@@ -171,6 +178,27 @@ private Q_SLOTS:
         QTRY_COMPARE(sheet.phase(), ConnectWindowsSheet::Phase::waiting);
         QCOMPARE(f.service.count("POST", codesPath), 2);
         QCOMPARE(button(&sheet, QStringLiteral("windows.copy"))->text(), QStringLiteral("Copy"));
+    }
+
+    void windowsExpiryCountsFromTheServiceClock() {
+        SheetFixture f;
+        // The service's clock is ten minutes behind this computer's: its line, good until 10:05 by its
+        // clock, still has its whole 15 minutes here.
+        FakeService::Response line =
+            FakeService::Response::json(R"({"commands":{"windows":"line"},"expiresAt":"2026-03-01T10:05:00Z"})");
+        line.headers.append({QByteArray("Date"), QByteArray("Sun, 01 Mar 2026 09:50:00 GMT")});
+        f.service.on("POST", codesPath, line);
+        f.service.on("GET", machinesPath, FakeService::Response::json("{}"));
+        ConnectWindowsSheet sheet(f.api(), nullptr, [&f] { return f.now; }, 20, 20);
+        sheet.nameField()->setText(QStringLiteral("PC"));
+        sheet.getLine();
+        QTRY_COMPARE(sheet.phase(), ConnectWindowsSheet::Phase::waiting);
+        QCOMPARE(shown(&sheet, QStringLiteral("windows.timeLeft")), QStringLiteral("15:00 left"));
+        f.now = f.now.addSecs(600);
+        QTRY_COMPARE(shown(&sheet, QStringLiteral("windows.timeLeft")), QStringLiteral("5:00 left"));
+        QCOMPARE(sheet.phase(), ConnectWindowsSheet::Phase::waiting);
+        f.now = f.now.addSecs(301);
+        QTRY_COMPARE(sheet.phase(), ConnectWindowsSheet::Phase::expired);
     }
 
     void serverCommand_data() {
@@ -231,12 +259,23 @@ private Q_SLOTS:
         f.service.on("GET", machinesPath, FakeService::Response::json(R"({"machines":[{"name":"Old","online":true,"platform":"mac"},
             {"name":"Win","online":true,"platform":"Mac"},{"name":"New","online":true,"platform":"mac"}]})"));
         QTRY_COMPARE(sheet.arrived(), QStringLiteral("New"));
+        const int polls = f.service.count("GET", machinesPath);
+        QApplication::clipboard()->clear();
+        button(&sheet, QStringLiteral("mac.share"))->click();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("https://example.com/download"));
+        QApplication::clipboard()->clear();
         sheet.copyLink();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("https://example.com/download"));
         QCOMPARE(button(&sheet, QStringLiteral("mac.copy"))->text(), QStringLiteral("Copied"));
-        // Polling stopped with the arrival.
-        const int polls = f.service.count("GET", machinesPath);
-        QVERIFY(!QTest::qWaitFor([&] { return f.service.count("GET", machinesPath) > polls; }, 200));
+        // Polling stopped with the arrival: a watch on the same interval, started now, gets three
+        // answers in the time the sheet's would have asked at least twice more.
+        FakeService other;
+        other.on("GET", machinesPath, FakeService::Response::json("{}"));
+        MachineWatch pace(f.net.api(other.base(), &f.tokens), 20);
+        QSignalSpy paced(&pace, &MachineWatch::listed);
+        pace.start();
+        QTRY_VERIFY(paced.size() >= 3);
+        QCOMPARE(f.service.count("GET", machinesPath), polls);
     }
 };
 

@@ -83,19 +83,29 @@ private Q_SLOTS:
     void firstJob() {
         PageFixture f;
         const KnownMachine pc = f.load(R"({"machines":[{"name":"PC","online":true}]})");
-        MachineSettingsView page(pc, f.model, true, f.api());
+        // The routing editor the models' area would hand over.
+        auto editor = [](QWidget* parent) -> QWidget* {
+            auto* made = new QWidget(parent);
+            made->setObjectName(QStringLiteral("routing.editor"));
+            return made;
+        };
+        MachineSettingsView page(pc, f.model, true, f.api(), editor);
         QSignalSpy changed(&page, &MachineSettingsView::stateChanged);
 
         f.service.on("POST", jobsPath, FakeService::Response::json(R"({"error":"Routing sends this kind of job elsewhere."})", 409));
         button(&page, "machinePage.sendJob")->click();
         QVERIFY(changed.wait());
         QCOMPARE(shown(&page, "machinePage.jobNote"), QStringLiteral("Routing sends this kind of job elsewhere."));
-        QVERIFY(page.findChild<QLText*>("machinePage.changeRouting"));
+        button(&page, "machinePage.changeRouting")->click();
+        QVERIFY(page.routingSheet());
+        QVERIFY(page.routingSheet()->findChild<QWidget*>(QStringLiteral("routing.editor")));
+        page.routingSheet()->accept();
+        QTRY_VERIFY(!page.routingSheet());
 
         f.service.on("POST", jobsPath, FakeService::Response::json("{}", 502));
         button(&page, "machinePage.sendJob")->click();
         QVERIFY(changed.wait());
-        QVERIFY(!page.findChild<QLText*>("machinePage.changeRouting"));
+        QVERIFY(!button(&page, "machinePage.changeRouting"));
 
         f.service.on("POST", jobsPath, FakeService::Response::json(R"({"job":{"id":"j1"}})"));
         button(&page, "machinePage.sendJob")->click();

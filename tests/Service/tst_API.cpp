@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTimeZone>
 #include <QtTest>
 
 namespace {
@@ -223,6 +224,27 @@ private Q_SLOTS:
         QVERIFY(!SnapshotCache::read(QStringLiteral("/api/world/state")));
         const auto typed = await(api().get<Probe>(QStringLiteral("/api/world/state"), 5));
         QCOMPARE(typed.errorAs<APIError>()->kind(), Kind::badResponse);
+    }
+
+    void datedAnswersCarryTheServiceClock_data() {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QDateTime>("date");
+        QTest::newRow("http date") << QByteArray("Tue, 03 Mar 2026 02:30:05 GMT")
+                                   << QDateTime(QDate(2026, 3, 3), QTime(2, 30, 5), QTimeZone::utc());
+        QTest::newRow("none") << QByteArray() << QDateTime();
+        QTest::newRow("not a date") << QByteArray("yesterday") << QDateTime();
+        QTest::newRow("another zone") << QByteArray("Tue, 03 Mar 2026 02:30:05 +0100") << QDateTime();
+    }
+    void datedAnswersCarryTheServiceClock() {
+        QFETCH(QByteArray, header);
+        QFETCH(QDateTime, date);
+        FakeService::Response answer = FakeService::Response::json(R"({"name":"line"})");
+        if (!header.isEmpty()) answer.headers.append({QByteArray("Date"), header});
+        service->on(QStringLiteral("POST"), QStringLiteral("/api/codes"), answer);
+        const auto outcome = await(api().requestDated<Probe>(QStringLiteral("POST"), QStringLiteral("/api/codes"), QJsonObject{}, 5));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->answer.name, QStringLiteral("line"));
+        QCOMPARE(outcome.value->serverDate.value_or(QDateTime()), date);
     }
 
     void timeoutThenSuccessIsRetriedOnce() {

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+// "Which AI runs where": the routing editor over a page, with its own "Done" (Return too). The pages
+// that offer it name it (`name` + "Sheet", its button `name` + "Done") so each can be found apart.
+class RoutingSheet final : public QDialog {
+    Q_OBJECT
+public:
+    // `editor` none: the models' area is not in this build, and the sheet says so.
+    RoutingSheet(QWidget* editor, const QString& name, QWidget* parent);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    [[nodiscard]] static QWidget* unbuiltEditor();
+};
