@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/Rows.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
@@ -28,12 +29,19 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+// The pages pushed inside the Mind place: a door's page, and a bot's page from the Bots page.
+struct MindDoorRoute {
+    QString door;
+};
+struct MindBotRoute {
+    QString agentID;
+};
 
 constexpr int columnWidth = 680;
 constexpr int columnInset = 20;
@@ -141,10 +149,7 @@ void MindView::setupContent() {
     barLine->addWidget(search_);
     outer->addWidget(bar);
 
-    stack_ = new QStackedWidget(this);
-    outer->addWidget(stack_, 1);
-
-    auto* scroll = new QScrollArea(stack_);
+    auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("mind.scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -216,7 +221,14 @@ void MindView::setupContent() {
     parts->addStretch(1);
 
     scroll->setWidget(content);
-    stack_->addWidget(scroll);
+    stack_ = new NavStack(scroll, this);
+    stack_->setObjectName(QStringLiteral("mind.stack"));
+    stack_->addDestination<MindDoorRoute>([this](const MindDoorRoute& route) { return doorPage(route.door); });
+    stack_->addDestination<MindBotRoute>([this](const MindBotRoute& route) -> QWidget* {
+        return makers_.botPage ? makers_.botPage(route.agentID, stack_) : nullptr;
+    });
+    connect(stack_, &NavStack::pathChanged, this, &MindView::updateBar);
+    outer->addWidget(stack_, 1);
 
     // The full-screen graph, over the whole page.
     fullHost_ = new QWidget(this);
@@ -228,8 +240,6 @@ void MindView::setupContent() {
 
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);
     connect(refresh, &QShortcut::activated, this, &MindView::startReload);
-    auto* backKey = new QShortcut(QKeySequence::Back, this);
-    connect(backKey, &QShortcut::activated, this, &MindView::goBack);
 }
 
 QWidget* MindView::makeDoor(const QString& title, QWidget* icon, const QString& identifier, QLText** count) {
@@ -533,53 +543,43 @@ bool MindView::eventFilter(QObject* watched, QEvent* event) {
 
 // --- Doors ---------------------------------------------------------------------------------------------
 
-void MindView::openDoor(const QString& door) {
-    if (!account_) return;
+void MindView::openDoor(const QString& door) { stack_->push(MindDoorRoute{door}); }
+
+QWidget* MindView::doorPage(const QString& door) {
+    if (!account_) return nullptr;
     AccountSession& account = *account_;
     if (door == QLatin1String("notes")) {
-        if (!makers_.notes) return;
+        if (!makers_.notes) return nullptr;
         const std::optional<qint64> total = brain_ ? brain_->factCount : std::nullopt;
         MindNotesPage notes = makers_.notes(total, MindPageText::freshnessLine(brain_), stack_);
-        if (!notes.widget) return;
+        if (!notes.widget) return nullptr;
+        if (notes.widget->windowTitle().isEmpty()) notes.widget->setWindowTitle(QStringLiteral("Notes"));
         notesQuery_ = notes.setQuery;
         notesPage_ = notes.widget;
         if (notesQuery_) notesQuery_(query());
-        push(notes.widget, QStringLiteral("Notes"));
-    } else if (door == QLatin1String("business and rules")) {
-        push(new BusinessView(account.api(), account.context().kit(), account.model(), stack_), QStringLiteral("Business and rules"));
-    } else if (door == QLatin1String("bots")) {
-        QPointer<MindView> self(this);
-        auto open = [self](const QString& agentID) {
-            if (!self || !self->makers_.botPage) return;
-            if (QWidget* page = self->makers_.botPage(agentID, self->stack_)) self->push(page, page->windowTitle());
-        };
-        push(new MindBotsView(account.model(), account.context().kit(), open, stack_), QStringLiteral("Bots"));
-    } else if (door == QLatin1String("skills")) {
-        push(new ToolBeltView(stack_), QStringLiteral("Skills"));
+        return notes.widget;
     }
+    if (door == QLatin1String("business and rules"))
+        return new BusinessView(account.api(), account.context().kit(), account.model(), stack_);
+    if (door == QLatin1String("bots")) {
+        QPointer<NavStack> stack(stack_);
+        auto open = [stack](const QString& agentID) {
+            if (stack) stack->push(MindBotRoute{agentID});
+        };
+        return new MindBotsView(account.model(), account.context().kit(), open, stack_);
+    }
+    if (door == QLatin1String("skills")) return new ToolBeltView(stack_);
+    return nullptr;
 }
 
-void MindView::push(QWidget* page, const QString& title) {
-    if (!title.isEmpty() && page->windowTitle().isEmpty()) page->setWindowTitle(title);
-    stack_->addWidget(page);
-    stack_->setCurrentWidget(page);
-    back_->setVisible(true);
-    search_->setVisible(false);
-    title_->setText(page->windowTitle());
-}
-
-int MindView::depth() const { return stack_->count() - 1; }
-
-bool MindView::goBack() {
-    if (depth() <= 0) return false;
-    QWidget* top = stack_->widget(stack_->count() - 1);
-    stack_->removeWidget(top);
-    if (top == notesPage_) notesQuery_ = nullptr;
-    top->deleteLater();
-    stack_->setCurrentIndex(stack_->count() - 1);
-    const bool root = depth() == 0;
+void MindView::updateBar() {
+    const bool root = stack_->depth() == 0;
+    if (!notesPage_) notesQuery_ = nullptr;
     back_->setVisible(!root);
     search_->setVisible(root);
-    title_->setText(root ? QStringLiteral("Mind") : stack_->currentWidget()->windowTitle());
-    return true;
+    title_->setText(root ? QStringLiteral("Mind") : stack_->top()->windowTitle());
 }
+
+int MindView::depth() const { return int(stack_->depth()); }
+
+bool MindView::goBack() { return stack_->pop(); }

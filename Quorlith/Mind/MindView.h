@@ -18,7 +18,7 @@ class QLRowButton;
 class QLText;
 class QLTextButton;
 class QLabel;
-class QStackedWidget;
+class NavStack;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
@@ -97,7 +97,8 @@ private:
     void renderFull();
     void updateRefreshTimer();
     void openDoor(const QString& door);
-    void push(QWidget* page, const QString& title);
+    QWidget* doorPage(const QString& door);
+    void updateBar();
     [[nodiscard]] MindPageText::State textState() const;
 
     QPointer<AccountSession> account_;
@@ -122,7 +123,7 @@ private:
     QToolButton* back_ = nullptr;
     QLabel* title_ = nullptr;
     QLineEdit* search_ = nullptr;
-    QStackedWidget* stack_ = nullptr;
+    NavStack* stack_ = nullptr;
     // The page itself.
     QLText* sentence_ = nullptr;
     QLText* status_ = nullptr;
