@@ -64,6 +64,9 @@ EditSpiritSheet::EditSpiritSheet(API api, QString botName, QLSpirit spirit, std:
     render();
 }
 
+// The guard filters the sheet's events: it goes first, so it never sees a half-destroyed sheet.
+EditSpiritSheet::~EditSpiritSheet() { delete guard_; }
+
 QString EditSpiritSheet::text() const { return editor_->toPlainText(); }
 
 bool EditSpiritSheet::dirty() const { return text() != spirit_.text; }

@@ -23,6 +23,7 @@ class EditSpiritSheet final : public QDialog {
 public:
     EditSpiritSheet(API api, QString botName, QLSpirit spirit, std::function<void(const QLSpirit&)> saved,
                     QWidget* parent = nullptr);
+    ~EditSpiritSheet() override;
 
     QCoro::Task<> save();
     void cancel();

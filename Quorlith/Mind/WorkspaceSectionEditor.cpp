@@ -67,6 +67,9 @@ WorkspaceSectionEditor::WorkspaceSectionEditor(API api, WorkspaceDoc::Section se
     render();
 }
 
+// The guard filters the sheet's events: it goes first, so it never sees a half-destroyed sheet.
+WorkspaceSectionEditor::~WorkspaceSectionEditor() { delete guard_; }
+
 QString WorkspaceSectionEditor::text() const { return editor_->toPlainText(); }
 
 bool WorkspaceSectionEditor::dirty() const { return text() != section_.textOrEmpty(); }

@@ -23,6 +23,7 @@ class WorkspaceSectionEditor final : public QDialog {
 public:
     WorkspaceSectionEditor(API api, WorkspaceDoc::Section section, std::function<QCoro::Task<>()> saved,
                            QWidget* parent = nullptr);
+    ~WorkspaceSectionEditor() override;
 
     QCoro::Task<> save();
     void cancel();
