@@ -4,6 +4,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Form.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Rows.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -198,9 +199,7 @@ void BusinessView::render() {
         lines->setSpacing(4);
         lines->addWidget(new QLText(WorkspaceDoc::sectionTitle(section.key), QLFont::headline(), QLText::Tone::primary, 0, row));
         lines->addWidget(new QLText(section.textOrEmpty(), QLFont::subheadline(), QLText::Tone::secondary, 0, row));
-        auto* divider = new QFrame(row);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFrameShadow(QFrame::Plain);
+        auto* divider = new QLRowDivider(0, row);
         lines->addWidget(divider);
         generatedRows_->addWidget(row);
     }

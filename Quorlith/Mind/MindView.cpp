@@ -256,12 +256,12 @@ QWidget* MindView::makeDoor(const QString& title, QWidget* icon, const QString& 
     icon->setFixedSize(20, 20);
     iconLine->addWidget(icon, 0, Qt::AlignCenter);
     line->addWidget(iconBox);
-    line->addWidget(new QLText(title, QLFont::body(), QLText::Tone::primary, 1, row), 1);
+    line->addWidget(new QLText(title, QLFont::body(), QLText::Tone::primary, 1, row), 1, Qt::AlignVCenter);
     if (count) {
         QFont digits = QLFont::body();
         *count = new QLText(QString(), digits, QLText::Tone::secondary, 1, row);
         (*count)->setObjectName(QStringLiteral("mind.door.") + identifier + QStringLiteral(".count"));
-        line->addWidget(*count);
+        line->addWidget(*count, 0, Qt::AlignVCenter);
     }
     auto* chevron = new QLGlyph("chevron.right", 10, false, row);
     chevron->setColor(Color::tertiary());

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Rows.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/EditSpiritSheet.h"
@@ -181,9 +182,7 @@ void SpiritPane::render() {
             connect(forget, &QToolButton::clicked, this, [this, slug = fact.slug]() { this->forget(slug); });
             line->addWidget(forget, 0, Qt::AlignTop);
             rowLines->addLayout(line);
-            auto* divider = new QFrame(row);
-            divider->setFrameShape(QFrame::HLine);
-            divider->setFrameShadow(QFrame::Plain);
+            auto* divider = new QLRowDivider(0, row);
             rowLines->addWidget(divider);
             facts_->addWidget(row);
         }
