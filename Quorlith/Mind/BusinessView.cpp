@@ -140,10 +140,21 @@ void BusinessView::setupContent(UiKit& kit, const AppModel& model) {
 
 void BusinessView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (loading_->isVisible()) loading_->move((width() - loading_->sizeHint().width()) / 2, (height() - loading_->sizeHint().height()) / 2);
+    placeLoading();
     if (shownOnce_) return;
     shownOnce_ = true;
     load();
+}
+
+void BusinessView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeLoading();
+}
+
+void BusinessView::placeLoading() {
+    const QSize size = loading_->sizeHint();
+    loading_->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+    loading_->raise();
 }
 
 QCoro::Task<> BusinessView::load() {
@@ -176,7 +187,7 @@ QString BusinessView::headerLine() const {
 void BusinessView::render() {
     header_->setText(headerLine());
     loading_->setVisible(!read_);
-    if (!read_) loading_->move((width() - loading_->sizeHint().width()) / 2, (height() - loading_->sizeHint().height()) / 2);
+    placeLoading();
     failure_->setVisible(read_ && readFailed_);
     export_->setVisible(doc_.has_value());
     clear(cards_);

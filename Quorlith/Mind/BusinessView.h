@@ -45,10 +45,12 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setupContent(UiKit& kit, const AppModel& model);
     void render();
+    void placeLoading();
     QWidget* card(const WorkspaceDoc::Section& section);
     void copyExport();
     void saveExport();

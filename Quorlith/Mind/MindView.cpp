@@ -184,6 +184,8 @@ void MindView::setupContent() {
     cardHost_->setObjectName(QStringLiteral("mind.orbit"));
     cardHost_->setFixedHeight(cardHeight);
     cardHost_->setAccessibleDescription(QStringLiteral("Button"));
+    // One element for keyboard and assistive technology: Return or Space opens the graph.
+    cardHost_->setFocusPolicy(Qt::StrongFocus);
     auto* cardLayout = new QVBoxLayout(cardHost_);
     cardLayout->setContentsMargins(0, 0, 0, 0);
     if (makers_.card) card_ = makers_.card(windowCamera_, cardHost_);
@@ -532,6 +534,13 @@ bool MindView::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == card_.widget || watched == cardHost_) && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
+            setFull(true);
+            return true;
+        }
+    }
+    if (watched == cardHost_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
             setFull(true);
             return true;
         }
