@@ -143,7 +143,7 @@ void MindView::setupContent() {
     search_->setClearButtonEnabled(true);
     search_->setMaximumWidth(240);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (notesQuery_) notesQuery_(text);
+        if (notesQuery_ && notesPage_) notesQuery_(text);
         render();
     });
     barLine->addWidget(search_);
