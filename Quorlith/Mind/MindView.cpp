@@ -192,7 +192,8 @@ void MindView::setupContent() {
     if (!card_.widget) card_.widget = new CardStandIn(cardHost_);
     card_.widget->setParent(cardHost_);
     cardLayout->addWidget(card_.widget);
-    card_.widget->installEventFilter(this);
+    // The card only invites the user in: every click reaches the host, which opens the full graph.
+    card_.widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     cardHost_->installEventFilter(this);
     expand_ = new QToolButton(cardHost_);
     expand_->setObjectName(QStringLiteral("mind.orbit.expand"));
@@ -531,7 +532,7 @@ void MindView::resizeEvent(QResizeEvent* event) {
 }
 
 bool MindView::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == card_.widget || watched == cardHost_) && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == cardHost_ && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
             setFull(true);

@@ -260,7 +260,14 @@ private Q_SLOTS:
         world.service().on("GET", compactPath, FakeService::Response::json(compactGraph));
         account->features().record(ServerFeatures::Feature::tools, false);
 
-        MindView page(*account, {});
+        bool cardActive = true;
+        MindGraphMakers makers;
+        makers.card = [&cardActive](OrbitCamera&, QWidget* parent) {
+            auto* inner = new QWidget(parent);
+            inner->setObjectName(QStringLiteral("test.card"));
+            return MindGraphCard{inner, {}, [&cardActive](bool active) { cardActive = active; }};
+        };
+        MindView page(*account, makers);
         QSignalSpy reloaded(&page, &MindView::reloaded);
         page.resize(900, 900);
         page.show();
@@ -273,6 +280,12 @@ private Q_SLOTS:
         QCOMPARE(page.graph()->nodes.at(3).name, QStringLiteral("Nova"));
         QVERIFY(page.findChild<QWidget*>("mind.orbit")->isVisible());
         QCOMPARE(page.findChild<QWidget*>("mind.orbit")->accessibleName(), QStringLiteral("Orbit. 3 notes around 1 bots. Opens full screen."));
+        // A click anywhere on the card opens the full-screen graph; the card rests meanwhile.
+        QTest::mouseClick(page.findChild<QWidget*>("mind.orbit"), Qt::LeftButton);
+        QVERIFY(page.full());
+        QVERIFY(!cardActive);
+        page.setFull(false);
+        QVERIFY(cardActive);
         QCOMPARE(page.findChild<QLText*>("mind.door.notes.count")->text(), QStringLiteral("1,234"));
         QCOMPARE(page.findChild<QLText*>("mind.door.bots.count")->text(), QStringLiteral("1"));
         QVERIFY(!page.findChild<QWidget*>("mind.door.skills")->isVisible());
