@@ -4,6 +4,7 @@
 #include "Quorlith/ChatScreen/AskView.h"
 #include "Quorlith/Computers/ComputerLiveView.h"
 #include "Quorlith/Computers/ComputersScreens.h"
+#include "Quorlith/Mind/MindView.h"
 #include "Quorlith/Models/ModelHooks.h"
 #include "Quorlith/Platform/ExternalLink.h"
 #include "Quorlith/Shell/AppContext.h"
@@ -47,5 +48,12 @@ void registerScreens(ScreenRegistry& registry) {
         ApprovalCardNeeds needs{window.context().kit(), account->model(), window.router(), account->approvals(), account->clock(),
                                 [](QUrl link) { openExternalLink(link); }};
         return new ApprovalsView(needs, account->api(), parent);
+    });
+    // The Mind place: the memory home with its doors. The graph views, the notes list and a bot's page
+    // are handed in through the makers.
+    registry.addScreen(MacPlace::mind, [](WindowController& window, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        return new MindView(*account, MindGraphMakers{}, parent);
     });
 }

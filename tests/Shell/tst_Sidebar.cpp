@@ -2,6 +2,7 @@
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Chat/ChatModes.h"
 #include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Mind/MindCell.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Service/Session.h"
@@ -156,6 +157,9 @@ private Q_SLOTS:
         QCOMPARE(sidebar->rowWidget("bot:b1")->objectName(), QStringLiteral("sidebar.bot.b1"));
         QCOMPARE(sidebar->rowWidget("chat:c2")->objectName(), QStringLiteral("sidebar.serverchat.c2"));
         QCOMPARE(sidebar->rowWidget("place:computer.mac")->objectName(), QStringLiteral("sidebar.thismac"));
+        // Mind's row wears Mind's own icon, a still cluster.
+        const MindCell* mindIcon = sidebar->rowWidget("place:mind")->findChild<MindCell*>();
+        QVERIFY(mindIcon && mindIcon->style() == MindCell::Style::cluster && !mindIcon->selected());
         QVERIFY(!sidebar->rowWidget("place:inbox")->findChild<QWidget*>(QStringLiteral("sidebar.badge")));
         model->setNeedsYouCount(4);
         QCOMPARE(rowText("place:inbox"), QStringLiteral("Inbox"));
