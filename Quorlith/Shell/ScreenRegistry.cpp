@@ -4,6 +4,7 @@
 #include "Quorlith/ChatScreen/AskView.h"
 #include "Quorlith/Computers/ComputerLiveView.h"
 #include "Quorlith/Computers/ComputersScreens.h"
+#include "Quorlith/Mind/MindOrbit.h"
 #include "Quorlith/Mind/MindView.h"
 #include "Quorlith/Models/ModelHooks.h"
 #include "Quorlith/Platform/ExternalLink.h"
@@ -54,6 +55,8 @@ void registerScreens(ScreenRegistry& registry) {
     registry.addScreen(MacPlace::mind, [](WindowController& window, QWidget* parent) -> QWidget* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
-        return new MindView(*account, MindGraphMakers{}, parent);
+        MindGraphMakers makers;
+        MindOrbit::fill(makers, *account);
+        return new MindView(*account, std::move(makers), parent);
     });
 }

@@ -1,0 +1,41 @@
+#include "Quorlith/Mind/MindOrbit.h"
+
+#include "Quorlith/Mind/OrbitFull.h"
+#include "Quorlith/Mind/OrbitScene.h"
+#include "Quorlith/Shell/AccountSession.h"
+
+#include <QPointer>
+
+namespace MindOrbit {
+
+void fill(MindGraphMakers& makers, AccountSession& account) {
+    // The card: a still, display-only scene of the roster graph (the page takes its clicks), resting
+    // while the full-screen graph is shown.
+    makers.card = [&account](OrbitCamera& camera, QWidget* parent) -> MindGraphCard {
+        auto* scene = new OrbitScene(OrbitSceneContext::forAccount(account), camera, parent);
+        auto inputs = std::make_shared<OrbitSceneInputs>();
+        const QPointer<OrbitScene> guard(scene);
+        MindGraphCard card;
+        card.widget = scene;
+        card.setGraph = [guard, inputs](const OrbitGraph& graph) {
+            inputs->graph = std::make_shared<const OrbitGraph>(graph);
+            if (guard) guard->setInputs(*inputs);
+        };
+        card.setActive = [guard, inputs](bool active) {
+            inputs->active = active;
+            if (guard) guard->setInputs(*inputs);
+        };
+        return card;
+    };
+    makers.full = [&account](const OrbitGraph& graph, OrbitCamera& camera, std::optional<QString> focus,
+                             const QHash<QString, double>& pulses, std::function<void()> close,
+                             QWidget* parent) -> QWidget* {
+        auto* full = new OrbitFull(account, graph, camera, std::move(focus), pulses, parent);
+        QObject::connect(full, &OrbitFull::closeRequested, full, [close = std::move(close)] {
+            if (close) close();
+        });
+        return full;
+    };
+}
+
+}  // namespace MindOrbit
