@@ -25,7 +25,11 @@ namespace {
 //   |-------------------------------------------------------| divider, under every row
 class LogRowDelegate final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    // Row heights are kept per width until the rows change: the list and the page around it ask for
+    // every row's height several times per layout, and wrapping 2,000 texts each time shows.
+    LogRowDelegate(QAbstractItemModel* model, QObject* parent) : QStyledItemDelegate(parent) {
+        QObject::connect(model, &QAbstractItemModel::modelReset, this, [this] { heights_.clear(); });
+    }
 
     static constexpr int padding = 10;
     static constexpr int iconColumn = 22;
@@ -45,16 +49,27 @@ public:
     }
 
     static int wrappedHeight(const QFont& font, const QString& text, int width) {
-        return QFontMetrics(font).boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height();
+        const QFontMetrics metrics(font);
+        // Most lines fit: measuring the advance is much cheaper than breaking the text into lines.
+        if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= width) return metrics.height();
+        return metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height();
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const Fonts fonts;
         const int width = textWidth(option);
-        int height = padding + wrappedHeight(fonts.summary, index.data().toString(), width);
-        for (const QString& line : index.data(AgentLogModel::DetailRole).toStringList())
-            height += lineGap + wrappedHeight(fonts.detail, line, width);
-        height += lineGap + QFontMetrics(fonts.footer).height() + padding + 1;
+        if (width != heightsWidth_) {
+            heights_.clear();
+            heightsWidth_ = width;
+        }
+        if (heights_.size() <= index.row()) heights_.resize(index.model()->rowCount(), 0);
+        int& height = heights_[index.row()];
+        if (height == 0) {
+            const Fonts fonts;
+            height = padding + wrappedHeight(fonts.summary, index.data().toString(), width);
+            for (const QString& line : index.data(AgentLogModel::DetailRole).toStringList())
+                height += lineGap + wrappedHeight(fonts.detail, line, width);
+            height += lineGap + QFontMetrics(fonts.footer).height() + padding + 1;
+        }
         return {width + iconColumn + gap, height};
     }
 
@@ -104,6 +119,10 @@ public:
         painter->fillRect(QRectF(row.left(), row.bottom(), row.width(), 1), Color::separator());
         painter->restore();
     }
+
+private:
+    mutable QVector<int> heights_;
+    mutable int heightsWidth_ = -1;
 };
 
 }  // namespace
@@ -116,7 +135,7 @@ AgentLogsPane::AgentLogsPane(QWidget* parent) : QWidget(parent) {
     model_ = new AgentLogModel(this);
     list_ = new FullHeightListView(this);
     list_->setObjectName(QStringLiteral("bot.logs.list"));
-    list_->setItemDelegate(new LogRowDelegate(list_));
+    list_->setItemDelegate(new LogRowDelegate(model_, list_));
     list_->setUniformItemSizes(false);
     list_->setModel(model_);
     list_->hide();
