@@ -88,22 +88,27 @@ private Q_SLOTS:
         DetailWorld w;
         QVERIFY(w.account);
         w.list({agentOf("finance", {{"role", "finance"}, {"kind", "user"}})});
-        w.service().onSequence("GET", threadPath, {good(), refused("The service is resting."), good({eventJson("e3")})});
+        const QJsonArray events{eventJson("e1", {{"summary", "Matched 6 invoices to their orders"}, {"estimatedCostUsd", 0.12},
+                                                 {"detail", QJsonArray{"Northwind, Mill Street Dairy and Paper & Co", "Nothing overdue"}}}),
+                                eventJson("e2", {{"summary", "Could not read the bank feed"}, {"outcome", "failed"}}),
+                                eventJson("e3", {{"summary", "Handed a question to Scout"}, {"actionClass", "handoff"}, {"estimatedCostUsd", 0.004}}),
+                                eventJson("e4", {{"summary", "Waiting to send replies"}, {"outcome", "pending"}})};
+        w.service().onSequence("GET", threadPath, {good(events), refused("The service is resting."), good({eventJson("e3")})});
         w.service().on("POST", seen, FakeService::Response::json("{}"));
         AgentDetailView view(*w.account, w.router, "finance");
 
         await(view.load());
-        QCOMPARE(view.detail()->events.size(), 2);
+        QCOMPARE(view.detail()->events.size(), 4);
         QCOMPARE(w.service().count("POST", seen), 1);
         QCOMPARE(w.service().requests("POST", seen).first().body, QByteArray("{}"));
-        QCOMPARE(view.logsPane()->model()->rowCount(), 2);
+        QCOMPARE(view.logsPane()->model()->rowCount(), 4);
         QVERIFY(!view.logsPane()->list()->isHidden());
         QVERIFY(view.errorArea()->isHidden());
 
         await(view.load());
         QCOMPARE(view.error(), std::optional<QString>("The service is resting."));
-        QCOMPARE(view.detail()->events.size(), 2);  // what was shown stays
-        QCOMPARE(view.logsPane()->model()->rowCount(), 2);
+        QCOMPARE(view.detail()->events.size(), 4);  // what was shown stays
+        QCOMPARE(view.logsPane()->model()->rowCount(), 4);
         QCOMPARE(w.service().count("POST", seen), 1);  // a failed load never marks seen
         QVERIFY(!view.errorArea()->findChild<ErrorRow*>());
         auto* stale = view.errorArea()->findChild<QToolButton*>("bot.staleLine");
@@ -144,7 +149,7 @@ private Q_SLOTS:
         row->findChild<QAbstractButton*>("approvals.retry")->click();
         QTRY_VERIFY(failed.detail().has_value());
         QCOMPARE(failed.logsPane()->note()->title(), AgentLogsPane::emptyTitle);  // no events yet
-        QCOMPARE(w.service().count("POST", seen), 1);
+        QTRY_COMPARE(w.service().count("POST", seen), 1);
     }
 
     void aBotThatIsNotListed() {
@@ -358,8 +363,35 @@ private Q_SLOTS:
         QCOMPARE(settled->index(0).data(AgentHistoryModel::WordRole).toString(), QStringLiteral("Approved"));
         QCOMPARE(settled->index(1).data(AgentHistoryModel::WordRole).toString(), QStringLiteral("Skipped"));
         QVERIFY(view.approvalsPane()->note()->isHidden());
-        view.resize(560, 900);
+    }
+
+    // Pictures of the three panes, looked at by hand (not compared).
+    void picturesOfThePanes() {
+        DetailWorld w;
+        w.list({agentOf("finance", {{"name", "Ledger"}, {"role", "finance"}, {"kind", "user"}, {"job", "Books, invoices and payments"},
+                                    {"verifiedToday", 8}, {"verifiedRecorded", true}, {"budgetMonthlyUsd", 40}, {"spentMonthUsd", 31.5},
+                                    {"spendKnown", true}, {"schedule", "Weekdays, 7:00 to 19:00"},
+                                    {"guard", QJsonObject{{"tripped", "Stopped for today: 30 of 30 actions"}}}})});
+        const QString now = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
+        w.service().on("GET", threadPath,
+                       good({eventJson("e1", {{"summary", "Matched 6 invoices to their orders"}, {"estimatedCostUsd", 0.12}, {"at", now},
+                                              {"detail", QJsonArray{"Northwind, Mill Street Dairy and Paper & Co", "Nothing overdue"}}}),
+                             eventJson("e2", {{"summary", "Could not read the bank feed"}, {"outcome", "failed"}, {"at", now}}),
+                             eventJson("e3", {{"summary", "Handed a question to Scout"}, {"actionClass", "handoff"}, {"estimatedCostUsd", 0.004}}),
+                             eventJson("e4", {{"summary", "Waiting to send replies"}, {"outcome", "pending"}})},
+                            {approvalJson("p1", "pending"), approvalJson("a1", "approved"), approvalJson("r1", "rejected")},
+                            {QJsonObject{{"id", "n1"}, {"by", "Sam"}, {"at", now}, {"text", "The dairy bills on the 28th; never pay it early."}}}));
+        w.service().on("POST", seen, FakeService::Response::json("{}"));
+        AgentDetailView view(*w.account, w.router, "finance");
+        view.resize(560, 1000);
+        view.show();
+        QTRY_VERIFY(view.detail().has_value());
+        QVERIFY(savePicture(view, "bot-detail-logs.png"));
+        view.setPane(AgentDetailView::Pane::approvals);
         QVERIFY(savePicture(view, "bot-detail-approvals.png"));
+        view.setPane(AgentDetailView::Pane::notes);
+        view.notesPane()->setEntry("Remind Ledger about the dairy");
+        QVERIFY(savePicture(view, "bot-detail-notes.png"));
     }
 
     void eventOpenerRoutes() {
