@@ -1,5 +1,7 @@
 #include "Quorlith/Shell/ScreenRegistry.h"
 
+#include "Quorlith/Bots/AgentsView.h"
+
 #include "Quorlith/Approvals/ApprovalsView.h"
 #include "Quorlith/ChatScreen/AskView.h"
 #include "Quorlith/Computers/ComputerLiveView.h"
@@ -44,5 +46,11 @@ void registerScreens(ScreenRegistry& registry) {
         ApprovalCardNeeds needs{window.context().kit(), account->model(), window.router(), account->approvals(), account->clock(),
                                 [](QUrl link) { openExternalLink(link); }};
         return new ApprovalsView(needs, account->api(), parent);
+    });
+    // The bots place: the bots list with its own stack (a bot, the new-bot form).
+    registry.addScreen(MacPlace::agents, [](WindowController& window, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        return new AgentsView(window.context().kit(), *account, window.router(), parent);
     });
 }
