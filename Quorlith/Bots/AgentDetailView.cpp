@@ -8,6 +8,8 @@
 #include "Quorlith/Bots/AgentLogsPane.h"
 #include "Quorlith/Bots/AgentNotesPane.h"
 #include "Quorlith/Bots/BotIdentityOps.h"
+#include "Quorlith/Bots/BotLookSheet.h"
+#include "Quorlith/Bots/StatusDot.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/ButtonStyle.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -15,6 +17,7 @@
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/ExternalLink.h"
+#include "Quorlith/Settings/QLTips.h"
 #include "Quorlith/Shell/AccountSession.h"
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/AppModel.h"
@@ -171,6 +174,7 @@ void AgentDetailView::setupContent() {
     auto* look = new QLButton(QStringLiteral("Change look"), small, headerButtons_);
     look->setSymbol(SymbolName("paintpalette"));
     look->setObjectName(QStringLiteral("bot.changeLook"));
+    connect(look, &QAbstractButton::clicked, this, &AgentDetailView::changeLook);
     buttons->addStretch(1);
     buttons->addWidget(rename);
     buttons->addWidget(look);
@@ -191,6 +195,8 @@ void AgentDetailView::setupContent() {
     statusSlot_->setObjectName(QStringLiteral("bot.status"));
     auto* statusLayout = new QHBoxLayout(statusSlot_);
     statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->addStretch(1);
+    statusLayout->addStretch(1);
     headerLayout->addWidget(statusSlot_);
     setUp_ = centredText(QLFont::footnote(), QLText::Tone::secondary, header);
     setUp_->setObjectName(QStringLiteral("bot.setUp"));
@@ -287,7 +293,15 @@ void AgentDetailView::rebuildHeader() {
     job_->setVisible(hasJob);
     job_->setText(hasJob ? *bot->job : QString());
     statusSlot_->setVisible(bot.has_value());
-    setUp_->setVisible(bot && AgentFigures::userMade(*bot));
+    if (bot) {
+        const bool made = StatusDot::madeByUser(*bot);
+        if (!status_ || status_->shown() != StatusDot::state(bot->status, made)) {
+            delete status_;
+            status_ = new StatusDot(bot->status, made, statusSlot_);
+            static_cast<QHBoxLayout*>(statusSlot_->layout())->insertWidget(1, status_);
+        }
+    }
+    setUp_->setVisible(bot && StatusDot::madeByUser(*bot));
     removingRow_->setVisible(removeBusy_);
     removeProblemText_->setVisible(removeProblem_.has_value());
     removeProblemText_->setText(removeProblem_.value_or(QString()));
@@ -309,7 +323,7 @@ void AgentDetailView::rebuildMenu() {
     auto* tipsItem = menu_->addAction(QIcon(Glyphs::pixmap("lightbulb", 16, Color::ink(), devicePixelRatioF())),
                                       QStringLiteral("Show tips again"));
     connect(tipsItem, &QAction::triggered, this, &AgentDetailView::showTipsAgain);
-    if (bot && AgentFigures::userMade(*bot)) {
+    if (bot && StatusDot::madeByUser(*bot)) {
         auto* removeItem = menu_->addAction(QIcon(Glyphs::pixmap("trash", 16, Color::red(), devicePixelRatioF())),
                                             QStringLiteral("Remove bot"));
         removeItem->setObjectName(QStringLiteral("bot.menu.remove"));
@@ -407,7 +421,12 @@ void AgentDetailView::talk() {
 
 void AgentDetailView::makeMainBot() { model_.setMainBotID(agentId_); }
 
-void AgentDetailView::showTipsAgain() {}
+void AgentDetailView::showTipsAgain() { QLTips(account_.context().preferences()).resetAll(); }
+
+void AgentDetailView::changeLook() {
+    // An unlisted bot has no look of its own to change: the sheet stays shut.
+    if (const auto bot = agent()) BotLookSheet::present(account_.context().kit(), model_, *bot, this);
+}
 
 void AgentDetailView::openRename() {
     const auto bot = agent();

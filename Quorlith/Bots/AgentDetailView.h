@@ -26,6 +26,7 @@ class QToolButton;
 class QVBoxLayout;
 class QLText;
 class Router;
+class StatusDot;
 
 // The screen of one bot of the owner's team: its face, name and figures, a picker of panes (what it
 // did, its approval history, notes for people) and a menu to talk to it, make it the main bot, bring
@@ -80,6 +81,8 @@ public:
     void openRename();
     // The rename dialog's Save: nothing for a bot that is not listed, nothing while a rename runs.
     QCoro::Task<> saveRename(QString typed);
+    // "Change look": the look sheet for a listed bot.
+    void changeLook();
     // "Remove bot": opens the confirmation.
     void askRemove();
     // The confirmation's "Remove bot".
@@ -144,6 +147,7 @@ private:
     QLText* renameProblemText_ = nullptr;
     QLText* job_ = nullptr;
     QWidget* statusSlot_ = nullptr;
+    StatusDot* status_ = nullptr;
     QLText* setUp_ = nullptr;
     QWidget* removingRow_ = nullptr;
     QLText* removeProblemText_ = nullptr;

@@ -64,9 +64,4 @@ std::optional<QString> trippedLine(const Agent& agent) {
     return std::nullopt;
 }
 
-bool userMade(const Agent& agent) {
-    if (agent.kind == QStringLiteral("user")) return true;
-    return agent.id.startsWith(QStringLiteral("hire-"));
-}
-
 }  // namespace AgentFigures

@@ -34,7 +34,5 @@ struct Tile {
 [[nodiscard]] std::optional<QString> scheduleLine(const Agent& agent);
 // Why the guard stopped the bot, when it did.
 [[nodiscard]] std::optional<QString> trippedLine(const Agent& agent);
-// A bot the user made: kind "user", or an id that starts with "hire-".
-[[nodiscard]] bool userMade(const Agent& agent);
 
 }  // namespace AgentFigures

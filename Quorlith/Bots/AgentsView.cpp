@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/BotStage.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Bots/AgentDetailView.h"
 #include "Quorlith/Bots/AgentRow.h"
 #include "Quorlith/Bots/NewBotPage.h"
 #include "Quorlith/Design/AdaptiveColors.h"
@@ -15,7 +16,6 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Shell/AccountSession.h"
 #include "Quorlith/Shell/AppModel.h"
-#include "Quorlith/Shell/PlaceScreen.h"
 #include "Quorlith/Shell/Router.h"
 
 #include <QHBoxLayout>
@@ -39,28 +39,14 @@ QToolButton* barButton(SymbolName symbol, const QString& label, const QString& n
     return button;
 }
 
-// A bot's page as this screen opens it. It stands in until the bot's own page lands: the bot's name
-// and a note, with a way back.
-QWidget* makeAgentDetail(AccountSession& account, const QString& agentId, NavStack* stack) {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("agents.detail"));
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(12, 8, 12, 20);
-    auto* bar = new QHBoxLayout;
-    auto* back = barButton("chevron.left", QStringLiteral("Back"), QStringLiteral("agents.detail.back"), page);
-    QObject::connect(back, &QToolButton::clicked, page, [stack, page] { stack->dismiss(page); });
-    bar->addWidget(back);
-    const std::optional<Agent> agent = account.model().agent(agentId);
-    auto* title = new QLText(agent ? account.model().displayName(*agent) : agentId, QLFont::headline(),
-                             QLText::Tone::primary, 1, page);
-    title->setObjectName(QStringLiteral("agents.detail.title"));
-    bar->addWidget(title, 1);
-    layout->addLayout(bar);
-    layout->addStretch(1);
-    auto* note = new QLText(PlaceScreen::notBuilt, QLFont::body(), QLText::Tone::secondary, 0, page);
-    note->setAlignment(Qt::AlignHCenter);
-    layout->addWidget(note);
-    layout->addStretch(2);
+// A bot as this screen opens it: its detail view, which asks to leave (Back, or after its removal)
+// through closeRequested; the stack pops it only while it is still on top.
+QWidget* makeAgentDetail(AccountSession& account, Router& router, const QString& agentId, NavStack* stack) {
+    auto* page = new AgentDetailView(account, router, agentId);
+    QPointer<NavStack> guard(stack);
+    QObject::connect(page, &AgentDetailView::closeRequested, page, [guard, page] {
+        if (guard) guard->dismiss(page);
+    });
     return page;
 }
 
@@ -153,7 +139,7 @@ AgentsView::AgentsView(UiKit& kit, AccountSession& account, Router& router, QWid
     QPointer<AgentsView> self(this);
     stack_->addDestination<QString>([self](const QString& id) -> QWidget* {
         if (!self) return nullptr;
-        return makeAgentDetail(self->account_, id, self->stack_);
+        return makeAgentDetail(self->account_, self->router_, id, self->stack_);
     });
     stack_->addDestination<NewBotRoute>([self](const NewBotRoute&) -> QWidget* {
         if (!self) return nullptr;

@@ -36,31 +36,16 @@ QCoro::Task<std::optional<QString>> rename(API api, QPointer<AppModel> model, Ag
 
     // The head stays: faces drawn from it keep their shape after a rename.
     AgentIdentityOverride mine;
-    if (previous) {
-        mine.color = previous->color;
-        mine.shape = previous->shape;
-        mine.head = previous->head;
-    }
+    if (previous) mine = *previous;
     mine.name = name;
-    auto overrides = model->overrides();
-    overrides.insert(key, mine);
-    model->setOverrides(overrides);
+    const AppModel::ShownOverride shown = model->showOverride(key, mine);
 
     try {
         co_await api.request<JSONValue>(QStringLiteral("PUT"), identityPath, renameBody(key, name, previous), requestTimeout);
         co_return std::nullopt;
     } catch (const Failure& failure) {
-        if (model) {
-            auto now = model->overrides();
-            // Someone else changed the bot since: their change stands.
-            if (now.contains(key) && now.value(key) == mine) {
-                if (previous)
-                    now.insert(key, *previous);
-                else
-                    now.remove(key);
-                model->setOverrides(now);
-            }
-        }
+        // A later rename, look change or identity load stands; only this showing is taken back.
+        if (model) model->rollBackOverride(shown);
         co_return failureWords(failure.text());
     }
 }

@@ -17,8 +17,8 @@ class AppModel;
 //
 // Rename is optimistic: the new name shows everywhere at once (the override keeps its colour, shape and
 // head), then PUT "/api/world/agent-identity" saves it. A refused save puts the previous override back,
-// but only while the override under the key is still the one this rename set: a later rename or look
-// change that landed meanwhile is never undone. The caller ignores a submit while its own rename runs.
+// but only while the key still holds this rename's showing (AppModel::rollBackOverride): a later rename,
+// look change or identity load is never undone. The caller ignores a submit while its own rename runs.
 //
 // Removal sends POST "/api/world/hires/<id>/let-go" with the id as one encoded path segment; on success
 // the main-bot choice is cleared first when it names the bot, then the bot list is reloaded.

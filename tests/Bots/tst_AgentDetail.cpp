@@ -9,14 +9,17 @@
 #include "Quorlith/Bots/AgentLogModel.h"
 #include "Quorlith/Bots/AgentLogsPane.h"
 #include "Quorlith/Bots/AgentNotesPane.h"
+#include "Quorlith/Bots/BotLookSheet.h"
 #include "Quorlith/Bots/EventOpener.h"
 #include "Quorlith/Bots/FullHeightListView.h"
 #include "Quorlith/Bots/NoticeDetailView.h"
 #include "Quorlith/Bots/PaneUnavailable.h"
+#include "Quorlith/Bots/StatusDot.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/IconButton.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Settings/QLTips.h"
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Shell/Router.h"
@@ -194,6 +197,13 @@ private Q_SLOTS:
         QVERIFY(main && !main->isEnabled());
         menuItem(mine, "Talk to this bot")->trigger();
         QCOMPARE(w.router.askDraft(), std::optional<QString>("@Atlas "));
+
+        QCOMPARE(mine.findChild<StatusDot*>()->shown().label, QStringLiteral("On"));
+        menuItem(mine, "Show tips again")->trigger();
+        QCOMPARE(w.account->context().preferences().flag(QLTips::showKey), std::optional<bool>(true));
+        QCOMPARE(w.account->context().preferences().flag(QLTips::resetNextLaunchKey), std::optional<bool>(true));
+        mine.findChild<QAbstractButton*>("bot.changeLook")->click();
+        QTRY_VERIFY(mine.findChild<BotLookSheet*>());
 
         AgentDetailView teamView(*w.account, w.router, "ops");
         QVERIFY(!menuTexts(teamView).contains("Remove bot"));

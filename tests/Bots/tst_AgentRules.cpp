@@ -83,9 +83,6 @@ private Q_SLOTS:
         QCOMPARE(AgentFigures::scheduleLine(agentOf("a", {{"guard", QJsonObject{{"tripped", "Stopped"}}}})), std::nullopt);
         QCOMPARE(AgentFigures::trippedLine(agentOf("a", {{"guard", QJsonObject{{"tripped", "Stopped"}}}})), std::optional<QString>("Stopped"));
         QCOMPARE(AgentFigures::trippedLine(agentOf("a", {{"guard", QJsonObject{{"text", "fine"}}}})), std::nullopt);
-        QVERIFY(AgentFigures::userMade(agentOf("hire-7")));
-        QVERIFY(AgentFigures::userMade(agentOf("x", {{"kind", "user"}})));
-        QVERIFY(!AgentFigures::userMade(agentOf("x", {{"kind", "User"}})));
     }
 
     void logIcons_data() {
