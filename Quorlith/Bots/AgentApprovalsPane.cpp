@@ -139,6 +139,8 @@ void AgentApprovalsPane::present(const std::optional<AgentThreadDetail>& detail)
         if (gone) gone->deleteLater();
     cards_ = kept;
     cardOrder_ = order;
+    // Laid out again in the service's order (the items go, the kept cards stay).
+    while (QLayoutItem* item = cardsLayout_->takeAt(0)) delete item;
     for (const QString& id : cardOrder_) cardsLayout_->addWidget(cards_.value(id));
 
     model_->setApprovals(settled);

@@ -373,6 +373,14 @@ private Q_SLOTS:
         QCOMPARE(settled->index(0).data(AgentHistoryModel::WordRole).toString(), QStringLiteral("Approved"));
         QCOMPARE(settled->index(1).data(AgentHistoryModel::WordRole).toString(), QStringLiteral("Skipped"));
         QVERIFY(view.approvalsPane()->note()->isHidden());
+
+        // A card that still waits after a reload is the same card; an answered one moves to the rows.
+        ApprovalCardView* second = view.approvalsPane()->cards().last();
+        w.service().on("GET", threadPath, good({}, {approvalJson("p1", "approved"), approvalJson("a1", "approved"), approvalJson("p2", "pending"),
+                                                    approvalJson("r1", "rejected")}));
+        await(view.load());
+        QCOMPARE(view.approvalsPane()->cards(), QList<ApprovalCardView*>{second});
+        QCOMPARE(settled->rowCount(), 3);
     }
 
     // Pictures of the three panes, looked at by hand (not compared).
