@@ -49,7 +49,7 @@ QJsonObject detail(const Workspace& ws, const QString& agentId) {
     return {{QStringLiteral("thread"), thread},
             {QStringLiteral("events"), events},
             {QStringLiteral("approvals"), approvals},
-            {QStringLiteral("notes"), QJsonArray{}}};
+            {QStringLiteral("notes"), ws.staffNotes.value(agentId)}};
 }
 
 QString initials(const QString& name) {

@@ -360,6 +360,7 @@ void seedDemo(Store& store, const Options& options) {
     Workspace& harbor = store.workspaces[QStringLiteral("biz_harbor")];
     seedHarbor(harbor, options);
     seedBotThreads(harbor);
+    seedBotDetails(harbor);
     seedAnnex(store.workspaces[QStringLiteral("biz_annex")]);
     store.defaultBusiness = harbor.businessId;
 }

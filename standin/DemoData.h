@@ -12,3 +12,7 @@ void seedDemo(Store& store, const Options& options);
 // with a finished price check; and two computers seen before. Called by seedDemo.
 struct Workspace;
 void seedBotThreads(Workspace& ws);
+
+// What the bots' detail screens show in the coffee roaster: events of every outcome with their costs,
+// settled approvals of each status and notes people left about the bots. Called by seedDemo.
+void seedBotDetails(Workspace& ws);

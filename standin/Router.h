@@ -97,3 +97,4 @@ void addModelRoutes(Router& router, Services& services);
 void addModelKeyRoutes(Router& router, Services& services);
 void addChatMediaRoutes(Router& router, Services& services);
 void addMindRoutes(Router& router, Services& services);
+void addBotThreadRoutes(Router& router, Services& services);

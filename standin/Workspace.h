@@ -130,6 +130,7 @@ struct Workspace {
     QList<Machine> machines;
     QList<Machine> pastMachines;              // computers seen before that never connect to the stand-in
     QHash<QString, QString> threadSeenAt;     // bot id -> when the owner last opened its own thread
+    QHash<QString, QJsonArray> staffNotes;    // bot id -> notes people left each other about it, oldest first
     QMap<QString, QJsonObject> modelKeys;     // provider -> key values
     QHash<QString, QJsonObject> turns;        // answer of a stored turn, by its client id
     QHash<QString, QJsonObject> cardAnswers;  // answer of a stored card action, by its client id

@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
     addModelKeyRoutes(router, services);
     addChatMediaRoutes(router, services);
     addMindRoutes(router, services);
+    addBotThreadRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);

@@ -9,6 +9,7 @@
 #include "Quorlith/Approvals/ApprovalActions.h"
 #include "Quorlith/Approvals/ApprovalDevice.h"
 #include "Quorlith/Approvals/ApprovalSigner.h"
+#include "Quorlith/Bots/BotPages.h"
 #include "Quorlith/Chat/AskStore.h"
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Chat/ChatModes.h"
@@ -47,7 +48,8 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     links.scope = scope_.get();
     links.scoped = true;
     api_ = std::make_unique<API>(context.serviceBase(), &context.tokens(), std::move(links));
-    model_ = std::make_unique<AppModel>(*api_, context.preferences(), &context.kit().faces());
+    botPages_ = std::make_unique<BotPages>(*api_);
+    model_ = std::make_unique<AppModel>(*api_, context.preferences(), &context.kit().faces(), botPages_.get());
     chats_ = std::make_unique<ServerChats>(*api_, chatClock_);
     modes_ = std::make_unique<ChatModes>(*api_, context.preferences(), context.ownerCheck());
     ask_ = std::make_unique<AskStore>(*api_, *chats_, *modes_, context.preferences(), chatClock_,
@@ -109,6 +111,7 @@ AccountSession::~AccountSession() {
     modes_.reset();
     chats_.reset();
     model_.reset();
+    botPages_.reset();
 }
 
 void AccountSession::abort() {

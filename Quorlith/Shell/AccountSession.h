@@ -19,6 +19,7 @@ class ApprovalsPoller;
 class QtSpeechEngine;
 class Speaker;
 class AskStore;
+class BotPages;
 class ChatModes;
 class ComputerIndicator;
 class ControlWatch;
@@ -58,6 +59,8 @@ public:
 
     [[nodiscard]] ServerFeatures& features() const { return *features_; }
     [[nodiscard]] AppModel& model() const { return *model_; }
+    // The bots' own pages, one store per bot, shared by every screen that shows or changes one.
+    [[nodiscard]] BotPages& botPages() const { return *botPages_; }
     [[nodiscard]] ServerChats& chats() const { return *chats_; }
     [[nodiscard]] ChatModes& modes() const { return *modes_; }
     [[nodiscard]] AskStore& ask() const { return *ask_; }
@@ -109,6 +112,7 @@ private:
     std::unique_ptr<RequestScope> scope_;
     std::unique_ptr<ServerFeatures> features_;
     std::unique_ptr<API> api_;
+    std::unique_ptr<BotPages> botPages_;
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<ServerChats> chats_;
     std::unique_ptr<ChatModes> modes_;

@@ -1,7 +1,8 @@
 #include "Quorlith/Shell/AppModel.h"
 
 #include "Quorlith/BotFace/FaceStore.h"
-#include "Quorlith/BotFace/FaceStore.h"
+#include "Quorlith/Bots/BotPageStore.h"
+#include "Quorlith/Bots/BotPages.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Wire/ChatRecords.h"
@@ -32,26 +33,14 @@ std::optional<BotFace> storedFace(const FaceStore* faces, const QString& key) {
     return BotFace::fromCode(*found);
 }
 
-// The look change a bot's page saves.
-struct LookChange {
-    std::optional<QString> shape;
-    std::optional<QString> color;
-    [[nodiscard]] QJsonObject toJson() const {
-        QJsonObject change{{QStringLiteral("kind"), QStringLiteral("look")}};
-        if (shape) change.insert(QStringLiteral("shape"), *shape);
-        if (color) change.insert(QStringLiteral("color"), *color);
-        return QJsonObject{{QStringLiteral("change"), change}};
-    }
-};
-
 }
 
 bool AppModel::isDefaultMainBotName(const QString& name) {
     return name == QLatin1String("Zev") || name == QLatin1String("Ask Zev");
 }
 
-AppModel::AppModel(API api, Preferences& preferences, const FaceStore* faces, QObject* parent)
-    : QObject(parent), api_(std::move(api)), preferences_(preferences), faces_(faces) {
+AppModel::AppModel(API api, Preferences& preferences, const FaceStore* faces, BotPages* pages, QObject* parent)
+    : QObject(parent), api_(std::move(api)), preferences_(preferences), faces_(faces), pages_(pages) {
     mainBotID_ = preferences_.string(mainBotPreference);
     readSnapshots();
 }
@@ -91,6 +80,14 @@ void AppModel::setWorldEnabled(bool enabled) {
 
 void AppModel::setOverrides(QMap<QString, AgentIdentityOverride> overrides) {
     if (overrides_ == overrides) return;
+    // Every key whose override came, went or changed takes a new mark.
+    for (auto it = overrides.constBegin(); it != overrides.constEnd(); ++it) {
+        const auto old = overrides_.constFind(it.key());
+        if (old == overrides_.constEnd() || *old != *it) overrideMarks_.insert(it.key(), ++lastMark_);
+    }
+    for (auto it = overrides_.constBegin(); it != overrides_.constEnd(); ++it) {
+        if (!overrides.contains(it.key())) overrideMarks_.insert(it.key(), ++lastMark_);
+    }
     overrides_ = std::move(overrides);
     Q_EMIT changed();
 }
@@ -253,34 +250,51 @@ QCoro::Task<> AppModel::refresh() {
     if (view && view->overrides && !view->note) setOverrides(std::move(*view->overrides));
 }
 
-QCoro::Task<std::optional<QString>> AppModel::saveIdentity(Agent agent, std::optional<QString> shape,
-                                                           std::optional<QString> color) {
+AppModel::ShownOverride AppModel::showOverride(const QString& key, AgentIdentityOverride next) {
+    ShownOverride shown{key, std::nullopt, 0};
+    if (const auto found = overrides_.constFind(key); found != overrides_.constEnd()) shown.previous = *found;
+    auto changedOverrides = overrides_;
+    changedOverrides.insert(key, std::move(next));
+    setOverrides(std::move(changedOverrides));
+    // A showing equal to what was there is still a showing of its own.
+    shown.mark = ++lastMark_;
+    overrideMarks_.insert(key, shown.mark);
+    return shown;
+}
+
+bool AppModel::rollBackOverride(const ShownOverride& shown) {
+    if (overrideMarks_.value(shown.key) != shown.mark) return false;
+    auto restored = overrides_;
+    if (shown.previous) restored.insert(shown.key, *shown.previous);
+    else restored.remove(shown.key);
+    setOverrides(std::move(restored));
+    return true;
+}
+
+QString AppModel::identityPageID(const Agent& agent) {
+    return agent.id == mainKey ? QStringLiteral("main") : agent.id;
+}
+
+QCoro::Task<std::optional<QString>> AppModel::saveIdentity(Agent agent, QString shape, QString color) {
     QPointer<AppModel> self(this);
     const QString key = agent.roleKey();
-    std::optional<AgentIdentityOverride> remembered;
-    if (const auto found = overrides_.constFind(key); found != overrides_.constEnd()) remembered = *found;
+    const auto old = overrides_.constFind(key);
+    const std::optional<QString> name = old != overrides_.constEnd() ? old->name : std::nullopt;
+    const ShownOverride shown = showOverride(key, AgentIdentityOverride{color, shape, name, std::nullopt});
 
-    auto shown = overrides_;
-    shown.insert(key, AgentIdentityOverride{color, shape, remembered ? remembered->name : std::nullopt, std::nullopt});
-    setOverrides(std::move(shown));
-
-    const QString page = key == mainKey ? QStringLiteral("main") : key;
-    API api = api_;
-    bool saved = false;
-    try {
-        co_await api.request<JSONValue>(QStringLiteral("PATCH"), QStringLiteral("/api/world/bots/") + API::encodePathSegment(page),
-                                         QJsonValue(LookChange{shape, color}.toJson()), 20);
-        saved = true;
-    } catch (...) {
+    const QString pageID = identityPageID(agent);
+    QList<BotChange> changes;
+    changes.append(BotChange::look(shape, color));
+    std::optional<QString> failure;
+    if (pages_) {
+        failure = co_await pages_->store(pageID).save(std::move(changes));
+    } else {
+        // Without the account's stores: a store of its own for this one save.
+        auto store = std::make_unique<BotPageStore>(api_, pageID);
+        failure = co_await store->save(std::move(changes));
     }
-    if (saved) co_return std::nullopt;
-    if (self) {
-        auto restored = overrides_;
-        if (remembered) restored.insert(key, *remembered);
-        else restored.remove(key);
-        setOverrides(std::move(restored));
-    }
-    co_return lookSaveFailed;
+    if (failure && self) self->rollBackOverride(shown);
+    co_return failure;
 }
 
 void AppModel::applyIdentityOverride(const std::optional<PageLook>& look, const QString& botId) {

@@ -4,6 +4,7 @@
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Wire/BotRecords.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -12,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 #include <optional>
 
+class BotPages;
 class Preferences;
 class FaceStore;
 struct AskThreadMessage;
@@ -43,7 +45,10 @@ public:
     // Reads the launch snapshots of the world state and the identity overrides (when present). The main
     // bot's choice is kept in `preferences`.
     // `faces`: the faces drawn on this computer (none: every bot wears its service look).
-    AppModel(API api, Preferences& preferences, const FaceStore* faces = nullptr, QObject* parent = nullptr);
+    // `pages`: the account's bot page stores, through which a look is saved (none: a store of its own
+    // for each save).
+    AppModel(API api, Preferences& preferences, const FaceStore* faces = nullptr, BotPages* pages = nullptr,
+             QObject* parent = nullptr);
     // The request routine the model (and the screens that read the same workspace) use.
     [[nodiscard]] const API& api() const { return api_; }
 
@@ -80,9 +85,23 @@ public:
 
     // Reloads the world state and the identity overrides. Never throws.
     QCoro::Task<> refresh();
-    // Shows the new look at once and saves it; on failure puts the old override back and returns the
-    // failure text.
-    QCoro::Task<std::optional<QString>> saveIdentity(Agent agent, std::optional<QString> shape, std::optional<QString> color);
+    // An override shown ahead of its save: what it replaced, and the mark of this showing.
+    struct ShownOverride {
+        QString key;
+        std::optional<AgentIdentityOverride> previous;
+        quint64 mark = 0;
+    };
+    // Shows `next` under the key at once, so every screen draws it, and remembers what it replaced.
+    ShownOverride showOverride(const QString& key, AgentIdentityOverride next);
+    // Puts back what `shown` replaced (removing the key when nothing was there), but only while the key
+    // still holds that very showing: a later rename or look save, or identities loaded since, win.
+    // True when it rolled back.
+    bool rollBackOverride(const ShownOverride& shown);
+    // Shows the new look at once (the override keeps its name and drops its head) and saves it as a look
+    // change of the bot's page; on failure rolls back as above and returns the store's words.
+    QCoro::Task<std::optional<QString>> saveIdentity(Agent agent, QString shape, QString color);
+    // The bot's page id: "main" for the bot "ops", else its id.
+    [[nodiscard]] static QString identityPageID(const Agent& agent);
     // The look part of a bot's page.
     struct PageLook {
         std::optional<QString> shape;
@@ -102,7 +121,6 @@ public:
     static constexpr int linkLimit = 500;
 
     static inline const QString mainBotPreference = QStringLiteral("quorlith.mainBot.v1");
-    static inline const QString lookSaveFailed = QStringLiteral("That did not save. Nothing changed.");
 
 Q_SIGNALS:
     void changed();
@@ -113,10 +131,15 @@ private:
     API api_;
     Preferences& preferences_;
     const FaceStore* faces_;
+    BotPages* pages_;
     QList<Agent> agents_;
     bool worldEnabled_ = true;
     QMap<QString, AgentIdentityOverride> overrides_;
     int needsYouCount_ = 0;
     std::optional<QString> mainBotID_;
     std::optional<QString> loadError_;
+    // Every write of a key's override takes a new mark, so a rollback can tell whether its showing is
+    // still the one in force.
+    QHash<QString, quint64> overrideMarks_;
+    quint64 lastMark_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "Quorlith/Shell/ScreenRegistry.h"
 
 #include "Quorlith/Approvals/ApprovalsView.h"
+#include "Quorlith/Bots/AgentsView.h"
 #include "Quorlith/ChatScreen/AskView.h"
 #include "Quorlith/Computers/ComputerLiveView.h"
 #include "Quorlith/Computers/ComputersScreens.h"
@@ -58,5 +59,11 @@ void registerScreens(ScreenRegistry& registry) {
         MindGraphMakers makers;
         MindOrbit::fill(makers, *account);
         return new MindView(*account, std::move(makers), parent);
+    });
+    // The bots place: the bots list with its own stack (a bot, the new-bot form).
+    registry.addScreen(MacPlace::agents, [](WindowController& window, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        return new AgentsView(window.context().kit(), *account, window.router(), parent);
     });
 }

@@ -217,30 +217,58 @@ private Q_SLOTS:
 
     void saveIdentityIsOptimisticAndRollsBack() {
         auto model = makeModel();
-        model->setAgents({bot("b1", "Nova"), bot("o", "Zev", QStringLiteral("ops"))});
-        model->setOverrides({{QStringLiteral("b1"), named(QStringLiteral("Kept"))}});
+        model->setAgents({bot("b1", "Nova", QStringLiteral("Writer")), bot("ops", "Zev"), bot("o", "Ops", QStringLiteral("ops"))});
+        AgentIdentityOverride kept{QStringLiteral("red"), QStringLiteral("gem"), QStringLiteral("Kept"), QStringLiteral("cat")};
+        model->setOverrides({{QStringLiteral("writer"), kept}});
 
-        service->on("PATCH", "/api/world/bots/b1", FakeService::Response::json("{}", 500));
+        // Refused: the store's words come back and the override returns.
+        service->on("PATCH", "/api/world/bots/b1",
+                    FakeService::Response::json(R"({"error":"That look is not allowed here."})", 409));
         QSignalSpy changed(model.get(), &AppModel::changed);
         auto failed = await(model->saveIdentity(*model->agent("b1"), QStringLiteral("star"), QStringLiteral("#112233")));
-        QCOMPARE(failed.value, std::optional<std::optional<QString>>(AppModel::lookSaveFailed));
+        QCOMPARE(failed.value, std::optional<std::optional<QString>>(QStringLiteral("That look is not allowed here.")));
         QCOMPARE(changed.count(), 2);  // shown at once, then put back
-        QCOMPARE(model->overrides().value(QStringLiteral("b1")), named(QStringLiteral("Kept")));
+        QCOMPARE(model->overrides().value(QStringLiteral("writer")), kept);
         const auto sent = service->requests("PATCH", "/api/world/bots/b1");
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(Json::parse(sent.first().body).toObject().value("change").toObject(),
-                 (QJsonObject{{"kind", "look"}, {"shape", "star"}, {"color", "#112233"}}));
+        QCOMPARE(Json::parse(sent.first().body).toObject(),
+                 (QJsonObject{{"change", QJsonObject{{"kind", "look"}, {"shape", "star"}, {"color", "#112233"}}}}));
 
-        // The main bot's key "ops" saves to the page "main"; success keeps the new look.
+        // Saved: the new look stays, with the name kept and the head dropped. The page is the bot's
+        // id; only the bot whose id is "ops" saves to "main".
+        service->on("PATCH", "/api/world/bots/b1", FakeService::Response::json("{}"));
+        QVERIFY(await(model->saveIdentity(*model->agent("b1"), QStringLiteral("star"), QStringLiteral("plum"))).value->has_value() == false);
+        QCOMPARE(model->overrides().value(QStringLiteral("writer")),
+                 (AgentIdentityOverride{QStringLiteral("plum"), QStringLiteral("star"), QStringLiteral("Kept"), std::nullopt}));
         service->on("PATCH", "/api/world/bots/main", FakeService::Response::json("{}"));
-        auto saved = await(model->saveIdentity(*model->agent("o"), std::nullopt, QStringLiteral("plum")));
-        QCOMPARE(saved.value, std::optional<std::optional<QString>>(std::optional<QString>()));
-        QCOMPARE(model->overrides().value(QStringLiteral("ops")).color, std::optional<QString>(QStringLiteral("plum")));
+        service->on("PATCH", "/api/world/bots/o", FakeService::Response::json("{}", 500));
+        QVERIFY(!await(model->saveIdentity(*model->agent("ops"), QStringLiteral("gem"), QStringLiteral("blue"))).value->has_value());
         // A failed save of a bot without an override removes the entry again.
-        service->on("PATCH", "/api/world/bots/main", FakeService::Response::json("{}", 409));
         model->setOverrides({});
-        QVERIFY(await(model->saveIdentity(*model->agent("o"), QStringLiteral("gem"), std::nullopt)).ok());
+        QVERIFY(await(model->saveIdentity(*model->agent("o"), QStringLiteral("gem"), QStringLiteral("blue"))).value->has_value());
         QVERIFY(!model->overrides().contains(QStringLiteral("ops")));
+        QCOMPARE(service->requests("PATCH", "/api/world/bots/main").size(), 1);
+    }
+
+    void aRollbackNeverUndoesALaterShowing() {
+        auto model = makeModel();
+        const QString key = QStringLiteral("writer");
+        const AgentIdentityOverride first{QStringLiteral("red"), std::nullopt, std::nullopt, std::nullopt};
+        const AgentIdentityOverride second{QStringLiteral("blue"), std::nullopt, std::nullopt, std::nullopt};
+        const auto a = model->showOverride(key, first);
+        const auto b = model->showOverride(key, second);
+        QVERIFY(!model->rollBackOverride(a));  // b is in force
+        QCOMPARE(model->overrides().value(key), second);
+        QVERIFY(model->rollBackOverride(b));
+        QCOMPARE(model->overrides().value(key), first);
+
+        // An equal value shown again is a showing of its own; loaded identities win over both.
+        const auto c = model->showOverride(key, first);
+        const auto d = model->showOverride(key, first);
+        QVERIFY(!model->rollBackOverride(c));
+        model->setOverrides({{key, second}});
+        QVERIFY(!model->rollBackOverride(d));
+        QCOMPARE(model->overrides().value(key), second);
     }
 
     void appliesAPagesLook() {

@@ -102,9 +102,12 @@ private Q_SLOTS:
         QCOMPARE(detail.thread.agentId, QStringLiteral("finance"));
         QCOMPARE(detail.thread.pendingApprovals, 1);
         QCOMPARE(detail.thread.unread, true);
-        QCOMPARE(detail.approvals.size(), 1);
-        QCOMPARE(detail.approvals.first().id, QStringLiteral("apr-1001"));
-        QCOMPARE(detail.approvals.first().status, QStringLiteral("pending"));
+        // One approval waits; the others were settled before.
+        QList<Approval> waiting;
+        for (const Approval& approval : detail.approvals)
+            if (approval.status == QLatin1String("pending")) waiting.append(approval);
+        QCOMPARE(waiting.size(), 1);
+        QCOMPARE(waiting.first().id, QStringLiteral("apr-1001"));
 
         // The seen mark answers with an empty object and clears "unread".
         const auto seen = client->send("POST", QStringLiteral("/api/world/threads/finance/seen"), token, QJsonObject{});

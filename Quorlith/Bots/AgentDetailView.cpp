@@ -1,0 +1,537 @@
+#include "Quorlith/Bots/AgentDetailView.h"
+
+#include "Quorlith/Approvals/ErrorRow.h"
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Bots/AgentApprovalsPane.h"
+#include "Quorlith/Bots/AgentFigures.h"
+#include "Quorlith/Bots/AgentFiguresGrid.h"
+#include "Quorlith/Bots/AgentLogsPane.h"
+#include "Quorlith/Bots/AgentNotesPane.h"
+#include "Quorlith/Bots/BotIdentityOps.h"
+#include "Quorlith/Bots/BotLookSheet.h"
+#include "Quorlith/Bots/StatusDot.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Spinner.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/ExternalLink.h"
+#include "Quorlith/Settings/QLTips.h"
+#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/Router.h"
+
+#include <QButtonGroup>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr double requestTimeout = 20;
+
+QLText* centredText(const QFont& font, QLText::Tone tone, QWidget* parent) {
+    auto* text = new QLText(QString(), font, tone, 0, parent);
+    text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return text;
+}
+
+QToolButton* barButton(SymbolName symbol, const QString& name, const QString& tip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setAccessibleName(name);
+    button->setToolTip(tip);
+    button->setIcon(QIcon(Glyphs::pixmap(symbol, 16, Color::ink(), parent->devicePixelRatioF())));
+    return button;
+}
+
+}  // namespace
+
+QString AgentDetailView::paneTitle(Pane pane) {
+    switch (pane) {
+    case Pane::logs: return QStringLiteral("Logs");
+    case Pane::approvals: return QStringLiteral("Approval history");
+    case Pane::notes: return QStringLiteral("Notes");
+    }
+    return {};
+}
+
+AgentDetailView::AgentDetailView(AccountSession& account, Router& router, QString agentId, Pane first, QWidget* parent)
+    : QWidget(parent),
+      account_(account),
+      model_(account.model()),
+      router_(router),
+      api_(account.api()),
+      agentId_(std::move(agentId)),
+      pane_(first) {
+    setObjectName(QStringLiteral("bot.detail"));
+    setupContent();
+    // Names, looks, the main bot and the list itself can change while the screen shows.
+    connect(&model_, &AppModel::changed, this, [this] {
+        rebuildHeader();
+        rebuildMenu();
+    });
+    rebuildHeader();
+    rebuildMenu();
+    rebuildPanes();
+    rebuildError();
+}
+
+AgentDetailView::~AgentDetailView() = default;
+
+std::optional<Agent> AgentDetailView::agent() const { return model_.agent(agentId_); }
+
+QString AgentDetailView::title() const {
+    const auto bot = agent();
+    return bot ? model_.displayName(*bot) : QStringLiteral("Bot");
+}
+
+QList<AgentDetailView::Pane> AgentDetailView::offeredPanes() const { return {Pane::logs, Pane::approvals, Pane::notes}; }
+
+QAbstractButton* AgentDetailView::paneButton(Pane pane) const { return paneButtons_.value(int(pane)); }
+
+void AgentDetailView::setupContent() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // The bar: back, the title, refresh and the menu.
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 8, 12, 8);
+    bar->setSpacing(6);
+    auto* back = barButton("chevron.left", QStringLiteral("Back"), QStringLiteral("Back (Esc)"), this);
+    back->setObjectName(QStringLiteral("bot.back"));
+    connect(back, &QToolButton::clicked, this, &AgentDetailView::closeRequested);
+    bar->addWidget(back);
+    titleText_ = new QLText(QString(), QLFont::headline(), QLText::Tone::primary, 1, this);
+    titleText_->setObjectName(QStringLiteral("bot.title"));
+    bar->addWidget(titleText_, 1);
+    auto* refresh = barButton("arrow.clockwise", QStringLiteral("Refresh"), QStringLiteral("Refresh (F5)"), this);
+    refresh->setObjectName(QStringLiteral("bot.refresh"));
+    connect(refresh, &QToolButton::clicked, this, &AgentDetailView::startLoad);
+    bar->addWidget(refresh);
+    menuButton_ = barButton("ellipsis", QStringLiteral("More"), QStringLiteral("More"), this);
+    menuButton_->setObjectName(QStringLiteral("bot.more"));
+    menuButton_->setPopupMode(QToolButton::InstantPopup);
+    menu_ = new QMenu(menuButton_);
+    menu_->setObjectName(QStringLiteral("bot.menu"));
+    menuButton_->setMenu(menu_);
+    bar->addWidget(menuButton_);
+    outer->addLayout(bar);
+
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, &AgentDetailView::startLoad);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("bot.scroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll_);
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(16, 0, 16, 24);
+    stack->setSpacing(20);
+
+    // The header: face, Rename and Change look, name, problems, job, state, set-up and removal lines.
+    auto* header = new QWidget(content);
+    header->setObjectName(QStringLiteral("bot.header"));
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(0, 16, 0, 0);
+    headerLayout->setSpacing(10);
+    BotViewInput face;
+    face.size = 112;
+    face.animated = true;
+    face.tappable = true;
+    face.playful = true;
+    face.key = agentId_;
+    face.look = model_.mainBotLook();
+    face_ = new BotView(account_.context().kit(), face, header);
+    headerLayout->addWidget(face_, 0, Qt::AlignHCenter);
+
+    headerButtons_ = new QWidget(header);
+    auto* buttons = new QHBoxLayout(headerButtons_);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(8);
+    const QLButtonStyle small{QLButtonKind::secondary, QLButtonSize::compact, false};
+    auto* rename = new QLButton(QStringLiteral("Rename"), small, headerButtons_);
+    rename->setSymbol(SymbolName("pencil"));
+    rename->setObjectName(QStringLiteral("bot.rename"));
+    connect(rename, &QAbstractButton::clicked, this, &AgentDetailView::openRename);
+    auto* look = new QLButton(QStringLiteral("Change look"), small, headerButtons_);
+    look->setSymbol(SymbolName("paintpalette"));
+    look->setObjectName(QStringLiteral("bot.changeLook"));
+    connect(look, &QAbstractButton::clicked, this, &AgentDetailView::changeLook);
+    buttons->addStretch(1);
+    buttons->addWidget(rename);
+    buttons->addWidget(look);
+    buttons->addStretch(1);
+    headerLayout->addWidget(headerButtons_);
+
+    name_ = centredText(QLFont::title2(QFont::Bold), QLText::Tone::primary, header);
+    name_->setObjectName(QStringLiteral("bot.name"));
+    headerLayout->addWidget(name_);
+    renameProblemText_ = centredText(QLFont::footnote(), QLText::Tone::primary, header);
+    renameProblemText_->setObjectName(QStringLiteral("bot.renameProblem"));
+    renameProblemText_->setColor(Color::caution());
+    headerLayout->addWidget(renameProblemText_);
+    job_ = centredText(QLFont::subheadline(), QLText::Tone::secondary, header);
+    job_->setObjectName(QStringLiteral("bot.job"));
+    headerLayout->addWidget(job_);
+    statusSlot_ = new QWidget(header);
+    statusSlot_->setObjectName(QStringLiteral("bot.status"));
+    auto* statusLayout = new QHBoxLayout(statusSlot_);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->addStretch(1);
+    statusLayout->addStretch(1);
+    headerLayout->addWidget(statusSlot_);
+    setUp_ = centredText(QLFont::footnote(), QLText::Tone::secondary, header);
+    setUp_->setObjectName(QStringLiteral("bot.setUp"));
+    setUp_->setText(setUpLine);
+    headerLayout->addWidget(setUp_);
+    removingRow_ = new QWidget(header);
+    removingRow_->setObjectName(QStringLiteral("bot.removing"));
+    auto* removing = new QHBoxLayout(removingRow_);
+    removing->setContentsMargins(0, 0, 0, 0);
+    removing->setSpacing(6);
+    removing->addStretch(1);
+    removing->addWidget(new QLSpinner(removingRow_));
+    removing->addWidget(new QLText(QStringLiteral("Removing"), QLFont::footnote(), QLText::Tone::primary, 1, removingRow_));
+    removing->addStretch(1);
+    headerLayout->addWidget(removingRow_);
+    removeProblemText_ = centredText(QLFont::footnote(), QLText::Tone::primary, header);
+    removeProblemText_->setObjectName(QStringLiteral("bot.removeProblem"));
+    removeProblemText_->setColor(Color::caution());
+    headerLayout->addWidget(removeProblemText_);
+    stack->addWidget(header);
+
+    figures_ = new AgentFiguresGrid(content);
+    stack->addWidget(figures_);
+
+    // The pane picker: one checkable button per offered pane.
+    auto* picker = new QHBoxLayout;
+    picker->setSpacing(0);
+    auto* group = new QButtonGroup(content);
+    group->setExclusive(true);
+    for (Pane pane : offeredPanes()) {
+        auto* button = new QPushButton(paneTitle(pane), content);
+        button->setCheckable(true);
+        button->setObjectName(QStringLiteral("bot.pane.") + paneTitle(pane));
+        button->setAccessibleDescription(QStringLiteral("Section"));
+        group->addButton(button);
+        picker->addWidget(button, 1);
+        paneButtons_.append(button);
+        connect(button, &QAbstractButton::clicked, this, [this, pane] { setPane(pane); });
+    }
+    stack->addLayout(picker);
+
+    panes_ = new QWidget(content);
+    auto* panesLayout = new QVBoxLayout(panes_);
+    panesLayout->setContentsMargins(0, 0, 0, 0);
+    logs_ = new AgentLogsPane(panes_);
+    const ApprovalCardNeeds needs{account_.context().kit(), model_, router_, account_.approvals(), account_.clock(),
+                                  [](QUrl link) { openExternalLink(link); }};
+    approvals_ = new AgentApprovalsPane(needs, [this] { startLoad(); }, panes_);
+    notes_ = new AgentNotesPane(api_, agentId_, [self = QPointer<AgentDetailView>(this)]() -> QCoro::Task<> {
+        return self ? self->load() : []() -> QCoro::Task<> { co_return; }();
+    }, panes_);
+    panesLayout->addWidget(logs_);
+    panesLayout->addWidget(approvals_);
+    panesLayout->addWidget(notes_);
+    stack->addWidget(panes_);
+
+    errorArea_ = new QWidget(content);
+    errorArea_->setObjectName(QStringLiteral("bot.errorArea"));
+    errorLayout_ = new QVBoxLayout(errorArea_);
+    errorLayout_->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(errorArea_);
+    stack->addStretch(1);
+
+    scroll_->setWidget(content);
+    outer->addWidget(scroll_, 1);
+    setPane(pane_);
+}
+
+void AgentDetailView::setPane(Pane pane) {
+    pane_ = pane;
+    if (QAbstractButton* button = paneButton(pane)) button->setChecked(true);
+    logs_->setVisible(pane == Pane::logs);
+    approvals_->setVisible(pane == Pane::approvals);
+    notes_->setVisible(pane == Pane::notes);
+}
+
+void AgentDetailView::rebuildHeader() {
+    const auto bot = agent();
+    titleText_->setText(title());
+    BotViewInput input = face_->input();
+    if (bot) {
+        input.look = model_.lookForKey(bot->roleKey(), bot->id);
+        input.key = bot->roleKey();
+    } else {
+        input.look = model_.mainBotLook();
+        input.key = agentId_;
+    }
+    if (!(input.look == face_->input().look) || input.key != face_->input().key) face_->setInput(input);
+    headerButtons_->setVisible(bot.has_value());
+    name_->setText(title());
+    renameProblemText_->setVisible(renameProblem_.has_value());
+    renameProblemText_->setText(renameProblem_.value_or(QString()));
+    const bool hasJob = bot && bot->job && !bot->job->isEmpty();
+    job_->setVisible(hasJob);
+    job_->setText(hasJob ? *bot->job : QString());
+    statusSlot_->setVisible(bot.has_value());
+    if (bot) {
+        const bool made = StatusDot::madeByUser(*bot);
+        if (!status_ || status_->shown() != StatusDot::state(bot->status, made)) {
+            delete status_;
+            status_ = new StatusDot(bot->status, made, statusSlot_);
+            static_cast<QHBoxLayout*>(statusSlot_->layout())->insertWidget(1, status_);
+        }
+    }
+    setUp_->setVisible(bot && StatusDot::madeByUser(*bot));
+    removingRow_->setVisible(removeBusy_);
+    removeProblemText_->setVisible(removeProblem_.has_value());
+    removeProblemText_->setText(removeProblem_.value_or(QString()));
+    figures_->setVisible(bot.has_value());
+    if (bot) figures_->present(*bot);
+}
+
+void AgentDetailView::rebuildMenu() {
+    menu_->clear();
+    const auto bot = agent();
+    auto* talkItem = menu_->addAction(QIcon(Glyphs::pixmap("bubble.left", 16, Color::ink(), devicePixelRatioF())),
+                                      QStringLiteral("Talk to this bot"));
+    connect(talkItem, &QAction::triggered, this, &AgentDetailView::talk);
+    const bool isMain = model_.mainBotID() == agentId_;
+    auto* mainItem = menu_->addAction(QIcon(Glyphs::pixmap("star", 16, Color::ink(), devicePixelRatioF())),
+                                      isMain ? QStringLiteral("Your main bot") : QStringLiteral("Make main bot"));
+    mainItem->setEnabled(!isMain);
+    connect(mainItem, &QAction::triggered, this, &AgentDetailView::makeMainBot);
+    auto* tipsItem = menu_->addAction(QIcon(Glyphs::pixmap("lightbulb", 16, Color::ink(), devicePixelRatioF())),
+                                      QStringLiteral("Show tips again"));
+    connect(tipsItem, &QAction::triggered, this, &AgentDetailView::showTipsAgain);
+    if (bot && StatusDot::madeByUser(*bot)) {
+        auto* removeItem = menu_->addAction(QIcon(Glyphs::pixmap("trash", 16, Color::red(), devicePixelRatioF())),
+                                            QStringLiteral("Remove bot"));
+        removeItem->setObjectName(QStringLiteral("bot.menu.remove"));
+        connect(removeItem, &QAction::triggered, this, &AgentDetailView::askRemove);
+    }
+}
+
+void AgentDetailView::rebuildPanes() {
+    logs_->present(detail_, missing_);
+    approvals_->present(detail_);
+    notes_->present(detail_);
+}
+
+void AgentDetailView::rebuildError() {
+    while (QLayoutItem* item = errorLayout_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    errorArea_->setVisible(error_.has_value());
+    if (!error_) return;
+    if (!detail_) {
+        auto* row = new ErrorRow(*error_, [this] { startLoad(); }, errorArea_);
+        row->setObjectName(QStringLiteral("bot.errorRow"));
+        errorLayout_->addWidget(row);
+        return;
+    }
+    // A detail is on screen: it stays, and this line says it may be old.
+    auto* line = new QToolButton(errorArea_);
+    line->setObjectName(QStringLiteral("bot.staleLine"));
+    line->setAutoRaise(true);
+    line->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    line->setText(staleLine);
+    line->setFont(QLFont::footnote());
+    line->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 12, Color::secondary(), devicePixelRatioF())));
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::ButtonText, Color::secondary());
+    line->setPalette(palette);
+    connect(line, &QToolButton::clicked, this, &AgentDetailView::startLoad);
+    errorLayout_->addWidget(line, 0, Qt::AlignHCenter);
+}
+
+void AgentDetailView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Each time the screen comes on screen (also back from a page pushed over it).
+    if (!event->spontaneous()) startLoad();
+}
+
+void AgentDetailView::startLoad() { runLoad(QPointer<AgentDetailView>(this)); }
+
+QCoro::Task<> AgentDetailView::runLoad(QPointer<AgentDetailView> view) {
+    if (view) co_await view->load();
+}
+
+QCoro::Task<> AgentDetailView::load() {
+    QPointer<AgentDetailView> self(this);
+    API api = api_;
+    const QString path = QStringLiteral("/api/world/threads/") + API::encodePathSegment(agentId_);
+    const int generation = ++generation_;
+    std::optional<AgentThreadDetail> answer;
+    try {
+        answer = co_await api.get<AgentThreadDetail>(path, requestTimeout);
+    } catch (const APIError& failure) {
+        if (!self || generation != self->generation_) co_return;
+        if (failure.kind() == APIError::Kind::notFound) {
+            self->error_.reset();
+            self->missing_ = true;
+        } else {
+            self->error_ = failure.text();
+        }
+    } catch (const Failure& failure) {
+        if (!self || generation != self->generation_) co_return;
+        self->error_ = failure.text();
+    }
+    if (!self || generation != self->generation_) co_return;
+    if (answer) {
+        self->detail_ = std::move(answer);
+        self->error_.reset();
+    }
+    self->rebuildPanes();
+    self->rebuildError();
+    Q_EMIT self->stateChanged();
+    if (!answer) co_return;
+    try {
+        co_await api.request<JSONValue>(QStringLiteral("POST"), path + QStringLiteral("/seen"), QJsonObject{}, requestTimeout);
+    } catch (const Failure&) {
+        // A thread that stays unread is no reason to bother the owner.
+    }
+}
+
+void AgentDetailView::talk() {
+    const auto bot = agent();
+    router_.setAskDraft(QStringLiteral("@") + (bot ? model_.displayName(*bot) : QStringLiteral("bot")) + QStringLiteral(" "));
+    if (router_.tab() != Router::TabID::ops) router_.setTab(Router::TabID::ops);
+}
+
+void AgentDetailView::makeMainBot() { model_.setMainBotID(agentId_); }
+
+void AgentDetailView::showTipsAgain() { QLTips(account_.context().preferences()).resetAll(); }
+
+void AgentDetailView::changeLook() {
+    // An unlisted bot has no look of its own to change: the sheet stays shut.
+    if (const auto bot = agent()) BotLookSheet::present(account_.context().kit(), model_, *bot, this);
+}
+
+void AgentDetailView::openRename() {
+    const auto bot = agent();
+    if (!bot) return;
+    renameProblem_.reset();
+    rebuildHeader();
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("bot.renameDialog"));
+    dialog->setWindowTitle(QStringLiteral("Rename this bot"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(20, 18, 20, 14);
+    layout->setSpacing(10);
+    layout->addWidget(new QLText(QStringLiteral("Rename this bot"), QLFont::headline(), QLText::Tone::primary, 1, dialog));
+    layout->addWidget(new QLText(QStringLiteral("Up to 24 letters, numbers or spaces. Your chats and notifications use this name."),
+                                 QLFont::footnote(), QLText::Tone::secondary, 0, dialog));
+    auto* field = new QLineEdit(model_.displayName(*bot), dialog);
+    field->setObjectName(QStringLiteral("bot.renameField"));
+    field->setPlaceholderText(QStringLiteral("Name"));
+    field->setAccessibleName(QStringLiteral("Name"));
+    field->selectAll();
+    layout->addWidget(field);
+    auto* buttons = new QDialogButtonBox(dialog);
+    auto* save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
+    save->setObjectName(QStringLiteral("bot.renameSave"));
+    save->setDefault(true);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, field] {
+        const QString typed = field->text();
+        dialog->accept();
+        saveRename(typed);
+    });
+    dialog->open();
+    field->setFocus();
+}
+
+QCoro::Task<> AgentDetailView::saveRename(QString typed) {
+    QPointer<AgentDetailView> self(this);
+    const auto bot = agent();
+    if (!bot || renameRunning_) co_return;
+    const auto name = BotIdentityOps::acceptedName(typed);
+    if (!name) {
+        renameProblem_ = BotIdentityOps::nameRule;
+        rebuildHeader();
+        Q_EMIT stateChanged();
+        co_return;
+    }
+    renameRunning_ = true;
+    const auto failure = co_await BotIdentityOps::rename(api_, QPointer<AppModel>(&model_), *bot, *name);
+    if (!self) co_return;
+    renameRunning_ = false;
+    if (failure)
+        renameProblem_ = renameFailed + *failure;
+    else
+        renameProblem_.reset();
+    rebuildHeader();
+    Q_EMIT stateChanged();
+}
+
+void AgentDetailView::askRemove() {
+    removeProblem_.reset();
+    rebuildHeader();
+    auto* box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("bot.removeConfirm"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Remove this bot?"));
+    box->setText(QStringLiteral("Remove this bot?"));
+    box->setInformativeText(QStringLiteral("It leaves your bots. Nothing it already did is undone."));
+    auto* removeButton = box->addButton(QStringLiteral("Remove bot"), QMessageBox::DestructiveRole);
+    removeButton->setObjectName(QStringLiteral("bot.removeConfirm.remove"));
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    connect(box, &QMessageBox::buttonClicked, this, [this, removeButton](QAbstractButton* clicked) {
+        if (clicked == removeButton) remove();
+    });
+    box->open();
+}
+
+QCoro::Task<> AgentDetailView::remove() {
+    QPointer<AgentDetailView> self(this);
+    if (removeBusy_) co_return;
+    removeBusy_ = true;
+    rebuildHeader();
+    const auto failure = co_await BotIdentityOps::removeBot(api_, QPointer<AppModel>(&model_), agentId_);
+    if (!self) co_return;
+    if (failure) {
+        removeProblem_ = removeFailed + *failure;
+        removeBusy_ = false;
+        rebuildHeader();
+        Q_EMIT stateChanged();
+        co_return;
+    }
+    // A late answer never takes away a page the owner opened on top of this one since.
+    if (onTop()) Q_EMIT closeRequested();
+    if (!self) co_return;
+    removeBusy_ = false;
+    rebuildHeader();
+    Q_EMIT stateChanged();
+}
+
+bool AgentDetailView::onTop() const {
+    if (auto* stack = qobject_cast<QStackedWidget*>(parentWidget())) return stack->currentWidget() == this;
+    return true;
+}

@@ -1,0 +1,450 @@
+// A bot's detail view against a real local server: loading and marking seen, the not-found and failed
+// states, the menu, renaming and removing, notes for people, the approval history and the events opener.
+
+#include "Quorlith/Approvals/ErrorRow.h"
+#include "Quorlith/Bots/AgentApprovalsPane.h"
+#include "Quorlith/Bots/AgentDetailView.h"
+#include "Quorlith/Bots/AgentFiguresGrid.h"
+#include "Quorlith/Bots/AgentHistoryModel.h"
+#include "Quorlith/Bots/AgentLogModel.h"
+#include "Quorlith/Bots/AgentLogsPane.h"
+#include "Quorlith/Bots/AgentNotesPane.h"
+#include "Quorlith/Bots/BotLookSheet.h"
+#include "Quorlith/Bots/EventOpener.h"
+#include "Quorlith/Bots/FullHeightListView.h"
+#include "Quorlith/Bots/NoticeDetailView.h"
+#include "Quorlith/Bots/PaneUnavailable.h"
+#include "Quorlith/Bots/StatusDot.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/IconButton.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Settings/QLTips.h"
+#include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/Router.h"
+#include "tests/Bots/AgentDetailFixture.h"
+#include "tests/support/AppWorld.h"
+#include "tests/support/Await.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace AgentDetailFixture;
+
+namespace {
+
+const QString threadPath = QStringLiteral("/api/world/threads/finance");
+const QString seen = QStringLiteral("/api/world/threads/finance/seen");
+const QString notes = QStringLiteral("/api/world/threads/finance/notes");
+const QString identity = QStringLiteral("/api/world/agent-identity");
+
+FakeService::Response good(const QJsonArray& events = {eventJson("e1"), eventJson("e2")}, const QJsonArray& approvals = {},
+                           const QJsonArray& staffNotes = {}) {
+    return FakeService::Response::json(detailBody(events, approvals, staffNotes));
+}
+FakeService::Response refused(const QString& words, int status = 422) {
+    return FakeService::Response::json(QJsonDocument(QJsonObject{{"error", words}}).toJson(QJsonDocument::Compact), status);
+}
+
+QStringList menuTexts(const AgentDetailView& view) {
+    QStringList texts;
+    for (QAction* action : view.menu()->actions()) texts << action->text();
+    return texts;
+}
+QAction* menuItem(const AgentDetailView& view, const QString& text) {
+    for (QAction* action : view.menu()->actions())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+bool savePicture(QWidget& widget, const QString& name) {
+    widget.show();
+    return widget.grab().toImage().save(QDir::temp().filePath(name));
+}
+
+}  // namespace
+
+// A signed-in account over the local server with a window's router; the bots are set by each test.
+struct DetailWorld {
+    AppWorld world;
+    AccountSession* account = world.signIn();
+    Router router;
+
+    FakeService& service() { return world.service(); }
+    AppModel& model() { return account->model(); }
+    void list(const QList<Agent>& agents) { model().setAgents(agents); }
+};
+
+class TestAgentDetail : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void goodLoadsMarkSeenOnceFailedReloadKeepsPanes() {
+        DetailWorld w;
+        QVERIFY(w.account);
+        w.list({agentOf("finance", {{"role", "finance"}, {"kind", "user"}})});
+        const QJsonArray events{eventJson("e1", {{"summary", "Matched 6 invoices to their orders"}, {"estimatedCostUsd", 0.12},
+                                                 {"detail", QJsonArray{"Northwind, Mill Street Dairy and Paper & Co", "Nothing overdue"}}}),
+                                eventJson("e2", {{"summary", "Could not read the bank feed"}, {"outcome", "failed"}}),
+                                eventJson("e3", {{"summary", "Handed a question to Scout"}, {"actionClass", "handoff"}, {"estimatedCostUsd", 0.004}}),
+                                eventJson("e4", {{"summary", "Waiting to send replies"}, {"outcome", "pending"}})};
+        w.service().onSequence("GET", threadPath, {good(events), refused("The service is resting."), good({eventJson("e3")})});
+        w.service().on("POST", seen, FakeService::Response::json("{}"));
+        AgentDetailView view(*w.account, w.router, "finance");
+
+        await(view.load());
+        QCOMPARE(view.detail()->events.size(), 4);
+        QCOMPARE(w.service().count("POST", seen), 1);
+        QCOMPARE(w.service().requests("POST", seen).first().body, QByteArray("{}"));
+        QCOMPARE(view.logsPane()->model()->rowCount(), 4);
+        QVERIFY(!view.logsPane()->list()->isHidden());
+        QVERIFY(view.errorArea()->isHidden());
+
+        await(view.load());
+        QCOMPARE(view.error(), std::optional<QString>("The service is resting."));
+        QCOMPARE(view.detail()->events.size(), 4);  // what was shown stays
+        QCOMPARE(view.logsPane()->model()->rowCount(), 4);
+        QCOMPARE(w.service().count("POST", seen), 1);  // a failed load never marks seen
+        QVERIFY(!view.errorArea()->findChild<ErrorRow*>());
+        auto* stale = view.errorArea()->findChild<QToolButton*>("bot.staleLine");
+        QVERIFY(stale);
+        QCOMPARE(stale->text(), AgentDetailView::staleLine);
+
+        stale->click();
+        QTRY_COMPARE(w.service().count("POST", seen), 2);
+        QVERIFY(!view.error());
+        QCOMPARE(view.logsPane()->model()->rowCount(), 1);
+        QTRY_VERIFY(view.errorArea()->isHidden());
+    }
+
+    void notFoundAndFirstFailure() {
+        DetailWorld w;
+        w.service().on("GET", threadPath, refused("Gone.", 404));
+        AgentDetailView missing(*w.account, w.router, "finance");
+        await(missing.load());
+        QVERIFY(missing.missing());
+        QVERIFY(!missing.error());
+        QVERIFY(missing.logsPane()->note());
+        QCOMPARE(missing.logsPane()->note()->title(), AgentLogsPane::missingTitle);
+        QCOMPARE(missing.logsPane()->note()->description(), AgentLogsPane::missingDescription);
+        QVERIFY(!missing.errorArea()->findChild<ErrorRow*>());
+        QCOMPARE(w.service().count("POST", seen), 0);
+
+        w.service().onSequence("GET", threadPath, {refused("The service is resting."), good({})});
+        w.service().on("POST", seen, FakeService::Response::json("{}"));
+        AgentDetailView failed(*w.account, w.router, "finance");
+        await(failed.load());
+        QVERIFY(!failed.logsPane()->note());  // no detail, not missing: the pane shows nothing
+        QVERIFY(failed.logsPane()->list()->isHidden());
+        auto* row = failed.errorArea()->findChild<ErrorRow*>();
+        QVERIFY(row);
+        bool saysWords = false;
+        for (QLText* text : row->findChildren<QLText*>()) saysWords = saysWords || text->text() == "The service is resting.";
+        QVERIFY(saysWords);
+        row->findChild<QAbstractButton*>("approvals.retry")->click();
+        QTRY_VERIFY(failed.detail().has_value());
+        QCOMPARE(failed.logsPane()->note()->title(), AgentLogsPane::emptyTitle);  // no events yet
+        QTRY_COMPARE(w.service().count("POST", seen), 1);
+    }
+
+    void aBotThatIsNotListed() {
+        DetailWorld w;
+        w.list({agentOf("ops", {{"role", "ops"}})});
+        w.service().on("GET", "/api/world/threads/hire-9", good());
+        AgentDetailView view(*w.account, w.router, "hire-9");
+        QCOMPARE(view.title(), QStringLiteral("Bot"));
+        QVERIFY(view.figures()->isHidden());
+        QVERIFY(!view.findChild<QWidget*>("bot.rename")->isVisibleTo(&view));
+        QVERIFY(!menuTexts(view).contains("Remove bot"));
+        await(view.load());
+        QVERIFY(view.detail().has_value());  // the thread still loads
+
+        w.router.setTab(Router::TabID::agents);
+        menuItem(view, "Talk to this bot")->trigger();
+        QCOMPARE(w.router.askDraft(), std::optional<QString>("@bot "));
+        QCOMPARE(w.router.tab(), Router::TabID::ops);
+        await(view.saveRename("Anything"));  // Save does nothing for a bot that is not listed
+        QCOMPARE(w.service().count("PUT", identity), 0);
+    }
+
+    void menuAndHeaderOfListedBots() {
+        DetailWorld w;
+        Agent made = agentOf("hire-1", {{"name", "Atlas"}, {"job", "Finds leads"}, {"budgetMonthlyUsd", 50}, {"spentMonthUsd", 46},
+                                        {"spendKnown", true}, {"schedule", "Weekdays"}});
+        Agent team = agentOf("ops", {{"name", "Runner"}, {"kind", "team"}, {"role", "ops"}});
+        w.list({made, team});
+        AgentDetailView mine(*w.account, w.router, "hire-1", AgentDetailView::Pane::notes);
+        QCOMPARE(mine.pane(), AgentDetailView::Pane::notes);
+        QVERIFY(mine.paneButton(AgentDetailView::Pane::notes)->isChecked());
+        QCOMPARE(menuTexts(mine), (QStringList{"Talk to this bot", "Make main bot", "Show tips again", "Remove bot"}));
+        QVERIFY(!mine.findChild<QLText*>("bot.setUp")->isHidden());
+        QCOMPARE(mine.figures()->spend().tint, AgentFigures::Tint::red);
+        QCOMPARE(mine.figures()->scheduleText(), QStringLiteral("Weekdays"));
+        QVERIFY(!mine.figures()->isHidden());
+
+        menuItem(mine, "Make main bot")->trigger();
+        QCOMPARE(w.model().mainBotID(), std::optional<QString>("hire-1"));
+        QCOMPARE(w.account->context().preferences().string(AppModel::mainBotPreference), std::optional<QString>("hire-1"));
+        QAction* main = menuItem(mine, "Your main bot");
+        QVERIFY(main && !main->isEnabled());
+        menuItem(mine, "Talk to this bot")->trigger();
+        QCOMPARE(w.router.askDraft(), std::optional<QString>("@Atlas "));
+
+        QCOMPARE(mine.findChild<StatusDot*>()->shown().label, QStringLiteral("On"));
+        menuItem(mine, "Show tips again")->trigger();
+        QCOMPARE(w.account->context().preferences().flag(QLTips::showKey), std::optional<bool>(true));
+        QCOMPARE(w.account->context().preferences().flag(QLTips::resetNextLaunchKey), std::optional<bool>(true));
+        mine.findChild<QAbstractButton*>("bot.changeLook")->click();
+        QTRY_VERIFY(mine.findChild<BotLookSheet*>());
+
+        AgentDetailView teamView(*w.account, w.router, "ops");
+        QVERIFY(!menuTexts(teamView).contains("Remove bot"));
+        QVERIFY(teamView.findChild<QLText*>("bot.setUp")->isHidden());
+        QCOMPARE(teamView.paneButton(AgentDetailView::Pane::logs)->text(), QStringLiteral("Logs"));
+        QCOMPARE(teamView.offeredPanes().size(), 3);
+    }
+
+    void renameIsOptimisticAndKeepsTheHead() {
+        DetailWorld w;
+        w.list({agentOf("finance", {{"role", "Finance"}})});
+        AgentIdentityOverride look;
+        look.color = "teal";
+        look.shape = "cloud";
+        look.head = "cat";
+        w.model().setOverrides({{"finance", look}});
+        AgentDetailView view(*w.account, w.router, "finance");
+
+        await(view.saveRename(QString(25, 'a')));
+        QCOMPARE(view.renameProblem(), std::optional<QString>("Use 1 to 24 letters, numbers or spaces."));
+        QCOMPARE(w.service().count("PUT", identity), 0);
+
+        w.service().on("PUT", identity, FakeService::Response::json("{}"));
+        await(view.saveRename("  Penny \n"));
+        QVERIFY(!view.renameProblem());
+        QCOMPARE(bodyOf(w.service().requests("PUT", identity).last().body),
+                 (QJsonObject{{"key", "finance"}, {"name", "Penny"}, {"color", "teal"}, {"shape", "cloud"}}));
+        const AgentIdentityOverride renamed = w.model().overrides().value("finance");
+        QCOMPARE(renamed.name, std::optional<QString>("Penny"));
+        QCOMPARE(renamed.head, std::optional<QString>("cat"));
+        QCOMPARE(view.title(), QStringLiteral("Penny"));
+
+        w.service().on("PUT", identity, refused("Names must be kind."));
+        await(view.saveRename("Grumpy"));
+        QCOMPARE(w.model().overrides().value("finance"), renamed);  // the name before this save
+        QCOMPARE(view.renameProblem(), std::optional<QString>("The new name was not saved. Names must be kind."));
+        QCOMPARE(view.title(), QStringLiteral("Penny"));
+    }
+
+    void aLateFailedRenameUndoesNothingNewer() {
+        DetailWorld w;
+        w.list({agentOf("finance")});
+        AgentDetailView view(*w.account, w.router, "finance");
+        FakeService::Response slow = refused("Try later.", 503);
+        slow.delayMs = 300;
+        w.service().on("PUT", identity, slow);
+        view.saveRename("First");
+        QVERIFY(view.renameRunning());
+        view.saveRename("Second");  // ignored while the first runs
+        AgentIdentityOverride newer;
+        newer.name = "Chosen elsewhere";
+        w.model().setOverrides({{"finance", newer}});
+        QTRY_VERIFY(!view.renameRunning());
+        QCOMPARE(w.service().count("PUT", identity), 1);
+        QCOMPARE(w.model().overrides().value("finance"), newer);
+        QVERIFY(view.renameProblem()->startsWith(AgentDetailView::renameFailed));
+    }
+
+    void removalClearsTheMainBotThenLeaves() {
+        DetailWorld w;
+        w.list({agentOf("a/b", {{"kind", "user"}})});
+        w.model().setMainBotID(QStringLiteral("a/b"));
+        const QString letGo = QStringLiteral("/api/world/hires/a%2Fb/let-go");
+        w.service().on("POST", letGo, FakeService::Response::json("{}"));
+        w.service().on("GET", "/api/world/state", FakeService::Response::json(R"({"enabled":true,"agents":[]})"));
+        AgentDetailView view(*w.account, w.router, "a/b");
+        QSignalSpy closed(&view, &AgentDetailView::closeRequested);
+        w.service().clearRequests();
+        await(view.remove());
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!view.removeBusy());
+        QVERIFY(!w.model().mainBotID());
+        QVERIFY(!w.account->context().preferences().contains(AppModel::mainBotPreference));
+        QCOMPARE(w.service().requests("POST", letGo).first().body, QByteArray("{}"));
+        QStringList order;
+        for (const auto& request : w.service().requests()) order << request.path;
+        QVERIFY(order.indexOf(letGo) >= 0 && order.indexOf(letGo) < order.indexOf("/api/world/state"));
+    }
+
+    void removalFailureStaysAndACoveredViewIsNotDismissed() {
+        DetailWorld w;
+        w.list({agentOf("hire-2")});
+        w.model().setMainBotID(QStringLiteral("hire-2"));
+        w.service().on("POST", "/api/world/hires/hire-2/let-go", refused("Still busy."));
+        AgentDetailView view(*w.account, w.router, "hire-2");
+        QSignalSpy closed(&view, &AgentDetailView::closeRequested);
+        await(view.remove());
+        QCOMPARE(view.removeProblem(), std::optional<QString>("The bot was not removed. Still busy."));
+        QCOMPARE(closed.count(), 0);
+        QCOMPARE(w.model().mainBotID(), std::optional<QString>("hire-2"));
+        QVERIFY(!view.findChild<QLText*>("bot.removeProblem")->isHidden());
+
+        w.service().on("POST", "/api/world/hires/hire-2/let-go", FakeService::Response::json("{}"));
+        QStackedWidget stack;
+        auto* covered = new AgentDetailView(*w.account, w.router, "hire-2");
+        QSignalSpy coveredClosed(covered, &AgentDetailView::closeRequested);
+        stack.addWidget(covered);
+        stack.addWidget(new QWidget);
+        stack.setCurrentIndex(1);  // the owner opened another page meanwhile
+        await(covered->remove());
+        QCOMPARE(coveredClosed.count(), 0);
+    }
+
+    void notesForPeople() {
+        DetailWorld w;
+        w.list({agentOf("finance")});
+        w.service().on("GET", threadPath, good({}, {}, {QJsonObject{{"id", "n1"}, {"by", "Sam"}, {"at", "2026-03-01T09:00:00Z"}, {"text", "Pay on the 28th"}}}));
+        w.service().on("POST", seen, FakeService::Response::json("{}"));
+        AgentDetailView view(*w.account, w.router, "finance", AgentDetailView::Pane::notes);
+        AgentNotesPane* pane = view.notesPane();
+        QVERIFY(!pane->canSave());
+        await(view.load());
+        QCOMPARE(pane->shownNotes(), QStringList{"Pay on the 28th"});
+
+        for (const QString& blank : {QStringLiteral("   \t"), QStringLiteral("\n\n")}) {
+            pane->setEntry(blank);
+            QVERIFY2(!pane->saveButton()->isEnabled(), qPrintable(blank));
+        }
+        pane->setEntry(QString(1500, 'x'));
+        QCOMPARE(pane->entry().size(), AgentNotesPane::limit);  // input stops at the limit
+        QCOMPARE(pane->counter()->text(), QStringLiteral("1000/1000"));
+
+        w.service().on("POST", notes, refused("Too long for us."));
+        pane->setEntry("  Call Sam \n");
+        QVERIFY(pane->saveButton()->isEnabled());
+        await(pane->save());
+        QCOMPARE(pane->problem(), std::optional<QString>("The note was not saved. Too long for us."));
+        QCOMPARE(pane->entry(), QStringLiteral("  Call Sam \n"));
+
+        FakeService::Response slow = FakeService::Response::json("{}");
+        slow.delayMs = 300;
+        w.service().on("POST", notes, slow);
+        const int loads = w.service().count("GET", threadPath);
+        pane->save();
+        QVERIFY(pane->saving());
+        QVERIFY(!pane->saveButton()->isEnabled());
+        QVERIFY(pane->problem().has_value());  // the old problem stays until the answer
+        pane->setEntry("  Call Sam \n and Ana");  // typed while the note is on its way
+        QTRY_VERIFY(!pane->saving());
+        QCOMPARE(bodyOf(w.service().requests("POST", notes).last().body), (QJsonObject{{"text", "Call Sam"}}));
+        QCOMPARE(pane->entry(), QStringLiteral("  Call Sam \n and Ana"));
+        QVERIFY(!pane->problem());
+        QCOMPARE(w.service().count("GET", threadPath), loads + 1);
+
+        w.service().on("POST", notes, FakeService::Response::json("{}"));
+        pane->setEntry("Done");
+        await(pane->save());
+        QCOMPARE(pane->entry(), QString());  // unchanged since sent: emptied
+    }
+
+    void approvalHistory() {
+        DetailWorld w;
+        w.list({agentOf("finance")});
+        AgentDetailView view(*w.account, w.router, "finance", AgentDetailView::Pane::approvals);
+        QVERIFY(!view.approvalsPane()->note()->isHidden());  // no detail yet
+        QCOMPARE(view.approvalsPane()->note()->title(), AgentApprovalsPane::emptyTitle);
+
+        w.service().on("GET", threadPath, good({}, {approvalJson("p1", "pending"), approvalJson("a1", "approved"), approvalJson("p2", "pending"),
+                                                approvalJson("r1", "rejected")}));
+        w.service().on("POST", seen, FakeService::Response::json("{}"));
+        await(view.load());
+        QStringList cards;
+        for (ApprovalCardView* card : view.approvalsPane()->cards()) cards << card->approval().id;
+        QCOMPARE(cards, (QStringList{"p1", "p2"}));
+        AgentHistoryModel* settled = view.approvalsPane()->settled();
+        QCOMPARE(settled->rowCount(), 2);
+        QCOMPARE(settled->index(0).data(AgentHistoryModel::WordRole).toString(), QStringLiteral("Approved"));
+        QCOMPARE(settled->index(1).data(AgentHistoryModel::WordRole).toString(), QStringLiteral("Skipped"));
+        QVERIFY(view.approvalsPane()->note()->isHidden());
+
+        // A card that still waits after a reload is the same card; an answered one moves to the rows.
+        ApprovalCardView* second = view.approvalsPane()->cards().last();
+        w.service().on("GET", threadPath, good({}, {approvalJson("p1", "approved"), approvalJson("a1", "approved"), approvalJson("p2", "pending"),
+                                                    approvalJson("r1", "rejected")}));
+        await(view.load());
+        QCOMPARE(view.approvalsPane()->cards(), QList<ApprovalCardView*>{second});
+        QCOMPARE(settled->rowCount(), 3);
+    }
+
+    // Pictures of the three panes, looked at by hand (not compared).
+    void picturesOfThePanes() {
+        DetailWorld w;
+        w.list({agentOf("finance", {{"name", "Ledger"}, {"role", "finance"}, {"kind", "user"}, {"job", "Books, invoices and payments"},
+                                    {"verifiedToday", 8}, {"verifiedRecorded", true}, {"budgetMonthlyUsd", 40}, {"spentMonthUsd", 31.5},
+                                    {"spendKnown", true}, {"schedule", "Weekdays, 7:00 to 19:00"},
+                                    {"guard", QJsonObject{{"tripped", "Stopped for today: 30 of 30 actions"}}}})});
+        const QString now = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
+        w.service().on("GET", threadPath,
+                       good({eventJson("e1", {{"summary", "Matched 6 invoices to their orders"}, {"estimatedCostUsd", 0.12}, {"at", now},
+                                              {"detail", QJsonArray{"Northwind, Mill Street Dairy and Paper & Co", "Nothing overdue"}}}),
+                             eventJson("e2", {{"summary", "Could not read the bank feed"}, {"outcome", "failed"}, {"at", now}}),
+                             eventJson("e3", {{"summary", "Handed a question to Scout"}, {"actionClass", "handoff"}, {"estimatedCostUsd", 0.004}}),
+                             eventJson("e4", {{"summary", "Waiting to send replies"}, {"outcome", "pending"}})},
+                            {approvalJson("p1", "pending"), approvalJson("a1", "approved"), approvalJson("r1", "rejected")},
+                            {QJsonObject{{"id", "n1"}, {"by", "Sam"}, {"at", now}, {"text", "The dairy bills on the 28th; never pay it early."}}}));
+        w.service().on("POST", seen, FakeService::Response::json("{}"));
+        AgentDetailView view(*w.account, w.router, "finance");
+        view.resize(560, 1000);
+        view.show();
+        QTRY_VERIFY(view.detail().has_value());
+        QVERIFY(savePicture(view, "bot-detail-logs.png"));
+        view.setPane(AgentDetailView::Pane::approvals);
+        QVERIFY(savePicture(view, "bot-detail-approvals.png"));
+        view.setPane(AgentDetailView::Pane::notes);
+        view.notesPane()->setEntry("Remind Ledger about the dairy");
+        QVERIFY(savePicture(view, "bot-detail-notes.png"));
+    }
+
+    void eventOpenerRoutes() {
+        DetailWorld w;
+        w.list({agentOf("finance")});
+        const auto opened = [&](const QString& agentId) {
+            std::unique_ptr<QWidget> page(EventOpener::open(*w.account, w.router, eventOf({{"agentId", agentId}})));
+            if (auto* detail = qobject_cast<AgentDetailView*>(page.get())) {
+                if (detail->pane() != AgentDetailView::Pane::logs) return QStringLiteral("wrong pane");
+                return QString(QStringLiteral("detail ") + detail->agentId());
+            }
+            return qobject_cast<NoticeDetailView*>(page.get()) ? QStringLiteral("notice") : QStringLiteral("nothing");
+        };
+        QCOMPARE(opened("finance"), QStringLiteral("detail finance"));
+        QCOMPARE(opened("hire-5"), QStringLiteral("detail hire-5"));
+        QCOMPARE(opened("3F2504E0-4F89-11D3-9A0C-0305E82C3301"), QStringLiteral("detail 3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
+        QCOMPARE(opened("Hire-5"), QStringLiteral("notice"));
+        QCOMPARE(opened(""), QStringLiteral("notice"));
+
+        QList<QUrl> links;
+        NoticeDetailView notice(eventOf({{"agentId", ""}, {"outcome", "failed"}, {"evidenceUrl", "https://example.com/r"},
+                                         {"detail", QJsonArray{"body: The mailbox refused the password"}}}),
+                                "quorlith", [&links](QUrl url) { links << url; });
+        QVERIFY(notice.sourceButton());
+        notice.sourceButton()->click();
+        QCOMPARE(links, QList<QUrl>{QUrl("https://example.com/r")});
+        QCOMPARE(notice.findChild<QLGlyph*>("notice.mark")->name().toString(), QStringLiteral("exclamationmark.circle.fill"));
+        NoticeDetailView plain(eventOf({{"agentId", ""}, {"outcome", "Failed"}}), "quorlith", {});
+        QVERIFY(!plain.sourceButton());
+        QCOMPARE(plain.findChild<QLGlyph*>("notice.mark")->name().toString(), QStringLiteral("bell.fill"));
+        QVERIFY(plain.findChildren<QLText*>("notice.line").isEmpty());
+        notice.resize(420, 300);
+        QVERIFY(savePicture(notice, "bot-notice.png"));
+    }
+};
+
+QL_TEST(TestAgentDetail)
+#include "tst_AgentDetail.moc"

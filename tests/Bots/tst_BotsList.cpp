@@ -1,0 +1,201 @@
+#include "Quorlith/BotFace/BotStage.h"
+#include "Quorlith/Bots/AgentRow.h"
+#include "Quorlith/Bots/AgentsView.h"
+#include "Quorlith/Bots/NewBotPage.h"
+#include "Quorlith/Bots/StatusDot.h"
+#include "Quorlith/Design/ActionButton.h"
+#include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Wire/Json.h"
+#include "tests/Bots/BotsListWorld.h"
+#include "tests/support/Await.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QString get = QStringLiteral("GET");
+
+Agent bot(const QString& id, std::optional<QString> kind = std::nullopt) {
+    Agent agent;
+    agent.id = id;
+    agent.name = QStringLiteral("Name");
+    agent.kind = std::move(kind);
+    return agent;
+}
+
+QString textIn(QWidget* root, const QString& name) {
+    auto* text = root->findChild<QLText*>(name);
+    return text ? text->text() : QStringLiteral("<none>");
+}
+
+}
+
+class TestBotsList : public QObject {
+    Q_OBJECT
+    std::unique_ptr<BotsListWorld> bots;
+    std::unique_ptr<AgentsView> view;
+
+    // Shows the screen and waits for its first load.
+    void open() {
+        view = std::make_unique<AgentsView>(bots->kit(), *bots->account, bots->router);
+        QSignalSpy loaded(view.get(), &AgentsView::loadFinished);
+        view->resize(700, 600);
+        view->show();
+        QVERIFY(loaded.wait());
+    }
+    QWidget* row(const QString& id) { return view->findChild<QWidget*>(QStringLiteral("agents.row.") + id); }
+
+private Q_SLOTS:
+    void init() {
+        bots = std::make_unique<BotsListWorld>();
+        QVERIFY(bots->account);
+    }
+    void cleanup() {
+        view.reset();
+        bots.reset();
+    }
+
+    void statusWords_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("userMade");
+        QTest::addColumn<int>("tone");
+        QTest::addColumn<QString>("label");
+        using T = StatusDot::Tone;
+        QTest::newRow("on") << "on" << true << int(T::green) << "On";
+        QTest::newRow("error") << "error" << false << int(T::red) << "Needs a look";
+        QTest::newRow("paused") << "paused" << true << int(T::orange) << "Paused";
+        QTest::newRow("capital On is another word") << "On" << false << int(T::gray) << "Off";
+        QTest::newRow("empty, service bot") << "" << false << int(T::gray) << "Off";
+        QTest::newRow("other, made by the user") << "idle" << true << int(T::gray) << "Not running yet";
+    }
+    void statusWords() {
+        QFETCH(QString, status);
+        QFETCH(bool, userMade);
+        QFETCH(int, tone);
+        QFETCH(QString, label);
+        QCOMPARE(StatusDot::state(status, userMade), (StatusDot::State{StatusDot::Tone(tone), label}));
+        const StatusDot dot(status, userMade);
+        QCOMPARE(dot.findChild<QLText*>(QStringLiteral("status.label"))->text(), label);
+    }
+
+    void madeByUser() {
+        QVERIFY(StatusDot::madeByUser(bot(QStringLiteral("b1"), QStringLiteral("user"))));
+        QVERIFY(StatusDot::madeByUser(bot(QStringLiteral("hire-9"), QStringLiteral("system"))));
+        QVERIFY(!StatusDot::madeByUser(bot(QStringLiteral("Hire-9"))));
+        QVERIFY(!StatusDot::madeByUser(bot(QStringLiteral("b1"), QStringLiteral("User"))));
+    }
+
+    void descriptionLine() {
+        Agent agent = bot(QStringLiteral("b1"));
+        QCOMPARE(AgentRow::description(agent, std::nullopt), QStringLiteral("Name"));
+        agent.job = QStringLiteral("Books");
+        QCOMPARE(AgentRow::description(agent, std::nullopt), QStringLiteral("Books"));
+        agent.lastRunSummary = QStringLiteral("Matched 4 payments");
+        AgentThread quiet{QStringLiteral("b1"), std::nullopt, 0, false};
+        QCOMPARE(AgentRow::description(agent, quiet), QStringLiteral("Matched 4 payments"));
+        AgentEvent event;
+        event.summary = QStringLiteral("Sent the reminders");
+        const AgentThread busy{QStringLiteral("b1"), event, 2, false};
+        QCOMPARE(AgentRow::description(agent, busy), QStringLiteral("Sent the reminders"));
+    }
+
+    void noBotsShowsTheStageAfterTheLoad() {
+        view = std::make_unique<AgentsView>(bots->kit(), *bots->account, bots->router);
+        QSignalSpy loaded(view.get(), &AgentsView::loadFinished);
+        view->show();
+        QVERIFY(!view->stage());  // never the stage before the first load ended
+        QVERIFY(loaded.wait());
+        QVERIFY(view->stage());
+        QVERIFY(view->stage()->isVisible());
+        QVERIFY(!view->plusButton()->isVisible());
+        QStringList words;
+        for (QLabel* text : view->stage()->findChildren<QLabel*>()) words << text->text();
+        QVERIFY(words.contains(AgentsView::emptyLine));
+        QVERIFY(words.contains(AgentsView::emptyDetail));
+
+        // A failed reload of the bots puts its words in place of the detail.
+        bots->service().on(get, QStringLiteral("/api/world/state"),
+                           FakeService::Response::json(R"({"error":"The world is asleep right now."})", 409));
+        QVERIFY(await(view->load()).ok());
+        words.clear();
+        for (QLabel* text : view->stage()->findChildren<QLabel*>()) words << text->text();
+        QVERIFY(words.contains(QStringLiteral("The world is asleep right now.")));
+
+        // "Make a bot" on the stage opens the form.
+        QLActionButton* make = view->stage()->actionButton();
+        make->button()->click();
+        QTRY_VERIFY(view->stack()->isTop<NewBotRoute>());
+        // The button's own success mark runs out before the screen goes.
+        QTRY_VERIFY(make->phase().is(QLButtonPhase::Case::idle));
+    }
+
+    void rowsShowThreadsAndStates() {
+        bots->serveBots(R"([{"id":"b1","name":"Nova","status":"on","lastRunSummary":"Old news"},
+                            {"id":"hire-2","name":"Atlas","status":"idle"}])",
+                        false);
+        bots->service().on(get, AgentsView::threadsPath, FakeService::Response::json(R"([
+            {"agentId":"b1","lastEvent":{"id":"e1","at":"2026-12-15T10:00:00Z","agentId":"b1","actionClass":"mail",
+             "summary":"Sent the reminders","outcome":"done"},"pendingApprovals":3,"unread":true},
+            {"agentId":"b1","pendingApprovals":9,"unread":false},
+            {"agentId":"hire-2","pendingApprovals":"many","unread":false}])"));
+        bots->model().setMainBotID(QStringLiteral("hire-2"));
+        open();
+        QVERIFY(!view->stage());
+        QVERIFY(view->findChild<QWidget*>(QStringLiteral("agents.stopped"))->isVisible());
+        QVERIFY(view->plusButton()->isVisible());
+        QCOMPARE(view->rowButtons().size(), 2);
+        // The first thread of an id counts; an unreadable one is dropped.
+        QCOMPARE(textIn(row("b1"), QStringLiteral("agents.description")), QStringLiteral("Sent the reminders"));
+        QCOMPARE(row("b1")->findChild<QWidget*>(QStringLiteral("agents.waiting"))->accessibleName(),
+                 QStringLiteral("3 waiting on you"));
+        QVERIFY(!row("hire-2")->findChild<QWidget*>(QStringLiteral("agents.waiting")));
+        QCOMPARE(textIn(row("hire-2"), QStringLiteral("status.label")), QStringLiteral("Not running yet"));
+        // Only the main bot has the star.
+        QVERIFY(row("hire-2")->findChild<QWidget*>(QStringLiteral("agents.mainStar")));
+        QVERIFY(!row("b1")->findChild<QWidget*>(QStringLiteral("agents.mainStar")));
+
+        // A failed read of the threads keeps what the rows showed.
+        bots->service().on(get, AgentsView::threadsPath, FakeService::Response::json("{}", 500));
+        QVERIFY(await(view->load()).ok());
+        QCOMPARE(textIn(row("b1"), QStringLiteral("agents.description")), QStringLiteral("Sent the reminders"));
+
+        // A row opens its bot on the screen's stack.
+        view->rowButtons().first()->click();
+        QCOMPARE(view->stack()->topRoute().toString(), QStringLiteral("b1"));
+    }
+
+    void openAgentIsServedOnShowAndCleared() {
+        bots->router.setOpenAgent(QStringLiteral("ghost"));
+        open();
+        QCOMPARE(view->stack()->depth(), 1);
+        QCOMPARE(view->stack()->topRoute().toString(), QStringLiteral("ghost"));  // not looked up
+        QVERIFY(!bots->router.openAgent());
+        bots->router.setOpenAgent(QStringLiteral("b7"));
+        QCOMPARE(view->stack()->depth(), 2);
+        QVERIFY(!bots->router.openAgent());
+    }
+
+    void makingABotOpensIt() {
+        open();
+        view->startCreate();
+        auto* form = qobject_cast<NewBotPage*>(view->stack()->top());
+        QVERIFY(form);
+        // The world state read after the create lists the new bot.
+        bots->serveBots(R"([{"id":"hire-1","name":"Atlas","status":"idle"}])");
+        bots->service().on(QStringLiteral("POST"), QStringLiteral("/api/world/hires"), FakeService::Response::json(R"({"id":"hire-1"})"));
+        form->findChild<QLineEdit*>(QStringLiteral("newbot.name"))->setText(QStringLiteral("Atlas"));
+        form->create();
+        QTRY_COMPARE(view->stack()->topRoute().toString(), QStringLiteral("hire-1"));
+        QCOMPARE(view->stack()->depth(), 1);  // the form went, the bot came
+        QVERIFY(row("hire-1"));
+    }
+};
+
+QL_TEST(TestBotsList)
+#include "tst_BotsList.moc"

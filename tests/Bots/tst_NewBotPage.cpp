@@ -1,0 +1,196 @@
+#include "Quorlith/Bots/NewBotPage.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Wire/Json.h"
+#include "tests/Bots/BotsListWorld.h"
+#include "tests/support/RequestBarrier.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+namespace {
+
+const QString post = QStringLiteral("POST");
+const QString hires = QStringLiteral("/api/world/hires");
+const QString state = QStringLiteral("/api/world/state");
+
+}
+
+class TestNewBotPage : public QObject {
+    Q_OBJECT
+    std::unique_ptr<BotsListWorld> bots;
+    std::unique_ptr<NewBotPage> form;
+    QStringList calls;  // "made <id>" and "close", in order
+
+    void makeForm() {
+        form = std::make_unique<NewBotPage>(
+            bots->kit(), bots->model(), bots->account->api(),
+            [this](const QString& id) {
+                // The model was refreshed before anyone is told.
+                calls << QStringLiteral("made ") + id + QStringLiteral(" after ") +
+                             QString::number(bots->service().count(QStringLiteral("GET"), state)) + QStringLiteral(" reads");
+            },
+            [this] { calls << QStringLiteral("close"); });
+        form->resize(500, 800);
+        form->show();
+    }
+    QLineEdit* nameField() { return form->findChild<QLineEdit*>(QStringLiteral("newbot.name")); }
+    QPlainTextEdit* purposeField() { return form->findChild<QPlainTextEdit*>(QStringLiteral("newbot.purpose")); }
+    QAbstractButton* createButton() { return form->findChild<QAbstractButton*>(QStringLiteral("newbot.create")); }
+    QString shown(const QString& name) {
+        auto* text = form->findChild<QLText*>(name);
+        return text && text->isVisible() ? text->text() : QString();
+    }
+
+private Q_SLOTS:
+    void init() {
+        bots = std::make_unique<BotsListWorld>();
+        QVERIFY(bots->account);
+        calls.clear();
+    }
+    void cleanup() {
+        form.reset();
+        bots.reset();
+    }
+
+    void body_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("purpose");
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("untouched look, blank purpose") << "  Atlas \n" << " \n " << "squircle" << "blue"
+                                                       << QByteArray(R"({"name":"Atlas","shape":"squircle","color":"blue"})");
+        QTest::newRow("purpose trimmed") << "Atlas" << "\n Chase invoices. " << "gem" << "teal"
+                                         << QByteArray(R"({"name":"Atlas","purpose":"Chase invoices.","shape":"gem","color":"teal"})");
+        QTest::newRow("not offered: left out") << "Atlas" << "" << "rounded" << "#112233" << QByteArray(R"({"name":"Atlas"})");
+        QTest::newRow("palette but not offered") << "Atlas" << "" << "Gem" << "plum" << QByteArray(R"({"name":"Atlas"})");
+    }
+    void body() {
+        QFETCH(QString, name);
+        QFETCH(QString, purpose);
+        QFETCH(QString, shape);
+        QFETCH(QString, color);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(QJsonValue(NewBotPage::body(name, purpose, shape, color)), Json::parse(expected));
+    }
+
+    void limitsAndGreeting() {
+        makeForm();
+        QCOMPARE(shown(QStringLiteral("newbot.hello")), QStringLiteral("Give me a name."));
+        nameField()->setText(QStringLiteral("  \t "));
+        QVERIFY(!createButton()->isEnabled());
+        QCOMPARE(shown(QStringLiteral("newbot.hello")), QStringLiteral("Give me a name."));
+        nameField()->setText(QStringLiteral("  Atlas  "));
+        QVERIFY(createButton()->isEnabled());
+        QCOMPARE(shown(QStringLiteral("newbot.hello")), QStringLiteral("Hi. I am Atlas."));
+        // 31 characters keep the first 30, counted as people see them (a flag is one).
+        const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");
+        nameField()->setText(flag.repeated(31));
+        QCOMPARE(nameField()->text(), flag.repeated(30));
+        purposeField()->setPlainText(QString(250, QLatin1Char('x')));
+        QCOMPARE(purposeField()->toPlainText().size(), 200);
+    }
+
+    void anExampleFillsThePurposeOnly() {
+        makeForm();
+        nameField()->setText(QStringLiteral("Atlas"));
+        form->findChild<QAbstractButton*>(QStringLiteral("newbot.examples"))->click();
+        QVERIFY(form->examplesOpen());
+        form->findChild<QAbstractButton*>(QStringLiteral("newbot.example.Collections"))->click();
+        QCOMPARE(form->purpose(), QStringLiteral("Chase late invoices and tell me who still owes."));
+        QVERIFY(!form->examplesOpen());
+        QCOMPARE(form->picks(), 1);
+        QCOMPARE(form->name(), QStringLiteral("Atlas"));
+        QCOMPARE(form->shape(), QStringLiteral("squircle"));
+        QCOMPARE(form->color(), QStringLiteral("blue"));
+    }
+
+    void madeOnceThenToldThenClosed() {
+        makeForm();
+        auto held = bots->service().stream(post, hires, 200, "application/json");
+        nameField()->setText(QStringLiteral("Atlas"));
+        createButton()->click();
+        form->create();  // a second press while the first runs
+        QVERIFY(form->phase().is(QLButtonPhase::Case::loading));
+        QCOMPARE(createButton()->text(), QStringLiteral("Creating"));
+        QTRY_VERIFY(held->opened());
+        QVERIFY(requestBarrier(bots->account->context().network(), bots->service()));
+        QCOMPARE(bots->service().count(post, hires), 1);
+        const int readsBefore = bots->service().count(QStringLiteral("GET"), state);
+        held->push(R"({"id":"hire-1"})");
+        held->finish();
+        QTRY_COMPARE(calls.size(), 2);
+        QCOMPARE(calls, (QStringList{QStringLiteral("made hire-1 after %1 reads").arg(readsBefore + 1), "close"}));
+        QCOMPARE(form->creates(), 1);
+    }
+
+    void conflictsShowUnderTheName_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("the service's words") << QByteArray(R"({"error":"Atlas is taken. Try Atlas 2."})") << "Atlas is taken. Try Atlas 2.";
+        QTest::newRow("no words") << QByteArray("{}") << "You already have a bot named Atlas.";
+    }
+    void conflictsShowUnderTheName() {
+        QFETCH(QByteArray, answer);
+        makeForm();
+        bots->service().on(post, hires, FakeService::Response::json(answer, 409));
+        nameField()->setText(QStringLiteral(" Atlas "));
+        form->create();
+        QTRY_VERIFY(form->nameTaken().has_value());
+        QTEST(shown(QStringLiteral("newbot.nameTaken")), "words");
+        QVERIFY(form->phase().is(QLButtonPhase::Case::idle));
+        QVERIFY(createButton()->isEnabled());
+        QTRY_VERIFY(nameField()->hasFocus());
+        QVERIFY(calls.isEmpty());
+        // Editing the name clears the words.
+        nameField()->setText(QStringLiteral("Atlas 2"));
+        QVERIFY(!form->nameTaken());
+    }
+
+    void otherFailuresShowTheLine() {
+        makeForm();
+        bots->service().on(post, hires, FakeService::Response::json("{}", 500));
+        nameField()->setText(QStringLiteral("Atlas"));
+        purposeField()->setPlainText(QStringLiteral("Books"));
+        form->create();
+        QTRY_COMPARE(shown(QStringLiteral("newbot.problem")), NewBotPage::failedText);
+        QCOMPARE(form->name(), QStringLiteral("Atlas"));
+        QCOMPARE(form->purpose(), QStringLiteral("Books"));
+        QVERIFY(calls.isEmpty());
+    }
+
+    void anAnswerWithoutIdCountsAsMade() {
+        makeForm();
+        bots->service().on(post, hires, FakeService::Response::json("{}"));
+        const int readsBefore = bots->service().count(QStringLiteral("GET"), state);
+        nameField()->setText(QStringLiteral("Atlas"));
+        form->create();
+        QTRY_COMPARE(calls, QStringList{"close"});  // closed, nothing opened
+        QCOMPARE(bots->service().count(QStringLiteral("GET"), state), readsBefore + 1);
+        QVERIFY(shown(QStringLiteral("newbot.problem")).isEmpty());
+    }
+
+    void afterCancelTheCreateFinishesWithoutNavigating() {
+        makeForm();
+        auto held = bots->service().stream(post, hires, 200, "application/json");
+        const int readsBefore = bots->service().count(QStringLiteral("GET"), state);
+        nameField()->setText(QStringLiteral("Atlas"));
+        form->create();
+        QTRY_VERIFY(held->opened());
+        form->findChild<QAbstractButton*>(QStringLiteral("newbot.cancel"))->click();
+        QCOMPARE(calls, QStringList{"close"});
+        form.reset();  // the stack lets go of the closed form
+        held->push(R"({"id":"hire-1"})");
+        held->finish();
+        // The model still learns of the new bot; nobody is sent to it.
+        QTRY_COMPARE(bots->service().count(QStringLiteral("GET"), state), readsBefore + 1);
+        QVERIFY(requestBarrier(bots->account->context().network(), bots->service()));
+        QCOMPARE(calls, QStringList{"close"});
+    }
+};
+
+QL_TEST(TestNewBotPage)
+#include "tst_NewBotPage.moc"
