@@ -1,6 +1,7 @@
 #include "Quorlith/Shell/ScreenRegistry.h"
 
 #include "Quorlith/Bots/AgentsView.h"
+#include "Quorlith/Bots/CreateAgentSheet.h"
 
 #include "Quorlith/Approvals/ApprovalsView.h"
 #include "Quorlith/ChatScreen/AskView.h"
@@ -35,6 +36,11 @@ void registerScreens(ScreenRegistry& registry) {
         // The live screen of the workspace's computers.
         pages.computerLive = [account](QWidget* sheetParent) -> QDialog* {
             return ComputerLiveView::sheet(*account, {}, sheetParent);
+        };
+        // The new-bot form as a sheet over the chat.
+        pages.createBot = [account, &kit = window.context().kit()](std::function<void(const QString&)> onMade,
+                                                                   QWidget* sheetParent) -> QDialog* {
+            return new CreateAgentSheet(kit, account->model(), account->api(), std::move(onMade), sheetParent);
         };
         return ModelHooks::chatScreen(window, *account, std::move(pages), parent);
     });
