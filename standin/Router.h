@@ -98,3 +98,4 @@ void addModelKeyRoutes(Router& router, Services& services);
 void addChatMediaRoutes(Router& router, Services& services);
 void addMindRoutes(Router& router, Services& services);
 void addBotThreadRoutes(Router& router, Services& services);
+void addBotRoutes(Router& router, Services& services);

@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
     addChatMediaRoutes(router, services);
     addMindRoutes(router, services);
     addBotThreadRoutes(router, services);
+    addBotRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);

@@ -158,6 +158,14 @@ AgentsView::AgentsView(UiKit& kit, AccountSession& account, Router& router, QWid
         return page;
     });
 
+    // The plus button from the keyboard, anywhere in the window while this screen shows.
+    auto* make = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), this);
+    make->setContext(Qt::WindowShortcut);
+    connect(make, &QShortcut::activated, this, [this] {
+        if (plus_->isVisible()) startCreate();
+    });
+    plus->setToolTip(QStringLiteral("Make a bot (Ctrl+Shift+N)"));
+
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, [this] { load(); });

@@ -254,6 +254,7 @@ NewBotPage::NewBotPage(UiKit& kit, AppModel& model, API api, std::function<void(
     column->addStretch(1);
 
     setFocusProxy(name_);
+    purposeEdited();  // one line to start with
     refresh();
 }
 

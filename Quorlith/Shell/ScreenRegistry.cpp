@@ -2,6 +2,7 @@
 
 #include "Quorlith/Approvals/ApprovalsView.h"
 #include "Quorlith/Bots/AgentsView.h"
+#include "Quorlith/Bots/CreateAgentSheet.h"
 #include "Quorlith/ChatScreen/AskView.h"
 #include "Quorlith/Computers/ComputerLiveView.h"
 #include "Quorlith/Computers/ComputersScreens.h"
@@ -40,6 +41,11 @@ void registerScreens(ScreenRegistry& registry) {
             return ComputerLiveView::sheet(*account, [window, computerScreen](QWidget* pageParent) {
                 return computerScreen(*window, pageParent);
             }, sheetParent);
+        };
+        // The new-bot form as a sheet over the chat.
+        pages.createBot = [account, &kit = window.context().kit()](std::function<void(const QString&)> onMade,
+                                                                   QWidget* sheetParent) -> QDialog* {
+            return new CreateAgentSheet(kit, account->model(), account->api(), std::move(onMade), sheetParent);
         };
         return ModelHooks::chatScreen(window, *account, std::move(pages), parent);
     });

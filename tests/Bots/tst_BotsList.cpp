@@ -195,6 +195,29 @@ private Q_SLOTS:
         QCOMPARE(view->stack()->depth(), 1);  // the form went, the bot came
         QVERIFY(row("hire-1"));
     }
+
+    void aMadeBotNeverCoversAPageOpenedMeanwhile() {
+        open();
+        view->startCreate();
+        auto* form = qobject_cast<NewBotPage*>(view->stack()->top());
+        bots->serveBots(R"([{"id":"hire-1","name":"Atlas","status":"idle"},{"id":"b9","name":"Nova","status":"on"}])");
+        bots->service().on(QStringLiteral("POST"), QStringLiteral("/api/world/hires"), FakeService::Response::json(R"({"id":"hire-1"})"));
+        // The reload after the create waits on its threads; meanwhile the user opens another bot.
+        auto threads = bots->service().stream(get, AgentsView::threadsPath, 200, "application/json");
+        QSignalSpy loaded(view.get(), &AgentsView::loadFinished);
+        form->findChild<QLineEdit*>(QStringLiteral("newbot.name"))->setText(QStringLiteral("Atlas"));
+        form->create();
+        QTRY_VERIFY(threads->opened());
+        QCOMPARE(view->stack()->depth(), 0);  // the form closed at once
+        bots->router.setOpenAgent(QStringLiteral("b9"));
+        QCOMPARE(view->stack()->depth(), 1);
+        threads->push("[]");
+        threads->finish();
+        QVERIFY(loaded.wait());
+        QCoreApplication::processEvents();
+        QCOMPARE(view->stack()->depth(), 1);
+        QCOMPARE(view->stack()->topRoute().toString(), QStringLiteral("b9"));
+    }
 };
 
 QL_TEST(TestBotsList)
