@@ -19,6 +19,7 @@
 #include "Quorlith/Computers/FrameCache.h"
 #include "Quorlith/Models/ModelCatalogStore.h"
 #include "Quorlith/Models/ModelStore.h"
+#include "Quorlith/Notes/NotesStore.h"
 #include "Quorlith/Runner/ComputerTools.h"
 #include "Quorlith/Runner/ComputerIndicator.h"
 #include "Quorlith/Runner/ControlWatch.h"
@@ -79,10 +80,12 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     speech_ = std::make_unique<QtSpeechEngine>();
     speaker_ = std::make_unique<Speaker>(*speech_);
     approvalsPoller_ = std::make_unique<ApprovalsPoller>(*api_, chatClock_);
+    notes_ = std::make_unique<NotesStore>(*api_, *graph_, chatClock_);
 }
 
 AccountSession::~AccountSession() {
     abort();
+    notes_.reset();
     orbitPositions_.reset();
     graph_.reset();
     approvalsPoller_.reset();

@@ -31,6 +31,7 @@ class MediaSaver;
 class ModelCatalogStore;
 class ModelStore;
 class NameSync;
+class NotesStore;
 class RequestScope;
 class ServerChats;
 class ServerFeatures;
@@ -86,6 +87,8 @@ public:
     // desktop sessions of this account and business (ended with it).
     [[nodiscard]] FrameCache& frames() const { return *frames_; }
     [[nodiscard]] DeskSessions& desks() const { return *desks_; }
+    // The notes of the shared memory: the notes list and the note pages opened from it.
+    [[nodiscard]] NotesStore& notes() const { return *notes_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -127,4 +130,5 @@ private:
     std::unique_ptr<ApprovalsPoller> approvalsPoller_;
     std::unique_ptr<FrameCache> frames_;
     std::unique_ptr<DeskSessions> desks_;
+    std::unique_ptr<NotesStore> notes_;
 };
