@@ -4,6 +4,7 @@
 #include "Quorlith/Shell/AccountSession.h"
 #include "tests/Chat/ManualClock.h"
 #include "tests/support/AppWorld.h"
+#include "tests/support/Await.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,8 +40,6 @@ struct NotesFixture {
         service().on(QStringLiteral("GET"), QStringLiteral("/api/world/brain/graph"), FakeService::Response::json(graph(nodes, edges)));
     }
     bool loaded(NotesStore::Query query = {}) {
-        const int before = service().count(QStringLiteral("GET"), QStringLiteral("/api/world/brain"));
-        Q_UNUSED(before);
         store->load(std::move(query));
         return waitUntil([&] { return !store->loading(); });
     }

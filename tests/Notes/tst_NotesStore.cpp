@@ -140,7 +140,7 @@ private Q_SLOTS:
                      {edge(QStringLiteral("memory:a"), QStringLiteral("memory:b")), edge(QStringLiteral("memory:a"), QStringLiteral("memory:g"))});
         f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page(
             {NotesFixture::card(QStringLiteral("a"), {{QStringLiteral("stale"), false}, {QStringLiteral("updatedAt"), QStringLiteral("2026-01-01T00:00:00Z")}}),
-             NotesFixture::card(QStringLiteral("b"), {{QStringLiteral("degree"), 7}, {QStringLiteral("updatedAt"), QStringLiteral("2026-02-01T00:00:00Z")}}),
+             NotesFixture::card(QStringLiteral("b"), {{QStringLiteral("degree"), 7}, {QStringLiteral("conflictsWith"), QJsonArray{QStringLiteral("a")}}, {QStringLiteral("updatedAt"), QStringLiteral("2026-02-01T00:00:00Z")}}),
              NotesFixture::card(QStringLiteral("u"))},
             {{QStringLiteral("total"), 3}})));
         QVERIFY(f.loaded());
@@ -149,6 +149,8 @@ private Q_SLOTS:
         // The card decides needs-a-look over the graph; a card without degree falls back to the node's.
         QVERIFY(!f.store->needsLook(QStringLiteral("a")));
         QVERIFY(f.store->needsLook(QStringLiteral("b")));
+        // A note without a card: the graph node decides.
+        QVERIFY(f.store->needsLook(QStringLiteral("g")) == false);
         QCOMPARE(f.store->degree(QStringLiteral("a")), 4);
         QCOMPARE(f.store->degree(QStringLiteral("b")), 7);
         QCOMPARE(f.store->degree(QStringLiteral("unknown")), 0);
