@@ -96,3 +96,4 @@ void addCardRoutes(Router& router, Services& services);
 void addModelRoutes(Router& router, Services& services);
 void addModelKeyRoutes(Router& router, Services& services);
 void addChatMediaRoutes(Router& router, Services& services);
+void addNoteRoutes(Router& router, Services& services);

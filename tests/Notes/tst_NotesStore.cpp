@@ -136,7 +136,7 @@ private Q_SLOTS:
         QVERIFY(f.store);
         f.serveGraph({node(QStringLiteral("memory:a"), {{QStringLiteral("degree"), 4}, {QStringLiteral("stale"), true}}),
                       node(QStringLiteral("memory:b"), {{QStringLiteral("stale"), true}, {QStringLiteral("degree"), 2}}),
-                      node(QStringLiteral("memory:g"), {{QStringLiteral("preview"), QStringLiteral("Only in the graph")}})},
+                      node(QStringLiteral("memory:g"), {{QStringLiteral("preview"), QStringLiteral("Only in the graph")}, {QStringLiteral("orphan"), true}})},
                      {edge(QStringLiteral("memory:a"), QStringLiteral("memory:b")), edge(QStringLiteral("memory:a"), QStringLiteral("memory:g"))});
         f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page(
             {NotesFixture::card(QStringLiteral("a"), {{QStringLiteral("stale"), false}, {QStringLiteral("updatedAt"), QStringLiteral("2026-01-01T00:00:00Z")}}),
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(!f.store->needsLook(QStringLiteral("a")));
         QVERIFY(f.store->needsLook(QStringLiteral("b")));
         // A note without a card: the graph node decides.
-        QVERIFY(f.store->needsLook(QStringLiteral("g")) == false);
+        QVERIFY(f.store->needsLook(QStringLiteral("g")));
         QCOMPARE(f.store->degree(QStringLiteral("a")), 4);
         QCOMPARE(f.store->degree(QStringLiteral("b")), 7);
         QCOMPARE(f.store->degree(QStringLiteral("unknown")), 0);
