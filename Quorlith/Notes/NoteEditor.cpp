@@ -48,7 +48,7 @@ QJsonObject NoteEditor::requestBody(const std::optional<QString>& slug, const st
     return body;
 }
 
-NoteEditor::NoteEditor(AccountSession& account, std::optional<NoteFact> fact, std::optional<QString> body,
+NoteEditor::NoteEditor(AccountSession& account, std::optional<QLMemoryFact> fact, std::optional<QString> body,
                        std::optional<QString> type, std::function<void()> saved, QWidget* parent)
     : QWidget(parent),
       account_(account),

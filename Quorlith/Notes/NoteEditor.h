@@ -32,7 +32,7 @@ public:
     static const QList<Kind>& noteKinds();
 
     // `fact`: the note being changed, or none for a new note. `body` and `type` as last read.
-    NoteEditor(AccountSession& account, std::optional<NoteFact> fact, std::optional<QString> body,
+    NoteEditor(AccountSession& account, std::optional<QLMemoryFact> fact, std::optional<QString> body,
                std::optional<QString> type, std::function<void()> saved, QWidget* parent = nullptr);
 
     [[nodiscard]] QString title() const;
@@ -61,7 +61,7 @@ private:
     void setProblem(std::optional<QString> problem);
 
     AccountSession& account_;
-    std::optional<NoteFact> fact_;
+    std::optional<QLMemoryFact> fact_;
     std::optional<QString> rawName_;
     std::optional<QString> type_;
     std::function<void()> saved_;

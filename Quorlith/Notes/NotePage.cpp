@@ -9,6 +9,7 @@
 #include "Quorlith/Notes/NoteEditor.h"
 #include "Quorlith/Notes/NoteText.h"
 #include "Quorlith/Notes/NotesStore.h"
+#include "Quorlith/Wire/MindLabels.h"
 #include "Quorlith/Notes/RelatedNotes.h"
 #include "Quorlith/Shell/AccountSession.h"
 #include "Quorlith/Wire/ServerText.h"
@@ -28,8 +29,8 @@ namespace {
 QIcon glyph(SymbolName name) { return QIcon(Glyphs::pixmap(name, 16, Color::ink(), qApp->devicePixelRatio())); }
 }
 
-NoteFact NotePage::factFor(const NotesStore& store, const QString& key) {
-    for (const NoteFact& f : store.facts())
+QLMemoryFact NotePage::factFor(const NotesStore& store, const QString& key) {
+    for (const QLMemoryFact& f : store.facts())
         if (f.slug == key) return f;
     if (const auto node = store.graph().constFind(key); node != store.graph().constEnd())
         return {key, node->name, node->preview, std::nullopt, node->updatedAt};
@@ -39,7 +40,7 @@ NoteFact NotePage::factFor(const NotesStore& store, const QString& key) {
 NotePage::NotePage(AccountSession& account, QString noteKey, QWidget* parent)
     : NotePage(account, factFor(account.notes(), noteKey), {}, parent) {}
 
-NotePage::NotePage(AccountSession& account, NoteFact fact, std::function<void()> forget, QWidget* parent)
+NotePage::NotePage(AccountSession& account, QLMemoryFact fact, std::function<void()> forget, QWidget* parent)
     : QWidget(parent), account_(account), store_(account.notes()), fact_(std::move(fact)), forget_(std::move(forget)) {
     setObjectName(QStringLiteral("note.page"));
     setupContent();
@@ -119,7 +120,7 @@ void NotePage::setupContent() {
     noteBody_ = new NoteBody(content);
     noteBody_->setActions([this] { edit(); }, [this] { load(); });
     related_ = new RelatedNotes(content);
-    connect(related_, &RelatedNotes::opened, this, [this](const NoteFact& note) {
+    connect(related_, &RelatedNotes::opened, this, [this](const QLMemoryFact& note) {
         auto* page = new NotePage(account_, note, {}, stack_);
         connect(page, &NotePage::closeRequested, this, &NotePage::pop);
         push(page);
@@ -141,7 +142,7 @@ QString NotePage::titleText() const {
 
 QString NotePage::originText() const {
     QStringList parts;
-    if (fact_.source) parts.append(NotesStore::sourceLabel(*fact_.source));
+    if (fact_.source) parts.append(MindLabels::noteSourceLabel(*fact_.source));
     if (fact_.updatedAt) parts.append(QStringLiteral("changed ") + relativeDateText(fact_.updatedAt));
     return parts.join(QStringLiteral(", "));
 }
@@ -222,7 +223,7 @@ void NotePage::edit() {
     auto* editor = new NoteEditor(account_, fact_, body_, type_, [self, store] {
         if (self) self->load();
         store->load({});
-        Q_EMIT store->notesChanged();
+        store->noteChanged();
     }, stack_);
     connect(editor, &NoteEditor::closeRequested, this, &NotePage::pop);
     editor_ = editor;
@@ -258,7 +259,7 @@ void NotePage::confirm() {
         } catch (...) {
             words = QStringLiteral("That did not save. Try again.");
         }
-        if (!words && store) Q_EMIT store->notesChanged();
+        if (!words && store) store->noteChanged();
         if (!self) co_return;
         self->confirmWords_ = words;
         self->confirming_ = false;

@@ -27,9 +27,9 @@ class NotePage final : public QWidget {
 public:
     // The note under `noteKey` as the account's notes store knows it (else a note of that slug).
     NotePage(AccountSession& account, QString noteKey, QWidget* parent = nullptr);
-    NotePage(AccountSession& account, NoteFact fact, std::function<void()> forget, QWidget* parent = nullptr);
+    NotePage(AccountSession& account, QLMemoryFact fact, std::function<void()> forget, QWidget* parent = nullptr);
 
-    [[nodiscard]] const NoteFact& fact() const { return fact_; }
+    [[nodiscard]] const QLMemoryFact& fact() const { return fact_; }
     [[nodiscard]] const std::optional<QString>& body() const { return body_; }
     [[nodiscard]] bool failed() const { return failed_; }
     [[nodiscard]] NoteBody* noteBody() const { return noteBody_; }
@@ -62,11 +62,11 @@ private:
     void refresh();
     void push(QWidget* page);
     void pop();
-    [[nodiscard]] static NoteFact factFor(const NotesStore& store, const QString& key);
+    [[nodiscard]] static QLMemoryFact factFor(const NotesStore& store, const QString& key);
 
     AccountSession& account_;
     NotesStore& store_;
-    NoteFact fact_;
+    QLMemoryFact fact_;
     std::function<void()> forget_;
     std::optional<QString> body_;
     std::optional<QString> type_;

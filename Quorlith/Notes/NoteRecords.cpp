@@ -2,36 +2,6 @@
 
 #include "Quorlith/Notes/NoteText.h"
 
-NoteFact NoteFact::fromJson(const QJsonValue& value) {
-    const JsonReader r(value);
-    NoteFact f;
-    f.slug = r.string(QStringLiteral("slug"));
-    f.name = r.string(QStringLiteral("name"));
-    f.description = r.optString(QStringLiteral("description"));
-    f.source = r.optString(QStringLiteral("source"));
-    f.updatedAt = r.optString(QStringLiteral("updatedAt"));
-    return f;
-}
-
-QJsonObject NoteFact::toJson() const {
-    return JsonWriter()
-        .set(QStringLiteral("slug"), slug)
-        .set(QStringLiteral("name"), name)
-        .set(QStringLiteral("description"), description)
-        .set(QStringLiteral("source"), source)
-        .set(QStringLiteral("updatedAt"), updatedAt)
-        .object();
-}
-
-NoteMemoryList NoteMemoryList::fromJson(const QJsonValue& value) {
-    const JsonReader r(value);
-    NoteMemoryList m;
-    m.on = r.boolean(QStringLiteral("on"));
-    m.offSince = r.optString(QStringLiteral("offSince"));
-    m.facts = r.list<NoteFact>(QStringLiteral("facts"));
-    return m;
-}
-
 NotesCard NotesCard::fromJson(const QJsonValue& value) {
     const JsonReader r(value);
     NotesCard c;

@@ -1,36 +1,15 @@
 #pragma once
 
 #include "Quorlith/Wire/Json.h"
+#include "Quorlith/Wire/SpiritRecords.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
-// The wire records of the notes: the brain listing (strict), one note (lenient), the memory list the
-// notes fall back to (strict), and the bring-in requests and answers.
-
-// A note as the notes screens pass it around. Identified by its slug in lists; equal when all five
-// fields are.
-struct NoteFact {
-    QString slug;
-    QString name;
-    std::optional<QString> description;
-    std::optional<QString> source;
-    std::optional<QString> updatedAt;
-
-    static NoteFact fromJson(const QJsonValue& value);
-    [[nodiscard]] QJsonObject toJson() const;
-    friend bool operator==(const NoteFact&, const NoteFact&) = default;
-};
-
-// GET /api/world/memory: the memory of the business (the notes' fall-back list).
-struct NoteMemoryList {
-    bool on = false;
-    std::optional<QString> offSince;
-    QList<NoteFact> facts;
-    static NoteMemoryList fromJson(const QJsonValue& value);
-};
+// The wire records of the notes: the brain listing (strict), one note (lenient), and the bring-in
+// requests and answers. A note itself travels as a QLMemoryFact, the memory list as a QLMemoryView.
 
 // One note of the brain listing.
 struct NotesCard {

@@ -1,6 +1,7 @@
 #include "Quorlith/Notes/NotesListModel.h"
 
 #include "Quorlith/Notes/NotesStore.h"
+#include "Quorlith/Wire/MindLabels.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QLocale>
@@ -73,7 +74,7 @@ void NotesListModel::resetShown() {
     rebuild();
 }
 
-bool NotesListModel::matches(const NoteFact& note, const QString& trimmedQuery) const {
+bool NotesListModel::matches(const QLMemoryFact& note, const QString& trimmedQuery) const {
     if (store_.hidden(note.slug)) return false;
     if (!trimmedQuery.isEmpty() && !note.name.contains(trimmedQuery, Qt::CaseInsensitive) &&
         !note.description.value_or(QString()).contains(trimmedQuery, Qt::CaseInsensitive))
@@ -89,23 +90,23 @@ bool NotesListModel::matches(const NoteFact& note, const QString& trimmedQuery) 
     return true;
 }
 
-QList<NoteFact> NotesListModel::visibleNotes() const {
-    QList<NoteFact> notes;
+QList<QLMemoryFact> NotesListModel::visibleNotes() const {
+    QList<QLMemoryFact> notes;
     if (store_.paged()) {
         // The service filtered, searched and ordered them already.
-        for (const NoteFact& f : store_.facts())
+        for (const QLMemoryFact& f : store_.facts())
             if (!store_.hidden(f.slug)) notes.append(f);
         return notes;
     }
     const QString q = trimSpacesAndTabs(query_);
-    for (const NoteFact& f : store_.facts())
+    for (const QLMemoryFact& f : store_.facts())
         if (matches(f, q)) notes.append(f);
     return store_.ordered(std::move(notes), sortText(sort_));
 }
 
-QString NotesListModel::detailsLine(const NoteFact& note) const {
+QString NotesListModel::detailsLine(const QLMemoryFact& note) const {
     QStringList parts;
-    if (note.source) parts.append(NotesStore::sourceLabel(*note.source));
+    if (note.source) parts.append(MindLabels::noteSourceLabel(*note.source));
     const qint64 links = store_.degree(note.slug);
     if (links == 1) parts.append(QStringLiteral("1 link"));
     else if (links > 1) parts.append(QString::number(links) + QStringLiteral(" links"));
@@ -134,7 +135,7 @@ QString NotesListModel::needsLookTitle() const {
             if (node.stale.value_or(false) || (node.conflictsWith && !node.conflictsWith->isEmpty()) || node.orphan.value_or(false))
                 ++count;
     } else {
-        for (const NoteFact& f : store_.facts())
+        for (const QLMemoryFact& f : store_.facts())
             if (store_.needsLook(f.slug)) ++count;
     }
     return count == 0 ? QStringLiteral("Needs a look") : QStringLiteral("Needs a look, ") + QString::number(count);
@@ -149,7 +150,7 @@ std::optional<QString> NotesListModel::emptyText() const {
 
 void NotesListModel::rebuild() {
     visible_ = visibleNotes();
-    QList<NoteFact> rows = visible_.mid(0, std::min<qsizetype>(shownCount_, visible_.size()));
+    QList<QLMemoryFact> rows = visible_.mid(0, std::min<qsizetype>(shownCount_, visible_.size()));
     if (rows == rows_) {
         // Same notes: only their details (links, flags) may have changed.
         if (!rows_.isEmpty()) Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1));
@@ -174,7 +175,7 @@ int NotesListModel::rowCount(const QModelIndex& parent) const { return parent.is
 
 QVariant NotesListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
-    const NoteFact& note = rows_.at(index.row());
+    const QLMemoryFact& note = rows_.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case NameRole: return note.name;

@@ -38,14 +38,14 @@ public:
     [[nodiscard]] int shownCount() const { return shownCount_; }
 
     // The notes the list would show, before the shown count cuts them.
-    [[nodiscard]] QList<NoteFact> visibleNotes() const;
-    [[nodiscard]] bool matches(const NoteFact& note, const QString& trimmedQuery) const;
-    [[nodiscard]] QString detailsLine(const NoteFact& note) const;
+    [[nodiscard]] QList<QLMemoryFact> visibleNotes() const;
+    [[nodiscard]] bool matches(const QLMemoryFact& note, const QString& trimmedQuery) const;
+    [[nodiscard]] QString detailsLine(const QLMemoryFact& note) const;
     [[nodiscard]] QString countLine(std::optional<qint64> total, const std::optional<QString>& freshness) const;
     [[nodiscard]] QString needsLookTitle() const;
     // The empty-state words, or none while rows show or nothing has loaded yet.
     [[nodiscard]] std::optional<QString> emptyText() const;
-    [[nodiscard]] NoteFact note(int row) const { return rows_.at(row); }
+    [[nodiscard]] QLMemoryFact note(int row) const { return rows_.at(row); }
 
     // The paging step when the row of `slug` comes into view.
     void showMore(const QString& slug);
@@ -65,6 +65,6 @@ private:
     Sort sort_ = Sort::newest;
     QString query_;
     int shownCount_ = step;
-    QList<NoteFact> visible_;
-    QList<NoteFact> rows_;
+    QList<QLMemoryFact> visible_;
+    QList<QLMemoryFact> rows_;
 };

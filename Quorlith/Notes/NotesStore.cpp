@@ -2,6 +2,7 @@
 
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Mind/GraphCache.h"
+#include "Quorlith/Mind/MindFocus.h"
 #include "Quorlith/Notes/NoteText.h"
 #include "Quorlith/Wire/ServerText.h"
 
@@ -16,8 +17,15 @@ const QString couldNotRead = QStringLiteral("I could not read my notes right now
 const QString couldNotForget = QStringLiteral("I could not forget that. Try again.");
 }
 
-NotesStore::NotesStore(API api, GraphCache& graph, ChatClock& clock, QObject* parent)
-    : QObject(parent), api_(std::move(api)), graphCache_(graph), clock_(clock) {}
+NotesStore::NotesStore(API api, GraphCache& graph, ChatClock& clock, MindFocus& focus, QObject* parent)
+    : QObject(parent), api_(std::move(api)), graphCache_(graph), clock_(clock), focus_(focus) {}
+
+void NotesStore::focus(const QString& slug) { focus_.setSlug(slug); }
+
+void NotesStore::noteChanged() {
+    focus_.bump();
+    Q_EMIT notesChanged();
+}
 
 void NotesStore::setProblem(std::optional<QString> problem) {
     if (problem_ == problem) return;
@@ -28,17 +36,9 @@ void NotesStore::setProblem(std::optional<QString> problem) {
 std::optional<QString> NotesStore::rawName(const QString& slug) const {
     const auto it = rawNames_.constFind(slug);
     if (it != rawNames_.constEnd()) return *it;
-    for (const NoteFact& fact : facts_)
+    for (const QLMemoryFact& fact : facts_)
         if (fact.slug == slug) return fact.name;
     return std::nullopt;
-}
-
-QString NotesStore::sourceLabel(const QString& source) {
-    if (source == QLatin1String("chat")) return QStringLiteral("From chat");
-    if (source == QLatin1String("owner")) return QStringLiteral("Written by you");
-    if (source == QLatin1String("agent")) return QStringLiteral("Learned on the job");
-    if (source == QLatin1String("import")) return QStringLiteral("Brought in");
-    return source.left(1).toUpper() + source.mid(1);
 }
 
 // --- Building blocks ---------------------------------------------------------------------------------
@@ -96,7 +96,7 @@ std::optional<QString> NotesStore::factSource(const NotesCard& card) {
     return card.source;
 }
 
-NoteFact NotesStore::factOf(const NotesCard& card) {
+QLMemoryFact NotesStore::factOf(const NotesCard& card) {
     return {card.slug, factName(card.name, card.description, card.slug), card.description, factSource(card), card.updatedAt};
 }
 
@@ -172,13 +172,13 @@ void NotesStore::load(Query query) {
             qCInfo(lcNotes) << "notes listing unreadable:" << failure.text();
         }
         if (!self) co_return;
-        std::optional<NoteMemoryList> memory;
+        std::optional<QLMemoryView> memory;
         bool memoryFailed = false;
         std::optional<Fetched> fetched;
         if (generation == self->generation_ && page) fetched = self->take(*page);
         if (!fetched && generation == self->generation_) {
             try {
-                memory = co_await api.get<NoteMemoryList>(QStringLiteral("/api/world/memory"), timeout);
+                memory = co_await api.get<QLMemoryView>(QStringLiteral("/api/world/memory"), timeout);
             } catch (const Failure&) {
                 memoryFailed = true;
             }
@@ -233,8 +233,8 @@ void NotesStore::loadMore() {
         if (page && generation == self->generation_) {
             if (std::optional<Fetched> fetched = self->take(*page)) {
                 QSet<QString> shown;
-                for (const NoteFact& fact : self->facts_) shown.insert(fact.slug);
-                for (NoteFact& fact : fetched->notes)
+                for (const QLMemoryFact& fact : self->facts_) shown.insert(fact.slug);
+                for (QLMemoryFact& fact : fetched->notes)
                     if (!shown.contains(fact.slug)) self->facts_.append(std::move(fact));
                 self->next_ = fetched->next;
                 if (fetched->total) self->pageTotal_ = fetched->total;
@@ -246,12 +246,12 @@ void NotesStore::loadMore() {
 
 // --- Reading the merged notes ------------------------------------------------------------------------
 
-QList<NoteFact> NotesStore::related(const QString& slug) const {
-    QList<NoteFact> notes;
+QList<QLMemoryFact> NotesStore::related(const QString& slug) const {
+    QList<QLMemoryFact> notes;
     const auto it = linked_.constFind(slug);
     if (it == linked_.constEnd()) return notes;
     for (const QString& key : *it) {
-        const auto found = std::find_if(facts_.cbegin(), facts_.cend(), [&](const NoteFact& f) { return f.slug == key; });
+        const auto found = std::find_if(facts_.cbegin(), facts_.cend(), [&](const QLMemoryFact& f) { return f.slug == key; });
         if (found != facts_.cend()) {
             notes.append(*found);
         } else if (const auto node = graph_.constFind(key); node != graph_.constEnd()) {
@@ -275,14 +275,14 @@ qint64 NotesStore::degree(const QString& slug) const {
     return 0;
 }
 
-QList<NoteFact> NotesStore::ordered(QList<NoteFact> notes, const QString& sort) const {
+QList<QLMemoryFact> NotesStore::ordered(QList<QLMemoryFact> notes, const QString& sort) const {
     if (sort == QLatin1String("linked")) {
         QHash<QString, qint64> degrees;
-        for (const NoteFact& f : notes) degrees.insert(f.slug, degree(f.slug));
+        for (const QLMemoryFact& f : notes) degrees.insert(f.slug, degree(f.slug));
         std::stable_sort(notes.begin(), notes.end(),
-                         [&](const NoteFact& a, const NoteFact& b) { return degrees.value(a.slug) > degrees.value(b.slug); });
+                         [&](const QLMemoryFact& a, const QLMemoryFact& b) { return degrees.value(a.slug) > degrees.value(b.slug); });
     } else {
-        std::stable_sort(notes.begin(), notes.end(), [](const NoteFact& a, const NoteFact& b) {
+        std::stable_sort(notes.begin(), notes.end(), [](const QLMemoryFact& a, const QLMemoryFact& b) {
             return a.updatedAt.value_or(QString()) > b.updatedAt.value_or(QString());
         });
     }
@@ -295,7 +295,7 @@ bool NotesStore::hidden(const QString& slug) const {
     return (pending_ && pending_->slug == slug) || deleting_.contains(slug);
 }
 
-void NotesStore::forget(const NoteFact& fact) {
+void NotesStore::forget(const QLMemoryFact& fact) {
     // The note held before is deleted now: the user asked for it, and only one note fits the bar.
     if (pending_ && pending_->slug != fact.slug) remove(*pending_);
     pending_ = fact;
@@ -316,9 +316,9 @@ void NotesStore::finishForget(quint64 token) {
     remove(*pending_);
 }
 
-void NotesStore::remove(NoteFact fact) {
+void NotesStore::remove(QLMemoryFact fact) {
     deleting_.insert(fact.slug);
-    [](QPointer<NotesStore> self, NoteFact fact) -> QCoro::Task<> {
+    [](QPointer<NotesStore> self, QLMemoryFact fact) -> QCoro::Task<> {
         API api = self->api_;
         bool ok = false;
         try {
@@ -332,9 +332,9 @@ void NotesStore::remove(NoteFact fact) {
         if (!self) co_return;
         self->deleting_.remove(fact.slug);
         if (ok) {
-            self->facts_.removeIf([&](const NoteFact& f) { return f.slug == fact.slug; });
+            self->facts_.removeIf([&](const QLMemoryFact& f) { return f.slug == fact.slug; });
             self->reload();
-            Q_EMIT self->notesChanged();
+            self->noteChanged();
         } else {
             self->problem_ = couldNotForget;
         }

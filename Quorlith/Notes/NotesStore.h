@@ -13,6 +13,7 @@
 
 class ChatClock;
 class GraphCache;
+class MindFocus;
 
 // The notes of the shared memory as the notes list and the note pages read them: the brain listing
 // page by page (50 a page), the plain memory list when the listing cannot be read, and the memory
@@ -40,9 +41,10 @@ public:
         friend bool operator==(const Query&, const Query&) = default;
     };
 
-    NotesStore(API api, GraphCache& graph, ChatClock& clock, QObject* parent = nullptr);
+    // `focus`: the account's Mind focus, told of changed notes (its revision) and of "See in Orbit".
+    NotesStore(API api, GraphCache& graph, ChatClock& clock, MindFocus& focus, QObject* parent = nullptr);
 
-    [[nodiscard]] const QList<NoteFact>& facts() const { return facts_; }
+    [[nodiscard]] const QList<QLMemoryFact>& facts() const { return facts_; }
     [[nodiscard]] const QHash<QString, OrbitGraph::Node>& graph() const { return graph_; }
     [[nodiscard]] const QHash<QString, QStringList>& linked() const { return linked_; }
     [[nodiscard]] bool read() const { return read_; }
@@ -65,24 +67,23 @@ public:
     // The next page of the current query; nothing unless paged, with a cursor and none under way.
     void loadMore();
 
-    [[nodiscard]] QList<NoteFact> related(const QString& slug) const;
+    [[nodiscard]] QList<QLMemoryFact> related(const QString& slug) const;
     [[nodiscard]] bool needsLook(const QString& slug) const;
     [[nodiscard]] qint64 degree(const QString& slug) const;
     // The notes in a list's order: "linked" by link count, anything else newest first. Stable.
-    [[nodiscard]] QList<NoteFact> ordered(QList<NoteFact> notes, const QString& sort) const;
+    [[nodiscard]] QList<QLMemoryFact> ordered(QList<QLMemoryFact> notes, const QString& sort) const;
 
     // Forget with undo.
-    [[nodiscard]] const std::optional<NoteFact>& pendingForget() const { return pending_; }
+    [[nodiscard]] const std::optional<QLMemoryFact>& pendingForget() const { return pending_; }
     [[nodiscard]] bool hidden(const QString& slug) const;
-    void forget(const NoteFact& fact);
+    void forget(const QLMemoryFact& fact);
     void undoForget();
 
     // Asks the Mind page to bring a note into view in its graph.
-    void focus(const QString& slug) { Q_EMIT focusRequested(slug); }
-
-    // The label of a note's source: "From chat", "Written by you", "Learned on the job", "Brought in",
-    // or another source with its first letter upper-cased.
-    [[nodiscard]] static QString sourceLabel(const QString& source);
+    void focus(const QString& slug);
+    // Notes changed on the service from here (saved, forgotten, confirmed, brought in): Mind's
+    // revision grows and `notesChanged` is emitted.
+    void noteChanged();
 
     // Building blocks, public for their tests.
     [[nodiscard]] static QString listingPath(const Query& query, const std::optional<QString>& cursor);
@@ -92,30 +93,29 @@ public:
     [[nodiscard]] static std::optional<QString> factSource(const NotesCard& card);
     [[nodiscard]] static QString noteKey(const OrbitGraph::Node& node);
     [[nodiscard]] static QHash<QString, QStringList> linkedNotes(const OrbitGraph& graph);
-    [[nodiscard]] static NoteFact factOf(const NotesCard& card);
+    [[nodiscard]] static QLMemoryFact factOf(const NotesCard& card);
 
 Q_SIGNALS:
     void changed();
-    // Notes were changed on the service from here (saved, forgotten, confirmed, brought in).
     void notesChanged();
-    void focusRequested(const QString& slug);
 
 private:
     struct Fetched {
-        QList<NoteFact> notes;
+        QList<QLMemoryFact> notes;
         std::optional<QString> next;
         std::optional<qint64> total;
     };
     std::optional<Fetched> take(const NotesPage& page);
     void applyGraph(const OrbitGraph& graph);
     void finishForget(quint64 token);
-    void remove(NoteFact fact);
+    void remove(QLMemoryFact fact);
 
     API api_;
     GraphCache& graphCache_;
     ChatClock& clock_;
+    MindFocus& focus_;
 
-    QList<NoteFact> facts_;
+    QList<QLMemoryFact> facts_;
     QHash<QString, OrbitGraph::Node> graph_;
     QHash<QString, QStringList> linked_;
     bool read_ = false;
@@ -130,7 +130,7 @@ private:
     int generation_ = 0;
     int loads_ = 0;
 
-    std::optional<NoteFact> pending_;
+    std::optional<QLMemoryFact> pending_;
     quint64 forgetToken_ = 0;
     QSet<QString> deleting_;
 };

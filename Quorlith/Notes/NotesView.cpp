@@ -198,7 +198,7 @@ void NotesView::refresh() {
     empty_->setText(empty.value_or(QString()));
     empty_->setVisible(empty.has_value());
     loading_->setVisible(!store_.read());
-    const std::optional<NoteFact>& pending = store_.pendingForget();
+    const std::optional<QLMemoryFact>& pending = store_.pendingForget();
     undoBar_->setVisible(pending.has_value());
     if (pending) undoText_->setText(QStringLiteral("Forgot “") + pending->name + QStringLiteral("”"));
     rebuildMenus();
@@ -285,7 +285,7 @@ NotePage* NotesView::page() const { return page_; }
 
 void NotesView::open(int row) {
     if (row < 0 || row >= model_->rowCount() || page_) return;
-    const NoteFact note = model_->note(row);
+    const QLMemoryFact note = model_->note(row);
     QPointer<NotesStore> store(&store_);
     auto* page = new NotePage(account_, note, [store, note] {
         if (store) store->forget(note);
@@ -310,7 +310,7 @@ void NotesView::forget(int row) {
 
 void NotesView::afterChange() {
     store_.reload();
-    Q_EMIT store_.notesChanged();
+    store_.noteChanged();
 }
 
 void NotesView::writeNote() {

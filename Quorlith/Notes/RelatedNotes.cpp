@@ -15,7 +15,7 @@ namespace {
 
 //   [title (body, 2 lines)          ] 8 [>]   12 above and below, at least 52 high
 //   [preview (footnote, 1 line)     ]
-QWidget* rowContent(const NoteFact& note) {
+QWidget* rowContent(const QLMemoryFact& note) {
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 12, 0, 12);
@@ -47,7 +47,7 @@ RelatedNotes::RelatedNotes(QWidget* parent) : QWidget(parent) {
     setVisible(false);
 }
 
-void RelatedNotes::setNotes(const QList<NoteFact>& notes) {
+void RelatedNotes::setNotes(const QList<QLMemoryFact>& notes) {
     if (notes == notes_ && rows_) return;
     notes_ = notes;
     if (rows_) {
@@ -63,7 +63,7 @@ void RelatedNotes::setNotes(const QList<NoteFact>& notes) {
     column->addWidget(new QLSectionHeader(QStringLiteral("Related"), std::nullopt, {}, rows_));
     for (int i = 0; i < std::min<int>(limit, int(notes_.size())); ++i) {
         if (i > 0) column->addWidget(new QLRowDivider(0, rows_));
-        const NoteFact note = notes_.at(i);
+        const QLMemoryFact note = notes_.at(i);
         auto* button = new QLRowButton(rowContent(note), rows_);
         button->setObjectName(QStringLiteral("note.related.%1").arg(i));
         button->setAccessibleName(NoteText::noteDisplayTitle(note.name));

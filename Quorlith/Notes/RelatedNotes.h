@@ -16,14 +16,14 @@ public:
     static constexpr int limit = 12;
 
     explicit RelatedNotes(QWidget* parent = nullptr);
-    void setNotes(const QList<NoteFact>& notes);
-    [[nodiscard]] const QList<NoteFact>& notes() const { return notes_; }
+    void setNotes(const QList<QLMemoryFact>& notes);
+    [[nodiscard]] const QList<QLMemoryFact>& notes() const { return notes_; }
 
 Q_SIGNALS:
-    void opened(const NoteFact& note);
+    void opened(const QLMemoryFact& note);
 
 private:
-    QList<NoteFact> notes_;
+    QList<QLMemoryFact> notes_;
     QVBoxLayout* layout_ = nullptr;
     QWidget* rows_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "Quorlith/Chat/ChatModes.h"
 #include "Quorlith/Chat/ServerChats.h"
 #include "Quorlith/Mind/GraphCache.h"
+#include "Quorlith/Mind/MindFocus.h"
 #include "Quorlith/Mind/OrbitPositions.h"
 #include "Quorlith/Computers/DeskSessions.h"
 #include "Quorlith/Computers/FrameCache.h"
@@ -80,12 +81,14 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     speech_ = std::make_unique<QtSpeechEngine>();
     speaker_ = std::make_unique<Speaker>(*speech_);
     approvalsPoller_ = std::make_unique<ApprovalsPoller>(*api_, chatClock_);
-    notes_ = std::make_unique<NotesStore>(*api_, *graph_, chatClock_);
+    mindFocus_ = std::make_unique<MindFocus>();
+    notes_ = std::make_unique<NotesStore>(*api_, *graph_, chatClock_, *mindFocus_);
 }
 
 AccountSession::~AccountSession() {
     abort();
     notes_.reset();
+    mindFocus_.reset();
     orbitPositions_.reset();
     graph_.reset();
     approvalsPoller_.reset();

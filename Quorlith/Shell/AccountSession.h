@@ -28,6 +28,7 @@ class DeskSessions;
 class FrameCache;
 class MacRunner;
 class MediaSaver;
+class MindFocus;
 class ModelCatalogStore;
 class ModelStore;
 class NameSync;
@@ -87,6 +88,8 @@ public:
     // desktop sessions of this account and business (ended with it).
     [[nodiscard]] FrameCache& frames() const { return *frames_; }
     [[nodiscard]] DeskSessions& desks() const { return *desks_; }
+    // Mind's shared focus: the node another screen asks the Mind page to show, and the notes revision.
+    [[nodiscard]] MindFocus& mindFocus() const { return *mindFocus_; }
     // The notes of the shared memory: the notes list and the note pages opened from it.
     [[nodiscard]] NotesStore& notes() const { return *notes_; }
 
@@ -130,5 +133,6 @@ private:
     std::unique_ptr<ApprovalsPoller> approvalsPoller_;
     std::unique_ptr<FrameCache> frames_;
     std::unique_ptr<DeskSessions> desks_;
+    std::unique_ptr<MindFocus> mindFocus_;
     std::unique_ptr<NotesStore> notes_;
 };

@@ -17,7 +17,7 @@ struct NotesFixture {
     AccountSession* account = world.signIn();
     ManualClock clock;
     std::unique_ptr<NotesStore> store =
-        account ? std::make_unique<NotesStore>(account->api(), account->graph(), clock) : nullptr;
+        account ? std::make_unique<NotesStore>(account->api(), account->graph(), clock, account->mindFocus()) : nullptr;
 
     FakeService& service() { return world.service(); }
 

@@ -1,6 +1,7 @@
 // The notes store: listing requests, how cards become notes, the graph merge, the memory fall-back,
 // answers of superseded loads, and forgetting with undo.
 
+#include "Quorlith/Mind/MindFocus.h"
 #include "Quorlith/Notes/NotesStore.h"
 #include "tests/Notes/NotesFixture.h"
 #include "tests/support/Await.h"
@@ -17,9 +18,9 @@ QJsonObject node(const QString& slug, QJsonObject extra = {}) {
 QJsonObject edge(const QString& from, const QString& to) {
     return {{QStringLiteral("from"), from}, {QStringLiteral("to"), to}};
 }
-QStringList slugs(const QList<NoteFact>& facts) {
+QStringList slugs(const QList<QLMemoryFact>& facts) {
     QStringList out;
-    for (const NoteFact& f : facts) out.append(f.slug);
+    for (const QLMemoryFact& f : facts) out.append(f.slug);
     return out;
 }
 const QString brain = QStringLiteral("/api/world/brain");
@@ -155,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(f.store->degree(QStringLiteral("b")), 7);
         QCOMPARE(f.store->degree(QStringLiteral("unknown")), 0);
         // Related: a listed note as it is, a graph-only note made from its node.
-        const QList<NoteFact> related = f.store->related(QStringLiteral("a"));
+        const QList<QLMemoryFact> related = f.store->related(QStringLiteral("a"));
         QCOMPARE(slugs(related), (QStringList{QStringLiteral("b"), QStringLiteral("g")}));
         QCOMPARE(related.at(1).description, std::optional<QString>(QStringLiteral("Only in the graph")));
         // Orders: newest puts undated notes last; linked by degree, ties keep their order.
@@ -269,7 +270,7 @@ private Q_SLOTS:
         f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page({NotesFixture::card("a"), NotesFixture::card("b")})));
         f.service().on("DELETE", "/api/world/memory", FakeService::Response::empty(204));
         QVERIFY(f.loaded());
-        const NoteFact a = f.store->facts().at(0);
+        const QLMemoryFact a = f.store->facts().at(0);
         f.store->forget(a);
         QVERIFY(f.store->hidden("a"));
         f.clock.advance(5000);
@@ -288,8 +289,8 @@ private Q_SLOTS:
         f.service().on("DELETE", "/api/world/memory", FakeService::Response::empty(204));
         QVERIFY(f.loaded());
         QSignalSpy changedNotes(f.store.get(), &NotesStore::notesChanged);
-        const NoteFact a = f.store->facts().at(0);
-        const NoteFact b = f.store->facts().at(1);
+        const QLMemoryFact a = f.store->facts().at(0);
+        const QLMemoryFact b = f.store->facts().at(1);
         f.store->forget(a);
         f.clock.advance(3000);
         f.store->forget(b);
@@ -302,6 +303,7 @@ private Q_SLOTS:
         f.clock.advance(1);
         QVERIFY(waitUntil([&] { return changedNotes.size() == 2 && !f.store->pendingForget(); }));
         QCOMPARE(f.service().requests("DELETE", "/api/world/memory").at(1).path, QStringLiteral("/api/world/memory?slug=b"));
+        QCOMPARE(f.account->mindFocus().revision(), 2);
     }
 
     void failedForgetBringsTheNoteBack() {
