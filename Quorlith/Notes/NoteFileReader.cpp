@@ -67,7 +67,8 @@ struct Walk {
             out.tooLarge.append(path);
             return;
         }
-        QStringDecoder decoder(QStringDecoder::Utf8);
+        // Stateless: a sequence cut off at the end is an error too, not input held for later.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
         QString text = decoder.decode(bytes);
         if (decoder.hasError() || text.isEmpty()) return;
         if (looksSecret(text)) {

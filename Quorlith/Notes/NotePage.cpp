@@ -48,6 +48,8 @@ NotePage::NotePage(AccountSession& account, QLMemoryFact fact, std::function<voi
     refresh();
 }
 
+NoteEditor* NotePage::editor() const { return editor_; }
+
 QWidget* NotePage::pushed() const { return stack_->count() > 1 ? stack_->widget(stack_->count() - 1) : nullptr; }
 
 void NotePage::setupContent() {

@@ -33,7 +33,7 @@ public:
     [[nodiscard]] const std::optional<QString>& body() const { return body_; }
     [[nodiscard]] bool failed() const { return failed_; }
     [[nodiscard]] NoteBody* noteBody() const { return noteBody_; }
-    [[nodiscard]] NoteEditor* editor() const { return editor_; }
+    [[nodiscard]] NoteEditor* editor() const;
     // The page pushed on top (an editor or a related note's page), or null.
     [[nodiscard]] QWidget* pushed() const;
 

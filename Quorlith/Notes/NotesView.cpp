@@ -156,26 +156,18 @@ void NotesView::setupContent() {
     undoBar_->hide();
 
     stack_->addWidget(listPage_);
-    rebuildMenus();
+    setupMenus();
 }
 
-void NotesView::rebuildMenus() {
+void NotesView::setupMenus() {
     QMenu* filters = filterButton_->menu();
-    filters->clear();
     for (NotesListModel::Filter f : NotesListModel::filters()) {
-        const QString label = f == NotesListModel::Filter::look ? model_->needsLookTitle() : NotesListModel::title(f);
-        QAction* action = filters->addAction(label);
+        QAction* action = filters->addAction(NotesListModel::title(f));
         action->setObjectName(QStringLiteral("notes.filter.") + NotesListModel::title(f));
-        if (f == model_->filter()) action->setIcon(glyph(SymbolName("checkmark")));
         connect(action, &QAction::triggered, this, [this, f] { chooseFilter(f); });
+        filterActions_.append(action);
     }
-    const NotesListModel::Filter current = model_->filter();
-    filterButton_->setText(current == NotesListModel::Filter::all    ? QStringLiteral("All notes")
-                           : current == NotesListModel::Filter::look ? model_->needsLookTitle()
-                                                                     : NotesListModel::title(current));
-
     QMenu* add = add_->menu();
-    add->clear();
     QAction* write = add->addAction(glyph(SymbolName("square.and.pencil")), QStringLiteral("Write a note"), this, &NotesView::writeNote);
     write->setObjectName(QStringLiteral("notes.write"));
     QAction* bring = add->addAction(glyph(SymbolName("square.and.arrow.down")), QStringLiteral("Bring in notes"), this, &NotesView::bringIn);
@@ -192,6 +184,20 @@ void NotesView::rebuildMenus() {
     }
 }
 
+void NotesView::updateMenus() {
+    const QString lookTitle = model_->needsLookTitle();
+    for (int i = 0; i < filterActions_.size(); ++i) {
+        const NotesListModel::Filter f = NotesListModel::filters().at(i);
+        QAction* action = filterActions_.at(i);
+        action->setText(f == NotesListModel::Filter::look ? lookTitle : NotesListModel::title(f));
+        action->setIcon(f == model_->filter() ? glyph(SymbolName("checkmark")) : QIcon());
+    }
+    const NotesListModel::Filter current = model_->filter();
+    filterButton_->setText(current == NotesListModel::Filter::all    ? QStringLiteral("All notes")
+                           : current == NotesListModel::Filter::look ? lookTitle
+                                                                     : NotesListModel::title(current));
+}
+
 void NotesView::refresh() {
     count_->setText(model_->countLine(total_, freshness_));
     const std::optional<QString> empty = model_->emptyText();
@@ -201,7 +207,7 @@ void NotesView::refresh() {
     const std::optional<QLMemoryFact>& pending = store_.pendingForget();
     undoBar_->setVisible(pending.has_value());
     if (pending) undoText_->setText(QStringLiteral("Forgot “") + pending->name + QStringLiteral("”"));
-    rebuildMenus();
+    updateMenus();
     placeOverlays();
 }
 
@@ -271,6 +277,7 @@ void NotesView::chooseFilter(NotesListModel::Filter filter) {
     if (filter == model_->filter()) return;
     model_->setFilter(filter);
     model_->resetShown();
+    refresh();
     load();
 }
 
@@ -278,6 +285,7 @@ void NotesView::chooseSort(NotesListModel::Sort sort) {
     if (sort == model_->sort()) return;
     model_->setSort(sort);
     model_->resetShown();
+    refresh();
     load();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Notes/NotesListModel.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -10,6 +11,7 @@ class AccountSession;
 class BotLoading;
 class NotePage;
 class NotesStore;
+class QAction;
 class QDialog;
 class QLabel;
 class QListView;
@@ -54,7 +56,8 @@ protected:
 private:
     void setupContent();
     void refresh();
-    void rebuildMenus();
+    void setupMenus();
+    void updateMenus();
     void placeOverlays();
     void closePage();
     void afterChange();
@@ -70,6 +73,7 @@ private:
     QWidget* listPage_ = nullptr;
     QLText* count_ = nullptr;
     QToolButton* filterButton_ = nullptr;
+    QList<QAction*> filterActions_;
     QToolButton* add_ = nullptr;
     QListView* list_ = nullptr;
     QLText* empty_ = nullptr;
