@@ -3,6 +3,7 @@
 #include "Quorlith/Design/Spinner.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Notes/NotesPaper.h"
 #include "Quorlith/Shell/AccountSession.h"
 
 #include <QComboBox>
@@ -52,6 +53,7 @@ QStringList BringInNotes::leftOutLines(const NoteFileReader::Gathered& gathered)
 BringInNotes::BringInNotes(AccountSession& account, std::function<void()> done, QWidget* parent)
     : QWidget(parent), account_(account), done_(std::move(done)) {
     setObjectName(QStringLiteral("import.sheet"));
+    NotesPaper::apply(this);
     setupContent();
     refresh();
 }

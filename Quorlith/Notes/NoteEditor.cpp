@@ -4,6 +4,7 @@
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Notes/NoteText.h"
+#include "Quorlith/Notes/NotesPaper.h"
 #include "Quorlith/Notes/NotesStore.h"
 #include "Quorlith/Shell/AccountSession.h"
 
@@ -58,6 +59,7 @@ NoteEditor::NoteEditor(AccountSession& account, std::optional<QLMemoryFact> fact
       original_(body.value_or(QString())) {
     setObjectName(QStringLiteral("note.editor"));
     if (fact_) rawName_ = account_.notes().rawName(fact_->slug);
+    NotesPaper::apply(this);
     setupContent();
     refresh();
 }

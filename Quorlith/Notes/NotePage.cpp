@@ -8,6 +8,7 @@
 #include "Quorlith/Notes/NoteBody.h"
 #include "Quorlith/Notes/NoteEditor.h"
 #include "Quorlith/Notes/NoteText.h"
+#include "Quorlith/Notes/NotesPaper.h"
 #include "Quorlith/Notes/NotesStore.h"
 #include "Quorlith/Wire/MindLabels.h"
 #include "Quorlith/Notes/RelatedNotes.h"
@@ -43,6 +44,7 @@ NotePage::NotePage(AccountSession& account, QString noteKey, QWidget* parent)
 NotePage::NotePage(AccountSession& account, QLMemoryFact fact, std::function<void()> forget, QWidget* parent)
     : QWidget(parent), account_(account), store_(account.notes()), fact_(std::move(fact)), forget_(std::move(forget)) {
     setObjectName(QStringLiteral("note.page"));
+    NotesPaper::apply(this);
     setupContent();
     connect(&store_, &NotesStore::changed, this, &NotePage::refresh);
     refresh();
@@ -90,6 +92,7 @@ void NotePage::setupContent() {
         forget->setObjectName(QStringLiteral("note.forget"));
     }
     more_->setMenu(menu);
+    NotesPaper::plainMenuButton(more_);
     bar->addWidget(back);
     bar->addWidget(heading, 1);
     bar->addWidget(editButton_);

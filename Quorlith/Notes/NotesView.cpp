@@ -11,6 +11,7 @@
 #include "Quorlith/Notes/BringInNotes.h"
 #include "Quorlith/Notes/NoteEditor.h"
 #include "Quorlith/Notes/NotePage.h"
+#include "Quorlith/Notes/NotesPaper.h"
 #include "Quorlith/Notes/NotesRowDelegate.h"
 #include "Quorlith/Notes/NotesStore.h"
 #include "Quorlith/Shell/AccountSession.h"
@@ -59,6 +60,7 @@ NotesView::NotesView(AccountSession& account, QWidget* parent)
     setObjectName(QStringLiteral("notes.view"));
     setWindowTitle(QStringLiteral("Notes"));
     model_ = new NotesListModel(store_, this);
+    NotesPaper::apply(this);
     setupContent();
     connect(&store_, &NotesStore::changed, this, &NotesView::refresh);
     connect(model_, &QAbstractItemModel::modelReset, this, &NotesView::refresh);
@@ -87,6 +89,7 @@ void NotesView::setupContent() {
     add_->setIcon(glyph(SymbolName("plus")));
     add_->setPopupMode(QToolButton::InstantPopup);
     add_->setMenu(new QMenu(add_));
+    NotesPaper::plainMenuButton(add_);
     bar->addWidget(heading, 1);
     bar->addWidget(add_);
     column->addLayout(bar);
@@ -102,12 +105,16 @@ void NotesView::setupContent() {
     filterButton_->setPopupMode(QToolButton::InstantPopup);
     filterButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     filterButton_->setLayoutDirection(Qt::RightToLeft);  // the chevron after the words
+    NotesPaper::plainMenuButton(filterButton_);
     filterButton_->setIcon(glyph(SymbolName("chevron.down")));
     filterButton_->setFont(QLFont::subheadline(QFont::DemiBold));
     filterButton_->setMinimumHeight(32);
-    filterButton_->setAutoRaise(true);
     filterButton_->setMenu(new QMenu(filterButton_));
-    header->addWidget(filterButton_, 0, Qt::AlignLeft);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->setContentsMargins(0, 0, 0, 0);
+    filterRow->addWidget(filterButton_);
+    filterRow->addStretch(1);
+    header->addLayout(filterRow);
     column->addLayout(header);
 
     list_ = new QListView(listPage_);
@@ -115,6 +122,7 @@ void NotesView::setupContent() {
     list_->setModel(model_);
     list_->setItemDelegate(new NotesRowDelegate(list_));
     list_->setFrameShape(QFrame::NoFrame);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setUniformItemSizes(true);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
