@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 const QList<NoteEditor::Kind>& NoteEditor::noteKinds() {
@@ -159,6 +160,12 @@ void NoteEditor::setupContent() {
     connect(kind_, &QComboBox::currentIndexChanged, this, [this] { type_ = kind_->currentData().toString(); });
     connect(cancelButton_, &QPushButton::clicked, this, &NoteEditor::cancel);
     connect(saveButton_, &QPushButton::clicked, this, &NoteEditor::save);
+    // Ctrl+S saves when Save is offered; the text keeps the keyboard for a note that has a name.
+    auto* saveKey = new QShortcut(QKeySequence::Save, this, [this] {
+        if (saveButton_->isEnabled()) save();
+    }, Qt::WidgetWithChildrenShortcut);
+    Q_UNUSED(saveKey);
+    setFocusProxy(fact_ ? static_cast<QWidget*>(text_) : static_cast<QWidget*>(name_));
 }
 
 void NoteEditor::refresh() {

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,6 +62,9 @@ void NotePage::setupContent() {
     outer->addWidget(stack_);
 
     main_ = new QWidget(stack_);
+    // The page takes the keyboard through its main column, where its keys live.
+    main_->setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(main_);
     auto* mainLayout = new QVBoxLayout(main_);
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
@@ -71,12 +75,19 @@ void NotePage::setupContent() {
     auto* back = new QPushButton(QStringLiteral("Back"), main_);
     back->setObjectName(QStringLiteral("note.back"));
     connect(back, &QPushButton::clicked, this, &NotePage::closeRequested);
+    // The toolbar's keys: Alt+Left goes back, Ctrl+E edits (while the page itself is on top).
+    auto* backKey = new QShortcut(QKeySequence::Back, main_, [this] { Q_EMIT closeRequested(); }, Qt::WidgetWithChildrenShortcut);
+    Q_UNUSED(backKey);
     auto* heading = new QLabel(QStringLiteral("Note"), main_);
     heading->setFont(QLFont::headline());
     heading->setAlignment(Qt::AlignCenter);
     editButton_ = new QPushButton(QStringLiteral("Edit"), main_);
     editButton_->setObjectName(QStringLiteral("note.edit"));
     connect(editButton_, &QPushButton::clicked, this, &NotePage::edit);
+    auto* editKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), main_, [this] {
+        if (editButton_->isEnabled()) edit();
+    }, Qt::WidgetWithChildrenShortcut);
+    Q_UNUSED(editKey);
     more_ = new QToolButton(main_);
     more_->setObjectName(QStringLiteral("note.more"));
     more_->setAccessibleName(QStringLiteral("More"));
@@ -192,7 +203,7 @@ void NotePage::load() {
         std::optional<BrainNote> note;
         try {
             note = co_await api.get<BrainNote>(path, 20);
-        } catch (const Failure&) {
+        } catch (...) {
         }
         if (!self || generation != self->readGeneration_) co_return;
         if (note) {
@@ -218,21 +229,25 @@ void NotePage::pop() {
     stack_->removeWidget(top);
     top->deleteLater();
     stack_->setCurrentWidget(main_);
+    main_->setFocus();
 }
 
 void NotePage::edit() {
     if (!body_ || editor_) return;
     // The reload after a save belongs to the store and to this page while it lives.
     QPointer<NotePage> self(this);
-    NotesStore* store = &store_;
+    QPointer<NotesStore> store(&store_);
     auto* editor = new NoteEditor(account_, fact_, body_, type_, [self, store] {
         if (self) self->load();
-        store->load({});
+        if (!store) return;
+        // The list keeps what it asked for: the same query again.
+        store->reload();
         store->noteChanged();
     }, stack_);
     connect(editor, &NoteEditor::closeRequested, this, &NotePage::pop);
     editor_ = editor;
     push(editor);
+    editor->setFocus();
 }
 
 void NotePage::copy() {

@@ -170,6 +170,8 @@ void NotesStore::load(Query query) {
             page = co_await api.get<NotesPage>(listingPath(query, std::nullopt), timeout);
         } catch (const Failure& failure) {
             qCInfo(lcNotes) << "notes listing unreadable:" << failure.text();
+        } catch (...) {
+            qCInfo(lcNotes) << "notes listing unreadable";
         }
         if (!self) co_return;
         std::optional<QLMemoryView> memory;
@@ -179,7 +181,7 @@ void NotesStore::load(Query query) {
         if (!fetched && generation == self->generation_) {
             try {
                 memory = co_await api.get<QLMemoryView>(QStringLiteral("/api/world/memory"), timeout);
-            } catch (const Failure&) {
+            } catch (...) {
                 memoryFailed = true;
             }
             if (!self) co_return;
@@ -226,7 +228,7 @@ void NotesStore::loadMore() {
         std::optional<NotesPage> page;
         try {
             page = co_await api.get<NotesPage>(path, timeout);
-        } catch (const Failure&) {
+        } catch (...) {
         }
         if (!self) co_return;
         self->loadingMore_ = false;
@@ -328,6 +330,7 @@ void NotesStore::remove(QLMemoryFact fact) {
             ok = true;
         } catch (const Failure& failure) {
             qCInfo(lcNotes) << "forget failed:" << failure.text();
+        } catch (...) {
         }
         if (!self) co_return;
         self->deleting_.remove(fact.slug);

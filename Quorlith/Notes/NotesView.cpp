@@ -237,7 +237,9 @@ void NotesView::resizeEvent(QResizeEvent* event) {
 
 void NotesView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) load();
+    if (event->spontaneous()) return;
+    load();
+    list_->setFocus();
 }
 
 void NotesView::keyPressEvent(QKeyEvent* event) {
@@ -310,6 +312,7 @@ void NotesView::open(int row) {
     page_ = page;
     stack_->addWidget(page);
     stack_->setCurrentWidget(page);
+    page->setFocus();
 }
 
 void NotesView::closePage() {
@@ -317,6 +320,7 @@ void NotesView::closePage() {
     stack_->removeWidget(page_);
     page_->deleteLater();
     stack_->setCurrentWidget(listPage_);
+    list_->setFocus();
 }
 
 void NotesView::forget(int row) {
