@@ -4,6 +4,7 @@
 // 1,000 files are read for bringing in. Build with -DQL_BUILD_BENCH=ON and run
 // build/.../bench/bench_Notes.
 
+#include "Quorlith/Mind/GraphCache.h"
 #include "Quorlith/Notes/BringInNotes.h"
 #include "Quorlith/Notes/NotesListModel.h"
 #include "Quorlith/Notes/NotesStore.h"
@@ -79,8 +80,23 @@ private Q_SLOTS:
         AppWorld world;
         AccountSession* account = world.signIn();
         QVERIFY(account);
-        world.service().on("GET", "/api/world/brain/graph", FakeService::Response::json(graphOf(notes)));
+        // The graph answers "not modified" once held, as the service does for an unchanged graph: the
+        // rounds after the first measure the notes' own work on answers that are there.
+        const QByteArray graph = graphOf(notes);
+        world.service().on("GET", "/api/world/brain/graph", [graph](const FakeService::Request& r) {
+            FakeService::Response answer = r.hasHeader("If-None-Match") ? FakeService::Response::empty(304) : FakeService::Response::json(graph);
+            answer.headers.append({QByteArray("ETag"), QByteArray("\"g1\"")});
+            return answer;
+        });
         world.service().on("GET", "/api/world/brain", FakeService::Response::json(firstPage()));
+        QList<double> graphTimes;
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY(await(account->graph().load()).ok());
+            graphTimes.append(double(clock.nsecsElapsed()) / 1e6);
+        }
+        report("the 2,000-node graph read (the orbit's cache)", stats(graphTimes), "-");
         NotesView view(*account);
         view.resize(520, 800);
         QList<double> times;
@@ -94,7 +110,7 @@ private Q_SLOTS:
             QVERIFY(!view.model().detailsLine(account->notes().facts().at(1)).isEmpty());
             times.append(double(clock.nsecsElapsed()) / 1e6);
         }
-        report("first 50 rows, 2,000-node graph merged", stats(times), "100 ms");
+        report("first 50 rows with 2,000-node graph merged", stats(times), "100 ms");
     }
 
     void searchKeystroke() {

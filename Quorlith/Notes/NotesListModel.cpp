@@ -64,8 +64,9 @@ void NotesListModel::setSort(Sort sort) {
     rebuild();
 }
 
-void NotesListModel::setQuery(const QString& query) {
+void NotesListModel::setQuery(const QString& query, bool resetShown) {
     query_ = query;
+    if (resetShown) shownCount_ = step;
     rebuild();
 }
 

@@ -30,7 +30,8 @@ public:
 
     void setFilter(Filter filter);
     void setSort(Sort sort);
-    void setQuery(const QString& query);
+    // A new search text; `resetShown` also goes back to the first 50 rows (one rebuild for both).
+    void setQuery(const QString& query, bool resetShown = false);
     [[nodiscard]] Filter filter() const { return filter_; }
     [[nodiscard]] Sort sort() const { return sort_; }
     [[nodiscard]] const QString& query() const { return query_; }

@@ -284,8 +284,10 @@ QList<QLMemoryFact> NotesStore::ordered(QList<QLMemoryFact> notes, const QString
         std::stable_sort(notes.begin(), notes.end(),
                          [&](const QLMemoryFact& a, const QLMemoryFact& b) { return degrees.value(a.slug) > degrees.value(b.slug); });
     } else {
+        // Text order of the times; a note without one counts as the empty text, so it comes last.
+        static const QString none;
         std::stable_sort(notes.begin(), notes.end(), [](const QLMemoryFact& a, const QLMemoryFact& b) {
-            return a.updatedAt.value_or(QString()) > b.updatedAt.value_or(QString());
+            return (a.updatedAt ? *a.updatedAt : none) > (b.updatedAt ? *b.updatedAt : none);
         });
     }
     return notes;

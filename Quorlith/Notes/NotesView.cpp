@@ -266,8 +266,7 @@ void NotesView::setFreshness(std::optional<QString> freshness) {
 
 void NotesView::setMindQuery(const QString& query) {
     if (query == model_->query()) return;
-    model_->setQuery(query);
-    model_->resetShown();
+    model_->setQuery(query, true);
     // Before the first load there is nothing to narrow: the first load carries the text.
     if (!store_.read()) return;
     // Each keystroke starts the pause again; a pause cut short loads nothing.
