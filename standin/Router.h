@@ -96,4 +96,5 @@ void addCardRoutes(Router& router, Services& services);
 void addModelRoutes(Router& router, Services& services);
 void addModelKeyRoutes(Router& router, Services& services);
 void addChatMediaRoutes(Router& router, Services& services);
+void addMindRoutes(Router& router, Services& services);
 void addNoteRoutes(Router& router, Services& services);

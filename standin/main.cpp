@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
     addModelRoutes(router, services);
     addModelKeyRoutes(router, services);
     addChatMediaRoutes(router, services);
+    addMindRoutes(router, services);
     addNoteRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };

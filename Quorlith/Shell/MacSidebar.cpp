@@ -6,6 +6,7 @@
 #include "Quorlith/Chat/ServerChats.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Mind/MindCell.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Service/Session.h"
@@ -428,7 +429,9 @@ void MacSidebar::rebuild() {
         }
         case Row::Kind::place:
         case Row::Kind::make: {
-            line->addWidget(glyph(row.symbol, 16, content));
+            // Mind's place wears Mind's own drawn icon, standing still.
+            if (row.identifier == QLatin1String("sidebar.mind")) line->addWidget(new MindCell(MindCell::Style::cluster, 16, false, content));
+            else line->addWidget(glyph(row.symbol, 16, content));
             auto* name = label(row.title, QLFont::body(), content);
             name->setObjectName(row.identifier + QStringLiteral(".name"));
             line->addWidget(name, 1);

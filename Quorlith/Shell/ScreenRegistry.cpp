@@ -4,7 +4,9 @@
 #include "Quorlith/ChatScreen/AskView.h"
 #include "Quorlith/Computers/ComputerLiveView.h"
 #include "Quorlith/Computers/ComputersScreens.h"
+#include "Quorlith/Mind/MindView.h"
 #include "Quorlith/Models/ModelHooks.h"
+#include "Quorlith/Notes/NotesView.h"
 #include "Quorlith/Platform/ExternalLink.h"
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/CommandPalette.h"
@@ -44,5 +46,23 @@ void registerScreens(ScreenRegistry& registry) {
         ApprovalCardNeeds needs{window.context().kit(), account->model(), window.router(), account->approvals(), account->clock(),
                                 [](QUrl link) { openExternalLink(link); }};
         return new ApprovalsView(needs, account->api(), parent);
+    });
+    // The Mind place: the memory home with its doors. The graph views, the notes list and a bot's page
+    // are handed in through the makers.
+    registry.addScreen(MacPlace::mind, [](WindowController& window, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        MindGraphMakers makers;
+        // The Notes door: the notes list, with the summary's count and freshness, following the search.
+        makers.notes = [account](std::optional<qint64> total, std::optional<QString> freshness, QWidget* host) {
+            auto* notes = new NotesView(*account, host);
+            notes->setTotal(total);
+            notes->setFreshness(std::move(freshness));
+            QPointer<NotesView> guarded(notes);
+            return MindNotesPage{notes, [guarded](const QString& query) {
+                                     if (guarded) guarded->setMindQuery(query);
+                                 }};
+        };
+        return new MindView(*account, std::move(makers), parent);
     });
 }

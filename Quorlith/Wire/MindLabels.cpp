@@ -1,32 +1,8 @@
 #include "Quorlith/Wire/MindLabels.h"
 
+#include "Quorlith/Wire/LocaleText.h"
+
 #include <QTextBoundaryFinder>
-#include <memory>
-
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-
-namespace {
-
-// A moment in the locale's pattern for an ICU skeleton ("jmm", "EEEEjmm", "yMMMd"), in `zone`;
-// nothing when ICU cannot make the pattern.
-std::optional<QString> icuText(const QDateTime& moment, const char* skeleton, const QTimeZone& zone, const QLocale& locale) {
-    const QByteArray id = locale.name().toLatin1();
-    const icu::Locale icuLocale(locale == QLocale::c() ? "en_US_POSIX" : id.constData());
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createInstanceForSkeleton(icu::UnicodeString::fromUTF8(skeleton), icuLocale, status));
-    if (U_FAILURE(status) || !format) return std::nullopt;
-    const QByteArray zoneId = zone.id();
-    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneId.constData())));
-    icu::UnicodeString out;
-    format->format(UDate(moment.toMSecsSinceEpoch()), out);
-    if (out.isEmpty()) return std::nullopt;
-    return QString::fromUtf16(out.getBuffer(), out.length());
-}
-
-}  // namespace
 
 namespace MindLabels {
 
@@ -34,18 +10,15 @@ QString asOfText(const QDateTime& date, const QDateTime& now, const QTimeZone& z
     const QDateTime local = date.toTimeZone(zone);
     const QDateTime localNow = now.toTimeZone(zone);
     if (local.date() == localNow.date())
-        return icuText(date, "jmm", zone, locale).value_or(locale.toString(local.time(), QLocale::ShortFormat));
+        return LocaleText::skeleton(date, QStringLiteral("jmm"), locale, zone);
     // Whole days from the date to now by the wall clock: a day counts only once its time of day came.
     qint64 days = local.date().daysTo(localNow.date());
     if (days > 0 && local.time() > localNow.time()) --days;
     if (days < 0 && local.time() < localNow.time()) ++days;
     if (days > 6) {
-        return icuText(date, "yMMMd", zone, locale)
-            .value_or(locale.toString(local.date(), QLocale::ShortFormat));
+        return LocaleText::skeleton(date, QStringLiteral("yMMMd"), locale, zone);
     }
-    return icuText(date, "EEEEjmm", zone, locale)
-        .value_or(locale.toString(local.date(), QStringLiteral("dddd")) + QLatin1Char(' ') +
-                  locale.toString(local.time(), QLocale::ShortFormat));
+    return LocaleText::skeleton(date, QStringLiteral("EEEEjmm"), locale, zone);
 }
 
 QString noteSourceLabel(const QString& source) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The notes: from the Mind place its Notes door opens the list (the listing read), Return on the first
+# The notes: from the Mind place its Notes door opens the list, Home and Return on the first
 # row opens that note's page (the note read), Ctrl+E edits it, a line is typed and Ctrl+S saves it
 # (a POST of the note), the page's Alt+Left goes back, and the list, read again, shows the changed
 # note first. Screenshots of the list, the note, the editor and the list after the save.
@@ -15,28 +15,21 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name '^quorlith$' | he
 [ -n "$window" ] || fail "no main window on the display"
 summary_read() { [ "$(count GET /api/world/brain)" -ge 1 ]; }
 poll 30 summary_read || fail "the Mind place did not read the brain summary"
-sleep 1
+sleep 2
 
-# The Notes door of the Mind page: it takes the keyboard focus in the page's tab order and opens on
-# Space. The list reads the listing on its first showing.
-before=$(count GET /api/world/brain)
+# The Notes door, the first of the Mind page's doors. Places on the window (1400 x 900 display, the
+# window at its top left): the door's row. The doors take no key of their own.
+click_at() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-opened=""
-for _ in $(seq 1 40); do
-  xdotool key Tab
-  sleep 0.15
-  xdotool key space
-  listed() { [ "$(count GET /api/world/brain)" -gt "$before" ]; }
-  if poll 2 listed; then opened=1; break; fi
-done
-[ -n "$opened" ] || fail "the Notes door did not open the notes list"
-sleep 1
+click_at 700 610
+sleep 2
 shot notes_list
 
 # The list has the keyboard: Return opens the first (newest) note.
 xdotool key Home Return
-note_read() { grep -q "^GET /api/world/brain/[^ ]* 200" "$artifacts/standin.log"; }
-poll 30 note_read || fail "the note page did not read its note"
+# Only a note page reads one note (the demo's slugs are kind-topic-number; the graph's paths differ).
+note_read() { grep -Eq "^GET /api/world/brain/[a-z]+-[a-z]+-[0-9]+ 200" "$artifacts/standin.log"; }
+poll 30 note_read || fail "the notes list did not open, or its first row did not open the note page"
 sleep 1
 shot note_page
 

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVariant>
+
+#include <functional>
+#include <unordered_map>
+
+// A stack of pages over a root, driven by a path of route values: a bot's page is pushed with the
+// bot's id, a form with a route record of its own. Each route type has one maker that builds the page
+// for a value of it; pushing a value builds a fresh page on top, going back destroys the top page.
+//
+// Going back: Escape and Alt+Left when no control inside handled the key first (a page's own Cancel
+// shortcut wins), and `pop()`. The root is never popped.
+//
+// Late callers: a task that finishes after its page was covered or destroyed calls `dismiss(page)`,
+// which pops only while that page is still on top, so it never removes a page the user opened since.
+class NavStack final : public QStackedWidget {
+    Q_OBJECT
+public:
+    // `root` becomes the stack's first page (the stack owns it).
+    explicit NavStack(QWidget* root, QWidget* parent = nullptr);
+    ~NavStack() override;
+
+    // The page maker for one route type; a later maker for the same type replaces the former.
+    template <class Route>
+    void addDestination(std::function<QWidget*(const Route&)> make) {
+        makers_[QMetaType::fromType<Route>().id()] = [make = std::move(make)](const QVariant& value) {
+            return make(value.value<Route>());
+        };
+    }
+
+    // Pushes a route's page; false (and nothing pushed) when no maker knows the route's type or the
+    // maker made nothing.
+    bool push(const QVariant& route);
+    template <class Route>
+    bool push(const Route& route) {
+        return push(QVariant::fromValue(route));
+    }
+
+    // Removes the top page (never the root); false when only the root is shown.
+    bool pop();
+    // Pops `page` only while it is the top page; false otherwise (covered, gone, or the root).
+    bool dismiss(QWidget* page);
+    // Back to the root.
+    void popToRoot();
+
+    // The route values of the pushed pages, bottom first (the root has none).
+    [[nodiscard]] QList<QVariant> path() const;
+    [[nodiscard]] qsizetype depth() const { return pages_.size(); }
+    // The shown page: the top pushed page, else the root.
+    [[nodiscard]] QWidget* top() const;
+    [[nodiscard]] QWidget* root() const { return root_; }
+    // The route of the top page; invalid when the root shows.
+    [[nodiscard]] QVariant topRoute() const;
+    // Whether `route` is the top route's type (`isTop<NewBotRoute>()`).
+    template <class Route>
+    [[nodiscard]] bool isTop() const {
+        return topRoute().metaType() == QMetaType::fromType<Route>();
+    }
+
+Q_SIGNALS:
+    // The path changed (a push or a pop); the shown page is `top()`.
+    void pathChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Entry {
+        QVariant route;
+        QPointer<QWidget> page;
+    };
+    void removeTop();
+    void keepFocusInside();
+
+    QWidget* root_;
+    QList<Entry> pages_;
+    std::unordered_map<int, std::function<QWidget*(const QVariant&)>> makers_;
+};

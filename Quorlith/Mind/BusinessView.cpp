@@ -1,0 +1,280 @@
+#include "Quorlith/Mind/BusinessView.h"
+
+#include "Quorlith/BotFace/BotLoading.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Form.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Rows.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Mind/WorkspaceSectionEditor.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Wire/ServerText.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString numberText(qint64 number) {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(number);
+}
+
+void clear(QVBoxLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+}
+
+}  // namespace
+
+BusinessView::BusinessView(API api, UiKit& kit, const AppModel& model, QWidget* parent) : QWidget(parent), api_(std::move(api)) {
+    setObjectName(QStringLiteral("business.page"));
+    setWindowTitle(QStringLiteral("Business and rules"));
+    setupContent(kit, model);
+    render();
+}
+
+void BusinessView::setupContent(UiKit& kit, const AppModel& model) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // The export control, in the page's primary-action place (only while a document is held).
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(20, 0, 20, 0);
+    bar->addStretch(1);
+    export_ = new QToolButton(this);
+    export_->setObjectName(QStringLiteral("business.export"));
+    export_->setAccessibleName(QStringLiteral("Export"));
+    export_->setToolTip(QStringLiteral("Export"));
+    export_->setIcon(QIcon(Glyphs::pixmap("square.and.arrow.up", 16, Color::ink(), devicePixelRatioF())));
+    export_->setAutoRaise(true);
+    export_->setPopupMode(QToolButton::InstantPopup);
+    // No share sheet on this desktop: the text is copied or saved as a Markdown file.
+    auto* menu = new QMenu(export_);
+    menu->setObjectName(QStringLiteral("business.export.menu"));
+    menu->addAction(QStringLiteral("Copy"), this, &BusinessView::copyExport);
+    menu->addAction(QStringLiteral("Save as…"), this, &BusinessView::saveExport);
+    export_->setMenu(menu);
+    bar->addWidget(export_);
+    outer->addLayout(bar);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* centre = new QHBoxLayout(content);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QWidget(content);
+    column->setMaximumWidth(680);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centre->addStretch(1);
+    centre->addWidget(column, 100);
+    centre->addStretch(1);
+    auto* parts = new QVBoxLayout(column);
+    parts->setContentsMargins(20, 0, 20, 40);
+    parts->setSpacing(32);
+
+    header_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, column);
+    header_->setObjectName(QStringLiteral("business.header"));
+    parts->addWidget(header_);
+    failure_ = new QLText(couldNotRead, QLFont::subheadline(), QLText::Tone::secondary, 0, column);
+    failure_->setObjectName(QStringLiteral("business.failed"));
+    parts->addWidget(failure_);
+    auto* cards = new QWidget(column);
+    cards_ = new QVBoxLayout(cards);
+    cards_->setContentsMargins(0, 0, 0, 0);
+    cards_->setSpacing(32);
+    parts->addWidget(cards);
+
+    // "What bots also get": collapsed until the owner opens it.
+    generated_ = new QWidget(column);
+    auto* generatedLayout = new QVBoxLayout(generated_);
+    generatedLayout->setContentsMargins(0, 0, 0, 0);
+    generatedLayout->setSpacing(0);
+    generatedToggle_ = new QToolButton(generated_);
+    generatedToggle_->setObjectName(QStringLiteral("business.generated"));
+    generatedToggle_->setText(QStringLiteral("What bots also get"));
+    generatedToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    generatedToggle_->setArrowType(Qt::RightArrow);
+    generatedToggle_->setAutoRaise(true);
+    generatedToggle_->setCheckable(true);
+    connect(generatedToggle_, &QToolButton::toggled, this, [this](bool open) {
+        showGenerated_ = open;
+        generatedToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        generatedBody_->setVisible(open);
+    });
+    generatedLayout->addWidget(generatedToggle_, 0, Qt::AlignLeft);
+    generatedBody_ = new QWidget(generated_);
+    generatedRows_ = new QVBoxLayout(generatedBody_);
+    generatedRows_->setContentsMargins(0, 12, 0, 0);
+    generatedRows_->setSpacing(16);
+    generatedBody_->hide();
+    generatedLayout->addWidget(generatedBody_);
+    parts->addWidget(generated_);
+    parts->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
+    // Over the page until the first read ends.
+    loading_ = new BotLoading(kit, model.mainBotLook(), model.mainBotKey(), 48, std::nullopt, this);
+    loading_->setObjectName(QStringLiteral("business.loading"));
+
+    auto* refresh = new QShortcut(QKeySequence::Refresh, this);
+    connect(refresh, &QShortcut::activated, this, [this]() { load(); });
+}
+
+void BusinessView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    placeLoading();
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    load();
+}
+
+void BusinessView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeLoading();
+}
+
+void BusinessView::placeLoading() {
+    const QSize size = loading_->sizeHint();
+    loading_->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+    loading_->raise();
+}
+
+QCoro::Task<> BusinessView::load() {
+    QPointer<BusinessView> self(this);
+    const int generation = ++asked_;
+    API api = api_;
+    std::optional<WorkspaceDoc> answer;
+    try {
+        answer = co_await api.get<WorkspaceDoc>(QStringLiteral("/api/world/docs/workspace"), 20);
+    } catch (...) {
+        // The error itself is not shown; the page says it could not read.
+    }
+    if (!self || generation < self->applied_) co_return;
+    self->applied_ = generation;
+    // A failed read keeps the document shown before.
+    if (answer) self->doc_ = std::move(answer);
+    self->readFailed_ = !answer;
+    self->read_ = true;
+    self->render();
+    Q_EMIT self->loaded();
+}
+
+QString BusinessView::headerLine() const {
+    const QString first = QStringLiteral("Every bot reads this before it answers.");
+    const std::optional<QString> newest = doc_ ? doc_->newestUpdate() : std::nullopt;
+    if (!newest) return first;
+    return first + QStringLiteral(" Changed ") + relativeDateText(newest) + QLatin1Char('.');
+}
+
+void BusinessView::render() {
+    header_->setText(headerLine());
+    loading_->setVisible(!read_);
+    placeLoading();
+    failure_->setVisible(read_ && readFailed_);
+    export_->setVisible(doc_.has_value());
+    clear(cards_);
+    clear(generatedRows_);
+    if (!doc_) {
+        generated_->hide();
+        return;
+    }
+    for (const WorkspaceDoc::Section& section : doc_->mainSections()) cards_->addWidget(card(section));
+    const QList<WorkspaceDoc::Section> generated = doc_->generatedSections();
+    generated_->setVisible(!generated.isEmpty());
+    if (generated.isEmpty()) return;
+    generatedRows_->addWidget(new QLText(QStringLiteral("I keep these up to date myself."), QLFont::footnote(),
+                                         QLText::Tone::secondary, 0, generatedBody_));
+    for (const WorkspaceDoc::Section& section : generated) {
+        auto* row = new QWidget(generatedBody_);
+        row->setObjectName(QStringLiteral("business.generated.") + section.key);
+        auto* lines = new QVBoxLayout(row);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(4);
+        lines->addWidget(new QLText(WorkspaceDoc::sectionTitle(section.key), QLFont::headline(), QLText::Tone::primary, 0, row));
+        lines->addWidget(new QLText(section.textOrEmpty(), QLFont::subheadline(), QLText::Tone::secondary, 0, row));
+        auto* divider = new QLRowDivider(0, row);
+        lines->addWidget(divider);
+        generatedRows_->addWidget(row);
+    }
+}
+
+QWidget* BusinessView::card(const WorkspaceDoc::Section& section) {
+    auto* card = new QWidget;
+    card->setObjectName(QStringLiteral("business.card.") + section.key);
+    auto* lines = new QVBoxLayout(card);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(12);
+    QPointer<BusinessView> self(this);
+    auto* header = new QLSectionHeader(WorkspaceDoc::sectionTitle(section.key), QStringLiteral("Edit"), [self, section]() {
+        if (self) self->edit(section);
+    }, card);
+    if (header->trailingButton()) header->trailingButton()->setObjectName(QStringLiteral("business.edit.") + section.key);
+    lines->addWidget(header);
+    const QString text = section.textOrEmpty().trimmed();
+    auto* body = text.isEmpty()
+                     ? new QLText(QStringLiteral("Nothing written yet."), QLFont::body(), QLText::Tone::secondary, 0, card)
+                     : new QLText(text, QLFont::body(), QLText::Tone::primary, 0, card);
+    body->setObjectName(QStringLiteral("business.text"));
+    lines->addWidget(body);
+    // The count only near the limit: above 80 %.
+    if (section.max && section.chars && double(*section.chars) > 0.8 * double(*section.max)) {
+        QFont digits = QLFont::footnote();
+        auto* count = new QLText(numberText(*section.chars) + QStringLiteral(" of ") + numberText(*section.max), digits,
+                                 QLText::Tone::secondary, 1, card);
+        count->setObjectName(QStringLiteral("business.count"));
+        lines->addWidget(count);
+    }
+    return card;
+}
+
+WorkspaceSectionEditor* BusinessView::edit(const WorkspaceDoc::Section& section) {
+    if (editor_) editor_->close();
+    QPointer<BusinessView> self(this);
+    // After a save that took effect the page reads the document again before the sheet closes.
+    auto saved = [self]() -> QCoro::Task<> {
+        if (self) return self->load();
+        return []() -> QCoro::Task<> { co_return; }();
+    };
+    editor_ = new WorkspaceSectionEditor(api_, section, saved, this);
+    editor_->setAttribute(Qt::WA_DeleteOnClose);
+    editor_->open();
+    return editor_;
+}
+
+void BusinessView::copyExport() {
+    if (doc_) QGuiApplication::clipboard()->setText(doc_->exportText());
+}
+
+void BusinessView::saveExport() {
+    if (!doc_) return;
+    const QString text = doc_->exportText();
+    QPointer<BusinessView> self(this);
+    auto* dialog = new QFileDialog(this, QStringLiteral("Business and rules"), QStringLiteral("Business and rules.md"),
+                                   QStringLiteral("Markdown (*.md)"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("md"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [text](const QString& path) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text.toUtf8());
+    });
+    dialog->open();
+}

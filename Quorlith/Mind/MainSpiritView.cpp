@@ -1,0 +1,33 @@
+#include "Quorlith/Mind/MainSpiritView.h"
+
+#include "Quorlith/Mind/SpiritPane.h"
+#include "Quorlith/Shell/AppModel.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+std::optional<QString> MainSpiritView::botName(const AppModel& model) {
+    if (!model.mainBotID()) return std::nullopt;
+    for (const Agent& agent : model.agents())
+        if (agent.id == *model.mainBotID()) return model.displayName(agent);
+    return std::nullopt;
+}
+
+MainSpiritView::MainSpiritView(API api, AppModel& model, Preferences& preferences, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("spirit.main"));
+    setWindowTitle(QStringLiteral("Spirit and memory"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* inset = new QVBoxLayout(content);
+    inset->setContentsMargins(16, 16, 16, 16);
+    const auto name = [&model]() { return botName(model).value_or(QStringLiteral("Your main bot")); };
+    pane_ = new SpiritPane(std::move(api), QStringLiteral("main"), name(), preferences, content);
+    inset->addWidget(pane_);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    connect(&model, &AppModel::changed, this, [this, name]() { pane_->setBotName(name()); });
+}

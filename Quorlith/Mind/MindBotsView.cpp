@@ -1,0 +1,87 @@
+#include "Quorlith/Mind/MindBotsView.h"
+
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Design/Rows.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Mind/MindRoster.h"
+#include "Quorlith/Shell/AppModel.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+MindBotsView::MindBotsView(AppModel& model, UiKit& kit, std::function<void(const QString&)> open, QWidget* parent)
+    : QWidget(parent), model_(model), kit_(kit), open_(std::move(open)) {
+    setObjectName(QStringLiteral("mind.bots"));
+    setWindowTitle(QStringLiteral("Bots"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 0, 20, 20);
+    column->setSpacing(0);
+    auto* list = new QWidget(content);
+    rows_ = new QVBoxLayout(list);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(0);
+    column->addWidget(list);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    connect(&model_, &AppModel::changed, this, &MindBotsView::render);
+    render();
+}
+
+void MindBotsView::render() {
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    const MindRoster roster = MindRoster::of(model_);
+    for (const Agent& agent : roster.listed()) {
+        // | [face 34] 12 [name / role] ... ["Leads"] |, at least 52 high.
+        auto* row = new QWidget;
+        row->setMinimumHeight(52);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(12);
+        BotViewInput face;
+        face.look = model_.lookForKey(agent.roleKey(), agent.id);
+        face.key = agent.roleKey();
+        face.size = 34;
+        auto* bot = new BotView(kit_, face, row);
+        bot->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(bot, 0, Qt::AlignVCenter);
+        auto* texts = new QWidget(row);
+        auto* lines = new QVBoxLayout(texts);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(2);
+        auto* name = new QLText(model_.displayName(agent), QLFont::body(), QLText::Tone::primary, 1, texts);
+        name->setObjectName(QStringLiteral("mind.bots.name"));
+        lines->addWidget(name);
+        if (agent.role && !agent.role->isEmpty()) {
+            auto* role = new QLText(*agent.role, QLFont::footnote(), QLText::Tone::secondary, 1, texts);
+            role->setObjectName(QStringLiteral("mind.bots.role"));
+            lines->addWidget(role);
+        }
+        line->addWidget(texts, 1, Qt::AlignVCenter);
+        if (roster.mainBotID && agent.id == *roster.mainBotID) {
+            auto* leads = new QLText(QStringLiteral("Leads"), QLFont::footnote(), QLText::Tone::secondary, 1, row);
+            leads->setObjectName(QStringLiteral("mind.bots.leads"));
+            line->addWidget(leads, 0, Qt::AlignVCenter);
+        }
+        auto* button = new QLRowButton(row);
+        button->setObjectName(QStringLiteral("mind.bots.row"));
+        button->setProperty("agentID", agent.id);
+        button->setAccessibleName(model_.displayName(agent));
+        connect(button, &QLRowButton::clicked, this, [this, id = agent.id]() {
+            if (open_) open_(id);
+        });
+        rows_->addWidget(button);
+    }
+}

@@ -1,0 +1,594 @@
+#include "Quorlith/Mind/MindView.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/Rows.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Mind/BusinessView.h"
+#include "Quorlith/Mind/GraphCache.h"
+#include "Quorlith/Mind/MindBotsView.h"
+#include "Quorlith/Mind/MindFocus.h"
+#include "Quorlith/Mind/MindRoster.h"
+#include "Quorlith/Mind/NeedsLook.h"
+#include "Quorlith/Mind/ToolBeltView.h"
+#include "Quorlith/Service/ServerFeatures.h"
+#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Shell/AppModel.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The pages pushed inside the Mind place: a door's page, and a bot's page from the Bots page.
+struct MindDoorRoute {
+    QString door;
+};
+struct MindBotRoute {
+    QString agentID;
+};
+
+constexpr int columnWidth = 680;
+constexpr int columnInset = 20;
+
+// A column at most 680 wide, centred across the page, with 20 inside on both sides.
+QWidget* centred(QWidget* inner, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(0);
+    inner->setMaximumWidth(columnWidth);
+    inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    line->addStretch(1);
+    line->addWidget(inner, 100);
+    line->addStretch(1);
+    return row;
+}
+
+QWidget* column(QWidget* parent, QVBoxLayout** layout, int spacing) {
+    auto* inner = new QWidget(parent);
+    auto* stack = new QVBoxLayout(inner);
+    stack->setContentsMargins(columnInset, 0, columnInset, 0);
+    stack->setSpacing(spacing);
+    *layout = stack;
+    return inner;
+}
+
+// What stands in for the graph card when the composition gave no maker: a quiet box of the card's size.
+class CardStandIn final : public QWidget {
+public:
+    explicit CardStandIn(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("mind.orbit.standin")); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Color::withOpacity(Color::ink(), 0.04));
+    }
+};
+
+}  // namespace
+
+MindView::MindView(AccountSession& account, MindGraphMakers makers, QWidget* parent)
+    : QWidget(parent), account_(&account), makers_(std::move(makers)) {
+    setObjectName(QStringLiteral("mind.page"));
+    setupContent();
+    AppModel& model = account.model();
+    connect(&model, &AppModel::changed, this, [this]() {
+        rebuildGraph();
+        render();
+    });
+    connect(&account.features(), &ServerFeatures::changed, this, &MindView::render);
+    MindFocus& focus = account.mindFocus();
+    connect(&focus, &MindFocus::slugChanged, this, &MindView::takeFocus);
+    // A screen changed notes: read the summary and the graph again.
+    connect(&focus, &MindFocus::revisionChanged, this, &MindView::startReload);
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setObjectName(QStringLiteral("mind.refreshTimer"));
+    refreshTimer_->setInterval(refreshMs);
+    connect(refreshTimer_, &QTimer::timeout, this, [this]() { refreshGraph(); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &MindView::updateRefreshTimer);
+    takeFocus();
+    render();
+}
+
+MindView::~MindView() = default;
+
+void MindView::setupContent() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    setAutoFillBackground(true);
+    QPalette page = palette();
+    page.setColor(QPalette::Window, Color::paper());
+    setPalette(page);
+
+    // The bar: back (on pushed pages), the inline title, and the search field (on the page itself).
+    auto* bar = new QWidget(this);
+    auto* barLine = new QHBoxLayout(bar);
+    barLine->setContentsMargins(12, 8, 12, 8);
+    barLine->setSpacing(8);
+    back_ = new QToolButton(bar);
+    back_->setObjectName(QStringLiteral("mind.back"));
+    back_->setAutoRaise(true);
+    back_->setIcon(QIcon(Glyphs::pixmap("chevron.left", 16, Color::ink(), devicePixelRatioF())));
+    back_->setAccessibleName(QStringLiteral("Back"));
+    back_->setToolTip(QStringLiteral("Back"));
+    connect(back_, &QToolButton::clicked, this, &MindView::goBack);
+    back_->setVisible(false);
+    barLine->addWidget(back_);
+    title_ = new QLabel(QStringLiteral("Mind"), bar);
+    title_->setObjectName(QStringLiteral("mind.title"));
+    title_->setFont(QLFont::headline());
+    barLine->addWidget(title_);
+    barLine->addStretch(1);
+    search_ = new QLineEdit(bar);
+    search_->setObjectName(QStringLiteral("mind.search"));
+    search_->setPlaceholderText(QStringLiteral("Search notes"));
+    search_->setAccessibleName(QStringLiteral("Search notes"));
+    search_->setClearButtonEnabled(true);
+    search_->setMaximumWidth(240);
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (notesQuery_) notesQuery_(text);
+        render();
+    });
+    barLine->addWidget(search_);
+    outer->addWidget(bar);
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("mind.scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* content = new QWidget(scroll);
+    auto* parts = new QVBoxLayout(content);
+    parts->setContentsMargins(0, 8, 0, 40);
+    parts->setSpacing(32);
+
+    // The head: the sentence, the status line, "Try again".
+    QVBoxLayout* headLayout = nullptr;
+    QWidget* head = column(content, &headLayout, 4);
+    sentence_ = new QLText(QString(), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 0, head);
+    sentence_->setObjectName(QStringLiteral("mind.sentence"));
+    headLayout->addWidget(sentence_);
+    status_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, head);
+    status_->setObjectName(QStringLiteral("mind.status"));
+    headLayout->addWidget(status_);
+    retry_ = new QLTextButton(QStringLiteral("Try again"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, head);
+    retry_->setObjectName(QStringLiteral("mind.retry"));
+    connect(retry_, &QLTextButton::clicked, this, &MindView::startReload);
+    headLayout->addWidget(retry_, 0, Qt::AlignLeft);
+    parts->addWidget(centred(head, content));
+
+    // The search results (while a query is typed).
+    results_ = column(content, &resultsLayout_, 0);
+    results_->setObjectName(QStringLiteral("mind.results"));
+    parts->addWidget(centred(results_, content));
+
+    // The graph card, the one part that spans the page's whole width.
+    cardHost_ = new QWidget(content);
+    cardHost_->setObjectName(QStringLiteral("mind.orbit"));
+    cardHost_->setFixedHeight(cardHeight);
+    cardHost_->setAccessibleDescription(QStringLiteral("Button"));
+    // One element for keyboard and assistive technology: Return or Space opens the graph.
+    cardHost_->setFocusPolicy(Qt::StrongFocus);
+    auto* cardLayout = new QVBoxLayout(cardHost_);
+    cardLayout->setContentsMargins(0, 0, 0, 0);
+    if (makers_.card) card_ = makers_.card(windowCamera_, cardHost_);
+    if (!card_.widget) card_.widget = new CardStandIn(cardHost_);
+    card_.widget->setParent(cardHost_);
+    cardLayout->addWidget(card_.widget);
+    card_.widget->installEventFilter(this);
+    cardHost_->installEventFilter(this);
+    expand_ = new QToolButton(cardHost_);
+    expand_->setObjectName(QStringLiteral("mind.orbit.expand"));
+    expand_->setAutoRaise(true);
+    expand_->setFixedSize(36, 36);
+    expand_->setIcon(QIcon(Glyphs::pixmap("arrow.up.left.and.arrow.down.right", 16, Color::ink(), devicePixelRatioF())));
+    expand_->setFocusPolicy(Qt::NoFocus);
+    connect(expand_, &QToolButton::clicked, this, [this]() { setFull(true); });
+    parts->addWidget(cardHost_);
+
+    // The doors.
+    QVBoxLayout* doorsLayout = nullptr;
+    QWidget* doors = column(content, &doorsLayout, 0);
+    doors->setObjectName(QStringLiteral("mind.doors"));
+    doorsLayout->addWidget(makeDoor(QStringLiteral("Notes"), new QLGlyph("note.text", 20, false), QStringLiteral("notes"),
+                                    &notesCount_));
+    doorsLayout->addWidget(new QLRowDivider(0, doors));
+    doorsLayout->addWidget(makeDoor(QStringLiteral("Business and rules"), new QLGlyph("building.2", 20, false),
+                                    QStringLiteral("business and rules"), nullptr));
+    doorsLayout->addWidget(new QLRowDivider(0, doors));
+    doorsLayout->addWidget(makeDoor(QStringLiteral("Bots"), new QLGlyph("ql.bot", 20, false), QStringLiteral("bots"), &botsCount_));
+    // The Skills door brings its own divider, so none trails Bots when it is hidden.
+    skillsDivider_ = new QLRowDivider(0, doors);
+    doorsLayout->addWidget(skillsDivider_);
+    skillsDoor_ = makeDoor(QStringLiteral("Skills"), new QLGlyph("graduationcap", 20, false), QStringLiteral("skills"), &skillsCount_);
+    doorsLayout->addWidget(skillsDoor_);
+    parts->addWidget(centred(doors, content));
+    parts->addStretch(1);
+
+    scroll->setWidget(content);
+    stack_ = new NavStack(scroll, this);
+    stack_->setObjectName(QStringLiteral("mind.stack"));
+    stack_->addDestination<MindDoorRoute>([this](const MindDoorRoute& route) { return doorPage(route.door); });
+    stack_->addDestination<MindBotRoute>([this](const MindBotRoute& route) -> QWidget* {
+        return makers_.botPage ? makers_.botPage(route.agentID, stack_) : nullptr;
+    });
+    connect(stack_, &NavStack::pathChanged, this, &MindView::updateBar);
+    outer->addWidget(stack_, 1);
+
+    // The full-screen graph, over the whole page.
+    fullHost_ = new QWidget(this);
+    fullHost_->setObjectName(QStringLiteral("mind.full"));
+    fullHost_->setAutoFillBackground(true);
+    auto* fullLayout = new QVBoxLayout(fullHost_);
+    fullLayout->setContentsMargins(0, 0, 0, 0);
+    fullHost_->hide();
+
+    auto* refresh = new QShortcut(QKeySequence::Refresh, this);
+    connect(refresh, &QShortcut::activated, this, &MindView::startReload);
+}
+
+QWidget* MindView::makeDoor(const QString& title, QWidget* icon, const QString& identifier, QLText** count) {
+    // | [icon 20 in a 24 box] 12 [title]  ...  [count] 12 [chevron] |, at least 52 high.
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    auto* iconBox = new QWidget(row);
+    iconBox->setFixedWidth(24);
+    auto* iconLine = new QHBoxLayout(iconBox);
+    iconLine->setContentsMargins(0, 0, 0, 0);
+    icon->setParent(iconBox);
+    icon->setFixedSize(20, 20);
+    iconLine->addWidget(icon, 0, Qt::AlignCenter);
+    line->addWidget(iconBox);
+    line->addWidget(new QLText(title, QLFont::body(), QLText::Tone::primary, 1, row), 1, Qt::AlignVCenter);
+    if (count) {
+        QFont digits = QLFont::body();
+        *count = new QLText(QString(), digits, QLText::Tone::secondary, 1, row);
+        (*count)->setObjectName(QStringLiteral("mind.door.") + identifier + QStringLiteral(".count"));
+        line->addWidget(*count, 0, Qt::AlignVCenter);
+    }
+    auto* chevron = new QLGlyph("chevron.right", 10, false, row);
+    chevron->setColor(Color::tertiary());
+    line->addWidget(chevron);
+    row->setMinimumHeight(52);
+    auto* button = new QLRowButton(row);
+    button->setObjectName(QStringLiteral("mind.door.") + identifier);
+    button->setAccessibleName(title);
+    connect(button, &QLRowButton::clicked, this, [this, identifier]() { openDoor(identifier); });
+    return button;
+}
+
+// --- Reads ---------------------------------------------------------------------------------------
+
+void MindView::startReload() { reloadAll(); }
+
+QCoro::Task<> MindView::reloadAll() {
+    QPointer<MindView> self(this);
+    // Both start now (tasks run eagerly) and run side by side; then wait for both.
+    QCoro::Task<> brain = loadBrain(++brainAsked_);
+    QCoro::Task<> graph = loadGraph(++graphAsked_);
+    co_await brain;
+    co_await graph;
+    if (!self) co_return;
+    loaded_ = true;
+    render();
+    Q_EMIT reloaded();
+}
+
+QCoro::Task<> MindView::loadBrain(int generation) {
+    QPointer<MindView> self(this);
+    if (!account_) co_return;
+    API api = account_->api();
+    std::optional<MindBrain> answer;
+    try {
+        answer = co_await api.get<MindBrain>(QStringLiteral("/api/world/brain"), 20);
+    } catch (...) {
+        // Any failure is "no answer": the held summary stays.
+    }
+    if (!self) co_return;
+    if (answer && generation > brainApplied_) {
+        brain_ = std::move(answer);
+        brainApplied_ = generation;
+    }
+    failed_ = !brain_;
+    render();
+}
+
+QCoro::Task<> MindView::loadGraph(int generation) {
+    QPointer<MindView> self(this);
+    QPointer<AccountSession> account = account_;
+    if (!account) co_return;
+    if (account->model().agents().isEmpty()) {
+        co_await account->model().refresh();
+        if (!self || !account) co_return;
+    }
+    QPointer<GraphCache> cache(&account->graph());
+    std::optional<OrbitGraph> fetched = co_await cache->load();
+    if (!self || !fetched || generation <= graphApplied_) co_return;
+    graphApplied_ = generation;
+    applyRawGraph(std::move(fetched));
+}
+
+QCoro::Task<> MindView::refreshGraph() {
+    QPointer<MindView> self(this);
+    QPointer<AccountSession> account = account_;
+    if (!account) co_return;
+    const int generation = ++graphAsked_;
+    QPointer<GraphCache> cache(&account->graph());
+    std::optional<OrbitGraph> fetched = co_await cache->load();
+    if (!self) co_return;
+    if (fetched && generation > graphApplied_ && !(rawGraph_ && *rawGraph_ == *fetched)) {
+        graphApplied_ = generation;
+        const QStringList changed = fetched->changedSlugs(rawGraph_ ? &*rawGraph_ : nullptr);
+        QHash<QString, double> pulses = pulsesFor(changed, referenceSeconds());
+        applyRawGraph(std::move(fetched));
+        pulses_ = std::move(pulses);
+        if (full_) renderFull();
+    }
+    Q_EMIT graphRefreshed();
+}
+
+double MindView::referenceSeconds(const QDateTime& moment) {
+    static const qint64 reference = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    return double(moment.toMSecsSinceEpoch() - reference) / 1000.0;
+}
+
+QHash<QString, double> MindView::pulsesFor(const QStringList& slugs, double now) {
+    QHash<QString, double> pulses;
+    for (qsizetype i = 0; i < slugs.size(); ++i) pulses.insert(slugs.at(i), now + pulseStagger * double(i));
+    return pulses;
+}
+
+void MindView::applyRawGraph(std::optional<OrbitGraph> graph) {
+    const bool hadGraph = graph_.has_value();
+    rawGraph_ = std::move(graph);
+    rebuildGraph();
+    render();
+    if (full_) renderFull();
+    // A node asked for while no graph was held opens now.
+    if (!hadGraph && graph_ && (focusPending_ || (account_ && account_->mindFocus().slug()))) {
+        if (account_ && account_->mindFocus().slug()) focusSlug_ = account_->mindFocus().take();
+        focusPending_ = false;
+        setFull(true);
+    }
+}
+
+void MindView::rebuildGraph() {
+    if (!rawGraph_ || !account_) {
+        graph_.reset();
+        needsLook_.reset();
+        return;
+    }
+    graph_ = MindRoster::of(account_->model()).graph(*rawGraph_);
+    needsLook_ = NeedsLook::items(*graph_).size();
+    if (card_.setGraph) card_.setGraph(*graph_);
+    cardHost_->setAccessibleName(MindPageText::orbitLabel(*graph_));
+}
+
+// --- Focus and full screen ---------------------------------------------------------------------------
+
+void MindView::takeFocus() {
+    if (!account_ || !account_->mindFocus().slug()) return;
+    focusSlug_ = account_->mindFocus().take();
+    focusPending_ = !graph_;
+    setFull(graph_.has_value());
+}
+
+void MindView::setFull(bool full) {
+    if (full == full_) {
+        if (full) renderFull();
+        return;
+    }
+    full_ = full;
+    // Closing forgets the focus: the next opening from the card shows the graph without one.
+    if (!full_) {
+        focusSlug_.reset();
+        focusPending_ = false;
+    }
+    if (card_.setActive) card_.setActive(!full_);
+    renderFull();
+    Q_EMIT fullChanged(full_);
+}
+
+void MindView::renderFull() {
+    if (fullView_) fullView_->deleteLater();
+    fullView_ = nullptr;
+    if (!full_ || !graph_) {
+        fullHost_->hide();
+        return;
+    }
+    QPointer<MindView> self(this);
+    std::function<void()> close = [self]() {
+        if (self) self->setFull(false);
+    };
+    QWidget* view = nullptr;
+    if (makers_.full) view = makers_.full(*graph_, camera_, focusSlug_, pulses_, close, fullHost_);
+    if (!view) {
+        // No graph view was given: an empty overlay that can still be closed.
+        view = new QWidget(fullHost_);
+        auto* line = new QHBoxLayout(view);
+        auto* closeButton = new QPushButton(QStringLiteral("Close"), view);
+        closeButton->setObjectName(QStringLiteral("mind.full.close"));
+        connect(closeButton, &QPushButton::clicked, this, close);
+        line->addWidget(closeButton, 0, Qt::AlignTop | Qt::AlignRight);
+    }
+    fullView_ = view;
+    fullHost_->layout()->addWidget(view);
+    fullHost_->setGeometry(rect());
+    fullHost_->show();
+    fullHost_->raise();
+}
+
+// --- Showing -----------------------------------------------------------------------------------------
+
+MindPageText::State MindView::textState() const { return MindPageText::State{brain_, loaded_, failed_, needsLook_}; }
+
+QString MindView::sentence() const { return MindPageText::sentence(textState()); }
+
+std::optional<QString> MindView::statusLine() const { return MindPageText::statusLine(textState()); }
+
+QString MindView::query() const { return search_->text(); }
+
+void MindView::render() {
+    sentence_->setText(sentence());
+    const std::optional<QString> status = statusLine();
+    status_->setText(status.value_or(QString()));
+    status_->setVisible(status.has_value());
+    retry_->setVisible(failed_);
+
+    const bool searching = !query().isEmpty();
+    results_->parentWidget()->setVisible(searching);
+    if (searching) renderResults();
+    const bool showCard = graph_ && !searching;
+    cardHost_->setVisible(showCard);
+    expand_->move(cardHost_->width() - 20 - expand_->width(), cardHeight - 8 - expand_->height());
+    expand_->raise();
+
+    const std::optional<qint64> facts = brain_ ? brain_->factCount : std::nullopt;
+    notesCount_->setText(facts ? MindPageText::grouped(*facts) : QString());
+    notesCount_->setVisible(facts.has_value());
+    if (account_) {
+        botsCount_->setText(MindPageText::grouped(MindRoster::of(account_->model()).count()));
+        const bool skills = !account_->features().isMissing(ServerFeatures::Feature::tools);
+        skillsDoor_->setVisible(skills);
+        skillsDivider_->setVisible(skills);
+    }
+    const std::optional<qint64> skillCount = brain_ ? brain_->skillCount : std::nullopt;
+    skillsCount_->setText(skillCount ? MindPageText::grouped(*skillCount) : QString());
+    skillsCount_->setVisible(skillCount.has_value());
+}
+
+void MindView::renderResults() {
+    while (QLayoutItem* item = resultsLayout_->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    const QString text = query();
+    if (graph_) {
+        auto* label = new QLText(MindPageText::seeInOrbit(text), QLFont::body(), QLText::Tone::primary, 1);
+        label->setMinimumHeight(52);
+        auto* open = new QLRowButton(label, results_);
+        open->setObjectName(QStringLiteral("mind.results.orbit"));
+        connect(open, &QLRowButton::clicked, this, [this]() { setFull(true); });
+        resultsLayout_->addWidget(open);
+    }
+    const QList<int> matches = MindPageText::search(graph_ ? &*graph_ : nullptr, text);
+    for (int index : matches) {
+        resultsLayout_->addWidget(new QLRowDivider(0, results_));
+        auto* row = new QLText(graph_->nodes.at(index).name, QLFont::body(), QLText::Tone::primary, 0, results_);
+        row->setObjectName(QStringLiteral("mind.result"));
+        row->setMinimumHeight(52);
+        resultsLayout_->addWidget(row);
+    }
+    if (matches.isEmpty()) {
+        auto* none = new QLText(MindPageText::nothingByThatName, QLFont::footnote(), QLText::Tone::secondary, 0, results_);
+        none->setObjectName(QStringLiteral("mind.results.none"));
+        none->setContentsMargins(0, 8, 0, 0);
+        resultsLayout_->addWidget(none);
+    }
+}
+
+void MindView::updateRefreshTimer() {
+    // The graph is read again every 60 s while the window is active and the page shown; the first read
+    // comes 60 s after that began.
+    const bool active = isVisible() && QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (!active) refreshTimer_->stop();
+    else if (!refreshTimer_->isActive()) refreshTimer_->start();
+}
+
+void MindView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateRefreshTimer();
+    startReload();
+}
+
+void MindView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    updateRefreshTimer();
+}
+
+void MindView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (fullHost_->isVisible()) fullHost_->setGeometry(rect());
+}
+
+bool MindView::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == card_.widget || watched == cardHost_) && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            setFull(true);
+            return true;
+        }
+    }
+    if (watched == cardHost_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            setFull(true);
+            return true;
+        }
+    }
+    if (watched == cardHost_ && event->type() == QEvent::Resize)
+        expand_->move(cardHost_->width() - 20 - expand_->width(), cardHeight - 8 - expand_->height());
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- Doors ---------------------------------------------------------------------------------------------
+
+void MindView::openDoor(const QString& door) { stack_->push(MindDoorRoute{door}); }
+
+QWidget* MindView::doorPage(const QString& door) {
+    if (!account_) return nullptr;
+    AccountSession& account = *account_;
+    if (door == QLatin1String("notes")) {
+        if (!makers_.notes) return nullptr;
+        const std::optional<qint64> total = brain_ ? brain_->factCount : std::nullopt;
+        MindNotesPage notes = makers_.notes(total, MindPageText::freshnessLine(brain_), stack_);
+        if (!notes.widget) return nullptr;
+        if (notes.widget->windowTitle().isEmpty()) notes.widget->setWindowTitle(QStringLiteral("Notes"));
+        notesQuery_ = notes.setQuery;
+        notesPage_ = notes.widget;
+        if (notesQuery_) notesQuery_(query());
+        return notes.widget;
+    }
+    if (door == QLatin1String("business and rules"))
+        return new BusinessView(account.api(), account.context().kit(), account.model(), stack_);
+    if (door == QLatin1String("bots")) {
+        QPointer<NavStack> stack(stack_);
+        auto open = [stack](const QString& agentID) {
+            if (stack) stack->push(MindBotRoute{agentID});
+        };
+        return new MindBotsView(account.model(), account.context().kit(), open, stack_);
+    }
+    if (door == QLatin1String("skills")) return new ToolBeltView(stack_);
+    return nullptr;
+}
+
+void MindView::updateBar() {
+    const bool root = stack_->depth() == 0;
+    if (!notesPage_) notesQuery_ = nullptr;
+    back_->setVisible(!root);
+    search_->setVisible(root);
+    title_->setText(root ? QStringLiteral("Mind") : stack_->top()->windowTitle());
+}
+
+int MindView::depth() const { return int(stack_->depth()); }
+
+bool MindView::goBack() { return stack_->pop(); }

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "Quorlith/Mind/MindGraphMakers.h"
+#include "Quorlith/Mind/MindPageText.h"
+#include "Quorlith/Mind/OrbitCamera.h"
+#include "Quorlith/Wire/MindBrain.h"
+#include "Quorlith/Wire/OrbitGraph.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+#include <optional>
+
+class AccountSession;
+class QLineEdit;
+class QLRowButton;
+class QLText;
+class QLTextButton;
+class QLabel;
+class NavStack;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+// The memory home of the workspace, the page of the Mind place: one sentence on how much the bots know,
+// how fresh that is and how much needs a look; a search of the notes by name; the graph of notes and
+// the business's own bots (a card, and full screen over the page); and the doors Notes, Business and
+// rules, Bots and Skills, whose pages are pushed inside the place.
+//
+// Reads: the brain summary (GET "/api/world/brain") and the graph (the account's graph cache), both on
+// every show, on "Try again" and on a new Mind revision. Reloads may overlap; of each read, the answer
+// of the latest request that answered wins and an older one arriving late is dropped. A failed read
+// keeps what was held. The graph is fetched again every 60 s while the application is active.
+//
+// Another screen asks for a node through the account's MindFocus: the page takes the slug and opens the
+// full-screen graph on it, at once when it holds a graph, else as soon as one arrives.
+class MindView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int cardHeight = 420;
+    static constexpr int refreshMs = 60000;
+    static constexpr double pulseStagger = 0.12;
+
+    MindView(AccountSession& account, MindGraphMakers makers, QWidget* parent = nullptr);
+    ~MindView() override;
+
+    // Both reads side by side; `loaded` once both ended. Never throws.
+    QCoro::Task<> reloadAll();
+    // The graph's periodic read: a changed graph replaces the held one and pulses the notes that changed.
+    QCoro::Task<> refreshGraph();
+    void setFull(bool full);
+
+    [[nodiscard]] const std::optional<MindBrain>& brain() const { return brain_; }
+    [[nodiscard]] const std::optional<OrbitGraph>& rawGraph() const { return rawGraph_; }
+    // The roster graph both graph views show.
+    [[nodiscard]] const std::optional<OrbitGraph>& graph() const { return graph_; }
+    [[nodiscard]] bool loaded() const { return loaded_; }
+    [[nodiscard]] bool failed() const { return failed_; }
+    [[nodiscard]] bool full() const { return full_; }
+    [[nodiscard]] const std::optional<QString>& focusSlug() const { return focusSlug_; }
+    [[nodiscard]] const QHash<QString, double>& pulses() const { return pulses_; }
+    [[nodiscard]] QString query() const;
+    [[nodiscard]] QString sentence() const;
+    [[nodiscard]] std::optional<QString> statusLine() const;
+    // The pushed pages' depth (0: the page itself shows).
+    [[nodiscard]] int depth() const;
+    bool goBack();
+
+    // Seconds since 2001-01-01 UTC, the pulses' time base.
+    [[nodiscard]] static double referenceSeconds(const QDateTime& moment = QDateTime::currentDateTimeUtc());
+    // The pulse start of each changed slug: now, now + 0.12, ... (a repeated slug takes the later one).
+    [[nodiscard]] static QHash<QString, double> pulsesFor(const QStringList& slugs, double now);
+
+Q_SIGNALS:
+    void reloaded();
+    void graphRefreshed();
+    void fullChanged(bool full);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QCoro::Task<> loadBrain(int generation);
+    QCoro::Task<> loadGraph(int generation);
+    void setupContent();
+    QWidget* makeDoor(const QString& title, QWidget* icon, const QString& identifier, QLText** count);
+    void startReload();
+    void takeFocus();
+    void applyRawGraph(std::optional<OrbitGraph> graph);
+    void rebuildGraph();
+    void render();
+    void renderResults();
+    void renderFull();
+    void updateRefreshTimer();
+    void openDoor(const QString& door);
+    QWidget* doorPage(const QString& door);
+    void updateBar();
+    [[nodiscard]] MindPageText::State textState() const;
+
+    QPointer<AccountSession> account_;
+    MindGraphMakers makers_;
+    OrbitCamera camera_;
+    OrbitCamera windowCamera_;
+
+    std::optional<MindBrain> brain_;
+    std::optional<OrbitGraph> rawGraph_;
+    std::optional<OrbitGraph> graph_;
+    std::optional<qsizetype> needsLook_;
+    bool loaded_ = false;
+    bool failed_ = false;
+    bool full_ = false;
+    std::optional<QString> focusSlug_;
+    bool focusPending_ = false;  // a focus taken while no graph was held
+    QHash<QString, double> pulses_;
+    int brainAsked_ = 0, brainApplied_ = 0;
+    int graphAsked_ = 0, graphApplied_ = 0;
+
+    // Chrome and the pushed pages.
+    QToolButton* back_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    NavStack* stack_ = nullptr;
+    // The page itself.
+    QLText* sentence_ = nullptr;
+    QLText* status_ = nullptr;
+    QLTextButton* retry_ = nullptr;
+    QWidget* results_ = nullptr;
+    QVBoxLayout* resultsLayout_ = nullptr;
+    QWidget* cardHost_ = nullptr;
+    MindGraphCard card_;
+    QToolButton* expand_ = nullptr;
+    QLText* notesCount_ = nullptr;
+    QLText* botsCount_ = nullptr;
+    QLText* skillsCount_ = nullptr;
+    QWidget* skillsDoor_ = nullptr;
+    QWidget* skillsDivider_ = nullptr;
+    QWidget* fullHost_ = nullptr;
+    QPointer<QWidget> fullView_;
+    QTimer* refreshTimer_ = nullptr;
+    std::function<void(const QString&)> notesQuery_;
+    QPointer<QWidget> notesPage_;
+};

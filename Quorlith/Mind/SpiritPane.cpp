@@ -1,0 +1,272 @@
+#include "Quorlith/Mind/SpiritPane.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Rows.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Mind/EditSpiritSheet.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Wire/ServerText.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont title3() { return QLFont::system(15, QFont::Bold); }
+
+void clear(QVBoxLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+}
+
+}  // namespace
+
+SpiritPane::SpiritPane(API api, QString agentID, QString botName, Preferences& preferences, QWidget* parent)
+    : QWidget(parent), api_(std::move(api)), agentID_(std::move(agentID)), botName_(std::move(botName)), tip_(preferences) {
+    setObjectName(QStringLiteral("spirit.pane"));
+    setupContent();
+    render();
+}
+
+QString SpiritPane::spiritPath(const QString& agentID) {
+    return QStringLiteral("/api/world/spirit?agent=") + API::encodeQueryValue(agentID);
+}
+
+QString SpiritPane::forgetPath(const QString& slug) {
+    return QStringLiteral("/api/world/memory?slug=") + API::encodeQueryValue(slug);
+}
+
+void SpiritPane::setupContent() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+
+    // The tip.
+    tipView_ = new QFrame(this);
+    tipView_->setObjectName(QStringLiteral("spirit.tip"));
+    auto* tipLines = new QVBoxLayout(tipView_);
+    tipLines->setContentsMargins(12, 10, 12, 10);
+    tipLines->setSpacing(2);
+    tipLines->addWidget(new QLText(SpiritTip::title, QLFont::headline(), QLText::Tone::primary, 0, tipView_));
+    tipLines->addWidget(new QLText(SpiritTip::message, QLFont::subheadline(), QLText::Tone::secondary, 0, tipView_));
+    layout->addWidget(tipView_);
+
+    // The spirit.
+    auto* spirit = new QWidget(this);
+    auto* spiritLines = new QVBoxLayout(spirit);
+    spiritLines->setContentsMargins(0, 0, 0, 0);
+    spiritLines->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("Spirit"), spirit);
+    title->setFont(title3());
+    title->setAccessibleDescription(QStringLiteral("Heading"));
+    header->addWidget(title);
+    header->addStretch(1);
+    editButton_ = new QPushButton(QStringLiteral("Edit Spirit"), spirit);
+    editButton_->setObjectName(QStringLiteral("spirit.edit"));
+    editButton_->setIcon(QIcon(Glyphs::pixmap("pencil", 14, Color::ink(), devicePixelRatioF())));
+    connect(editButton_, &QPushButton::clicked, this, [this]() { edit(); });
+    header->addWidget(editButton_);
+    spiritLines->addLayout(header);
+    spiritText_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::primary, 0, spirit);
+    spiritText_->setObjectName(QStringLiteral("spirit.text"));
+    spiritLines->addWidget(spiritText_);
+    changed_ = new QLText(QString(), QLFont::caption2(), QLText::Tone::tertiary, 0, spirit);
+    changed_->setObjectName(QStringLiteral("spirit.changed"));
+    spiritLines->addWidget(changed_);
+    empty_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 0, spirit);
+    empty_->setObjectName(QStringLiteral("spirit.empty"));
+    spiritLines->addWidget(empty_);
+    errorText_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, spirit);
+    errorText_->setObjectName(QStringLiteral("spirit.error"));
+    spiritLines->addWidget(errorText_);
+    layout->addWidget(spirit);
+
+    // The memory.
+    auto* memory = new QWidget(this);
+    auto* memoryLines = new QVBoxLayout(memory);
+    memoryLines->setContentsMargins(0, 0, 0, 0);
+    memoryLines->setSpacing(8);
+    auto* memoryTitle = new QLabel(QStringLiteral("Memory"), memory);
+    memoryTitle->setFont(title3());
+    memoryTitle->setAccessibleDescription(QStringLiteral("Heading"));
+    memoryLines->addWidget(memoryTitle);
+    memoryLines->addWidget(new QLText(QStringLiteral("Every bot reads the same memory, in chat, tasks and channels."),
+                                      QLFont::footnote(), QLText::Tone::secondary, 0, memory));
+    offLabel_ = new QWidget(memory);
+    offLabel_->setObjectName(QStringLiteral("memory.off"));
+    auto* offLine = new QHBoxLayout(offLabel_);
+    offLine->setContentsMargins(0, 0, 0, 0);
+    offLine->setSpacing(6);
+    auto* pause = new QLGlyph("pause.circle", 13, false, offLabel_);
+    pause->setColor(Color::secondary());
+    offLine->addWidget(pause);
+    offLine->addWidget(new QLText(QStringLiteral("Memory is off for this business."), QLFont::subheadline(),
+                                  QLText::Tone::secondary, 0, offLabel_), 1);
+    memoryLines->addWidget(offLabel_);
+    auto* facts = new QWidget(memory);
+    facts_ = new QVBoxLayout(facts);
+    facts_->setContentsMargins(0, 0, 0, 0);
+    facts_->setSpacing(0);
+    memoryLines->addWidget(facts);
+    noFacts_ = new QLText(QStringLiteral("Nothing remembered yet."), QLFont::subheadline(), QLText::Tone::secondary, 0, memory);
+    noFacts_->setObjectName(QStringLiteral("memory.empty"));
+    memoryLines->addWidget(noFacts_);
+    memoryErrorText_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, memory);
+    memoryErrorText_->setObjectName(QStringLiteral("memory.error"));
+    memoryLines->addWidget(memoryErrorText_);
+    layout->addWidget(memory);
+    layout->addStretch(1);
+}
+
+void SpiritPane::setBotName(const QString& name) {
+    if (name == botName_) return;
+    botName_ = name;
+    render();
+}
+
+void SpiritPane::render() {
+    tipView_->setVisible(tip_.shouldShow());
+    editButton_->setEnabled(spirit_.has_value());
+    const bool hasText = spirit_ && !spirit_->text.isEmpty();
+    spiritText_->setVisible(hasText);
+    spiritText_->setText(hasText ? spirit_->text : QString());
+    changed_->setVisible(hasText && spirit_->updatedAt.has_value());
+    if (hasText && spirit_->updatedAt) {
+        QString line = QStringLiteral("Changed ") + relativeDateText(spirit_->updatedAt);
+        if (spirit_->updatedBy) line += QStringLiteral(" by ") + *spirit_->updatedBy;
+        changed_->setText(line);
+    }
+    const bool empty = spirit_ && spirit_->text.isEmpty();
+    empty_->setVisible(empty);
+    empty_->setText(QStringLiteral("No Spirit yet. Write a few lines on how ") + botName_ +
+                    QStringLiteral(" should sound and what it should keep in mind."));
+    errorText_->setVisible(error_.has_value());
+    errorText_->setText(error_.value_or(QString()));
+
+    offLabel_->setVisible(memory_ && !memory_->on);
+    clear(facts_);
+    if (memory_) {
+        for (const QLMemoryFact& fact : memory_->facts) {
+            // | name / description ...  [trash] |, a divider under every row.
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("memory.row"));
+            row->setProperty("slug", fact.slug);
+            auto* rowLines = new QVBoxLayout(row);
+            rowLines->setContentsMargins(0, 6, 0, 0);
+            rowLines->setSpacing(6);
+            auto* line = new QHBoxLayout;
+            line->setSpacing(8);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(2);
+            auto* name = new QLText(fact.name, QLFont::subheadline(QFont::Medium), QLText::Tone::primary, 0, row);
+            name->setObjectName(QStringLiteral("memory.name"));
+            texts->addWidget(name);
+            if (fact.description && !fact.description->isEmpty())
+                texts->addWidget(new QLText(*fact.description, QLFont::caption(), QLText::Tone::secondary, 0, row));
+            line->addLayout(texts, 1);
+            auto* forget = new QToolButton(row);
+            forget->setObjectName(QStringLiteral("memory.forget"));
+            forget->setAutoRaise(true);
+            forget->setAccessibleName(QStringLiteral("Forget"));
+            forget->setToolTip(QStringLiteral("Forget"));
+            forget->setIcon(QIcon(Glyphs::pixmap("trash", 14, Color::red(), devicePixelRatioF())));
+            connect(forget, &QToolButton::clicked, this, [this, slug = fact.slug]() { this->forget(slug); });
+            line->addWidget(forget, 0, Qt::AlignTop);
+            rowLines->addLayout(line);
+            auto* divider = new QLRowDivider(0, row);
+            rowLines->addWidget(divider);
+            facts_->addWidget(row);
+        }
+    }
+    noFacts_->setVisible(memory_ && memory_->facts.isEmpty());
+    memoryErrorText_->setVisible(memoryError_.has_value());
+    memoryErrorText_->setText(memoryError_.value_or(QString()));
+}
+
+void SpiritPane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    load();
+}
+
+void SpiritPane::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    ++showing_;
+}
+
+QCoro::Task<> SpiritPane::load() {
+    QPointer<SpiritPane> self(this);
+    const int showing = showing_;
+    API api = api_;
+    const QString path = spiritPath(agentID_);
+    try {
+        QLSpirit spirit = co_await api.get<QLSpirit>(path, 20);
+        if (!self || showing != self->showing_) co_return;
+        self->spirit_ = std::move(spirit);
+        self->error_.reset();
+    } catch (const Failure& failure) {
+        if (!self || showing != self->showing_) co_return;
+        self->error_ = failure.text();
+    }
+    self->render();
+    try {
+        QLMemoryView memory = co_await api.get<QLMemoryView>(QStringLiteral("/api/world/memory"), 20);
+        if (!self || showing != self->showing_) co_return;
+        self->memory_ = std::move(memory);
+        self->memoryError_.reset();
+    } catch (const Failure& failure) {
+        if (!self || showing != self->showing_) co_return;
+        self->memoryError_ = failure.text();
+    }
+    self->render();
+    Q_EMIT self->loaded();
+}
+
+QCoro::Task<> SpiritPane::forget(QString slug) {
+    // Not bound to the pane: the delete is sent and finished whatever happens to it.
+    QPointer<SpiritPane> self(this);
+    API api = api_;
+    bool ok = false;
+    QString failure;
+    try {
+        co_await api.request<JSONValue>(QStringLiteral("DELETE"), forgetPath(slug), std::nullopt, 20);
+        ok = true;
+    } catch (const Failure& error) {
+        failure = error.text();
+    }
+    if (!self || !self->isVisible()) co_return;
+    if (ok) {
+        co_await self->load();
+        if (!self) co_return;
+    } else {
+        self->memoryError_ = failure;
+        self->render();
+    }
+    Q_EMIT self->forgotten(ok);
+}
+
+EditSpiritSheet* SpiritPane::edit() {
+    if (!spirit_) return nullptr;
+    tip_.invalidate();
+    render();
+    QPointer<SpiritPane> self(this);
+    sheet_ = new EditSpiritSheet(api_, botName_, *spirit_, [self](const QLSpirit& saved) {
+        if (self) self->takeSaved(saved);
+    }, this);
+    sheet_->setAttribute(Qt::WA_DeleteOnClose);
+    sheet_->open();
+    return sheet_;
+}
+
+void SpiritPane::takeSaved(const QLSpirit& spirit) {
+    spirit_ = spirit;
+    render();
+}

@@ -1,0 +1,85 @@
+#include "Quorlith/Wire/LocaleText.h"
+
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace {
+
+QString fromIcu(const icu::UnicodeString& text) {
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text.getBuffer()), text.length());
+}
+
+icu::UnicodeString toIcu(const QString& text) {
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+}
+
+// ICU's locale id for a QLocale; the C locale writes as American English does.
+QByteArray localeId(const QLocale& locale) {
+    if (locale.language() == QLocale::C) return QByteArrayLiteral("en_US");
+    return locale.name().toLatin1();
+}
+
+// One formatter per locale and skeleton, made once per thread: the pattern search is the slow part,
+// and a long list of events formats hundreds of times.
+icu::SimpleDateFormat* dateFormat(const QByteArray& locale, const QString& skeleton) {
+    thread_local std::map<std::pair<QByteArray, QString>, std::unique_ptr<icu::SimpleDateFormat>> formats;
+    const auto key = std::make_pair(locale, skeleton);
+    if (const auto found = formats.find(key); found != formats.end()) return found->second.get();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale icuLocale(locale.constData());
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+    if (U_FAILURE(status)) return nullptr;
+    const icu::UnicodeString pattern = generator->getBestPattern(toIcu(skeleton), status);
+    if (U_FAILURE(status)) return nullptr;
+    auto format = std::make_unique<icu::SimpleDateFormat>(pattern, icuLocale, status);
+    if (U_FAILURE(status)) return nullptr;
+    return formats.emplace(key, std::move(format)).first->second.get();
+}
+
+}
+
+namespace LocaleText {
+
+QString usd(double amount, const QLocale& locale, std::optional<int> fractionDigits) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::CurrencyUnit dollars(u"USD", status);
+    if (U_FAILURE(status)) return {};
+    auto formatter = icu::number::NumberFormatter::withLocale(icu::Locale(localeId(locale).constData())).unit(dollars);
+    if (fractionDigits) formatter = formatter.precision(icu::number::Precision::fixedFraction(qMax(0, *fractionDigits)));
+    const icu::number::FormattedNumber formatted = formatter.formatDouble(amount, status);
+    if (U_FAILURE(status)) return {};
+    const icu::UnicodeString text = formatted.toString(status);
+    return U_FAILURE(status) ? QString() : fromIcu(text);
+}
+
+QString skeleton(const QDateTime& moment, const QString& skeleton, const QLocale& locale, const QTimeZone& zone) {
+    if (!moment.isValid()) return {};
+    icu::SimpleDateFormat* format = dateFormat(localeId(locale), skeleton);
+    if (!format) return {};
+    const QByteArray zoneId = zone.isValid() ? zone.id() : QByteArrayLiteral("UTC");
+    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneId.constData())));
+    icu::UnicodeString out;
+    format->format(UDate(moment.toMSecsSinceEpoch()), out);
+    return fromIcu(out);
+}
+
+QString monthDay(const QDateTime& moment, const QLocale& locale, const QTimeZone& zone) {
+    return skeleton(moment, QStringLiteral("MMMd"), locale, zone);
+}
+
+QString weekdayTime(const QDateTime& moment, const QLocale& locale, const QTimeZone& zone) {
+    return skeleton(moment, QStringLiteral("EEEjmm"), locale, zone);
+}
+
+QString shortTime(const QDateTime& moment, const QLocale& locale, const QTimeZone& zone) {
+    return skeleton(moment, QStringLiteral("jmm"), locale, zone);
+}
+
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+
+#include <optional>
+
+// Money and dates the way the user's locale writes them, from ICU where QLocale falls short: QLocale
+// cannot write a foreign currency code in the locale's own style, and it has no date skeletons (the
+// locale picks the order and punctuation of the fields it is asked for).
+namespace LocaleText {
+
+// An amount in US dollars ("$1,234.50" in en_US, "1.234,50 $" in de_DE), with grouping. Without
+// `fractionDigits` the currency's usual two digits; with it exactly that many (0 for whole budgets).
+[[nodiscard]] QString usd(double amount, const QLocale& locale = QLocale(), std::optional<int> fractionDigits = std::nullopt);
+
+// A moment written from an ICU skeleton ("MMMd", "EEEjmm") in the locale and the time zone.
+[[nodiscard]] QString skeleton(const QDateTime& moment, const QString& skeleton, const QLocale& locale = QLocale(),
+                               const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+// The abbreviated month and the day, no year ("Dec 15", "15. Dez.").
+[[nodiscard]] QString monthDay(const QDateTime& moment, const QLocale& locale = QLocale(),
+                               const QTimeZone& zone = QTimeZone::systemTimeZone());
+// The abbreviated weekday with the short time ("Tue 3:04 PM", "Di., 15:04").
+[[nodiscard]] QString weekdayTime(const QDateTime& moment, const QLocale& locale = QLocale(),
+                                  const QTimeZone& zone = QTimeZone::systemTimeZone());
+// Hours and minutes in the locale's own hour cycle ("3:04 PM", "15:04").
+[[nodiscard]] QString shortTime(const QDateTime& moment, const QLocale& locale = QLocale(),
+                                const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+}

@@ -1,0 +1,230 @@
+// A bot's spirit and the memory: the strict records, the pane against a local service (reads, forget,
+// failures) and the spirit editor (count, limit, save, failure, cancel).
+
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/UnsavedTextGuard.h"
+#include "Quorlith/Mind/EditSpiritSheet.h"
+#include "Quorlith/Mind/MainSpiritView.h"
+#include "Quorlith/Mind/SpiritPane.h"
+#include "Quorlith/Mind/SpiritTip.h"
+#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Wire/SpiritRecords.h"
+#include "tests/support/AppWorld.h"
+#include "tests/support/Await.h"
+#include "tests/support/TestMain.h"
+
+#include <QJsonDocument>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QByteArray spiritJson = R"({"agentId":"nova","text":"Warm and brief.","updatedAt":"2026-03-01T10:00:00Z","max":20})";
+const QByteArray memoryJson =
+    R"({"on":false,"facts":[{"slug":"a&b+c","name":"Pricing","description":"49 a month"},{"slug":"hours","name":"Hours","description":""}]})";
+
+QLSpirit spirit(const QString& text, qint64 max) { return QLSpirit{QStringLiteral("nova"), text, std::nullopt, std::nullopt, max}; }
+
+}  // namespace
+
+class TestSpirit : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void recordsAreStrict_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("spirit");  // true: a spirit answer, false: a memory answer
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("spirit") << spiritJson << true << true;
+        QTest::newRow("spirit without max") << QByteArray(R"({"agentId":"a","text":""})") << true << false;
+        QTest::newRow("spirit with a text max") << QByteArray(R"({"agentId":"a","text":"","max":"500"})") << true << false;
+        QTest::newRow("memory") << memoryJson << false << true;
+        QTest::newRow("memory without facts") << QByteArray(R"({"on":true})") << false << false;
+        QTest::newRow("memory with no facts") << QByteArray(R"({"on":true,"facts":[]})") << false << true;
+        QTest::newRow("null description") << QByteArray(R"({"on":true,"facts":[{"slug":"s","name":"n","description":null}]})") << false
+                                          << true;
+        QTest::newRow("fact without name") << QByteArray(R"({"on":true,"facts":[{"slug":"s"}]})") << false << false;
+    }
+    void recordsAreStrict() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, spirit);
+        QFETCH(bool, reads);
+        bool read = true;
+        try {
+            if (spirit) (void)QLSpirit::fromJson(Json::parse(json));
+            else (void)QLMemoryView::fromJson(Json::parse(json));
+        } catch (const DecodingError&) {
+            read = false;
+        }
+        QCOMPARE(read, reads);
+    }
+    void factsCompareByEveryField() {
+        const QLMemoryFact a{QStringLiteral("s"), QStringLiteral("One"), std::nullopt, std::nullopt, std::nullopt};
+        QLMemoryFact b = a;
+        b.name = QStringLiteral("Two");
+        QVERIFY(a != b);
+        QVERIFY(qHash(a) != qHash(b));
+        QCOMPARE(QLMemoryFact::fromJson(a.toJson()), a);
+    }
+
+    void paneReadsSpiritAndMemory() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        QVERIFY(account);
+        world.service().on("GET", "/api/world/spirit", FakeService::Response::json(spiritJson));
+        world.service().on("GET", "/api/world/memory", FakeService::Response::json(memoryJson));
+        SpiritPane pane(account->api(), QStringLiteral("nova & co"), QStringLiteral("Nova"), world.context().preferences());
+        QSignalSpy loaded(&pane, &SpiritPane::loaded);
+        pane.show();
+        QVERIFY(loaded.wait());
+        QCOMPARE(world.service().requests("GET", "/api/world/spirit").first().path, QStringLiteral("/api/world/spirit?agent=nova%20%26%20co"));
+        QCOMPARE(pane.findChild<QLText*>("spirit.text")->text(), QStringLiteral("Warm and brief."));
+        QVERIFY(pane.findChild<QLText*>("spirit.changed")->text().startsWith(QStringLiteral("Changed ")));
+        QVERIFY(pane.findChild<QWidget*>("memory.off")->isVisible());
+        QCOMPARE(pane.findChildren<QWidget*>("memory.row").size(), 2);
+        QVERIFY(pane.findChild<QPushButton*>("spirit.edit")->isEnabled());
+    }
+
+    void emptySpiritAndFailedSpiritRead() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        QVERIFY(account);
+        world.service().on("GET", "/api/world/spirit",
+                           FakeService::Response::json(R"({"agentId":"nova","text":"","updatedAt":"2026-03-01T10:00:00Z","max":500})"));
+        world.service().on("GET", "/api/world/memory", FakeService::Response::json(R"({"on":true,"facts":[]})"));
+        SpiritPane pane(account->api(), QStringLiteral("nova"), QStringLiteral("Nova"), world.context().preferences());
+        QSignalSpy loaded(&pane, &SpiritPane::loaded);
+        pane.show();
+        QVERIFY(loaded.wait());
+        QCOMPARE(pane.findChild<QLText*>("spirit.empty")->text(),
+                 QStringLiteral("No Spirit yet. Write a few lines on how Nova should sound and what it should keep in mind."));
+        QVERIFY(!pane.findChild<QWidget*>("spirit.changed")->isVisible());
+        QVERIFY(pane.findChild<QWidget*>("memory.empty")->isVisible());
+        QVERIFY(!pane.findChild<QWidget*>("memory.off")->isVisible());
+
+        // A later spirit read without max fails as unreadable and keeps the spirit shown.
+        world.service().on("GET", "/api/world/spirit", FakeService::Response::json(R"({"agentId":"nova","text":"x"})"));
+        QVERIFY(await(pane.load()).ok());
+        QCOMPARE(pane.error(), std::optional<QString>(QStringLiteral("The server sent something unreadable.")));
+        QVERIFY(pane.spirit());
+        QVERIFY(pane.findChild<QPushButton*>("spirit.edit")->isEnabled());
+    }
+
+    void forgetSendsTheEncodedSlugAndReloads() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        QVERIFY(account);
+        world.service().on("GET", "/api/world/spirit", FakeService::Response::json(spiritJson));
+        world.service().on("GET", "/api/world/memory", FakeService::Response::json(memoryJson));
+        world.service().on("DELETE", "/api/world/memory", FakeService::Response::empty(204));
+        SpiritPane pane(account->api(), QStringLiteral("nova"), QStringLiteral("Nova"), world.context().preferences());
+        QSignalSpy loaded(&pane, &SpiritPane::loaded);
+        pane.show();
+        QVERIFY(loaded.wait());
+        world.service().clearRequests();
+        QVERIFY(await(pane.forget(QStringLiteral("a&b+c"))).ok());
+        QCOMPARE(world.service().requests("DELETE", "/api/world/memory").first().path,
+                 QStringLiteral("/api/world/memory?slug=a%26b%2Bc"));
+        QCOMPARE(world.service().count("GET", "/api/world/memory"), 1);  // reloaded once
+
+        // A body that is not JSON fails: its words show and nothing reloads.
+        FakeService::Response garbled{200, "not json", "text/plain"};
+        world.service().on("DELETE", "/api/world/memory", garbled);
+        world.service().clearRequests();
+        QVERIFY(await(pane.forget(QStringLiteral("hours"))).ok());
+        QCOMPARE(pane.memoryError(), std::optional<QString>(QStringLiteral("The server sent something unreadable.")));
+        QCOMPARE(world.service().count("GET", "/api/world/memory"), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(pane.findChildren<QWidget*>("memory.row").size(), 2);
+    }
+
+    void editorCountsGraphemesAndHoldsTheLimit() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        QVERIFY(account);
+        EditSpiritSheet sheet(account->api(), QStringLiteral("Nova"), spirit(QStringLiteral("Warm and brief"), 15), {});
+        auto* text = sheet.findChild<QPlainTextEdit*>("spirit.editor.text");
+        auto* save = sheet.findChild<QPushButton*>("spirit.editor.save");
+        QCOMPARE(sheet.footer(), QStringLiteral("Nova reads this before every answer. It never overrides an approval. 14 of 15 characters."));
+        QVERIFY(!sheet.dirty());
+        // A flag, a family and an accented letter each count one.
+        text->setPlainText(QStringLiteral("Warm and brief\U0001F1EB\U0001F1F7"));
+        QCOMPARE(sheet.count(), 15);
+        QVERIFY(save->isEnabled());
+        text->setPlainText(QStringLiteral("Warm and brief\U0001F468\u200D\U0001F469\u200D\U0001F467e\u0301"));
+        QCOMPARE(sheet.count(), 16);
+        QVERIFY(!save->isEnabled());
+        QVERIFY(sheet.overLimit());
+        // Back to the exact text: clean again, Cancel closes without asking.
+        text->setPlainText(QStringLiteral("Warm and brief"));
+        QVERIFY(!sheet.dirty());
+        text->setPlainText(QString());
+        QVERIFY(save->isEnabled());  // an empty text can be saved
+        sheet.show();
+        sheet.cancel();
+        QVERIFY(sheet.guard()->asking());
+    }
+
+    void editorSavesAndReportsEvenAfterClosing() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        QVERIFY(account);
+        world.service().on("PUT", "/api/world/spirit", FakeService::Response::json(R"({"error":"Someone else changed it."})", 409));
+        QList<QLSpirit> saved;
+        auto* sheet = new EditSpiritSheet(account->api(), QStringLiteral("Nova"), spirit(QStringLiteral("Old"), 500),
+                                          [&saved](const QLSpirit& s) { saved.append(s); });
+        QPointer<EditSpiritSheet> alive(sheet);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->show();
+        sheet->findChild<QPlainTextEdit*>("spirit.editor.text")->setPlainText(QStringLiteral(" New \n"));
+        QVERIFY(await(sheet->save()).ok());
+        QCOMPARE(sheet->error(), std::optional<QString>(QStringLiteral("Someone else changed it.")));
+        QVERIFY(saved.isEmpty());
+
+        FakeService::Response ok = FakeService::Response::json(R"({"agentId":"nova","text":"Tidied","max":500})");
+        ok.delayMs = 200;
+        world.service().on("PUT", "/api/world/spirit", ok);
+        QCoro::Task<> saving = sheet->save();
+        sheet->findChild<QPlainTextEdit*>("spirit.editor.text")->setPlainText(QStringLiteral("Old"));
+        sheet->cancel();  // clean now: closes at once while the save is on its way
+        QVERIFY(await(std::move(saving)).ok());
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().text, QStringLiteral("Tidied"));
+        QCOMPARE(QJsonDocument::fromJson(world.service().requests("PUT", "/api/world/spirit").last().body).object(),
+                 (QJsonObject{{"agentId", "nova"}, {"text", " New \n"}}));
+        QTRY_VERIFY(!alive);
+    }
+
+    void mainSpiritNamesTheMainBotOrSaysYourMainBot() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        QVERIFY(account);
+        Agent ops;
+        ops.id = QStringLiteral("ops");
+        ops.name = QStringLiteral("Atlas");
+        account->model().setAgents({ops});
+        account->model().setMainBotID(QStringLiteral("ghost"));
+        QVERIFY(!MainSpiritView::botName(account->model()));
+        account->model().setMainBotID(QStringLiteral("ops"));
+        QCOMPARE(MainSpiritView::botName(account->model()), std::optional<QString>(QStringLiteral("Atlas")));
+    }
+
+    void tipShowsUntilActedOn() {
+        AppWorld world;
+        Preferences& preferences = world.context().preferences();
+        SpiritTip tip(preferences);
+        QVERIFY(tip.shouldShow());
+        tip.invalidate();
+        QVERIFY(!tip.shouldShow());
+        SpiritTip::resetStore(preferences);
+        QVERIFY(tip.shouldShow());
+        preferences.setFlag(SpiritTip::showKey, false);
+        QVERIFY(!tip.shouldShow());
+    }
+};
+
+QL_TEST(TestSpirit)
+#include "tst_Spirit.moc"
