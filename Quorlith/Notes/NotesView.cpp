@@ -347,12 +347,13 @@ void NotesView::writeNote() {
     }, sheet);
     sheet->setWindowTitle(editor->title());
     layout->addWidget(editor);
-    auto* guard = new UnsavedTextGuard(sheet, [sheet] { sheet->accept(); });
+    // The guard keeps typed text from an Escape or a closed window. It goes before the sheet does:
+    // its filter must not see the sheet's own teardown.
+    auto* guard = new UnsavedTextGuard(sheet, [sheet] { QMetaObject::invokeMethod(sheet, &QDialog::accept, Qt::QueuedConnection); });
     connect(editor, &NoteEditor::dirtyChanged, guard, &UnsavedTextGuard::setDirty);
-    connect(editor, &NoteEditor::closeRequested, sheet, [sheet, guard] {
-        guard->setDirty(false);
-        sheet->accept();
-    });
+    connect(editor, &NoteEditor::closeRequested, sheet, &QDialog::accept);
+    QPointer<UnsavedTextGuard> guarded(guard);
+    connect(sheet, &QDialog::finished, this, [guarded] { delete guarded.data(); });
     sheet_ = sheet;
     sheet->open();
 }

@@ -1,6 +1,8 @@
 // The notes list: its count line, row details, empty words, paging in steps of 50, filters and sorts,
 // the search that follows the Mind page, and forgetting with the undo bar.
 
+#include "Quorlith/Mind/MindFocus.h"
+#include "Quorlith/Notes/NoteEditor.h"
 #include "Quorlith/Notes/NotePage.h"
 #include "Quorlith/Notes/NotesListModel.h"
 #include "Quorlith/Notes/NotesView.h"
@@ -9,7 +11,10 @@
 #include "tests/support/TestMain.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QListView>
 #include <QToolButton>
 #include <QtTest>
@@ -197,6 +202,27 @@ private Q_SLOTS:
         QCOMPARE(view.list()->model()->rowCount(), 2);
         QVERIFY(!view.findChild<QWidget*>("notes.undoBar")->isVisibleTo(&view));
         QCOMPARE(f.service().count("DELETE", "/api/world/memory"), 0);
+    }
+
+    void writeANoteFromTheMenu() {
+        NotesFixture f;
+        f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page({NotesFixture::card("a")})));
+        f.service().on("POST", "/api/world/brain", FakeService::Response::json(R"({"ok":true})"));
+        NotesView view(*f.account);
+        view.show();
+        QTRY_COMPARE(f.service().count("GET", brain), 1);
+        view.findChild<QAction*>("notes.write")->trigger();
+        QDialog* sheet = view.sheet();
+        QVERIFY(sheet);
+        auto* editor = sheet->findChild<NoteEditor*>();
+        QCOMPARE(editor->title(), QStringLiteral("Write a note"));
+        editor->findChild<QLineEdit*>("note.editor.name")->setText(QStringLiteral("Oat milk"));
+        editor->findChild<QPlainTextEdit*>("note.editor.text")->setPlainText(QStringLiteral("From the farm."));
+        const int revision = f.account->mindFocus().revision();
+        editor->save();
+        QTRY_VERIFY(!view.sheet());
+        QTRY_COMPARE(f.service().count("GET", brain), 2);
+        QCOMPARE(f.account->mindFocus().revision(), revision + 1);
     }
 
     void rowOpensItsPageWithForget() {
