@@ -99,3 +99,4 @@ void addChatMediaRoutes(Router& router, Services& services);
 void addMindRoutes(Router& router, Services& services);
 void addBotThreadRoutes(Router& router, Services& services);
 void addBotRoutes(Router& router, Services& services);
+void addNoteRoutes(Router& router, Services& services);

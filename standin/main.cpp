@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
     addMindRoutes(router, services);
     addBotThreadRoutes(router, services);
     addBotRoutes(router, services);
+    addNoteRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);

@@ -8,7 +8,7 @@
 
 namespace MindOrbit {
 
-void fill(MindGraphMakers& makers, AccountSession& account) {
+void fill(MindGraphMakers& makers, AccountSession& account, NoteReaderMaker noteReader) {
     // The card: a still, display-only scene of the roster graph (the page takes its clicks), resting
     // while the full-screen graph is shown.
     makers.card = [&account](OrbitCamera& camera, QWidget* parent) -> MindGraphCard {
@@ -27,10 +27,11 @@ void fill(MindGraphMakers& makers, AccountSession& account) {
         };
         return card;
     };
-    makers.full = [&account](const OrbitGraph& graph, OrbitCamera& camera, std::optional<QString> focus,
+    makers.full = [&account, noteReader = std::move(noteReader)](const OrbitGraph& graph, OrbitCamera& camera, std::optional<QString> focus,
                              const QHash<QString, double>& pulses, std::function<void()> close,
                              QWidget* parent) -> QWidget* {
         auto* full = new OrbitFull(account, graph, camera, std::move(focus), pulses, parent);
+        full->setNoteReaderMaker(noteReader);
         QObject::connect(full, &OrbitFull::closeRequested, full, [close = std::move(close)] {
             if (close) close();
         });

@@ -2,9 +2,14 @@
 
 #include "Quorlith/Mind/MindGraphMakers.h"
 
-class AccountSession;
+#include <functional>
 
-// The Mind page's graph card and full-screen graph, drawn by the orbit scene of the account.
+class AccountSession;
+class QString;
+
+// The Mind page's graph card and full-screen graph, drawn by the orbit scene of the account. The
+// full-screen graph opens a note in the reader the caller makes (the notes views sit above this area).
 namespace MindOrbit {
-void fill(MindGraphMakers& makers, AccountSession& account);
+using NoteReaderMaker = std::function<QWidget*(const QString& noteKey, QWidget* parent)>;
+void fill(MindGraphMakers& makers, AccountSession& account, NoteReaderMaker noteReader);
 }

@@ -50,6 +50,10 @@ void armIdleTimeout(QNetworkReply* reply, double idleSeconds, std::shared_ptr<bo
 
 QCoro::Task<Result> exchange(QNetworkAccessManager* manager, RequestScope* scope, QNetworkRequest request,
                              QByteArray method, std::optional<QByteArray> body, double idleSeconds) {
+    // A POST or PUT without a body still says its length: a server may otherwise wait for a body
+    // until its read timeout, or refuse the request.
+    if (!body && (method == "POST" || method == "PUT" || method == "PATCH"))
+        request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
     QNetworkReply* reply = body ? manager->sendCustomRequest(request, method, *body)
                                 : manager->sendCustomRequest(request, method);
     if (scope) scope->track(reply);

@@ -21,6 +21,7 @@
 #include "Quorlith/Computers/FrameCache.h"
 #include "Quorlith/Models/ModelCatalogStore.h"
 #include "Quorlith/Models/ModelStore.h"
+#include "Quorlith/Notes/NotesStore.h"
 #include "Quorlith/Runner/ComputerTools.h"
 #include "Quorlith/Runner/ComputerIndicator.h"
 #include "Quorlith/Runner/ControlWatch.h"
@@ -83,10 +84,12 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     speaker_ = std::make_unique<Speaker>(*speech_);
     approvalsPoller_ = std::make_unique<ApprovalsPoller>(*api_, chatClock_);
     mindFocus_ = std::make_unique<MindFocus>();
+    notes_ = std::make_unique<NotesStore>(*api_, *graph_, chatClock_, *mindFocus_);
 }
 
 AccountSession::~AccountSession() {
     abort();
+    notes_.reset();
     mindFocus_.reset();
     orbitPositions_.reset();
     graph_.reset();

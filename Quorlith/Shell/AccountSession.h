@@ -33,6 +33,7 @@ class MindFocus;
 class ModelCatalogStore;
 class ModelStore;
 class NameSync;
+class NotesStore;
 class RequestScope;
 class ServerChats;
 class ServerFeatures;
@@ -92,6 +93,8 @@ public:
     [[nodiscard]] DeskSessions& desks() const { return *desks_; }
     // Mind's shared focus: the node another screen asks the Mind page to show, and the notes revision.
     [[nodiscard]] MindFocus& mindFocus() const { return *mindFocus_; }
+    // The notes of the shared memory: the notes list and the note pages opened from it.
+    [[nodiscard]] NotesStore& notes() const { return *notes_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -135,4 +138,5 @@ private:
     std::unique_ptr<FrameCache> frames_;
     std::unique_ptr<DeskSessions> desks_;
     std::unique_ptr<MindFocus> mindFocus_;
+    std::unique_ptr<NotesStore> notes_;
 };

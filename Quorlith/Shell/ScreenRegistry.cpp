@@ -9,6 +9,8 @@
 #include "Quorlith/Mind/MindOrbit.h"
 #include "Quorlith/Mind/MindView.h"
 #include "Quorlith/Models/ModelHooks.h"
+#include "Quorlith/Notes/NotePage.h"
+#include "Quorlith/Notes/NotesView.h"
 #include "Quorlith/Platform/ExternalLink.h"
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/CommandPalette.h"
@@ -63,7 +65,19 @@ void registerScreens(ScreenRegistry& registry) {
         AccountSession* account = window.account();
         if (!account) return nullptr;
         MindGraphMakers makers;
-        MindOrbit::fill(makers, *account);
+        MindOrbit::fill(makers, *account, [account](const QString& noteKey, QWidget* host) -> QWidget* {
+            return new NotePage(*account, noteKey, host);
+        });
+        // The Notes door: the notes list, with the summary's count and freshness, following the search.
+        makers.notes = [account](std::optional<qint64> total, std::optional<QString> freshness, QWidget* host) {
+            auto* notes = new NotesView(*account, host);
+            notes->setTotal(total);
+            notes->setFreshness(std::move(freshness));
+            QPointer<NotesView> guarded(notes);
+            return MindNotesPage{notes, [guarded](const QString& query) {
+                                     if (guarded) guarded->setMindQuery(query);
+                                 }};
+        };
         return new MindView(*account, std::move(makers), parent);
     });
     // The bots place: the bots list with its own stack (a bot, the new-bot form).

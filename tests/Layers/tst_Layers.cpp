@@ -26,7 +26,7 @@ const QStringList serviceStack = {QStringLiteral("Platform"), QStringLiteral("Wi
 // through the screen registry, which means an include where Shell registers their makers.
 const QStringList screenAreas = {
     QStringLiteral("ChatScreen"), QStringLiteral("Cards"), QStringLiteral("Approvals"), QStringLiteral("Computers"), QStringLiteral("Models"),
-    QStringLiteral("Bots"),     QStringLiteral("Mind"),      QStringLiteral("Work"),      QStringLiteral("FirstRun"),
+    QStringLiteral("Bots"),     QStringLiteral("Mind"),      QStringLiteral("Notes"),     QStringLiteral("Work"),      QStringLiteral("FirstRun"),
     QStringLiteral("Business"), QStringLiteral("Settings"),  QStringLiteral("Voice")};
 
 QHash<QString, QStringList> allowedTable() {

@@ -1,0 +1,295 @@
+#include "Quorlith/Notes/BringInNotes.h"
+
+#include "Quorlith/Design/Spinner.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Notes/NotesPaper.h"
+#include "Quorlith/Shell/AccountSession.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+const QList<BringInNotes::Source>& BringInNotes::sourceChoices() {
+    static const QList<Source> choices = {{QStringLiteral("markdown"), QStringLiteral("A folder of notes")},
+                                          {QStringLiteral("chatgpt_memory"), QStringLiteral("ChatGPT memory, exported")},
+                                          {QStringLiteral("claude_memory"), QStringLiteral("Claude memory, exported")}};
+    return choices;
+}
+
+QString BringInNotes::answerLine(const ImportAnswer& answer, bool wrote) {
+    const QLocale locale;
+    const auto n = [&](const std::optional<qint64>& v) { return locale.toString(v.value_or(0)); };
+    if (wrote) {
+        QString line = QStringLiteral("Brought in ") + n(answer.written) + QStringLiteral(" notes.");
+        if (answer.summary) line += QLatin1Char(' ') + *answer.summary;
+        return line;
+    }
+    if (answer.summary) return *answer.summary;
+    return QStringLiteral("Found ") + n(answer.found) + QStringLiteral(" notes: ") + n(answer.fresh) + QStringLiteral(" new, ") +
+           n(answer.changed) + QStringLiteral(" changed.");
+}
+
+QStringList BringInNotes::leftOutLines(const NoteFileReader::Gathered& gathered) {
+    QStringList lines;
+    if (!gathered.secrets.isEmpty())
+        lines.append(QStringLiteral("Left out because they may hold a key or a password: ") + gathered.secrets.join(QStringLiteral(", ")));
+    if (!gathered.tooLarge.isEmpty())
+        lines.append(QStringLiteral("Left out because they are larger than 4 MB: ") + gathered.tooLarge.join(QStringLiteral(", ")));
+    if (!gathered.cut.isEmpty())
+        lines.append(QStringLiteral("Cut at 200,000 characters: ") + gathered.cut.join(QStringLiteral(", ")));
+    if (gathered.overLimit) lines.append(QStringLiteral("Only the first 5,000 files were read."));
+    return lines;
+}
+
+BringInNotes::BringInNotes(AccountSession& account, std::function<void()> done, QWidget* parent)
+    : QWidget(parent), account_(account), done_(std::move(done)) {
+    setObjectName(QStringLiteral("import.sheet"));
+    NotesPaper::apply(this);
+    setupContent();
+    refresh();
+}
+
+BringInNotes::~BringInNotes() {
+    if (stopReading_) stopReading_->store(true);
+}
+
+void BringInNotes::setupContent() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 12, 20, 16);
+    column->setSpacing(10);
+
+    auto* bar = new QHBoxLayout;
+    closeButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    closeButton_->setObjectName(QStringLiteral("import.close"));
+    connect(closeButton_, &QPushButton::clicked, this, &BringInNotes::close);
+    auto* heading = new QLabel(QStringLiteral("Bring in notes"), this);
+    heading->setFont(QLFont::headline());
+    heading->setAlignment(Qt::AlignCenter);
+    bar->addWidget(closeButton_);
+    bar->addWidget(heading, 1);
+    bar->addSpacing(closeButton_->sizeHint().width());
+    column->addLayout(bar);
+
+    auto* fromRow = new QHBoxLayout;
+    fromRow->addWidget(new QLabel(QStringLiteral("From"), this));
+    fromRow->addStretch(1);
+    sourceBox_ = new QComboBox(this);
+    sourceBox_->setObjectName(QStringLiteral("import.source"));
+    sourceBox_->setAccessibleName(QStringLiteral("From"));
+    for (const Source& s : sourceChoices()) sourceBox_->addItem(s.label, s.value);
+    connect(sourceBox_, &QComboBox::currentIndexChanged, this, [this] { source_ = sourceBox_->currentData().toString(); });
+    fromRow->addWidget(sourceBox_);
+    column->addLayout(fromRow);
+
+    // The open panel cannot take files and folders at once here: the button offers the two.
+    pickButton_ = new QToolButton(this);
+    pickButton_->setObjectName(QStringLiteral("import.pick"));
+    pickButton_->setPopupMode(QToolButton::InstantPopup);
+    pickButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* menu = new QMenu(pickButton_);
+    menu->addAction(QStringLiteral("Pick files…"), this, &BringInNotes::pickFiles);
+    menu->addAction(QStringLiteral("Pick a folder…"), this, &BringInNotes::pickFolder);
+    pickButton_->setMenu(menu);
+    column->addWidget(pickButton_, 0, Qt::AlignLeft);
+    auto* footer = new QLText(QStringLiteral("Notes as text files (.md or .txt). A file that may hold a key or a password is left out whole. "
+                                             "Nothing is deleted."),
+                              QLFont::footnote(), QLText::Tone::secondary, 0, this);
+    column->addWidget(footer);
+
+    progress_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
+    progress_->setObjectName(QStringLiteral("import.progress"));
+    column->addWidget(progress_);
+    leftOutLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
+    leftOutLine_->setObjectName(QStringLiteral("import.leftOut"));
+    column->addWidget(leftOutLine_);
+
+    resultLine_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, this);
+    resultLine_->setObjectName(QStringLiteral("import.result"));
+    column->addWidget(resultLine_);
+    previewLine_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, this);
+    previewLine_->setObjectName(QStringLiteral("import.preview"));
+    column->addWidget(previewLine_);
+    auto* writeRow = new QHBoxLayout;
+    spinner_ = new QLSpinner(this);
+    writeButton_ = new QPushButton(QStringLiteral("Bring them in"), this);
+    writeButton_->setObjectName(QStringLiteral("import.write"));
+    connect(writeButton_, &QPushButton::clicked, this, &BringInNotes::write);
+    writeRow->addWidget(spinner_);
+    writeRow->addWidget(writeButton_);
+    writeRow->addStretch(1);
+    column->addLayout(writeRow);
+    problemLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, this);
+    problemLine_->setObjectName(QStringLiteral("import.problem"));
+    column->addWidget(problemLine_);
+    column->addStretch(1);
+}
+
+void BringInNotes::refresh() {
+    pickButton_->setText(files_.isEmpty() ? QStringLiteral("Pick files or a folder")
+                                          : QLocale().toString(qlonglong(files_.size())) + QStringLiteral(" files picked"));
+    pickButton_->setEnabled(!working_ && !reading_);
+    progress_->setVisible(reading_);
+    progress_->setText(QStringLiteral("Reading files: ") + QLocale().toString(readCount_));
+    leftOutLine_->setVisible(!leftOut_.isEmpty());
+    leftOutLine_->setText(leftOut_.join(QLatin1Char('\n')));
+    resultLine_->setVisible(result_.has_value());
+    if (result_) resultLine_->setText(answerLine(*result_, true));
+    const bool showPreview = !result_ && preview_;
+    previewLine_->setVisible(showPreview);
+    writeButton_->setVisible(showPreview);
+    spinner_->setVisible(showPreview && working_);
+    if (showPreview) {
+        previewLine_->setText(answerLine(*preview_, false));
+        writeButton_->setEnabled(!working_ && preview_->fresh.value_or(0) + preview_->changed.value_or(0) != 0);
+    }
+    problemLine_->setVisible(problem_.has_value());
+    problemLine_->setText(problem_.value_or(QString()));
+    closeButton_->setText(result_ ? QStringLiteral("Done") : QStringLiteral("Cancel"));
+}
+
+void BringInNotes::setSource(const QString& value) {
+    const int index = sourceBox_->findData(value);
+    if (index >= 0) sourceBox_->setCurrentIndex(index);
+}
+
+void BringInNotes::pickFiles() {
+    const QStringList paths = QFileDialog::getOpenFileNames(this, QStringLiteral("Bring in notes"), QString(),
+                                                            QStringLiteral("Notes (*.md *.markdown *.txt *.json)"));
+    if (!paths.isEmpty()) picked(paths);
+}
+
+void BringInNotes::pickFolder() {
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Bring in notes"));
+    if (!folder.isEmpty()) picked({folder});
+}
+
+void BringInNotes::picked(const QStringList& paths) {
+    if (working_ || reading_) return;
+    files_.clear();
+    leftOut_.clear();
+    preview_.reset();
+    result_.reset();
+    problem_.reset();
+    resumeBatch_ = 0;
+    resumeImportId_.reset();
+    resumeTotal_.reset();
+    reading_ = true;
+    readCount_ = 0;
+    refresh();
+    // Read on a worker; the answer comes back to the sheet on the GUI thread while it lives.
+    const quint64 pick = ++pick_;
+    stopReading_ = std::make_shared<std::atomic<bool>>(false);
+    QPointer<BringInNotes> self(this);
+    std::shared_ptr<std::atomic<bool>> stop = stopReading_;
+    QThreadPool::globalInstance()->start([self, paths, pick, stop] {
+        NoteFileReader::Gathered result = NoteFileReader::gather(
+            paths,
+            [self, stop](int read) {
+                if (stop->load()) return;
+                QMetaObject::invokeMethod(self.data(), [self, read] {
+                    if (!self) return;
+                    self->readCount_ = read;
+                    self->refresh();
+                }, Qt::QueuedConnection);
+            },
+            stop.get());
+        if (stop->load()) return;
+        QMetaObject::invokeMethod(self.data(), [self, result = std::move(result), pick]() mutable {
+            if (self) self->gathered(std::move(result), pick);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void BringInNotes::gathered(NoteFileReader::Gathered result, quint64 pick) {
+    if (pick != pick_) return;
+    reading_ = false;
+    files_ = std::move(result.files);
+    leftOut_ = leftOutLines(result);
+    if (files_.isEmpty()) {
+        problem_ = QStringLiteral("No notes were found in what you picked.");
+        refresh();
+        return;
+    }
+    refresh();
+    start(true);
+}
+
+void BringInNotes::write() {
+    if (working_ || !preview_) return;
+    start(false);
+}
+
+void BringInNotes::start(bool dryRun) {
+    working_ = true;
+    problem_.reset();
+    refresh();
+    const int firstBatch = dryRun ? 0 : resumeBatch_;
+    const std::optional<QString> importId = dryRun ? std::nullopt : resumeImportId_;
+    const std::optional<ImportAnswer> total = dryRun ? std::nullopt : resumeTotal_;
+    // Not tied to the sheet: the batches are sent to their end, and the sheet hears of it while it lives.
+    [](QPointer<BringInNotes> self, API api, QList<ImportFile> files, QString source, bool dryRun, int batch,
+       std::optional<QString> importId, std::optional<ImportAnswer> total) -> QCoro::Task<> {
+        std::optional<QString> problem;
+        int failedBatch = -1;
+        for (; qsizetype(batch) * batchSize < files.size(); ++batch) {
+            QJsonArray list;
+            for (qsizetype i = qsizetype(batch) * batchSize; i < std::min<qsizetype>(files.size(), qsizetype(batch + 1) * batchSize); ++i)
+                list.append(files.at(i).toJson());
+            QJsonObject body{{QStringLiteral("source"), source}, {QStringLiteral("files"), list}, {QStringLiteral("dryRun"), dryRun}};
+            if (importId) body.insert(QStringLiteral("importId"), *importId);
+            try {
+                const ImportAnswer answer =
+                    co_await api.request<ImportAnswer>(QStringLiteral("POST"), QStringLiteral("/api/world/notes/import"), QJsonValue(body), timeout);
+                if (!importId) importId = answer.importId;
+                total = total ? total->merged(answer) : answer;
+            } catch (const Failure& failure) {
+                problem = failure.text().isEmpty() ? QStringLiteral("The notes did not come in.") : failure.text();
+            } catch (...) {
+                problem = QStringLiteral("The notes did not come in.");
+            }
+            if (problem) {
+                if (!dryRun) *problem += QStringLiteral(" Batches before this one were brought in; nothing after it was.");
+                failedBatch = batch;
+                break;
+            }
+        }
+        // Over more than one batch the service's words spoke of the last batch only.
+        if (files.size() > batchSize && total) total->summary.reset();
+        if (self) self->runEndedWith(dryRun, total, problem, failedBatch, importId);
+    }(this, account_.api(), files_, source_, dryRun, firstBatch, importId, total);
+}
+
+void BringInNotes::runEndedWith(bool dryRun, std::optional<ImportAnswer> total, std::optional<QString> problem,
+                                int failedBatch, std::optional<QString> importId) {
+    working_ = false;
+    problem_ = problem;
+    if (dryRun) {
+        preview_ = total;
+    } else if (!problem) {
+        result_ = total;
+        resumeBatch_ = 0;
+        resumeImportId_.reset();
+        resumeTotal_.reset();
+    } else {
+        // The batches before the failed one are written: a retry goes on from the failed one.
+        resumeBatch_ = std::max(0, failedBatch);
+        resumeImportId_ = importId;
+        resumeTotal_ = total;
+    }
+    refresh();
+    Q_EMIT runEnded();
+}
+
+void BringInNotes::close() {
+    if (result_ && done_) done_();
+    Q_EMIT closeRequested();
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "Quorlith/Notes/NoteFileReader.h"
+#include "Quorlith/Notes/NoteRecords.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AccountSession;
+class QComboBox;
+class QLText;
+class QLSpinner;
+class QPushButton;
+class QToolButton;
+
+// The sheet that brings notes in from text files: pick files or a folder, the files are read on a
+// worker (with a progress line), sent as a dry run whose counts show, then written when asked, 400
+// files a request. Picking is closed while a run or a reading works. A write whose batch fails can be
+// resumed: "Bring them in" then starts at the failed batch with the same import id, so the batches
+// that came through are not sent twice. A run goes on when the sheet closes.
+class BringInNotes final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int batchSize = 400;
+    static constexpr double timeout = 120;
+
+    struct Source {
+        QString value;
+        QString label;
+    };
+    static const QList<Source>& sourceChoices();
+
+    BringInNotes(AccountSession& account, std::function<void()> done, QWidget* parent = nullptr);
+    ~BringInNotes() override;
+
+    // The paths the open panel gave (files and folders); read on a worker, then previewed.
+    void picked(const QStringList& paths);
+    void write();
+    // Closes: runs `done` first when a write came through.
+    void close();
+
+    [[nodiscard]] bool working() const { return working_; }
+    [[nodiscard]] bool reading() const { return reading_; }
+    [[nodiscard]] const QList<ImportFile>& files() const { return files_; }
+    [[nodiscard]] const std::optional<ImportAnswer>& preview() const { return preview_; }
+    [[nodiscard]] const std::optional<ImportAnswer>& result() const { return result_; }
+    [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
+    void setSource(const QString& value);
+
+    [[nodiscard]] static QString answerLine(const ImportAnswer& answer, bool wrote);
+    // The words about what was left out or cut; empty when nothing was.
+    [[nodiscard]] static QStringList leftOutLines(const NoteFileReader::Gathered& gathered);
+
+Q_SIGNALS:
+    void closeRequested();
+    // A run ended (a preview, a write, or a failure).
+    void runEnded();
+
+private:
+    struct Run;
+    void setupContent();
+    void refresh();
+    void gathered(NoteFileReader::Gathered result, quint64 pick);
+    void start(bool dryRun);
+    void runEndedWith(bool dryRun, std::optional<ImportAnswer> total, std::optional<QString> problem,
+                      int failedBatch, std::optional<QString> importId);
+    void pickFiles();
+    void pickFolder();
+
+    AccountSession& account_;
+    std::function<void()> done_;
+    QString source_ = QStringLiteral("markdown");
+    QList<ImportFile> files_;
+    QStringList leftOut_;
+    std::optional<ImportAnswer> preview_;
+    std::optional<ImportAnswer> result_;
+    std::optional<QString> problem_;
+    bool working_ = false;
+    bool reading_ = false;
+    int readCount_ = 0;
+    quint64 pick_ = 0;
+    std::shared_ptr<std::atomic<bool>> stopReading_;
+    // Where a failed write goes on: its batch, import id and the total of the batches before it.
+    int resumeBatch_ = 0;
+    std::optional<QString> resumeImportId_;
+    std::optional<ImportAnswer> resumeTotal_;
+
+    QComboBox* sourceBox_ = nullptr;
+    QToolButton* pickButton_ = nullptr;
+    QLText* progress_ = nullptr;
+    QLText* leftOutLine_ = nullptr;
+    QLText* previewLine_ = nullptr;
+    QLText* resultLine_ = nullptr;
+    QPushButton* writeButton_ = nullptr;
+    QLSpinner* spinner_ = nullptr;
+    QLText* problemLine_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class MarkdownView;
+class QStackedLayout;
+class QLText;
+class QLTextButton;
+
+// A note's text in one of four states, drawn from what it is given (it reads nothing itself):
+//   loading   words absent, not failed: six placeholder lines
+//   failed    words absent, failed: the fallback, "I could not open this note." and "Try again"
+//   empty     words whose readable text is empty: "This note is empty." and "Write it"
+//   text      the readable text (front matter gone, links as words) drawn as Markdown, selectable
+class NoteBody final : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { loading, failed, empty, text };
+
+    explicit NoteBody(QWidget* parent = nullptr);
+
+    // `write` and `retry` may be empty: their buttons are then not offered.
+    void setActions(std::function<void()> write, std::function<void()> retry);
+    void present(std::optional<QString> words, bool failed, std::optional<QString> fallback);
+
+    [[nodiscard]] State state() const { return state_; }
+    [[nodiscard]] static State stateOf(const std::optional<QString>& words, bool failed);
+
+private:
+    State state_ = State::loading;
+    std::function<void()> write_;
+    std::function<void()> retry_;
+    QStackedLayout* stack_ = nullptr;
+    QWidget* loading_ = nullptr;
+    QWidget* failedPage_ = nullptr;
+    QLText* fallback_ = nullptr;
+    QLTextButton* retryButton_ = nullptr;
+    QWidget* emptyPage_ = nullptr;
+    QLTextButton* writeButton_ = nullptr;
+    MarkdownView* markdown_ = nullptr;
+};

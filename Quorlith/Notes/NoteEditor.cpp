@@ -1,0 +1,232 @@
+#include "Quorlith/Notes/NoteEditor.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Notes/NoteText.h"
+#include "Quorlith/Notes/NotesPaper.h"
+#include "Quorlith/Notes/NotesStore.h"
+#include "Quorlith/Shell/AccountSession.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+const QList<NoteEditor::Kind>& NoteEditor::noteKinds() {
+    static const QList<Kind> kinds = {{QStringLiteral("reference"), QStringLiteral("A fact")},
+                                      {QStringLiteral("project"), QStringLiteral("Something we are working on")},
+                                      {QStringLiteral("feedback"), QStringLiteral("A correction")},
+                                      {QStringLiteral("user"), QStringLiteral("About you")}};
+    return kinds;
+}
+
+bool NoteEditor::hasChanges(const QString& text, const QString& original, bool existing, const QString& name) {
+    // Canonically equal texts are the same text; nothing is trimmed, so one added space is a change.
+    if (text.normalized(QString::NormalizationForm_D) != original.normalized(QString::NormalizationForm_D)) return true;
+    if (existing) return false;
+    return !NoteText::trimBlanks(name).isEmpty();
+}
+
+bool NoteEditor::canSave(bool working, const QString& name, const QString& text) {
+    if (working) return false;
+    if (NoteText::trimBlanks(name).isEmpty()) return false;
+    return !NoteText::trimBlanksAndLineBreaks(text).isEmpty();
+}
+
+QJsonObject NoteEditor::requestBody(const std::optional<QString>& slug, const std::optional<QString>& name,
+                                    const std::optional<QString>& type, const QString& text) {
+    QJsonObject body{{QStringLiteral("kind"), QStringLiteral("memory")},
+                     {QStringLiteral("type"), type.value_or(QStringLiteral("reference"))},
+                     {QStringLiteral("body"), text}};
+    if (slug) body.insert(QStringLiteral("slug"), *slug);
+    if (name) body.insert(QStringLiteral("name"), NoteText::trimBlanks(*name));
+    return body;
+}
+
+NoteEditor::NoteEditor(AccountSession& account, std::optional<QLMemoryFact> fact, std::optional<QString> body,
+                       std::optional<QString> type, std::function<void()> saved, QWidget* parent)
+    : QWidget(parent),
+      account_(account),
+      fact_(std::move(fact)),
+      type_(std::move(type)),
+      saved_(std::move(saved)),
+      original_(body.value_or(QString())) {
+    setObjectName(QStringLiteral("note.editor"));
+    if (fact_) rawName_ = account_.notes().rawName(fact_->slug);
+    NotesPaper::apply(this);
+    setupContent();
+    refresh();
+}
+
+QString NoteEditor::title() const { return fact_ ? QStringLiteral("Change note") : QStringLiteral("Write a note"); }
+
+bool NoteEditor::hasChanges() const { return hasChanges(text_->toPlainText(), original_, fact_.has_value(), name_->text()); }
+
+bool NoteEditor::canSave() const { return canSave(working_, name_->text(), text_->toPlainText()); }
+
+void NoteEditor::setupContent() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // The opener's bar: Cancel at the leading end, the title, Save at the trailing end.
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 8, 12, 8);
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton_->setObjectName(QStringLiteral("note.editor.cancel"));
+    auto* heading = new QLabel(title(), this);
+    heading->setObjectName(QStringLiteral("note.editor.title"));
+    heading->setFont(QLFont::headline());
+    heading->setAlignment(Qt::AlignCenter);
+    saveButton_ = new QPushButton(QStringLiteral("Save"), this);
+    saveButton_->setObjectName(QStringLiteral("note.editor.save"));
+    saveButton_->setDefault(true);
+    bar->addWidget(cancelButton_);
+    bar->addWidget(heading, 1);
+    bar->addWidget(saveButton_);
+    outer->addLayout(bar);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(scroll);
+    page->setMaximumWidth(680);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 0, 20, 16);
+    column->setSpacing(0);
+
+    name_ = new QLineEdit(fact_ ? fact_->name : QString(), page);
+    name_->setObjectName(QStringLiteral("note.editor.name"));
+    name_->setPlaceholderText(QStringLiteral("Name"));
+    name_->setFont(QLFont::system(15, QFont::DemiBold));
+    name_->setFrame(false);
+    // A note's name is the service's key for it: it is not changed here.
+    name_->setEnabled(!fact_);
+    column->addSpacing(12);
+    column->addWidget(name_);
+    column->addSpacing(12);
+
+    auto* kindRow = new QWidget(page);
+    kindRow->setMinimumHeight(52);
+    auto* kindLayout = new QHBoxLayout(kindRow);
+    kindLayout->setContentsMargins(0, 0, 0, 0);
+    auto* kindLabel = new QLText(QStringLiteral("Kind"), QLFont::body(), QLText::Tone::secondary, 1, kindRow);
+    kind_ = new QComboBox(kindRow);
+    kind_->setObjectName(QStringLiteral("note.editor.kind"));
+    kind_->setAccessibleName(QStringLiteral("Kind"));
+    for (const Kind& kind : noteKinds()) kind_->addItem(kind.title, kind.value);
+    // A kind the service gave that the list does not hold stays as it is until a title is picked.
+    const QString inEffect = type_.value_or(QStringLiteral("reference"));
+    const int index = kind_->findData(inEffect);
+    if (index >= 0) {
+        kind_->setCurrentIndex(index);
+    } else {
+        kind_->insertItem(0, inEffect, inEffect);
+        kind_->setCurrentIndex(0);
+    }
+    kindLayout->addWidget(kindLabel);
+    kindLayout->addStretch(1);
+    kindLayout->addWidget(kind_);
+    column->addWidget(kindRow);
+
+    text_ = new QPlainTextEdit(original_, page);
+    text_->setObjectName(QStringLiteral("note.editor.text"));
+    text_->setPlaceholderText(QStringLiteral("What should your bots know?"));
+    text_->setFrameShape(QFrame::NoFrame);
+    const int line = text_->fontMetrics().lineSpacing();
+    text_->setMinimumHeight(line * 6 + 8);
+    text_->setMaximumHeight(line * 24 + 8);
+    column->addSpacing(12);
+    column->addWidget(text_);
+    column->addSpacing(12);
+
+    problemLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, page);
+    problemLine_->setObjectName(QStringLiteral("note.editor.problem"));
+    problemLine_->hide();
+    column->addWidget(problemLine_);
+    column->addStretch(1);
+    scroll->setWidget(page);
+    outer->addWidget(scroll, 1);
+
+    connect(name_, &QLineEdit::textChanged, this, &NoteEditor::refresh);
+    connect(text_, &QPlainTextEdit::textChanged, this, &NoteEditor::refresh);
+    connect(kind_, &QComboBox::currentIndexChanged, this, [this] { type_ = kind_->currentData().toString(); });
+    connect(cancelButton_, &QPushButton::clicked, this, &NoteEditor::cancel);
+    connect(saveButton_, &QPushButton::clicked, this, &NoteEditor::save);
+    // Ctrl+S saves when Save is offered; the text keeps the keyboard for a note that has a name.
+    auto* saveKey = new QShortcut(QKeySequence::Save, this, [this] {
+        if (saveButton_->isEnabled()) save();
+    }, Qt::WidgetWithChildrenShortcut);
+    Q_UNUSED(saveKey);
+    setFocusProxy(fact_ ? static_cast<QWidget*>(text_) : static_cast<QWidget*>(name_));
+}
+
+void NoteEditor::refresh() {
+    saveButton_->setEnabled(canSave());
+    const bool dirty = hasChanges();
+    if (dirty != dirty_) {
+        dirty_ = dirty;
+        Q_EMIT dirtyChanged(dirty);
+    }
+}
+
+void NoteEditor::setProblem(std::optional<QString> problem) {
+    problem_ = std::move(problem);
+    problemLine_->setText(problem_.value_or(QString()));
+    problemLine_->setVisible(problem_.has_value());
+}
+
+void NoteEditor::cancel() {
+    if (!hasChanges()) {
+        Q_EMIT closeRequested();
+        return;
+    }
+    if (asking_) return;
+    auto* box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("unsavedTextGuard.dialog"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setText(QStringLiteral("Discard what you wrote?"));
+    box->setIcon(QMessageBox::NoIcon);
+    QPushButton* discard = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("unsavedTextGuard.discard"));
+    QPushButton* keep = box->addButton(QStringLiteral("Keep editing"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("unsavedTextGuard.keepEditing"));
+    box->setEscapeButton(keep);
+    box->setDefaultButton(keep);
+    connect(discard, &QPushButton::clicked, this, [this] { Q_EMIT closeRequested(); });
+    asking_ = box;
+    box->open();
+}
+
+void NoteEditor::save() {
+    working_ = true;
+    refresh();
+    const std::optional<QString> slug = fact_ ? std::optional<QString>(fact_->slug) : std::nullopt;
+    const std::optional<QString> name = fact_ ? rawName_ : std::optional<QString>(name_->text());
+    const QJsonObject body = requestBody(slug, name, type_, text_->toPlainText());
+    // Started, not awaited; it outlives the editor so that a save that lands still reaches the opener.
+    [](QPointer<NoteEditor> self, API api, QJsonObject body, std::function<void()> saved) -> QCoro::Task<> {
+        std::optional<QString> problem;
+        try {
+            co_await api.request<JSONValue>(QStringLiteral("POST"), QStringLiteral("/api/world/brain"), QJsonValue(body), 20);
+        } catch (const Failure& failure) {
+            problem = failure.text().isEmpty() ? QStringLiteral("The note was not saved. Try again.") : failure.text();
+        } catch (...) {
+            problem = QStringLiteral("The note was not saved. Try again.");
+        }
+        if (!problem && saved) saved();
+        if (!self) co_return;
+        if (problem) self->setProblem(problem);
+        self->working_ = false;
+        self->refresh();
+        if (!problem) Q_EMIT self->closeRequested();
+    }(this, account_.api(), body, saved_);
+}

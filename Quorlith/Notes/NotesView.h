@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Quorlith/Notes/NotesListModel.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class AccountSession;
+class BotLoading;
+class NotePage;
+class NotesStore;
+class QAction;
+class QDialog;
+class QLabel;
+class QListView;
+class QStackedWidget;
+class QToolButton;
+class QLText;
+
+// The notes of the shared memory: a count line, a filter menu, rows of notes paged 50 at a time, and
+// the "+" menu (write a note, bring notes in, sort). Its search text follows the Mind page's
+// (`setMindQuery`), each change loading after a 0.3 s pause. A row opens the note's page on the
+// list's own stack; its context menu or the Delete key forgets it with ten seconds to undo.
+class NotesView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int searchPauseMs = 300;
+
+    NotesView(AccountSession& account, QWidget* parent = nullptr);
+
+    // What the Mind page knows: the memory's note count and its "Up to date as of ..." line.
+    void setTotal(std::optional<qint64> total);
+    void setFreshness(std::optional<QString> freshness);
+    void setMindQuery(const QString& query);
+
+    [[nodiscard]] NotesListModel& model() { return *model_; }
+    [[nodiscard]] QListView* list() const { return list_; }
+    [[nodiscard]] NotePage* page() const;
+    [[nodiscard]] QDialog* sheet() const { return sheet_; }
+
+    void load();
+    void chooseFilter(NotesListModel::Filter filter);
+    void chooseSort(NotesListModel::Sort sort);
+    void open(int row);
+    void forget(int row);
+    void writeNote();
+    void bringIn();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void setupContent();
+    void refresh();
+    void setupMenus();
+    void updateMenus();
+    void placeOverlays();
+    void closePage();
+    void afterChange();
+
+    AccountSession& account_;
+    NotesStore& store_;
+    NotesListModel* model_ = nullptr;
+    std::optional<qint64> total_;
+    std::optional<QString> freshness_;
+    quint64 searchToken_ = 0;
+
+    QStackedWidget* stack_ = nullptr;
+    QWidget* listPage_ = nullptr;
+    QLText* count_ = nullptr;
+    QToolButton* filterButton_ = nullptr;
+    QList<QAction*> filterActions_;
+    QToolButton* add_ = nullptr;
+    QListView* list_ = nullptr;
+    QLText* empty_ = nullptr;
+    BotLoading* loading_ = nullptr;
+    QWidget* undoBar_ = nullptr;
+    QLabel* undoText_ = nullptr;
+    QPointer<NotePage> page_;
+    QPointer<QDialog> sheet_;
+};

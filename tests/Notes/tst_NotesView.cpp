@@ -1,0 +1,247 @@
+// The notes list: its count line, row details, empty words, paging in steps of 50, filters and sorts,
+// the search that follows the Mind page, and forgetting with the undo bar.
+
+#include "Quorlith/Mind/MindFocus.h"
+#include "Quorlith/Notes/NoteEditor.h"
+#include "Quorlith/Notes/NotePage.h"
+#include "Quorlith/Notes/NotesListModel.h"
+#include "Quorlith/Notes/NotesView.h"
+#include "Quorlith/Wire/ServerText.h"
+#include "tests/Notes/NotesFixture.h"
+#include "tests/support/TestMain.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QListView>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+const QString brain = QStringLiteral("/api/world/brain");
+
+QJsonArray cards(int count, const QString& origin = QStringLiteral("chat")) {
+    QJsonArray list;
+    for (int i = 0; i < count; ++i)
+        list.append(NotesFixture::card(QStringLiteral("n%1").arg(i), {{"origin", origin}, {"updatedAt", QStringLiteral("2026-01-%1T00:00:00Z").arg(28 - i % 28, 2, 10, QLatin1Char('0'))}}));
+    return list;
+}
+// A memory list (the unpaged form) of `count` facts.
+QByteArray memory(int count) {
+    QJsonArray facts;
+    for (int i = 0; i < count; ++i) facts.append(QJsonObject{{"slug", QStringLiteral("m%1").arg(i)}, {"name", QStringLiteral("Memory %1").arg(i)}});
+    return NotesFixture::memory(facts);
+}
+bool loaded(NotesStore& store) {
+    store.load({});
+    return waitUntil([&] { return store.read() && !store.loading(); });
+}
+}
+
+class TestNotesView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void countLine_data() {
+        QTest::addColumn<bool>("paged");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QVariant>("total");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("paged, all, no search: the page total") << true << int(NotesListModel::Filter::all) << "" << QVariant(7) << "120 notes.";
+        QTest::newRow("a search of spaces: the given total") << true << int(NotesListModel::Filter::all) << " \t" << QVariant(7) << "7 notes.";
+        QTest::newRow("a filter: the given total") << true << int(NotesListModel::Filter::chat) << "" << QVariant(1) << "1 note.";
+        QTest::newRow("unpaged, no total: the notes held") << false << int(NotesListModel::Filter::all) << "" << QVariant() << "3 notes.";
+    }
+    void countLine() {
+        QFETCH(bool, paged);
+        QFETCH(int, filter);
+        QFETCH(QString, query);
+        QFETCH(QVariant, total);
+        QFETCH(QString, line);
+        NotesFixture f;
+        if (paged) f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page(cards(3), {{"total", 120}})));
+        else f.service().on("GET", "/api/world/memory", FakeService::Response::json(memory(3)));
+        QVERIFY(loaded(*f.store));
+        NotesListModel model(*f.store);
+        model.setFilter(NotesListModel::Filter(filter));
+        model.setQuery(query);
+        QCOMPARE(model.countLine(total.isValid() ? std::optional<qint64>(total.toInt()) : std::nullopt, std::nullopt), line);
+        f.store->setProblem(QStringLiteral("I could not forget that. Try again."));
+        QCOMPARE(model.countLine(total.isValid() ? std::optional<qint64>(total.toInt()) : std::nullopt, QStringLiteral("Up to date as of 9:05 AM.")),
+                 line + QStringLiteral(" Up to date as of 9:05 AM. I could not forget that. Try again."));
+    }
+
+    void detailsAndLookTitle() {
+        NotesFixture f;
+        f.serveGraph({QJsonObject{{"slug", "memory:n0"}, {"name", "n0"}, {"stale", true}},
+                      QJsonObject{{"slug", "memory:other"}, {"name", "o"}, {"orphan", true}}}, {});
+        const QString date = QDateTime::currentDateTimeUtc().addDays(-3).toString(Qt::ISODate);
+        f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page(
+            {NotesFixture::card("n0", {{"origin", "chat"}, {"degree", 1}, {"stale", true}, {"updatedAt", date}}),
+             NotesFixture::card("n1", {{"updatedAt", "not a date"}}), NotesFixture::card("n2", {{"degree", 12}, {"source", "sync"}})})));
+        QVERIFY(loaded(*f.store));
+        NotesListModel model(*f.store);
+        QCOMPARE(model.detailsLine(f.store->facts().at(0)), QStringLiteral("From chat, 1 link, Needs a look, ") + relativeDateText(date));
+        QCOMPARE(model.detailsLine(f.store->facts().at(1)), QString());
+        QCOMPARE(model.detailsLine(f.store->facts().at(2)), QStringLiteral("Sync, 12 links"));
+        // Paged: the graph's flagged nodes are counted.
+        QCOMPARE(model.needsLookTitle(), QStringLiteral("Needs a look, 2"));
+    }
+
+    void emptyWords_data() {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("look") << int(NotesListModel::Filter::look) << "" << "Everything checks out.";
+        QTest::newRow("search of spaces") << int(NotesListModel::Filter::all) << " " << "Nothing here.";
+        QTest::newRow("a filter") << int(NotesListModel::Filter::owner) << "" << "Nothing here.";
+        QTest::newRow("nothing at all") << int(NotesListModel::Filter::all) << "" << "Nothing remembered yet. Tell me in chat and I will keep it.";
+    }
+    void emptyWords() {
+        QFETCH(int, filter);
+        QFETCH(QString, query);
+        QFETCH(QString, words);
+        NotesFixture f;
+        f.service().on("GET", "/api/world/memory", FakeService::Response::json(memory(0)));
+        NotesListModel model(*f.store);
+        QVERIFY(!model.emptyText());  // nothing read yet: no words
+        QVERIFY(loaded(*f.store));
+        model.setFilter(NotesListModel::Filter(filter));
+        model.setQuery(query);
+        QCOMPARE(model.emptyText(), std::optional<QString>(words));
+        QCOMPARE(model.needsLookTitle(), QStringLiteral("Needs a look"));
+    }
+
+    void revealsFiftyAtATime() {
+        NotesFixture f;
+        f.service().on("GET", "/api/world/memory", FakeService::Response::json(memory(120)));
+        QVERIFY(loaded(*f.store));
+        NotesListModel model(*f.store);
+        QCOMPARE(model.rowCount(), 50);
+        model.showMore(QStringLiteral("m10"));  // not the last row: nothing
+        QCOMPARE(model.rowCount(), 50);
+        for (int expected : {100, 120, 120}) {
+            QCOMPARE(model.canFetchMore({}), expected != 120 || model.rowCount() != 120);
+            model.fetchMore({});
+            QCOMPARE(model.rowCount(), expected);
+        }
+        QVERIFY(!model.canFetchMore({}));
+        // A search narrows the unpaged notes locally; a note's slug is not searched.
+        model.setQuery(QStringLiteral(" memory 119 "));
+        QCOMPARE(model.visibleNotes().size(), 1);
+        model.setQuery(QStringLiteral("m11"));
+        QCOMPARE(model.visibleNotes().size(), 0);
+    }
+
+    void pagedListAsksForTheNextPage() {
+        NotesFixture f;
+        f.service().on("GET", brain, [](const FakeService::Request& r) {
+            if (r.path.contains("cursor=2")) return FakeService::Response::json(NotesFixture::page({NotesFixture::card("last")}));
+            return FakeService::Response::json(NotesFixture::page(cards(50), {{"next", "2"}}));
+        });
+        QVERIFY(loaded(*f.store));
+        NotesListModel model(*f.store);
+        QVERIFY(model.canFetchMore({}));
+        model.fetchMore({});
+        // The page arrives; the view's next reach for more shows it.
+        QTRY_COMPARE(model.visibleNotes().size(), 51);
+        QCOMPARE(model.rowCount(), 50);
+        QVERIFY(model.canFetchMore({}));
+        model.fetchMore({});
+        QCOMPARE(model.rowCount(), 51);
+        QVERIFY(!model.canFetchMore({}));
+    }
+
+    void screenLoadsFiltersAndSearches() {
+        NotesFixture f;
+        f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page(cards(3))));
+        NotesView view(*f.account);
+        view.resize(480, 640);
+        view.setMindQuery(QStringLiteral("early"));  // before the first load: it only rides along
+        QVERIFY(view.findChild<QWidget*>("notes.loading")->isVisibleTo(&view));
+        view.show();
+        QTRY_COMPARE(view.list()->model()->rowCount(), 3);
+        QVERIFY(!view.findChild<QWidget*>("notes.loading")->isVisibleTo(&view));
+        QCOMPARE(f.service().count("GET", brain), 1);
+        QVERIFY(f.service().requests("GET", brain).at(0).path.endsWith("&q=early"));
+
+        view.chooseFilter(NotesListModel::Filter::all);  // already chosen: no load
+        view.findChild<QAction*>("notes.filter.Written by you")->trigger();
+        QTRY_COMPARE(f.service().count("GET", brain), 2);
+        QVERIFY(f.service().requests("GET", brain).at(1).path.contains("&from=you"));
+        QCOMPARE(view.findChild<QToolButton*>("notes.filter")->text(), QStringLiteral("Written by you"));
+        view.findChild<QAction*>("notes.sort.Most linked")->trigger();
+        QTRY_COMPARE(f.service().count("GET", brain), 3);
+        QVERIFY(f.service().requests("GET", brain).at(2).path.contains("sort=linked"));
+
+        // Typing: one load after the pause, with the latest text.
+        view.setMindQuery(QStringLiteral("b"));
+        view.setMindQuery(QStringLiteral("be"));
+        view.setMindQuery(QStringLiteral("bea"));
+        QTRY_COMPARE(f.service().count("GET", brain), 4);
+        QVERIFY(f.service().requests("GET", brain).at(3).path.endsWith("&q=bea"));
+        // The earlier keystrokes' pauses ended before the last one's: had they loaded, they would be here.
+        QCOMPARE(f.service().count("GET", brain), 4);
+    }
+
+    void forgetShowsTheUndoBar() {
+        NotesFixture f;
+        f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page({NotesFixture::card("a", {{"name", "Alpha"}}), NotesFixture::card("b")})));
+        NotesView view(*f.account);
+        view.resize(480, 640);
+        view.show();
+        QTRY_COMPARE(view.list()->model()->rowCount(), 2);
+        view.list()->setCurrentIndex(view.list()->model()->index(0, 0));
+        QTest::keyClick(view.list(), Qt::Key_Delete);
+        QCOMPARE(view.list()->model()->rowCount(), 1);
+        QVERIFY(view.findChild<QWidget*>("notes.undoBar")->isVisibleTo(&view));
+        QCOMPARE(view.findChild<QLabel*>("notes.undoText")->text(), QStringLiteral("Forgot “Alpha”"));
+        qobject_cast<QAbstractButton*>(view.findChild<QWidget*>("notes.undo"))->click();
+        QCOMPARE(view.list()->model()->rowCount(), 2);
+        QVERIFY(!view.findChild<QWidget*>("notes.undoBar")->isVisibleTo(&view));
+        QCOMPARE(f.service().count("DELETE", "/api/world/memory"), 0);
+    }
+
+    void writeANoteFromTheMenu() {
+        NotesFixture f;
+        f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page({NotesFixture::card("a")})));
+        f.service().on("POST", "/api/world/brain", FakeService::Response::json(R"({"ok":true})"));
+        NotesView view(*f.account);
+        view.show();
+        QTRY_COMPARE(f.service().count("GET", brain), 1);
+        view.findChild<QAction*>("notes.write")->trigger();
+        QDialog* sheet = view.sheet();
+        QVERIFY(sheet);
+        auto* editor = sheet->findChild<NoteEditor*>();
+        QCOMPARE(editor->title(), QStringLiteral("Write a note"));
+        editor->findChild<QLineEdit*>("note.editor.name")->setText(QStringLiteral("Oat milk"));
+        editor->findChild<QPlainTextEdit*>("note.editor.text")->setPlainText(QStringLiteral("From the farm."));
+        const int revision = f.account->mindFocus().revision();
+        editor->save();
+        QTRY_VERIFY(!view.sheet());
+        QTRY_COMPARE(f.service().count("GET", brain), 2);
+        QCOMPARE(f.account->mindFocus().revision(), revision + 1);
+    }
+
+    void rowOpensItsPageWithForget() {
+        NotesFixture f;
+        f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page({NotesFixture::card("a")})));
+        f.service().on("GET", "/api/world/brain/a", FakeService::Response::json(R"({"body":"A"})"));
+        NotesView view(*f.account);
+        view.show();
+        QTRY_COMPARE(view.list()->model()->rowCount(), 1);
+        view.open(0);
+        QVERIFY(view.page());
+        QAction* forget = view.page()->findChild<QAction*>("note.forget");
+        QVERIFY(forget);
+        forget->trigger();
+        QTRY_VERIFY(!view.page());
+        QCOMPARE(f.account->notes().pendingForget()->slug, QStringLiteral("a"));
+        QCOMPARE(view.list()->model()->rowCount(), 0);
+    }
+};
+
+QL_TEST(TestNotesView)
+#include "tst_NotesView.moc"
