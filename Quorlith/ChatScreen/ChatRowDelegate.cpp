@@ -2,6 +2,7 @@
 
 #include "Quorlith/Chat/LiveTextBook.h"
 #include "Quorlith/ChatScreen/ChatTimelineModel.h"
+#include "Quorlith/ChatScreen/StatusNote.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
@@ -92,10 +93,17 @@ QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     if (entry.kind == ChatEntry::Kind::note) {
         const QFontMetrics metrics(QLFont::footnote());
         const QRect bounds = metrics.boundingRect(QRect(0, 0, width - 2 * sidePadding - noteSymbol - 6, 1 << 20),
-                                                  Qt::TextWordWrap, entry.text);
+                                                  Qt::TextWordWrap, noteText(model_, entry.text));
         return {width, gap + std::max(bounds.height(), noteSymbol)};
     }
     return {width, gap + messageGeometry(entry.message, text(entry.message), width).height};
+}
+
+QString ChatRowDelegate::noteText(const AppModel& model, const QString& text) {
+    // A hand-over reads as a sentence with the bots' names, never as its raw "handoff:" form.
+    if (const std::optional<StatusNote::Handoff> handoff = StatusNote::parseHandoff(text))
+        return StatusNote::handoffSentence(model, *handoff);
+    return text;
 }
 
 void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -145,7 +153,7 @@ void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const ChatEntry& entry = rows_.entryAt(row);
         if (entry.kind == ChatEntry::Kind::note) {
             if (entry.text == QLatin1String("earlier")) paintNote(QStringLiteral("Earlier messages"), {}, true);
-            else paintNote(entry.text, entry.symbol, false);
+            else paintNote(noteText(model_, entry.text), entry.symbol, false);
             break;
         }
         const AskThreadMessage& message = entry.message;

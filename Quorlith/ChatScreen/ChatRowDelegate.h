@@ -21,6 +21,8 @@ class ChatRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
     ChatRowDelegate(const ChatTimelineModel& rows, const AppModel& model, const LiveTextBook& live, QObject* parent = nullptr);
+    // A status line as the timeline shows it: a hand-over as its sentence, anything else as it is.
+    [[nodiscard]] static QString noteText(const AppModel& model, const QString& text);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

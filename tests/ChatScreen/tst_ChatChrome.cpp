@@ -2,6 +2,7 @@
 // pill's looks, the probe's marks, the search rules and sheet, the status note forms and handoff
 // parsing, the skeleton's layouts and shimmer, and the media rules.
 
+#include "Quorlith/ChatScreen/ChatRowDelegate.h"
 #include "Quorlith/ChatScreen/ChatMediaRules.h"
 #include "Quorlith/ChatScreen/ChatProbe.h"
 #include "Quorlith/ChatScreen/ChatSearchSheet.h"
@@ -382,6 +383,11 @@ private Q_SLOTS:
         QCOMPARE(handoff.accessibleName(), QStringLiteral("Juno handed this to Ledger"));
         StatusNote unknown(*world.kit, *world.model, QStringLiteral("handoff:>nobody"), QStringLiteral("x"), {});
         QCOMPARE(unknown.accessibleName(), QStringLiteral("Handed to Juno"));
+        // The timeline paints its status lines itself: a hand-over there reads as the same sentence.
+        QCOMPARE(ChatRowDelegate::noteText(*world.model, QStringLiteral("handoff:ops>finance")),
+                 QStringLiteral("Juno handed this to Ledger"));
+        QCOMPARE(ChatRowDelegate::noteText(*world.model, QStringLiteral("Connection restored.")),
+                 QStringLiteral("Connection restored."));
     }
 
     void skeletonLayouts() {
