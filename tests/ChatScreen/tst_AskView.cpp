@@ -20,6 +20,7 @@
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Voice/Dictation.h"
 #include "tests/support/AppWorld.h"
+#include "tests/support/StoredTurn.h"
 #include "tests/support/TestMain.h"
 
 #include <QDialog>
@@ -29,21 +30,6 @@
 #include <QtTest>
 
 namespace {
-
-QJsonObject wireMessage(const QString& id, int seq, const QString& role, const QString& body, const QString& state) {
-    return {{"id", id}, {"seq", seq}, {"role", role}, {"kind", role == "user" ? "question" : "answer"},
-            {"body", body}, {"state", state}, {"at", "2026-12-16T10:00:00Z"}};
-}
-
-FakeService::Response storedTurn(const QString& words, const QString& reply, int delayMs = 0) {
-    const QJsonObject answer{{"stored", true},
-                             {"cursor", 2},
-                             {"userMessage", wireMessage("m1", 1, "user", words, "done")},
-                             {"assistantMessage", wireMessage("m2", 2, "assistant", reply, "done")}};
-    FakeService::Response response = FakeService::Response::json(QJsonDocument(answer).toJson(QJsonDocument::Compact));
-    response.delayMs = delayMs;
-    return response;
-}
 
 AskThreadMessage message(const QString& id, qint64 seq, const QString& role, const QString& body,
                          const QString& state = QStringLiteral("done")) {
@@ -146,7 +132,7 @@ private Q_SLOTS:
     // Return sends the draft; Shift or Alt+Return adds a line break at the end, wherever the caret is;
     // a draft of spaces sends nothing.
     void returnSendsAndShiftReturnBreaksAtTheEnd() {
-        service->on("POST", "/api/world/ask/thread", storedTurn("Plan\nthe week", "Sure."));
+        service->on("POST", "/api/world/ask/thread", StoredTurn::answer("Plan\nthe week", "Sure."));
         auto view = makeView();
         ComposerField* field = view->composer()->field();
         QCOMPARE(field->objectName(), QStringLiteral("composer.field"));
@@ -198,7 +184,7 @@ private Q_SLOTS:
         QFETCH(QString, storedEffort);
         QFETCH(QString, mode);
         QFETCH(QString, effort);
-        service->on("POST", "/api/world/ask/thread", storedTurn("Go", "Done."));
+        service->on("POST", "/api/world/ask/thread", StoredTurn::answer("Go", "Done."));
         ChatModes& modes = account->modes();
         if (!storedMode.isEmpty()) {
             QObject waiter;
@@ -292,7 +278,7 @@ private Q_SLOTS:
     // While a post runs, a second message waits (and counts as sent); "Send now" keeps it waiting; it
     // goes out when the reply ends.
     void busyQueuesAndHandsOff() {
-        service->on("POST", "/api/world/ask/thread", storedTurn("First", "One.", 600));
+        service->on("POST", "/api/world/ask/thread", StoredTurn::answer("First", "One.", 600));
         auto view = makeView();
         type(*view, QStringLiteral("First"));
         QVERIFY(store->sending());
@@ -316,7 +302,7 @@ private Q_SLOTS:
     // "Try again" on a reply sends the question before it, without the composer's files and leaving
     // the draft; a failed send's retry counts as sent.
     void tryAgainLeavesTheComposer() {
-        service->on("POST", "/api/world/ask/thread", storedTurn("Old question", "Again."));
+        service->on("POST", "/api/world/ask/thread", StoredTurn::answer("Old question", "Again."));
         auto view = makeView();
         store->apply({message("q1", 1, "user", "Old question"), message("a1", 2, "assistant", "Meh.")}, false);
         view->setDraft(QStringLiteral("my next words"));
@@ -334,7 +320,7 @@ private Q_SLOTS:
     // Editing puts the message into the composer with its banner; sending clears the mode and adds a
     // new question, the old one stays.
     void editingTheLastMessage() {
-        service->on("POST", "/api/world/ask/thread", storedTurn("Better words", "OK."));
+        service->on("POST", "/api/world/ask/thread", StoredTurn::answer("Better words", "OK."));
         auto view = makeView();
         store->apply({message("q1", 1, "user", "Old words"), message("a1", 2, "assistant", "Hm.")}, false);
         view->editMessage(store->messages().first());
@@ -379,7 +365,7 @@ private Q_SLOTS:
     // A message of files alone goes out with the words "(see the attached image)"; with nothing to
     // send the send button opens voice mode.
     void filesAloneAndVoiceMode() {
-        service->on("POST", "/api/world/ask/thread", storedTurn("(see the attached image)", "Nice."));
+        service->on("POST", "/api/world/ask/thread", StoredTurn::answer("(see the attached image)", "Nice."));
         auto view = makeView();
         QCOMPARE(view->composer()->sendButton()->accessibleName(), QStringLiteral("Voice mode"));
         QVERIFY(view->composer()->talkButton()->isVisibleTo(view.get()));
@@ -398,7 +384,7 @@ private Q_SLOTS:
 
     // A turn sent while the bot still writes its reply waits; it goes out once the reply is done.
     void queueGoesOutWhenTheReplyEnds() {
-        service->on("POST", "/api/world/ask/thread", storedTurn("Next", "Sure."));
+        service->on("POST", "/api/world/ask/thread", StoredTurn::answer("Next", "Sure."));
         auto view = makeView();
         AskThreadMessage working = message("a1", 2, "assistant", "Writing", "working");
         store->apply({message("q1", 1, "user", "Hi"), working}, false);

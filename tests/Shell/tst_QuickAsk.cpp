@@ -12,6 +12,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/ScriptedOwnerCheck.h"
+#include "tests/support/StoredTurn.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
 
@@ -30,22 +31,6 @@ AskThreadMessage message(const QString& id, qint64 seq, const QString& role, con
     m.role = role;
     m.body = body;
     return m;
-}
-
-QJsonObject wireMessage(const QString& id, int seq, const QString& role, const QString& body, const QString& state) {
-    return {{"id", id}, {"seq", seq}, {"role", role}, {"kind", role == "user" ? "question" : "answer"},
-            {"body", body}, {"state", state}, {"at", "2026-12-16T10:00:00Z"}};
-}
-
-// The service's answer to a posted turn: its stored question and a finished reply.
-FakeService::Response storedTurn(const QString& words, const QString& reply, int delayMs = 0) {
-    const QJsonObject answer{{"stored", true},
-                             {"cursor", 2},
-                             {"userMessage", wireMessage("m1", 1, "user", words, "done")},
-                             {"assistantMessage", wireMessage("m2", 2, "assistant", reply, "done")}};
-    FakeService::Response response = FakeService::Response::json(QJsonDocument(answer).toJson(QJsonDocument::Compact));
-    response.delayMs = delayMs;
-    return response;
 }
 
 using Aliases = QHash<QString, QString>;
@@ -207,7 +192,7 @@ private Q_SLOTS:
     // Return sends the words into the shared chat (no bot named); the answer shows and stays when the
     // service's copies replace the local rows.
     void sendsAndShowsTheAnswer() {
-        service->on("POST", "/api/world/ask/thread", storedTurn(QStringLiteral("What is 2+2?"), QStringLiteral("Four.")));
+        service->on("POST", "/api/world/ask/thread", StoredTurn::answer(QStringLiteral("What is 2+2?"), QStringLiteral("Four.")));
         QuickAskView view(world->context().kit(), *model, *store, notices());
         view.show();
         type(view, QStringLiteral("  What is 2+2?  "));
@@ -242,7 +227,7 @@ private Q_SLOTS:
     // While the main window's chat posts a turn the store refuses another: the words stay in the field
     // (nothing typed is lost) and the panel follows the question being posted.
     void busyChatKeepsTheWords() {
-        service->on("POST", "/api/world/ask/thread", storedTurn(QStringLiteral("first"), QStringLiteral("ok"), 600));
+        service->on("POST", "/api/world/ask/thread", StoredTurn::answer(QStringLiteral("first"), QStringLiteral("ok"), 600));
         AskStore::Turn turn;
         turn.words = QStringLiteral("first");
         [](AskStore* store, AskStore::Turn turn) -> QCoro::Task<> { co_await store->send(std::move(turn)); }(
@@ -265,7 +250,7 @@ private Q_SLOTS:
 
     // "Open in quorlith" hides the panel, shows the main window and asks it for the chat place.
     void openInAppShowsTheChat() {
-        service->on("POST", "/api/world/ask/thread", storedTurn(QStringLiteral("Hi"), QStringLiteral("Hello.")));
+        service->on("POST", "/api/world/ask/thread", StoredTurn::answer(QStringLiteral("Hi"), QStringLiteral("Hello.")));
         QMainWindow main;
         main.setObjectName(QStringLiteral("main"));
         QuickAsk quick(world->context());
@@ -293,8 +278,8 @@ private Q_SLOTS:
         QJsonObject answer{{"stored", true},
                            {"cursor", 2},
                            {"streams", false},
-                           {"userMessage", wireMessage("m1", 1, "user", "Long job?", "done")},
-                           {"assistantMessage", wireMessage("m2", 2, "assistant", "", "working")}};
+                           {"userMessage", StoredTurn::message("m1", 1, "user", "Long job?", "done")},
+                           {"assistantMessage", StoredTurn::message("m2", 2, "assistant", "", "working")}};
         service->on("POST", "/api/world/ask/thread",
                     FakeService::Response::json(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
         service->on("GET", "/api/world/ask/stream", FakeService::Response::empty(404));
@@ -313,7 +298,7 @@ private Q_SLOTS:
         // The reply finishes: the loop ends.
         QJsonObject done{{"stored", true},
                          {"cursor", 3},
-                         {"messages", QJsonArray{wireMessage("m2", 2, "assistant", "Done.", "done")}}};
+                         {"messages", QJsonArray{StoredTurn::message("m2", 2, "assistant", "Done.", "done")}}};
         service->on("GET", "/api/world/ask/thread", FakeService::Response::json(QJsonDocument(done).toJson(QJsonDocument::Compact)));
         QTRY_VERIFY(!view.catchingUp());
         QTRY_COMPARE(view.answerLabel()->text(), QStringLiteral("Done."));
