@@ -460,6 +460,13 @@ private Q_SLOTS:
         view.setPane(AgentDetailView::Pane::notes);
         view.notesPane()->setEntry("Remind Ledger about the dairy");
         QVERIFY(savePicture(view, "bot-detail-notes.png"));
+        w.service().on("GET", "/api/world/spirit",
+                       FakeService::Response::json(R"({"agentId":"finance","text":"Plain words, numbers first.","max":500})"));
+        w.service().on("GET", "/api/world/memory",
+                       FakeService::Response::json(R"({"on":true,"facts":[{"slug":"pricing","name":"Pricing","description":"A bag is 14."}]})"));
+        view.setPane(AgentDetailView::Pane::spirit);
+        QTRY_VERIFY(view.spiritPane()->memory().has_value());
+        QVERIFY(savePicture(view, "bot-detail-spirit.png"));
     }
 
     void eventOpenerRoutes() {
