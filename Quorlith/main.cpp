@@ -6,6 +6,7 @@
 #include "Quorlith/Runner/LegacyConnector.h"
 #include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Service/ServiceConfig.h"
+#include "Quorlith/Settings/QLTips.h"
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/MacMainWindow.h"
 #include "Quorlith/Shell/MacRootView.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     // Everything of the process, passed down from here; the account session follows the sign-in, and
     // the desktop's appearance and motion are followed from here on.
     AppContext context(AppContext::applicationParts(arguments));
+    QLTips::configure(context.preferences());
     UiKit& kit = context.kit();
     registerScreens(context.screens());
     QuorlithMacApp shell(context);

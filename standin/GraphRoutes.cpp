@@ -2,7 +2,11 @@
 // tags (304 when unchanged), the plain full form, and decisions on suggested links. Each workspace
 // gets a seeded demo graph (notes, bots, spirits, documents, rules, skills, plumbing, communities,
 // suggestions, flags, times over months) of `--graph-nodes` nodes; a decision changes it and its tag.
+// Its first note nodes are the demo notes of the notes routes ("memory:" + slug, ref id = slug, linked
+// as their [[links]] say), so a note's related notes and "See in Orbit" meet the same note; made-up
+// notes fill the rest.
 
+#include "DemoNotes.h"
 #include "Http.h"
 #include "Options.h"
 #include "Router.h"
@@ -110,8 +114,39 @@ Graph demoGraph(const Workspace& ws, int size) {
         if (kind == QLatin1String("doc") || kind == QLatin1String("page")) docs.append(slug);
     }
 
-    // Notes fill the rest: linked within their community, used by bots, some stale, orphaned or at odds.
+    // The demo notes first, linked as they link each other and used by the bots.
     QList<QStringList> byCommunity(5);
+    const QList<DemoNote> notes = demoNotes();
+    QSet<QString> drawn;
+    for (int i = 0; i < notes.size() && graph.nodes.size() < size; ++i) {
+        const DemoNote& demo = notes.at(i);
+        const int community = i % 5;
+        const QString slug = QStringLiteral("memory:") + demo.slug;
+        QJsonObject note{{QStringLiteral("slug"), slug}, {QStringLiteral("name"), demo.name.value_or(demo.description.section(QLatin1Char('\n'), 0, 0))},
+                         {QStringLiteral("kind"), QStringLiteral("memory")}, {QStringLiteral("community"), community},
+                         {QStringLiteral("ref"), QJsonObject{{QStringLiteral("type"), QStringLiteral("memory")}, {QStringLiteral("id"), demo.slug}}},
+                         {QStringLiteral("createdAt"), demo.updatedAt}, {QStringLiteral("updatedAt"), demo.updatedAt},
+                         {QStringLiteral("type"), demo.type}, {QStringLiteral("preview"), demo.description.section(QLatin1Char('\n'), 0, 0)}};
+        if (demo.stale) note.insert(QStringLiteral("stale"), true);
+        if (demo.orphan) note.insert(QStringLiteral("orphan"), true);
+        QJsonArray conflicts;
+        for (const QString& other : demo.conflictsWith) conflicts.append(QString(QStringLiteral("memory:") + other));
+        if (!conflicts.isEmpty()) note.insert(QStringLiteral("conflictsWith"), conflicts);
+        const QString user = botIds.at(i % botIds.size());
+        if (!demo.orphan) note.insert(QStringLiteral("usedBy"), QJsonArray{user});
+        graph.nodes.append(note);
+        drawn.insert(demo.slug);
+        if (!demo.orphan) link(QStringLiteral("bot:") + user, slug, QStringLiteral("uses"));
+        byCommunity[community].append(slug);
+    }
+    // Links to notes not drawn (a small graph) are left out.
+    for (const DemoNote& demo : notes) {
+        if (!drawn.contains(demo.slug)) continue;
+        for (const QString& target : demo.links())
+            if (drawn.contains(target)) link(QStringLiteral("memory:") + demo.slug, QStringLiteral("memory:") + target, QStringLiteral("link"));
+    }
+
+    // Made-up notes fill the rest: linked within their community, used by bots, some stale, orphaned or at odds.
     int n = 0;
     while (graph.nodes.size() < size) {
         const int community = pick(5);

@@ -1,6 +1,7 @@
-// The routes of Mind's own records: the memory (its facts, and forgetting one), each bot's spirit, and
-// the workspace document every bot reads (an edit of the rules waits for the owner's approval). Each
-// workspace starts from the same demo and keeps its changes while the stand-in runs.
+// The routes of Mind's own records: each bot's spirit and the workspace document every bot reads (an
+// edit of the rules waits for the owner's approval). The memory's facts are the notes, served with
+// them (NoteRoutes.cpp). Each workspace starts from the same demo and keeps its changes while the
+// stand-in runs.
 
 #include "Http.h"
 #include "Router.h"
@@ -26,8 +27,6 @@ struct Section {
 };
 
 struct MindDesk {
-    bool memoryOn = true;
-    QList<QJsonObject> facts;
     QHash<QString, QJsonObject> spirits;  // by agent id
     QList<Section> sections;
     int nextApproval = 1;
@@ -35,24 +34,8 @@ struct MindDesk {
 
 QString ago(int minutes) { return Http::isoAt(Http::nowMs() - qint64(minutes) * 60 * 1000); }
 
-QJsonObject fact(const QString& slug, const QString& name, const QString& description, const QString& source, int minutesAgo) {
-    QJsonObject json{{QStringLiteral("slug"), slug}, {QStringLiteral("name"), name}, {QStringLiteral("source"), source},
-                     {QStringLiteral("updatedAt"), ago(minutesAgo)}};
-    if (!description.isEmpty()) json.insert(QStringLiteral("description"), description);
-    return json;
-}
-
 MindDesk demo() {
     MindDesk desk;
-    desk.facts = {
-        fact(QStringLiteral("pricing"), QStringLiteral("Pricing"), QStringLiteral("Standard plan is 49 a month; annual gets two months free."),
-             QStringLiteral("owner"), 90),
-        fact(QStringLiteral("refunds"), QStringLiteral("Refunds"), QStringLiteral("Full refund within 30 days, no questions."),
-             QStringLiteral("chat"), 60 * 26),
-        fact(QStringLiteral("suppliers"), QStringLiteral("Suppliers"), QStringLiteral("Paper from Nordpak; ink from Lumen & Co."),
-             QStringLiteral("agent"), 60 * 24 * 3),
-        fact(QStringLiteral("opening-hours"), QStringLiteral("Opening hours"), QString(), QStringLiteral("import"), 60 * 24 * 9),
-    };
     desk.spirits.insert(QStringLiteral("main"), QJsonObject{{QStringLiteral("agentId"), QStringLiteral("main")},
                                                             {QStringLiteral("text"), QStringLiteral("Warm, brief, and always offers a next step.")},
                                                             {QStringLiteral("updatedAt"), ago(60 * 5)},
@@ -63,7 +46,7 @@ MindDesk demo() {
         {QStringLiteral("rules"), QStringLiteral("Rules"), false, 2000,
          QStringLiteral("Never promise a delivery date before the warehouse confirms it.\nAsk before any refund above 200."), ago(60 * 2)},
         {QStringLiteral("about"), QStringLiteral("About"), false, 2000,
-         QStringLiteral("A small print shop in Leeds: cards, posters and short runs of books."), ago(60 * 24 * 2)},
+         QStringLiteral("Harbor & Pine Coffee: a small roaster selling bags, subscriptions and wholesale to cafés."), ago(60 * 24 * 2)},
         {QStringLiteral("voice"), QStringLiteral("Voice"), false, 1000, QStringLiteral("Friendly and plain. No jargon."), ago(60 * 24 * 5)},
         {QStringLiteral("goals"), QStringLiteral("Goals"), false, 1000, QString(), QString()},
         {QStringLiteral("team"), QStringLiteral("Team"), true, 0, QStringLiteral("Ada (owner), Sam (orders)."), now},
@@ -99,28 +82,6 @@ void addMindRoutes(Router& router, Services& services) {
         if (!desks->contains(id)) desks->insert(id, demo());
         return (*desks)[id];
     };
-
-    router.add("GET", QStringLiteral("/api/world/memory"), Guard::User, [deskOf](Call& call) {
-        MindDesk& desk = deskOf(call);
-        QJsonArray facts;
-        for (const QJsonObject& fact : desk.facts) facts.append(fact);
-        QJsonObject answer{{QStringLiteral("on"), desk.memoryOn}, {QStringLiteral("facts"), facts}};
-        Http::sendJson(call.res, 200, answer);
-    });
-
-    router.add("DELETE", QStringLiteral("/api/world/memory"), Guard::User, [deskOf](Call& call) {
-        MindDesk& desk = deskOf(call);
-        const QString slug = call.query("slug");
-        if (slug.isEmpty()) return Http::sendError(call.res, 400, QStringLiteral("Name the note to forget."));
-        for (qsizetype i = 0; i < desk.facts.size(); ++i) {
-            if (desk.facts.at(i).value(QStringLiteral("slug")).toString() == slug) {
-                desk.facts.removeAt(i);
-                call.res.status = 204;
-                return;
-            }
-        }
-        Http::sendError(call.res, 404, QStringLiteral("There is no such note."));
-    });
 
     router.add("GET", QStringLiteral("/api/world/spirit"), Guard::User, [deskOf](Call& call) {
         const QString agent = call.query("agent");

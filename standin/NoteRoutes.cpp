@@ -1,11 +1,13 @@
 // The notes of each workspace's shared memory: the brain summary (GET /api/world/brain without a
 // query), the listing (with one: limit, sort, cursor, needs, from, q), one note, writing and
-// confirming a note, and bringing notes in (dry runs and writes in batches with an import id). Each
-// workspace starts with about 60 demo notes that link to each other with [[slug]] links, of every
-// origin and flag; some have no name, some open with front matter.
+// confirming a note, bringing notes in (dry runs and writes in batches with an import id), and the
+// same notes as the memory's facts (GET /api/world/memory) with forgetting one (DELETE
+// /api/world/memory?slug=): one book, so a forgotten fact leaves the notes too. Each workspace starts
+// with the demo notes (DemoNotes.h) that the demo graph draws as well.
 //
 // Registered after the graph routes, so "/api/world/brain/graph" stays theirs.
 
+#include "DemoNotes.h"
 #include "Http.h"
 #include "Router.h"
 #include "Workspace.h"
@@ -22,22 +24,11 @@
 
 namespace {
 
-struct Note {
-    QString slug;
-    std::optional<QString> name;
-    QString description;
-    QString body;
-    QString type = QStringLiteral("reference");
-    QString origin;      // "you", "chat", "job", "import"
-    QString updatedAt;
-    bool stale = false;
-    bool orphan = false;
-    QStringList conflictsWith;
-    QString importId;
-};
+using Note = DemoNote;
 
 struct Notes {
     QList<Note> notes;
+    bool memoryOn = true;
     int nextImport = 1;
 
     Note* find(const QString& slug) {
@@ -48,11 +39,6 @@ struct Notes {
 };
 using NoteBook = QHash<QString, Notes>;
 
-const QRegularExpression& linkPattern() {
-    static const QRegularExpression pattern(QStringLiteral("\\[\\[([^\\]|]+)(?:\\|[^\\]]+)?\\]\\]"));
-    return pattern;
-}
-
 // Links both ways, counted once per pair.
 QHash<QString, int> degrees(const Notes& book) {
     QSet<QString> known;
@@ -60,9 +46,7 @@ QHash<QString, int> degrees(const Notes& book) {
     QSet<QString> pairs;
     QHash<QString, int> degree;
     for (const Note& n : book.notes) {
-        auto it = linkPattern().globalMatch(n.body);
-        while (it.hasNext()) {
-            const QString target = it.next().captured(1).trimmed();
+        for (const QString& target : n.links()) {
             if (!known.contains(target) || target == n.slug) continue;
             const QString key = n.slug < target ? n.slug + QLatin1Char('|') + target : target + QLatin1Char('|') + n.slug;
             if (pairs.contains(key)) continue;
@@ -74,15 +58,9 @@ QHash<QString, int> degrees(const Notes& book) {
     return degree;
 }
 
-QString sourceOf(const QString& origin) {
-    if (origin == QLatin1String("you")) return QStringLiteral("owner");
-    if (origin == QLatin1String("job")) return QStringLiteral("agent");
-    return origin;
-}
-
 QJsonObject cardOf(const Note& n, int degree) {
     QJsonObject card{{QStringLiteral("slug"), n.slug}, {QStringLiteral("description"), n.description},
-                     {QStringLiteral("origin"), n.origin}, {QStringLiteral("source"), sourceOf(n.origin)},
+                     {QStringLiteral("origin"), n.origin}, {QStringLiteral("source"), n.source()},
                      {QStringLiteral("updatedAt"), n.updatedAt}, {QStringLiteral("degree"), degree},
                      {QStringLiteral("stale"), n.stale}, {QStringLiteral("orphan"), n.orphan}};
     if (n.name) card.insert(QStringLiteral("name"), *n.name);
@@ -100,43 +78,14 @@ QString slugify(const QString& text) {
     return slug.isEmpty() ? QStringLiteral("note") : slug;
 }
 
-Notes demoNotes() {
-    const qint64 now = Http::nowMs();
-    const qint64 day = 24LL * 3600 * 1000;
-    const QStringList topics = {QStringLiteral("beans"),     QStringLiteral("roasting"), QStringLiteral("suppliers"),
-                                QStringLiteral("customers"), QStringLiteral("pricing"),  QStringLiteral("staff"),
-                                QStringLiteral("wholesale"), QStringLiteral("events"),   QStringLiteral("packaging"),
-                                QStringLiteral("loyalty")};
-    const QStringList kinds = {QStringLiteral("reference"), QStringLiteral("project"), QStringLiteral("feedback"), QStringLiteral("user")};
-    const QStringList origins = {QStringLiteral("you"), QStringLiteral("chat"), QStringLiteral("job"), QStringLiteral("import")};
-    Notes book;
-    for (int i = 0; i < 60; ++i) {
-        const QString topic = topics.at(i % topics.size());
-        Note n;
-        n.slug = QStringLiteral("%1-%2-%3").arg(kinds.at(i % 4), topic).arg(i);
-        const QString title = QStringLiteral("%1 note %2").arg(topic.left(1).toUpper() + topic.mid(1)).arg(i);
-        // Every seventh note has no name: lists show its first line instead.
-        if (i % 7 != 3) n.name = title;
-        n.description = QStringLiteral("What we know about %1, part %2.\nMore in the body.").arg(topic).arg(i);
-        const QString next = QStringLiteral("%1-%2-%3").arg(kinds.at((i + 1) % 4), topics.at((i + 1) % topics.size())).arg(i + 1);
-        const QString back = i >= 10 ? QStringLiteral("%1-%2-%3").arg(kinds.at((i - 10) % 4), topic).arg(i - 10) : QString();
-        QString body;
-        if (i % 5 == 2) body += QStringLiteral("---\ntitle: %1\ntags: [%2]\n---\n").arg(title, topic);
-        body += QStringLiteral("# %1\n\nWhat the bots keep about **%2**: orders come in on Mondays, the `%2` list is kept by the shop.\n\n"
-                               "- Ask before changing it\n- See [[%3]] for what comes next\n")
-                    .arg(title, topic, next);
-        if (!back.isEmpty()) body += QStringLiteral("- Earlier: [[%1|the first %2 note]]\n").arg(back, topic);
-        n.body = i == 59 ? QString() : body;
-        n.type = kinds.at(i % 4);
-        n.origin = origins.at(i % 4);
-        n.updatedAt = Http::isoAt(now - qint64(i) * 3 * day - qint64(i) * 3600 * 1000);
-        n.stale = i % 11 == 5;
-        n.orphan = i % 13 == 12;
-        if (i % 17 == 8) n.conflictsWith = {QStringLiteral("%1-%2-%3").arg(kinds.at((i + 3) % 4), topics.at((i + 3) % topics.size())).arg(i + 3)};
-        if (n.origin == QLatin1String("import")) n.importId = QStringLiteral("imp-demo");
-        book.notes.append(n);
-    }
-    return book;
+// A note as the memory lists it: a fact always has a name, so a nameless note is named by its first line.
+QJsonObject factOf(const Note& n) {
+    QJsonObject fact{{QStringLiteral("slug"), n.slug},
+                     {QStringLiteral("name"), n.name.value_or(n.description.section(QLatin1Char('\n'), 0, 0).left(60))},
+                     {QStringLiteral("source"), n.source()},
+                     {QStringLiteral("updatedAt"), n.updatedAt}};
+    if (!n.description.isEmpty()) fact.insert(QStringLiteral("description"), n.description);
+    return fact;
 }
 
 QJsonObject summaryOf(const Notes& book) {
@@ -242,7 +191,7 @@ void addNoteRoutes(Router& router, Services&) {
     // Every call of a guarded route runs with the store locked, so the notes need no lock of their own.
     const auto notesOf = [book](Workspace& ws) -> Notes& {
         auto found = book->find(ws.businessId);
-        if (found == book->end()) found = book->insert(ws.businessId, demoNotes());
+        if (found == book->end()) found = book->insert(ws.businessId, Notes{demoNotes()});
         return *found;
     };
 
@@ -296,6 +245,26 @@ void addNoteRoutes(Router& router, Services&) {
         note->stale = false;
         note->updatedAt = Http::isoNow();
         Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("ok"), true}});
+    });
+
+    router.add("GET", QStringLiteral("/api/world/memory"), Guard::User, [notesOf](Call& call) {
+        const Notes& notes = notesOf(*call.workspace);
+        QJsonArray facts;
+        for (const Note& n : notes.notes) facts.append(factOf(n));
+        Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("on"), notes.memoryOn}, {QStringLiteral("facts"), facts}});
+    });
+
+    router.add("DELETE", QStringLiteral("/api/world/memory"), Guard::User, [notesOf](Call& call) {
+        const QString slug = call.query("slug");
+        if (slug.isEmpty()) return Http::sendError(call.res, 400, QStringLiteral("Name the note to forget."));
+        QList<Note>& notes = notesOf(*call.workspace).notes;
+        for (qsizetype i = 0; i < notes.size(); ++i) {
+            if (notes.at(i).slug != slug) continue;
+            notes.removeAt(i);
+            call.res.status = 204;
+            return;
+        }
+        Http::sendError(call.res, 404, QStringLiteral("There is no such note."));
     });
 
     router.add("POST", QStringLiteral("/api/world/notes/import"), Guard::User, [notesOf](Call& call) {

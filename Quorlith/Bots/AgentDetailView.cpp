@@ -16,7 +16,9 @@
 #include "Quorlith/Design/Spinner.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Mind/SpiritPane.h"
 #include "Quorlith/Platform/ExternalLink.h"
+#include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Settings/QLTips.h"
 #include "Quorlith/Shell/AccountSession.h"
 #include "Quorlith/Shell/AppContext.h"
@@ -65,6 +67,7 @@ QString AgentDetailView::paneTitle(Pane pane) {
     case Pane::logs: return QStringLiteral("Logs");
     case Pane::approvals: return QStringLiteral("Approval history");
     case Pane::notes: return QStringLiteral("Notes");
+    case Pane::spirit: return QStringLiteral("Spirit");
     }
     return {};
 }
@@ -73,6 +76,7 @@ AgentDetailView::AgentDetailView(AccountSession& account, Router& router, QStrin
     : QWidget(parent),
       account_(account),
       model_(account.model()),
+      features_(account.features()),
       router_(router),
       api_(account.api()),
       agentId_(std::move(agentId)),
@@ -84,6 +88,8 @@ AgentDetailView::AgentDetailView(AccountSession& account, Router& router, QStrin
         rebuildHeader();
         rebuildMenu();
     });
+    // The spirit segment comes and goes with what the service is known to offer.
+    connect(&features_, &ServerFeatures::changed, this, [this] { setPane(pane_); });
     rebuildHeader();
     rebuildMenu();
     rebuildPanes();
@@ -99,7 +105,13 @@ QString AgentDetailView::title() const {
     return bot ? model_.displayName(*bot) : QStringLiteral("Bot");
 }
 
-QList<AgentDetailView::Pane> AgentDetailView::offeredPanes() const { return {Pane::logs, Pane::approvals, Pane::notes}; }
+QList<AgentDetailView::Pane> AgentDetailView::offeredPanes() const {
+    QList<Pane> panes{Pane::logs, Pane::approvals, Pane::notes};
+    if (spiritOffered()) panes.append(Pane::spirit);
+    return panes;
+}
+
+bool AgentDetailView::spiritOffered() const { return !features_.isMissing(ServerFeatures::Feature::spirit); }
 
 QAbstractButton* AgentDetailView::paneButton(Pane pane) const { return paneButtons_.value(int(pane)); }
 
@@ -226,7 +238,8 @@ void AgentDetailView::setupContent() {
     picker->setSpacing(0);
     auto* group = new QButtonGroup(content);
     group->setExclusive(true);
-    for (Pane pane : offeredPanes()) {
+    // Every pane gets its button; the spirit's shows only while it is offered (see setPane).
+    for (Pane pane : {Pane::logs, Pane::approvals, Pane::notes, Pane::spirit}) {
         auto* button = new QPushButton(paneTitle(pane), content);
         button->setCheckable(true);
         button->setObjectName(QStringLiteral("bot.pane.") + paneTitle(pane));
@@ -248,9 +261,13 @@ void AgentDetailView::setupContent() {
     notes_ = new AgentNotesPane(api_, agentId_, [self = QPointer<AgentDetailView>(this)]() -> QCoro::Task<> {
         return self ? self->load() : []() -> QCoro::Task<> { co_return; }();
     }, panes_);
+    // Named after the bot once the header knows it (rebuildHeader); it loads whenever it comes on screen.
+    spirit_ = new SpiritPane(api_, agentId_, QStringLiteral("This bot"), account_.context().preferences(), panes_);
+    spirit_->setVisible(false);
     panesLayout->addWidget(logs_);
     panesLayout->addWidget(approvals_);
     panesLayout->addWidget(notes_);
+    panesLayout->addWidget(spirit_);
     stack->addWidget(panes_);
 
     errorArea_ = new QWidget(content);
@@ -271,6 +288,9 @@ void AgentDetailView::setPane(Pane pane) {
     logs_->setVisible(pane == Pane::logs);
     approvals_->setVisible(pane == Pane::approvals);
     notes_->setVisible(pane == Pane::notes);
+    const bool spirit = spiritOffered();
+    if (QAbstractButton* button = paneButton(Pane::spirit)) button->setVisible(spirit);
+    spirit_->setVisible(pane == Pane::spirit && spirit);
 }
 
 void AgentDetailView::rebuildHeader() {
@@ -287,6 +307,7 @@ void AgentDetailView::rebuildHeader() {
     if (!(input.look == face_->input().look) || input.key != face_->input().key) face_->setInput(input);
     headerButtons_->setVisible(bot.has_value());
     name_->setText(title());
+    spirit_->setBotName(bot ? model_.displayName(*bot) : QStringLiteral("This bot"));
     renameProblemText_->setVisible(renameProblem_.has_value());
     renameProblemText_->setText(renameProblem_.value_or(QString()));
     const bool hasJob = bot && bot->job && !bot->job->isEmpty();

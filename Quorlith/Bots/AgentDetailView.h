@@ -26,10 +26,12 @@ class QToolButton;
 class QVBoxLayout;
 class QLText;
 class Router;
+class ServerFeatures;
+class SpiritPane;
 class StatusDot;
 
 // The screen of one bot of the owner's team: its face, name and figures, a picker of panes (what it
-// did, its approval history, notes for people) and a menu to talk to it, make it the main bot, bring
+// did, its approval history, notes for people, its spirit) and a menu to talk to it, make it the main bot, bring
 // the tips back and remove it. The bot itself comes from the account's app model; the thread detail
 // is loaded each time the screen comes on screen, on F5 and the refresh button, after a note was saved
 // and when an approval card is done. Every good load marks the thread seen once.
@@ -38,12 +40,15 @@ class StatusDot;
 // is no error: the logs pane says the bot is not on the team. Loads are numbered: an answer of an older
 // load is dropped, so the latest load decides (and only an applied answer is marked seen).
 //
+// The spirit pane is offered unless the service is recorded to lack the spirit, and follows that record
+// as it changes; a screen left on the spirit while it is missing shows an empty pane area.
+//
 // Removal ends with `closeRequested` while the screen is still on top of its stack.
 class AgentDetailView final : public QWidget {
     Q_OBJECT
 public:
-    enum class Pane { logs, approvals, notes };
-    // The pane's title in the picker: "Logs", "Approval history", "Notes".
+    enum class Pane { logs, approvals, notes, spirit };
+    // The pane's title in the picker: "Logs", "Approval history", "Notes", "Spirit".
     [[nodiscard]] static QString paneTitle(Pane pane);
 
     AgentDetailView(AccountSession& account, Router& router, QString agentId, Pane first = Pane::logs,
@@ -94,6 +99,7 @@ public:
     [[nodiscard]] AgentLogsPane* logsPane() const { return logs_; }
     [[nodiscard]] AgentApprovalsPane* approvalsPane() const { return approvals_; }
     [[nodiscard]] AgentNotesPane* notesPane() const { return notes_; }
+    [[nodiscard]] SpiritPane* spiritPane() const { return spirit_; }
     [[nodiscard]] AgentFiguresGrid* figures() const { return figures_; }
     [[nodiscard]] QWidget* errorArea() const { return errorArea_; }
     [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
@@ -119,10 +125,12 @@ private:
     void rebuildMenu();
     void rebuildPanes();
     void rebuildError();
+    [[nodiscard]] bool spiritOffered() const;
     [[nodiscard]] bool onTop() const;
 
     AccountSession& account_;
     AppModel& model_;
+    ServerFeatures& features_;
     Router& router_;
     API api_;
     QString agentId_;
@@ -157,6 +165,7 @@ private:
     AgentLogsPane* logs_ = nullptr;
     AgentApprovalsPane* approvals_ = nullptr;
     AgentNotesPane* notes_ = nullptr;
+    SpiritPane* spirit_ = nullptr;
     QWidget* errorArea_ = nullptr;
     QVBoxLayout* errorLayout_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "Quorlith/Settings/QLTips.h"
 
+#include "Quorlith/Mind/SpiritTip.h"
 #include "Quorlith/Platform/Preferences.h"
 
 QLTips::QLTips(Preferences& preferences) : preferences_(preferences) {}
@@ -7,4 +8,11 @@ QLTips::QLTips(Preferences& preferences) : preferences_(preferences) {}
 void QLTips::resetAll() {
     preferences_.setFlag(resetNextLaunchKey, true);
     preferences_.setFlag(showKey, true);
+}
+
+void QLTips::configure(Preferences& preferences) {
+    if (!preferences.flag(resetNextLaunchKey).value_or(false)) return;
+    SpiritTip::resetStore(preferences);
+    // Consumed: the launch after this one keeps what the owner does with the tips from now on.
+    preferences.remove(resetNextLaunchKey);
 }

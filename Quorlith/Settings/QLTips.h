@@ -13,6 +13,10 @@ public:
     // Every tip shows again (the seen ones from the next launch on).
     void resetAll();
 
+    // Run once at start-up, before any screen reads a tip: after "Show tips again" it wipes the record of
+    // the tips already acted on, once.
+    static void configure(Preferences& preferences);
+
     static inline const QString resetNextLaunchKey = QStringLiteral("quorlith.tips.resetNextLaunch");
     static inline const QString showKey = QStringLiteral("quorlith.tips.show");
 

@@ -18,8 +18,11 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/IconButton.h"
 #include "Quorlith/Design/Text.h"
+#include "Quorlith/Mind/SpiritPane.h"
 #include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Settings/QLTips.h"
+#include "Quorlith/Shell/AccountSession.h"
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Shell/Router.h"
@@ -209,7 +212,54 @@ private Q_SLOTS:
         QVERIFY(!menuTexts(teamView).contains("Remove bot"));
         QVERIFY(teamView.findChild<QLText*>("bot.setUp")->isHidden());
         QCOMPARE(teamView.paneButton(AgentDetailView::Pane::logs)->text(), QStringLiteral("Logs"));
-        QCOMPARE(teamView.offeredPanes().size(), 3);
+        QCOMPARE(teamView.offeredPanes().size(), 4);
+    }
+
+    // Offered while the service is not known to lack the spirit; the pane is named after the bot, and the
+    // segment leaves (and comes back) with the service's record.
+    void spiritSegmentFollowsWhatTheServiceOffers() {
+        using Pane = AgentDetailView::Pane;
+        DetailWorld w;
+        w.list({agentOf("finance")});
+        w.service().on("GET", threadPath, good());
+        w.service().on("POST", seen, FakeService::Response::json("{}"));
+        w.service().on("GET", "/api/world/spirit", FakeService::Response::json(R"({"agentId":"finance","text":"","max":500})"));
+        w.service().on("GET", "/api/world/memory", FakeService::Response::json(R"({"on":true,"facts":[]})"));
+        AgentDetailView view(*w.account, w.router, "finance");
+        QCOMPARE(view.offeredPanes(), (QList<Pane>{Pane::logs, Pane::approvals, Pane::notes, Pane::spirit}));
+        QCOMPARE(view.paneButton(Pane::spirit)->text(), QStringLiteral("Spirit"));
+        view.show();
+        QVERIFY(view.spiritPane()->isHidden());  // not loaded until picked
+        QCOMPARE(w.service().count("GET", "/api/world/spirit"), 0);
+
+        view.paneButton(Pane::spirit)->click();
+        QCOMPARE(view.pane(), Pane::spirit);
+        QVERIFY(view.logsPane()->isHidden());
+        QTRY_VERIFY(view.spiritPane()->memory().has_value());
+        QCOMPARE(w.service().requests("GET", "/api/world/spirit").first().path, QStringLiteral("/api/world/spirit?agent=finance"));
+        auto* empty = view.spiritPane()->findChild<QLText*>("spirit.empty");
+        QCOMPARE(empty->text(), QStringLiteral("No Spirit yet. Write a few lines on how Ledger should sound and what it should keep in mind."));
+        w.list({});  // removed elsewhere: the pane speaks of "This bot"
+        QCOMPARE(empty->text(), QStringLiteral("No Spirit yet. Write a few lines on how This bot should sound and what it should keep in mind."));
+
+        // The service answers the spirit with its web page: recorded missing, the segment and the pane go.
+        w.service().on("GET", "/api/world/spirit", FakeService::Response::html(404));
+        await(view.spiritPane()->load());
+        QVERIFY(w.account->features().isMissing(ServerFeatures::Feature::spirit));
+        QCOMPARE(view.offeredPanes(), (QList<Pane>{Pane::logs, Pane::approvals, Pane::notes}));
+        QVERIFY(view.paneButton(Pane::spirit)->isHidden());
+        QVERIFY(view.spiritPane()->isHidden());
+        QVERIFY(view.logsPane()->isHidden());  // the pane area stays empty on a spirit that is not offered
+
+        w.account->features().record(ServerFeatures::Feature::spirit, true);
+        QVERIFY(!view.paneButton(Pane::spirit)->isHidden());
+        QVERIFY(!view.spiritPane()->isHidden());
+
+        // A screen opened while the spirit is recorded missing offers three segments.
+        w.account->features().record(ServerFeatures::Feature::spirit, false);
+        AgentDetailView later(*w.account, w.router, "finance");
+        QCOMPARE(later.offeredPanes().size(), 3);
+        QVERIFY(later.paneButton(Pane::spirit)->isHidden());
     }
 
     void renameIsOptimisticAndKeepsTheHead() {
@@ -410,6 +460,13 @@ private Q_SLOTS:
         view.setPane(AgentDetailView::Pane::notes);
         view.notesPane()->setEntry("Remind Ledger about the dairy");
         QVERIFY(savePicture(view, "bot-detail-notes.png"));
+        w.service().on("GET", "/api/world/spirit",
+                       FakeService::Response::json(R"({"agentId":"finance","text":"Plain words, numbers first.","max":500})"));
+        w.service().on("GET", "/api/world/memory",
+                       FakeService::Response::json(R"({"on":true,"facts":[{"slug":"pricing","name":"Pricing","description":"A bag is 14."}]})"));
+        view.setPane(AgentDetailView::Pane::spirit);
+        QTRY_VERIFY(view.spiritPane()->memory().has_value());
+        QVERIFY(savePicture(view, "bot-detail-spirit.png"));
     }
 
     void eventOpenerRoutes() {
