@@ -382,11 +382,16 @@ void OrbitFull::syncSheets() {
     }
 
     if (state_.openNote && !note_) {
-        // Without a reader nothing opens, and the request is let go.
-        const QString key = OrbitFullState::noteKey(*state_.openNote);
+        // Without a reader nothing opens, and the request is let go. The reader asks for linked nodes
+        // as it builds its lists, from the graph shown then; the sheet dies with the view, but a
+        // guard costs nothing.
+        const OrbitGraph::Node node = *state_.openNote;
+        const Related related = [self = QPointer<OrbitFull>(this)](const OrbitGraph::Node& of) {
+            return self ? self->state_.related(of) : QList<OrbitGraph::Node>{};
+        };
         if (noteReader_)
-            note_ = sheet([this, key](QWidget* parent) { return noteReader_(key, parent); }, state_.openNote->name, "orbit.noteSheet",
-                          [this] { state_.openNote.reset(); });
+            note_ = sheet([this, node, related](QWidget* parent) { return noteReader_(node, related, parent); }, node.name,
+                          "orbit.noteSheet", [this] { state_.openNote.reset(); });
         if (!note_) state_.openNote.reset();
     } else if (!state_.openNote && note_) {
         dismiss(note_);
