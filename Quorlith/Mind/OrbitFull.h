@@ -95,6 +95,7 @@ private:
     QPointer<QDialog> outline_;
     QPointer<QDialog> note_;
     std::optional<QString> shownQuery_;
+    QString loggedSelection_;
     QHash<QWidget*, int> panelTops_;  // where each shown panel is headed
     bool syncing_ = false;
     bool again_ = false;
