@@ -19,10 +19,14 @@
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+
+// What the view opened and selected, for following a run from its log.
+Q_LOGGING_CATEGORY(lcOrbitFull, "com.kovsolutions.quorlith.orbit.full", QtInfoMsg)
 
 namespace {
 
@@ -148,6 +152,7 @@ void OrbitFull::setNoteReaderMaker(NoteReaderMaker maker) { noteReader_ = std::m
 
 void OrbitFull::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    qCDebug(lcOrbitFull) << "orbit full view shown," << state_.graph().nodes.size() << "nodes";
     setFocus();
     // Coming on screen: the camera frames the whole graph as the engine loads it, and the node asked
     // for is flown to a moment later (the timer dies with the view).
@@ -219,6 +224,7 @@ void OrbitFull::toggleSearch() {
     sync();
     if (state_.searching) search_->field()->setFocus();
     else setFocus();
+    qCDebug(lcOrbitFull) << (state_.searching ? "orbit search open" : "orbit search closed");
 }
 
 void OrbitFull::requestClose() { Q_EMIT closeRequested(); }
@@ -239,6 +245,11 @@ void OrbitFull::sync() {
         placeOverlays();
     } while (again_);
     syncing_ = false;
+    const OrbitGraph::Node* selected = state_.selectedNode();
+    if (const QString slug = selected ? selected->slug : QString(); slug != loggedSelection_) {
+        loggedSelection_ = slug;
+        qCDebug(lcOrbitFull).noquote() << "orbit selected:" << (slug.isEmpty() ? QStringLiteral("nothing") : slug);
+    }
 }
 
 void OrbitFull::syncScene() {
@@ -382,11 +393,18 @@ void OrbitFull::syncSheets() {
     }
 
     if (state_.openNote && !note_) {
-        // Without a reader nothing opens, and the request is let go.
-        const QString key = OrbitFullState::noteKey(*state_.openNote);
-        if (noteReader_)
-            note_ = sheet([this, key](QWidget* parent) { return noteReader_(key, parent); }, state_.openNote->name, "orbit.noteSheet",
-                          [this] { state_.openNote.reset(); });
+        // Without a reader nothing opens, and the request is let go. The reader asks for linked nodes
+        // as it builds its lists, from the graph shown then; the sheet dies with the view, but a
+        // guard costs nothing.
+        const OrbitGraph::Node node = *state_.openNote;
+        const Related related = [self = QPointer<OrbitFull>(this)](const OrbitGraph::Node& of) {
+            return self ? self->state_.related(of) : QList<OrbitGraph::Node>{};
+        };
+        if (noteReader_) {
+            qCDebug(lcOrbitFull).noquote() << "orbit note opened:" << OrbitFullState::noteKey(node);
+            note_ = sheet([this, node, related](QWidget* parent) { return noteReader_(node, related, parent); }, node.name,
+                          "orbit.noteSheet", [this] { state_.openNote.reset(); });
+        }
         if (!note_) state_.openNote.reset();
     } else if (!state_.openNote && note_) {
         dismiss(note_);

@@ -29,8 +29,11 @@ class QLIconButton;
 class OrbitFull final : public QWidget {
     Q_OBJECT
 public:
-    // The note reader is another screen's: it makes a page for a note key (none: notes open nothing).
-    using NoteReaderMaker = std::function<QWidget*(const QString& noteKey, QWidget* parent)>;
+    // The nodes a note reader lists as linked to a node: its readable neighbours in the shown graph.
+    using Related = std::function<QList<OrbitGraph::Node>(const OrbitGraph::Node& node)>;
+    // The note reader is another screen's: it makes a page for a node, given the view's `Related`
+    // (no maker: notes open nothing).
+    using NoteReaderMaker = std::function<QWidget*(const OrbitGraph::Node& node, Related related, QWidget* parent)>;
 
     OrbitFull(AccountSession& account, OrbitGraph graph, OrbitCamera& camera, std::optional<QString> focus,
               QHash<QString, double> pulses, QWidget* parent = nullptr);
@@ -92,6 +95,7 @@ private:
     QPointer<QDialog> outline_;
     QPointer<QDialog> note_;
     std::optional<QString> shownQuery_;
+    QString loggedSelection_;
     QHash<QWidget*, int> panelTops_;  // where each shown panel is headed
     bool syncing_ = false;
     bool again_ = false;

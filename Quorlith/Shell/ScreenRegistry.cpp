@@ -9,8 +9,8 @@
 #include "Quorlith/Mind/MindOrbit.h"
 #include "Quorlith/Mind/MindView.h"
 #include "Quorlith/Models/ModelHooks.h"
-#include "Quorlith/Notes/NotePage.h"
 #include "Quorlith/Notes/NotesView.h"
+#include "Quorlith/Notes/OrbitNoteSheet.h"
 #include "Quorlith/Platform/ExternalLink.h"
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/CommandPalette.h"
@@ -65,8 +65,8 @@ void registerScreens(ScreenRegistry& registry) {
         AccountSession* account = window.account();
         if (!account) return nullptr;
         MindGraphMakers makers;
-        MindOrbit::fill(makers, *account, [account](const QString& noteKey, QWidget* host) -> QWidget* {
-            return new NotePage(*account, noteKey, host);
+        MindOrbit::fill(makers, *account, [account](const OrbitGraph::Node& node, OrbitFull::Related related, QWidget* host) -> QWidget* {
+            return new OrbitNoteSheet(*account, node, std::move(related), host);
         });
         // The Notes door: the notes list, with the summary's count and freshness, following the search.
         makers.notes = [account](std::optional<qint64> total, std::optional<QString> freshness, QWidget* host) {

@@ -133,15 +133,22 @@ private Q_SLOTS:
         const auto full = open();
         QStringList asked;
         QPointer<QWidget> host;
-        full->setNoteReaderMaker([&asked, &host](const QString& noteKey, QWidget* parent) -> QWidget* {
-            asked << noteKey;
+        OrbitFull::Related related;
+        full->setNoteReaderMaker([&asked, &host, &related](const OrbitGraph::Node& node, OrbitFull::Related linked, QWidget* parent) -> QWidget* {
+            asked << node.slug;
             host = parent;
-            return new QLText(noteKey, QFont(), QLText::Tone::primary, 1, parent);
+            related = std::move(linked);
+            return new QLText(node.name, QFont(), QLText::Tone::primary, 1, parent);
         });
         key(*full, Qt::Key_Right);
         auto* card = child<OrbitNodeCard>(*full, "orbit.card");
         QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
-        QCOMPARE(asked, QStringList{"pricing"});  // one key: the slug without "memory:"
+        QCOMPARE(asked, QStringList{"memory:pricing"});
+        // Linked: the neighbours that can be read, in the index's order (not the skill, not the bot).
+        QVERIFY(related);
+        QStringList linked;
+        for (const OrbitGraph::Node& node : related(full->state().shown().nodes.at(0))) linked << node.slug;
+        QCOMPARE(linked, QStringList{"memory:launch"});
         auto* sheet = child<QDialog>(*full, "orbit.noteSheet");
         QVERIFY(sheet && sheet->isVisible());
         QCOMPARE(host.data(), sheet);  // the page is made inside its sheet

@@ -1,0 +1,14 @@
+#include "Quorlith/Notes/OrbitNoteSheet.h"
+
+#include "Quorlith/Design/NavStack.h"
+
+#include <QVBoxLayout>
+
+OrbitNoteSheet::OrbitNoteSheet(AccountSession& account, OrbitGraph::Node node, OrbitNoteReader::Related related, QWidget* parent)
+    : QWidget(parent), root_(new OrbitNoteReader(account, std::move(node), std::move(related))), stack_(new NavStack(root_, this)) {
+    setObjectName(QStringLiteral("orbit.noteSheetContent"));
+    OrbitNoteReader::addDestinations(*stack_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(stack_);
+}
