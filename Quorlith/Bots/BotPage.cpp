@@ -7,6 +7,7 @@
 #include "Quorlith/Bots/BotPageRows.h"
 #include "Quorlith/Bots/BotPageStore.h"
 #include "Quorlith/Bots/BotPages.h"
+#include "Quorlith/Bots/BotRenamePage.h"
 #include "Quorlith/Bots/MainBotBadge.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Form.h"
@@ -543,6 +544,8 @@ void BotPage::closeRightPage() {
 }
 
 QWidget* BotPage::openRowPage(const QString& kind, int index, std::function<void()> close) {
+    if (kind == QStringLiteral("botpage.name"))
+        return new BotRenamePage(account_.api(), account_.model(), agentID_, std::move(close));
     // Stands until the row pages are wired: names the page and offers its way back.
     auto* page = new QWidget;
     auto* layout = column(page, 12);
