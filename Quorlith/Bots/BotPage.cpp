@@ -8,6 +8,7 @@
 #include "Quorlith/Bots/BotPageStore.h"
 #include "Quorlith/Bots/BotPages.h"
 #include "Quorlith/Bots/BotRenamePage.h"
+#include "Quorlith/Bots/BotRowPages.h"
 #include "Quorlith/Bots/MainBotBadge.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Form.h"
@@ -18,6 +19,7 @@
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/MindFocus.h"
+#include "Quorlith/Models/ModelCatalogPage.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Shell/AccountSession.h"
 #include "Quorlith/Shell/AppContext.h"
@@ -25,6 +27,7 @@
 #include "Quorlith/Shell/Router.h"
 
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -522,7 +525,10 @@ void BotPage::openRow(const QString& id) {
 }
 
 void BotPage::openRightPage(const QString& id) {
-    delete rightPage_;
+    if (rightPage_) {
+        rightPage_->hide();
+        rightPage_->deleteLater();
+    }
     rightPageID_ = id;
     QPointer<BotPage> self(this);
     rightPage_ = openRowPage(id, -1, [self] {
@@ -546,13 +552,38 @@ void BotPage::closeRightPage() {
 QWidget* BotPage::openRowPage(const QString& kind, int index, std::function<void()> close) {
     if (kind == QStringLiteral("botpage.name"))
         return new BotRenamePage(account_.api(), account_.model(), agentID_, std::move(close));
-    // Stands until the row pages are wired: names the page and offers its way back.
+    if (kind == QStringLiteral("botpage.runsOn")) {
+        ModelCatalogPage::Options options;
+        options.scope = ModelScope::bot(agentID_, name());
+        // The store outlives the page: the reload after a pick lands even when the catalog has gone.
+        options.onPicked = [store = &store_](CatalogPick) { store->load(); };
+        options.close = std::move(close);
+        return new ModelCatalogPage(account_.modelCatalog(), std::move(options));
+    }
+    static const QHash<QString, BotRowPages::Kind> kinds{
+        {QStringLiteral("botpage.purposeRow"), BotRowPages::Kind::purpose},
+        {QStringLiteral("learned"), BotRowPages::Kind::learned},
+        {QStringLiteral("work"), BotRowPages::Kind::work},
+        {QStringLiteral("botpage.history"), BotRowPages::Kind::history},
+        {QStringLiteral("botpage.schedules"), BotRowPages::Kind::schedules},
+        {QStringLiteral("botpage.tools"), BotRowPages::Kind::tools},
+        {QStringLiteral("botpage.ask"), BotRowPages::Kind::askLevel},
+        {QStringLiteral("botpage.limit"), BotRowPages::Kind::dailyLimit},
+        {QStringLiteral("botpage.computer"), BotRowPages::Kind::computer},
+        {QStringLiteral("botpage.voice"), BotRowPages::Kind::voice},
+    };
+    QString workId;
+    if (kind == QStringLiteral("work") && store_.page() && index >= 0 && index < store_.page()->recentWork.size())
+        workId = store_.page()->recentWork.at(index).id;
+    if (kinds.contains(kind)) {
+        if (QWidget* page = BotRowPages::make(kinds.value(kind), BotRowPageNeeds{account_, agentID_, close, name(), workId}, nullptr))
+            return page;
+    }
+    // A page this build does not have yet: its name and the way back.
     auto* page = new QWidget;
     auto* layout = column(page, 12);
     layout->setContentsMargins(20, 8, 20, 20);
-    QString title = kind;
-    if (index >= 0) title += QStringLiteral(" %1").arg(index);
-    layout->addWidget(new QLText(title, QLFont::headline(), QLText::Tone::primary, 1, page));
+    layout->addWidget(new QLText(kind, QLFont::headline(), QLText::Tone::primary, 1, page));
     auto* done = new QLTextButton(QStringLiteral("Done"), QLTextButtonStyle{}, page);
     done->setObjectName(QStringLiteral("rowpage.close"));
     connect(done, &QAbstractButton::clicked, page, [close] { if (close) close(); });

@@ -8,6 +8,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -50,6 +51,20 @@ class TestBotPage : public QObject {
         bots->service().on(get, pagePath(id), FakeService::Response::json(json));
     }
 
+    // Ledger (b1) among the app model's bots; its rename is accepted.
+    void listLedger() {
+        bots->serveBots(R"([{"id":"b1","name":"Ledger","status":"on"}])");
+        bots->service().on(QStringLiteral("PUT"), QStringLiteral("/api/world/agent-identity"), FakeService::Response::json("{}"));
+        bots->model().refresh();
+        QTRY_VERIFY(bots->model().agent(QStringLiteral("b1")));
+    }
+    static void rename(QWidget* renamePage, const QString& name) {
+        auto* field = renamePage->findChild<QLineEdit*>(QStringLiteral("botname.field"));
+        QVERIFY(field);
+        field->setText(name);
+        renamePage->findChild<QAbstractButton*>(QStringLiteral("botname.save"))->click();
+    }
+
 private Q_SLOTS:
     void init() {
         bots = std::make_unique<BotsListWorld>();
@@ -62,6 +77,7 @@ private Q_SLOTS:
     }
 
     void theBookOpensAt900AndKeepsItsRightPageWhileNarrow() {
+        listLedger();
         servePage(QStringLiteral("b1"), R"({"id":"b1","name":"Ledger"})");
         open(QStringLiteral("b1"), 899);
         QVERIFY(!page->wide());
@@ -86,16 +102,16 @@ private Q_SLOTS:
         QTRY_VERIFY(right->isVisible());
         QCOMPARE(page->rightPage(), right);
 
-        // Another row replaces it; the page's own close leaves only the right page.
-        page->findChild<QAbstractButton*>(QStringLiteral("botpage.computer"))->click();
-        QCOMPARE(page->rightPageID(), QStringLiteral("botpage.computer"));
-        page->rightPage()->findChild<QAbstractButton*>(QStringLiteral("rowpage.close"))->click();
-        QVERIFY(!page->rightPageID());
+        // Another row replaces it; a save there closes only the right page.
+        page->findChild<QAbstractButton*>(QStringLiteral("botpage.name"))->click();
+        QCOMPARE(page->rightPageID(), QStringLiteral("botpage.name"));
+        rename(page->rightPage(), QStringLiteral("Ledger Two"));
+        QTRY_VERIFY(!page->rightPageID());
         QCOMPARE(closes, 0);
         QVERIFY(page->findChild<QWidget*>(QStringLiteral("botpage.howScroll"))->isVisible());
 
         // Escape on an open right page closes it.
-        page->findChild<QAbstractButton*>(QStringLiteral("botpage.name"))->click();
+        page->findChild<QAbstractButton*>(QStringLiteral("botpage.history"))->click();
         page->rightPage()->setFocus();
         page->activateWindow();
         QTest::keyClick(page->rightPage(), Qt::Key_Escape);
@@ -104,13 +120,14 @@ private Q_SLOTS:
     }
 
     void oneColumnPushesRowPages() {
+        listLedger();
         servePage(QStringLiteral("b1"), R"({"id":"b1"})");
         open(QStringLiteral("b1"), 700);
-        page->findChild<QAbstractButton*>(QStringLiteral("botpage.computer"))->click();
+        page->findChild<QAbstractButton*>(QStringLiteral("botpage.name"))->click();
         QCOMPARE(page->stack()->depth(), 1);
         QVERIFY(!page->rightPageID());
-        page->stack()->top()->findChild<QAbstractButton*>(QStringLiteral("rowpage.close"))->click();
-        QCOMPARE(page->stack()->depth(), 0);
+        rename(page->stack()->top(), QStringLiteral("Ledger Two"));
+        QTRY_COMPARE(page->stack()->depth(), 0);
         QCOMPARE(closes, 0);
     }
 
