@@ -18,6 +18,7 @@
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Mind/GraphCache.h"
 #include "Quorlith/Mind/MindFocus.h"
 #include "Quorlith/Models/ModelCatalogPage.h"
 #include "Quorlith/Platform/Notices.h"
@@ -218,6 +219,37 @@ void BotPage::showEvent(QShowEvent* event) {
     if (shownOnce_) return;
     shownOnce_ = true;
     reload();
+    checkOrbit(this, &account_.graph(), agentID_);
+}
+
+bool BotPage::graphHolds(const OrbitGraph& graph, const QString& agentID) {
+    const QString slug = QStringLiteral("bot:") + agentID;
+    for (const OrbitGraph::Node& node : graph.nodes) {
+        if (node.mark() != OrbitGraph::Mark::bot) continue;
+        if ((node.ref && node.ref->id == agentID) || node.slug == slug) return true;
+    }
+    return false;
+}
+
+QCoro::Task<> BotPage::checkOrbit(QPointer<BotPage> page, QPointer<GraphCache> graph, QString agentID) {
+    if (!graph) co_return;
+    std::optional<OrbitGraph> held;
+    try {
+        held = co_await graph->load();
+    } catch (...) {
+        co_return;  // no graph: the row keeps its state
+    }
+    if (!page || !held) co_return;
+    const bool in = graphHolds(*held, agentID);
+    if (in == page->inOrbit_) co_return;
+    page->inOrbit_ = in;
+    page->rebuildHowIWork();
+    page->placeHowIWork();
+}
+
+void BotPage::showInOrbit() {
+    account_.mindFocus().setSlug(agentID_);
+    if (router_.tab() != Router::TabID::mind) router_.setTab(Router::TabID::mind);
 }
 
 QCoro::Task<> BotPage::reload() {
@@ -471,6 +503,22 @@ void BotPage::rebuildHowIWork() {
     }
     addRow(about, pageRow(QStringLiteral("botpage.history"), SymbolName("clock.arrow.circlepath"), QStringLiteral("My changes"),
                           std::nullopt));
+    if (inOrbit_) {
+        auto* label = new QWidget;
+        label->setMinimumHeight(QLRow::minimumRowHeight);
+        auto* line = new QHBoxLayout(label);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(14);
+        auto* image = new QLabel(label);
+        image->setPixmap(Glyphs::pixmap(SymbolName("circle.hexagongrid"), 18, Color::secondary(), devicePixelRatioF()));
+        image->setFixedWidth(24);
+        line->addWidget(image);
+        line->addWidget(new QLText(QStringLiteral("See me in Orbit"), QLFont::body(), QLText::Tone::primary, 1, label));
+        line->addStretch();
+        auto* orbit = rowButton(QStringLiteral("botpage.orbit"), label, nullptr);
+        connect(orbit, &QAbstractButton::clicked, this, &BotPage::showInOrbit);
+        addRow(about, orbit);
+    }
 
     if (deletable()) {
         auto* block = new QWidget(howIWork_);

@@ -17,6 +17,8 @@ class AccountSession;
 class AppModel;
 class BotPageStore;
 class BotView;
+class GraphCache;
+struct OrbitGraph;
 class NavStack;
 class QAbstractButton;
 class QLText;
@@ -62,6 +64,10 @@ public:
     [[nodiscard]] QWidget* rightPage() const { return rightPage_; }
     [[nodiscard]] NavStack* stack() const { return nav_; }
     [[nodiscard]] QLButtonPhase deletePhase() const { return deletePhase_; }
+    // The bot is a node of the Mind graph (checked when the page first shows).
+    [[nodiscard]] bool inOrbit() const { return inOrbit_; }
+    // Whether a graph holds this bot: a bot node whose ref names it or whose slug is "bot:<id>".
+    [[nodiscard]] static bool graphHolds(const OrbitGraph& graph, const QString& agentID);
 
     // Opens a row's page on the right (replacing one open there), or closes it.
     void openRightPage(const QString& id);
@@ -92,6 +98,8 @@ private:
     [[nodiscard]] std::optional<Agent> agent() const;
     [[nodiscard]] bool deletable() const;
     QWidget* makeSection(const QString& title, QVBoxLayout*& rows, QWidget* parent);
+    void showInOrbit();
+    static QCoro::Task<> checkOrbit(QPointer<BotPage> page, QPointer<GraphCache> graph, QString agentID);
     static QCoro::Task<> runDelete(QPointer<BotPage> page, API api, QPointer<AppModel> model, QString agentID,
                                    QString name);
 
@@ -127,6 +135,7 @@ private:
     std::optional<BotPageView::Look> lastLook_;
     bool lookSeen_ = false;
     bool wide_ = false;
+    bool inOrbit_ = false;
     bool shownOnce_ = false;
     QLButtonPhase deletePhase_ = QLButtonPhase::idle();
 };

@@ -4,6 +4,7 @@
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Wire/OrbitGraph.h"
 #include "tests/Bots/BotsListWorld.h"
 #include "tests/support/TestMain.h"
 
@@ -220,6 +221,30 @@ private Q_SLOTS:
         QTRY_VERIFY(page->store().problem());
         QVERIFY(!failure->isVisible());
         QVERIFY(page->findChild<QWidget*>(QStringLiteral("botpage.sections"))->isVisible());
+    }
+
+    void orbitCheck_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("slug");
+        QTest::addColumn<QString>("ref");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("a bot node by slug, no ref") << "bot" << "bot:b1" << QString() << true;
+        QTest::newRow("a bot node by ref") << "bot" << "ledger" << "b1" << true;
+        QTest::newRow("another bot") << "bot" << "bot:b2" << "b2" << false;
+        QTest::newRow("a note with the bot's slug") << "note" << "bot:b1" << "b1" << false;
+    }
+    void orbitCheck() {
+        QFETCH(QString, kind);
+        QFETCH(QString, slug);
+        QFETCH(QString, ref);
+        QFETCH(bool, holds);
+        OrbitGraph graph;
+        OrbitGraph::Node node;
+        node.slug = slug;
+        node.kind = kind;
+        if (!ref.isEmpty()) node.ref = OrbitGraph::Ref{QStringLiteral("bot"), ref};
+        graph.nodes = {node};
+        QCOMPARE(BotPage::graphHolds(graph, QStringLiteral("b1")), holds);
     }
 
     void ctrlReturnTalks_data() {
