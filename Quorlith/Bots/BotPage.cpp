@@ -107,6 +107,7 @@ void BotPage::setupContent() {
     leftLayout_ = new QVBoxLayout(leftPage_);
     leftLayout_->setSpacing(32);
     leftScroll_->setWidget(leftPage_);
+    leftScroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     bookRow->addWidget(leftScroll_, 1);
 
     auto* line = new QFrame(book_);
@@ -264,7 +265,8 @@ void BotPage::setWide(bool wide) {
     rightColumn_->setVisible(wide_);
     // The margins of the left page: 32 at the sides in the book, 20 in one column; 40 at the bottom.
     leftLayout_->setContentsMargins(wide_ ? 32 : 20, 0, wide_ ? 32 : 20, 40);
-    leftPage_->setMaximumWidth(QWIDGETSIZE_MAX);
+    // At most 520 of text in the book (plus its margins), 680 with margins in one column; centred.
+    leftPage_->setMaximumWidth(wide_ ? 520 + 64 : 680);
     if (changed || !howIWork_) {
         rebuildHowIWork();
         placeHowIWork();
