@@ -170,6 +170,8 @@ AgentsView::AgentsView(UiKit& kit, AccountSession& account, Router& router, QWid
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, [this] { load(); });
+    // A pushed page (a bot's own page) refreshes itself with the same key.
+    connect(stack_, &NavStack::pathChanged, f5, [this, f5] { f5->setEnabled(stack_->depth() == 0); });
 
     connect(&model_, &AppModel::changed, this, &AgentsView::scheduleRebuild);
     connect(&router_, &Router::changed, this, &AgentsView::serveOpenAgent);
