@@ -50,17 +50,61 @@ QJsonObject threadSummary(const Workspace& ws, const QString& agentId) {
     return thread;
 }
 
-// What a bot learned, for the demo's page: a few plain sentences of its trade.
+// What a bot learned, for the demo's page: a few plain sentences of its trade, each from a note of the
+// notes demo ("<kind>-<topic>-<n>").
 QJsonArray learnedOf(const QString& agentId) {
+    auto item = [](const QString& sentence, const QString& noteId, int minutes) {
+        QJsonObject learned{{QStringLiteral("sentence"), sentence}, {QStringLiteral("changedAt"), ago(minutes)}};
+        if (!noteId.isEmpty()) learned.insert(QStringLiteral("noteId"), noteId);
+        return learned;
+    };
     if (agentId == QLatin1String("finance"))
-        return {QJsonObject{{QStringLiteral("sentence"), QStringLiteral("Northwind pays on the last Friday of the month.")},
-                            {QStringLiteral("noteId"), QStringLiteral("note-northwind")}, {QStringLiteral("changedAt"), ago(60 * 26)}},
-                QJsonObject{{QStringLiteral("sentence"), QStringLiteral("Invoices over $1,000 go to you first.")},
-                            {QStringLiteral("changedAt"), ago(60 * 24 * 6)}}};
+        return {item(QStringLiteral("Northwind pays on the last Friday of the month."), QStringLiteral("feedback-suppliers-2"), 60 * 26),
+                item(QStringLiteral("Invoices over $1,000 go to you first."), QString(), 60 * 24 * 6),
+                item(QStringLiteral("Wholesale prices change on the first of the month."), QStringLiteral("reference-pricing-4"), 60 * 24 * 9),
+                item(QStringLiteral("The roaster's gas bill comes quarterly."), QStringLiteral("project-roasting-1"), 60 * 24 * 12),
+                item(QStringLiteral("Café Aurora orders twice a week."), QStringLiteral("user-customers-3"), 60 * 24 * 15),
+                item(QStringLiteral("Bean invoices arrive in euros."), QStringLiteral("reference-beans-0"), 60 * 24 * 20)};
     if (agentId == QLatin1String("research"))
-        return {QJsonObject{{QStringLiteral("sentence"), QStringLiteral("Blue Ridge restocks Huila on Mondays.")},
-                            {QStringLiteral("changedAt"), ago(60 * 50)}}};
+        return {item(QStringLiteral("Blue Ridge restocks Huila on Mondays."), QStringLiteral("feedback-wholesale-6"), 60 * 50)};
     return {};
+}
+
+// The demo's settings of a bot's page that the workspace does not keep elsewhere: tools, computer,
+// voice, extra schedules and versions. A saved change is kept in the bot's "page" object and wins.
+QJsonObject demoExtras(const QString& id) {
+    QJsonObject extras;
+    if (id == QLatin1String("finance")) {
+        extras.insert(QStringLiteral("tools"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("mk-key-round")},
+                                                                     {QStringLiteral("name"), QStringLiteral("Bank feed")},
+                                                                     {QStringLiteral("since"), ago(60 * 24 * 40)}},
+                                                         QJsonObject{{QStringLiteral("id"), QStringLiteral("mk-webhook")},
+                                                                     {QStringLiteral("name"), QStringLiteral("Invoices inbox")}}});
+        extras.insert(QStringLiteral("computer"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Back office Mac")}});
+        extras.insert(QStringLiteral("voice"), QJsonObject{{QStringLiteral("id"), QStringLiteral("ember")},
+                                                           {QStringLiteral("name"), QStringLiteral("Ember")},
+                                                           {QStringLiteral("speed"), 1.05},
+                                                           {QStringLiteral("writingStyle"), QStringLiteral("formal")}});
+        extras.insert(QStringLiteral("schedules"),
+                      QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("sched-close")},
+                                             {QStringLiteral("words"), QStringLiteral("Month-end close, last day at 5 PM")},
+                                             {QStringLiteral("cron"), QStringLiteral("0 17 L * *")},
+                                             {QStringLiteral("enabled"), false}}});
+        extras.insert(QStringLiteral("runsOn"), QJsonObject{{QStringLiteral("pick"), QStringLiteral("model")},
+                                                            {QStringLiteral("model"), QStringLiteral("claude-sonnet")},
+                                                            {QStringLiteral("words"), QStringLiteral("Sonnet, picked by you")}});
+    } else if (id == QLatin1String("writer")) {
+        extras.insert(QStringLiteral("voice"), QJsonObject{{QStringLiteral("id"), QStringLiteral("text")},
+                                                           {QStringLiteral("writingStyle"), QStringLiteral("warm")}});
+    }
+    return extras;
+}
+
+QJsonArray versionsOf(const QString& id) {
+    if (id == QLatin1String("writer")) return {};
+    return {QJsonObject{{QStringLiteral("version"), 3}, {QStringLiteral("changedBy"), QStringLiteral("you")}, {QStringLiteral("changedAt"), ago(90)}},
+            QJsonObject{{QStringLiteral("version"), 2}, {QStringLiteral("changedAt"), ago(60 * 24 * 3)}},
+            QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("changedAt"), ago(60 * 24 * 30)}}};
 }
 
 QJsonObject pageOf(const Workspace& ws, const QJsonObject& agent, const QString& pageId) {
@@ -69,15 +113,24 @@ QJsonObject pageOf(const Workspace& ws, const QJsonObject& agent, const QString&
     const QString name = identity.value(QStringLiteral("name")).toString();
     QJsonObject page{{QStringLiteral("id"), pageId},
                      {QStringLiteral("name"), name.isEmpty() ? agent.value(QStringLiteral("name")).toString() : name}};
-    const QString purpose = agent.value(QStringLiteral("purpose")).toString(agent.value(QStringLiteral("job")).toString());
+    QString purpose = agent.value(QStringLiteral("purpose")).toString(agent.value(QStringLiteral("job")).toString());
+    // The demo's writer still carries the words it was set up with, which the page must not show.
+    if (id == QLatin1String("writer") && !agent.contains(QStringLiteral("purpose")))
+        purpose = QStringLiteral("You are Quill. Your job: write the newsletter and product pages.");
     if (!purpose.isEmpty()) page.insert(QStringLiteral("purpose"), purpose);
     QJsonObject look;
     for (const char* key : {"shape", "color", "head"})
         if (identity.contains(QLatin1String(key))) look.insert(QLatin1String(key), identity.value(QLatin1String(key)));
     if (!look.isEmpty()) page.insert(QStringLiteral("look"), look);
-    const QJsonArray learned = learnedOf(id);
+    const QJsonObject saved = agent.value(QStringLiteral("page")).toObject();
+    QJsonObject extras = demoExtras(id);
+    for (auto it = saved.begin(); it != saved.end(); ++it) extras.insert(it.key(), it.value());
+    const QJsonArray forgotten = extras.value(QStringLiteral("forgotten")).toArray();
+    QJsonArray learned;
+    for (const QJsonValue& value : learnedOf(id))
+        if (!forgotten.contains(value.toObject().value(QStringLiteral("noteId")))) learned.append(value);
     page.insert(QStringLiteral("learned"), learned);
-    page.insert(QStringLiteral("learnedCount"), learned.size());
+    page.insert(QStringLiteral("learnedCount"), id == QLatin1String("finance") ? learned.size() + 6 : learned.size());
     QJsonArray work;
     for (const QJsonValue& value : ws.events) {
         const QJsonObject event = value.toObject();
@@ -87,6 +140,15 @@ QJsonObject pageOf(const Workspace& ws, const QJsonObject& agent, const QString&
                                 {QStringLiteral("outcome"), event.value(QStringLiteral("outcome"))},
                                 {QStringLiteral("at"), event.value(QStringLiteral("at"))}});
     }
+    if (id == QLatin1String("finance")) {
+        // One piece of work of every outcome.
+        const QStringList outcomes{QStringLiteral("done"), QStringLiteral("failed"), QStringLiteral("waiting"), QStringLiteral("stopped")};
+        for (qsizetype i = 0; i < outcomes.size(); ++i)
+            work.insert(i, QJsonObject{{QStringLiteral("id"), QString(QStringLiteral("work-") + outcomes.at(i))},
+                                    {QStringLiteral("title"), QStringLiteral("Reconciled the %1 batch").arg(i + 1)},
+                                    {QStringLiteral("outcome"), outcomes.at(i)},
+                                    {QStringLiteral("at"), ago(60 * (i * 20 + 3))}});
+    }
     page.insert(QStringLiteral("recentWork"), work);
     const QString schedule = agent.value(QStringLiteral("schedule")).toString();
     QJsonArray schedules;
@@ -94,14 +156,43 @@ QJsonObject pageOf(const Workspace& ws, const QJsonObject& agent, const QString&
         schedules.append(QJsonObject{{QStringLiteral("id"), QString(QStringLiteral("sched-") + id)},
                                      {QStringLiteral("words"), schedule},
                                      {QStringLiteral("enabled"), true}});
-    page.insert(QStringLiteral("schedules"), schedules);
-    page.insert(QStringLiteral("tools"), QJsonArray{});
-    page.insert(QStringLiteral("askLevel"), QJsonObject{{QStringLiteral("id"), agent.value(QStringLiteral("askLevel")).toString(QStringLiteral("often"))}});
+    for (const QJsonValue& extra : extras.value(QStringLiteral("schedules")).toArray()) schedules.append(extra);
+    QJsonArray kept;
+    const QJsonObject switched = extras.value(QStringLiteral("scheduleEnabled")).toObject();
+    const QJsonArray removedSchedules = extras.value(QStringLiteral("removedSchedules")).toArray();
+    for (const QJsonValue& value : std::as_const(schedules)) {
+        QJsonObject entry = value.toObject();
+        const QString scheduleId = entry.value(QStringLiteral("id")).toString();
+        if (removedSchedules.contains(scheduleId)) continue;
+        if (switched.contains(scheduleId)) entry.insert(QStringLiteral("enabled"), switched.value(scheduleId));
+        kept.append(entry);
+    }
+    page.insert(QStringLiteral("schedules"), kept);
+    page.insert(QStringLiteral("tools"), extras.value(QStringLiteral("tools")).toArray());
+    for (const char* key : {"computer", "voice"})
+        if (extras.value(QLatin1String(key)).isObject()) page.insert(QLatin1String(key), extras.value(QLatin1String(key)));
+    if (!page.contains(QStringLiteral("computer"))) page.insert(QStringLiteral("computer"), QJsonObject{});
+    const QString level = agent.value(QStringLiteral("askLevel")).toString(QStringLiteral("money_and_deletes"));
+    const QString levelWords = level == QLatin1String("everything_out") ? QStringLiteral("Before anything leaves the shop")
+                               : level == QLatin1String("nothing")      ? QStringLiteral("Never; I just do it")
+                                                                        : QStringLiteral("Before money moves or things are deleted");
+    page.insert(QStringLiteral("askLevel"), QJsonObject{{QStringLiteral("id"), level},
+                                                        {QStringLiteral("words"), levelWords},
+                                                        {QStringLiteral("line"), QStringLiteral("I ask you %1.").arg(levelWords.toLower())}});
     const QJsonObject guard = agent.value(QStringLiteral("guard")).toObject();
     if (guard.contains(QStringLiteral("maxActionsPerDay")))
-        page.insert(QStringLiteral("dailyLimit"), QJsonObject{{QStringLiteral("max"), guard.value(QStringLiteral("maxActionsPerDay"))},
-                                                              {QStringLiteral("today"), guard.value(QStringLiteral("actionsToday"))}});
-    page.insert(QStringLiteral("runsOn"), QJsonObject{{QStringLiteral("pick"), QStringLiteral("auto")}});
+    {
+        qint64 max = guard.value(QStringLiteral("maxActionsPerDay")).toInteger();
+        // The demo's support bot has no limit until one is saved.
+        if (id == QLatin1String("support") && !saved.contains(QStringLiteral("limitSet"))) max = 0;
+        page.insert(QStringLiteral("dailyLimit"),
+                    QJsonObject{{QStringLiteral("max"), max},
+                                {QStringLiteral("today"), guard.value(QStringLiteral("actionsToday"))},
+                                {QStringLiteral("words"), max == 0 ? QStringLiteral("No limit") : QStringLiteral("%1 actions a day").arg(max)}});
+    }
+    page.insert(QStringLiteral("runsOn"), extras.value(QStringLiteral("runsOn")).isObject()
+                                              ? extras.value(QStringLiteral("runsOn"))
+                                              : QJsonValue(QJsonObject{{QStringLiteral("pick"), QStringLiteral("auto")}}));
     page.insert(QStringLiteral("words"), QJsonObject{{QStringLiteral("purposeEmpty"), QStringLiteral("Tell me what I am for.")},
                                                      {QStringLiteral("learnedEmpty"), QStringLiteral("Nothing yet. I learn as we work.")},
                                                      {QStringLiteral("workEmpty"), QStringLiteral("No work yet. Ask me for something.")}});
@@ -131,7 +222,62 @@ std::optional<QString> applyChange(Workspace& ws, qsizetype index, const QJsonOb
         QJsonObject guard = agent.value(QStringLiteral("guard")).toObject();
         guard.insert(QStringLiteral("maxActionsPerDay"), change.value(QStringLiteral("max")));
         agent.insert(QStringLiteral("guard"), guard);
+        QJsonObject page = agent.value(QStringLiteral("page")).toObject();
+        page.insert(QStringLiteral("limitSet"), true);
+        agent.insert(QStringLiteral("page"), page);
         words = QStringLiteral("I will keep to that each day.");
+    } else if (kind == QLatin1String("computer") || kind == QLatin1String("voice") || kind == QLatin1String("writing_style") ||
+               kind == QLatin1String("voice_speed") || kind == QLatin1String("tool_remove") ||
+               kind == QLatin1String("schedule_update") || kind == QLatin1String("schedule_remove") ||
+               kind == QLatin1String("forget_note")) {
+        // Kept in the bot's "page" object, over the demo's own settings.
+        QJsonObject page = agent.value(QStringLiteral("page")).toObject();
+        const QJsonObject extras = demoExtras(agent.value(QStringLiteral("id")).toString());
+        auto current = [&](const QString& key) { return page.contains(key) ? page.value(key) : extras.value(key); };
+        if (kind == QLatin1String("computer")) {
+            const QJsonValue name = change.value(QStringLiteral("name"));
+            page.insert(QStringLiteral("computer"), name.isString() ? QJsonObject{{QStringLiteral("name"), name}} : QJsonObject{});
+            words = name.isString() ? QStringLiteral("I will work on %1.").arg(name.toString()) : QStringLiteral("I will work without a computer.");
+        } else if (kind == QLatin1String("tool_remove") || kind == QLatin1String("forget_note") || kind == QLatin1String("schedule_remove")) {
+            const bool tool = kind == QLatin1String("tool_remove");
+            const QString target = change.value(tool || kind == QLatin1String("schedule_remove") ? QStringLiteral("id") : QStringLiteral("noteId")).toString();
+            if (tool) {
+                QJsonArray tools;
+                for (const QJsonValue& value : current(QStringLiteral("tools")).toArray())
+                    if (value.toObject().value(QStringLiteral("id")).toString() != target) tools.append(value);
+                page.insert(QStringLiteral("tools"), tools);
+                words = QStringLiteral("I will stop using that.");
+            } else {
+                const QString key = kind == QLatin1String("forget_note") ? QStringLiteral("forgotten") : QStringLiteral("removedSchedules");
+                QJsonArray list = page.value(key).toArray();
+                list.append(target);
+                page.insert(key, list);
+                words = kind == QLatin1String("forget_note") ? QStringLiteral("Forgotten.") : QStringLiteral("I took that off my calendar.");
+            }
+        } else if (kind == QLatin1String("schedule_update")) {
+            QJsonObject switched = page.value(QStringLiteral("scheduleEnabled")).toObject();
+            const bool on = change.value(QStringLiteral("enabled")).toBool(true);
+            switched.insert(change.value(QStringLiteral("id")).toString(), on);
+            page.insert(QStringLiteral("scheduleEnabled"), switched);
+            words = on ? QStringLiteral("Back on.") : QStringLiteral("Paused.");
+        } else {
+            QJsonObject voice = current(QStringLiteral("voice")).toObject();
+            if (kind == QLatin1String("voice")) {
+                const QString picked = change.value(QStringLiteral("voice")).toString(QStringLiteral("text"));
+                voice.insert(QStringLiteral("id"), picked);
+                if (picked == QLatin1String("text")) voice.remove(QStringLiteral("name"));
+                else voice.insert(QStringLiteral("name"), QString(picked.left(1).toUpper() + picked.mid(1)));
+                words = picked == QLatin1String("text") ? QStringLiteral("I will write, not speak.") : QStringLiteral("This is how I sound now.");
+            } else if (kind == QLatin1String("voice_speed")) {
+                voice.insert(QStringLiteral("speed"), change.value(QStringLiteral("speed")));
+                words = QStringLiteral("I will speak at that pace.");
+            } else {
+                voice.insert(QStringLiteral("writingStyle"), change.value(QStringLiteral("style")));
+                words = QStringLiteral("I will write that way.");
+            }
+            page.insert(QStringLiteral("voice"), voice);
+        }
+        agent.insert(QStringLiteral("page"), page);
     } else if (!kind.isEmpty()) {
         words = QStringLiteral("Done.");
     } else {
@@ -229,6 +375,26 @@ void addBotRoutes(Router& router, Services& services) {
         const qsizetype index = agentIndex(ws, pageId);
         if (index < 0) return Http::sendError(call.res, 404, QStringLiteral("That bot is not on your team."));
         Http::sendJson(call.res, 200, pageOf(ws, ws.agents.at(index).toObject(), pageId));
+    });
+
+    // A bot's document: a few facts, its sections and the saved versions.
+    router.add("GET", QStringLiteral("/api/world/docs/bots/:id"), Guard::User, [](Call& call) {
+        const Workspace& ws = *call.workspace;
+        const QString id = call.param("id");
+        const qsizetype index = agentIndex(ws, id);
+        if (index < 0) return Http::sendError(call.res, 404, QStringLiteral("That bot is not on your team."));
+        const QJsonObject agent = ws.agents.at(index).toObject();
+        const QJsonArray versions = versionsOf(id);
+        QJsonObject doc{{QStringLiteral("id"), id},
+                        {QStringLiteral("name"), agent.value(QStringLiteral("name"))},
+                        {QStringLiteral("lead"), id == QLatin1String("ops")},
+                        {QStringLiteral("version"), versions.size()},
+                        {QStringLiteral("sections"), QJsonArray{QJsonObject{{QStringLiteral("key"), QStringLiteral("about")},
+                                                                            {QStringLiteral("title"), QStringLiteral("About")},
+                                                                            {QStringLiteral("text"), agent.value(QStringLiteral("job"))}}}},
+                        {QStringLiteral("responsibilities"), QJsonArray{}}};
+        if (!versions.isEmpty()) doc.insert(QStringLiteral("versions"), versions);
+        Http::sendJson(call.res, 200, doc);
     });
 
     // One change under "change", or several under "changes"; the bot answers in its own words.

@@ -3,7 +3,7 @@
 #include "Quorlith/BotFace/BotStage.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
-#include "Quorlith/Bots/AgentDetailView.h"
+#include "Quorlith/Bots/BotPage.h"
 #include "Quorlith/Bots/AgentRow.h"
 #include "Quorlith/Bots/NewBotPage.h"
 #include "Quorlith/Design/AdaptiveColors.h"
@@ -39,14 +39,15 @@ QToolButton* barButton(SymbolName symbol, const QString& label, const QString& n
     return button;
 }
 
-// A bot as this screen opens it: its detail view, which asks to leave (Back, or after its removal)
-// through closeRequested; the stack pops it only while it is still on top.
-QWidget* makeAgentDetail(AccountSession& account, Router& router, const QString& agentId, NavStack* stack) {
-    auto* page = new AgentDetailView(account, router, agentId);
+// A bot as this screen opens it: its own page, which leaves (Escape, or after its removal) through
+// the close it is given; the stack pops it only while it is still on top.
+QWidget* makeBotPage(AccountSession& account, Router& router, const QString& agentId, NavStack* stack) {
     QPointer<NavStack> guard(stack);
-    QObject::connect(page, &AgentDetailView::closeRequested, page, [guard, page] {
-        if (guard) guard->dismiss(page);
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    auto* page = new BotPage(account, router, agentId, [guard, holder] {
+        if (guard && *holder) guard->dismiss(*holder);
     });
+    *holder = page;
     return page;
 }
 
@@ -139,7 +140,7 @@ AgentsView::AgentsView(UiKit& kit, AccountSession& account, Router& router, QWid
     QPointer<AgentsView> self(this);
     stack_->addDestination<QString>([self](const QString& id) -> QWidget* {
         if (!self) return nullptr;
-        return makeAgentDetail(self->account_, self->router_, id, self->stack_);
+        return makeBotPage(self->account_, self->router_, id, self->stack_);
     });
     stack_->addDestination<NewBotRoute>([self](const NewBotRoute&) -> QWidget* {
         if (!self) return nullptr;
@@ -169,6 +170,8 @@ AgentsView::AgentsView(UiKit& kit, AccountSession& account, Router& router, QWid
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, [this] { load(); });
+    // A pushed page (a bot's own page) refreshes itself with the same key.
+    connect(stack_, &NavStack::pathChanged, f5, [this, f5] { f5->setEnabled(stack_->depth() == 0); });
 
     connect(&model_, &AppModel::changed, this, &AgentsView::scheduleRebuild);
     connect(&router_, &Router::changed, this, &AgentsView::serveOpenAgent);

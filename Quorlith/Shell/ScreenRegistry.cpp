@@ -2,6 +2,8 @@
 
 #include "Quorlith/Approvals/ApprovalsView.h"
 #include "Quorlith/Bots/AgentsView.h"
+#include "Quorlith/Bots/BotPage.h"
+#include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Bots/CreateAgentSheet.h"
 #include "Quorlith/ChatScreen/AskView.h"
 #include "Quorlith/Computers/ComputerLiveView.h"
@@ -77,6 +79,16 @@ void registerScreens(ScreenRegistry& registry) {
             return MindNotesPage{notes, [guarded](const QString& query) {
                                      if (guarded) guarded->setMindQuery(query);
                                  }};
+        };
+        // A bot's page, pushed on the Mind page's own stack; it leaves through that stack.
+        makers.botPage = [account, router = &window.router()](const QString& agentID, QWidget* host) -> QWidget* {
+            QPointer<NavStack> stack(qobject_cast<NavStack*>(host));
+            auto holder = std::make_shared<QPointer<QWidget>>();
+            auto* page = new BotPage(*account, *router, agentID, [stack, holder] {
+                if (stack && *holder) stack->dismiss(*holder);
+            });
+            *holder = page;
+            return page;
         };
         return new MindView(*account, std::move(makers), parent);
     });

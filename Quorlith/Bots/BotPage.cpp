@@ -1,0 +1,694 @@
+#include "Quorlith/Bots/BotPage.h"
+
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Bots/BotIdentityOps.h"
+#include "Quorlith/Bots/BotLookSheet.h"
+#include "Quorlith/Bots/BotPageRows.h"
+#include "Quorlith/Bots/BotPageStore.h"
+#include "Quorlith/Bots/BotPages.h"
+#include "Quorlith/Bots/BotRenamePage.h"
+#include "Quorlith/Bots/BotRowPages.h"
+#include "Quorlith/Bots/MainBotBadge.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Form.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/Rows.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Mind/GraphCache.h"
+#include "Quorlith/Mind/MindFocus.h"
+#include "Quorlith/Models/ModelCatalogPage.h"
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/Router.h"
+
+#include <QFrame>
+#include <QHash>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+
+QScrollArea* scroller(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
+}
+
+QVBoxLayout* column(QWidget* widget, int spacing) {
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// Rows one under the other, a divider (inset 38) between neighbours.
+void addRow(QVBoxLayout* rows, QWidget* row) {
+    if (rows->count() > 0) rows->addWidget(new QLRowDivider(BotPageRows::dividerInset));
+    rows->addWidget(row);
+}
+
+QLRowButton* rowButton(const QString& id, QWidget* label, QWidget* parent) {
+    auto* button = new QLRowButton(label, parent);
+    button->setObjectName(id);
+    return button;
+}
+
+}  // namespace
+
+BotPage::BotPage(AccountSession& account, Router& router, QString agentID, std::function<void()> close, QWidget* parent)
+    : QWidget(parent), account_(account), router_(router), agentID_(std::move(agentID)), close_(std::move(close)),
+      store_(account.botPages().store(agentID_)) {
+    setObjectName(QStringLiteral("botpage"));
+    setupContent();
+    connect(&store_, &BotPageStore::changed, this, &BotPage::refresh);
+    connect(&account_.model(), &AppModel::changed, this, &BotPage::refresh);
+    refresh();
+}
+
+BotPage::~BotPage() = default;
+
+void BotPage::setupContent() {
+    auto* outer = column(this, 0);
+    book_ = new QWidget;
+    book_->setObjectName(QStringLiteral("botpage.book"));
+    nav_ = new NavStack(book_, this);
+    outer->addWidget(nav_);
+    QPointer<NavStack> nav(nav_);
+    nav_->addDestination<BotPageRoute>([this, nav](const BotPageRoute& route) -> QWidget* {
+        auto holder = std::make_shared<QPointer<QWidget>>();
+        QWidget* page = openRowPage(route.id, route.index, [nav, holder] {
+            if (nav && *holder) nav->dismiss(*holder);
+        });
+        *holder = page;
+        return page;
+    });
+
+    auto* bookRow = new QHBoxLayout(book_);
+    bookRow->setContentsMargins(0, 0, 0, 0);
+    bookRow->setSpacing(0);
+
+    leftScroll_ = scroller(book_);
+    leftPage_ = new QWidget;
+    leftPage_->setObjectName(QStringLiteral("botpage.left"));
+    leftLayout_ = new QVBoxLayout(leftPage_);
+    leftLayout_->setSpacing(32);
+    leftScroll_->setWidget(leftPage_);
+    leftScroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    bookRow->addWidget(leftScroll_, 1);
+
+    auto* line = new QFrame(book_);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    divider_ = line;
+    bookRow->addWidget(divider_);
+
+    rightColumn_ = new QWidget(book_);
+    rightColumn_->setObjectName(QStringLiteral("botpage.rightColumn"));
+    rightColumn_->setFixedWidth(rightWidth);
+    auto* right = column(rightColumn_, 0);
+    howScroll_ = scroller(rightColumn_);
+    howScroll_->setObjectName(QStringLiteral("botpage.howScroll"));
+    right->addWidget(howScroll_);
+    rightHolder_ = new QWidget(rightColumn_);
+    rightHolder_->setObjectName(QStringLiteral("botpage.rightHolder"));
+    auto* holder = column(rightHolder_, 0);
+    auto* back = new QLTextButton(QStringLiteral("How I work"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)},
+                                  rightHolder_);
+    back->setIcon(QIcon(Glyphs::pixmap(SymbolName("chevron.left"), 12, Color::ink(), devicePixelRatioF())));
+    back->setObjectName(QStringLiteral("botpage.right.back"));
+    back_ = back;
+    connect(back_, &QAbstractButton::clicked, this, &BotPage::closeRightPage);
+    auto* backRow = new QHBoxLayout;
+    backRow->setContentsMargins(20, 8, 20, 0);
+    backRow->addWidget(back_);
+    backRow->addStretch();
+    holder->addLayout(backRow);
+    right->addWidget(rightHolder_);
+    rightHolder_->hide();
+    bookRow->addWidget(rightColumn_);
+
+    // Escape closes the right page while one is open (before the stack takes it as "back").
+    escape_ = new QShortcut(QKeySequence::Cancel, book_);
+    escape_->setContext(Qt::WidgetWithChildrenShortcut);
+    escape_->setEnabled(false);
+    connect(escape_, &QShortcut::activated, this, &BotPage::closeRightPage);
+    auto* talkKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    talkKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(talkKey, &QShortcut::activated, this, &BotPage::talk);
+    auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
+    refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refreshKey, &QShortcut::activated, this, [this] { reload(); });
+
+    // The header: face, name (with the main-bot badge), what it helps with, its last words, Talk.
+    auto* header = new QWidget(leftPage_);
+    header->setObjectName(QStringLiteral("botpage.header"));
+    auto* headerLayout = column(header, 12);
+    headerLayout->setContentsMargins(0, 8, 0, 0);
+    BotViewInput face;
+    face.size = 88;
+    face.animated = true;
+    face.tappable = true;
+    face.key = agentID_;
+    face.look = account_.model().mainBotLook();
+    face_ = new BotView(account_.context().kit(), face, header);
+    headerLayout->addWidget(face_, 0, Qt::AlignHCenter);
+    auto* nameLine = new QWidget(header);
+    nameLine->setObjectName(QStringLiteral("botpage.name.header"));
+    auto* nameRow = new QHBoxLayout(nameLine);
+    nameRow->setContentsMargins(0, 0, 0, 0);
+    nameRow->setSpacing(6);
+    nameRow->addStretch();
+    nameText_ = new QLText(QString(), QLFont::system(26, QFont::Bold), QLText::Tone::primary, 2, nameLine);
+    nameText_->setAlignment(Qt::AlignHCenter);
+    nameRow->addWidget(nameText_);
+    badge_ = new MainBotBadge(17, false, nameLine);
+    nameRow->addWidget(badge_);
+    nameRow->addStretch();
+    headerLayout->addWidget(nameLine);
+    purposeText_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 3, header);
+    purposeText_->setObjectName(QStringLiteral("botpage.purpose"));
+    purposeText_->setAlignment(Qt::AlignHCenter);
+    headerLayout->addWidget(purposeText_);
+    saidText_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, header);
+    saidText_->setObjectName(QStringLiteral("botpage.said"));
+    saidText_->setAlignment(Qt::AlignHCenter);
+    headerLayout->addWidget(saidText_);
+    auto* talkButton = new QLButton(QStringLiteral("Talk"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::regular, true},
+                                    header);
+    talkButton->setObjectName(QStringLiteral("botpage.talk"));
+    connect(talkButton, &QAbstractButton::clicked, this, &BotPage::talk);
+    headerLayout->addWidget(talkButton);
+    leftLayout_->addWidget(header);
+
+    // The failure block of a first load that failed.
+    failure_ = new QWidget(leftPage_);
+    failure_->setObjectName(QStringLiteral("botpage.failure"));
+    auto* failure = column(failure_, 6);
+    failure->addWidget(new QLText(QStringLiteral("I could not load the rest."), QLFont::subheadline(), QLText::Tone::secondary, 0,
+                                  failure_));
+    auto* retry = new QLTextButton(QStringLiteral("Try again"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)},
+                                   failure_);
+    retry->setObjectName(QStringLiteral("botpage.retry"));
+    connect(retry, &QAbstractButton::clicked, this, [this] { reload(); });
+    failure->addWidget(retry, 0, Qt::AlignLeft);
+    leftLayout_->addWidget(failure_);
+    leftLayout_->addStretch();
+    setWide(false);
+}
+
+void BotPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    setWide(event->size().width() >= wideWidth);
+}
+
+void BotPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    reload();
+    checkOrbit(this, &account_.graph(), agentID_);
+}
+
+bool BotPage::graphHolds(const OrbitGraph& graph, const QString& agentID) {
+    const QString slug = QStringLiteral("bot:") + agentID;
+    for (const OrbitGraph::Node& node : graph.nodes) {
+        if (node.mark() != OrbitGraph::Mark::bot) continue;
+        if ((node.ref && node.ref->id == agentID) || node.slug == slug) return true;
+    }
+    return false;
+}
+
+QCoro::Task<> BotPage::checkOrbit(QPointer<BotPage> page, QPointer<GraphCache> graph, QString agentID) {
+    if (!graph) co_return;
+    std::optional<OrbitGraph> held;
+    try {
+        held = co_await graph->load();
+    } catch (...) {
+        co_return;  // no graph: the row keeps its state
+    }
+    if (!page || !held) co_return;
+    const bool in = graphHolds(*held, agentID);
+    if (in == page->inOrbit_) co_return;
+    page->inOrbit_ = in;
+    page->rebuildHowIWork();
+    page->placeHowIWork();
+}
+
+void BotPage::showInOrbit() {
+    account_.mindFocus().setSlug(agentID_);
+    if (router_.tab() != Router::TabID::mind) router_.setTab(Router::TabID::mind);
+}
+
+QCoro::Task<> BotPage::reload() {
+    // The store outlives the page and drops its own stale answers; nothing here is touched after the await.
+    return store_.load();
+}
+
+void BotPage::setWide(bool wide) {
+    const bool changed = wide != wide_;
+    wide_ = wide;
+    divider_->setVisible(wide_);
+    rightColumn_->setVisible(wide_);
+    // The margins of the left page: 32 at the sides in the book, 20 in one column; 40 at the bottom.
+    leftLayout_->setContentsMargins(wide_ ? 32 : 20, 0, wide_ ? 32 : 20, 40);
+    // At most 520 of text in the book (plus its margins), 680 with margins in one column; centred.
+    leftPage_->setMaximumWidth(wide_ ? 520 + 64 : 680);
+    if (changed || !howIWork_) {
+        rebuildHowIWork();
+        placeHowIWork();
+    }
+}
+
+std::optional<Agent> BotPage::agent() const { return account_.model().agent(agentID_); }
+
+QString BotPage::name() const {
+    const auto& page = store_.page();
+    if (page && page->name && !page->name->isEmpty()) return *page->name;
+    return account_.model().botName(agentID_);
+}
+
+std::optional<QString> BotPage::rightPageID() const {
+    if (!rightPage_) return std::nullopt;
+    return rightPageID_;
+}
+
+void BotPage::refresh() {
+    // A look the service sent (after the first one seen) becomes the bot's look everywhere.
+    if (store_.page()) {
+        const auto look = store_.page()->look;
+        if (lookSeen_ && look != lastLook_ && look) {
+            account_.model().applyIdentityOverride(AppModel::PageLook{look->shape, look->color, look->head}, agentID_);
+        }
+        lookSeen_ = true;
+        lastLook_ = look;
+    }
+    refreshHeader();
+    rebuildSections();
+    rebuildHowIWork();
+    placeHowIWork();
+}
+
+void BotPage::refreshHeader() {
+    AppModel& model = account_.model();
+    BotViewInput input = face_->input();
+    if (const auto bot = agent()) {
+        input.key = bot->roleKey();
+        input.look = model.lookForKey(bot->roleKey(), bot->id);
+    } else {
+        input.key = agentID_;
+        input.look = model.mainBotLook();
+    }
+    face_->setInput(input);
+    nameText_->setText(name());
+    setWindowTitle(name());
+    badge_->setVisible(model.mainBotID() == agentID_);
+
+    const auto& page = store_.page();
+    const bool loading = !page && !store_.problem();
+    QString purpose = QStringLiteral("I learn as we work.");
+    bool plain = false;
+    if (page && page->purpose) {
+        purpose = *page->purpose;
+        plain = true;
+    } else if (page && page->words && page->words->purposeEmpty) {
+        purpose = *page->words->purposeEmpty;
+    }
+    purposeText_->setText(purpose);
+    purposeText_->setTone(plain ? QLText::Tone::primary : QLText::Tone::secondary);
+    purposeText_->setEnabled(!loading);
+    saidText_->setText(store_.said().value_or(QString()));
+    saidText_->setVisible(store_.said().has_value());
+    failure_->setVisible(!page && store_.problem());
+}
+
+QWidget* BotPage::makeSection(const QString& title, QVBoxLayout*& rows, QWidget* parent) {
+    auto* section = new QWidget(parent);
+    auto* layout = column(section, 0);
+    layout->addWidget(new QLSectionHeader(title, std::nullopt, nullptr, section));
+    layout->addSpacing(4);
+    auto* body = new QWidget(section);
+    rows = column(body, 0);
+    layout->addWidget(body);
+    return section;
+}
+
+void BotPage::rebuildSections() {
+    delete sections_;
+    sections_ = new QWidget(leftPage_);
+    sections_->setObjectName(QStringLiteral("botpage.sections"));
+    auto* layout = column(sections_, 32);
+    const auto& page = store_.page();
+    const bool loading = !page && !store_.problem();
+    const bool failed = !page && store_.problem();
+    sections_->setVisible(!failed);
+
+    QVBoxLayout* learned = nullptr;
+    layout->addWidget(makeSection(QStringLiteral("What I have learned"), learned, sections_));
+    QVBoxLayout* work = nullptr;
+    layout->addWidget(makeSection(QStringLiteral("Recent work"), work, sections_));
+    if (loading) {
+        for (int i = 0; i < 3; ++i) addRow(learned, BotPageRows::placeholderRow());
+        for (int i = 0; i < 3; ++i) addRow(work, BotPageRows::placeholderRow());
+    } else if (page) {
+        if (page->learned.isEmpty()) {
+            auto* empty = new QLText(page->words && page->words->learnedEmpty ? *page->words->learnedEmpty
+                                                                               : QStringLiteral("Nothing yet. I learn as we work."),
+                                     QLFont::subheadline(), QLText::Tone::secondary, 0);
+            empty->setObjectName(QStringLiteral("botpage.learned.empty"));
+            empty->setContentsMargins(0, 12, 0, 12);
+            learned->addWidget(empty);
+        } else {
+            const qsizetype shown = std::min<qsizetype>(4, page->learned.size());
+            for (qsizetype i = 0; i < shown; ++i) {
+                const auto item = page->learned.at(i);
+                auto* row = rowButton(QStringLiteral("botpage.learned.%1").arg(i), BotPageRows::learnedLabel(item), nullptr);
+                connect(row, &QAbstractButton::clicked, this, [this, noteId = item.noteId] { openNote(noteId); });
+                addRow(learned, row);
+            }
+            const qint64 total = page->learnedCount.value_or(page->learned.size());
+            if (total > 4 || page->learned.size() > 4) {
+                const qint64 count = page->learnedCount ? total : qint64(page->learned.size());
+                auto* label = new QWidget;
+                label->setMinimumHeight(44);
+                auto* line = new QHBoxLayout(label);
+                line->setContentsMargins(int(BotPageRows::dividerInset), 0, 0, 0);
+                line->addWidget(new QLText(QStringLiteral("See all"), QLFont::body(), QLText::Tone::primary, 1, label));
+                line->addStretch();
+                auto* number = new QLText(QString::number(count), QLFont::body(), QLText::Tone::secondary, 1, label);
+                number->setObjectName(QStringLiteral("botpage.learned.total"));
+                line->addWidget(number);
+                auto* chevron = new QLabel(label);
+                chevron->setPixmap(Glyphs::pixmap(SymbolName("chevron.right"), 12, Color::tertiary(), devicePixelRatioF()));
+                line->addWidget(chevron);
+                auto* all = rowButton(QStringLiteral("botpage.learned.all"), label, nullptr);
+                connect(all, &QAbstractButton::clicked, this, [this] { nav_->push(BotPageRoute{QStringLiteral("learned")}); });
+                addRow(learned, all);
+            }
+        }
+        if (page->recentWork.isEmpty()) {
+            auto* empty = new QLText(page->words && page->words->workEmpty ? *page->words->workEmpty
+                                                                            : QStringLiteral("No work yet. Ask me for something."),
+                                     QLFont::subheadline(), QLText::Tone::secondary, 0);
+            empty->setObjectName(QStringLiteral("botpage.work.empty"));
+            empty->setContentsMargins(0, 12, 0, 12);
+            work->addWidget(empty);
+        } else {
+            const qsizetype shown = std::min<qsizetype>(5, page->recentWork.size());
+            for (qsizetype i = 0; i < shown; ++i) {
+                const auto& item = page->recentWork.at(i);
+                auto* image = new QLabel;
+                image->setPixmap(Glyphs::pixmap(BotPageRows::workSymbol(item.outcome), 16, Color::secondary(), devicePixelRatioF()));
+                auto* label = new QLRow(item.title, item.subtitle(), 2, QFont::Normal, image, nullptr);
+                auto* row = rowButton(QStringLiteral("botpage.work.%1").arg(i), label, nullptr);
+                // Work pages are always pushed, in both layouts.
+                connect(row, &QAbstractButton::clicked, this, [this, i] {
+                    nav_->push(BotPageRoute{QStringLiteral("work"), int(i)});
+                });
+                addRow(work, row);
+            }
+        }
+    }
+    leftLayout_->insertWidget(2, sections_);
+}
+
+void BotPage::rebuildHowIWork() {
+    delete howIWork_;
+    howIWork_ = new QWidget;
+    howIWork_->setObjectName(QStringLiteral("botpage.howIWork"));
+    auto* layout = column(howIWork_, 32);
+    const auto& page = store_.page();
+    const bool loading = !page && !store_.problem();
+
+    // Opens a row's page: on the right in the book, pushed in one column.
+    auto pageRow = [this](const QString& id, SymbolName symbol, const QString& title, const std::optional<QString>& value) {
+        auto* row = rowButton(id, BotPageRows::pageRowLabel(symbol, title, value), nullptr);
+        connect(row, &QAbstractButton::clicked, this, [this, id] { openRow(id); });
+        return row;
+    };
+
+    QVBoxLayout* how = nullptr;
+    layout->addWidget(makeSection(QStringLiteral("How I work"), how, howIWork_));
+    if (loading) {
+        for (int i = 0; i < 4; ++i) addRow(how, BotPageRows::placeholderRow());
+    } else if (page) {
+        addRow(how, pageRow(QStringLiteral("botpage.schedules"), SymbolName("calendar"), QStringLiteral("When I work"),
+                            page->schedulesLine()));
+        if (!page->tools.isEmpty()) {
+            QStringList names;
+            for (const auto& tool : page->tools) names << tool.name;
+            addRow(how, pageRow(QStringLiteral("botpage.tools"), SymbolName("wrench.and.screwdriver"),
+                                QStringLiteral("What I can use"), names.join(QStringLiteral(", "))));
+        }
+        addRow(how, pageRow(QStringLiteral("botpage.runsOn"), SymbolName("cpu"), QStringLiteral("I run on"), page->runsOnLabel()));
+        if (page->askLevel) {
+            addRow(how, pageRow(QStringLiteral("botpage.ask"), SymbolName("hand.raised"), QStringLiteral("How much I ask"),
+                                page->askLevel->words));
+        }
+        if (page->dailyLimit && page->dailyLimit->max) {
+            addRow(how, pageRow(QStringLiteral("botpage.limit"), SymbolName("gauge.with.dots.needle.33percent"),
+                                QStringLiteral("My daily limit"), page->dailyLimit->words));
+        }
+        const auto computer = page->computer ? page->computer->name : std::nullopt;
+        addRow(how, pageRow(QStringLiteral("botpage.computer"), SymbolName("desktopcomputer"), QStringLiteral("My computer"),
+                            computer.value_or(QStringLiteral("None"))));
+        const auto voice = page->voice ? page->voice->name : std::nullopt;
+        addRow(how, pageRow(QStringLiteral("botpage.voice"), SymbolName("waveform"), QStringLiteral("How I sound"),
+                            voice.value_or(QStringLiteral("Text only"))));
+    }
+
+    // About me stands in every state; the purpose row waits for the page.
+    QVBoxLayout* about = nullptr;
+    layout->addWidget(makeSection(QStringLiteral("About me"), about, howIWork_));
+    {
+        auto* label = new QWidget;
+        label->setMinimumHeight(QLRow::minimumRowHeight);
+        auto* line = new QHBoxLayout(label);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(14);
+        BotViewInput face = face_->input();
+        face.key += QStringLiteral(".look");
+        face.size = 24;
+        face.animated = false;
+        face.tappable = false;
+        face.event.reset();
+        line->addWidget(new BotView(account_.context().kit(), face, label));
+        line->addWidget(new QLText(QStringLiteral("My look"), QLFont::body(), QLText::Tone::primary, 1, label));
+        line->addStretch();
+        auto* chevron = new QLabel(label);
+        chevron->setPixmap(Glyphs::pixmap(SymbolName("chevron.right"), 12, Color::tertiary(), devicePixelRatioF()));
+        line->addWidget(chevron);
+        auto* look = rowButton(QStringLiteral("botpage.look"), label, nullptr);
+        look->setEnabled(agent().has_value());
+        connect(look, &QAbstractButton::clicked, this, [this] {
+            if (const auto bot = agent()) BotLookSheet::present(account_.context().kit(), account_.model(), *bot, this);
+        });
+        addRow(about, look);
+    }
+    addRow(about, pageRow(QStringLiteral("botpage.name"), SymbolName("character.cursor.ibeam"), QStringLiteral("My name"), name()));
+    if (page) {
+        addRow(about, pageRow(QStringLiteral("botpage.purposeRow"), SymbolName("text.alignleft"), QStringLiteral("What I help with"),
+                              page->purpose.value_or(QStringLiteral("Add"))));
+    }
+    addRow(about, pageRow(QStringLiteral("botpage.history"), SymbolName("clock.arrow.circlepath"), QStringLiteral("My changes"),
+                          std::nullopt));
+    if (inOrbit_) {
+        auto* label = new QWidget;
+        label->setMinimumHeight(QLRow::minimumRowHeight);
+        auto* line = new QHBoxLayout(label);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(14);
+        auto* image = new QLabel(label);
+        image->setPixmap(Glyphs::pixmap(SymbolName("circle.hexagongrid"), 18, Color::secondary(), devicePixelRatioF()));
+        image->setFixedWidth(24);
+        line->addWidget(image);
+        line->addWidget(new QLText(QStringLiteral("See me in Orbit"), QLFont::body(), QLText::Tone::primary, 1, label));
+        line->addStretch();
+        auto* orbit = rowButton(QStringLiteral("botpage.orbit"), label, nullptr);
+        connect(orbit, &QAbstractButton::clicked, this, &BotPage::showInOrbit);
+        addRow(about, orbit);
+    }
+
+    if (deletable()) {
+        auto* block = new QWidget(howIWork_);
+        auto* blockLayout = column(block, 6);
+        const bool busy = deletePhase_.is(QLButtonPhase::Case::loading);
+        auto* remove = new QLTextButton(busy ? QStringLiteral("Deleting") : QStringLiteral("Delete bot"),
+                                        QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, block);
+        remove->setDestructiveRole(true);
+        remove->setObjectName(QStringLiteral("botpage.delete"));
+        remove->setEnabled(!busy);
+        connect(remove, &QAbstractButton::clicked, this, &BotPage::confirmDelete);
+        blockLayout->addWidget(remove, 0, Qt::AlignLeft);
+        if (deletePhase_.is(QLButtonPhase::Case::failure)) {
+            auto* words = new QLText(deletePhase_.sentence(), QLFont::footnote(), QLText::Tone::secondary, 0, block);
+            words->setObjectName(QStringLiteral("botpage.delete.problem"));
+            blockLayout->addWidget(words);
+        }
+        layout->addWidget(block);
+    }
+    layout->addStretch();
+}
+
+void BotPage::placeHowIWork() {
+    const bool failed = !store_.page() && store_.problem();
+    if (wide_) {
+        // The right column: the open right page, else How I work (nothing after a failed first load).
+        howIWork_->setContentsMargins(20, 8, 20, 40);
+        if (howScroll_->widget() != howIWork_) {
+            howScroll_->takeWidget();
+            howScroll_->setWidget(howIWork_);
+        }
+        howIWork_->setVisible(!failed);
+        howScroll_->setVisible(!rightPage_);
+        rightHolder_->setVisible(rightPage_ != nullptr);
+        escape_->setEnabled(rightPage_ != nullptr);
+    } else {
+        escape_->setEnabled(false);
+        howIWork_->setContentsMargins(0, 0, 0, 0);
+        if (leftLayout_->indexOf(howIWork_) < 0) leftLayout_->insertWidget(leftLayout_->indexOf(sections_) + 1, howIWork_);
+        howIWork_->setVisible(!failed);
+    }
+}
+
+bool BotPage::deletable() const {
+    const auto bot = agent();
+    return bot && (bot->kind == QStringLiteral("user") || bot->id.startsWith(QStringLiteral("hire-")));
+}
+
+void BotPage::openRow(const QString& id) {
+    if (wide_) openRightPage(id);
+    else nav_->push(BotPageRoute{id});
+}
+
+void BotPage::openRightPage(const QString& id) {
+    if (rightPage_) {
+        rightPage_->hide();
+        rightPage_->deleteLater();
+    }
+    rightPageID_ = id;
+    QPointer<BotPage> self(this);
+    rightPage_ = openRowPage(id, -1, [self] {
+        if (self) self->closeRightPage();
+    });
+    rightPage_->setObjectName(QStringLiteral("botpage.right.") + id);
+    static_cast<QVBoxLayout*>(rightHolder_->layout())->addWidget(rightPage_, 1);
+    placeHowIWork();
+}
+
+void BotPage::closeRightPage() {
+    if (!rightPage_) return;
+    // Deleted later: the page may be closing itself from inside one of its own handlers.
+    rightPage_->hide();
+    rightPage_->deleteLater();
+    rightPage_ = nullptr;
+    rightPageID_.clear();
+    placeHowIWork();
+}
+
+QWidget* BotPage::openRowPage(const QString& kind, int index, std::function<void()> close) {
+    if (kind == QStringLiteral("botpage.name"))
+        return new BotRenamePage(account_.api(), account_.model(), agentID_, std::move(close));
+    if (kind == QStringLiteral("botpage.runsOn")) {
+        ModelCatalogPage::Options options;
+        options.scope = ModelScope::bot(agentID_, name());
+        // The store outlives the page: the reload after a pick lands even when the catalog has gone.
+        options.onPicked = [store = &store_](CatalogPick) { store->load(); };
+        options.close = std::move(close);
+        return new ModelCatalogPage(account_.modelCatalog(), std::move(options));
+    }
+    static const QHash<QString, BotRowPages::Kind> kinds{
+        {QStringLiteral("botpage.purposeRow"), BotRowPages::Kind::purpose},
+        {QStringLiteral("learned"), BotRowPages::Kind::learned},
+        {QStringLiteral("work"), BotRowPages::Kind::work},
+        {QStringLiteral("botpage.history"), BotRowPages::Kind::history},
+        {QStringLiteral("botpage.schedules"), BotRowPages::Kind::schedules},
+        {QStringLiteral("botpage.tools"), BotRowPages::Kind::tools},
+        {QStringLiteral("botpage.ask"), BotRowPages::Kind::askLevel},
+        {QStringLiteral("botpage.limit"), BotRowPages::Kind::dailyLimit},
+        {QStringLiteral("botpage.computer"), BotRowPages::Kind::computer},
+        {QStringLiteral("botpage.voice"), BotRowPages::Kind::voice},
+    };
+    QString workId;
+    if (kind == QStringLiteral("work") && store_.page() && index >= 0 && index < store_.page()->recentWork.size())
+        workId = store_.page()->recentWork.at(index).id;
+    if (kinds.contains(kind)) {
+        if (QWidget* page = BotRowPages::make(kinds.value(kind), BotRowPageNeeds{account_, agentID_, close, name(), workId}, nullptr))
+            return page;
+    }
+    // A page this build does not have yet: its name and the way back.
+    auto* page = new QWidget;
+    auto* layout = column(page, 12);
+    layout->setContentsMargins(20, 8, 20, 20);
+    layout->addWidget(new QLText(kind, QLFont::headline(), QLText::Tone::primary, 1, page));
+    auto* done = new QLTextButton(QStringLiteral("Done"), QLTextButtonStyle{}, page);
+    done->setObjectName(QStringLiteral("rowpage.close"));
+    connect(done, &QAbstractButton::clicked, page, [close] { if (close) close(); });
+    layout->addWidget(done, 0, Qt::AlignLeft);
+    layout->addStretch();
+    return page;
+}
+
+void BotPage::openNote(const std::optional<QString>& noteId) {
+    if (!noteId || noteId->isEmpty()) return;
+    account_.mindFocus().setSlug(*noteId);
+    if (router_.tab() != Router::TabID::mind) router_.setTab(Router::TabID::mind);
+}
+
+void BotPage::talk() {
+    if (router_.tab() != Router::TabID::ops) router_.setTab(Router::TabID::ops);
+    const bool main = account_.model().mainBotID() == agentID_;
+    account_.context().notices().post(openBotNotice, main ? QVariant() : QVariant(agentID_));
+}
+
+void BotPage::confirmDelete() {
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(),
+                                QStringLiteral("Delete ") + name() + QStringLiteral("? Its notes stay in Mind."), QMessageBox::NoButton,
+                                this);
+    box->setObjectName(QStringLiteral("botpage.deleteConfirm"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    auto* yes = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("Keep"), QMessageBox::RejectRole);
+    QPointer<BotPage> self(this);
+    connect(yes, &QAbstractButton::clicked, this, [self] {
+        if (self) self->deleteBot();
+    });
+    box->open();
+}
+
+void BotPage::deleteBot() {
+    deletePhase_ = QLButtonPhase::loading();
+    rebuildHowIWork();
+    placeHowIWork();
+    runDelete(this, account_.api(), &account_.model(), agentID_, name());
+}
+
+QCoro::Task<> BotPage::runDelete(QPointer<BotPage> page, API api, QPointer<AppModel> model, QString agentID, QString name) {
+    // Not tied to the page: the removal finishes (main bot cleared, list reloaded) even when it went away.
+    std::optional<QString> problem;
+    try {
+        problem = co_await BotIdentityOps::removeBot(api, model, agentID);
+    } catch (...) {
+        problem = BotIdentityOps::tryAgain;
+    }
+    if (!page) co_return;
+    page->deletePhase_ = problem ? QLButtonPhase::failure(name + QStringLiteral(" was not deleted. ") + *problem)
+                                 : QLButtonPhase::success();
+    page->rebuildHowIWork();
+    page->placeHowIWork();
+    if (!problem && page->close_) page->close_();
+}

@@ -1,0 +1,75 @@
+#include "Quorlith/Bots/BotPageRows.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Rows.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Wire/ServerText.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace BotPageRows {
+
+namespace {
+
+QLabel* symbolImage(SymbolName symbol, qreal side, const QColor& color, QWidget* parent) {
+    auto* image = new QLabel(parent);
+    image->setPixmap(Glyphs::pixmap(symbol, side, color, parent ? parent->devicePixelRatioF() : 1.0));
+    image->setAlignment(Qt::AlignCenter);
+    return image;
+}
+
+}  // namespace
+
+QWidget* learnedLabel(const BotPageView::Learned& item, QWidget* parent) {
+    std::optional<QString> meta;
+    if (item.changedAt) meta = relativeDateText(item.changedAt);
+    auto* leading = symbolImage(SymbolName("lightbulb"), 16, Color::secondary(), parent);
+    return new QLRow(item.sentence, meta, 2, QFont::Normal, leading, nullptr, parent);
+}
+
+QWidget* pageRowLabel(SymbolName symbol, const QString& title, const std::optional<QString>& value, QWidget* parent) {
+    auto* label = new QWidget(parent);
+    label->setMinimumHeight(QLRow::minimumRowHeight);
+    auto* row = new QHBoxLayout(label);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    auto* image = symbolImage(symbol, 18, Color::secondary(), label);
+    image->setFixedWidth(24);
+    row->addWidget(image, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titleText = new QLText(title, QLFont::body(), QLText::Tone::primary, 1, label);
+    titleText->setObjectName(QStringLiteral("row.title"));
+    texts->addWidget(titleText);
+    if (value && !value->isEmpty()) {
+        auto* valueText = new QLText(*value, QLFont::footnote(), QLText::Tone::secondary, 1, label);
+        valueText->setObjectName(QStringLiteral("row.value"));
+        texts->addWidget(valueText);
+    }
+    row->addLayout(texts, 1);
+    row->addSpacing(6);
+    row->addWidget(symbolImage(SymbolName("chevron.right"), 12, Color::tertiary(), label), 0, Qt::AlignVCenter);
+    return label;
+}
+
+QWidget* placeholderRow(QWidget* parent) {
+    auto* leading = symbolImage(SymbolName("circle"), 16, Color::secondary(), parent);
+    auto* row = new QLRow(QStringLiteral("A line about this bot"), QStringLiteral("Loading"), 2, QFont::Normal, leading,
+                          nullptr, parent);
+    row->setAccessibleName(QString());
+    row->setEnabled(false);
+    return row;
+}
+
+SymbolName workSymbol(const std::optional<QString>& outcome) {
+    if (outcome == QStringLiteral("failed")) return SymbolName("exclamationmark.triangle");
+    if (outcome == QStringLiteral("waiting")) return SymbolName("hand.raised");
+    if (outcome == QStringLiteral("stopped")) return SymbolName("stop.circle");
+    return SymbolName("checkmark.circle");
+}
+
+}  // namespace BotPageRows

@@ -1,0 +1,101 @@
+#include "Quorlith/Bots/BotRenamePage.h"
+
+#include "Quorlith/Bots/BotIdentityOps.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Shell/AppModel.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+BotRenamePage::BotRenamePage(API api, AppModel& model, QString agentID, std::function<void()> close, QWidget* parent)
+    : QWidget(parent), api_(std::move(api)), model_(model), agentID_(std::move(agentID)), close_(std::move(close)) {
+    setObjectName(QStringLiteral("botname"));
+    setWindowTitle(QStringLiteral("My name"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+
+    auto* bar = new QHBoxLayout;
+    bar->addStretch();
+    saveButton_ = new QLButton(QStringLiteral("Save"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::regular, false}, this);
+    saveButton_->setObjectName(QStringLiteral("botname.save"));
+    connect(saveButton_, &QAbstractButton::clicked, this, &BotRenamePage::save);
+    bar->addWidget(saveButton_);
+    column->addLayout(bar);
+
+    column->addWidget(new QLText(prompt, QLFont::subheadline(), QLText::Tone::secondary, 0, this));
+    field_ = new QLineEdit(this);
+    field_->setObjectName(QStringLiteral("botname.field"));
+    field_->setPlaceholderText(QStringLiteral("Name"));
+    field_->setAccessibleName(QStringLiteral("Name"));
+    field_->setFont(QLFont::system(15));
+    field_->setFrame(false);
+    field_->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid palette(mid); padding: 10px 0; }"));
+    connect(field_, &QLineEdit::textChanged, this, &BotRenamePage::refreshButton);
+    connect(field_, &QLineEdit::returnPressed, this, &BotRenamePage::save);
+    column->addWidget(field_);
+    problem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, this);
+    problem_->setObjectName(QStringLiteral("botname.problem"));
+    problem_->hide();
+    column->addWidget(problem_);
+    column->addStretch();
+    refreshButton();
+}
+
+void BotRenamePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    field_->setText(model_.botName(agentID_));
+    field_->setFocus();
+}
+
+bool BotRenamePage::saveDisabled() const {
+    const QString trimmed = field_->text().trimmed();
+    return phase_.is(QLButtonPhase::Case::loading) || trimmed.isEmpty() || trimmed == model_.botName(agentID_);
+}
+
+void BotRenamePage::refreshButton() {
+    saveButton_->setText(phase_.is(QLButtonPhase::Case::loading) ? QStringLiteral("Saving") : QStringLiteral("Save"));
+    saveButton_->setEnabled(!saveDisabled());
+    problem_->setText(phase_.sentence());
+    problem_->setVisible(phase_.is(QLButtonPhase::Case::failure));
+}
+
+void BotRenamePage::setPhase(QLButtonPhase phase) {
+    phase_ = std::move(phase);
+    refreshButton();
+}
+
+void BotRenamePage::save() {
+    // One rename at a time: its failure puts back the name it found, which a second one would muddle.
+    if (phase_.is(QLButtonPhase::Case::loading)) return;
+    const std::optional<QString> name = BotIdentityOps::acceptedName(field_->text());
+    if (!name) {
+        setPhase(QLButtonPhase::failure(BotIdentityOps::nameRule));
+        return;
+    }
+    const std::optional<Agent> agent = model_.agent(agentID_);
+    if (!agent) {
+        setPhase(QLButtonPhase::failure(notListed));
+        return;
+    }
+    setPhase(QLButtonPhase::loading());
+    runSave(this, api_, &model_, *agent, *name);
+}
+
+QCoro::Task<> BotRenamePage::runSave(QPointer<BotRenamePage> page, API api, QPointer<AppModel> model, Agent agent, QString name) {
+    std::optional<QString> problem;
+    try {
+        problem = co_await BotIdentityOps::rename(api, model, agent, name);
+    } catch (...) {
+        problem = BotIdentityOps::tryAgain;
+    }
+    if (!page) co_return;
+    if (problem) {
+        page->setPhase(QLButtonPhase::failure(failedPrefix + *problem));
+        co_return;
+    }
+    page->setPhase(QLButtonPhase::success());
+    if (page->close_) page->close_();
+}

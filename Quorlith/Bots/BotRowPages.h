@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class AccountSession;
+class QWidget;
+
+// What a row page of a bot's page needs from its opener. `close` is the opener's way of closing this
+// page: on the right of the book it closes the right page only, pushed it pops.
+struct BotRowPageNeeds {
+    AccountSession& account;
+    QString botId;
+    std::function<void()> close;
+    QString botName;  // the bot's shown name (the voice sample speaks it)
+    QString workId;   // the work item the work page shows
+};
+
+// The row pages of a bot's page, made by kind. Returns nullptr for a kind this build does not have.
+namespace BotRowPages {
+enum class Kind { purpose, learned, work, history, schedules, tools, askLevel, dailyLimit, computer, voice };
+[[nodiscard]] QWidget* make(Kind kind, BotRowPageNeeds needs, QWidget* parent);
+}  // namespace BotRowPages

@@ -1,0 +1,304 @@
+#include "Quorlith/Bots/AgentsView.h"
+#include "Quorlith/Bots/BotPage.h"
+#include "Quorlith/Bots/BotPageStore.h"
+#include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Wire/OrbitGraph.h"
+#include "tests/Bots/BotsListWorld.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QString get = QStringLiteral("GET");
+
+QString pagePath(const QString& id) { return QStringLiteral("/api/world/bots/") + id; }
+
+// The rows of a section, by the identifiers that begin with `prefix`, in layout order.
+QStringList rowsNamed(QWidget* root, const QString& prefix) {
+    QStringList names;
+    for (auto* button : root->findChildren<QAbstractButton*>()) {
+        if (button->objectName().startsWith(prefix) && button->isVisibleTo(root)) names << button->objectName();
+    }
+    return names;
+}
+
+QString textOf(QWidget* root, const QString& name) {
+    auto* text = root->findChild<QLText*>(name);
+    return text ? text->text() : QStringLiteral("<none>");
+}
+
+}
+
+class TestBotPage : public QObject {
+    Q_OBJECT
+    std::unique_ptr<BotsListWorld> bots;
+    std::unique_ptr<BotPage> page;
+    int closes = 0;
+
+    // Opens the page of `id` at `width` and waits until its first load ended.
+    void open(const QString& id, int width) {
+        page = std::make_unique<BotPage>(*bots->account, bots->router, id, [this] { ++closes; });
+        page->resize(width, 700);
+        page->show();
+        QTRY_VERIFY(page->store().page() || page->store().problem());
+    }
+    void servePage(const QString& id, const QByteArray& json) {
+        bots->service().on(get, pagePath(id), FakeService::Response::json(json));
+    }
+
+    // Ledger (b1) among the app model's bots; its rename is accepted.
+    void listLedger() {
+        bots->serveBots(R"([{"id":"b1","name":"Ledger","status":"on"}])");
+        bots->service().on(QStringLiteral("PUT"), QStringLiteral("/api/world/agent-identity"), FakeService::Response::json("{}"));
+        bots->model().refresh();
+        QTRY_VERIFY(bots->model().agent(QStringLiteral("b1")));
+    }
+    static void rename(QWidget* renamePage, const QString& name) {
+        auto* field = renamePage->findChild<QLineEdit*>(QStringLiteral("botname.field"));
+        QVERIFY(field);
+        field->setText(name);
+        renamePage->findChild<QAbstractButton*>(QStringLiteral("botname.save"))->click();
+    }
+
+private Q_SLOTS:
+    void init() {
+        bots = std::make_unique<BotsListWorld>();
+        QVERIFY(bots->account);
+        closes = 0;
+    }
+    void cleanup() {
+        page.reset();
+        bots.reset();
+    }
+
+    void theBookOpensAt900AndKeepsItsRightPageWhileNarrow() {
+        listLedger();
+        servePage(QStringLiteral("b1"), R"({"id":"b1","name":"Ledger"})");
+        open(QStringLiteral("b1"), 899);
+        QVERIFY(!page->wide());
+        auto* column = page->findChild<QWidget*>(QStringLiteral("botpage.rightColumn"));
+        QVERIFY(!column->isVisible());
+
+        page->resize(900, 700);
+        QTRY_VERIFY(page->wide());
+        QVERIFY(column->isVisible());
+        QCOMPARE(column->width(), BotPage::rightWidth);
+
+        // A row opens its page on the right; narrowing hides it without closing it.
+        page->findChild<QAbstractButton*>(QStringLiteral("botpage.schedules"))->click();
+        QWidget* right = page->rightPage();
+        QVERIFY(right);
+        QCOMPARE(right->objectName(), QStringLiteral("botpage.right.botpage.schedules"));
+        page->resize(899, 700);
+        QTRY_VERIFY(!page->wide());
+        QCOMPARE(page->rightPage(), right);
+        QVERIFY(!right->isVisible());
+        page->resize(1000, 700);
+        QTRY_VERIFY(right->isVisible());
+        QCOMPARE(page->rightPage(), right);
+
+        // Another row replaces it; a save there closes only the right page.
+        page->findChild<QAbstractButton*>(QStringLiteral("botpage.name"))->click();
+        QCOMPARE(page->rightPageID(), QStringLiteral("botpage.name"));
+        rename(page->rightPage(), QStringLiteral("Ledger Two"));
+        QTRY_VERIFY(!page->rightPageID());
+        QCOMPARE(closes, 0);
+        QVERIFY(page->findChild<QWidget*>(QStringLiteral("botpage.howScroll"))->isVisible());
+
+        // Escape on an open right page closes it.
+        page->findChild<QAbstractButton*>(QStringLiteral("botpage.history"))->click();
+        page->rightPage()->setFocus();
+        page->activateWindow();
+        QTest::keyClick(page->rightPage(), Qt::Key_Escape);
+        QTRY_VERIFY(!page->rightPageID());
+        QCOMPARE(closes, 0);
+    }
+
+    void oneColumnPushesRowPages() {
+        listLedger();
+        servePage(QStringLiteral("b1"), R"({"id":"b1"})");
+        open(QStringLiteral("b1"), 700);
+        page->findChild<QAbstractButton*>(QStringLiteral("botpage.name"))->click();
+        QCOMPARE(page->stack()->depth(), 1);
+        QVERIFY(!page->rightPageID());
+        rename(page->stack()->top(), QStringLiteral("Ledger Two"));
+        QTRY_COMPARE(page->stack()->depth(), 0);
+        QCOMPARE(closes, 0);
+    }
+
+    void sectionsFollowThePage_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("learned");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<int>("work");
+        QTest::addColumn<QStringList>("how");
+        const QByteArray item = R"({"sentence":"Pays on Fridays","noteId":"n1"})";
+        auto items = [&](int n) -> QByteArray {
+            QByteArrayList list;
+            for (int i = 0; i < n; ++i) list << item;
+            return QByteArray("[") + list.join(',') + "]";
+        };
+        QByteArrayList works;
+        for (int i = 0; i < 7; ++i) works << "{\"id\":\"w" + QByteArray::number(i) + "\",\"title\":\"Sent\"}";
+        const QStringList four{"botpage.schedules", "botpage.runsOn", "botpage.computer", "botpage.voice"};
+        QTest::newRow("3 learned, no count")
+            << "{\"id\":\"b1\",\"learned\":" + items(3) + "}" << QStringList{"botpage.learned.0", "botpage.learned.1", "botpage.learned.2"}
+            << "<none>" << 0 << four;
+        QTest::newRow("4 learned of 12")
+            << "{\"id\":\"b1\",\"learnedCount\":12,\"learned\":" + items(4) + "}"
+            << QStringList{"botpage.learned.0", "botpage.learned.1", "botpage.learned.2", "botpage.learned.3", "botpage.learned.all"}
+            << "12" << 0 << four;
+        QTest::newRow("6 learned, 7 work, every row")
+            << "{\"id\":\"b1\",\"learned\":" + items(6) + ",\"recentWork\":[" + works.join(',') +
+                   R"(],"tools":[{"id":"t","name":"Mail"}],"askLevel":{"id":"nothing","words":"Never"},)"
+                   R"("dailyLimit":{"max":50,"words":"50 a day"}})"
+            << QStringList{"botpage.learned.0", "botpage.learned.1", "botpage.learned.2", "botpage.learned.3", "botpage.learned.all"}
+            << "6" << 5
+            << QStringList{"botpage.schedules", "botpage.tools", "botpage.runsOn", "botpage.ask", "botpage.limit", "botpage.computer",
+                           "botpage.voice"};
+        QTest::newRow("a limit without max hides its row")
+            << QByteArray(R"({"id":"b1","dailyLimit":{"words":"50 a day"}})") << QStringList{} << "<none>" << 0 << four;
+    }
+    void sectionsFollowThePage() {
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, learned);
+        QFETCH(QString, total);
+        QFETCH(int, work);
+        QFETCH(QStringList, how);
+        servePage(QStringLiteral("b1"), json);
+        open(QStringLiteral("b1"), 700);
+        QCOMPARE(rowsNamed(page.get(), QStringLiteral("botpage.learned.")), learned);
+        QCOMPARE(textOf(page.get(), QStringLiteral("botpage.learned.total")), total);
+        QCOMPARE(rowsNamed(page.get(), QStringLiteral("botpage.work.")).size(), work);
+        QStringList rows;
+        for (const QString& name : rowsNamed(page.get(), QStringLiteral("botpage."))) {
+            if (how.contains(name) || name == QStringLiteral("botpage.tools") || name == QStringLiteral("botpage.ask") ||
+                name == QStringLiteral("botpage.limit"))
+                rows << name;
+        }
+        QCOMPARE(rows, how);
+    }
+
+    void emptyPlacesAndFixedWords() {
+        servePage(QStringLiteral("b1"), R"({"id":"b1","purpose":"You are a helpful bot","words":{"workEmpty":"Quiet so far."}})");
+        open(QStringLiteral("b1"), 700);
+        QCOMPARE(textOf(page.get(), QStringLiteral("botpage.purpose")), QStringLiteral("I learn as we work."));
+        QCOMPARE(textOf(page.get(), QStringLiteral("botpage.learned.empty")), QStringLiteral("Nothing yet. I learn as we work."));
+        QCOMPARE(textOf(page.get(), QStringLiteral("botpage.work.empty")), QStringLiteral("Quiet so far."));
+        auto valueOf = [&](const QString& row) {
+            return textOf(page->findChild<QAbstractButton*>(row), QStringLiteral("row.value"));
+        };
+        QCOMPARE(valueOf(QStringLiteral("botpage.purposeRow")), QStringLiteral("Add"));
+        QCOMPARE(valueOf(QStringLiteral("botpage.computer")), QStringLiteral("None"));
+        QCOMPARE(valueOf(QStringLiteral("botpage.voice")), QStringLiteral("Text only"));
+        QCOMPARE(valueOf(QStringLiteral("botpage.runsOn")), QStringLiteral("Auto"));
+        QCOMPARE(valueOf(QStringLiteral("botpage.schedules")), QStringLiteral("I work when asked"));
+    }
+
+    void aFailedFirstLoadShowsTheRetryAndAnEmptyRightColumn() {
+        bots->service().on(get, pagePath(QStringLiteral("b1")), FakeService::Response::empty(500));
+        open(QStringLiteral("b1"), 1000);
+        auto* failure = page->findChild<QWidget*>(QStringLiteral("botpage.failure"));
+        QVERIFY(failure->isVisible());
+        QVERIFY(!page->findChild<QWidget*>(QStringLiteral("botpage.sections"))->isVisible());
+        QVERIFY(!page->findChild<QWidget*>(QStringLiteral("botpage.howIWork"))->isVisible());
+
+        servePage(QStringLiteral("b1"), R"({"id":"b1","name":"Ledger"})");
+        page->findChild<QAbstractButton*>(QStringLiteral("botpage.retry"))->click();
+        QTRY_VERIFY(page->store().page());
+        QVERIFY(!failure->isVisible());
+        QVERIFY(page->findChild<QWidget*>(QStringLiteral("botpage.howIWork"))->isVisible());
+
+        // A failed refresh keeps everything shown and no failure words.
+        bots->service().on(get, pagePath(QStringLiteral("b1")), FakeService::Response::empty(500));
+        page->reload();
+        QTRY_VERIFY(page->store().problem());
+        QVERIFY(!failure->isVisible());
+        QVERIFY(page->findChild<QWidget*>(QStringLiteral("botpage.sections"))->isVisible());
+    }
+
+    void orbitCheck_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("slug");
+        QTest::addColumn<QString>("ref");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("a bot node by slug, no ref") << "bot" << "bot:b1" << QString() << true;
+        QTest::newRow("a bot node by ref") << "bot" << "ledger" << "b1" << true;
+        QTest::newRow("another bot") << "bot" << "bot:b2" << "b2" << false;
+        QTest::newRow("a note with the bot's slug") << "note" << "bot:b1" << "b1" << false;
+    }
+    void orbitCheck() {
+        QFETCH(QString, kind);
+        QFETCH(QString, slug);
+        QFETCH(QString, ref);
+        QFETCH(bool, holds);
+        OrbitGraph graph;
+        OrbitGraph::Node node;
+        node.slug = slug;
+        node.kind = kind;
+        if (!ref.isEmpty()) node.ref = OrbitGraph::Ref{QStringLiteral("bot"), ref};
+        graph.nodes = {node};
+        QCOMPARE(BotPage::graphHolds(graph, QStringLiteral("b1")), holds);
+    }
+
+    void ctrlReturnTalks_data() {
+        QTest::addColumn<bool>("main");
+        QTest::newRow("another bot carries its id") << false;
+        QTest::newRow("the main bot carries nothing") << true;
+    }
+    void ctrlReturnTalks() {
+        QFETCH(bool, main);
+        servePage(QStringLiteral("b1"), R"({"id":"b1"})");
+        if (main) bots->model().setMainBotID(QStringLiteral("b1"));
+        bots->router.setTab(Router::TabID::agents);
+        open(QStringLiteral("b1"), 700);
+        QSignalSpy posted(&bots->world->context().notices(), &Notices::postedObject);
+        page->activateWindow();
+        page->findChild<QAbstractButton*>(QStringLiteral("botpage.talk"))->setFocus();
+        QTest::keyClick(page->findChild<QAbstractButton*>(QStringLiteral("botpage.talk")), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(posted.size(), 1);
+        QCOMPARE(posted.at(0).at(0).toString(), BotPage::openBotNotice);
+        QCOMPARE(posted.at(0).at(1).isValid(), !main);
+        if (!main) QCOMPARE(posted.at(0).at(1).toString(), QStringLiteral("b1"));
+        QCOMPARE(bots->router.tab(), Router::TabID::ops);
+    }
+
+    void deletingTheMainBotClearsItAndLeavesThePage() {
+        bots->serveBots(R"([{"id":"hire-1","name":"Ledger","status":"on"}])");
+        servePage(QStringLiteral("hire-1"), R"({"id":"hire-1","name":"Ledger"})");
+        AgentsView view(bots->kit(), *bots->account, bots->router);
+        QSignalSpy loaded(&view, &AgentsView::loadFinished);
+        view.resize(700, 600);
+        view.show();
+        QVERIFY(loaded.wait());
+        bots->model().setMainBotID(QStringLiteral("hire-1"));
+        QVERIFY(view.stack()->push(QStringLiteral("hire-1")));
+        auto* botPage = qobject_cast<BotPage*>(view.stack()->top());
+        QVERIFY(botPage);
+        QTRY_VERIFY(botPage->store().page());
+
+        // A refused removal keeps the page with the reason.
+        bots->service().on(QStringLiteral("POST"), QStringLiteral("/api/world/hires/hire-1/let-go"), FakeService::Response::empty(500));
+        botPage->deleteBot();
+        QCOMPARE(botPage->findChild<QAbstractButton*>(QStringLiteral("botpage.delete"))->text(), QStringLiteral("Deleting"));
+        QTRY_VERIFY(botPage->deletePhase().is(QLButtonPhase::Case::failure));
+        QVERIFY(botPage->deletePhase().sentence().startsWith(QStringLiteral("Ledger was not deleted. ")));
+        QVERIFY(botPage->findChild<QWidget*>(QStringLiteral("botpage.delete.problem")));
+        QCOMPARE(view.stack()->depth(), 1);
+
+        bots->service().on(QStringLiteral("POST"), QStringLiteral("/api/world/hires/hire-1/let-go"), FakeService::Response::json("{}"));
+        bots->serveBots("[]");
+        botPage->deleteBot();
+        QTRY_COMPARE(view.stack()->depth(), 0);
+        QCOMPARE(bots->model().mainBotID(), std::nullopt);
+    }
+};
+
+QL_TEST(TestBotPage)
+#include "tst_BotPage.moc"

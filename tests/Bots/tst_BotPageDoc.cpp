@@ -1,0 +1,67 @@
+#include "Quorlith/Bots/BotDocVersionsList.h"
+#include "Quorlith/Design/Rows.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Wire/BotDocRecords.h"
+#include "Quorlith/Wire/Json.h"
+#include "tests/support/TestMain.h"
+
+#include <QtTest>
+
+class TestBotPageDoc : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decoding_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<int>("versions");  // -1: absent
+        QTest::newRow("only an id") << QByteArray(R"({"id":"b1"})") << true << -1;
+        QTest::newRow("versions null") << QByteArray(R"({"id":"b1","versions":null})") << true << -1;
+        QTest::newRow("extra keys ignored")
+            << QByteArray(R"({"id":"b1","mood":"x","versions":[{"version":2,"extra":1},{}]})") << true << 2;
+        QTest::newRow("id missing") << QByteArray(R"({"versions":[]})") << false << 0;
+        QTest::newRow("lead as text") << QByteArray(R"({"id":"b1","lead":"true"})") << false << 0;
+        QTest::newRow("a section without key") << QByteArray(R"({"id":"b1","sections":[{"title":"A"}]})") << false << 0;
+        QTest::newRow("a fractional version") << QByteArray(R"({"id":"b1","versions":[{"version":2.5}]})") << false << 0;
+        QTest::newRow("a responsibility without what") << QByteArray(R"({"id":"b1","responsibilities":[{"when":"x"}]})") << false << 0;
+    }
+    void decoding() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, reads);
+        QFETCH(int, versions);
+        try {
+            const BotDoc doc = BotDoc::fromJson(Json::parse(json));
+            QVERIFY(reads);
+            QCOMPARE(doc.versions ? int(doc.versions->size()) : -1, versions);
+        } catch (const DecodingError&) {
+            QVERIFY(!reads);
+        }
+    }
+
+    void listRowsInTheServiceOrder() {
+        const QList<BotDoc::Version> versions{{3, std::nullopt, QStringLiteral("2020-01-01T10:00:00Z")},
+                                              {std::nullopt, QStringLiteral("ann"), std::nullopt},
+                                              {1, std::nullopt, QStringLiteral("not a date")}};
+        BotDocVersionsList list(versions);
+        QCOMPARE(list.findChildren<QLRowDivider*>().size(), 2);
+        QStringList titles;
+        for (int i = 0; i < 3; ++i) {
+            auto* row = list.findChild<QWidget*>(QStringLiteral("versions.row.%1").arg(i));
+            QVERIFY(row);
+            titles << row->findChildren<QLText*>().first()->text();
+        }
+        QCOMPARE(titles, (QStringList{"Version 3", "Version 0", "Version 1"}));
+        // No time without a date; an unreadable date keeps its place, empty.
+        QVERIFY(!list.findChild<QWidget*>(QStringLiteral("versions.row.1"))->findChild<QLText*>(QStringLiteral("versions.when")));
+        QCOMPARE(list.findChild<QWidget*>(QStringLiteral("versions.row.2"))->findChild<QLText*>(QStringLiteral("versions.when"))->text(),
+                 QString());
+
+        BotDocVersionsList empty({});
+        QCOMPARE(empty.findChild<QLText*>(QStringLiteral("versions.empty"))->text(), QStringLiteral("No changes yet."));
+        BotDocVersionsList one({BotDoc::Version{}});
+        QCOMPARE(one.findChildren<QLRowDivider*>().size(), 0);
+    }
+};
+
+QL_TEST(TestBotPageDoc)
+#include "tst_BotPageDoc.moc"

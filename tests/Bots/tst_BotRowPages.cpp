@@ -1,0 +1,314 @@
+#include "Quorlith/Bots/BotPageStore.h"
+#include "Quorlith/Bots/BotPages.h"
+#include "Quorlith/Bots/rows/BotAskLevelPage.h"
+#include "Quorlith/Bots/rows/BotChoiceRow.h"
+#include "Quorlith/Bots/rows/BotLimitPage.h"
+#include "Quorlith/Bots/rows/BotPurposePage.h"
+#include "Quorlith/Bots/rows/BotRowPageFrame.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/Rows.h"
+#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Settings/UsageMeter.h"
+#include "Quorlith/Wire/Json.h"
+#include "tests/support/Await.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/FixedTokens.h"
+#include "tests/support/RequestBarrier.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TestNet.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+const QString get = QStringLiteral("GET");
+const QString patch = QStringLiteral("PATCH");
+const QString pagePath = QStringLiteral("/api/world/bots/b1");
+
+QJsonObject sentChange(const FakeService& service) {
+    const auto sent = service.requests(patch, pagePath);
+    return sent.isEmpty() ? QJsonObject() : Json::parse(sent.last().body).toObject().value("change").toObject();
+}
+
+}  // namespace
+
+class TestBotRowPages : public QObject {
+    Q_OBJECT
+    TestNet net;
+    FixedTokens tokens;
+    std::unique_ptr<FakeService> service;
+    std::unique_ptr<BotPages> pages;
+    int closes = 0;
+
+    BotPageStore& store() { return pages->store(QStringLiteral("b1")); }
+    std::function<void()> closer() {
+        return [this] { ++closes; };
+    }
+    // Loads the store with the given page.
+    bool loadPage(const QByteArray& page) {
+        service->on(get, pagePath, FakeService::Response::json(page));
+        return await(store().load()).ok() && store().page().has_value();
+    }
+    bool nothingSent() { return requestBarrier(net.network, *service) && service->count(patch, pagePath) == 0; }
+
+private Q_SLOTS:
+    void init() {
+        closes = 0;
+        service = std::make_unique<FakeService>();
+        pages = std::make_unique<BotPages>(net.api(service->base(), &tokens));
+    }
+    void cleanup() {
+        net.endOpenRequests();
+        pages.reset();
+        service.reset();
+    }
+
+    // The frame: absent parts take no room, and the column is at most 680 wide and centred.
+    void frameLeavesNoGapsAndCentresItsColumn() {
+        BotRowPageFrame bare(QStringLiteral("T"), std::nullopt, std::nullopt);
+        auto* row = new QLabel(QStringLiteral("row"));
+        row->setFixedHeight(30);
+        bare.content()->addWidget(row);
+        bare.resize(1000, 400);
+        bare.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bare));
+        QVERIFY(!bare.findChild<QWidget*>("botrow.help"));
+        QVERIFY(!bare.findChild<QWidget*>("botrow.problem")->isVisible());
+        QVERIFY(!bare.findChild<QWidget*>("botrow.footer")->isVisible());
+        QCOMPARE(row->mapTo(bare.column(), QPoint()).y(), 12);  // only the top inset above the rows
+        QCOMPARE(bare.column()->width(), 680);
+        const QWidget* canvas = bare.column()->parentWidget();
+        const int left = bare.column()->x();
+        QVERIFY(qAbs(left - (canvas->width() - 680 - left)) <= 1);  // as much room on either side
+
+        bare.setProblem(QStringLiteral("That did not save."));
+        QVERIFY(bare.problemText()->isVisible());
+        bare.setProblem(std::nullopt);
+        QVERIFY(!bare.problemText()->isVisible());
+
+        bare.resize(500, 400);
+        QTRY_VERIFY(bare.column()->width() <= 500 && bare.column()->width() > 450);
+    }
+
+    // A busy picked row shows only the spinner, and the row's text stays put as marks come and go.
+    void choiceRowMarks() {
+        BotChoiceRow row(QStringLiteral("Title"), QStringLiteral("A line"), {});
+        row.resize(400, 60);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        auto* title = row.findChild<QLText*>("botchoice.title");
+        const QPoint before = title->mapTo(&row, QPoint());
+        const int widthBefore = title->width();
+        row.setPicked(true);
+        QTRY_VERIFY(row.checkMark()->isVisible());
+        QVERIFY(!row.spinner()->isVisible());
+        row.setBusy(true);
+        QTRY_VERIFY(row.spinner()->isVisible());
+        QVERIFY(!row.checkMark()->isVisible());
+        QCOMPARE(title->mapTo(&row, QPoint()), before);
+        QCOMPARE(title->width(), widthBefore);
+        QVERIFY(row.height() >= 52);
+    }
+
+    void purposeCountsGraphemes() {
+        QVERIFY(loadPage(R"({"id":"b1"})"));
+        BotPurposePage page(store(), closer());
+        page.show();
+        QCOMPARE(page.field()->toPlainText(), QString());
+        QCOMPARE(page.counter()->text(), QStringLiteral("0 of 200"));
+        // A thumbs-up with a skin tone is two code points and one character.
+        const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD");
+        page.field()->setPlainText(QString(199, QLatin1Char('a')) + thumb);
+        QCOMPARE(page.counter()->text(), QStringLiteral("200 of 200"));
+        QVERIFY(page.saveButton()->isEnabled());
+        page.field()->setPlainText(QString(200, QLatin1Char('a')) + thumb);
+        QCOMPARE(page.counter()->text(), QStringLiteral("201 of 200"));
+        QVERIFY(!page.saveButton()->isEnabled());
+        page.save();
+        QVERIFY(nothingSent());
+    }
+
+    void purposeSaves() {
+        QVERIFY(loadPage(R"({"id":"b1","purpose":"Invoices"})"));
+        service->onSequence(patch, pagePath,
+                            {FakeService::Response::json(R"({"error":"Someone changed it just now."})", 409),
+                             FakeService::Response::json(R"({"words":["Got it."],"page":{"id":"b1","purpose":"Bills"}})")});
+        BotPurposePage page(store(), closer());
+        page.show();
+        QCOMPARE(page.field()->toPlainText(), QStringLiteral("Invoices"));
+        page.field()->setPlainText(QStringLiteral("  Pay  bills \n"));
+        QTest::mouseClick(page.saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(page.failure()->isVisible());
+        QCOMPARE(page.failure()->text(), QStringLiteral("Someone changed it just now."));
+        QCOMPARE(page.field()->toPlainText(), QStringLiteral("  Pay  bills \n"));  // kept as typed
+        QCOMPARE(closes, 0);
+        QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "purpose"}, {"purpose", "Pay  bills"}}));
+
+        QTest::mouseClick(page.saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(closes, 1);
+        QCOMPARE(store().page()->purpose, std::optional<QString>(QStringLiteral("Bills")));
+    }
+
+    void limitSteps_data() {
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<QList<qint64>>("steps");
+        QTest::newRow("up across 50") << qint64(45) << 1 << QList<qint64>{50, 60};
+        QTest::newRow("down across 50") << qint64(50) << -1 << QList<qint64>{40, 35};
+        QTest::newRow("up from no limit") << qint64(0) << 1 << QList<qint64>{5, 10};
+        QTest::newRow("down from no limit") << qint64(0) << -1 << QList<qint64>{1, 1};
+        QTest::newRow("down from above the range") << qint64(800) << -1 << QList<qint64>{500, 490};
+        QTest::newRow("up at the top") << qint64(495) << 1 << QList<qint64>{500, 500};
+    }
+    void limitSteps() {
+        QFETCH(qint64, from);
+        QFETCH(int, direction);
+        QFETCH(QList<qint64>, steps);
+        qint64 value = from;
+        for (qint64 expected : steps) {
+            value = BotLimitPage::stepped(value, direction);
+            QCOMPARE(value, expected);
+        }
+    }
+
+    void limitTodayRow_data() {
+        QTest::addColumn<qint64>("today");
+        QTest::addColumn<qint64>("max");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<double>("share");  // -1 for none
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("part used") << qint64(30) << qint64(100) << "30 of 100" << 0.3 << "Today: 30 of 100 actions";
+        QTest::newRow("no limit") << qint64(7) << qint64(0) << "7 used" << -1.0 << "Today: 7 used, no limit";
+        QTest::newRow("over") << qint64(120) << qint64(100) << "120 of 100" << 1.0 << "Today: 120 of 100 actions";
+        QTest::newRow("negative") << qint64(-3) << qint64(100) << "-3 of 100" << 0.0 << "Today: -3 of 100 actions";
+        QTest::newRow("grouped") << qint64(1200) << qint64(5000) << "1,200 of 5,000" << 0.24
+                                 << "Today: 1,200 of 5,000 actions";
+    }
+    void limitTodayRow() {
+        QFETCH(qint64, today);
+        QFETCH(qint64, max);
+        QFETCH(double, share);
+        const UsageRow row = BotLimitPage::todayRow(today, max, QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(row.id, QStringLiteral("bot-limit"));
+        QTEST(row.value, "value");
+        QTEST(row.spoken, "spoken");
+        if (share < 0)
+            QVERIFY(!row.share);
+        else
+            QCOMPARE(row.share.value_or(-5), share);
+        QCOMPARE(UsageMeter::spokenText(row).endsWith(", limit reached"), share >= 1.0);
+    }
+
+    void usageNumbers() {
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        QCOMPARE(formatUsageNumber(1234, english), QStringLiteral("1,234"));
+        QCOMPARE(formatUsageNumber(2.0, english), QStringLiteral("2"));
+        QCOMPARE(formatUsageNumber(2.34, english), QStringLiteral("2.3"));
+        QCOMPARE(formatUsageNumber(2.5, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("2,5"));
+    }
+
+    void limitPageSavesOnlyAChangedValue() {
+        QVERIFY(loadPage(R"({"id":"b1","dailyLimit":{"max":100,"today":30}})"));
+        service->onSequence(patch, pagePath,
+                            {FakeService::Response::json(R"({"error":"Not now."})", 409),
+                             FakeService::Response::json(R"({"words":["Done."],"page":{"id":"b1","dailyLimit":{"max":110,"today":30}}})")});
+        BotLimitPage page(store(), closer());
+        page.show();
+        auto* save = page.findChild<QAbstractButton*>("botlimit.save");
+        auto* meter = page.findChild<UsageMeter*>("usage.bot-limit");
+        QVERIFY(meter && meter->isVisible());
+        QCOMPARE(meter->valueText()->text(), QStringLiteral("30 of 100"));
+        QCOMPARE(page.findChild<QLText*>("botlimit.value")->text(), QStringLiteral("Up to 100 actions a day"));
+        QVERIFY(!save->isEnabled());
+        page.findChild<QToolButton*>("botlimit.up")->click();
+        QCOMPARE(page.value(), 110);
+        QVERIFY(save->isEnabled());
+        page.findChild<QToolButton*>("botlimit.down")->click();
+        QVERIFY(!save->isEnabled());  // back at the stored limit
+        page.findChild<QToolButton*>("botlimit.up")->click();
+
+        save->click();
+        auto* problem = page.findChild<QLText*>("botrow.problem");
+        QTRY_VERIFY(problem->isVisible());
+        QCOMPARE(problem->text(), QStringLiteral("Not now."));
+        QCOMPARE(page.value(), 110);
+        QVERIFY(save->isEnabled());
+        QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "daily_limit"}, {"max", 110}}));
+        save->click();
+        QTRY_COMPARE(closes, 1);
+    }
+
+    void limitPageShowsNoLimitAsSent() {
+        QVERIFY(loadPage(R"({"id":"b1","dailyLimit":{"max":0,"today":7}})"));
+        BotLimitPage page(store(), closer());
+        page.show();
+        auto* save = page.findChild<QAbstractButton*>("botlimit.save");
+        QCOMPARE(page.value(), 0);
+        QVERIFY(!save->isEnabled());
+        auto* meter = page.findChild<UsageMeter*>("usage.bot-limit");
+        QCOMPARE(meter->valueText()->text(), QStringLiteral("7 used"));
+        QVERIFY(!meter->bar()->isVisible());
+        page.findChild<QToolButton*>("botlimit.up")->click();
+        QCOMPARE(page.value(), 5);
+        QVERIFY(save->isEnabled());
+    }
+
+    void limitPageWithoutALimit() {
+        QVERIFY(loadPage(R"({"id":"b1","dailyLimit":{"max":100}})"));
+        BotLimitPage page(store(), closer());
+        page.show();
+        QVERIFY(!page.findChild<UsageMeter*>()->isVisible());  // today is missing
+        QCOMPARE(page.value(), 100);
+        BotPageStore& other = pages->store(QStringLiteral("none"));
+        BotLimitPage fresh(other, closer());
+        fresh.show();
+        QCOMPARE(fresh.value(), BotLimitPage::defaultLimit);
+        QVERIFY(fresh.findChild<QAbstractButton*>("botlimit.save")->isEnabled());
+    }
+
+    void askLevelShowsTheServiceLine() {
+        QVERIFY(loadPage(R"({"id":"b1","askLevel":{"id":"money_and_deletes","line":"Only money for now."}})"));
+        BotAskLevelPage page(store());
+        auto* first = page.findChild<BotChoiceRow*>("botask.everything_out");
+        auto* current = page.findChild<BotChoiceRow*>("botask.money_and_deletes");
+        QVERIFY(first && current && page.findChild<BotChoiceRow*>("botask.nothing"));
+        QVERIFY(current->picked() && !first->picked());
+        QCOMPARE(current->lineText()->text(), QStringLiteral("Only money for now."));
+        QCOMPARE(first->lineText()->text(), BotAskLevelPage::levels()[0].line);
+        QCOMPARE(page.findChildren<QLRowDivider*>().size(), 2);
+
+        current->button()->click();  // the current level: nothing at all
+        QCOMPARE(page.picks(), 0);
+        QVERIFY(nothingSent());
+    }
+
+    void askLevelIgnoresClicksWhileSaving() {
+        QVERIFY(loadPage(R"({"id":"b1","askLevel":{"id":"unknown"}})"));
+        auto held = service->stream(patch, pagePath, 409, "application/json");
+        BotAskLevelPage page(store());
+        for (const auto& level : BotAskLevelPage::levels())
+            QVERIFY(!page.findChild<BotChoiceRow*>("botask." + level.id)->picked());
+        auto* nothing = page.findChild<BotChoiceRow*>("botask.nothing");
+        nothing->button()->click();
+        QVERIFY(nothing->busy());
+        QTRY_VERIFY(held->opened());
+        page.findChild<BotChoiceRow*>("botask.everything_out")->button()->click();
+        QCOMPARE(page.picks(), 1);
+        held->push(R"({"error":"Not that one."})");
+        held->finish();
+        auto* problem = page.findChild<QLText*>("botrow.problem");
+        QTRY_VERIFY(!problem->isHidden());
+        QCOMPARE(problem->text(), QStringLiteral("Not that one."));
+        QVERIFY(!nothing->busy() && !nothing->picked());
+        QCOMPARE(service->count(patch, pagePath), 1);
+        QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "ask_level"}, {"level", "nothing"}}));
+    }
+};
+
+QL_TEST(TestBotRowPages)
+#include "tst_BotRowPages.moc"
