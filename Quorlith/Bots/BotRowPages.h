@@ -4,6 +4,7 @@
 #include <functional>
 
 class AccountSession;
+class Router;
 class QWidget;
 
 // What a row page of a bot's page needs from its opener. `close` is the opener's way of closing this
@@ -14,6 +15,7 @@ struct BotRowPageNeeds {
     std::function<void()> close;
     QString botName;  // the bot's shown name (the voice sample speaks it)
     QString workId;   // the work item the work page shows
+    Router* router = nullptr;  // the window's navigation (the pages that hand over to the chat need it)
 };
 
 // The row pages of a bot's page, made by kind. Returns nullptr for a kind this build does not have.

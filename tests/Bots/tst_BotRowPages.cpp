@@ -5,6 +5,12 @@
 #include "Quorlith/Bots/rows/BotLimitPage.h"
 #include "Quorlith/Bots/rows/BotPurposePage.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
+#include "Quorlith/Bots/rows/BotSchedulesPage.h"
+#include "Quorlith/Bots/rows/BotToolsPage.h"
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/Router.h"
+#include "tests/support/TestPreferences.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Rows.h"
 #include "Quorlith/Design/TextButton.h"
@@ -18,6 +24,8 @@
 #include "tests/support/TestNet.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -269,6 +277,125 @@ private Q_SLOTS:
         fresh.show();
         QCOMPARE(fresh.value(), BotLimitPage::defaultLimit);
         QVERIFY(fresh.findChild<QAbstractButton*>("botlimit.save")->isEnabled());
+    }
+
+    void toolsPage() {
+        QVERIFY(loadPage(R"({"id":"b1","tools":[{"id":"gmail","name":"Mail","since":"2026-03-04T10:00:00Z"},
+                                             {"id":"no-such-logo","name":"Odd"},{"id":"t3","name":"Third","since":"soon"}]})"));
+        auto held = service->stream(patch, pagePath, 200, "application/json");
+        BotToolsPage page(store());
+        QVERIFY(!page.findChild<QWidget*>("bottool.none"));
+        QCOMPARE(page.findChildren<QLRowDivider*>().size(), 2);
+        auto* third = page.findChild<QAbstractButton*>("bottool.remove.2");
+        QVERIFY(third);
+        third->click();
+        QCOMPARE(page.busy(), std::optional<QString>(QStringLiteral("t3")));
+        QTRY_VERIFY(page.findChild<QAbstractButton*>("bottool.remove.2")->text() == QStringLiteral("Removing"));
+        for (int offset = 0; offset < 3; ++offset)
+            QVERIFY(!page.findChild<QAbstractButton*>("bottool.remove." + QString::number(offset))->isEnabled());
+        QTRY_VERIFY(held->opened());
+        QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "tool_remove"}, {"id", "t3"}}));
+        held->push(R"({"words":["Done."],"page":{"id":"b1","tools":[]}})");
+        held->finish();
+        QTRY_VERIFY(page.findChild<QWidget*>("bottool.none"));
+        QVERIFY(!page.busy());
+        QVERIFY(page.findChildren<QLRowDivider*>().isEmpty());
+    }
+
+    void toolsPageKeepsARefusedTool() {
+        QVERIFY(loadPage(R"({"id":"b1","tools":[{"id":"t1","name":"One"}]})"));
+        service->on(patch, pagePath, FakeService::Response::json(R"({"error":"Still in use."})", 409));
+        BotToolsPage page(store());
+        QVERIFY(page.findChildren<QLRowDivider*>().isEmpty());
+        page.findChild<QAbstractButton*>("bottool.remove.0")->click();
+        auto* problem = page.findChild<QLText*>("botrow.problem");
+        QTRY_VERIFY(!problem->isHidden());
+        QCOMPARE(problem->text(), QStringLiteral("Still in use."));
+        QTRY_VERIFY(page.findChild<QAbstractButton*>("bottool.remove.0") &&
+                    page.findChild<QAbstractButton*>("bottool.remove.0")->isEnabled());
+    }
+
+    void schedulesSwitches() {
+        QVERIFY(loadPage(R"({"id":"b1","schedules":[
+            {"id":"s1","words":"Mondays at 9","task":"Send the report"},
+            {"id":"s2","words":"Every night","enabled":false,"task":"You are a helpful assistant."},
+            {"id":"s3","words":"Fridays","enabled":true}]})"));
+        auto held = service->stream(patch, pagePath, 409, "application/json");
+        Router router;
+        Notices notices;
+        TestPreferences preferences;
+        AppModel model(net.api(service->base(), &tokens), preferences.app());
+        BotSchedulesPage page(store(), BotChatHandOver{router, notices, model});
+        auto* first = page.findChild<QCheckBox*>("botschedule.toggle.0");
+        auto* second = page.findChild<QCheckBox*>("botschedule.toggle.1");
+        QVERIFY(first && second && page.findChild<QCheckBox*>("botschedule.toggle.2"));
+        QVERIFY(first->isChecked());  // no "enabled" reads as on
+        QCOMPARE(first->accessibleName(), QStringLiteral("On"));
+        QVERIFY(!second->isChecked());
+        QCOMPARE(second->accessibleName(), QStringLiteral("Paused"));
+        QCOMPARE(page.findChildren<QLText*>("botschedule.task").size(), 1);  // the prompt-like task is not shown
+
+        first->click();
+        QCOMPARE(page.toggles(), 1);
+        QTRY_VERIFY(held->opened());
+        QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "schedule_update"}, {"id", "s1"}, {"enabled", false}}));
+        QTRY_VERIFY(!page.findChild<QCheckBox*>("botschedule.toggle.2")->isEnabled());
+        QVERIFY(page.findChild<QCheckBox*>("botschedule.toggle.0")->isChecked());  // until the answer
+        held->push(R"({"error":"Not now."})");
+        held->finish();
+        QTRY_VERIFY(!page.busy());
+        QTRY_VERIFY(page.findChild<QCheckBox*>("botschedule.toggle.2")->isEnabled());
+        QVERIFY(page.findChild<QCheckBox*>("botschedule.toggle.0")->isChecked());
+        QCOMPARE(page.findChild<QLText*>("botrow.problem")->text(), QStringLiteral("Not now."));
+    }
+
+    void schedulesMenuChanges() {
+        QVERIFY(loadPage(R"({"id":"b1","schedules":[{"id":"s1","words":"Mondays at 9"}]})"));
+        service->on(patch, pagePath, FakeService::Response::json(R"({"words":["Paused."],"page":{"id":"b1","schedules":[]}})"));
+        Router router;
+        Notices notices;
+        TestPreferences preferences;
+        AppModel model(net.api(service->base(), &tokens), preferences.app());
+        BotSchedulesPage page(store(), BotChatHandOver{router, notices, model});
+        page.flip(QStringLiteral("s1"));
+        QTRY_COMPARE(service->count(patch, pagePath), 1);
+        QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "schedule_update"}, {"id", "s1"}, {"enabled", false}}));
+        QCOMPARE(page.toggles(), 0);
+        QTRY_VERIFY(!page.findChild<QCheckBox*>("botschedule.toggle.0"));
+        auto* help = page.findChild<QLText*>("botrow.help");
+        QCOMPARE(help->text(), QStringLiteral("I work when asked. Tell me when to work on my own and I will set it up."));
+        page.remove(QStringLiteral("s9"));
+        QTRY_COMPARE(service->count(patch, pagePath), 2);
+        QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "schedule_remove"}, {"id", "s9"}}));
+    }
+
+    void handOverToTheChat_data() {
+        QTest::addColumn<QString>("mainBot");
+        QTest::addColumn<QVariant>("object");
+        QTest::newRow("another bot") << "main" << QVariant(QStringLiteral("b1"));
+        QTest::newRow("the main bot") << "b1" << QVariant();
+    }
+    void handOverToTheChat() {
+        QFETCH(QString, mainBot);
+        QFETCH(QVariant, object);
+        QVERIFY(loadPage(R"({"id":"b1","schedules":[{"id":"s1","words":"Mondays at 9"}]})"));
+        Router router;
+        router.setTab(Router::TabID::agents);
+        Notices notices;
+        TestPreferences preferences;
+        AppModel model(net.api(service->base(), &tokens), preferences.app());
+        model.setMainBotID(mainBot);
+        QSignalSpy posted(&notices, &Notices::postedObject);
+        {
+            BotSchedulesPage page(store(), BotChatHandOver{router, notices, model});
+            page.findChild<QAbstractButton*>("botschedule.addByTalking")->click();
+        }  // the draft still comes after the page has gone
+        QCOMPARE(router.tab(), Router::TabID::ops);
+        QTRY_COMPARE(posted.count(), 1);
+        QCOMPARE(posted.first().at(0).toString(), QStringLiteral("quorlith.openBot"));
+        QCOMPARE(posted.first().at(1), object);
+        QVERIFY(!router.askDraft());
+        QTRY_COMPARE(router.askDraft(), std::optional<QString>(QStringLiteral("Every ")));
     }
 
     void askLevelShowsTheServiceLine() {
