@@ -2,11 +2,13 @@
 #include "Quorlith/Bots/BotPages.h"
 #include "Quorlith/Bots/rows/BotAskLevelPage.h"
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
+#include "Quorlith/Bots/rows/BotLearnedPage.h"
 #include "Quorlith/Bots/rows/BotLimitPage.h"
 #include "Quorlith/Bots/rows/BotPurposePage.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Bots/rows/BotSchedulesPage.h"
 #include "Quorlith/Bots/rows/BotToolsPage.h"
+#include "Quorlith/Bots/rows/BotWorkPage.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Shell/Router.h"
@@ -396,6 +398,65 @@ private Q_SLOTS:
         QCOMPARE(posted.first().at(1), object);
         QVERIFY(!router.askDraft());
         QTRY_COMPARE(router.askDraft(), std::optional<QString>(QStringLiteral("Every ")));
+    }
+
+    void learnedFooter_data() {
+        QTest::addColumn<qint64>("count");  // -1 for none
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QString>("footer");  // empty for none
+        QTest::newRow("no count") << qint64(-1) << 4 << "";
+        QTest::newRow("all shown") << qint64(4) << 4 << "";
+        QTest::newRow("one more") << qint64(5) << 4 << "5 notes in all. The rest are in Mind.";
+        QTest::newRow("none shown") << qint64(3) << 0 << "3 notes in all. The rest are in Mind.";
+    }
+    void learnedFooter() {
+        QFETCH(qint64, count);
+        QFETCH(int, shown);
+        const auto footer = BotLearnedPage::footerFor(count < 0 ? std::nullopt : std::optional<qint64>(count), shown);
+        QTEST(footer.value_or(QString()), "footer");
+    }
+
+    void learnedOpensAndForgets() {
+        QVERIFY(loadPage(R"({"id":"b1","learnedCount":9,"learned":[{"sentence":"Invoices go out on Fridays","noteId":"n1"},
+                                                               {"sentence":"Ada likes short mails"}]})"));
+        service->onSequence(patch, pagePath,
+                            {FakeService::Response::json(R"({"error":"Not now."})", 409),
+                             FakeService::Response::json(R"({"words":["Forgotten."],"page":{"id":"b1","learned":[{"sentence":"Ada likes short mails"}]}})")});
+        QList<std::optional<QString>> opened;
+        BotLearnedPage page(store(), [&opened](const std::optional<QString>& id) { opened.append(id); });
+        QCOMPARE(page.findChildren<QLRowDivider*>().size(), 1);
+        QCOMPARE(page.findChild<QLText*>("botrow.footer")->text(), QStringLiteral("9 notes in all. The rest are in Mind."));
+        page.findChild<QAbstractButton*>("botlearned.row.n1Invoices go out on Fridays")->click();
+        page.findChild<QAbstractButton*>("botlearned.row.Ada likes short mails")->click();
+        QCOMPARE(opened, (QList<std::optional<QString>>{QStringLiteral("n1"), std::nullopt}));
+
+        page.forget(QStringLiteral("n1"));
+        auto* problem = page.findChild<QLText*>("botrow.problem");
+        QTRY_VERIFY(!problem->isHidden());
+        QCOMPARE(problem->text(), QStringLiteral("Not now."));
+        QVERIFY(page.findChild<QAbstractButton*>("botlearned.row.n1Invoices go out on Fridays"));
+        QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "forget_note"}, {"noteId", "n1"}}));
+        page.forget(QStringLiteral("n1"));
+        QTRY_VERIFY(problem->isHidden());
+        QTRY_VERIFY(!page.findChild<QAbstractButton*>("botlearned.row.n1Invoices go out on Fridays"));
+        QVERIFY(page.findChild<QLText*>("botrow.footer")->isHidden());
+    }
+
+    void workAsksAboutIt() {
+        Router router;
+        Notices notices;
+        TestPreferences preferences;
+        AppModel model(net.api(service->base(), &tokens), preferences.app());
+        model.setMainBotID(QStringLiteral("b1"));
+        QSignalSpy posted(&notices, &Notices::postedObject);
+        BotPageView::Work work{QStringLiteral("w1"), QStringLiteral("March invoices"), QStringLiteral("done"), {}, {}};
+        BotWorkPage page(work, QStringLiteral("b1"), BotChatHandOver{router, notices, model});
+        QSignalSpy tabs(&router, &Router::tabChanged);
+        page.findChild<QAbstractButton*>("botwork.ask")->click();
+        QCOMPARE(tabs.count(), 0);  // already on the chat
+        QTRY_COMPARE(posted.count(), 1);
+        QVERIFY(!posted.first().at(1).isValid());  // the main bot: no object
+        QTRY_COMPARE(router.askDraft(), std::optional<QString>(QStringLiteral("About \"March invoices\": ")));
     }
 
     void askLevelShowsTheServiceLine() {
