@@ -3,6 +3,7 @@
 #include "Quorlith/Bots/BotPageStore.h"
 #include "Quorlith/Bots/BotPages.h"
 #include "Quorlith/Bots/rows/BotAskLevelPage.h"
+#include "Quorlith/Bots/rows/BotHistoryPage.h"
 #include "Quorlith/Bots/rows/BotLearnedPage.h"
 #include "Quorlith/Bots/rows/BotLimitPage.h"
 #include "Quorlith/Bots/rows/BotPurposePage.h"
@@ -39,6 +40,8 @@ QWidget* make(Kind kind, BotRowPageNeeds needs, QWidget* parent) {
                                        parent);
         return nullptr;
     }
+    case Kind::history:
+        return new BotHistoryPage(needs.account.api(), needs.botId, parent);
     case Kind::tools:
         return new BotToolsPage(store, parent);
     case Kind::dailyLimit:

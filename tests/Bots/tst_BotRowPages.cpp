@@ -2,6 +2,7 @@
 #include "Quorlith/Bots/BotPages.h"
 #include "Quorlith/Bots/rows/BotAskLevelPage.h"
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
+#include "Quorlith/Bots/rows/BotHistoryPage.h"
 #include "Quorlith/Bots/rows/BotLearnedPage.h"
 #include "Quorlith/Bots/rows/BotLimitPage.h"
 #include "Quorlith/Bots/rows/BotPurposePage.h"
@@ -457,6 +458,38 @@ private Q_SLOTS:
         QTRY_COMPARE(posted.count(), 1);
         QVERIFY(!posted.first().at(1).isValid());  // the main bot: no object
         QTRY_COMPARE(router.askDraft(), std::optional<QString>(QStringLiteral("About \"March invoices\": ")));
+    }
+
+    void historyWithoutVersions() {
+        const QString path = QStringLiteral("/api/world/docs/bots/a%20b%2F%3F");
+        service->on(get, path, FakeService::Response::json(R"({"id":"x","name":"Ledger"})"));
+        BotHistoryPage page(net.api(service->base(), &tokens), QStringLiteral("a b/?"));
+        page.show();
+        QTRY_VERIFY(page.versions().has_value());
+        QVERIFY(page.versions()->isEmpty());
+        QVERIFY(!page.failed());
+        QVERIFY(page.findChild<QWidget*>("bothistory.none")->isVisible());
+        QCOMPARE(service->count(get, path), 1);
+    }
+
+    void historyTriesAgain() {
+        const QString path = QStringLiteral("/api/world/docs/bots/b1");
+        service->onSequence(get, path,
+                            {FakeService::Response::json(R"({"error":"no"})", 500),
+                             FakeService::Response::json(R"({"versions":[{"version":3,"changedAt":"2026-01-01T10:00:00Z"},{"changedBy":"Ada"}]})")});
+        BotHistoryPage page(net.api(service->base(), &tokens), QStringLiteral("b1"));
+        page.show();
+        QVERIFY(page.findChild<QWidget*>("bothistory.spinner")->isVisible());
+        QTRY_VERIFY(page.failed());
+        auto* retry = page.findChild<QAbstractButton*>("bothistory.retry");
+        QVERIFY(retry->isVisible());
+        retry->click();
+        QVERIFY(page.findChild<QWidget*>("bothistory.spinner")->isVisible());  // at once
+        QTRY_VERIFY(page.versions().has_value());
+        const auto names = page.findChildren<QLText*>("bothistory.version");
+        QCOMPARE(names.size(), 2);
+        QCOMPARE(names[0]->text(), QStringLiteral("Version 3"));
+        QCOMPARE(names[1]->text(), QStringLiteral("Version 0"));
     }
 
     void askLevelShowsTheServiceLine() {
