@@ -3,6 +3,7 @@
 #include "Quorlith/Bots/BotPageStore.h"
 #include "Quorlith/Bots/BotPages.h"
 #include "Quorlith/Bots/rows/BotAskLevelPage.h"
+#include "Quorlith/Bots/rows/BotComputerPage.h"
 #include "Quorlith/Bots/rows/BotHistoryPage.h"
 #include "Quorlith/Bots/rows/BotLearnedPage.h"
 #include "Quorlith/Bots/rows/BotLimitPage.h"
@@ -42,6 +43,8 @@ QWidget* make(Kind kind, BotRowPageNeeds needs, QWidget* parent) {
     }
     case Kind::history:
         return new BotHistoryPage(needs.account.api(), needs.botId, parent);
+    case Kind::computer:
+        return new BotComputerPage(store, needs.account.api(), parent);
     case Kind::tools:
         return new BotToolsPage(store, parent);
     case Kind::dailyLimit:

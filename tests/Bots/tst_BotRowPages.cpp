@@ -2,6 +2,7 @@
 #include "Quorlith/Bots/BotPages.h"
 #include "Quorlith/Bots/rows/BotAskLevelPage.h"
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
+#include "Quorlith/Bots/rows/BotComputerPage.h"
 #include "Quorlith/Bots/rows/BotHistoryPage.h"
 #include "Quorlith/Bots/rows/BotLearnedPage.h"
 #include "Quorlith/Bots/rows/BotLimitPage.h"
@@ -490,6 +491,51 @@ private Q_SLOTS:
         QCOMPARE(names.size(), 2);
         QCOMPARE(names[0]->text(), QStringLiteral("Version 3"));
         QCOMPARE(names[1]->text(), QStringLiteral("Version 0"));
+    }
+
+    void computerPicks() {
+        QVERIFY(loadPage(R"({"id":"b1","computer":{"name":"Studio"}})"));
+        const QString machinesPath = QStringLiteral("/api/world/machines");
+        auto machines = service->stream(get, machinesPath, 200, "application/json");
+        service->onSequence(patch, pagePath,
+                            {FakeService::Response::json(R"({"error":"Not now."})", 409),
+                             FakeService::Response::json(R"({"words":["Done."],"page":{"id":"b1","computer":{"name":null}}})")});
+        BotComputerPage page(store(), net.api(service->base(), &tokens));
+        page.show();
+        QVERIFY(page.findChild<QWidget*>("botcomputer.placeholder"));
+        auto* none = page.findChild<BotChoiceRow*>("botcomputer.none");
+        QVERIFY(!none->picked());
+        QTRY_VERIFY(machines->opened());
+        machines->push(R"({"machines":[{"name":"Studio","online":true},{"name":"Attic","online":false}]})");
+        machines->finish();
+        QTRY_VERIFY(page.machines().has_value());
+        QVERIFY(!page.findChild<QWidget*>("botcomputer.placeholder"));
+        const auto rows = page.findChildren<BotChoiceRow*>();
+        QCOMPARE(rows.size(), 3);
+        QVERIFY(rows[1]->picked() && !rows[2]->picked());
+        QCOMPARE(rows[2]->lineText()->text(), QStringLiteral("Off"));
+
+        rows[1]->button()->click();  // the current computer: nothing
+        QVERIFY(nothingSent());
+        page.findChild<BotChoiceRow*>("botcomputer.none")->button()->click();
+        QTRY_COMPARE(service->count(patch, pagePath), 1);
+        QVERIFY(Json::parse(service->requests(patch, pagePath).last().body).toObject()["change"].toObject()["name"].isNull());
+        QTRY_VERIFY(!page.busy());
+        QCOMPARE(page.findChild<QLText*>("botrow.problem")->text(), QStringLiteral("Not now."));
+        QVERIFY(page.findChildren<BotChoiceRow*>()[1]->picked());  // the old choice stays
+        page.chooseNone();
+        QTRY_VERIFY(page.findChild<BotChoiceRow*>("botcomputer.none") && page.findChild<BotChoiceRow*>("botcomputer.none")->picked());
+        QTRY_VERIFY(page.findChild<QLText*>("botrow.problem")->isHidden());
+    }
+
+    void computerFetchFails() {
+        service->on(get, QStringLiteral("/api/world/machines"), FakeService::Response::json(R"({"error":"x"})", 500));
+        BotComputerPage page(store(), net.api(service->base(), &tokens));
+        page.show();
+        QTRY_VERIFY(page.machines().has_value());
+        QCOMPARE(page.findChildren<BotChoiceRow*>().size(), 1);
+        QVERIFY(page.findChild<BotChoiceRow*>("botcomputer.none")->picked());  // no page: no computer
+        QVERIFY(page.findChild<QLText*>("botrow.problem")->isHidden());
     }
 
     void askLevelShowsTheServiceLine() {
