@@ -100,3 +100,4 @@ void addMindRoutes(Router& router, Services& services);
 void addBotThreadRoutes(Router& router, Services& services);
 void addBotRoutes(Router& router, Services& services);
 void addNoteRoutes(Router& router, Services& services);
+void addBotVoiceRoutes(Router& router, Services& services);

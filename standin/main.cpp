@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
     addBotThreadRoutes(router, services);
     addBotRoutes(router, services);
     addNoteRoutes(router, services);
+    addBotVoiceRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);

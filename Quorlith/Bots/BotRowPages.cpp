@@ -1,9 +1,17 @@
 #include "Quorlith/Bots/BotRowPages.h"
 
+#include "Quorlith/Bots/BotPageStore.h"
 #include "Quorlith/Bots/BotPages.h"
 #include "Quorlith/Bots/rows/BotAskLevelPage.h"
+#include "Quorlith/Bots/rows/BotComputerPage.h"
+#include "Quorlith/Bots/rows/BotHistoryPage.h"
+#include "Quorlith/Bots/rows/BotLearnedPage.h"
 #include "Quorlith/Bots/rows/BotLimitPage.h"
 #include "Quorlith/Bots/rows/BotPurposePage.h"
+#include "Quorlith/Bots/rows/BotSchedulesPage.h"
+#include "Quorlith/Bots/rows/BotToolsPage.h"
+#include "Quorlith/Bots/rows/BotWorkPage.h"
+#include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/AccountSession.h"
 
 #include <QWidget>
@@ -17,6 +25,28 @@ QWidget* make(Kind kind, BotRowPageNeeds needs, QWidget* parent) {
         return new BotPurposePage(store, std::move(needs.close), parent);
     case Kind::askLevel:
         return new BotAskLevelPage(store, parent);
+    case Kind::schedules:
+        if (!needs.router) return nullptr;
+        return new BotSchedulesPage(
+            store, BotChatHandOver{*needs.router, needs.account.context().notices(), needs.account.model()}, parent);
+    case Kind::learned:
+        return new BotLearnedPage(store, std::move(needs.openNote), parent);
+    case Kind::work: {
+        if (!needs.router || !store.page()) return nullptr;
+        for (const auto& work : store.page()->recentWork)
+            if (work.id == needs.workId)
+                return new BotWorkPage(work, needs.botId,
+                                       BotChatHandOver{*needs.router, needs.account.context().notices(),
+                                                       needs.account.model()},
+                                       parent);
+        return nullptr;
+    }
+    case Kind::history:
+        return new BotHistoryPage(needs.account.api(), needs.botId, parent);
+    case Kind::computer:
+        return new BotComputerPage(store, needs.account.api(), parent);
+    case Kind::tools:
+        return new BotToolsPage(store, parent);
     case Kind::dailyLimit:
         return new BotLimitPage(store, std::move(needs.close), parent);
     default:

@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class AccountSession;
+class Router;
 class QWidget;
 
 // What a row page of a bot's page needs from its opener. `close` is the opener's way of closing this
@@ -14,6 +16,9 @@ struct BotRowPageNeeds {
     std::function<void()> close;
     QString botName;  // the bot's shown name (the voice sample speaks it)
     QString workId;   // the work item the work page shows
+    Router* router = nullptr;  // the window's navigation (the pages that hand over to the chat need it)
+    // Opens a note in Mind by its note id (the learned page); an absent id opens nothing.
+    std::function<void(const std::optional<QString>&)> openNote;
 };
 
 // The row pages of a bot's page, made by kind. Returns nullptr for a kind this build does not have.

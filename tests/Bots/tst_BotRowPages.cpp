@@ -2,9 +2,19 @@
 #include "Quorlith/Bots/BotPages.h"
 #include "Quorlith/Bots/rows/BotAskLevelPage.h"
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
+#include "Quorlith/Bots/rows/BotComputerPage.h"
+#include "Quorlith/Bots/rows/BotHistoryPage.h"
+#include "Quorlith/Bots/rows/BotLearnedPage.h"
 #include "Quorlith/Bots/rows/BotLimitPage.h"
 #include "Quorlith/Bots/rows/BotPurposePage.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
+#include "Quorlith/Bots/rows/BotSchedulesPage.h"
+#include "Quorlith/Bots/rows/BotToolsPage.h"
+#include "Quorlith/Bots/rows/BotWorkPage.h"
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Shell/Router.h"
+#include "tests/support/TestPreferences.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Rows.h"
 #include "Quorlith/Design/TextButton.h"
@@ -18,6 +28,8 @@
 #include "tests/support/TestNet.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -269,6 +281,261 @@ private Q_SLOTS:
         fresh.show();
         QCOMPARE(fresh.value(), BotLimitPage::defaultLimit);
         QVERIFY(fresh.findChild<QAbstractButton*>("botlimit.save")->isEnabled());
+    }
+
+    void toolsPage() {
+        QVERIFY(loadPage(R"({"id":"b1","tools":[{"id":"gmail","name":"Mail","since":"2026-03-04T10:00:00Z"},
+                                             {"id":"no-such-logo","name":"Odd"},{"id":"t3","name":"Third","since":"soon"}]})"));
+        auto held = service->stream(patch, pagePath, 200, "application/json");
+        BotToolsPage page(store());
+        QVERIFY(!page.findChild<QWidget*>("bottool.none"));
+        QCOMPARE(page.findChildren<QLRowDivider*>().size(), 2);
+        auto* third = page.findChild<QAbstractButton*>("bottool.remove.2");
+        QVERIFY(third);
+        third->click();
+        QCOMPARE(page.busy(), std::optional<QString>(QStringLiteral("t3")));
+        QTRY_VERIFY(page.findChild<QAbstractButton*>("bottool.remove.2")->text() == QStringLiteral("Removing"));
+        for (int offset = 0; offset < 3; ++offset)
+            QVERIFY(!page.findChild<QAbstractButton*>("bottool.remove." + QString::number(offset))->isEnabled());
+        QTRY_VERIFY(held->opened());
+        QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "tool_remove"}, {"id", "t3"}}));
+        held->push(R"({"words":["Done."],"page":{"id":"b1","tools":[]}})");
+        held->finish();
+        QTRY_VERIFY(page.findChild<QWidget*>("bottool.none"));
+        QVERIFY(!page.busy());
+        QVERIFY(page.findChildren<QLRowDivider*>().isEmpty());
+    }
+
+    void toolsPageKeepsARefusedTool() {
+        QVERIFY(loadPage(R"({"id":"b1","tools":[{"id":"t1","name":"One"}]})"));
+        service->on(patch, pagePath, FakeService::Response::json(R"({"error":"Still in use."})", 409));
+        BotToolsPage page(store());
+        QVERIFY(page.findChildren<QLRowDivider*>().isEmpty());
+        page.findChild<QAbstractButton*>("bottool.remove.0")->click();
+        auto* problem = page.findChild<QLText*>("botrow.problem");
+        QTRY_VERIFY(!problem->isHidden());
+        QCOMPARE(problem->text(), QStringLiteral("Still in use."));
+        QTRY_VERIFY(page.findChild<QAbstractButton*>("bottool.remove.0") &&
+                    page.findChild<QAbstractButton*>("bottool.remove.0")->isEnabled());
+    }
+
+    void schedulesSwitches() {
+        QVERIFY(loadPage(R"({"id":"b1","schedules":[
+            {"id":"s1","words":"Mondays at 9","task":"Send the report"},
+            {"id":"s2","words":"Every night","enabled":false,"task":"You are a helpful assistant."},
+            {"id":"s3","words":"Fridays","enabled":true}]})"));
+        auto held = service->stream(patch, pagePath, 409, "application/json");
+        Router router;
+        Notices notices;
+        TestPreferences preferences;
+        AppModel model(net.api(service->base(), &tokens), preferences.app());
+        BotSchedulesPage page(store(), BotChatHandOver{router, notices, model});
+        auto* first = page.findChild<QCheckBox*>("botschedule.toggle.0");
+        auto* second = page.findChild<QCheckBox*>("botschedule.toggle.1");
+        QVERIFY(first && second && page.findChild<QCheckBox*>("botschedule.toggle.2"));
+        QVERIFY(first->isChecked());  // no "enabled" reads as on
+        QCOMPARE(first->accessibleName(), QStringLiteral("On"));
+        QVERIFY(!second->isChecked());
+        QCOMPARE(second->accessibleName(), QStringLiteral("Paused"));
+        QCOMPARE(page.findChildren<QLText*>("botschedule.task").size(), 1);  // the prompt-like task is not shown
+
+        first->click();
+        QCOMPARE(page.toggles(), 1);
+        QTRY_VERIFY(held->opened());
+        QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "schedule_update"}, {"id", "s1"}, {"enabled", false}}));
+        QTRY_VERIFY(!page.findChild<QCheckBox*>("botschedule.toggle.2")->isEnabled());
+        QVERIFY(page.findChild<QCheckBox*>("botschedule.toggle.0")->isChecked());  // until the answer
+        held->push(R"({"error":"Not now."})");
+        held->finish();
+        QTRY_VERIFY(!page.busy());
+        QTRY_VERIFY(page.findChild<QCheckBox*>("botschedule.toggle.2")->isEnabled());
+        QVERIFY(page.findChild<QCheckBox*>("botschedule.toggle.0")->isChecked());
+        QCOMPARE(page.findChild<QLText*>("botrow.problem")->text(), QStringLiteral("Not now."));
+    }
+
+    void schedulesMenuChanges() {
+        QVERIFY(loadPage(R"({"id":"b1","schedules":[{"id":"s1","words":"Mondays at 9"}]})"));
+        service->on(patch, pagePath, FakeService::Response::json(R"({"words":["Paused."],"page":{"id":"b1","schedules":[]}})"));
+        Router router;
+        Notices notices;
+        TestPreferences preferences;
+        AppModel model(net.api(service->base(), &tokens), preferences.app());
+        BotSchedulesPage page(store(), BotChatHandOver{router, notices, model});
+        page.flip(QStringLiteral("s1"));
+        QTRY_COMPARE(service->count(patch, pagePath), 1);
+        QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "schedule_update"}, {"id", "s1"}, {"enabled", false}}));
+        QCOMPARE(page.toggles(), 0);
+        QTRY_VERIFY(!page.findChild<QCheckBox*>("botschedule.toggle.0"));
+        auto* help = page.findChild<QLText*>("botrow.help");
+        QCOMPARE(help->text(), QStringLiteral("I work when asked. Tell me when to work on my own and I will set it up."));
+        page.remove(QStringLiteral("s9"));
+        QTRY_COMPARE(service->count(patch, pagePath), 2);
+        QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "schedule_remove"}, {"id", "s9"}}));
+    }
+
+    void handOverToTheChat_data() {
+        QTest::addColumn<QString>("mainBot");
+        QTest::addColumn<QVariant>("object");
+        QTest::newRow("another bot") << "main" << QVariant(QStringLiteral("b1"));
+        QTest::newRow("the main bot") << "b1" << QVariant();
+    }
+    void handOverToTheChat() {
+        QFETCH(QString, mainBot);
+        QFETCH(QVariant, object);
+        QVERIFY(loadPage(R"({"id":"b1","schedules":[{"id":"s1","words":"Mondays at 9"}]})"));
+        Router router;
+        router.setTab(Router::TabID::agents);
+        Notices notices;
+        TestPreferences preferences;
+        AppModel model(net.api(service->base(), &tokens), preferences.app());
+        model.setMainBotID(mainBot);
+        QSignalSpy posted(&notices, &Notices::postedObject);
+        {
+            BotSchedulesPage page(store(), BotChatHandOver{router, notices, model});
+            page.findChild<QAbstractButton*>("botschedule.addByTalking")->click();
+        }  // the draft still comes after the page has gone
+        QCOMPARE(router.tab(), Router::TabID::ops);
+        QTRY_COMPARE(posted.count(), 1);
+        QCOMPARE(posted.first().at(0).toString(), QStringLiteral("quorlith.openBot"));
+        QCOMPARE(posted.first().at(1), object);
+        QVERIFY(!router.askDraft());
+        QTRY_COMPARE(router.askDraft(), std::optional<QString>(QStringLiteral("Every ")));
+    }
+
+    void learnedFooter_data() {
+        QTest::addColumn<qint64>("count");  // -1 for none
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QString>("footer");  // empty for none
+        QTest::newRow("no count") << qint64(-1) << 4 << "";
+        QTest::newRow("all shown") << qint64(4) << 4 << "";
+        QTest::newRow("one more") << qint64(5) << 4 << "5 notes in all. The rest are in Mind.";
+        QTest::newRow("none shown") << qint64(3) << 0 << "3 notes in all. The rest are in Mind.";
+    }
+    void learnedFooter() {
+        QFETCH(qint64, count);
+        QFETCH(int, shown);
+        const auto footer = BotLearnedPage::footerFor(count < 0 ? std::nullopt : std::optional<qint64>(count), shown);
+        QTEST(footer.value_or(QString()), "footer");
+    }
+
+    void learnedOpensAndForgets() {
+        QVERIFY(loadPage(R"({"id":"b1","learnedCount":9,"learned":[{"sentence":"Invoices go out on Fridays","noteId":"n1"},
+                                                               {"sentence":"Ada likes short mails"}]})"));
+        service->onSequence(patch, pagePath,
+                            {FakeService::Response::json(R"({"error":"Not now."})", 409),
+                             FakeService::Response::json(R"({"words":["Forgotten."],"page":{"id":"b1","learned":[{"sentence":"Ada likes short mails"}]}})")});
+        QList<std::optional<QString>> opened;
+        BotLearnedPage page(store(), [&opened](const std::optional<QString>& id) { opened.append(id); });
+        QCOMPARE(page.findChildren<QLRowDivider*>().size(), 1);
+        QCOMPARE(page.findChild<QLText*>("botrow.footer")->text(), QStringLiteral("9 notes in all. The rest are in Mind."));
+        page.findChild<QAbstractButton*>("botlearned.row.n1Invoices go out on Fridays")->click();
+        page.findChild<QAbstractButton*>("botlearned.row.Ada likes short mails")->click();
+        QCOMPARE(opened, (QList<std::optional<QString>>{QStringLiteral("n1"), std::nullopt}));
+
+        page.forget(QStringLiteral("n1"));
+        auto* problem = page.findChild<QLText*>("botrow.problem");
+        QTRY_VERIFY(!problem->isHidden());
+        QCOMPARE(problem->text(), QStringLiteral("Not now."));
+        QVERIFY(page.findChild<QAbstractButton*>("botlearned.row.n1Invoices go out on Fridays"));
+        QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "forget_note"}, {"noteId", "n1"}}));
+        page.forget(QStringLiteral("n1"));
+        QTRY_VERIFY(problem->isHidden());
+        QTRY_VERIFY(!page.findChild<QAbstractButton*>("botlearned.row.n1Invoices go out on Fridays"));
+        QVERIFY(page.findChild<QLText*>("botrow.footer")->isHidden());
+    }
+
+    void workAsksAboutIt() {
+        Router router;
+        Notices notices;
+        TestPreferences preferences;
+        AppModel model(net.api(service->base(), &tokens), preferences.app());
+        model.setMainBotID(QStringLiteral("b1"));
+        QSignalSpy posted(&notices, &Notices::postedObject);
+        BotPageView::Work work{QStringLiteral("w1"), QStringLiteral("March invoices"), QStringLiteral("done"), {}, {}};
+        BotWorkPage page(work, QStringLiteral("b1"), BotChatHandOver{router, notices, model});
+        QSignalSpy tabs(&router, &Router::tabChanged);
+        page.findChild<QAbstractButton*>("botwork.ask")->click();
+        QCOMPARE(tabs.count(), 0);  // already on the chat
+        QTRY_COMPARE(posted.count(), 1);
+        QVERIFY(!posted.first().at(1).isValid());  // the main bot: no object
+        QTRY_COMPARE(router.askDraft(), std::optional<QString>(QStringLiteral("About \"March invoices\": ")));
+    }
+
+    void historyWithoutVersions() {
+        const QString path = QStringLiteral("/api/world/docs/bots/a%20b%2F%3F");
+        service->on(get, path, FakeService::Response::json(R"({"id":"x","name":"Ledger"})"));
+        BotHistoryPage page(net.api(service->base(), &tokens), QStringLiteral("a b/?"));
+        page.show();
+        QTRY_VERIFY(page.versions().has_value());
+        QVERIFY(page.versions()->isEmpty());
+        QVERIFY(!page.failed());
+        QVERIFY(page.findChild<QWidget*>("bothistory.none")->isVisible());
+        QCOMPARE(service->count(get, path), 1);
+    }
+
+    void historyTriesAgain() {
+        const QString path = QStringLiteral("/api/world/docs/bots/b1");
+        service->onSequence(get, path,
+                            {FakeService::Response::json(R"({"error":"no"})", 500),
+                             FakeService::Response::json(R"({"versions":[{"version":3,"changedAt":"2026-01-01T10:00:00Z"},{"changedBy":"Ada"}]})")});
+        BotHistoryPage page(net.api(service->base(), &tokens), QStringLiteral("b1"));
+        page.show();
+        QVERIFY(page.findChild<QWidget*>("bothistory.spinner")->isVisible());
+        QTRY_VERIFY(page.failed());
+        auto* retry = page.findChild<QAbstractButton*>("bothistory.retry");
+        QVERIFY(retry->isVisible());
+        retry->click();
+        QVERIFY(page.findChild<QWidget*>("bothistory.spinner")->isVisible());  // at once
+        QTRY_VERIFY(page.versions().has_value());
+        const auto names = page.findChildren<QLText*>("bothistory.version");
+        QCOMPARE(names.size(), 2);
+        QCOMPARE(names[0]->text(), QStringLiteral("Version 3"));
+        QCOMPARE(names[1]->text(), QStringLiteral("Version 0"));
+    }
+
+    void computerPicks() {
+        QVERIFY(loadPage(R"({"id":"b1","computer":{"name":"Studio"}})"));
+        const QString machinesPath = QStringLiteral("/api/world/machines");
+        auto machines = service->stream(get, machinesPath, 200, "application/json");
+        service->onSequence(patch, pagePath,
+                            {FakeService::Response::json(R"({"error":"Not now."})", 409),
+                             FakeService::Response::json(R"({"words":["Done."],"page":{"id":"b1","computer":{"name":null}}})")});
+        BotComputerPage page(store(), net.api(service->base(), &tokens));
+        page.show();
+        QVERIFY(page.findChild<QWidget*>("botcomputer.placeholder"));
+        auto* none = page.findChild<BotChoiceRow*>("botcomputer.none");
+        QVERIFY(!none->picked());
+        QTRY_VERIFY(machines->opened());
+        machines->push(R"({"machines":[{"name":"Studio","online":true},{"name":"Attic","online":false}]})");
+        machines->finish();
+        QTRY_VERIFY(page.machines().has_value());
+        QVERIFY(!page.findChild<QWidget*>("botcomputer.placeholder"));
+        const auto rows = page.findChildren<BotChoiceRow*>();
+        QCOMPARE(rows.size(), 3);
+        QVERIFY(rows[1]->picked() && !rows[2]->picked());
+        QCOMPARE(rows[2]->lineText()->text(), QStringLiteral("Off"));
+
+        rows[1]->button()->click();  // the current computer: nothing
+        QVERIFY(nothingSent());
+        page.findChild<BotChoiceRow*>("botcomputer.none")->button()->click();
+        QTRY_COMPARE(service->count(patch, pagePath), 1);
+        QVERIFY(Json::parse(service->requests(patch, pagePath).last().body).toObject()["change"].toObject()["name"].isNull());
+        QTRY_VERIFY(!page.busy());
+        QCOMPARE(page.findChild<QLText*>("botrow.problem")->text(), QStringLiteral("Not now."));
+        QVERIFY(page.findChildren<BotChoiceRow*>()[1]->picked());  // the old choice stays
+        page.chooseNone();
+        QTRY_VERIFY(page.findChild<BotChoiceRow*>("botcomputer.none") && page.findChild<BotChoiceRow*>("botcomputer.none")->picked());
+        QTRY_VERIFY(page.findChild<QLText*>("botrow.problem")->isHidden());
+    }
+
+    void computerFetchFails() {
+        service->on(get, QStringLiteral("/api/world/machines"), FakeService::Response::json(R"({"error":"x"})", 500));
+        BotComputerPage page(store(), net.api(service->base(), &tokens));
+        page.show();
+        QTRY_VERIFY(page.machines().has_value());
+        QCOMPARE(page.findChildren<BotChoiceRow*>().size(), 1);
+        QVERIFY(page.findChild<BotChoiceRow*>("botcomputer.none")->picked());  // no page: no computer
+        QVERIFY(page.findChild<QLText*>("botrow.problem")->isHidden());
     }
 
     void askLevelShowsTheServiceLine() {

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class BotPageStore;
+class BotRowPageFrame;
+
+// "What I can use": the tools of the store's page, each with its logo, its name, since when the bot
+// has it and a Remove button. One removal at a time: while it is saved every Remove is off and its row
+// reads "Removing". Redrawn whenever the store's page changes.
+class BotToolsPage final : public QWidget {
+    Q_OBJECT
+public:
+    explicit BotToolsPage(BotPageStore& store, QWidget* parent = nullptr);
+
+    void remove(const QString& toolID);
+    [[nodiscard]] const std::optional<QString>& busy() const { return busy_; }
+
+private:
+    void rebuild();
+    void finish(std::optional<QString> words);
+
+    BotPageStore& store_;
+    BotRowPageFrame* frame_;
+    QWidget* rows_ = nullptr;
+    std::optional<QString> problem_;
+    std::optional<QString> busy_;
+};
