@@ -46,11 +46,7 @@ void BotComputerPage::loadMachines() {
 }
 
 void BotComputerPage::rebuild() {
-    if (rows_) rows_->deleteLater();
-    rows_ = new QWidget;
-    auto* list = new QVBoxLayout(rows_);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(0);
+    QVBoxLayout* list = frame_->freshRows();
     const auto now = current();
     auto* none = new BotChoiceRow(QStringLiteral("None"), QStringLiteral("I work without a computer."), [this] { chooseNone(); });
     none->setObjectName(QStringLiteral("botcomputer.none"));
@@ -75,7 +71,6 @@ void BotComputerPage::rebuild() {
             list->addWidget(row);
         }
     }
-    frame_->content()->addWidget(rows_);
     frame_->setProblem(problem_);
 }
 

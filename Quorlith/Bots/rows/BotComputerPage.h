@@ -37,7 +37,6 @@ private:
     BotPageStore& store_;
     API api_;
     BotRowPageFrame* frame_;
-    QWidget* rows_ = nullptr;
     std::optional<QList<WorldMachine>> machines_;
     std::optional<QString> problem_;
     std::optional<QString> busy_;

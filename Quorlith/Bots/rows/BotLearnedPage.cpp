@@ -31,11 +31,7 @@ std::optional<QString> BotLearnedPage::footerFor(std::optional<qint64> learnedCo
 }
 
 void BotLearnedPage::rebuild() {
-    if (rows_) rows_->deleteLater();
-    rows_ = new QWidget;
-    auto* list = new QVBoxLayout(rows_);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(0);
+    QVBoxLayout* list = frame_->freshRows();
     const auto& page = store_.page();
     const QList<BotPageView::Learned> items = page ? page->learned : QList<BotPageView::Learned>();
     for (qsizetype index = 0; index < items.size(); ++index) {
@@ -57,7 +53,6 @@ void BotLearnedPage::rebuild() {
         list->addWidget(button);
         if (index + 1 < items.size()) list->addWidget(new QLRowDivider(36));
     }
-    frame_->content()->addWidget(rows_);
     frame_->setFooter(footerFor(page ? page->learnedCount : std::nullopt, items.size()));
     frame_->setProblem(problem_);
 }

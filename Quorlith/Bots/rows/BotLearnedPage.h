@@ -29,6 +29,5 @@ private:
     BotPageStore& store_;
     OpenNote openNote_;
     BotRowPageFrame* frame_;
-    QWidget* rows_ = nullptr;
     std::optional<QString> problem_;
 };

@@ -64,6 +64,19 @@ BotRowPageFrame::BotRowPageFrame(const QString& title, const std::optional<QStri
     setFooter(footer);
 }
 
+QVBoxLayout* BotRowPageFrame::freshRows() {
+    if (rows_) {
+        rows_->hide();
+        rows_->deleteLater();
+    }
+    rows_ = new QWidget;
+    auto* list = new QVBoxLayout(rows_);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    content_->addWidget(rows_);
+    return list;
+}
+
 void BotRowPageFrame::setProblem(const std::optional<QString>& problem) {
     problem_->setText(problem.value_or(QString()));
     // A hidden part takes no room and no spacing in the column.

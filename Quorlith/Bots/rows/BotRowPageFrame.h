@@ -27,6 +27,9 @@ public:
     // The page's rows go here, stacked with no space between them.
     [[nodiscard]] QVBoxLayout* content() const { return content_; }
     [[nodiscard]] QWidget* column() const { return column_; }
+    // A page whose rows follow its store: the previous rows go (later, as they may be sending the event
+    // that rebuilds them) and the returned layout, at the end of the content, takes the new ones.
+    [[nodiscard]] QVBoxLayout* freshRows();
     void setProblem(const std::optional<QString>& problem);
     void setFooter(const std::optional<QString>& footer);
     [[nodiscard]] QLText* problemText() const { return problem_; }
@@ -38,6 +41,7 @@ protected:
 private:
     QWidget* column_;
     QVBoxLayout* content_;
+    QWidget* rows_ = nullptr;
     QLText* problem_;
     QLText* footer_;
 };

@@ -34,11 +34,7 @@ BotSchedulesPage::BotSchedulesPage(BotPageStore& store, BotChatHandOver handOver
 }
 
 void BotSchedulesPage::rebuild() {
-    if (rows_) rows_->deleteLater();
-    rows_ = new QWidget;
-    auto* list = new QVBoxLayout(rows_);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(0);
+    QVBoxLayout* list = frame_->freshRows();
     const auto& page = store_.page();
     const QList<BotPageView::Schedule> schedules = page ? page->schedules : QList<BotPageView::Schedule>();
     if (auto* help = frame_->findChild<QLText*>(QStringLiteral("botrow.help")))
@@ -102,7 +98,6 @@ void BotSchedulesPage::rebuild() {
     connect(add, &QAbstractButton::clicked, this, [this] { talk(QStringLiteral("Every ")); });
     list->addWidget(add);
 
-    frame_->content()->addWidget(rows_);
     frame_->setProblem(problem_);
 }
 

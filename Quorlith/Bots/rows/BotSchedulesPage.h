@@ -37,7 +37,6 @@ private:
     BotPageStore& store_;
     BotChatHandOver handOver_;
     BotRowPageFrame* frame_;
-    QWidget* rows_ = nullptr;
     std::optional<QString> problem_;
     std::optional<QString> busy_;
     int toggles_ = 0;

@@ -25,11 +25,7 @@ BotToolsPage::BotToolsPage(BotPageStore& store, QWidget* parent) : QWidget(paren
 
 void BotToolsPage::rebuild() {
     // The rows are few; they are made again from the store's page on every change.
-    if (rows_) rows_->deleteLater();
-    rows_ = new QWidget;
-    auto* list = new QVBoxLayout(rows_);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(0);
+    QVBoxLayout* list = frame_->freshRows();
     const auto& page = store_.page();
     const QList<BotPageView::Tool> tools = page ? page->tools : QList<BotPageView::Tool>();
     if (tools.isEmpty()) {
@@ -66,7 +62,6 @@ void BotToolsPage::rebuild() {
         list->addWidget(row);
         if (offset + 1 < tools.size()) list->addWidget(new QLRowDivider(36));
     }
-    frame_->content()->addWidget(rows_);
     frame_->setProblem(problem_);
 }
 

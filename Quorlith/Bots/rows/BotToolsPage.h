@@ -25,7 +25,6 @@ private:
 
     BotPageStore& store_;
     BotRowPageFrame* frame_;
-    QWidget* rows_ = nullptr;
     std::optional<QString> problem_;
     std::optional<QString> busy_;
 };
