@@ -448,10 +448,11 @@ void BotPage::rebuildHowIWork() {
         addRow(how, pageRow(QStringLiteral("botpage.schedules"), SymbolName("calendar"), QStringLiteral("When I work"),
                             page->schedulesLine()));
         if (!page->tools.isEmpty()) {
-            QStringList names;
-            for (const auto& tool : page->tools) names << tool.name;
-            addRow(how, pageRow(QStringLiteral("botpage.tools"), SymbolName("wrench.and.screwdriver"),
-                                QStringLiteral("What I can use"), names.join(QStringLiteral(", "))));
+            QStringList ids;
+            for (const auto& tool : page->tools) ids << tool.id;
+            auto* tools = rowButton(QStringLiteral("botpage.tools"), BotPageRows::toolsRowLabel(ids), nullptr);
+            connect(tools, &QAbstractButton::clicked, this, [this] { openRow(QStringLiteral("botpage.tools")); });
+            addRow(how, tools);
         }
         addRow(how, pageRow(QStringLiteral("botpage.runsOn"), SymbolName("cpu"), QStringLiteral("I run on"), page->runsOnLabel()));
         if (page->askLevel) {

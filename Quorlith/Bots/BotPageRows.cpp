@@ -1,5 +1,7 @@
 #include "Quorlith/Bots/BotPageRows.h"
 
+#include "Quorlith/Work/LogoStack.h"
+
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Rows.h"
@@ -53,6 +55,16 @@ QWidget* pageRowLabel(SymbolName symbol, const QString& title, const std::option
     row->addLayout(texts, 1);
     row->addSpacing(6);
     row->addWidget(symbolImage(SymbolName("chevron.right"), 12, Color::tertiary(), label), 0, Qt::AlignVCenter);
+    return label;
+}
+
+QWidget* toolsRowLabel(const QStringList& toolIds, QWidget* parent) {
+    QWidget* label = pageRowLabel(SymbolName("wrench.and.screwdriver"), QStringLiteral("What I can use"), std::nullopt, parent);
+    auto* row = static_cast<QHBoxLayout*>(label->layout());
+    // Before the chevron (the last item), after the spacer.
+    auto* logos = new LogoStack(toolIds, 18, label);
+    logos->setObjectName(QStringLiteral("row.logos"));
+    row->insertWidget(row->count() - 1, logos, 0, Qt::AlignVCenter);
     return label;
 }
 

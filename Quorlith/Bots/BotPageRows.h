@@ -21,6 +21,8 @@ inline constexpr qreal dividerInset = 38;
 // (one line), a chevron at the trailing end; at least 52 high.
 [[nodiscard]] QWidget* pageRowLabel(SymbolName symbol, const QString& title, const std::optional<QString>& value,
                                     QWidget* parent = nullptr);
+// The tools row's label: the wrench, "What I can use", and the logos of every tool in order (no value line).
+[[nodiscard]] QWidget* toolsRowLabel(const QStringList& toolIds, QWidget* parent = nullptr);
 // The placeholder row shown while the page loads.
 [[nodiscard]] QWidget* placeholderRow(QWidget* parent = nullptr);
 // The symbol for a work item's outcome, compared exactly.
