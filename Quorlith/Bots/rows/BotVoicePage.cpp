@@ -141,14 +141,14 @@ BotVoicePage::BotVoicePage(BotPageStore& store, API api, std::unique_ptr<VoiceSa
     slider_->setSingleStep(1);
     slider_->setPageStep(1);
     slider_->setValue(speedSteps_);
-    slider_->installEventFilter(this);
     connect(slider_, &QSlider::valueChanged, this, [this](int steps) { speedSteps_ = steps; });
     buildSpeed(speedBox_);
     content->addWidget(speedBox_);
     styleBox_ = stackBox(frame_, 0);
     content->addWidget(styleBox_);
 
-    // Space is caught before any control on the page sees it (a button would click on it).
+    // Space is caught before any control on the page sees it (a button would click on it); the same
+    // filter sees the slider being let go.
     qApp->installEventFilter(this);
     connect(&store_, &BotPageStore::changed, this, &BotVoicePage::rebuild);
     connect(player_.get(), &VoiceSamplePlayer::changed, this, &BotVoicePage::updateHeader);
