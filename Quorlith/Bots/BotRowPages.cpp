@@ -10,9 +10,12 @@
 #include "Quorlith/Bots/rows/BotPurposePage.h"
 #include "Quorlith/Bots/rows/BotSchedulesPage.h"
 #include "Quorlith/Bots/rows/BotToolsPage.h"
+#include "Quorlith/Bots/rows/BotVoicePage.h"
 #include "Quorlith/Bots/rows/BotWorkPage.h"
+#include "Quorlith/Bots/rows/SystemVoiceSampleAudio.h"
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Shell/AppModel.h"
 
 #include <QWidget>
 
@@ -49,9 +52,12 @@ QWidget* make(Kind kind, BotRowPageNeeds needs, QWidget* parent) {
         return new BotToolsPage(store, parent);
     case Kind::dailyLimit:
         return new BotLimitPage(store, std::move(needs.close), parent);
-    default:
-        return nullptr;
+    case Kind::voice:
+        return new BotVoicePage(store, needs.account.api(), std::make_unique<SystemVoiceSampleAudio>(),
+                                &needs.account.context().kit(), needs.botName,
+                                needs.account.model().lookForKey(needs.botId), needs.botId, parent);
     }
+    return nullptr;
 }
 
 }  // namespace BotRowPages
