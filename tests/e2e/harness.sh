@@ -16,6 +16,9 @@
 #   signed_in_client           start_standin (if not running) + start_app app.log + sign_in
 #   stop_app                   ends the application started last and waits for it
 #   shot NAME                  a screenshot once the screen stops changing, as $artifacts/NAME.png
+#   chat_screen_client         signed_in_client on the chat place with the chat screen's debug lines (where
+#                              its controls sit) in $log; sets $window, focused
+#   mark, since MARK           the app log's line count now; its lines written after such a mark
 #   wait_for PATTERN SECONDS FILE, poll SECONDS COMMAND..., fail MESSAGE
 set -euo pipefail
 app=${1:?application}
@@ -162,3 +165,16 @@ shot() {
   import -window root "$artifacts/$name.png" 2>/dev/null || fail "no screenshot $name"
   [ -s "$artifacts/$name.png" ] || fail "empty screenshot $name"
 }
+
+chat_screen_client() {
+  export QT_LOGGING_RULES="*.debug=false;com.kovsolutions.quorlith.chatscreen.debug=true"
+  signed_in_client
+  wait_for "chat screen shown:" 30 "$log" || fail "the chat place did not show the chat screen"
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1) || true
+  [ -n "$window" ] || fail "no main window on the display"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+log="$artifacts/app.log"
+mark() { wc -l <"$log"; }
+since() { tail -n +"$(($1 + 1))" "$log"; }

@@ -7,17 +7,9 @@
 # Screenshots: the card before and after, and the answered question.
 . "$(dirname "$0")/../harness.sh" "$@"
 
-export QT_LOGGING_RULES="*.debug=false;com.kovsolutions.quorlith.chatscreen.debug=true"
-start_standin
-signed_in_client
-log="$artifacts/app.log"
-wait_for "chat screen shown:" 30 "$log" || fail "the chat place did not show the chat screen"
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1) || true
-[ -n "$window" ] || fail "no main window on the display"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+# The chat screen's debug lines say where its controls sit on the display.
+chat_screen_client
 
-mark() { wc -l <"$log"; }
-since() { tail -n +"$(($1 + 1))" "$log"; }
 # The centre of a control of a reply, from the newest line that names it: "X Y", or nothing.
 control_at() {
   local reply=$1 label=$2

@@ -6,19 +6,8 @@
 # the reply streams, the settled reply with its table, and the quick-ask panel.
 . "$(dirname "$0")/../harness.sh" "$@"
 
-# The chat screen's debug lines say where its list sits on the display and when the pill shows.
-export QT_LOGGING_RULES="*.debug=false;com.kovsolutions.quorlith.chatscreen.debug=true"
-start_standin
-signed_in_client
-log="$artifacts/app.log"
-wait_for "chat screen shown:" 30 "$log" || fail "the chat place did not show the chat screen"
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1) || true
-[ -n "$window" ] || fail "no main window on the display"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-
-# Lines written after a mark only (the main chat's history is rendered before the question).
-mark() { wc -l <"$log"; }
-since() { tail -n +"$(($1 + 1))" "$log"; }
+# The chat screen's debug lines say where its controls sit on the display.
+chat_screen_client
 
 # The main chat has its history above, so the list can be scrolled far from its newest row. The
 # composer's field takes the words (a click where the screen says it is).
