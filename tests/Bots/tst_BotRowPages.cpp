@@ -469,15 +469,18 @@ private Q_SLOTS:
         QTRY_VERIFY(page.versions().has_value());
         QVERIFY(page.versions()->isEmpty());
         QVERIFY(!page.failed());
-        QVERIFY(page.findChild<QWidget*>("bothistory.none")->isVisible());
+        QVERIFY(page.findChild<QWidget*>("versions.empty")->isVisible());
         QCOMPARE(service->count(get, path), 1);
     }
 
+    // A refused answer and a document that does not read strictly (a Boolean sent as text) both end in
+    // the apology; "Try again" shows the spinner at once, then the versions in the service's order.
     void historyTriesAgain() {
         const QString path = QStringLiteral("/api/world/docs/bots/b1");
         service->onSequence(get, path,
                             {FakeService::Response::json(R"({"error":"no"})", 500),
-                             FakeService::Response::json(R"({"versions":[{"version":3,"changedAt":"2026-01-01T10:00:00Z"},{"changedBy":"Ada"}]})")});
+                             FakeService::Response::json(R"({"id":"b1","lead":"true","versions":[{"version":1}]})"),
+                             FakeService::Response::json(R"({"id":"b1","versions":[{"version":3,"changedAt":"2026-01-01T10:00:00Z"},{"changedBy":"Ada"}]})")});
         BotHistoryPage page(net.api(service->base(), &tokens), QStringLiteral("b1"));
         page.show();
         QVERIFY(page.findChild<QWidget*>("bothistory.spinner")->isVisible());
@@ -486,11 +489,17 @@ private Q_SLOTS:
         QVERIFY(retry->isVisible());
         retry->click();
         QVERIFY(page.findChild<QWidget*>("bothistory.spinner")->isVisible());  // at once
+        QTRY_VERIFY(page.failed());
+        QVERIFY(!page.versions());
+        QVERIFY(retry->isVisible());
+        retry->click();
         QTRY_VERIFY(page.versions().has_value());
-        const auto names = page.findChildren<QLText*>("bothistory.version");
-        QCOMPARE(names.size(), 2);
-        QCOMPARE(names[0]->text(), QStringLiteral("Version 3"));
-        QCOMPARE(names[1]->text(), QStringLiteral("Version 0"));
+        QVERIFY(page.findChild<QWidget*>("versions.row.1")->isVisible());
+        QStringList names;
+        for (auto* text : page.findChildren<QLText*>())
+            if (text->text().startsWith(QStringLiteral("Version "))) names << text->text();
+        QCOMPARE(names, (QStringList{QStringLiteral("Version 3"), QStringLiteral("Version 0")}));
+        QCOMPARE(service->count(get, path), 3);
     }
 
     void computerPicks() {
