@@ -15,6 +15,7 @@
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Shell/Router.h"
 #include "tests/support/TestPreferences.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Rows.h"
 #include "Quorlith/Design/TextButton.h"
@@ -28,6 +29,7 @@
 #include "tests/support/TestNet.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QCheckBox>
 #include <QSignalSpy>
 #include <QLabel>
@@ -107,7 +109,8 @@ private Q_SLOTS:
         QTRY_VERIFY(bare.column()->width() <= 500 && bare.column()->width() > 450);
     }
 
-    // A busy picked row shows only the spinner, and the row's text stays put as marks come and go.
+    // The check mark grows and fades in, shrinks and fades out; a save's spinner replaces it at once (a
+    // busy picked row shows only the spinner); the row's text stays put as marks come and go.
     void choiceRowMarks() {
         BotChoiceRow row(QStringLiteral("Title"), QStringLiteral("A line"), {});
         row.resize(400, 60);
@@ -116,12 +119,27 @@ private Q_SLOTS:
         auto* title = row.findChild<QLText*>("botchoice.title");
         const QPoint before = title->mapTo(&row, QPoint());
         const int widthBefore = title->width();
+        auto* check = qobject_cast<QLGlyph*>(row.checkMark());
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(check->graphicsEffect());
+        QVERIFY(fade);
+        const QSize box = check->size();
+
         row.setPicked(true);
-        QTRY_VERIFY(row.checkMark()->isVisible());
+        QVERIFY(check->isVisible());
+        QVERIFY(fade->isEnabled() && fade->opacity() < 1);  // on its way in
+        QTRY_VERIFY(!fade->isEnabled() && check->glyphSize() == 15.0);  // settled (a spring may overshoot first)
+        QCOMPARE(check->size(), box);
         QVERIFY(!row.spinner()->isVisible());
+
+        row.setPicked(false);
+        QVERIFY(check->isVisible() && fade->isEnabled());  // on its way out
+        QTRY_VERIFY(!check->isVisible());
+
+        row.setPicked(true);
+        QTRY_VERIFY(!fade->isEnabled() && check->glyphSize() == 15.0);
         row.setBusy(true);
-        QTRY_VERIFY(row.spinner()->isVisible());
-        QVERIFY(!row.checkMark()->isVisible());
+        QVERIFY(row.spinner()->isVisible());
+        QVERIFY(!check->isVisible());
         QCOMPARE(title->mapTo(&row, QPoint()), before);
         QCOMPARE(title->width(), widthBefore);
         QVERIFY(row.height() >= 52);

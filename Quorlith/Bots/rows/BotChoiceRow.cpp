@@ -1,13 +1,24 @@
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
 
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/Spinner.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+// The check mark's size (body text, semibold) and the scale it grows from: a true zero would leave
+// nothing to draw a centre from.
+constexpr qreal checkSize = 15;
+constexpr double checkStartScale = 0.00001;
+}  // namespace
 
 BotChoiceRow::BotChoiceRow(const QString& title, const std::optional<QString>& line, std::function<void()> action,
                            QWidget* parent)
@@ -30,8 +41,14 @@ BotChoiceRow::BotChoiceRow(const QString& title, const std::optional<QString>& l
     mark->setFixedWidth(24);
     auto* markLayout = new QVBoxLayout(mark);
     markLayout->setContentsMargins(0, 0, 0, 0);
-    check_ = new QLGlyph(SymbolName("checkmark"), 15, false);
+    check_ = new QLGlyph(SymbolName("checkmark"), checkSize, false);
     check_->setObjectName(QStringLiteral("botchoice.check"));
+    // A box of the full mark's size, so that the mark scales about its centre and the row never moves.
+    check_->setFixedSize(check_->sizeHint());
+    checkFade_ = new QGraphicsOpacityEffect(check_);
+    checkFade_->setEnabled(false);
+    check_->setGraphicsEffect(checkFade_);
+    check_->hide();
     spinner_ = new QLSpinner;
     spinner_->setObjectName(QStringLiteral("botchoice.spinner"));
     markLayout->addWidget(check_, 0, Qt::AlignHCenter | Qt::AlignTop);
@@ -50,6 +67,43 @@ BotChoiceRow::BotChoiceRow(const QString& title, const std::optional<QString>& l
     outer->addWidget(button_);
     setLine(line);
     updateMark();
+}
+
+void BotChoiceRow::setCheckProgress(double progress) {
+    checkProgress_ = progress;
+    // A spring may overshoot: the mark grows a little past its size, but never past full opacity.
+    const double scale = checkScales_ ? std::max(progress, checkStartScale) : 1.0;
+    check_->setGlyphSize(checkSize * scale);
+    checkFade_->setOpacity(std::clamp(progress, 0.0, 1.0));
+    // The effect draws through an offscreen pixmap: only while the mark is not fully shown and resting.
+    checkFade_->setEnabled(progress < 1.0 || checkTarget_ < 1.0);
+}
+
+void BotChoiceRow::moveCheck(double target, bool animated) {
+    if (checkMotion_) {
+        checkMotion_->disconnect();
+        checkMotion_->stop();
+    }
+    const bool shown = target > 0;
+    checkTarget_ = target;
+    if (!animated || (shown ? check_->isVisible() && checkProgress_ >= 1.0 : !check_->isVisible())) {
+        check_->setVisible(shown);
+        checkScales_ = true;
+        setCheckProgress(target);
+        return;
+    }
+    checkScales_ = !QLMotion::reduceMotion();
+    if (shown && !check_->isVisible()) {
+        checkProgress_ = 0;
+        check_->show();
+    }
+    setCheckProgress(checkProgress_);  // the start of the way, before the first frame
+    const QLMotion::Animation animation =
+        checkScales_ ? QLMotion::animation(QLMotion::Kind::tap) : QLMotion::easeInOut(QLMotion::reducedSeconds);
+    checkMotion_ = QLMotion::run(this, checkProgress_, target, animation, [this, target](const QVariant& value) {
+        setCheckProgress(value.toDouble());
+        if (value.toDouble() == target && target == 0) check_->hide();
+    });
 }
 
 QWidget* BotChoiceRow::checkMark() const { return check_; }
@@ -75,7 +129,8 @@ void BotChoiceRow::setBusy(bool busy) {
 void BotChoiceRow::updateMark() {
     // Busy wins over picked: a row being saved shows only the spinner.
     spinner_->setVisible(busy_);
-    check_->setVisible(!busy_ && picked_);
+    // The spinner replaces the mark at once; otherwise the mark comes and goes with its transition.
+    moveCheck(!busy_ && picked_ ? 1.0 : 0.0, !busy_ && isVisible());
     // The picked option reads as selected to assistive technology.
     button_->setAccessibleDescription(picked_ ? QStringLiteral("selected") : QString());
 }

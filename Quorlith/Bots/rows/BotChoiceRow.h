@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -10,11 +11,16 @@ class QLGlyph;
 class QLRowButton;
 class QLSpinner;
 class QLText;
+class QVariantAnimation;
 
 // One option of a row page: the whole row is a button with the option's title, an optional wrapping
 // line under it and, in a 24-wide mark area that is always kept (so the text never moves), a check mark
 // for the current option or a spinner while that option is saved. The row never disables itself; a
 // page that refuses clicks during a save ignores them itself.
+//
+// The check mark grows from nothing and fades in when its option becomes the current one, and shrinks
+// and fades out when it stops being it (a fade alone under reduced motion). The spinner takes its place
+// at once when a save starts.
 //
 //   | 12 | title (body, ink)          | >= 8 | [24: mark] | 12 |   at least 52 high, top-aligned
 //   |    | line (footnote, secondary) |      |            |    |
@@ -36,11 +42,19 @@ public:
 
 private:
     void updateMark();
+    // Moves the check mark towards shown (1) or gone (0); `animated` false jumps there.
+    void moveCheck(double target, bool animated);
+    void setCheckProgress(double progress);
 
     QLRowButton* button_;
     QLText* line_;
     QLGlyph* check_;
     QLSpinner* spinner_;
+    QGraphicsOpacityEffect* checkFade_;
+    QPointer<QVariantAnimation> checkMotion_;
+    double checkProgress_ = 0;
+    double checkTarget_ = 0;
+    bool checkScales_ = true;
     bool picked_ = false;
     bool busy_ = false;
 };
