@@ -6,6 +6,7 @@
 #include "Quorlith/Bots/rows/BotHistoryPage.h"
 #include "Quorlith/Bots/rows/BotLearnedPage.h"
 #include "Quorlith/Bots/rows/BotLimitPage.h"
+#include "Quorlith/Bots/rows/BotLimitValueText.h"
 #include "Quorlith/Bots/rows/BotPurposePage.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Bots/rows/BotSchedulesPage.h"
@@ -253,10 +254,16 @@ private Q_SLOTS:
         auto* meter = page.findChild<UsageMeter*>("usage.bot-limit");
         QVERIFY(meter && meter->isVisible());
         QCOMPARE(meter->valueText()->text(), QStringLiteral("30 of 100"));
-        QCOMPARE(page.findChild<QLText*>("botlimit.value")->text(), QStringLiteral("Up to 100 actions a day"));
+        auto* valueText = page.findChild<BotLimitValueText*>("botlimit.value");
+        QCOMPARE(valueText->text(), QStringLiteral("Up to 100 actions a day"));
+        QVERIFY(!valueText->rolling());  // the first value shows as it is
         QVERIFY(!save->isEnabled());
         page.findChild<QToolButton*>("botlimit.up")->click();
         QCOMPARE(page.value(), 110);
+        QCOMPARE(valueText->text(), QStringLiteral("Up to 110 actions a day"));
+        QCOMPARE(valueText->accessibleName(), valueText->text());
+        QVERIFY(valueText->rolling());  // the changed digit rolls in
+        QTRY_VERIFY(!valueText->rolling());
         QVERIFY(save->isEnabled());
         page.findChild<QToolButton*>("botlimit.down")->click();
         QVERIFY(!save->isEnabled());  // back at the stored limit

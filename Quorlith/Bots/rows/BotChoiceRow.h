@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -11,7 +12,6 @@ class QLGlyph;
 class QLRowButton;
 class QLSpinner;
 class QLText;
-class QVariantAnimation;
 
 // One option of a row page: the whole row is a button with the option's title, an optional wrapping
 // line under it and, in a 24-wide mark area that is always kept (so the text never moves), a check mark

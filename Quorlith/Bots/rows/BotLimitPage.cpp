@@ -1,5 +1,7 @@
 #include "Quorlith/Bots/rows/BotLimitPage.h"
 
+#include "Quorlith/Bots/rows/BotLimitValueText.h"
+
 #include "Quorlith/Bots/BotPageStore.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Design/CapsuleButton.h"
@@ -41,7 +43,7 @@ BotLimitPage::BotLimitPage(BotPageStore& store, std::function<void()> close, QWi
     stepper->setObjectName(QStringLiteral("botlimit.stepper"));
     auto* stepperLayout = new QHBoxLayout(stepper);
     stepperLayout->setContentsMargins(0, 12, 0, 12);
-    stepperText_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 1);
+    stepperText_ = new BotLimitValueText;
     stepperText_->setObjectName(QStringLiteral("botlimit.value"));
     stepperLayout->addWidget(stepperText_, 1);
     down_ = new QToolButton;
@@ -68,7 +70,7 @@ BotLimitPage::BotLimitPage(BotPageStore& store, std::function<void()> close, QWi
     saveLayout->addStretch(1);
     frame_->content()->addWidget(saveBox);
 
-    connect(&store_, &BotPageStore::changed, this, &BotLimitPage::refresh);
+    connect(&store_, &BotPageStore::changed, this, [this] { refresh(); });
     refresh();
 }
 
@@ -104,16 +106,15 @@ void BotLimitPage::showEvent(QShowEvent* event) {
 
 void BotLimitPage::step(int direction) {
     value_ = stepped(value_, direction);
-    refresh();
+    refresh(true);
 }
 
-void BotLimitPage::refresh() {
+void BotLimitPage::refresh(bool userStep) {
     const auto& page = store_.page();
     const bool meter = page && page->dailyLimit && page->dailyLimit->max && page->dailyLimit->today;
     meter_->parentWidget()->setVisible(meter);
     if (meter) meter_->setRow(todayRow(*page->dailyLimit->today, *page->dailyLimit->max));
-    stepperText_->setText(QStringLiteral("Up to ") + QString::number(value_) + QStringLiteral(" actions a day"));
-    stepperText_->setAccessibleName(stepperText_->text());
+    stepperText_->setValue(value_, userStep);
     down_->setEnabled(stepped(value_, -1) != value_);
     up_->setEnabled(stepped(value_, +1) != value_);
     save_->setText(saving_ ? QStringLiteral("Saving") : QStringLiteral("Save"));

@@ -11,6 +11,7 @@ class BotRowPageFrame;
 class QAbstractButton;
 class QLText;
 class QToolButton;
+class BotLimitValueText;
 class UsageMeter;
 
 // "My daily limit": today's use against the limit, a stepper for the limit and Save. The value shows
@@ -39,14 +40,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void refresh();
+    // `userStep` when the user changed the value: its number then rolls to the new one.
+    void refresh(bool userStep = false);
     void finish(std::optional<QString> words);
 
     BotPageStore& store_;
     std::function<void()> close_;
     BotRowPageFrame* frame_;
     UsageMeter* meter_;
-    QLText* stepperText_;
+    BotLimitValueText* stepperText_;
     QToolButton* down_;
     QToolButton* up_;
     QAbstractButton* save_;
