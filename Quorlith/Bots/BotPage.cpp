@@ -9,6 +9,8 @@
 #include "Quorlith/Bots/BotPages.h"
 #include "Quorlith/Bots/BotRenamePage.h"
 #include "Quorlith/Bots/BotRowPages.h"
+#include "Quorlith/Bots/BotsLog.h"
+#include "Quorlith/Bots/ControlPlacesLog.h"
 #include "Quorlith/Bots/MainBotBadge.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Form.h"
@@ -28,6 +30,7 @@
 #include "Quorlith/Shell/Router.h"
 
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,6 +40,9 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 
@@ -74,6 +80,8 @@ BotPage::BotPage(AccountSession& account, Router& router, QString agentID, std::
       store_(account.botPages().store(agentID_)) {
     setObjectName(QStringLiteral("botpage"));
     setupContent();
+    places_ = new ControlPlacesLog(this, QStringLiteral("bot page"), agentID_, lcBots);
+    connect(nav_, &NavStack::pathChanged, places_, &ControlPlacesLog::schedule);
     connect(&store_, &BotPageStore::changed, this, &BotPage::refresh);
     connect(&account_.model(), &AppModel::changed, this, &BotPage::refresh);
     refresh();
@@ -186,6 +194,7 @@ void BotPage::setupContent() {
     saidText_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, header);
     saidText_->setObjectName(QStringLiteral("botpage.said"));
     saidText_->setAlignment(Qt::AlignHCenter);
+    saidText_->hide();
     headerLayout->addWidget(saidText_);
     auto* talkButton = new QLButton(QStringLiteral("Talk"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::regular, true},
                                     header);
@@ -212,7 +221,9 @@ void BotPage::setupContent() {
 
 void BotPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    setWide(event->size().width() >= wideWidth);
+    const bool wide = event->size().width() >= wideWidth;
+    if (wide != wide_) endRightFade();
+    setWide(wide);
 }
 
 void BotPage::showEvent(QShowEvent* event) {
@@ -300,6 +311,7 @@ void BotPage::refresh() {
     rebuildSections();
     rebuildHowIWork();
     placeHowIWork();
+    places_->schedule();
 }
 
 void BotPage::refreshHeader() {
@@ -330,9 +342,45 @@ void BotPage::refreshHeader() {
     purposeText_->setText(purpose);
     purposeText_->setTone(plain ? QLText::Tone::primary : QLText::Tone::secondary);
     purposeText_->setEnabled(!loading);
-    saidText_->setText(store_.said().value_or(QString()));
-    saidText_->setVisible(store_.said().has_value());
+    showSaid(store_.said());
     failure_->setVisible(!page && store_.problem());
+    logHeader();
+}
+
+QLMotion::Animation BotPage::pageAnimation() { return QLMotion::spring(0.24, 0.82); }
+
+void BotPage::showSaid(const std::optional<QString>& said) {
+    if (said) saidText_->setText(*said);
+    const bool show = said.has_value();
+    if (show == saidShown_) return;
+    saidShown_ = show;
+    // The line fades in and out with the page animation; a fade under way is cut short by the next.
+    delete saidMotion_;
+    auto* fade = new QGraphicsOpacityEffect(saidText_);
+    fade->setOpacity(show ? 0.0 : 1.0);
+    saidText_->setGraphicsEffect(fade);
+    saidText_->show();
+    QPointer<QLText> text(saidText_);
+    auto settle = [text, show] {
+        if (!text) return;
+        text->setGraphicsEffect(nullptr);
+        text->setVisible(show);
+    };
+    saidMotion_ = QLMotion::run(saidText_, 0.0, 1.0, pageAnimation(), [fade, show](const QVariant& value) {
+        const double shown = std::clamp(value.toDouble(), 0.0, 1.0);
+        fade->setOpacity(show ? shown : 1.0 - shown);
+    });
+    if (saidMotion_) connect(saidMotion_, &QVariantAnimation::finished, saidText_, settle);
+    else settle();
+}
+
+void BotPage::logHeader() {
+    // What the header says, for the end-to-end scenarios: they check a saved change by its words.
+    if (!lcBots().isDebugEnabled()) return;
+    const QString line = QStringLiteral("purpose \"%1\", said \"%2\"").arg(purposeText_->text(), store_.said().value_or(QString()));
+    if (line == loggedHeader_) return;
+    loggedHeader_ = line;
+    qCDebug(lcBots).noquote() << QStringLiteral("bot page header in %1: %2").arg(agentID_, line);
 }
 
 QWidget* BotPage::makeSection(const QString& title, QVBoxLayout*& rows, QWidget* parent) {
@@ -354,7 +402,6 @@ void BotPage::rebuildSections() {
     const auto& page = store_.page();
     const bool loading = !page && !store_.problem();
     const bool failed = !page && store_.problem();
-    sections_->setVisible(!failed);
 
     QVBoxLayout* learned = nullptr;
     layout->addWidget(makeSection(QStringLiteral("What I have learned"), learned, sections_));
@@ -386,11 +433,12 @@ void BotPage::rebuildSections() {
                 label->setMinimumHeight(44);
                 auto* line = new QHBoxLayout(label);
                 line->setContentsMargins(int(BotPageRows::dividerInset), 0, 0, 0);
-                line->addWidget(new QLText(QStringLiteral("See all"), QLFont::body(), QLText::Tone::primary, 1, label));
+                line->addWidget(new QLText(QStringLiteral("See all"), QLFont::body(), QLText::Tone::primary, 1, label), 0,
+                                Qt::AlignVCenter);
                 line->addStretch();
                 auto* number = new QLText(QString::number(count), QLFont::body(), QLText::Tone::secondary, 1, label);
                 number->setObjectName(QStringLiteral("botpage.learned.total"));
-                line->addWidget(number);
+                line->addWidget(number, 0, Qt::AlignVCenter);
                 auto* chevron = new QLabel(label);
                 chevron->setPixmap(Glyphs::pixmap(SymbolName("chevron.right"), 12, Color::tertiary(), devicePixelRatioF()));
                 line->addWidget(chevron);
@@ -423,6 +471,8 @@ void BotPage::rebuildSections() {
         }
     }
     leftLayout_->insertWidget(2, sections_);
+    // Shown once whole: its rows appear with it, not one event later each.
+    sections_->setVisible(!failed);
 }
 
 void BotPage::rebuildHowIWork() {
@@ -487,7 +537,7 @@ void BotPage::rebuildHowIWork() {
         face.tappable = false;
         face.event.reset();
         line->addWidget(new BotView(account_.context().kit(), face, label));
-        line->addWidget(new QLText(QStringLiteral("My look"), QLFont::body(), QLText::Tone::primary, 1, label));
+        line->addWidget(new QLText(QStringLiteral("My look"), QLFont::body(), QLText::Tone::primary, 1, label), 0, Qt::AlignVCenter);
         line->addStretch();
         auto* chevron = new QLabel(label);
         chevron->setPixmap(Glyphs::pixmap(SymbolName("chevron.right"), 12, Color::tertiary(), devicePixelRatioF()));
@@ -516,7 +566,8 @@ void BotPage::rebuildHowIWork() {
         image->setPixmap(Glyphs::pixmap(SymbolName("circle.hexagongrid"), 18, Color::secondary(), devicePixelRatioF()));
         image->setFixedWidth(24);
         line->addWidget(image);
-        line->addWidget(new QLText(QStringLiteral("See me in Orbit"), QLFont::body(), QLText::Tone::primary, 1, label));
+        line->addWidget(new QLText(QStringLiteral("See me in Orbit"), QLFont::body(), QLText::Tone::primary, 1, label), 0,
+                        Qt::AlignVCenter);
         line->addStretch();
         auto* orbit = rowButton(QStringLiteral("botpage.orbit"), label, nullptr);
         connect(orbit, &QAbstractButton::clicked, this, &BotPage::showInOrbit);
@@ -576,28 +627,71 @@ void BotPage::openRow(const QString& id) {
 }
 
 void BotPage::openRightPage(const QString& id) {
-    if (rightPage_) {
-        rightPage_->hide();
-        rightPage_->deleteLater();
-    }
-    rightPageID_ = id;
-    QPointer<BotPage> self(this);
-    rightPage_ = openRowPage(id, -1, [self] {
-        if (self) self->closeRightPage();
+    swapRightColumn([this, id] {
+        if (rightPage_) {
+            rightPage_->hide();
+            rightPage_->deleteLater();
+        }
+        rightPageID_ = id;
+        QPointer<BotPage> self(this);
+        rightPage_ = openRowPage(id, -1, [self] {
+            if (self) self->closeRightPage();
+        });
+        rightPage_->setObjectName(QStringLiteral("botpage.right.") + id);
+        static_cast<QVBoxLayout*>(rightHolder_->layout())->addWidget(rightPage_, 1);
+        placeHowIWork();
     });
-    rightPage_->setObjectName(QStringLiteral("botpage.right.") + id);
-    static_cast<QVBoxLayout*>(rightHolder_->layout())->addWidget(rightPage_, 1);
-    placeHowIWork();
 }
 
 void BotPage::closeRightPage() {
     if (!rightPage_) return;
-    // Deleted later: the page may be closing itself from inside one of its own handlers.
-    rightPage_->hide();
-    rightPage_->deleteLater();
-    rightPage_ = nullptr;
-    rightPageID_.clear();
-    placeHowIWork();
+    swapRightColumn([this] {
+        // Deleted later: the page may be closing itself from inside one of its own handlers.
+        rightPage_->hide();
+        rightPage_->deleteLater();
+        rightPage_ = nullptr;
+        rightPageID_.clear();
+        placeHowIWork();
+    });
+}
+
+void BotPage::swapRightColumn(const std::function<void()>& change) {
+    endRightFade();
+    // Only a column on screen is faded; the one-column layout keeps the right page hidden anyway.
+    const bool animate = wide_ && rightColumn_->isVisible() && rightColumn_->width() > 0;
+    QPixmap before;
+    if (animate) before = rightColumn_->grab();
+    change();
+    places_->schedule();
+    if (before.isNull()) return;
+    // What stood there before, as a picture over the new content, fading out: a cross-fade that
+    // never keeps the old page alive (it may already be on its way out).
+    auto* picture = new QLabel(rightColumn_);
+    picture->setObjectName(QStringLiteral("botpage.rightFade"));
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture->setPixmap(before);
+    picture->setGeometry(rightColumn_->rect());
+    auto* fade = new QGraphicsOpacityEffect(picture);
+    picture->setGraphicsEffect(fade);
+    picture->show();
+    picture->raise();
+    rightBefore_ = picture;
+    rightMotion_ = QLMotion::run(picture, 0.0, 1.0, pageAnimation(), [fade](const QVariant& value) {
+        fade->setOpacity(1.0 - std::clamp(value.toDouble(), 0.0, 1.0));
+    });
+    if (!rightMotion_) {
+        endRightFade();
+        return;
+    }
+    QPointer<QLabel> done(picture);
+    connect(rightMotion_, &QVariantAnimation::finished, this, [done] {
+        // Inside the animation's own signal: the picture (its owner) goes after it returns.
+        if (done) done->deleteLater();
+    });
+}
+
+void BotPage::endRightFade() {
+    delete rightBefore_;  // takes its animation with it
 }
 
 QWidget* BotPage::openRowPage(const QString& kind, int index, std::function<void()> close) {

@@ -42,8 +42,10 @@ QWidget* pageRowLabel(SymbolName symbol, const QString& title, const std::option
     auto* image = symbolImage(symbol, 18, Color::secondary(), label);
     image->setFixedWidth(24);
     row->addWidget(image, 0, Qt::AlignVCenter);
+    // The title and its value as one block, centred in the row's height (the row is at least 52 high).
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
+    texts->addStretch(1);
     auto* titleText = new QLText(title, QLFont::body(), QLText::Tone::primary, 1, label);
     titleText->setObjectName(QStringLiteral("row.title"));
     texts->addWidget(titleText);
@@ -52,6 +54,7 @@ QWidget* pageRowLabel(SymbolName symbol, const QString& title, const std::option
         valueText->setObjectName(QStringLiteral("row.value"));
         texts->addWidget(valueText);
     }
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     row->addSpacing(6);
     row->addWidget(symbolImage(SymbolName("chevron.right"), 12, Color::tertiary(), label), 0, Qt::AlignVCenter);
