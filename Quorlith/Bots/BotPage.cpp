@@ -721,8 +721,13 @@ QWidget* BotPage::openRowPage(const QString& kind, int index, std::function<void
     if (kind == QStringLiteral("work") && store_.page() && index >= 0 && index < store_.page()->recentWork.size())
         workId = store_.page()->recentWork.at(index).id;
     if (kinds.contains(kind)) {
-        if (QWidget* page = BotRowPages::make(kinds.value(kind), BotRowPageNeeds{account_, agentID_, close, name(), workId}, nullptr))
-            return page;
+        BotRowPageNeeds needs{account_, agentID_, close, name(), workId};
+        needs.router = &router_;
+        QPointer<BotPage> self(this);
+        needs.openNote = [self](const std::optional<QString>& noteId) {
+            if (self) self->openNote(noteId);
+        };
+        if (QWidget* page = BotRowPages::make(kinds.value(kind), std::move(needs), nullptr)) return page;
     }
     // A page this build does not have yet: its name and the way back.
     auto* page = new QWidget;

@@ -132,6 +132,40 @@ private Q_SLOTS:
         QCOMPARE(closes, 0);
     }
 
+    // Every row reaches its own page: on the right of the book, or pushed (the learned list and work).
+    void everyRowOpensItsPage_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QByteArray>("kind");
+        QTest::addColumn<bool>("right");
+        const std::pair<const char*, const char*> onTheRight[] = {
+            {"botpage.schedules", "BotSchedulesPage"}, {"botpage.tools", "BotToolsPage"},
+            {"botpage.runsOn", "ModelCatalogPage"},    {"botpage.ask", "BotAskLevelPage"},
+            {"botpage.limit", "BotLimitPage"},         {"botpage.computer", "BotComputerPage"},
+            {"botpage.voice", "BotVoicePage"},         {"botpage.name", "BotRenamePage"},
+            {"botpage.purposeRow", "BotPurposePage"},  {"botpage.history", "BotHistoryPage"}};
+        for (const auto& [row, kind] : onTheRight) QTest::newRow(row) << QString::fromLatin1(row) << QByteArray(kind) << true;
+        QTest::newRow("botpage.learned.all") << QStringLiteral("botpage.learned.all") << QByteArray("BotLearnedPage") << false;
+        QTest::newRow("botpage.work.0") << QStringLiteral("botpage.work.0") << QByteArray("BotWorkPage") << false;
+    }
+    void everyRowOpensItsPage() {
+        QFETCH(QString, row);
+        QFETCH(QByteArray, kind);
+        QFETCH(bool, right);
+        listLedger();
+        servePage(QStringLiteral("b1"),
+                  R"({"id":"b1","purpose":"Books","learnedCount":9,"learned":[{"sentence":"Pays on Fridays","noteId":"n1"}],)"
+                  R"("recentWork":[{"id":"w1","title":"Sent","outcome":"failed"}],"tools":[{"id":"slack","name":"Slack"}],)"
+                  R"("askLevel":{"id":"nothing","words":"Never"},"dailyLimit":{"max":50,"today":3,"words":"50 a day"}})");
+        open(QStringLiteral("b1"), 1000);
+        auto* button = page->findChild<QAbstractButton*>(row);
+        QVERIFY(button);
+        button->click();
+        QWidget* opened = right ? page->rightPage() : page->stack()->top();
+        QVERIFY(opened && opened != page->stack()->root());
+        QCOMPARE(QByteArray(opened->metaObject()->className()), kind);
+        QCOMPARE(page->stack()->depth(), right ? 0 : 1);
+    }
+
     void sectionsFollowThePage_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QStringList>("learned");
