@@ -102,13 +102,13 @@ QJsonObject demoExtras(const QString& id) {
                                                             {QStringLiteral("model"), QStringLiteral("claude-sonnet")},
                                                             {QStringLiteral("words"), QStringLiteral("Sonnet, picked by you")}});
     } else if (id == QLatin1String("ops")) {
-        extras.insert(QStringLiteral("tools"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("gmail")},
-                                                                     {QStringLiteral("name"), QStringLiteral("Gmail")},
+        extras.insert(QStringLiteral("tools"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("tool-web")},
+                                                                     {QStringLiteral("name"), QStringLiteral("Web search")},
                                                                      {QStringLiteral("since"), ago(60 * 24 * 90)}},
-                                                         QJsonObject{{QStringLiteral("id"), QStringLiteral("google-calendar")},
-                                                                     {QStringLiteral("name"), QStringLiteral("Google Calendar")}},
-                                                         QJsonObject{{QStringLiteral("id"), QStringLiteral("slack")},
-                                                                     {QStringLiteral("name"), QStringLiteral("Slack")}}});
+                                                         QJsonObject{{QStringLiteral("id"), QStringLiteral("tool-files")},
+                                                                     {QStringLiteral("name"), QStringLiteral("Shop files")}},
+                                                         QJsonObject{{QStringLiteral("id"), QStringLiteral("tool-brain")},
+                                                                     {QStringLiteral("name"), QStringLiteral("Notes in Mind")}}});
         extras.insert(QStringLiteral("voice"), QJsonObject{{QStringLiteral("id"), QStringLiteral("wren")},
                                                            {QStringLiteral("name"), QStringLiteral("Wren")},
                                                            {QStringLiteral("speed"), 1.0},
@@ -167,9 +167,11 @@ QJsonObject pageOf(const Workspace& ws, const QJsonObject& agent, const QString&
     if (id == QLatin1String("finance")) {
         // One piece of work of every outcome.
         const QStringList outcomes{QStringLiteral("done"), QStringLiteral("failed"), QStringLiteral("waiting"), QStringLiteral("stopped")};
+        const QStringList titles{QStringLiteral("Paid the Nordpak invoice"), QStringLiteral("Could not read the bank feed"),
+                                 QStringLiteral("Northwind's payment waits for you"), QStringLiteral("Stopped a second refund to Café Aurora")};
         for (qsizetype i = 0; i < outcomes.size(); ++i)
             work.insert(i, QJsonObject{{QStringLiteral("id"), QString(QStringLiteral("work-") + outcomes.at(i))},
-                                    {QStringLiteral("title"), QStringLiteral("Reconciled the %1 batch").arg(i + 1)},
+                                    {QStringLiteral("title"), titles.at(i)},
                                     {QStringLiteral("outcome"), outcomes.at(i)},
                                     {QStringLiteral("at"), ago(60 * (i * 20 + 3))}});
     }

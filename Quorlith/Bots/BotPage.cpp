@@ -6,6 +6,7 @@
 #include "Quorlith/Bots/BotLookSheet.h"
 #include "Quorlith/Bots/BotPageRows.h"
 #include "Quorlith/Bots/BotPageStore.h"
+#include "Quorlith/Bots/BotPlaceholderText.h"
 #include "Quorlith/Bots/BotPages.h"
 #include "Quorlith/Bots/BotRenamePage.h"
 #include "Quorlith/Bots/BotRowPages.h"
@@ -35,10 +36,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -66,6 +69,15 @@ void addRow(QVBoxLayout* rows, QWidget* row) {
     if (rows->count() > 0) rows->addWidget(new QLRowDivider(BotPageRows::dividerInset));
     rows->addWidget(row);
 }
+
+// The hairline between the two pages of the book, in the appearance's separator colour.
+class ColumnDivider final : public QWidget {
+public:
+    explicit ColumnDivider(QWidget* parent) : QWidget(parent) { setFixedWidth(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Color::separator()); }
+};
 
 QLRowButton* rowButton(const QString& id, QWidget* label, QWidget* parent) {
     auto* button = new QLRowButton(label, parent);
@@ -118,10 +130,7 @@ void BotPage::setupContent() {
     leftScroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     bookRow->addWidget(leftScroll_, 1);
 
-    auto* line = new QFrame(book_);
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
-    divider_ = line;
+    divider_ = new ColumnDivider(book_);
     bookRow->addWidget(divider_);
 
     rightColumn_ = new QWidget(book_);
@@ -134,10 +143,19 @@ void BotPage::setupContent() {
     rightHolder_ = new QWidget(rightColumn_);
     rightHolder_->setObjectName(QStringLiteral("botpage.rightHolder"));
     auto* holder = column(rightHolder_, 0);
-    auto* back = new QLTextButton(QStringLiteral("How I work"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)},
-                                  rightHolder_);
-    back->setIcon(QIcon(Glyphs::pixmap(SymbolName("chevron.left"), 12, Color::ink(), devicePixelRatioF())));
+    // "‹ How I work": the chevron and the words are one button (ink, drawn at paint time, so a change of
+    // appearance recolours them).
+    auto* backLabel = new QWidget;
+    auto* backLine = new QHBoxLayout(backLabel);
+    backLine->setContentsMargins(0, 6, 0, 6);
+    backLine->setSpacing(4);
+    backLine->addWidget(new QLGlyph(SymbolName("chevron.left"), 12, false, backLabel), 0, Qt::AlignVCenter);
+    backLine->addWidget(new QLText(QStringLiteral("How I work"), QLFont::subheadline(QFont::DemiBold), QLText::Tone::primary, 1,
+                                   backLabel),
+                        0, Qt::AlignVCenter);
+    auto* back = new QLRowButton(backLabel, rightHolder_);
     back->setObjectName(QStringLiteral("botpage.right.back"));
+    back->setAccessibleName(QStringLiteral("How I work"));
     back_ = back;
     connect(back_, &QAbstractButton::clicked, this, &BotPage::closeRightPage);
     auto* backRow = new QHBoxLayout;
@@ -191,6 +209,8 @@ void BotPage::setupContent() {
     purposeText_->setObjectName(QStringLiteral("botpage.purpose"));
     purposeText_->setAlignment(Qt::AlignHCenter);
     headerLayout->addWidget(purposeText_);
+    purposePlaceholder_ = new BotPlaceholderText(QStringLiteral("I learn as we work."), QLFont::body(), header);
+    headerLayout->addWidget(purposePlaceholder_, 0, Qt::AlignHCenter);
     saidText_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, header);
     saidText_->setObjectName(QStringLiteral("botpage.said"));
     saidText_->setAlignment(Qt::AlignHCenter);
@@ -224,6 +244,18 @@ void BotPage::resizeEvent(QResizeEvent* event) {
     const bool wide = event->size().width() >= wideWidth;
     if (wide != wide_) endRightFade();
     setWide(wide);
+}
+
+void BotPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The rows' symbols are pictures in the appearance's colours: a new appearance draws them again.
+    if (event->type() == QEvent::PaletteChange && !paletteRefreshQueued_) {
+        paletteRefreshQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            paletteRefreshQueued_ = false;
+            refresh();
+        });
+    }
 }
 
 void BotPage::showEvent(QShowEvent* event) {
@@ -341,7 +373,9 @@ void BotPage::refreshHeader() {
     }
     purposeText_->setText(purpose);
     purposeText_->setTone(plain ? QLText::Tone::primary : QLText::Tone::secondary);
-    purposeText_->setEnabled(!loading);
+    // While loading the line stands as a placeholder bar of its own length.
+    purposeText_->setVisible(!loading);
+    purposePlaceholder_->setVisible(loading);
     showSaid(store_.said());
     failure_->setVisible(!page && store_.problem());
     logHeader();

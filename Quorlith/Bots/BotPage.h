@@ -85,6 +85,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void setupContent();
@@ -138,6 +139,7 @@ private:
     QLText* nameText_ = nullptr;
     QWidget* badge_ = nullptr;
     QLText* purposeText_ = nullptr;
+    QWidget* purposePlaceholder_ = nullptr;
     QLText* saidText_ = nullptr;
     QPointer<QVariantAnimation> saidMotion_;
     bool saidShown_ = false;
@@ -155,5 +157,6 @@ private:
     bool wide_ = false;
     bool inOrbit_ = false;
     bool shownOnce_ = false;
+    bool paletteRefreshQueued_ = false;
     QLButtonPhase deletePhase_ = QLButtonPhase::idle();
 };
