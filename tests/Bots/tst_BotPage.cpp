@@ -235,6 +235,31 @@ private Q_SLOTS:
         QCOMPARE(valueOf(QStringLiteral("botpage.schedules")), QStringLiteral("I work when asked"));
     }
 
+    // A saved purpose on the right: the right page cross-fades away without ever taking the clicks meant
+    // for what is under it, and the bot's answer fades in under its name and stays.
+    void aSaveOnTheRightFadesToHowIWorkAndShowsTheAnswer() {
+        listLedger();
+        servePage(QStringLiteral("b1"), R"({"id":"b1","name":"Ledger","purpose":"Books"})");
+        bots->service().on(QStringLiteral("PATCH"), pagePath(QStringLiteral("b1")),
+                           FakeService::Response::json(R"({"words":["Got it."],"page":{"id":"b1","name":"Ledger","purpose":"Payments"}})"));
+        open(QStringLiteral("b1"), 1000);
+        auto* said = page->findChild<QLText*>(QStringLiteral("botpage.said"));
+        QVERIFY(!said->isVisible());
+        page->findChild<QAbstractButton*>(QStringLiteral("botpage.purposeRow"))->click();
+        auto* fade = page->findChild<QWidget*>(QStringLiteral("botpage.rightFade"));
+        QVERIFY(fade);
+        QVERIFY(fade->testAttribute(Qt::WA_TransparentForMouseEvents));
+        auto* save = page->rightPage()->findChild<QAbstractButton*>(QStringLiteral("botpurpose.save"));
+        QVERIFY(save);
+        QTest::mouseClick(save, Qt::LeftButton);  // through the fading picture of How I work
+        QTRY_VERIFY(!page->rightPageID());
+        QCOMPARE(closes, 0);
+        QTRY_COMPARE(said->text(), QStringLiteral("Got it."));
+        QTRY_VERIFY(said->isVisible() && !said->graphicsEffect());
+        QTRY_VERIFY(!page->findChild<QWidget*>(QStringLiteral("botpage.rightFade")));
+        QCOMPARE(textOf(page.get(), QStringLiteral("botpage.purpose")), QStringLiteral("Payments"));
+    }
+
     void aFailedFirstLoadShowsTheRetryAndAnEmptyRightColumn() {
         bots->service().on(get, pagePath(QStringLiteral("b1")), FakeService::Response::empty(500));
         open(QStringLiteral("b1"), 1000);

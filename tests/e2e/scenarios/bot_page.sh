@@ -45,7 +45,16 @@ loaded() { served GET /api/world/bots/finance && header | grep -q 'purpose "Book
 poll 30 loaded || fail "Ledger's page did not load its record: $(header)"
 shot ledger_page
 
-press_control "bot page" finance "botpage.purposeRow" 30 || fail "the page showed no \"What I help with\" row"
+# In the book the row stands in the right column; in one column (a narrow window) it may sit below the
+# fold, so the page is scrolled a notch at a time until the row is on screen.
+talk=$(settled_at "bot page" finance "botpage.talk" 20) || fail "the page showed no Talk button"
+purpose_row_shown() {
+  [ -n "$(control_at "bot page" finance "botpage.purposeRow")" ] && return 0
+  xdotool mousemove ${talk% *} $((${talk#* } + 200)) click 5
+  return 1
+}
+poll 30 purpose_row_shown || fail "the page showed no \"What I help with\" row"
+press_control "bot page" finance "botpage.purposeRow" 30 || fail "the \"What I help with\" row did not settle"
 settled_at "bot page" finance "botpurpose.save" 30 >/dev/null || fail "the purpose page did not open"
 # The field holds the keyboard when the page shows; the old purpose is replaced by the new.
 purpose="Books, invoices, payments and the bank feed"
