@@ -91,6 +91,8 @@ BotPage::BotPage(AccountSession& account, Router& router, QString agentID, std::
     : QWidget(parent), account_(account), router_(router), agentID_(std::move(agentID)), close_(std::move(close)),
       store_(account.botPages().store(agentID_)) {
     setObjectName(QStringLiteral("botpage"));
+    setAutoFillBackground(true);
+    usePaper();
     setupContent();
     places_ = new ControlPlacesLog(this, QStringLiteral("bot page"), agentID_, lcBots);
     connect(nav_, &NavStack::pathChanged, places_, &ControlPlacesLog::schedule);
@@ -246,8 +248,19 @@ void BotPage::resizeEvent(QResizeEvent* event) {
     setWide(wide);
 }
 
+void BotPage::usePaper() {
+    // The page stands on the appearance's paper (white, or black in the dark), and so does every page
+    // opened inside it; only the window colour is the page's own, the rest follows the application.
+    // Set only when it differs: setting it sends another palette change.
+    if (palette().color(QPalette::Window) == Color::paper()) return;
+    QPalette paper = palette();
+    paper.setColor(QPalette::Window, Color::paper());
+    setPalette(paper);
+}
+
 void BotPage::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) usePaper();
     // The rows' symbols are pictures in the appearance's colours: a new appearance draws them again.
     if (event->type() == QEvent::PaletteChange && !paletteRefreshQueued_) {
         paletteRefreshQueued_ = true;

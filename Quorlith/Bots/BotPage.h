@@ -112,6 +112,7 @@ private:
     void endRightFade();
     void showSaid(const std::optional<QString>& said);
     void logHeader();
+    void usePaper();
     static QCoro::Task<> checkOrbit(QPointer<BotPage> page, QPointer<GraphCache> graph, QString agentID);
     static QCoro::Task<> runDelete(QPointer<BotPage> page, API api, QPointer<AppModel> model, QString agentID,
                                    QString name);
