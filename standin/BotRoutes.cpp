@@ -58,15 +58,19 @@ QJsonArray learnedOf(const QString& agentId) {
         if (!noteId.isEmpty()) learned.insert(QStringLiteral("noteId"), noteId);
         return learned;
     };
+    if (agentId == QLatin1String("ops"))
+        return {item(QStringLiteral("The owner reads the morning brief before 8."), QStringLiteral("pricing"), 60 * 5),
+                item(QStringLiteral("Refunds within 30 days need no approval."), QStringLiteral("refunds"), 60 * 30)};
     if (agentId == QLatin1String("finance"))
-        return {item(QStringLiteral("Northwind pays on the last Friday of the month."), QStringLiteral("feedback-suppliers-2"), 60 * 26),
+        return {item(QStringLiteral("Northwind pays on the last Friday of the month."), QStringLiteral("note-northwind"), 60 * 26),
                 item(QStringLiteral("Invoices over $1,000 go to you first."), QString(), 60 * 24 * 6),
                 item(QStringLiteral("Wholesale prices change on the first of the month."), QStringLiteral("reference-pricing-4"), 60 * 24 * 9),
                 item(QStringLiteral("The roaster's gas bill comes quarterly."), QStringLiteral("project-roasting-1"), 60 * 24 * 12),
                 item(QStringLiteral("Café Aurora orders twice a week."), QStringLiteral("user-customers-3"), 60 * 24 * 15),
                 item(QStringLiteral("Bean invoices arrive in euros."), QStringLiteral("reference-beans-0"), 60 * 24 * 20)};
     if (agentId == QLatin1String("research"))
-        return {item(QStringLiteral("Blue Ridge restocks Huila on Mondays."), QStringLiteral("feedback-wholesale-6"), 60 * 50)};
+        return {item(QStringLiteral("Blue Ridge restocks Huila on Mondays."), QStringLiteral("feedback-wholesale-6"), 60 * 50),
+                item(QStringLiteral("Green coffee prices move with the New York market."), QStringLiteral("suppliers"), 60 * 24 * 4)};
     return {};
 }
 
@@ -75,12 +79,16 @@ QJsonArray learnedOf(const QString& agentId) {
 QJsonObject demoExtras(const QString& id) {
     QJsonObject extras;
     if (id == QLatin1String("finance")) {
-        extras.insert(QStringLiteral("tools"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("mk-key-round")},
+        extras.insert(QStringLiteral("tools"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("quickbooks")},
+                                                                     {QStringLiteral("name"), QStringLiteral("QuickBooks")},
+                                                                     {QStringLiteral("since"), ago(60 * 24 * 60)}},
+                                                         QJsonObject{{QStringLiteral("id"), QStringLiteral("api-key-service")},
                                                                      {QStringLiteral("name"), QStringLiteral("Bank feed")},
                                                                      {QStringLiteral("since"), ago(60 * 24 * 40)}},
-                                                         QJsonObject{{QStringLiteral("id"), QStringLiteral("mk-webhook")},
+                                                         QJsonObject{{QStringLiteral("id"), QStringLiteral("webhook-in")},
                                                                      {QStringLiteral("name"), QStringLiteral("Invoices inbox")}}});
-        extras.insert(QStringLiteral("computer"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Back office Mac")}});
+        // A computer of the machines demo, so the computer page shows it picked.
+        extras.insert(QStringLiteral("computer"), QJsonObject{{QStringLiteral("name"), QStringLiteral("build-server")}});
         extras.insert(QStringLiteral("voice"), QJsonObject{{QStringLiteral("id"), QStringLiteral("ember")},
                                                            {QStringLiteral("name"), QStringLiteral("Ember")},
                                                            {QStringLiteral("speed"), 1.05},
@@ -93,6 +101,22 @@ QJsonObject demoExtras(const QString& id) {
         extras.insert(QStringLiteral("runsOn"), QJsonObject{{QStringLiteral("pick"), QStringLiteral("model")},
                                                             {QStringLiteral("model"), QStringLiteral("claude-sonnet")},
                                                             {QStringLiteral("words"), QStringLiteral("Sonnet, picked by you")}});
+    } else if (id == QLatin1String("ops")) {
+        extras.insert(QStringLiteral("tools"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("tool-web")},
+                                                                     {QStringLiteral("name"), QStringLiteral("Web search")},
+                                                                     {QStringLiteral("since"), ago(60 * 24 * 90)}},
+                                                         QJsonObject{{QStringLiteral("id"), QStringLiteral("tool-files")},
+                                                                     {QStringLiteral("name"), QStringLiteral("Shop files")}},
+                                                         QJsonObject{{QStringLiteral("id"), QStringLiteral("tool-brain")},
+                                                                     {QStringLiteral("name"), QStringLiteral("Notes in Mind")}}});
+        extras.insert(QStringLiteral("voice"), QJsonObject{{QStringLiteral("id"), QStringLiteral("wren")},
+                                                           {QStringLiteral("name"), QStringLiteral("Wren")},
+                                                           {QStringLiteral("speed"), 1.0},
+                                                           {QStringLiteral("writingStyle"), QStringLiteral("short")}});
+        extras.insert(QStringLiteral("runsOn"), QJsonObject{{QStringLiteral("pick"), QStringLiteral("auto")},
+                                                            {QStringLiteral("words"), QStringLiteral("Picked for each task")}});
+    } else if (id == QLatin1String("research")) {
+        extras.insert(QStringLiteral("computer"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Office PC")}});
     } else if (id == QLatin1String("writer")) {
         extras.insert(QStringLiteral("voice"), QJsonObject{{QStringLiteral("id"), QStringLiteral("text")},
                                                            {QStringLiteral("writingStyle"), QStringLiteral("warm")}});
@@ -143,9 +167,11 @@ QJsonObject pageOf(const Workspace& ws, const QJsonObject& agent, const QString&
     if (id == QLatin1String("finance")) {
         // One piece of work of every outcome.
         const QStringList outcomes{QStringLiteral("done"), QStringLiteral("failed"), QStringLiteral("waiting"), QStringLiteral("stopped")};
+        const QStringList titles{QStringLiteral("Paid the Nordpak invoice"), QStringLiteral("Could not read the bank feed"),
+                                 QStringLiteral("Northwind's payment waits for you"), QStringLiteral("Stopped a second refund to Café Aurora")};
         for (qsizetype i = 0; i < outcomes.size(); ++i)
             work.insert(i, QJsonObject{{QStringLiteral("id"), QString(QStringLiteral("work-") + outcomes.at(i))},
-                                    {QStringLiteral("title"), QStringLiteral("Reconciled the %1 batch").arg(i + 1)},
+                                    {QStringLiteral("title"), titles.at(i)},
                                     {QStringLiteral("outcome"), outcomes.at(i)},
                                     {QStringLiteral("at"), ago(60 * (i * 20 + 3))}});
     }
@@ -370,6 +396,15 @@ void addBotRoutes(Router& router, Services& services) {
     });
 
     router.add("GET", QStringLiteral("/api/world/bots/:id"), Guard::User, [](Call& call) {
+        const Workspace& ws = *call.workspace;
+        const QString pageId = call.param("id");
+        const qsizetype index = agentIndex(ws, pageId);
+        if (index < 0) return Http::sendError(call.res, 404, QStringLiteral("That bot is not on your team."));
+        Http::sendJson(call.res, 200, pageOf(ws, ws.agents.at(index).toObject(), pageId));
+    });
+
+    // Only with the admin key: a bot's page record as the service holds it now (what a saved change left).
+    router.add("GET", QStringLiteral("/standin/bots/:id"), Guard::Admin, [](Call& call) {
         const Workspace& ws = *call.workspace;
         const QString pageId = call.param("id");
         const qsizetype index = agentIndex(ws, pageId);

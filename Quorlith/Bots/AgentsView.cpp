@@ -6,6 +6,8 @@
 #include "Quorlith/Bots/BotPage.h"
 #include "Quorlith/Bots/AgentRow.h"
 #include "Quorlith/Bots/NewBotPage.h"
+#include "Quorlith/Bots/BotsLog.h"
+#include "Quorlith/Bots/ControlPlacesLog.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Form.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -173,6 +175,9 @@ AgentsView::AgentsView(UiKit& kit, AccountSession& account, Router& router, QWid
     // A pushed page (a bot's own page) refreshes itself with the same key.
     connect(stack_, &NavStack::pathChanged, f5, [this, f5] { f5->setEnabled(stack_->depth() == 0); });
 
+    // Where the rows sit, for the end-to-end scenarios (only with the bots' debug output on).
+    connect(this, &AgentsView::loadFinished, new ControlPlacesLog(list_, QStringLiteral("bots list"), QStringLiteral("agents"), lcBots),
+            &ControlPlacesLog::schedule);
     connect(&model_, &AppModel::changed, this, &AgentsView::scheduleRebuild);
     connect(&router_, &Router::changed, this, &AgentsView::serveOpenAgent);
     rebuild();

@@ -6,9 +6,12 @@
 #include "Quorlith/Bots/BotLookSheet.h"
 #include "Quorlith/Bots/BotPageRows.h"
 #include "Quorlith/Bots/BotPageStore.h"
+#include "Quorlith/Bots/BotPlaceholderText.h"
 #include "Quorlith/Bots/BotPages.h"
 #include "Quorlith/Bots/BotRenamePage.h"
 #include "Quorlith/Bots/BotRowPages.h"
+#include "Quorlith/Bots/BotsLog.h"
+#include "Quorlith/Bots/ControlPlacesLog.h"
 #include "Quorlith/Bots/MainBotBadge.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Form.h"
@@ -28,15 +31,21 @@
 #include "Quorlith/Shell/Router.h"
 
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,6 +70,15 @@ void addRow(QVBoxLayout* rows, QWidget* row) {
     rows->addWidget(row);
 }
 
+// The hairline between the two pages of the book, in the appearance's separator colour.
+class ColumnDivider final : public QWidget {
+public:
+    explicit ColumnDivider(QWidget* parent) : QWidget(parent) { setFixedWidth(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Color::separator()); }
+};
+
 QLRowButton* rowButton(const QString& id, QWidget* label, QWidget* parent) {
     auto* button = new QLRowButton(label, parent);
     button->setObjectName(id);
@@ -73,7 +91,11 @@ BotPage::BotPage(AccountSession& account, Router& router, QString agentID, std::
     : QWidget(parent), account_(account), router_(router), agentID_(std::move(agentID)), close_(std::move(close)),
       store_(account.botPages().store(agentID_)) {
     setObjectName(QStringLiteral("botpage"));
+    setAutoFillBackground(true);
+    usePaper();
     setupContent();
+    places_ = new ControlPlacesLog(this, QStringLiteral("bot page"), agentID_, lcBots);
+    connect(nav_, &NavStack::pathChanged, places_, &ControlPlacesLog::schedule);
     connect(&store_, &BotPageStore::changed, this, &BotPage::refresh);
     connect(&account_.model(), &AppModel::changed, this, &BotPage::refresh);
     refresh();
@@ -110,10 +132,7 @@ void BotPage::setupContent() {
     leftScroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     bookRow->addWidget(leftScroll_, 1);
 
-    auto* line = new QFrame(book_);
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
-    divider_ = line;
+    divider_ = new ColumnDivider(book_);
     bookRow->addWidget(divider_);
 
     rightColumn_ = new QWidget(book_);
@@ -126,10 +145,19 @@ void BotPage::setupContent() {
     rightHolder_ = new QWidget(rightColumn_);
     rightHolder_->setObjectName(QStringLiteral("botpage.rightHolder"));
     auto* holder = column(rightHolder_, 0);
-    auto* back = new QLTextButton(QStringLiteral("How I work"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)},
-                                  rightHolder_);
-    back->setIcon(QIcon(Glyphs::pixmap(SymbolName("chevron.left"), 12, Color::ink(), devicePixelRatioF())));
+    // "‹ How I work": the chevron and the words are one button (ink, drawn at paint time, so a change of
+    // appearance recolours them).
+    auto* backLabel = new QWidget;
+    auto* backLine = new QHBoxLayout(backLabel);
+    backLine->setContentsMargins(0, 6, 0, 6);
+    backLine->setSpacing(4);
+    backLine->addWidget(new QLGlyph(SymbolName("chevron.left"), 12, false, backLabel), 0, Qt::AlignVCenter);
+    backLine->addWidget(new QLText(QStringLiteral("How I work"), QLFont::subheadline(QFont::DemiBold), QLText::Tone::primary, 1,
+                                   backLabel),
+                        0, Qt::AlignVCenter);
+    auto* back = new QLRowButton(backLabel, rightHolder_);
     back->setObjectName(QStringLiteral("botpage.right.back"));
+    back->setAccessibleName(QStringLiteral("How I work"));
     back_ = back;
     connect(back_, &QAbstractButton::clicked, this, &BotPage::closeRightPage);
     auto* backRow = new QHBoxLayout;
@@ -183,9 +211,12 @@ void BotPage::setupContent() {
     purposeText_->setObjectName(QStringLiteral("botpage.purpose"));
     purposeText_->setAlignment(Qt::AlignHCenter);
     headerLayout->addWidget(purposeText_);
+    purposePlaceholder_ = new BotPlaceholderText(QStringLiteral("I learn as we work."), QLFont::body(), header);
+    headerLayout->addWidget(purposePlaceholder_, 0, Qt::AlignHCenter);
     saidText_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, header);
     saidText_->setObjectName(QStringLiteral("botpage.said"));
     saidText_->setAlignment(Qt::AlignHCenter);
+    saidText_->hide();
     headerLayout->addWidget(saidText_);
     auto* talkButton = new QLButton(QStringLiteral("Talk"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::regular, true},
                                     header);
@@ -212,7 +243,32 @@ void BotPage::setupContent() {
 
 void BotPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    setWide(event->size().width() >= wideWidth);
+    const bool wide = event->size().width() >= wideWidth;
+    if (wide != wide_) endRightFade();
+    setWide(wide);
+}
+
+void BotPage::usePaper() {
+    // The page stands on the appearance's paper (white, or black in the dark), and so does every page
+    // opened inside it; only the window colour is the page's own, the rest follows the application.
+    // Set only when it differs: setting it sends another palette change.
+    if (palette().color(QPalette::Window) == Color::paper()) return;
+    QPalette paper = palette();
+    paper.setColor(QPalette::Window, Color::paper());
+    setPalette(paper);
+}
+
+void BotPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) usePaper();
+    // The rows' symbols are pictures in the appearance's colours: a new appearance draws them again.
+    if (event->type() == QEvent::PaletteChange && !paletteRefreshQueued_) {
+        paletteRefreshQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            paletteRefreshQueued_ = false;
+            refresh();
+        });
+    }
 }
 
 void BotPage::showEvent(QShowEvent* event) {
@@ -300,6 +356,7 @@ void BotPage::refresh() {
     rebuildSections();
     rebuildHowIWork();
     placeHowIWork();
+    places_->schedule();
 }
 
 void BotPage::refreshHeader() {
@@ -329,10 +386,48 @@ void BotPage::refreshHeader() {
     }
     purposeText_->setText(purpose);
     purposeText_->setTone(plain ? QLText::Tone::primary : QLText::Tone::secondary);
-    purposeText_->setEnabled(!loading);
-    saidText_->setText(store_.said().value_or(QString()));
-    saidText_->setVisible(store_.said().has_value());
+    // While loading the line stands as a placeholder bar of its own length.
+    purposeText_->setVisible(!loading);
+    purposePlaceholder_->setVisible(loading);
+    showSaid(store_.said());
     failure_->setVisible(!page && store_.problem());
+    logHeader();
+}
+
+QLMotion::Animation BotPage::pageAnimation() { return QLMotion::spring(0.24, 0.82); }
+
+void BotPage::showSaid(const std::optional<QString>& said) {
+    if (said) saidText_->setText(*said);
+    const bool show = said.has_value();
+    if (show == saidShown_) return;
+    saidShown_ = show;
+    // The line fades in and out with the page animation; a fade under way is cut short by the next.
+    delete saidMotion_;
+    auto* fade = new QGraphicsOpacityEffect(saidText_);
+    fade->setOpacity(show ? 0.0 : 1.0);
+    saidText_->setGraphicsEffect(fade);
+    saidText_->show();
+    QPointer<QLText> text(saidText_);
+    auto settle = [text, show] {
+        if (!text) return;
+        text->setGraphicsEffect(nullptr);
+        text->setVisible(show);
+    };
+    saidMotion_ = QLMotion::run(saidText_, 0.0, 1.0, pageAnimation(), [fade, show](const QVariant& value) {
+        const double shown = std::clamp(value.toDouble(), 0.0, 1.0);
+        fade->setOpacity(show ? shown : 1.0 - shown);
+    });
+    if (saidMotion_) connect(saidMotion_, &QVariantAnimation::finished, saidText_, settle);
+    else settle();
+}
+
+void BotPage::logHeader() {
+    // What the header says, for the end-to-end scenarios: they check a saved change by its words.
+    if (!lcBots().isDebugEnabled()) return;
+    const QString line = QStringLiteral("purpose \"%1\", said \"%2\"").arg(purposeText_->text(), store_.said().value_or(QString()));
+    if (line == loggedHeader_) return;
+    loggedHeader_ = line;
+    qCDebug(lcBots).noquote() << QStringLiteral("bot page header in %1: %2").arg(agentID_, line);
 }
 
 QWidget* BotPage::makeSection(const QString& title, QVBoxLayout*& rows, QWidget* parent) {
@@ -354,7 +449,6 @@ void BotPage::rebuildSections() {
     const auto& page = store_.page();
     const bool loading = !page && !store_.problem();
     const bool failed = !page && store_.problem();
-    sections_->setVisible(!failed);
 
     QVBoxLayout* learned = nullptr;
     layout->addWidget(makeSection(QStringLiteral("What I have learned"), learned, sections_));
@@ -386,11 +480,12 @@ void BotPage::rebuildSections() {
                 label->setMinimumHeight(44);
                 auto* line = new QHBoxLayout(label);
                 line->setContentsMargins(int(BotPageRows::dividerInset), 0, 0, 0);
-                line->addWidget(new QLText(QStringLiteral("See all"), QLFont::body(), QLText::Tone::primary, 1, label));
+                line->addWidget(new QLText(QStringLiteral("See all"), QLFont::body(), QLText::Tone::primary, 1, label), 0,
+                                Qt::AlignVCenter);
                 line->addStretch();
                 auto* number = new QLText(QString::number(count), QLFont::body(), QLText::Tone::secondary, 1, label);
                 number->setObjectName(QStringLiteral("botpage.learned.total"));
-                line->addWidget(number);
+                line->addWidget(number, 0, Qt::AlignVCenter);
                 auto* chevron = new QLabel(label);
                 chevron->setPixmap(Glyphs::pixmap(SymbolName("chevron.right"), 12, Color::tertiary(), devicePixelRatioF()));
                 line->addWidget(chevron);
@@ -423,6 +518,8 @@ void BotPage::rebuildSections() {
         }
     }
     leftLayout_->insertWidget(2, sections_);
+    // Shown once whole: its rows appear with it, not one event later each.
+    sections_->setVisible(!failed);
 }
 
 void BotPage::rebuildHowIWork() {
@@ -487,7 +584,7 @@ void BotPage::rebuildHowIWork() {
         face.tappable = false;
         face.event.reset();
         line->addWidget(new BotView(account_.context().kit(), face, label));
-        line->addWidget(new QLText(QStringLiteral("My look"), QLFont::body(), QLText::Tone::primary, 1, label));
+        line->addWidget(new QLText(QStringLiteral("My look"), QLFont::body(), QLText::Tone::primary, 1, label), 0, Qt::AlignVCenter);
         line->addStretch();
         auto* chevron = new QLabel(label);
         chevron->setPixmap(Glyphs::pixmap(SymbolName("chevron.right"), 12, Color::tertiary(), devicePixelRatioF()));
@@ -516,7 +613,8 @@ void BotPage::rebuildHowIWork() {
         image->setPixmap(Glyphs::pixmap(SymbolName("circle.hexagongrid"), 18, Color::secondary(), devicePixelRatioF()));
         image->setFixedWidth(24);
         line->addWidget(image);
-        line->addWidget(new QLText(QStringLiteral("See me in Orbit"), QLFont::body(), QLText::Tone::primary, 1, label));
+        line->addWidget(new QLText(QStringLiteral("See me in Orbit"), QLFont::body(), QLText::Tone::primary, 1, label), 0,
+                        Qt::AlignVCenter);
         line->addStretch();
         auto* orbit = rowButton(QStringLiteral("botpage.orbit"), label, nullptr);
         connect(orbit, &QAbstractButton::clicked, this, &BotPage::showInOrbit);
@@ -576,28 +674,71 @@ void BotPage::openRow(const QString& id) {
 }
 
 void BotPage::openRightPage(const QString& id) {
-    if (rightPage_) {
-        rightPage_->hide();
-        rightPage_->deleteLater();
-    }
-    rightPageID_ = id;
-    QPointer<BotPage> self(this);
-    rightPage_ = openRowPage(id, -1, [self] {
-        if (self) self->closeRightPage();
+    swapRightColumn([this, id] {
+        if (rightPage_) {
+            rightPage_->hide();
+            rightPage_->deleteLater();
+        }
+        rightPageID_ = id;
+        QPointer<BotPage> self(this);
+        rightPage_ = openRowPage(id, -1, [self] {
+            if (self) self->closeRightPage();
+        });
+        rightPage_->setObjectName(QStringLiteral("botpage.right.") + id);
+        static_cast<QVBoxLayout*>(rightHolder_->layout())->addWidget(rightPage_, 1);
+        placeHowIWork();
     });
-    rightPage_->setObjectName(QStringLiteral("botpage.right.") + id);
-    static_cast<QVBoxLayout*>(rightHolder_->layout())->addWidget(rightPage_, 1);
-    placeHowIWork();
 }
 
 void BotPage::closeRightPage() {
     if (!rightPage_) return;
-    // Deleted later: the page may be closing itself from inside one of its own handlers.
-    rightPage_->hide();
-    rightPage_->deleteLater();
-    rightPage_ = nullptr;
-    rightPageID_.clear();
-    placeHowIWork();
+    swapRightColumn([this] {
+        // Deleted later: the page may be closing itself from inside one of its own handlers.
+        rightPage_->hide();
+        rightPage_->deleteLater();
+        rightPage_ = nullptr;
+        rightPageID_.clear();
+        placeHowIWork();
+    });
+}
+
+void BotPage::swapRightColumn(const std::function<void()>& change) {
+    endRightFade();
+    // Only a column on screen is faded; the one-column layout keeps the right page hidden anyway.
+    const bool animate = wide_ && rightColumn_->isVisible() && rightColumn_->width() > 0;
+    QPixmap before;
+    if (animate) before = rightColumn_->grab();
+    change();
+    places_->schedule();
+    if (before.isNull()) return;
+    // What stood there before, as a picture over the new content, fading out: a cross-fade that
+    // never keeps the old page alive (it may already be on its way out).
+    auto* picture = new QLabel(rightColumn_);
+    picture->setObjectName(QStringLiteral("botpage.rightFade"));
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture->setPixmap(before);
+    picture->setGeometry(rightColumn_->rect());
+    auto* fade = new QGraphicsOpacityEffect(picture);
+    picture->setGraphicsEffect(fade);
+    picture->show();
+    picture->raise();
+    rightBefore_ = picture;
+    rightMotion_ = QLMotion::run(picture, 0.0, 1.0, pageAnimation(), [fade](const QVariant& value) {
+        fade->setOpacity(1.0 - std::clamp(value.toDouble(), 0.0, 1.0));
+    });
+    if (!rightMotion_) {
+        endRightFade();
+        return;
+    }
+    QPointer<QLabel> done(picture);
+    connect(rightMotion_, &QVariantAnimation::finished, this, [done] {
+        // Inside the animation's own signal: the picture (its owner) goes after it returns.
+        if (done) done->deleteLater();
+    });
+}
+
+void BotPage::endRightFade() {
+    delete rightBefore_;  // takes its animation with it
 }
 
 QWidget* BotPage::openRowPage(const QString& kind, int index, std::function<void()> close) {
@@ -627,8 +768,13 @@ QWidget* BotPage::openRowPage(const QString& kind, int index, std::function<void
     if (kind == QStringLiteral("work") && store_.page() && index >= 0 && index < store_.page()->recentWork.size())
         workId = store_.page()->recentWork.at(index).id;
     if (kinds.contains(kind)) {
-        if (QWidget* page = BotRowPages::make(kinds.value(kind), BotRowPageNeeds{account_, agentID_, close, name(), workId}, nullptr))
-            return page;
+        BotRowPageNeeds needs{account_, agentID_, close, name(), workId};
+        needs.router = &router_;
+        QPointer<BotPage> self(this);
+        needs.openNote = [self](const std::optional<QString>& noteId) {
+            if (self) self->openNote(noteId);
+        };
+        if (QWidget* page = BotRowPages::make(kinds.value(kind), std::move(needs), nullptr)) return page;
     }
     // A page this build does not have yet: its name and the way back.
     auto* page = new QWidget;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Wire/BotRecords.h"
 #include "Quorlith/Wire/BotPageRecords.h"
@@ -17,14 +18,17 @@ class AccountSession;
 class AppModel;
 class BotPageStore;
 class BotView;
+class ControlPlacesLog;
 class GraphCache;
 struct OrbitGraph;
 class NavStack;
 class QAbstractButton;
+class QLabel;
 class QLText;
 class QScrollArea;
 class QShortcut;
 class QVBoxLayout;
+class QVariantAnimation;
 class Router;
 
 // A pushed page inside a bot's page: the row that asked for it and, for a piece of work, its index.
@@ -81,6 +85,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void setupContent();
@@ -99,6 +104,15 @@ private:
     [[nodiscard]] bool deletable() const;
     QWidget* makeSection(const QString& title, QVBoxLayout*& rows, QWidget* parent);
     void showInOrbit();
+    // The page animation: the spring (0.24, 0.82), or the short ease-in-out under reduced motion.
+    [[nodiscard]] static QLMotion::Animation pageAnimation();
+    // Swaps what the right column shows (a right page or How I work) as a cross-fade: `change` makes the
+    // swap at once, a picture of what stood there before fades out over what stands there now.
+    void swapRightColumn(const std::function<void()>& change);
+    void endRightFade();
+    void showSaid(const std::optional<QString>& said);
+    void logHeader();
+    void usePaper();
     static QCoro::Task<> checkOrbit(QPointer<BotPage> page, QPointer<GraphCache> graph, QString agentID);
     static QCoro::Task<> runDelete(QPointer<BotPage> page, API api, QPointer<AppModel> model, QString agentID,
                                    QString name);
@@ -126,7 +140,14 @@ private:
     QLText* nameText_ = nullptr;
     QWidget* badge_ = nullptr;
     QLText* purposeText_ = nullptr;
+    QWidget* purposePlaceholder_ = nullptr;
     QLText* saidText_ = nullptr;
+    QPointer<QVariantAnimation> saidMotion_;
+    bool saidShown_ = false;
+    QPointer<QVariantAnimation> rightMotion_;
+    QPointer<QLabel> rightBefore_;
+    ControlPlacesLog* places_ = nullptr;
+    QString loggedHeader_;
     QWidget* failure_ = nullptr;
     QWidget* sections_ = nullptr;
     QWidget* howIWork_ = nullptr;
@@ -137,5 +158,6 @@ private:
     bool wide_ = false;
     bool inOrbit_ = false;
     bool shownOnce_ = false;
+    bool paletteRefreshQueued_ = false;
     QLButtonPhase deletePhase_ = QLButtonPhase::idle();
 };

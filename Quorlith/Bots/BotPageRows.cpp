@@ -1,4 +1,5 @@
 #include "Quorlith/Bots/BotPageRows.h"
+#include "Quorlith/Bots/BotPlaceholderText.h"
 
 #include "Quorlith/Work/LogoStack.h"
 
@@ -42,8 +43,10 @@ QWidget* pageRowLabel(SymbolName symbol, const QString& title, const std::option
     auto* image = symbolImage(symbol, 18, Color::secondary(), label);
     image->setFixedWidth(24);
     row->addWidget(image, 0, Qt::AlignVCenter);
+    // The title and its value as one block, centred in the row's height (the row is at least 52 high).
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
+    texts->addStretch(1);
     auto* titleText = new QLText(title, QLFont::body(), QLText::Tone::primary, 1, label);
     titleText->setObjectName(QStringLiteral("row.title"));
     texts->addWidget(titleText);
@@ -52,6 +55,7 @@ QWidget* pageRowLabel(SymbolName symbol, const QString& title, const std::option
         valueText->setObjectName(QStringLiteral("row.value"));
         texts->addWidget(valueText);
     }
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     row->addSpacing(6);
     row->addWidget(symbolImage(SymbolName("chevron.right"), 12, Color::tertiary(), label), 0, Qt::AlignVCenter);
@@ -69,11 +73,24 @@ QWidget* toolsRowLabel(const QStringList& toolIds, QWidget* parent) {
 }
 
 QWidget* placeholderRow(QWidget* parent) {
-    auto* leading = symbolImage(SymbolName("circle"), 16, Color::secondary(), parent);
-    auto* row = new QLRow(QStringLiteral("A line about this bot"), QStringLiteral("Loading"), 2, QFont::Normal, leading,
-                          nullptr, parent);
+    // The geometry of a learned or work row (24-wide symbol column, 12 apart, 12 above and below), with
+    // the symbol and the words drawn as bars.
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("botpage.placeholder"));
+    row->setMinimumHeight(QLRow::minimumRowHeight);
     row->setAccessibleName(QString());
     row->setEnabled(false);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 12, 0, 12);
+    line->setSpacing(12);
+    auto* leading = new BotPlaceholderText(QStringLiteral("O"), QLFont::body(), row);
+    leading->setFixedWidth(QLRow::leadingWidth);
+    line->addWidget(leading, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new BotPlaceholderText(QStringLiteral("A line about this bot"), QLFont::body(), row), 0, Qt::AlignLeft);
+    texts->addWidget(new BotPlaceholderText(QStringLiteral("Loading"), QLFont::footnote(), row), 0, Qt::AlignLeft);
+    line->addLayout(texts, 1);
     return row;
 }
 

@@ -23,7 +23,8 @@ inline constexpr qreal dividerInset = 38;
                                     QWidget* parent = nullptr);
 // The tools row's label: the wrench, "What I can use", and the logos of every tool in order (no value line).
 [[nodiscard]] QWidget* toolsRowLabel(const QStringList& toolIds, QWidget* parent = nullptr);
-// The placeholder row shown while the page loads.
+// The placeholder row shown while the page loads: a row's shape with its words as grey bars, silent
+// to accessibility tools.
 [[nodiscard]] QWidget* placeholderRow(QWidget* parent = nullptr);
 // The symbol for a work item's outcome, compared exactly.
 [[nodiscard]] SymbolName workSymbol(const std::optional<QString>& outcome);

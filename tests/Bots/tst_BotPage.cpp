@@ -132,6 +132,40 @@ private Q_SLOTS:
         QCOMPARE(closes, 0);
     }
 
+    // Every row reaches its own page: on the right of the book, or pushed (the learned list and work).
+    void everyRowOpensItsPage_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QByteArray>("kind");
+        QTest::addColumn<bool>("right");
+        const std::pair<const char*, const char*> onTheRight[] = {
+            {"botpage.schedules", "BotSchedulesPage"}, {"botpage.tools", "BotToolsPage"},
+            {"botpage.runsOn", "ModelCatalogPage"},    {"botpage.ask", "BotAskLevelPage"},
+            {"botpage.limit", "BotLimitPage"},         {"botpage.computer", "BotComputerPage"},
+            {"botpage.voice", "BotVoicePage"},         {"botpage.name", "BotRenamePage"},
+            {"botpage.purposeRow", "BotPurposePage"},  {"botpage.history", "BotHistoryPage"}};
+        for (const auto& [row, kind] : onTheRight) QTest::newRow(row) << QString::fromLatin1(row) << QByteArray(kind) << true;
+        QTest::newRow("botpage.learned.all") << QStringLiteral("botpage.learned.all") << QByteArray("BotLearnedPage") << false;
+        QTest::newRow("botpage.work.0") << QStringLiteral("botpage.work.0") << QByteArray("BotWorkPage") << false;
+    }
+    void everyRowOpensItsPage() {
+        QFETCH(QString, row);
+        QFETCH(QByteArray, kind);
+        QFETCH(bool, right);
+        listLedger();
+        servePage(QStringLiteral("b1"),
+                  R"({"id":"b1","purpose":"Books","learnedCount":9,"learned":[{"sentence":"Pays on Fridays","noteId":"n1"}],)"
+                  R"("recentWork":[{"id":"w1","title":"Sent","outcome":"failed"}],"tools":[{"id":"slack","name":"Slack"}],)"
+                  R"("askLevel":{"id":"nothing","words":"Never"},"dailyLimit":{"max":50,"today":3,"words":"50 a day"}})");
+        open(QStringLiteral("b1"), 1000);
+        auto* button = page->findChild<QAbstractButton*>(row);
+        QVERIFY(button);
+        button->click();
+        QWidget* opened = right ? page->rightPage() : page->stack()->top();
+        QVERIFY(opened && opened != page->stack()->root());
+        QCOMPARE(QByteArray(opened->metaObject()->className()), kind);
+        QCOMPARE(page->stack()->depth(), right ? 0 : 1);
+    }
+
     void sectionsFollowThePage_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QStringList>("learned");
@@ -199,6 +233,31 @@ private Q_SLOTS:
         QCOMPARE(valueOf(QStringLiteral("botpage.voice")), QStringLiteral("Text only"));
         QCOMPARE(valueOf(QStringLiteral("botpage.runsOn")), QStringLiteral("Auto"));
         QCOMPARE(valueOf(QStringLiteral("botpage.schedules")), QStringLiteral("I work when asked"));
+    }
+
+    // A saved purpose on the right: the right page cross-fades away without ever taking the clicks meant
+    // for what is under it, and the bot's answer fades in under its name and stays.
+    void aSaveOnTheRightFadesToHowIWorkAndShowsTheAnswer() {
+        listLedger();
+        servePage(QStringLiteral("b1"), R"({"id":"b1","name":"Ledger","purpose":"Books"})");
+        bots->service().on(QStringLiteral("PATCH"), pagePath(QStringLiteral("b1")),
+                           FakeService::Response::json(R"({"words":["Got it."],"page":{"id":"b1","name":"Ledger","purpose":"Payments"}})"));
+        open(QStringLiteral("b1"), 1000);
+        auto* said = page->findChild<QLText*>(QStringLiteral("botpage.said"));
+        QVERIFY(!said->isVisible());
+        page->findChild<QAbstractButton*>(QStringLiteral("botpage.purposeRow"))->click();
+        auto* fade = page->findChild<QWidget*>(QStringLiteral("botpage.rightFade"));
+        QVERIFY(fade);
+        QVERIFY(fade->testAttribute(Qt::WA_TransparentForMouseEvents));
+        auto* save = page->rightPage()->findChild<QAbstractButton*>(QStringLiteral("botpurpose.save"));
+        QVERIFY(save);
+        QTest::mouseClick(save, Qt::LeftButton);  // through the fading picture of How I work
+        QTRY_VERIFY(!page->rightPageID());
+        QCOMPARE(closes, 0);
+        QTRY_COMPARE(said->text(), QStringLiteral("Got it."));
+        QTRY_VERIFY(said->isVisible() && !said->graphicsEffect());
+        QTRY_VERIFY(!page->findChild<QWidget*>(QStringLiteral("botpage.rightFade")));
+        QCOMPARE(textOf(page.get(), QStringLiteral("botpage.purpose")), QStringLiteral("Payments"));
     }
 
     void aFailedFirstLoadShowsTheRetryAndAnEmptyRightColumn() {
