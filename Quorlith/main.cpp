@@ -1,11 +1,11 @@
 #include "Quorlith/BotFace/BotBakeCache.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/QLStyle.h"
-#include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Platform/WebAuthSession.h"
 #include "Quorlith/Runner/LegacyConnector.h"
 #include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Service/ServiceConfig.h"
+#include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Settings/QLTips.h"
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/MacMainWindow.h"
@@ -25,8 +25,27 @@
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcMain, "com.kovsolutions.quorlith.app")
+// The launch's stages, each as "QLLAUNCH stage <name> <N> ms" on the process's own clock (the one the
+// first-content line uses); bench/launch.sh turns them on to show where a launch spends its time.
+Q_LOGGING_CATEGORY(lcStages, "com.kovsolutions.quorlith.launch.stages", QtWarningMsg)
 
 namespace {
+
+void stage(const char* name) {
+    qCDebug(lcStages).noquote() << QStringLiteral("QLLAUNCH stage %1 %2 ms").arg(QLatin1String(name)).arg(LaunchGate::processAgeMs());
+}
+
+// Marks the stages the launch reaches after the event loop started: the account session made for the
+// saved sign-in, the first content painted.
+void markLaterStages(AppContext& context) {
+    if (!lcStages().isDebugEnabled()) return;
+    QObject::connect(&context, &AppContext::accountChanged, &context, [done = false](AccountSession* account) mutable {
+        if (done || !account) return;
+        done = true;
+        stage("account-session");
+    });
+    QObject::connect(&context.launchGate(), &LaunchGate::changed, &context, [] { stage("first-content"); });
+}
 
 // Runs `work` once, right after the launch has put its first content on screen or has settled on the
 // sign-in or first-run screen, and at the latest after five seconds (a slow keychain, a window closed
@@ -51,7 +70,9 @@ void afterFirstScreen(QuorlithMacApp& shell, std::function<void()> work) {
 }
 
 int main(int argc, char** argv) {
+    stage("main");
     QApplication app(argc, argv);
+    stage("application");
     // The design system's scroll bars over the desktop's standard widgets.
     QApplication::setStyle(new QLStyle);
     QApplication::setApplicationName(QStringLiteral("quorlith"));
@@ -73,16 +94,24 @@ int main(int argc, char** argv) {
 
     SingleInstance instance;
     instance.listen();
-    // The saved sign-in is the launch's first read; its library loads while the window is being made.
-    DesktopSecretStore::preload();
-
     // Everything of the process, passed down from here; the account session follows the sign-in, and
     // the desktop's appearance and motion are followed from here on.
     AppContext context(AppContext::applicationParts(arguments));
+    stage("context");
+    markLaterStages(context);
+    // The saved sign-in decides the first screen: its read starts now, on the secret store's own
+    // thread, and runs while the window is being made; the session's restore joins it.
+    [](TokenStore* tokens) -> QCoro::Task<> { co_await tokens->loadSaved(); }(&context.tokens());
     QLTips::configure(context.preferences());
     UiKit& kit = context.kit();
     registerScreens(context.screens());
     QuorlithMacApp shell(context);
+    stage("window");
+    if (lcStages().isDebugEnabled()) {
+        QObject::connect(&shell.mainWindow().rootView(), &MacRootView::stageChanged, &shell, [](MacRootView::Stage shown) {
+            if (shown == MacRootView::Stage::main) stage("main-view");
+        });
+    }
     QObject::connect(&instance, &SingleInstance::activateRequested, &shell, &QuorlithMacApp::showMainWindow);
     QObject::connect(&instance, &SingleInstance::quickAskRequested, &shell, &QuorlithMacApp::quickAskRequested);
 
@@ -103,5 +132,6 @@ int main(int argc, char** argv) {
         });
     }
     shell.didFinishLaunching(asLoginItem);
+    stage("event-loop");
     return app.exec();
 }

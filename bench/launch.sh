@@ -5,7 +5,9 @@
 #   - process start to first content painted, from a warm launch snapshot (the application's own
 #     "QLLAUNCH first content (main from snapshot) N ms" line; the start is the kernel's record of the
 #     process start), median of RUNS warm starts;
-#   - resident memory (VmRSS) two seconds after that first paint, median of the same starts.
+#   - resident memory (VmRSS) two seconds after that first paint, median of the same starts;
+#   - where the warm starts spend their time: the median of each launch stage the application marks
+#     ("QLLAUNCH stage <name> N ms", on the same clock) when its launch-stages category is on.
 # One cold start signs in through the stand-in browser first, so that the sign-in is saved and the
 # snapshots are written; every warm start then finds both. Build a Release tree for the figures:
 #
@@ -35,11 +37,15 @@ c++ -std=c++20 -O2 -fPIC "$here/minimal_window.cpp" -o "$minimal" $(pkg-config -
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+# The application and the minimal window take turns, so that both see the same moments of a busy
+# machine.
 times=()
 memory=()
+minimal_times=()
+stages="$work/stages"
 for run in $(seq 1 "$runs"); do
   log="$work/app-$run.log"
-  "$app" >"$log" 2>&1 &
+  QT_LOGGING_RULES="*.debug=false;com.kovsolutions.quorlith.launch.stages.debug=true" "$app" >"$log" 2>&1 &
   pid=$!
   wait_for "QLLAUNCH first content (" 30 "$log" || fail "run $run painted no first content"
   line=$(grep -m1 -o 'QLLAUNCH first content (.*) [0-9]* ms' "$log")
@@ -49,20 +55,20 @@ for run in $(seq 1 "$runs"); do
   rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
   kill "$pid"
   wait "$pid" 2>/dev/null || true
+  grep -o 'QLLAUNCH stage [a-z-]* [0-9]* ms' "$log" | awk '{ print $3, $4 }' >>"$stages" || true
   times+=("$ms")
   memory+=("$rss")
-  printf 'run %2d: first content %4d ms, resident %6.1f MB\n' "$run" "$ms" "$(awk -v kb="$rss" 'BEGIN { print kb / 1024 }')"
-done
 
-minimal_times=()
-for run in $(seq 1 "$runs"); do
-  log="$work/minimal-$run.log"
-  "$minimal" >"$log" 2>&1 &
+  mlog="$work/minimal-$run.log"
+  "$minimal" >"$mlog" 2>&1 &
   pid=$!
-  wait_for "MINIMAL first paint" 30 "$log" || fail "the minimal window did not paint (run $run)"
-  minimal_times+=("$(grep -m1 -o '[0-9]* ms$' "$log" | grep -o '[0-9]*')")
+  wait_for "MINIMAL first paint" 30 "$mlog" || fail "the minimal window did not paint (run $run)"
+  minimal_ms=$(grep -m1 -o '[0-9]* ms$' "$mlog" | grep -o '[0-9]*')
+  minimal_times+=("$minimal_ms")
   kill "$pid"
   wait "$pid" 2>/dev/null || true
+  printf 'run %2d: first content %4d ms, resident %6.1f MB; minimal window %4d ms\n' \
+    "$run" "$ms" "$(awk -v kb="$rss" 'BEGIN { print kb / 1024 }')" "$minimal_ms"
 done
 
 time_median=$(printf '%s\n' "${times[@]}" | median)
@@ -70,5 +76,13 @@ minimal_median=$(printf '%s\n' "${minimal_times[@]}" | median)
 rss_median=$(printf '%s\n' "${memory[@]}" | median)
 printf 'warm launch, %d runs: first content median %s ms (target < 150), resident median %.1f MB (target < 120)\n' \
   "$runs" "$time_median" "$(awk -v kb="$rss_median" 'BEGIN { print kb / 1024 }')"
+if [ -s "$stages" ]; then
+  printf 'warm launch stages, median ms after the process started:'
+  # The stages in the order they were first reached.
+  for name in $(awk '!seen[$1]++ { print $1 }' "$stages"); do
+    printf ' %s %s' "$name" "$(awk -v n="$name" '$1 == n { print $2 }' "$stages" | median)"
+  done
+  printf '\n'
+fi
 printf 'minimal Qt window, %d runs: first paint median %s ms; the application takes %s times as long (target <= 1.3)\n' \
   "$runs" "$minimal_median" "$(awk -v a="$time_median" -v m="$minimal_median" 'BEGIN { if (m > 0) printf "%.2f", a / m; else print "?" }')"

@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QString>
 #include <qcoro/qcorotask.h>
-#include <memory>
 
 // Where secrets are kept: the desktop's secret service in the application, memory in tests. Items are
 // keyed by (service, account) and hold bytes. Every call is asynchronous and never blocks the GUI thread.
@@ -46,13 +45,15 @@ private:
     int reads_ = 0;
 };
 
-// The desktop's secret service (Secret Service over D-Bus) through QtKeychain.
+// The desktop's secret service (Secret Service over D-Bus) through QtKeychain, on a thread of its own.
+//
+// QtKeychain runs its D-Bus exchanges from the event loop of the thread its jobs live in. On the GUI
+// thread the launch's read of the saved sign-in could not begin before the event loop started and
+// then waited behind every layout and paint; on the secrets thread it runs while the window is being
+// made. Jobs run one after another in the order they were asked for; each answer comes back to the
+// thread that asked. A job asked for before the store ends still answers its caller.
 class DesktopSecretStore final : public SecretStore {
 public:
-    // Loads the secret service's client library on a worker thread and returns at once, so that the
-    // launch's first read does not spend its time loading it on the GUI thread.
-    static void preload();
-
     QCoro::Task<Read> read(QString service, QString account) override;
     QCoro::Task<Done> write(QString service, QString account, QByteArray data) override;
     QCoro::Task<Done> remove(QString service, QString account) override;
