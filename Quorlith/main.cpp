@@ -73,6 +73,9 @@ int main(int argc, char** argv) {
     stage("main");
     QApplication app(argc, argv);
     stage("application");
+    // Our debug lines (where controls sit, for the end-to-end runs) stay quiet unless QT_LOGGING_RULES,
+    // which takes precedence over these rules, turns them on.
+    QLoggingCategory::setFilterRules(QStringLiteral("com.kovsolutions.quorlith.*.debug=false"));
     // The design system's scroll bars over the desktop's standard widgets.
     QApplication::setStyle(new QLStyle);
     QApplication::setApplicationName(QStringLiteral("quorlith"));
