@@ -31,14 +31,17 @@ public:
     [[nodiscard]] int subscriberCount() const;
     [[nodiscard]] bool isRunning() const { return timer_.isActive(); }
     [[nodiscard]] int intervalMs() const { return timer_.interval(); }
+    // Display frames counted so far (the timer may skip frames no face draws).
     [[nodiscard]] quint64 frameCount() const { return frames_; }
 
-    // Runs one frame at once (tests and benchmarks).
+    // Runs the next frame any face draws at once (tests and benchmarks).
     void tickNow();
 
 private:
+    static constexpr int frameMs = 16;
     static double mediaTimeNow();
     void fire();
+    void reschedule();
 
     struct Subscriber {
         QPointer<QObject> owner;
@@ -49,4 +52,5 @@ private:
     QTimer timer_;
     std::vector<Subscriber> subscribers_;
     quint64 frames_ = 0;
+    int step_ = 1;  // display frames between two timer shots: the dividers' greatest common divisor
 };

@@ -250,11 +250,7 @@ void Layer::renderAt(QPainter& painter, double parentTime, const QTransform& par
     QTransform own;
     double ownOpacity = 1;
     presentAt(t, own, ownOpacity);
-
-    // The anchor point sits at `position` in the parent; the transform turns the layer about it.
-    const QTransform toAnchor =
-        QTransform::fromTranslate(-bounds.x() - anchorPoint.x() * bounds.width(), -bounds.y() - anchorPoint.y() * bounds.height());
-    const QTransform matrix = toAnchor * own * QTransform::fromTranslate(position.x(), position.y()) * parentMatrix;
+    const QTransform matrix = drawMatrix(own, parentMatrix);
 
     if (!contents.isNull() || !path.isEmpty()) {
         painter.setTransform(matrix);
@@ -263,6 +259,55 @@ void Layer::renderAt(QPainter& painter, double parentTime, const QTransform& par
         if (!path.isEmpty()) painter.fillPath(path, fillColor);
     }
     for (const auto& sub : sublayers_) sub->renderAt(painter, t, matrix, total);
+}
+
+// The anchor point sits at `position` in the parent; the transform turns the layer about it.
+QTransform Layer::drawMatrix(const QTransform& own, const QTransform& parentMatrix) const {
+    const QTransform toAnchor =
+        QTransform::fromTranslate(-bounds.x() - anchorPoint.x() * bounds.width(), -bounds.y() - anchorPoint.y() * bounds.height());
+    return toAnchor * own * QTransform::fromTranslate(position.x(), position.y()) * parentMatrix;
+}
+
+QRectF Layer::drawnRect() const {
+    QRectF rect;
+    if (!contents.isNull()) rect = bounds;
+    if (!path.isEmpty()) rect = rect.united(path.boundingRect());
+    return rect;
+}
+
+void Layer::picture(double globalTime, LayerPicture& out) const {
+    out.clear();
+    const double parentTime = superlayer_ ? superlayer_->localTime(globalTime) : globalTime;
+    pictureAt(parentTime, QTransform(), 1.0, out);
+}
+
+// The walk of renderAt, recording instead of drawing (finished animations apply in neither).
+void Layer::pictureAt(double parentTime, const QTransform& parentMatrix, double parentOpacity, LayerPicture& out) const {
+    if (hidden) return;
+    const double t = convertFromParent(parentTime);
+    const double total = parentOpacity * std::clamp(opacityAt(t), 0.0, 1.0);
+    if (total <= 0.001) return;
+    QTransform own;
+    double ownOpacity = 1;
+    presentAt(t, own, ownOpacity);
+    const QTransform matrix = drawMatrix(own, parentMatrix);
+    if (!contents.isNull() || !path.isEmpty()) out.push_back({this, matrix, total});
+    for (const auto& sub : sublayers_) sub->pictureAt(t, matrix, total, out);
+}
+
+bool Layer::samePicture(const LayerPicture& a, const LayerPicture& b, double tolerance) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const LayerDrawn& x = a[i];
+        const LayerDrawn& y = b[i];
+        if (x.layer != y.layer || std::abs(x.opacity - y.opacity) >= 1.0 / 64) return false;
+        const QRectF rect = x.layer->drawnRect();
+        for (const QPointF corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()}) {
+            const QPointF moved = x.matrix.map(corner) - y.matrix.map(corner);
+            if (std::abs(moved.x()) >= tolerance || std::abs(moved.y()) >= tolerance) return false;
+        }
+    }
+    return true;
 }
 
 bool Layer::animatingAt(double parentTime) const {

@@ -60,6 +60,17 @@ struct LayerAnimation {
     void sampleFraction(double fraction, std::vector<double>& out) const;
 };
 
+class Layer;
+
+// One layer as a render draws it: the layer, its drawing matrix (layer to root coordinates) and the
+// opacity it is drawn with. A tree's picture at a time is the list of these in drawing order.
+struct LayerDrawn {
+    const Layer* layer = nullptr;
+    QTransform matrix;
+    double opacity = 1;
+};
+using LayerPicture = std::vector<LayerDrawn>;
+
 class Layer final {
 public:
     Layer();
@@ -123,6 +134,11 @@ public:
     // Draws the tree at a global time through the painter's current transform and opacity, and
     // drops animations that have finished and are removed on completion.
     void render(QPainter& painter, double globalTime);
+    // What `render` would draw at a global time, without drawing: `out` is refilled (its storage kept).
+    void picture(double globalTime, LayerPicture& out) const;
+    // Whether two pictures look the same: the same layers drawn, none moved by `tolerance` or more
+    // (in root units, at any corner of what it draws) and no opacity changed by 1/64 or more.
+    [[nodiscard]] static bool samePicture(const LayerPicture& a, const LayerPicture& b, double tolerance);
     // Whether anything in the tree may still change after this global time (a running clock with
     // an animation that has not finished).
     [[nodiscard]] bool isAnimating(double globalTime) const;
@@ -137,6 +153,9 @@ private:
     void presentAt(double layerTime, QTransform& transformOut, double& opacityOut) const;
     [[nodiscard]] double opacityAt(double layerTime) const;
     void renderAt(QPainter& painter, double parentTime, const QTransform& parentMatrix, double parentOpacity);
+    void pictureAt(double parentTime, const QTransform& parentMatrix, double parentOpacity, LayerPicture& out) const;
+    [[nodiscard]] QTransform drawMatrix(const QTransform& own, const QTransform& parentMatrix) const;
+    [[nodiscard]] QRectF drawnRect() const;
     [[nodiscard]] bool animatingAt(double parentTime) const;
 
     Layer* superlayer_ = nullptr;

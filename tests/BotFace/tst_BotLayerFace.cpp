@@ -32,6 +32,16 @@ struct Shown {
     }
 };
 
+// Counts the paint events a widget receives.
+struct PaintCount final : QObject {
+    int paints = 0;
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
 bool waitForLoop(BotLayerView* view) {
     if (view->loopBake()) return true;
     QSignalSpy installed(view, &BotLayerView::loopInstalled);
@@ -184,6 +194,44 @@ private Q_SLOTS:
         now += 0.3;  // the reading scan moves on again
         QVERIFY(rig->eyes->presentationTransformValues(now) != before);
         QVERIFY(view->isTicking());
+    }
+
+    // A row face at rest breathes and drifts by fractions of a pixel between its blinks: most of its
+    // frames would draw the picture already shown, and only the others repaint. A trick moves it by
+    // whole pixels, and then every frame it gets repaints.
+    void restingFaceRepaintsOnlyWhenItsPictureChanges() {
+        Shown shown(*kit);
+        BotLayerView* view = shown.view;
+        BotLayerInput input = busyInput(QStringLiteral("rest"));
+        input.flags.busy = false;
+        input.size = 22;
+        view->apply(input);
+        QVERIFY(waitForLoop(view));
+        PaintCount count(view);
+        // The clock wakes only for the face's own frames; each wakes it one timer interval later.
+        auto run = [&](double seconds) {
+            const int frames = int(seconds * 1000 / kit->frames().intervalMs());
+            for (int i = 0; i < frames; ++i) {
+                now += kit->frames().intervalMs() / 1000.0;
+                kit->frames().tickNow();
+                QCoreApplication::processEvents();
+            }
+            return frames;
+        };
+        QCoreApplication::processEvents();
+        QVERIFY(view->isTicking());
+        QCOMPARE(kit->frames().intervalMs(), 4 * 16);  // a small face at rest: a quarter of 60 a second
+        count.paints = 0;
+        const int frames = run(12);
+        QVERIFY2(count.paints > 0, "the face stood still");
+        QVERIFY2(count.paints < frames / 3, qPrintable(QStringLiteral("%1 of %2").arg(count.paints).arg(frames)));
+
+        input.poke = BotTrickTrigger::make(BotTrick::hop);
+        view->apply(input);
+        QCoreApplication::processEvents();
+        count.paints = 0;
+        const int hopFrames = run(0.5);  // the hop lifts the bot by 2 px and more for most of its length
+        QVERIFY2(count.paints >= hopFrames - 2, qPrintable(QStringLiteral("%1 of %2").arg(count.paints).arg(hopFrames)));
     }
 
     void frozenPoseIsStill() {
