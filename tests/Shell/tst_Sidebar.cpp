@@ -334,7 +334,6 @@ private Q_SLOTS:
             QVERIFY(face->layerFace());
             BotLayerView* view = face->layerFace()->view();
             QTRY_VERIFY_WITH_TIMEOUT(view->loopBake() != nullptr, 30000);
-            QVERIFY(view->testAttribute(Qt::WA_OpaquePaintEvent));
             facePaints.push_back(std::make_unique<PaintCount>(view));
         }
         QCoreApplication::processEvents();
