@@ -351,8 +351,9 @@ void BotLayerView::frame(double now) {
     if (!rig_->root()->isAnimating(now)) clock_.unsubscribe(this);
 }
 
-// An eighth of a device pixel: below what antialiasing shows.
-double BotLayerView::pictureTolerance() const { return 0.125 / std::max(1.0, devicePixelRatioF()); }
+// A quarter of a device pixel: an edge moved by less shows as a faint change of its antialiased
+// shade, and slow motion stepped by quarter pixels still looks smooth.
+double BotLayerView::pictureTolerance() const { return 0.25 / std::max(1.0, devicePixelRatioF()); }
 
 void BotLayerView::setBackdrop(Backdrop backdrop) {
     backdrop_ = std::move(backdrop);
