@@ -314,6 +314,8 @@ bool BotLayerView::isTicking() const { return clock_.isSubscribed(this); }
 
 void BotLayerView::updateTicking() {
     const bool run = rig_ && !layerPaused_ && rig_->root()->isAnimating(now());
+    // Whatever changed (a new loop, a one-off, a resumed clock) may move at once.
+    if (run && isTicking()) clock_.wake(this);
     if (run == isTicking()) return;
     if (run) {
         // The face is drawn at the pace its loop was sampled at (30 a second at rest, 60 busy or
@@ -342,13 +344,24 @@ void BotLayerView::frame(double now) {
         clock_.unsubscribe(this);
         return;
     }
+    if (!rig_->root()->isAnimating(now)) {
+        clock_.unsubscribe(this);
+        update();
+        return;
+    }
     if (!paintedValid_) {
         update();
-    } else {
-        rig_->root()->picture(now, next_);
-        if (!Layer::samePicture(next_, painted_, pictureTolerance())) update();
+        return;
     }
-    if (!rig_->root()->isAnimating(now)) clock_.unsubscribe(this);
+    rig_->root()->picture(now, next_);
+    if (!Layer::samePicture(next_, painted_, pictureTolerance())) {
+        update();
+        return;
+    }
+    // Nothing new to draw: sleep until the first moment something could move by that much (between
+    // blinks and glances only the slow loops of breathing and drift run).
+    const double wakeAt = rig_->root()->nextChange(now, pictureTolerance());
+    if (wakeAt > now) clock_.sleepUntil(this, wakeAt);
 }
 
 // A quarter of a device pixel: an edge moved by less shows as a faint change of its antialiased

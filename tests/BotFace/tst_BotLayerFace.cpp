@@ -197,9 +197,10 @@ private Q_SLOTS:
     }
 
     // A row face at rest breathes and drifts by fractions of a pixel between its blinks: most of its
-    // frames would draw the picture already shown, and only the others repaint. A trick moves it by
-    // whole pixels, and then every frame it gets repaints.
-    void restingFaceRepaintsOnlyWhenItsPictureChanges() {
+    // frames would draw the picture already shown, so it sleeps through them, waking when something
+    // could have moved by a quarter pixel. A trick moves it by whole pixels, and then every frame it
+    // gets repaints.
+    void restingFaceSleepsUntilItsPictureChanges() {
         Shown shown(*kit);
         BotLayerView* view = shown.view;
         BotLayerInput input = busyInput(QStringLiteral("rest"));
@@ -208,26 +209,32 @@ private Q_SLOTS:
         view->apply(input);
         QVERIFY(waitForLoop(view));
         PaintCount count(view);
-        // The clock wakes only for the face's own frames; each wakes it one timer interval later.
+        // Runs the clock as its timer would: each shot comes one timer interval after the last.
         auto run = [&](double seconds) {
-            const int frames = int(seconds * 1000 / kit->frames().intervalMs());
-            for (int i = 0; i < frames; ++i) {
+            const double end = now + seconds;
+            int wakeups = 0;
+            while (now + kit->frames().intervalMs() / 1000.0 <= end) {
                 now += kit->frames().intervalMs() / 1000.0;
                 kit->frames().tickNow();
                 QCoreApplication::processEvents();
+                ++wakeups;
             }
-            return frames;
+            now = end;
+            return wakeups;
         };
         QCoreApplication::processEvents();
         QVERIFY(view->isTicking());
-        QCOMPARE(kit->frames().intervalMs(), 4 * 16);  // a small face at rest: a quarter of 60 a second
         count.paints = 0;
-        const int frames = run(12);
+        const int wakeups = run(12);
         QVERIFY2(count.paints > 0, "the face stood still");
-        QVERIFY2(count.paints < frames / 3, qPrintable(QStringLiteral("%1 of %2").arg(count.paints).arg(frames)));
+        const QString figures = QStringLiteral("%1 paints, %2 wake-ups").arg(count.paints).arg(wakeups);
+        // Awake, a small face at rest takes a quarter of 60 frames a second; it sleeps through most.
+        QVERIFY2(wakeups < 12 * 15 / 2, qPrintable(figures));
+        QVERIFY2(count.paints < 12 * 15 / 3, qPrintable(figures));
 
         input.poke = BotTrickTrigger::make(BotTrick::hop);
         view->apply(input);
+        QVERIFY(!kit->frames().isAsleep(view));
         QCoreApplication::processEvents();
         count.paints = 0;
         const int hopFrames = run(0.5);  // the hop lifts the bot by 2 px and more for most of its length

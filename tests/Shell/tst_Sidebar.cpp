@@ -338,8 +338,9 @@ private Q_SLOTS:
         }
         QCoreApplication::processEvents();
         PaintCount rows(shown.list().viewport());
-        for (int i = 0; i < 5 * 60; ++i) {
-            now += 1.0 / 60;
+        // Five seconds of the clock's timer shots.
+        for (const double end = now + 5; now < end;) {
+            now += kit->frames().intervalMs() / 1000.0;
             kit->frames().tickNow();
             QCoreApplication::processEvents();
         }
