@@ -441,6 +441,11 @@ void Layer::nextChangeAt(double parentTime, double parentRate, double tolerance,
             if (anim.finishedAt(t)) break;
             if (!std::isinf(anim.repeatCount))
                 soonest = std::min(soonest, (begin + anim.duration * anim.repeatCount - t) / rate);
+            // A loop that does not end where it began jumps back at the end of each cycle.
+            if (anim.duration > 0 && anim.values.size() > 1 && anim.values.front() != anim.values.back()) {
+                const double cycles = (std::max(0.0, t - begin) + anim.timeOffset) / anim.duration;
+                soonest = std::min(soonest, (1 - (cycles - std::floor(cycles))) * anim.duration / rate);
+            }
             const double lever = anim.keyPath == LayerKeyPath::Scale ? reach : 1.1;
             if (anim.keyPath == LayerKeyPath::Scale && lever <= 0) {
                 soonest = 0;  // nothing to measure the scale by: look at every frame
