@@ -20,12 +20,17 @@ bench_name="idle bench"
 . "$here/lib/warm_start.sh"
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-share() {  # the process's CPU share of one core over $2 seconds, in percent
-  local before after
+# How often the GUI thread (the process's main thread) went to sleep and woke again.
+wakeups() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/task/$1/status"; }
+share() {  # the process's CPU share of one core over $2 seconds in percent, and the GUI thread's wake-ups a second
+  local before after woke slept
   before=$(cpu_ticks "$1")
+  slept=$(wakeups "$1")
   sleep "$2"
   after=$(cpu_ticks "$1")
-  awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$2" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
+  woke=$(wakeups "$1")
+  awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$2" -v w=$((woke - slept)) \
+    'BEGIN { printf "%.2f %% of a core, GUI thread woke %.0f times a second,", 100 * t / hz / s, w / s }'
 }
 
 log="$work/app-idle.log"
@@ -35,12 +40,12 @@ pids+=("$pid")
 wait_for "QLLAUNCH first content (" 30 "$log" || fail "the warm start painted no first content"
 window=$(xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1)
 sleep 5  # the launch's own work (refreshes, bakes) settles
-printf 'idle, window shown:     %s %% of a core over %d s (target < 0.5)\n' "$(share "$pid" "$seconds")" "$seconds"
+printf 'idle, window shown:     %s over %d s (target < 0.5 %%)\n' "$(share "$pid" "$seconds")" "$seconds"
 # Bare Xvfb has no window manager to minimise a window; unmapped, the window is hidden the way a
 # minimised or closed one is to the application.
 xdotool windowunmap --sync "$window"
 sleep 2
-printf 'idle, window hidden:    %s %% of a core over %d s (target 0)\n' "$(share "$pid" "$seconds")" "$seconds"
+printf 'idle, window hidden:    %s over %d s (target 0 %%)\n' "$(share "$pid" "$seconds")" "$seconds"
 # QL_IDLE_PROFILE=file: a profile (perf) of the shown window's idle seconds, for `perf report -i file`.
 if [ -n "${QL_IDLE_PROFILE:-}" ]; then
   xdotool windowmap --sync "$window" 2>/dev/null; sleep 1

@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/BotBakeCache.h"
 #include "Quorlith/BotFace/FrameClock.h"
 #include "Quorlith/BotFace/BotRig.h"
+#include "Quorlith/BotFace/Layer.h"
 #include "Quorlith/BotFace/UiKit.h"
 
 #include <QCoreApplication>
@@ -110,6 +111,7 @@ void BotLayerView::rebuild(const BotLayerInput& input) {
     const double scale = std::max(2.0, window() && window()->windowHandle() ? window()->windowHandle()->devicePixelRatio()
                                                                             : 2.0);
     rig_ = std::make_unique<BotRig>(input.look, input.size, scale);
+    paintedValid_ = false;  // the picture on screen is of the old rig's layers
     ++rigBuilds_;
     phase_ = BotMotion(input.seed, botDateNow(), 0).phase;
     centreRoot();
@@ -312,6 +314,8 @@ bool BotLayerView::isTicking() const { return clock_.isSubscribed(this); }
 
 void BotLayerView::updateTicking() {
     const bool run = rig_ && !layerPaused_ && rig_->root()->isAnimating(now());
+    // Whatever changed (a new loop, a one-off, a resumed clock) may move at once.
+    if (run && isTicking()) clock_.wake(this);
     if (run == isTicking()) return;
     if (run) {
         // The face is drawn at the pace its loop was sampled at (30 a second at rest, 60 busy or
@@ -323,15 +327,52 @@ void BotLayerView::updateTicking() {
         clock_.subscribe(
             this,
             [self](double now) {
-                if (!self) return;
-                self->update();
-                if (!self->rig_ || !self->rig_->root()->isAnimating(now)) self->clock_.unsubscribe(self.data());
+                if (self) self->frame(now);
             },
             divider);
     } else {
         clock_.unsubscribe(this);
         update();
     }
+}
+
+// A frame of the clock repaints only when the picture would look different from the one on screen:
+// a face at rest between its blinks and glances changes nothing but its breathing and drift, a
+// fraction of a pixel at a time, and most of its frames would draw what is already there.
+void BotLayerView::frame(double now) {
+    if (!rig_) {
+        clock_.unsubscribe(this);
+        return;
+    }
+    if (!rig_->root()->isAnimating(now)) {
+        clock_.unsubscribe(this);
+        update();
+        return;
+    }
+    if (!paintedValid_) {
+        update();
+        return;
+    }
+    rig_->root()->picture(now, next_);
+    if (!Layer::samePicture(next_, painted_, pictureTolerance())) {
+        update();
+        return;
+    }
+    // Nothing new to draw: sleep until the first moment something could move by that much (between
+    // blinks and glances only the slow loops of breathing and drift run).
+    const double wakeAt = rig_->root()->nextChange(now, pictureTolerance());
+    if (wakeAt > now) clock_.sleepUntil(this, wakeAt);
+}
+
+// A quarter of a device pixel: an edge moved by less shows as a faint change of its antialiased
+// shade, and slow motion stepped by quarter pixels still looks smooth.
+double BotLayerView::pictureTolerance() const { return 0.25 / std::max(1.0, devicePixelRatioF()); }
+
+void BotLayerView::setBackdrop(Backdrop backdrop) {
+    backdrop_ = std::move(backdrop);
+    // Painting its own backdrop, the face repaints alone: nothing beneath it is drawn again.
+    setAttribute(Qt::WA_OpaquePaintEvent, bool(backdrop_));
+    update();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -388,8 +429,12 @@ void BotLayerView::centreRoot() {
 }
 
 void BotLayerView::paintEvent(QPaintEvent*) {
-    if (!rig_) return;
     QPainter painter(this);
+    if (backdrop_) painter.fillRect(rect(), backdrop_());
+    if (!rig_) {
+        paintedValid_ = false;
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (displayScale_ != 1) {
@@ -397,11 +442,15 @@ void BotLayerView::paintEvent(QPaintEvent*) {
         painter.scale(displayScale_, displayScale_);
         painter.translate(-width() / 2.0, -height() / 2.0);
     }
-    rig_->root()->render(painter, now());
+    const double at = now();
+    rig_->root()->render(painter, at);
+    rig_->root()->picture(at, painted_);
+    paintedValid_ = true;
 }
 
 void BotLayerView::setDisplayScale(double scale) {
     if (scale == displayScale_) return;
     displayScale_ = scale;
+    paintedValid_ = false;
     update();
 }

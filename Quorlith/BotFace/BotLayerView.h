@@ -7,12 +7,16 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class BotBakeCache;
 class BotRig;
 class FrameClock;
+class Layer;
+struct LayerDrawn;
 class QWindow;
 class UiKit;
 
@@ -78,6 +82,13 @@ public:
     // An extra scale about the centre over the face.
     void setDisplayScale(double scale);
 
+    // The colour of what lies beneath the face, when its host knows it. The face then fills its
+    // square with it and paints opaquely, so its frames repaint the face alone and never the host's
+    // rows and panels beneath. None (the default): the face is see-through.
+    using Backdrop = std::function<QColor()>;
+    void setBackdrop(Backdrop backdrop);
+    [[nodiscard]] bool hasBackdrop() const { return bool(backdrop_); }
+
 
 Q_SIGNALS:
     // A loop bake was installed (after the placeholder).
@@ -104,6 +115,8 @@ private:
     void centreRoot();
     void updateTicking();
     void watchWindow();
+    void frame(double now);
+    [[nodiscard]] double pictureTolerance() const;
     [[nodiscard]] bool hidden() const;
 
     [[nodiscard]] double now() const;
@@ -124,6 +137,11 @@ private:
     std::optional<QString> bakingKey_;   // the key of the background bake this view waits for
     QPointer<QWindow> window_;
     double displayScale_ = 1;
+    Backdrop backdrop_;
+    // The picture last painted, and the scratch a frame compares with it.
+    std::vector<LayerDrawn> painted_;
+    std::vector<LayerDrawn> next_;
+    bool paintedValid_ = false;
     int rigBuilds_ = 0;
     int oneOffs_ = 0;
 };

@@ -269,6 +269,7 @@ void BotView::chooseFace() {
         layerInput.attention = input_.attention;
         placeChild();
         layerFace_->view()->setDisplayScale(displayScale_);
+        if (layerFace_->view()->hasBackdrop() != bool(backdrop_)) layerFace_->view()->setBackdrop(backdrop_);
         layerFace_->setInput(layerInput);
         break;
     }
@@ -305,6 +306,11 @@ void BotView::setDisplayScale(double scale) {
     if (layerFace_) layerFace_->view()->setDisplayScale(scale);
     if (liveFace_) liveFace_->setDisplayScale(scale);
     update();
+}
+
+void BotView::setBackdrop(BotLayerView::Backdrop backdrop) {
+    backdrop_ = std::move(backdrop);
+    if (layerFace_) layerFace_->view()->setBackdrop(backdrop_);
 }
 
 // The face children fill the whole view (their drawing centred), so what a bot draws outside its
@@ -368,7 +374,14 @@ void BotView::mouseReleaseEvent(QMouseEvent* event) {
 double BotView::visibleFraction() const {
     const double area = double(width()) * double(height());
     if (area <= 0) return 0;
-    return std::min(1.0, regionArea(visibleRegion()) / area);
+    QRegion shown = visibleRegion();
+    // An opaque face (one painting its backdrop) is cut out of this view's own visible region, as
+    // any opaque child is: what shows of it shows of the bot.
+    if (layerFace_ && layerFace_->view()->testAttribute(Qt::WA_OpaquePaintEvent)) {
+        const BotLayerView* view = layerFace_->view();
+        shown += view->visibleRegion().translated(view->mapTo(this, QPoint(0, 0)));
+    }
+    return std::min(1.0, regionArea(shown) / area);
 }
 
 void BotView::showEvent(QShowEvent* event) {

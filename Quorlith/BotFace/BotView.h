@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/BotFace/BotBake.h"
+#include "Quorlith/BotFace/BotLayerView.h"
 #include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/BotFace/BotMotion.h"
 
@@ -118,6 +119,10 @@ public:
     void setDisplayScale(double scale);
     [[nodiscard]] double displayScale() const { return displayScale_; }
 
+    // The colour beneath the view, when its host knows it: the moving face paints it and repaints
+    // alone (see BotLayerView::setBackdrop). The host's rows keep their own look around the face.
+    void setBackdrop(BotLayerView::Backdrop backdrop);
+
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:
@@ -154,6 +159,7 @@ private:
     Face face_ = Face::still;
     double displayScale_ = 1;
     int overflow_ = 0;
+    BotLayerView::Backdrop backdrop_;
     BotPose stillPose_;
     BotLayerFace* layerFace_ = nullptr;
     BotIsolated* isolated_ = nullptr;

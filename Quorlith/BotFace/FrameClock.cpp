@@ -3,10 +3,17 @@
 #include "Quorlith/BotFace/Layer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+constexpr double awake = -std::numeric_limits<double>::infinity();
+constexpr double sleeperSlack = 0.05;
+}
 
 FrameClock::FrameClock(Time time, QObject* parent) : QObject(parent), time_(std::move(time)) {
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(16);
+    timer_.setInterval(frameMs);
     connect(&timer_, &QTimer::timeout, this, &FrameClock::fire);
 }
 
@@ -16,12 +23,14 @@ void FrameClock::subscribe(QObject* owner, Tick tick, int divider) {
         if (sub.owner == owner) {
             sub.tick = std::move(tick);
             sub.divider = std::max(1, divider);
+            sub.due = awake;
+            reschedule();
             return;
         }
     }
-    subscribers_.push_back({owner, std::move(tick), std::max(1, divider)});
+    subscribers_.push_back({owner, std::move(tick), std::max(1, divider), awake, frames_});
     connect(owner, &QObject::destroyed, this, [this, owner] { unsubscribe(owner); });
-    if (!timer_.isActive()) timer_.start();
+    reschedule();
 }
 
 void FrameClock::unsubscribe(QObject* owner) {
@@ -29,7 +38,52 @@ void FrameClock::unsubscribe(QObject* owner) {
                                       [&](const Subscriber& sub) { return sub.owner.isNull() || sub.owner == owner; }),
                        subscribers_.end());
     if (owner) disconnect(owner, &QObject::destroyed, this, nullptr);
-    if (subscribers_.empty()) timer_.stop();
+    reschedule();
+}
+
+void FrameClock::sleepUntil(QObject* owner, double time) {
+    for (auto& sub : subscribers_) {
+        if (sub.owner != owner) continue;
+        if (sub.due == time) return;
+        sub.due = time;
+        reschedule();
+        return;
+    }
+}
+
+void FrameClock::wake(QObject* owner) { sleepUntil(owner, awake); }
+
+bool FrameClock::isAsleep(const QObject* owner) const {
+    return std::any_of(subscribers_.begin(), subscribers_.end(),
+                       [&](const Subscriber& sub) { return sub.owner == owner && sub.due > now(); });
+}
+
+// The timer wakes the process only on frames some face draws: with every face at a quarter of the
+// display's rate it fires 15 times a second, not 60, and while faces sleep (nothing they show can
+// change before a known time) it sleeps through to the first frame one of them needs. Frames are
+// counted in display frames either way: an awake face takes every `divider`-th frame after its last.
+void FrameClock::reschedule() {
+    if (firing_) return;  // the frame in progress reschedules once it is done
+    if (subscribers_.empty()) {
+        timer_.stop();
+        return;
+    }
+    const double frameSeconds = frameMs / 1000.0;
+    const double now = this->now();
+    quint64 next = frames_ + quint64(maxSleepFrames);
+    for (const auto& sub : subscribers_) {
+        quint64 at = 0;
+        if (sub.due == awake) {
+            at = std::max(frames_ + 1, sub.last + quint64(sub.divider));
+        } else {
+            const double ahead = (sub.due - now) / frameSeconds;
+            at = frames_ + quint64(std::clamp(std::ceil(ahead), 1.0, double(maxSleepFrames)));
+        }
+        next = std::min(next, at);
+    }
+    pending_ = int(next - frames_);
+    const int interval = frameMs * pending_;
+    if (timer_.interval() != interval || !timer_.isActive()) timer_.start(interval);
 }
 
 bool FrameClock::isSubscribed(const QObject* owner) const {
@@ -44,14 +98,25 @@ void FrameClock::tickNow() { fire(); }
 double FrameClock::mediaTimeNow() { return mediaTime(); }
 
 void FrameClock::fire() {
-    ++frames_;
+    // On to the display frame the timer was set for.
+    frames_ += quint64(pending_);
     const double now = this->now();
+    firing_ = true;
     // A tick may subscribe or unsubscribe faces: walk a copy.
     const auto current = subscribers_;
     for (const auto& sub : current) {
         if (!sub.owner) continue;
-        if (frames_ % quint64(sub.divider) != 0) continue;
-        if (!isSubscribed(sub.owner)) continue;
+        // A sleeper whose time comes within a few frames takes this one whatever its divider says:
+        // looking early costs a glance at its picture, and faces that wake together wake the
+        // process once. One asleep for longer skips it.
+        if (sub.due > now + sleeperSlack) continue;
+        if (sub.due == awake && frames_ < sub.last + quint64(sub.divider)) continue;
+        auto live = std::find_if(subscribers_.begin(), subscribers_.end(), [&](const Subscriber& s) { return s.owner == sub.owner; });
+        if (live == subscribers_.end()) continue;
+        live->due = awake;
+        live->last = frames_;
         sub.tick(now);
     }
+    firing_ = false;
+    reschedule();
 }

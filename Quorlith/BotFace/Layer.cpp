@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 double mediaTime() {
     // Started once and never changed: every reader shares one origin.
@@ -87,6 +88,63 @@ void LayerAnimation::sampleFraction(double fraction, std::vector<double>& out) c
     const size_t n = std::min(a.size(), b.size());
     out.resize(n);
     for (size_t i = 0; i < n; ++i) out[i] = a[i] + (b[i] - a[i]) * u;
+}
+
+
+double LayerAnimation::changesIn(double layerTime, const Differs& differs) const {
+    constexpr double never = std::numeric_limits<double>::infinity();
+    const size_t count = values.size();
+    if (count == 0 || duration <= 0) return never;
+    const double begin = beginTime.value_or(0);
+    if (layerTime < begin) return begin - layerTime;  // it takes hold then
+    if (finishedAt(layerTime)) return never;
+    // Its end hands the property back to the model value.
+    const double untilEnd = std::isinf(repeatCount) ? never : begin + duration * repeatCount - layerTime;
+    if (count == 1) return untilEnd;
+    const bool repeats = std::isinf(repeatCount) || repeatCount > 1;
+    const double elapsed = std::max(0.0, layerTime - begin) + timeOffset;
+    const double cycles = elapsed / duration;
+    const double fraction = repeats ? cycles - std::floor(cycles) : std::clamp(cycles, 0.0, 1.0);
+    auto keyTime = [&](size_t i) { return keyTimes.size() == count ? keyTimes[i] : double(i) / double(count - 1); };
+    // The segment the fraction is in (before the first key: none, and the first value holds).
+    std::vector<double> current;
+    size_t first = 0;
+    bool inside = false;
+    if (fraction >= keyTime(0)) {
+        inside = true;
+        if (keyTimes.size() == count)
+            first = size_t(std::upper_bound(keyTimes.begin(), keyTimes.end(), fraction) - keyTimes.begin()) - 1;
+        else
+            first = size_t(std::floor(fraction * double(count - 1)));
+        first = std::min(first, count - 2);
+        sampleFraction(fraction, current);
+    } else {
+        current = values.front();
+    }
+    // The first key that looks different from now; the change starts in the segment that leads there.
+    for (size_t j = first + 1; j < count; ++j) {
+        if (!differs(current, values[j])) continue;
+        if (inside && j - 1 == first) return 0;
+        return std::min(untilEnd, std::max(0.0, (keyTime(j - 1) - fraction) * duration));
+    }
+    // Still to the end of the cycle: look again when the next one begins.
+    return std::min(untilEnd, repeats ? (1 - fraction) * duration : never);
+}
+
+double LayerAnimation::maxRate() const {
+    const size_t count = values.size();
+    if (count < 2 || duration <= 0) return 0;
+    auto keyTime = [&](size_t i) { return keyTimes.size() == count ? keyTimes[i] : double(i) / double(count - 1); };
+    double fastest = 0;
+    for (size_t i = 0; i + 1 < count; ++i) {
+        if (values[i].empty() || values[i + 1].empty()) continue;
+        const double change = std::abs(values[i + 1].front() - values[i].front());
+        if (change == 0) continue;
+        const double span = (keyTime(i + 1) - keyTime(i)) * duration;
+        if (span <= 0) return std::numeric_limits<double>::infinity();  // a jump
+        fastest = std::max(fastest, change / span);
+    }
+    return fastest;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -250,11 +308,7 @@ void Layer::renderAt(QPainter& painter, double parentTime, const QTransform& par
     QTransform own;
     double ownOpacity = 1;
     presentAt(t, own, ownOpacity);
-
-    // The anchor point sits at `position` in the parent; the transform turns the layer about it.
-    const QTransform toAnchor =
-        QTransform::fromTranslate(-bounds.x() - anchorPoint.x() * bounds.width(), -bounds.y() - anchorPoint.y() * bounds.height());
-    const QTransform matrix = toAnchor * own * QTransform::fromTranslate(position.x(), position.y()) * parentMatrix;
+    const QTransform matrix = drawMatrix(own, parentMatrix);
 
     if (!contents.isNull() || !path.isEmpty()) {
         painter.setTransform(matrix);
@@ -263,6 +317,146 @@ void Layer::renderAt(QPainter& painter, double parentTime, const QTransform& par
         if (!path.isEmpty()) painter.fillPath(path, fillColor);
     }
     for (const auto& sub : sublayers_) sub->renderAt(painter, t, matrix, total);
+}
+
+// The anchor point sits at `position` in the parent; the transform turns the layer about it.
+QTransform Layer::drawMatrix(const QTransform& own, const QTransform& parentMatrix) const {
+    const QTransform toAnchor =
+        QTransform::fromTranslate(-bounds.x() - anchorPoint.x() * bounds.width(), -bounds.y() - anchorPoint.y() * bounds.height());
+    return toAnchor * own * QTransform::fromTranslate(position.x(), position.y()) * parentMatrix;
+}
+
+QRectF Layer::drawnRect() const {
+    QRectF rect;
+    if (!contents.isNull()) rect = bounds;
+    if (!path.isEmpty()) rect = rect.united(path.boundingRect());
+    return rect;
+}
+
+void Layer::picture(double globalTime, LayerPicture& out) const {
+    out.clear();
+    const double parentTime = superlayer_ ? superlayer_->localTime(globalTime) : globalTime;
+    pictureAt(parentTime, QTransform(), 1.0, out);
+}
+
+// The walk of renderAt, recording instead of drawing (finished animations apply in neither).
+void Layer::pictureAt(double parentTime, const QTransform& parentMatrix, double parentOpacity, LayerPicture& out) const {
+    if (hidden) return;
+    const double t = convertFromParent(parentTime);
+    const double total = parentOpacity * std::clamp(opacityAt(t), 0.0, 1.0);
+    if (total <= 0.001) return;
+    QTransform own;
+    double ownOpacity = 1;
+    presentAt(t, own, ownOpacity);
+    const QTransform matrix = drawMatrix(own, parentMatrix);
+    if (!contents.isNull() || !path.isEmpty()) out.push_back({this, matrix, total});
+    for (const auto& sub : sublayers_) sub->pictureAt(t, matrix, total, out);
+}
+
+bool Layer::samePicture(const LayerPicture& a, const LayerPicture& b, double tolerance) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const LayerDrawn& x = a[i];
+        const LayerDrawn& y = b[i];
+        if (x.layer != y.layer || std::abs(x.opacity - y.opacity) >= 1.0 / 64) return false;
+        const QRectF rect = x.layer->drawnRect();
+        for (const QPointF corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()}) {
+            const QPointF moved = x.matrix.map(corner) - y.matrix.map(corner);
+            if (std::abs(moved.x()) >= tolerance || std::abs(moved.y()) >= tolerance) return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+bool opacityDiffers(const std::vector<double>& from, const std::vector<double>& to) {
+    if (from.empty() || to.empty()) return from.size() != to.size();
+    return std::abs(from.front() - to.front()) >= 1.0 / 128;
+}
+}  // namespace
+
+double Layer::nextChange(double globalTime, double tolerance) const {
+    const double parentTime = superlayer_ ? superlayer_->localTime(globalTime) : globalTime;
+    double rate = 1;
+    for (const Layer* up = superlayer_; up; up = up->superlayer_) rate *= up->speed;
+    double soonest = std::numeric_limits<double>::infinity();
+    double pixelsPerSecond = 0;
+    nextChangeAt(parentTime, rate, tolerance, soonest, pixelsPerSecond);
+    if (pixelsPerSecond > 0) soonest = std::min(soonest, tolerance / pixelsPerSecond);
+    return globalTime + std::max(0.0, soonest);
+}
+
+// `soonest` gathers, in global seconds, the first change of any keyframe track; `pixelsPerSecond`
+// the most the scale and translation loops can move anything drawn, together.
+void Layer::nextChangeAt(double parentTime, double parentRate, double tolerance, double& soonest,
+                         double& pixelsPerSecond) const {
+    if (hidden || soonest <= 0) return;
+    const double rate = parentRate * speed;
+    if (rate <= 0) return;  // a stopped clock: nothing below it moves
+    const double t = convertFromParent(parentTime);
+    if (opacityAt(t) <= 0.001) {
+        // Unseen, with all it holds, until its opacity moves.
+        for (const auto& keyed : animations_)
+            if (keyed.animation.keyPath == LayerKeyPath::Opacity)
+                soonest = std::min(soonest, keyed.animation.changesIn(t, opacityDiffers) / rate);
+        return;
+    }
+    // How far a unit of scale moves the farthest corner of the layer (what it holds may stick out
+    // of its bounds by a quarter); a translation moves everything by itself, times the little the
+    // layers above scale it.
+    const double reach = 1.25 * std::max(bounds.width(), bounds.height());
+    // A keyframe track moves this layer visibly once a key's transform puts a corner of the layer a
+    // quarter of the tolerance away from where it is now (several layers may move at once), or once
+    // its opacity differs by 1/128.
+    const QRectF rect = bounds;
+    const double moveLimit = tolerance / 4;
+    for (const auto& keyed : animations_) {
+        const LayerAnimation& anim = keyed.animation;
+        switch (anim.keyPath) {
+        case LayerKeyPath::Transform: {
+            if (!anim.transform) break;
+            const auto differs = [&](const std::vector<double>& from, const std::vector<double>& to) {
+                const QTransform a = anim.transform(from);
+                const QTransform b = anim.transform(to);
+                for (const QPointF corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()}) {
+                    const QPointF moved = a.map(corner) - b.map(corner);
+                    if (std::abs(moved.x()) >= moveLimit || std::abs(moved.y()) >= moveLimit) return true;
+                }
+                return false;
+            };
+            soonest = std::min(soonest, anim.changesIn(t, differs) / rate);
+            break;
+        }
+        case LayerKeyPath::Opacity:
+            soonest = std::min(soonest, anim.changesIn(t, opacityDiffers) / rate);
+            break;
+        case LayerKeyPath::Scale:
+        case LayerKeyPath::TranslationX:
+        case LayerKeyPath::TranslationY: {
+            const double begin = anim.beginTime.value_or(0);
+            if (t < begin) {
+                soonest = std::min(soonest, (begin - t) / rate);
+                break;
+            }
+            if (anim.finishedAt(t)) break;
+            if (!std::isinf(anim.repeatCount))
+                soonest = std::min(soonest, (begin + anim.duration * anim.repeatCount - t) / rate);
+            // A loop that does not end where it began jumps back at the end of each cycle.
+            if (anim.duration > 0 && anim.values.size() > 1 && anim.values.front() != anim.values.back()) {
+                const double cycles = (std::max(0.0, t - begin) + anim.timeOffset) / anim.duration;
+                soonest = std::min(soonest, (1 - (cycles - std::floor(cycles))) * anim.duration / rate);
+            }
+            const double lever = anim.keyPath == LayerKeyPath::Scale ? reach : 1.1;
+            if (anim.keyPath == LayerKeyPath::Scale && lever <= 0) {
+                soonest = 0;  // nothing to measure the scale by: look at every frame
+                break;
+            }
+            pixelsPerSecond += lever * anim.maxRate() * rate;
+            break;
+        }
+        }
+    }
+    for (const auto& sub : sublayers_) sub->nextChangeAt(t, rate, tolerance, soonest, pixelsPerSecond);
 }
 
 bool Layer::animatingAt(double parentTime) const {

@@ -58,7 +58,25 @@ struct LayerAnimation {
     void sample(double layerTime, std::vector<double>& out) const;
     // The value list at a normalised time of one cycle.
     void sampleFraction(double fraction, std::vector<double>& out) const;
+    // Seconds of layer time from `layerTime` until the animation's value may become one that
+    // `differs` from its value now: 0 when that happens within the segment it is in, the start of
+    // the segment that reaches such a key otherwise, infinity when it never changes again.
+    using Differs = std::function<bool(const std::vector<double>& from, const std::vector<double>& to)>;
+    [[nodiscard]] double changesIn(double layerTime, const Differs& differs) const;
+    // The fastest its first value changes anywhere, per second of layer time.
+    [[nodiscard]] double maxRate() const;
 };
+
+class Layer;
+
+// One layer as a render draws it: the layer, its drawing matrix (layer to root coordinates) and the
+// opacity it is drawn with. A tree's picture at a time is the list of these in drawing order.
+struct LayerDrawn {
+    const Layer* layer = nullptr;
+    QTransform matrix;
+    double opacity = 1;
+};
+using LayerPicture = std::vector<LayerDrawn>;
 
 class Layer final {
 public:
@@ -123,6 +141,16 @@ public:
     // Draws the tree at a global time through the painter's current transform and opacity, and
     // drops animations that have finished and are removed on completion.
     void render(QPainter& painter, double globalTime);
+    // What `render` would draw at a global time, without drawing: `out` is refilled (its storage kept).
+    void picture(double globalTime, LayerPicture& out) const;
+    // Whether two pictures look the same: the same layers drawn, none moved by `tolerance` or more
+    // (in root units, at any corner of what it draws) and no opacity changed by 1/64 or more.
+    [[nodiscard]] static bool samePicture(const LayerPicture& a, const LayerPicture& b, double tolerance);
+    // The earliest global time after `globalTime` at which the tree may draw a picture that is not
+    // `samePicture` with the one at `globalTime` (never later; earlier is allowed, and a picture
+    // already changing gives `globalTime`). Keyframe tracks are read exactly, held keys included;
+    // scale and translation loops are bounded by how fast they can move what the layer draws.
+    [[nodiscard]] double nextChange(double globalTime, double tolerance) const;
     // Whether anything in the tree may still change after this global time (a running clock with
     // an animation that has not finished).
     [[nodiscard]] bool isAnimating(double globalTime) const;
@@ -137,6 +165,11 @@ private:
     void presentAt(double layerTime, QTransform& transformOut, double& opacityOut) const;
     [[nodiscard]] double opacityAt(double layerTime) const;
     void renderAt(QPainter& painter, double parentTime, const QTransform& parentMatrix, double parentOpacity);
+    void pictureAt(double parentTime, const QTransform& parentMatrix, double parentOpacity, LayerPicture& out) const;
+    [[nodiscard]] QTransform drawMatrix(const QTransform& own, const QTransform& parentMatrix) const;
+    [[nodiscard]] QRectF drawnRect() const;
+    void nextChangeAt(double parentTime, double parentRate, double tolerance, double& soonest,
+                      double& pixelsPerSecond) const;
     [[nodiscard]] bool animatingAt(double parentTime) const;
 
     Layer* superlayer_ = nullptr;

@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <algorithm>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -37,6 +38,16 @@ namespace {
 const QString openBotNotice = QStringLiteral("quorlith.openBot");
 const QString makeBotNotice = QStringLiteral("quorlith.makeBot");
 constexpr int linkRole = Qt::UserRole + 1;
+
+// The row highlights of the list's style sheet; a row's face paints the same colours beneath it.
+const QColor selectedTint(91, 108, 255, 41);   // rgba(91,108,255,0.16)
+const QColor hoverTint(128, 128, 128, 20);     // rgba(128,128,128,0.08)
+
+QColor over(const QColor& base, const QColor& tint) {
+    const double a = tint.alphaF();
+    return QColor::fromRgbF(float(tint.redF() * a + base.redF() * (1 - a)), float(tint.greenF() * a + base.greenF() * (1 - a)),
+                            float(tint.blueF() * a + base.blueF() * (1 - a)));
+}
 
 QLabel* label(const QString& text, const QFont& font, QWidget* parent, std::optional<QColor> color = std::nullopt) {
     auto* made = new QLabel(text, parent);
@@ -192,11 +203,14 @@ void MacSidebar::setupContent() {
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->setSpacing(1);
-    list_->setStyleSheet(QStringLiteral(
-        "QListWidget { background: transparent; outline: 0; padding: 6px 8px; }"
-        "QListWidget::item { border-radius: 6px; padding: 0px; }"
-        "QListWidget::item:selected { background: rgba(91,108,255,0.16); }"
-        "QListWidget::item:hover:!selected { background: rgba(128,128,128,0.08); }"));
+    auto rgba = [](const QColor& c) {
+        return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+    };
+    list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; outline: 0; padding: 6px 8px; }"
+                                        "QListWidget::item { border-radius: 6px; padding: 0px; }"
+                                        "QListWidget::item:selected { background: %1; }"
+                                        "QListWidget::item:hover:!selected { background: %2; }")
+                             .arg(rgba(selectedTint), rgba(hoverTint)));
     column->addWidget(list_, 1);
     connect(list_, &QListWidget::itemSelectionChanged, this, &MacSidebar::onSelectionChanged);
     connect(list_, &QWidget::customContextMenuRequested, this, &MacSidebar::showChatMenu);
@@ -421,6 +435,8 @@ void MacSidebar::rebuild() {
             input.size = row.kind == Row::Kind::mainBot ? 24 : 22;
             auto* face = new BotView(kit_, input, content);
             face->setAttribute(Qt::WA_TransparentForMouseEvents);
+            // The face paints its row's colour itself, so its frames leave the list beneath alone.
+            face->setBackdrop([this, item] { return rowBackdrop(item); });
             line->addWidget(face);
             auto* name = label(row.title, row.kind == Row::Kind::mainBot ? QLFont::body(QFont::DemiBold) : QLFont::body(), content);
             name->setObjectName(row.identifier + QStringLiteral(".name"));
@@ -494,6 +510,16 @@ void MacSidebar::rebuild() {
         return std::count_if(shown_.cbegin(), shown_.cend(), [kind](const Row& row) { return row.kind == kind; });
     };
     qCInfo(lcSidebar).noquote() << QStringLiteral("sidebar: %1 bots, %2 chats").arg(count(Row::Kind::bot)).arg(count(Row::Kind::chat));
+}
+
+// What lies beneath a row's content: the window's colour under the list's highlight of that row.
+QColor MacSidebar::rowBackdrop(const QListWidgetItem* item) const {
+    const QColor base = window()->palette().color(QPalette::Window);
+    if (item->isSelected()) return over(base, selectedTint);
+    QWidget* viewport = list_->viewport();
+    if (viewport->underMouse() && list_->itemAt(viewport->mapFromGlobal(QCursor::pos())) == item)
+        return over(base, hoverTint);
+    return base;
 }
 
 QListWidgetItem* MacSidebar::itemForLink(const QString& link) const {

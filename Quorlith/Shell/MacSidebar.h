@@ -60,6 +60,8 @@ public:
     [[nodiscard]] QListWidgetItem* itemForLink(const QString& link) const;
     [[nodiscard]] QWidget* rowWidget(const QString& link) const;
     [[nodiscard]] QAbstractButton& settingsButton() const { return *settings_; }
+    // The colour beneath a row's content (the window's, under the row's highlight).
+    [[nodiscard]] QColor rowBackdrop(const QListWidgetItem* item) const;
 
 Q_SIGNALS:
     // The sidebar asks the window to show a place.

@@ -32,6 +32,16 @@ struct Shown {
     }
 };
 
+// Counts the paint events a widget receives.
+struct PaintCount final : QObject {
+    int paints = 0;
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
 bool waitForLoop(BotLayerView* view) {
     if (view->loopBake()) return true;
     QSignalSpy installed(view, &BotLayerView::loopInstalled);
@@ -184,6 +194,51 @@ private Q_SLOTS:
         now += 0.3;  // the reading scan moves on again
         QVERIFY(rig->eyes->presentationTransformValues(now) != before);
         QVERIFY(view->isTicking());
+    }
+
+    // A row face at rest breathes and drifts by fractions of a pixel between its blinks: most of its
+    // frames would draw the picture already shown, so it sleeps through them, waking when something
+    // could have moved by a quarter pixel. A trick moves it by whole pixels, and then every frame it
+    // gets repaints.
+    void restingFaceSleepsUntilItsPictureChanges() {
+        Shown shown(*kit);
+        BotLayerView* view = shown.view;
+        BotLayerInput input = busyInput(QStringLiteral("rest"));
+        input.flags.busy = false;
+        input.size = 22;
+        view->apply(input);
+        QVERIFY(waitForLoop(view));
+        PaintCount count(view);
+        // Runs the clock as its timer would: each shot comes one timer interval after the last.
+        auto run = [&](double seconds) {
+            const double end = now + seconds;
+            int wakeups = 0;
+            while (now + kit->frames().intervalMs() / 1000.0 <= end) {
+                now += kit->frames().intervalMs() / 1000.0;
+                kit->frames().tickNow();
+                QCoreApplication::processEvents();
+                ++wakeups;
+            }
+            now = end;
+            return wakeups;
+        };
+        QCoreApplication::processEvents();
+        QVERIFY(view->isTicking());
+        count.paints = 0;
+        const int wakeups = run(12);
+        QVERIFY2(count.paints > 0, "the face stood still");
+        const QString figures = QStringLiteral("%1 paints, %2 wake-ups").arg(count.paints).arg(wakeups);
+        // Awake, a small face at rest takes a quarter of 60 frames a second; it sleeps through most.
+        QVERIFY2(wakeups < 12 * 15 / 2, qPrintable(figures));
+        QVERIFY2(count.paints < 12 * 15 / 3, qPrintable(figures));
+
+        input.poke = BotTrickTrigger::make(BotTrick::hop);
+        view->apply(input);
+        QVERIFY(!kit->frames().isAsleep(view));
+        QCoreApplication::processEvents();
+        count.paints = 0;
+        const int hopFrames = run(0.5);  // the hop lifts the bot by 2 px and more for most of its length
+        QVERIFY2(count.paints >= hopFrames - 2, qPrintable(QStringLiteral("%1 of %2").arg(count.paints).arg(hopFrames)));
     }
 
     void frozenPoseIsStill() {

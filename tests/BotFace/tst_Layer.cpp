@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -223,6 +224,59 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(4, 4).alpha(), 0);
     }
 
+    // The first moment a tree may look different: held keys are waited out to the segment that
+    // moves, an ending animation hands back the model value, and a slow loop is looked at again
+    // once it could have moved by the tolerance.
+    void nextChangeWaitsOutHeldKeys_data() {
+        QTest::addColumn<double>("begin");
+        QTest::addColumn<double>("at");
+        QTest::addColumn<double>("expected");
+        const double never = std::numeric_limits<double>::infinity();
+        QTest::newRow("held until the fade") << 0.0 << 1.0 << 5.0;
+        QTest::newRow("fading now") << 0.0 << 5.5 << 5.5;
+        QTest::newRow("held to its end") << 0.0 << 7.0 << 10.0;
+        QTest::newRow("ended") << 0.0 << 11.0 << never;
+        QTest::newRow("not begun") << 2.0 << 1.0 << 2.0;
+    }
+    void nextChangeWaitsOutHeldKeys() {
+        QFETCH(double, begin);
+        QFETCH(double, at);
+        QFETCH(double, expected);
+        Layer root;
+        root.bounds = QRectF(0, 0, 20, 20);
+        root.path.addRect(root.bounds);
+        root.fillColor = Qt::red;
+        // Opaque for half of its ten seconds, then a fade to 0.2 that holds to the end.
+        root.addAnimation(opacityTrack({0, 0.5, 0.6, 1}, {1, 1, 0.2, 0.2}, 10, begin), QStringLiteral("o"));
+        QCOMPARE(root.nextChange(at, 0.25), expected);
+    }
+
+    void nextChangeOfASlowLoop() {
+        Layer root;
+        root.bounds = QRectF(0, 0, 20, 20);
+        auto* child = root.addSublayer(std::make_unique<Layer>());
+        child->bounds = QRectF(0, 0, 10, 10);
+        child->path.addRect(child->bounds);
+        LayerAnimation drift;
+        drift.keyPath = LayerKeyPath::TranslationX;
+        drift.values = {{0}, {4}, {0}};  // 1 px a second, out and back
+        drift.duration = 8;
+        drift.beginTime = 0;
+        drift.repeatCount = LayerAnimation::forever();
+        drift.removedOnCompletion = false;
+        child->addAnimation(drift, QStringLiteral("n"));
+        const double next = root.nextChange(1, 0.25);
+        QVERIFY(next > 1.1 && next <= 1.25);
+        // Never later than the picture really moves by the tolerance.
+        LayerPicture before;
+        LayerPicture after;
+        root.picture(1, before);
+        root.picture(next, after);
+        QVERIFY(Layer::samePicture(before, after, 0.25));
+        root.picture(1.25, after);
+        QVERIFY(!Layer::samePicture(before, after, 0.25));
+    }
+
     void frameClockRunsOnlyWithSubscribers() {
         double now = 7;
         FrameClock clock([&now] { return now; });
@@ -245,10 +299,24 @@ private Q_SLOTS:
             QCOMPARE(seen, 7.0);  // the clock's own time
         }
         QCOMPARE(clock.subscriberCount(), 1);  // b went away with its owner
+        // Asleep, a subscriber takes no frame before its time, and the timer sleeps with it.
+        clock.sleepUntil(&a, now + 1);
+        QVERIFY(clock.isAsleep(&a));
+        QVERIFY(clock.intervalMs() >= 900);
+        clock.tickNow();
+        QCOMPARE(ticksA, 4);
+        now += 1;
+        clock.tickNow();
+        QCOMPARE(ticksA, 5);
+        QVERIFY(!clock.isAsleep(&a));
+        QCOMPARE(clock.intervalMs(), 16);
+        clock.sleepUntil(&a, now + 5);
+        clock.wake(&a);
+        QCOMPARE(clock.intervalMs(), 16);
         clock.unsubscribe(&a);
         QVERIFY(!clock.isRunning());
         clock.tickNow();
-        QCOMPARE(ticksA, 4);
+        QCOMPARE(ticksA, 5);
     }
 };
 

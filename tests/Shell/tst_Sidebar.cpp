@@ -1,3 +1,6 @@
+#include "Quorlith/BotFace/BotLayerFace.h"
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/Layer.h"
 #include "Quorlith/Chat/AskStore.h"
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Chat/ChatModes.h"
@@ -15,6 +18,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/FixedTokens.h"
+#include "tests/support/KitTest.h"
 #include "tests/support/ScriptedOwnerCheck.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
@@ -44,6 +48,16 @@ QByteArray chatList(int count) {
         chats.append(QJsonObject{{"id", QStringLiteral("c%1").arg(i)}, {"title", QStringLiteral("Chat %1").arg(i)}});
     return QJsonDocument(QJsonObject{{"chats", chats}}).toJson(QJsonDocument::Compact);
 }
+
+// Counts the paint events a widget receives.
+struct PaintCount final : QObject {
+    int paints = 0;
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
 
 // Notices with objects, as the chat screen would receive them.
 struct NoticeLog {
@@ -80,6 +94,10 @@ class TestSidebar : public QObject {
         QStringList texts;
         for (QLabel* label : row->findChildren<QLabel*>()) texts << label->text();
         return texts.join(QLatin1Char('|'));
+    }
+    static BotView* sidebarFace(const MacSidebar& shown, const QString& link) {
+        QWidget* row = shown.rowWidget(link);
+        return row ? row->findChild<BotView*>() : nullptr;
     }
     QStringList headers() {
         QStringList found;
@@ -297,6 +315,54 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_Escape);
         QTRY_VERIFY(!chats->editing());
         QCOMPARE(service->count("PATCH", "/api/world/ask/chats/c2"), 0);
+    }
+
+    // The bots' faces move on their own frames; the rows beneath them are never painted again for
+    // it, and each face paints the colour its row shows around it (selected or plain).
+    void facesRepaintAloneOverTheirRows() {
+        double now = mediaTime();
+        auto kit = makeTestKit([&now] { return now; });
+        model->setAgents({bot("b1", "Nova", QStringLiteral("user")), bot("b2", "Vega", QStringLiteral("user"))});
+        MacSidebar shown(*kit, *session, *model, *desk, *store, *chats, world->context().notices());
+        shown.resize(260, 700);
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        const QList<BotView*> faces = shown.findChildren<BotView*>();
+        QCOMPARE(faces.size(), 3);  // the main bot and two bots
+        std::vector<std::unique_ptr<PaintCount>> facePaints;
+        for (BotView* face : faces) {
+            QVERIFY(face->layerFace());
+            BotLayerView* view = face->layerFace()->view();
+            QTRY_VERIFY_WITH_TIMEOUT(view->loopBake() != nullptr, 30000);
+            facePaints.push_back(std::make_unique<PaintCount>(view));
+        }
+        QCoreApplication::processEvents();
+        PaintCount rows(shown.list().viewport());
+        // Five seconds of the clock's timer shots.
+        for (const double end = now + 5; now < end;) {
+            now += kit->frames().intervalMs() / 1000.0;
+            kit->frames().tickNow();
+            QCoreApplication::processEvents();
+        }
+        int painted = 0;
+        for (const auto& count : facePaints) painted += count->paints;
+        QVERIFY2(painted > 0, "no face moved");
+        QCOMPARE(rows.paints, 0);
+
+        const QImage picture = shown.grab().toImage();
+        for (const QString& link : {QStringLiteral("place:chat"), QStringLiteral("bot:b1")}) {
+            BotView* face = sidebarFace(shown, link);
+            QVERIFY(face);
+            const QPoint beside = face->mapTo(&shown, QPoint(-3, face->height() / 2));
+            const QColor row = picture.pixelColor(beside * picture.devicePixelRatio());
+            const QColor backdrop = shown.rowBackdrop(shown.itemForLink(link));
+            QVERIFY2(std::abs(row.red() - backdrop.red()) <= 2 && std::abs(row.green() - backdrop.green()) <= 2 &&
+                         std::abs(row.blue() - backdrop.blue()) <= 2,
+                     qPrintable(link + QStringLiteral(": row %1, face %2").arg(row.name(), backdrop.name())));
+        }
+        QVERIFY(shown.itemForLink(QStringLiteral("place:chat"))->isSelected());
+        QVERIFY(shown.rowBackdrop(shown.itemForLink(QStringLiteral("place:chat"))) !=
+                shown.rowBackdrop(shown.itemForLink(QStringLiteral("bot:b1"))));
     }
 
     void settingsBlockShowsTheEmail() {
