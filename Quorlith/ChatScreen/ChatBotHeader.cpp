@@ -28,6 +28,8 @@ ChatBotHeader::ChatBotHeader(UiKit& kit, AppModel& model, const ChatScreenPages&
     faceLayout->setContentsMargins(0, 2, 0, 0);
     face_ = new BotView(kit_, {}, faceSlot_);
     face_->setFixedSize(faceSize, faceSize);
+    // The header stands on the window's own colour: the face paints it and its frames repaint only itself.
+    face_->setBackdrop([this] { return window()->palette().color(QPalette::Window); });
     faceLayout->addWidget(face_);
     layout->addWidget(faceSlot_, 0, Qt::AlignHCenter);
 
