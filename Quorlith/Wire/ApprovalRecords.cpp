@@ -365,7 +365,6 @@ QString decisionAuditLine(const QString& verb, const std::optional<QString>& who
     return line;
 }
 
-ApprovalCard::ApprovalCard() = default;
 ApprovalCard::ApprovalCard(const ApprovalCard&) = default;
 ApprovalCard::ApprovalCard(ApprovalCard&&) noexcept = default;
 ApprovalCard& ApprovalCard::operator=(const ApprovalCard&) = default;
@@ -373,7 +372,6 @@ ApprovalCard& ApprovalCard::operator=(ApprovalCard&&) noexcept = default;
 ApprovalCard::~ApprovalCard() = default;
 bool operator==(const ApprovalCard&, const ApprovalCard&) = default;
 
-ApprovalDesign::ApprovalDesign() = default;
 ApprovalDesign::ApprovalDesign(const ApprovalDesign&) = default;
 ApprovalDesign::ApprovalDesign(ApprovalDesign&&) noexcept = default;
 ApprovalDesign& ApprovalDesign::operator=(const ApprovalDesign&) = default;
@@ -381,7 +379,6 @@ ApprovalDesign& ApprovalDesign::operator=(ApprovalDesign&&) noexcept = default;
 ApprovalDesign::~ApprovalDesign() = default;
 bool operator==(const ApprovalDesign&, const ApprovalDesign&) = default;
 
-Approval::Approval() = default;
 Approval::Approval(const Approval&) = default;
 Approval::Approval(Approval&&) noexcept = default;
 Approval& Approval::operator=(const Approval&) = default;

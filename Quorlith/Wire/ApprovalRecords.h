@@ -96,7 +96,8 @@ struct ApprovalCard {
     [[nodiscard]] QJsonObject toJson() const;
     // Defined once, in the .cpp: the record is copied and compared in many files, and each of them
     // would otherwise compile its own copy of these members.
-    ApprovalCard();
+    // Defaulted here, so `ApprovalCard{}` still zeroes what has no initializer.
+    ApprovalCard() = default;
     ApprovalCard(const ApprovalCard&);
     ApprovalCard(ApprovalCard&&) noexcept;
     ApprovalCard& operator=(const ApprovalCard&);
@@ -177,7 +178,8 @@ struct ApprovalDesign {
     [[nodiscard]] QJsonObject toJson() const;
     // Defined once, in the .cpp: the record is copied and compared in many files, and each of them
     // would otherwise compile its own copy of these members.
-    ApprovalDesign();
+    // Defaulted here, so `ApprovalDesign{}` still zeroes what has no initializer.
+    ApprovalDesign() = default;
     ApprovalDesign(const ApprovalDesign&);
     ApprovalDesign(ApprovalDesign&&) noexcept;
     ApprovalDesign& operator=(const ApprovalDesign&);
@@ -216,7 +218,8 @@ struct Approval {
     [[nodiscard]] QJsonObject toJson() const;
     // Defined once, in the .cpp: the record is copied and compared in many files, and each of them
     // would otherwise compile its own copy of these members.
-    Approval();
+    // Defaulted here, so `Approval{}` still zeroes what has no initializer.
+    Approval() = default;
     Approval(const Approval&);
     Approval(Approval&&) noexcept;
     Approval& operator=(const Approval&);

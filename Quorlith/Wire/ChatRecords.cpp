@@ -320,7 +320,6 @@ QString fallbackNotice(const std::optional<QString>& usedPick, const QString& ch
     return note;
 }
 
-AskThreadMessage::AskThreadMessage() = default;
 AskThreadMessage::AskThreadMessage(const AskThreadMessage&) = default;
 AskThreadMessage::AskThreadMessage(AskThreadMessage&&) noexcept = default;
 AskThreadMessage& AskThreadMessage::operator=(const AskThreadMessage&) = default;

@@ -154,7 +154,8 @@ struct AskThreadMessage {
     static AskThreadMessage fromJson(const QJsonValue& json);
     // Defined once, in the .cpp: the record is copied and compared in many files, and each of them
     // would otherwise compile its own copy of these members.
-    AskThreadMessage();
+    // Defaulted here, so `AskThreadMessage{}` still zeroes what has no initializer.
+    AskThreadMessage() = default;
     AskThreadMessage(const AskThreadMessage&);
     AskThreadMessage(AskThreadMessage&&) noexcept;
     AskThreadMessage& operator=(const AskThreadMessage&);

@@ -154,7 +154,6 @@ std::optional<QString> OrbitGraph::communityLabel(std::optional<qint64> id) cons
     return std::nullopt;
 }
 
-OrbitGraph::OrbitGraph() = default;
 OrbitGraph::OrbitGraph(const OrbitGraph&) = default;
 OrbitGraph::OrbitGraph(OrbitGraph&&) noexcept = default;
 OrbitGraph& OrbitGraph::operator=(const OrbitGraph&) = default;

@@ -126,7 +126,8 @@ struct OrbitGraph {
 
     // Defined once, in the .cpp: the record is copied and compared in many files, and each of them
     // would otherwise compile its own copy of these members.
-    OrbitGraph();
+    // Defaulted here, so `OrbitGraph{}` still zeroes what has no initializer.
+    OrbitGraph() = default;
     OrbitGraph(const OrbitGraph&);
     OrbitGraph(OrbitGraph&&) noexcept;
     OrbitGraph& operator=(const OrbitGraph&);
