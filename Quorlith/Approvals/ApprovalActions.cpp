@@ -426,3 +426,5 @@ std::optional<QUrl> ApprovalActions::evidenceLink(const Approval& approval) {
     }
     return std::nullopt;
 }
+
+#include "moc_ApprovalActions.cpp"

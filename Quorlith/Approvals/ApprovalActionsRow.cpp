@@ -419,3 +419,5 @@ void ApprovalActionsRow::settle(ApprovalOutcome outcome) {
     told_ = true;
     if (onResolved_) onResolved_(outcome);
 }
+
+#include "moc_ApprovalActionsRow.cpp"

@@ -42,3 +42,5 @@ void ApprovalAuditLine::leaveEvent(QEvent* event) {
     text_->setFont(font);
     QWidget::leaveEvent(event);
 }
+
+#include "moc_ApprovalAuditLine.cpp"

@@ -500,3 +500,5 @@ QWidget* ApprovalCardView::makePending() {
     card_ = new LiveCard(needs_.kit, look, body, this);
     return card_;
 }
+
+#include "moc_ApprovalCardView.cpp"

@@ -153,3 +153,5 @@ void ApprovalDetailView::finish() {
     if (onDone_) onDone_();
     if (dismiss_) dismiss_();
 }
+
+#include "moc_ApprovalDetailView.cpp"

@@ -20,3 +20,5 @@ QCoro::Task<> ApprovalDevice::refresh() {
     if (!self || self->hasKey_) co_return;
     self->setHasKey(ApprovalSigner::textOf(read).has_value());
 }
+
+#include "moc_ApprovalDevice.cpp"

@@ -131,3 +131,5 @@ void ApprovalHeldLine::undoFinished() {
     undoing_ = false;
     refreshButton();
 }
+
+#include "moc_ApprovalHeldLine.cpp"

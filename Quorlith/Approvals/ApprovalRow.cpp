@@ -174,3 +174,5 @@ void ApprovalRow::finish(std::optional<QString> problem) {
     bar_->setEnabled(true);
     if (!problem_ && onDone_) onDone_();
 }
+
+#include "moc_ApprovalRow.cpp"

@@ -234,3 +234,5 @@ void ApprovalSections::setShowAllFound() {
     if (found_) found_->setMaxLines(0);
     if (showMore_) showMore_->hide();
 }
+
+#include "moc_ApprovalSections.cpp"

@@ -220,3 +220,5 @@ std::optional<QByteArray> ApprovalSigner::base64URLDecode(const QString& text) {
     if (!decoded) return std::nullopt;
     return decoded.decoded;
 }
+
+#include "moc_ApprovalSigner.cpp"

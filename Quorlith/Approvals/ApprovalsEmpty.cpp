@@ -26,3 +26,5 @@ ApprovalsEmpty::ApprovalsEmpty(UiKit& kit, BotLook look, QString key, QWidget* p
     body->setAlignment(Qt::AlignHCenter);
     stack->addWidget(body);
 }
+
+#include "moc_ApprovalsEmpty.cpp"

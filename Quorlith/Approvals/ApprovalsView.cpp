@@ -446,3 +446,5 @@ void ApprovalsView::rebuildList() {
     }
     Q_EMIT listChanged();
 }
+
+#include "moc_ApprovalsView.cpp"

@@ -32,3 +32,5 @@ ErrorRow::ErrorRow(const QString& words, std::function<void()> retry, QWidget* p
     });
     stack->addWidget(button, 0, Qt::AlignHCenter);
 }
+
+#include "moc_ErrorRow.cpp"

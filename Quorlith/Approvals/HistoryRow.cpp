@@ -56,3 +56,5 @@ void HistoryRow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT opened(approval_.id);
     QWidget::mouseReleaseEvent(event);
 }
+
+#include "moc_HistoryRow.cpp"

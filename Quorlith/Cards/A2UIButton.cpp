@@ -55,3 +55,5 @@ void A2UIButton::refresh() {
     button_->setText(title());
     button_->setEnabled(isButtonEnabled());
 }
+
+#include "moc_A2UIButton.cpp"

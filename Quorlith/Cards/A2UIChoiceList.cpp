@@ -81,3 +81,5 @@ void A2UIChoiceList::refresh() {
     const QStringList selected = selectedValues();
     for (qsizetype i = 0; i < rows_.size(); ++i) rows_.at(i)->setSelected(selected.contains(values_.at(i)));
 }
+
+#include "moc_A2UIChoiceList.cpp"

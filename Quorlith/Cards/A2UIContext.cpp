@@ -18,3 +18,5 @@ void A2UIContext::press(const A2UIComponent& component, const A2UIDataModel& mod
 QString A2UIContext::textOf(const A2UIComponent& component, const char* property) const {
     return data_.text(component.props.value(QLatin1String(property))).value_or(QString());
 }
+
+#include "moc_A2UIContext.cpp"

@@ -95,3 +95,5 @@ void A2UIDateRow::refresh() {
     picker_->setDateTime(date().toLocalTime());
     updating_ = false;
 }
+
+#include "moc_A2UIDateRow.cpp"

@@ -39,3 +39,5 @@ void A2UIDetailRow::refresh() {
     value_->setAlignment(Qt::AlignRight | Qt::AlignTop);
     setAccessibleName(label_->text() + QStringLiteral(", ") + value_->text());
 }
+
+#include "moc_A2UIDetailRow.cpp"

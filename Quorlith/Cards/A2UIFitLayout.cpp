@@ -89,3 +89,5 @@ void A2UIFitLayout::setGeometry(const QRect& rect) {
         y += height + stackedSpacing_;
     }
 }
+
+#include "moc_A2UIFitLayout.cpp"

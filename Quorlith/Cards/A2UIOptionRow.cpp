@@ -61,3 +61,5 @@ void A2UIOptionRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Color::withOpacity(Color::ink(), 0.06));
 }
+
+#include "moc_A2UIOptionRow.cpp"

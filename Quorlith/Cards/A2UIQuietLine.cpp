@@ -24,3 +24,5 @@ A2UIQuietLine::A2UIQuietLine(std::optional<SymbolName> symbol, const QString& te
 }
 
 QString A2UIQuietLine::text() const { return text_->text(); }
+
+#include "moc_A2UIQuietLine.cpp"

@@ -38,3 +38,5 @@ void A2UITextView::refresh() {
     else
         text_->setText(words);
 }
+
+#include "moc_A2UITextView.cpp"

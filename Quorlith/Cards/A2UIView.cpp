@@ -182,3 +182,5 @@ void A2UIView::render() {
     if (melts) melt(shown_);
     Q_EMIT shownChanged();
 }
+
+#include "moc_A2UIView.cpp"

@@ -325,3 +325,5 @@ void GenUIView::press(const UiButton& button) {
                  firstPersonText(button.prompt.value_or(button.label))},
                 router_, openURL_, onAsk_);
 }
+
+#include "moc_GenUIView.cpp"

@@ -111,3 +111,5 @@ void PlanCard::run() {
     run_->setEnabled(false);
     if (onRun_) onRun_(runMessage(questions_, answers_, steps_));
 }
+
+#include "moc_PlanCard.cpp"

@@ -144,3 +144,5 @@ void AnswerStream::finish(State state) {
     store_.streamEnded(replyId_);
     deleteLater();
 }
+
+#include "moc_AnswerStream.cpp"

@@ -693,3 +693,5 @@ void AskStore::clearForAccount() {
     Q_EMIT changed();
     if (wasPolling) pollWhileOpen();
 }
+
+#include "moc_AskStore.cpp"

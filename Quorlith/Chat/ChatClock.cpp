@@ -41,3 +41,5 @@ QCoro::Task<> sleepOn(ChatClock& clock, int ms) {
     ChatAlarm* alarm = ChatAlarm::set(clock, ms);
     co_await alarm->wait();
 }
+
+#include "moc_ChatClock.cpp"

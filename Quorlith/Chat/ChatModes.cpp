@@ -193,3 +193,5 @@ QString ChatModes::effortLabel(const QString& effort) {
     const QString first = graphemePrefix(effort, 1);
     return first.toUpper() + effort.mid(first.size());
 }
+
+#include "moc_ChatModes.cpp"

@@ -259,3 +259,5 @@ void ClaudeSessionsView::rebuild() {
     }
     column_->addStretch();
 }
+
+#include "moc_ClaudeSessionsView.cpp"

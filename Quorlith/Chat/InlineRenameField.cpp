@@ -61,3 +61,5 @@ bool InlineRenameField::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_InlineRenameField.cpp"

@@ -253,3 +253,5 @@ void LiveTextBook::markStopped(const QString& id) {
     entry.settled = true;
     setEntry(id, entry);
 }
+
+#include "moc_LiveTextBook.cpp"

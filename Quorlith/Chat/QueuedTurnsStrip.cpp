@@ -174,3 +174,5 @@ void QueuedTurnsStrip::setTurns(const QList<QueuedTurn>& turns, const QString& b
     setObjectName(turns.isEmpty() ? QString() : QString::fromLatin1(stripName));
     setVisible(!turns.isEmpty());
 }
+
+#include "moc_QueuedTurnsStrip.cpp"

@@ -170,3 +170,5 @@ QString ServerChats::titleFromMessage(const QString& text) {
     if (graphemeCount(title) <= 60) return title;
     return trimSpacesAndTabs(graphemePrefix(title, 57)) + QStringLiteral("...");
 }
+
+#include "moc_ServerChats.cpp"

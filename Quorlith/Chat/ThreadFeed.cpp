@@ -104,3 +104,5 @@ void ThreadFeed::onEnded() {
         open();
     });
 }
+
+#include "moc_ThreadFeed.cpp"

@@ -381,3 +381,5 @@ void AgentConversationView::placeRows(const QList<Item>& items) {
         row->show();
     }
 }
+
+#include "moc_AgentConversationView.cpp"

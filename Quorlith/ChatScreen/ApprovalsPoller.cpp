@@ -54,3 +54,5 @@ void ApprovalsPoller::scheduleNext() {
         if (running()) load(true);
     });
 }
+
+#include "moc_ApprovalsPoller.cpp"

@@ -815,3 +815,5 @@ void AskView::showEvent(QShowEvent* event) {
         }
     }(&modes_);
 }
+
+#include "moc_AskView.cpp"

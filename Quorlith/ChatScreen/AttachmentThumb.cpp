@@ -81,3 +81,5 @@ void AttachmentThumb::paintEvent(QPaintEvent*) {
                       preview.height());
     painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, file_.name);
 }
+
+#include "moc_AttachmentThumb.cpp"

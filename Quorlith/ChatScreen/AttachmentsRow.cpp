@@ -53,3 +53,5 @@ void AttachmentsRow::sync() {
     }
     setVisible(!attachments_.isEmpty());
 }
+
+#include "moc_AttachmentsRow.cpp"

@@ -151,3 +151,5 @@ void ChatBotHeader::open() {
 void ChatBotHeader::openSettings() {
     if (present_) present_(pages_.makeChatSettings(agentID_, this));
 }
+
+#include "moc_ChatBotHeader.cpp"

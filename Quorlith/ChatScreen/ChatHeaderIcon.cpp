@@ -74,3 +74,5 @@ QPainterPath path(const QRectF& rect, qreal inset) {
 }
 
 }
+
+#include "moc_ChatHeaderIcon.cpp"

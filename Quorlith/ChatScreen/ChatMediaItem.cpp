@@ -180,3 +180,5 @@ void ChatMediaItem::startSave() {
         Q_EMIT self->savedChanged();
     }(this, &saver_, media_);
 }
+
+#include "moc_ChatMediaItem.cpp"

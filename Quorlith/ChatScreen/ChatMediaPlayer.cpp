@@ -38,3 +38,5 @@ private:
 }
 
 ChatMediaPlayer* makeMultimediaPlayer(QWidget* parent) { return new MultimediaPlayer(parent); }
+
+#include "moc_ChatMediaPlayer.cpp"

@@ -141,3 +141,5 @@ void ChatMediaStack::rebuild() {
     line_->setVisible(!text.isEmpty());
     setVisible(!media.isEmpty() || !text.isEmpty() || message_.mediaJob.has_value());
 }
+
+#include "moc_ChatMediaStack.cpp"

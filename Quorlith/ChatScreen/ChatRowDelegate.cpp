@@ -182,3 +182,5 @@ void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
     painter->restore();
 }
+
+#include "moc_ChatRowDelegate.cpp"

@@ -176,3 +176,5 @@ void ChatSearchSheet::refresh() {
     empty_->setText(showEmpty ? emptyLine(query) : QString());
     empty_->setVisible(showEmpty);
 }
+
+#include "moc_ChatSearchSheet.cpp"

@@ -150,3 +150,5 @@ void ChatSkeleton::paintEvent(QPaintEvent*) {
         p.fillRect(rect(), shimmer_->band(width()));
     }
 }
+
+#include "moc_ChatSkeleton.cpp"

@@ -25,3 +25,5 @@ void ChatSync::stateChanged(Qt::ApplicationState state) {
         if (chats) co_await chats->load();
     }(chats_);
 }
+
+#include "moc_ChatSync.cpp"

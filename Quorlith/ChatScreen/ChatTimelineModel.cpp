@@ -123,3 +123,5 @@ void ChatTimelineModel::streamed(const QString& messageId) {
     const QModelIndex at = index(row);
     Q_EMIT dataChanged(at, at);
 }
+
+#include "moc_ChatTimelineModel.cpp"

@@ -512,3 +512,5 @@ void ChatTimelineView::rowClicked(const QModelIndex& index) {
     const ChatEntry& entry = rows_->entryAt(index.row());
     if (entry.kind == ChatEntry::Kind::note && entry.text == QLatin1String("earlier")) store_.switchChat(std::nullopt);
 }
+
+#include "moc_ChatTimelineView.cpp"

@@ -554,3 +554,5 @@ void Composer::dragEnterEvent(QDragEnterEvent* event) {
 void Composer::dropEvent(QDropEvent* event) {
     if (files_.drop(event->mimeData())) event->acceptProposedAction();
 }
+
+#include "moc_Composer.cpp"

@@ -218,3 +218,5 @@ void ComposerAttachments::setNote(const QStringList& skipped) {
     note_ = std::move(note);
     Q_EMIT noteChanged();
 }
+
+#include "moc_ComposerAttachments.cpp"

@@ -88,3 +88,5 @@ void ComposerField::showPrompt() {
     colours.setColor(QPalette::PlaceholderText, QColor(dark ? QStringLiteral("#9A9AA0") : QStringLiteral("#6C6C70")));
     setPalette(colours);
 }
+
+#include "moc_ComposerField.cpp"

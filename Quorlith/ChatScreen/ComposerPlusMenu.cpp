@@ -207,3 +207,5 @@ void ComposerPlusMenu::rebuild() {
     connect(addEntry(this, QStringLiteral("Automation"), {}, "repeat"), &QAction::triggered, this,
             [this] { Q_EMIT automationRequested(automationTemplate); });
 }
+
+#include "moc_ComposerPlusMenu.cpp"

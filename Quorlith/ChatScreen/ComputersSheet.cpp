@@ -253,3 +253,5 @@ QWidget* ComputersSheet::makeRow(const WorldMachine& machine) {
     }
     return row;
 }
+
+#include "moc_ComputersSheet.cpp"

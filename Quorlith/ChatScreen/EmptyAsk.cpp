@@ -118,3 +118,5 @@ void EmptyAsk::place() {
     faceBox_->move((width() - faceBox_->width()) / 2, top);
     question_->setGeometry((width() - questionWidth) / 2, top + int(faceSize) + 18, questionWidth, questionHeight);
 }
+
+#include "moc_EmptyAsk.cpp"

@@ -60,3 +60,5 @@ void InlineApproval::rebuild() {
     divider_->show();
     updateGeometry();
 }
+
+#include "moc_InlineApproval.cpp"

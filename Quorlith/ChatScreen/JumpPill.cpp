@@ -105,3 +105,5 @@ void JumpPill::paintEvent(QPaintEvent*) {
         p.drawEllipse(QRectF(capsule.right() - 4 - 6 + 0, capsule.top() + 4 - 2, 6, 6));
     }
 }
+
+#include "moc_JumpPill.cpp"

@@ -119,3 +119,5 @@ void KnewSheet::addList(const QString& title, const QStringList& items) {
     }
     columnLayout_->addWidget(section);
 }
+
+#include "moc_KnewSheet.cpp"

@@ -98,3 +98,5 @@ void LiveSignals::apply(std::optional<bool> online, std::optional<QString> name)
         Q_EMIT changed();
     }
 }
+
+#include "moc_LiveSignals.cpp"

@@ -121,3 +121,5 @@ void MarkdownView::resizeEvent(QResizeEvent* event) {
     }
     updateGeometry();
 }
+
+#include "moc_MarkdownView.cpp"

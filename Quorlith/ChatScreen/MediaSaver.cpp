@@ -54,3 +54,5 @@ QCoro::Task<QString> MediaSaver::save(ChatMedia media) {
     lastSaved_ = target;
     co_return savedText;
 }
+
+#include "moc_MediaSaver.cpp"

@@ -990,3 +990,5 @@ void MessageRow::mouseReleaseEvent(QMouseEvent* event) {
         setHovering(showActions_);
     }
 }
+
+#include "moc_MessageRow.cpp"

@@ -26,3 +26,5 @@ void QtSpeechEngine::stop() {
     speaking_ = false;
     if (speech_) speech_->stop(QTextToSpeech::BoundaryHint::Immediate);
 }
+
+#include "moc_QtSpeechEngine.cpp"

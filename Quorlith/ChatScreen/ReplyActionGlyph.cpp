@@ -38,3 +38,5 @@ void ReplyActionGlyph::paintEvent(QPaintEvent*) {
     const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
     Glyphs::paint(painter, box, *name, Color::secondary());
 }
+
+#include "moc_ReplyActionGlyph.cpp"

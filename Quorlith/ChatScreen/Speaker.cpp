@@ -31,3 +31,5 @@ void Speaker::setSpeaking(std::optional<QString> id) {
     speaking_ = std::move(id);
     Q_EMIT speakingChanged();
 }
+
+#include "moc_Speaker.cpp"

@@ -102,3 +102,5 @@ StatusNote::StatusNote(UiKit& kit, const AppModel& model, const QString& text, c
     row->addWidget(words, 1);
     setAccessibleName(text);
 }
+
+#include "moc_StatusNote.cpp"

@@ -206,3 +206,5 @@ void VoiceModeSheet::sync() {
     main->setLabel(mainLabel());
     keepTalking_->setVisible(hasWords() && !dictation_->listening());
 }
+
+#include "moc_VoiceModeSheet.cpp"

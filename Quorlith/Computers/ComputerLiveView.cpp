@@ -530,3 +530,5 @@ void ComputerLiveView::toggleZoom() {
 void ComputerLiveView::pinch(double magnification) { setZoom(baseZoom_ * magnification); }
 
 void ComputerLiveView::pinchEnd() { baseZoom_ = zoom_; }
+
+#include "moc_ComputerLiveView.cpp"

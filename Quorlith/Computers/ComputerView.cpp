@@ -456,3 +456,5 @@ void ComputerView::openAddYourAI() {
         }(account);
     }, this));
 }
+
+#include "moc_ComputerView.cpp"

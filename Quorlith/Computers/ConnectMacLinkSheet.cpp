@@ -73,3 +73,5 @@ void ConnectMacLinkSheet::rebuild() {
                                                           std::nullopt, QStringLiteral("mac.status"));
     form_->addSection(std::nullopt, {status}, QStringLiteral("Requires macOS 26 or later. Apple silicon and Intel."));
 }
+
+#include "moc_ConnectMacLinkSheet.cpp"

@@ -588,3 +588,5 @@ void ConnectMacSheet::openAddAI() {
     addAISheet_ = sheet;
     sheet->open();
 }
+
+#include "moc_ConnectMacSheet.cpp"

@@ -136,3 +136,5 @@ void ConnectServerSheet::rebuild() {
                                                          QStringLiteral("server.status"));
     form_->addSection(std::nullopt, {status});
 }
+
+#include "moc_ConnectServerSheet.cpp"

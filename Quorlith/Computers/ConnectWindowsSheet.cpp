@@ -270,3 +270,5 @@ void ConnectWindowsSheet::rebuild() {
     QWidget* section = form_->addSection(std::nullopt, status, footer);
     if (!firstJob_ && problem_) ConnectSheetParts::tintFooter(section, Color::caution());
 }
+
+#include "moc_ConnectWindowsSheet.cpp"

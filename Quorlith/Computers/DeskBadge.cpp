@@ -42,3 +42,5 @@ void DeskBadge::applyTint() {
     glyph_->setColor(color);
     text_->setColor(color);
 }
+
+#include "moc_DeskBadge.cpp"

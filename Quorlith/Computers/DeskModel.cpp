@@ -623,3 +623,5 @@ QString DeskModel::defaultDataFolder() {
 }
 
 QString DeskModel::policyPath() const { return dataFolder_ + QStringLiteral("/grants.json"); }
+
+#include "moc_DeskModel.cpp"

@@ -254,3 +254,5 @@ void DeskSessionView::endSession() {
     liveMachine_.reset();
     Q_EMIT closeRequested();
 }
+
+#include "moc_DeskSessionView.cpp"

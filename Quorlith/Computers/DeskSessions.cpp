@@ -107,3 +107,5 @@ void DeskSessions::endAll() {
     for (const auto& entry : ending) stop(entry.second.viewer);
     Q_EMIT changed();
 }
+
+#include "moc_DeskSessions.cpp"

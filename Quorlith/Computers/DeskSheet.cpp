@@ -35,3 +35,5 @@ void DeskSheet::keyPressEvent(QKeyEvent* event) {
     }
     QDialog::keyPressEvent(event);
 }
+
+#include "moc_DeskSheet.cpp"

@@ -562,3 +562,5 @@ QCoro::Task<> DeskView::refreshSignedIn(QPointer<DeskView> self) {
         // The model keeps what it knew; the next showing asks again.
     }
 }
+
+#include "moc_DeskView.cpp"

@@ -50,3 +50,5 @@ QCoro::Task<QList<Engine>> EngineScan::engines(bool fresh) {
     co_await flight->future;
     co_return QList<Engine>(flight->engines);  // shared by every joiner: copied, never moved
 }
+
+#include "moc_EngineScan.cpp"

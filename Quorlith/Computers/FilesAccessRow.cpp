@@ -104,3 +104,5 @@ QCoro::Task<> FilesAccessRow::probe(QPointer<FilesAccessRow> self) {
     co_await desk->checkFilesAccess();
     if (self) self->probing_ = false;
 }
+
+#include "moc_FilesAccessRow.cpp"

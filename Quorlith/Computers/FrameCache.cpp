@@ -104,3 +104,5 @@ void FrameCache::clear() {
     QDir(folder_).removeRecursively();
     for (const QString& key : preferences_.keys(atKeyPrefix)) preferences_.remove(key);
 }
+
+#include "moc_FrameCache.cpp"

@@ -112,3 +112,5 @@ QCoro::Task<std::optional<QList<WorldMachine>>> HomeBaseLoader::fetchWorldMachin
     }
     co_return machines;
 }
+
+#include "moc_HomeBaseLoader.cpp"

@@ -42,3 +42,5 @@ void LiveInputQueue::drain(const QString& machine) {
         if (self) self->sending_.remove(machine);
     }(this, machine);
 }
+
+#include "moc_LiveInputQueue.cpp"

@@ -148,3 +148,5 @@ bool LivePictureArea::event(QEvent* event) {
     }
     return QWidget::event(event);
 }
+
+#include "moc_LivePictureArea.cpp"

@@ -168,3 +168,5 @@ void MacCLISection::openTerminal() {
     if (!QProcess::startDetached(QStringLiteral("x-terminal-emulator"), {}))
         qCInfo(lcCLISection) << "no terminal could be opened (x-terminal-emulator)";
 }
+
+#include "moc_MacCLISection.cpp"

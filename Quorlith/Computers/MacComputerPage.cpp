@@ -66,3 +66,5 @@ void MacComputerPage::openThisMac() {
         sheet->open();
     }
 }
+
+#include "moc_MacComputerPage.cpp"

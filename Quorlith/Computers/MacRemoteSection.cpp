@@ -191,3 +191,5 @@ void MacRemoteSection::openRouting() {
     if (needs_.window.account()) needs_.window.presentSheet(sheet, this);
     else sheet->open();
 }
+
+#include "moc_MacRemoteSection.cpp"

@@ -365,3 +365,5 @@ void MachineSettingsView::openRouting() {
     routing_ = sheet;
     sheet->open();
 }
+
+#include "moc_MachineSettingsView.cpp"

@@ -43,3 +43,5 @@ void MachineWatch::pass() {
         if (self && self->running_) self->next_.start(self->intervalMs_);
     }(QPointer<MachineWatch>(this), api_);
 }
+
+#include "moc_MachineWatch.cpp"

@@ -102,3 +102,5 @@ QCoro::Task<> MachinesModel::load(std::optional<QString> homeBase, std::optional
     loaded_ = true;
     if (changedSomething) Q_EMIT changed();
 }
+
+#include "moc_MachinesModel.cpp"

@@ -48,3 +48,5 @@ QWidget* RoutingSheet::unbuiltEditor() {
     column->addStretch(1);
     return page;
 }
+
+#include "moc_RoutingSheet.cpp"

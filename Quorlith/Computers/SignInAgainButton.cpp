@@ -168,3 +168,5 @@ void SignInAgainButton::rebuild() {
         layout_->addWidget(problem);
     }
 }
+
+#include "moc_SignInAgainButton.cpp"

@@ -102,3 +102,5 @@ void ThisMacPermissionsSection::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     refresh_->stop();
 }
+
+#include "moc_ThisMacPermissionsSection.cpp"

@@ -120,3 +120,5 @@ void QLActionButton::refreshLabel() {
     else if (phase_.is(Case::success)) button_->setOverlay(QLButton::Overlay::checkmark, checkScale_);
     else button_->setOverlay(QLButton::Overlay::none);
 }
+
+#include "moc_ActionButton.cpp"

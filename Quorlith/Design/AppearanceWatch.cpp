@@ -13,3 +13,5 @@ bool AppearanceWatch::eventFilter(QObject* watched, QEvent* event) {
         changed_();
     return QObject::eventFilter(watched, event);
 }
+
+#include "moc_AppearanceWatch.cpp"

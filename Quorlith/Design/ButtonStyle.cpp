@@ -205,3 +205,5 @@ void QLButton::changeEvent(QEvent* event) {
     QAbstractButton::changeEvent(event);
     if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange) update();
 }
+
+#include "moc_ButtonStyle.cpp"

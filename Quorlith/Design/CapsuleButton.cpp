@@ -138,3 +138,5 @@ void QLSendButton::paintEvent(QPaintEvent*) {
     const qreal glyph = style_.glyphPointSize();
     Glyphs::paint(painter, QRectF(centre - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)), symbol_, Color::paper());
 }
+
+#include "moc_CapsuleButton.cpp"

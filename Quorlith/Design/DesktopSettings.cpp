@@ -169,3 +169,5 @@ void DesktopSettings::readPortal(const QString& group, const QString& key) {
         done->deleteLater();
     });
 }
+
+#include "moc_DesktopSettings.cpp"

@@ -80,3 +80,5 @@ void QLEntrance::setProgress(qreal progress) {
     }
     if (widget_) widget_->update();
 }
+
+#include "moc_Entrance.cpp"

@@ -260,3 +260,5 @@ QLSectionHeader::QLSectionHeader(const QString& title, const std::optional<QStri
 }
 
 #include "Form.moc"
+
+#include "moc_Form.cpp"

@@ -320,3 +320,5 @@ QFont QLScaledGlyph::font(qreal textScale) const {
     // Qt 6.4 cannot ask for tabular figures; the desktop sans fonts draw digits of one width anyway.
     return font;
 }
+
+#include "moc_Glyphs.cpp"

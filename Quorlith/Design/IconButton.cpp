@@ -102,3 +102,5 @@ void QLIconButton::paintEvent(QPaintEvent*) {
     QLGlyph::paint(painter, QRectF(frame.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)), name, false,
                    symbolColor());
 }
+
+#include "moc_IconButton.cpp"

@@ -401,3 +401,5 @@ void apply(QAbstractButton* button, const QString& id, qreal size) {
 }
 
 }
+
+#include "moc_Logos.cpp"

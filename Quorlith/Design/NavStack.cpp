@@ -101,3 +101,5 @@ void NavStack::keyPressEvent(QKeyEvent* event) {
     }
     QStackedWidget::keyPressEvent(event);
 }
+
+#include "moc_NavStack.cpp"

@@ -156,3 +156,5 @@ void NumbersStrip::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     arrange(width());
 }
+
+#include "moc_NumbersStrip.cpp"

@@ -58,3 +58,5 @@ PressScale* apply(QAbstractButton* button) {
 }
 
 }
+
+#include "moc_PressScale.cpp"

@@ -95,3 +95,5 @@ int QLStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget
     if (hint == SH_ScrollBar_LeftClickAbsolutePosition) return 1;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
+
+#include "moc_QLStyle.cpp"

@@ -17,3 +17,5 @@ void QLUnderlinedField::paintEvent(QPaintEvent* event) {
     const qreal y = height() - 0.25;
     painter.drawLine(QPointF(0, y), QPointF(width(), y));
 }
+
+#include "moc_QLUnderlinedField.cpp"

@@ -122,3 +122,5 @@ void QLDot::paintEvent(QPaintEvent*) {
         painter.drawEllipse(dot);
     }
 }
+
+#include "moc_Rows.cpp"

@@ -61,3 +61,5 @@ void QLShake::trigger() {
     running_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
+
+#include "moc_Shake.cpp"

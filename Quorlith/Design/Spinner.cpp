@@ -50,3 +50,5 @@ void QLSpinner::paintEvent(QPaintEvent*) {
 
 void QLSpinner::showEvent(QShowEvent*) { spin_->start(); }
 void QLSpinner::hideEvent(QHideEvent*) { spin_->stop(); }
+
+#include "moc_Spinner.cpp"

@@ -166,3 +166,5 @@ void QLText::paintEvent(QPaintEvent*) {
         y += metrics.lineSpacing();
     }
 }
+
+#include "moc_Text.cpp"

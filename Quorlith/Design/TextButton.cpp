@@ -152,3 +152,5 @@ bool QLRowButton::hasHeightForWidth() const { return layout()->hasHeightForWidth
 int QLRowButton::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
 
 void QLRowButton::paintEvent(QPaintEvent*) {}
+
+#include "moc_TextButton.cpp"

@@ -52,3 +52,5 @@ void UnsavedTextGuard::setAsking(bool asking) {
     box->open();
     Q_EMIT askingChanged(true);
 }
+
+#include "moc_UnsavedTextGuard.cpp"

@@ -278,3 +278,5 @@ void BusinessView::saveExport() {
     });
     dialog->open();
 }
+
+#include "moc_BusinessView.cpp"

@@ -124,3 +124,5 @@ QCoro::Task<> EditSpiritSheet::save() {
     self->render();
     Q_EMIT self->saveEnded(answer.has_value());
 }
+
+#include "moc_EditSpiritSheet.cpp"

@@ -201,3 +201,5 @@ QCoro::Task<OrbitGraph> GraphCache::fetchRest(OrbitGraph first, qint64 total, in
     first.truncated = first.nodes.size() < total;
     co_return first;
 }
+
+#include "moc_GraphCache.cpp"

@@ -31,3 +31,5 @@ MainSpiritView::MainSpiritView(API api, AppModel& model, Preferences& preference
     outer->addWidget(scroll);
     connect(&model, &AppModel::changed, this, [this, name]() { pane_->setBotName(name()); });
 }
+
+#include "moc_MainSpiritView.cpp"

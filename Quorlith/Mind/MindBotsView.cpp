@@ -85,3 +85,5 @@ void MindBotsView::render() {
         rows_->addWidget(button);
     }
 }
+
+#include "moc_MindBotsView.cpp"

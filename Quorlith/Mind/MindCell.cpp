@@ -173,3 +173,5 @@ void MindCell::paintEvent(QPaintEvent*) {
     const QRectF box((width() - size_) / 2, (height() - size_) / 2, size_, size_);
     paint(painter, box, style_, phase, color_.value_or(palette().color(QPalette::WindowText)));
 }
+
+#include "moc_MindCell.cpp"

@@ -21,3 +21,5 @@ void MindFocus::bump() {
     Q_EMIT revisionChanged();
     Q_EMIT changed();
 }
+
+#include "moc_MindFocus.cpp"

@@ -593,3 +593,5 @@ void MindView::updateBar() {
 int MindView::depth() const { return int(stack_->depth()); }
 
 bool MindView::goBack() { return stack_->pop(); }
+
+#include "moc_MindView.cpp"

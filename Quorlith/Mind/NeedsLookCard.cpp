@@ -204,3 +204,5 @@ void NeedsLookCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     OrbitGlass::paint(painter, rect(), 26);
 }
+
+#include "moc_NeedsLookCard.cpp"

@@ -300,3 +300,5 @@ void OrbitCanvasView::keyPressEvent(QKeyEvent* event) {
     }
     event->accept();
 }
+
+#include "moc_OrbitCanvasView.cpp"

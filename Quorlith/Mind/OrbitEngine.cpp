@@ -400,3 +400,5 @@ void OrbitEngine::setPulses(QHash<int, double> pulses) {
     pulses_ = std::move(pulses);
     wake();
 }
+
+#include "moc_OrbitEngine.cpp"

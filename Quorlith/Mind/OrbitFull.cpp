@@ -468,3 +468,5 @@ void OrbitFull::movePanel(QWidget* panel, QRect target) {
     });
     if (moving) moving->setObjectName(QStringLiteral("orbit.panelMove"));
 }
+
+#include "moc_OrbitFull.cpp"

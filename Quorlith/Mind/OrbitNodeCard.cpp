@@ -99,3 +99,5 @@ void OrbitNodeCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     OrbitGlass::paint(painter, rect(), 26);
 }
+
+#include "moc_OrbitNodeCard.cpp"

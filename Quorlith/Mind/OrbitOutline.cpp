@@ -156,3 +156,5 @@ QList<int> OrbitOutline::rowNodes() const {
     for (int r = 0; r < model_->rowCount(); ++r) out.append(model_->item(r)->data(nodeRole).toInt());
     return out;
 }
+
+#include "moc_OrbitOutline.cpp"

@@ -334,3 +334,5 @@ void OrbitRenderer::paintGL() {
     ++frames_;
     Q_EMIT drawn();
 }
+
+#include "moc_OrbitRenderer.cpp"

@@ -129,3 +129,5 @@ void OrbitReplayBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     OrbitGlass::paint(painter, rect(), height / 2.0);
 }
+
+#include "moc_OrbitReplayBar.cpp"

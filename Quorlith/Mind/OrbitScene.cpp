@@ -308,3 +308,5 @@ void OrbitScene::placeFaces() {
         face->setGeometry(int(std::lround(p.x() - size / 2)), int(std::lround(p.y() - size / 2)), side, side);
     }
 }
+
+#include "moc_OrbitScene.cpp"

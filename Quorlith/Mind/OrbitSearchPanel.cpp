@@ -72,3 +72,5 @@ void OrbitSearchPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     OrbitGlass::paint(painter, rect(), 22);
 }
+
+#include "moc_OrbitSearchPanel.cpp"

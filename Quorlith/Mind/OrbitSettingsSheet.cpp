@@ -181,3 +181,5 @@ void OrbitSettingsSheet::apply() {
     refresh();
     if (changed_) changed_();
 }
+
+#include "moc_OrbitSettingsSheet.cpp"

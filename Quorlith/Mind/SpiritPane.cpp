@@ -270,3 +270,5 @@ void SpiritPane::takeSaved(const QLSpirit& spirit) {
     spirit_ = spirit;
     render();
 }
+
+#include "moc_SpiritPane.cpp"

@@ -15,3 +15,5 @@ ToolBeltView::ToolBeltView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(line, 0, Qt::AlignHCenter | Qt::AlignTop);
     layout->addStretch(1);
 }
+
+#include "moc_ToolBeltView.cpp"

@@ -132,3 +132,5 @@ QCoro::Task<> WorkspaceSectionEditor::save() {
     render();
     Q_EMIT saveEnded();
 }
+
+#include "moc_WorkspaceSectionEditor.cpp"

@@ -24,3 +24,5 @@ AddYourAIPrompt::AddYourAIPrompt(std::function<void()> onAdd, QWidget* parent) :
     });
     column->addWidget(button, 0, Qt::AlignLeft);
 }
+
+#include "moc_AddYourAIPrompt.cpp"

@@ -228,3 +228,5 @@ void AddYourAISheet::keySaved() {
     if (keySheet_) keySheet_->close();
     accept();
 }
+
+#include "moc_AddYourAISheet.cpp"

@@ -54,3 +54,5 @@ ConnectAICard::ConnectAICard(UiKit& kit, ChatClock& clock, QString botName, BotL
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(card_);
 }
+
+#include "moc_ConnectAICard.cpp"

@@ -51,3 +51,5 @@ EngineUnavailableCard::EngineUnavailableCard(UiKit& kit, ChatClock& clock, Engin
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(card_);
 }
+
+#include "moc_EngineUnavailableCard.cpp"

@@ -366,3 +366,5 @@ void MakerModelsPage::openConnect(const QString& kind) {
     }, this);
     connecting_.reset();
 }
+
+#include "moc_MakerModelsPage.cpp"

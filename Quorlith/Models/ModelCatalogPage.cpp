@@ -394,3 +394,5 @@ void ModelCatalogPage::closeNow() {
     if (options_.close) options_.close();
     else window()->close();
 }
+
+#include "moc_ModelCatalogPage.cpp"

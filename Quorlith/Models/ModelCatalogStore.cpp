@@ -283,3 +283,5 @@ void ModelCatalogStore::forgetAccount() {
     lastLoaded_.reset();
     Q_EMIT changed();
 }
+
+#include "moc_ModelCatalogStore.cpp"

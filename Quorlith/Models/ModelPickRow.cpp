@@ -56,3 +56,5 @@ void ModelPickRow::setChecked(bool checked) {
 }
 
 bool ModelPickRow::checked() const { return !check_->isHidden(); }
+
+#include "moc_ModelPickRow.cpp"

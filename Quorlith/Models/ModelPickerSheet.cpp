@@ -438,3 +438,5 @@ QWidget* ModelPickerSheet::modelRow(const Row& row, const EngineChoice& engine) 
     connect(button, &QAbstractButton::clicked, this, [this, row, engine] { pick(row, engine); });
     return button;
 }
+
+#include "moc_ModelPickerSheet.cpp"

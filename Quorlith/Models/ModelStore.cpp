@@ -685,3 +685,5 @@ QList<ModelProviderRow> ModelStore::sortProviders(QList<ModelProviderRow> rows) 
     });
     return rows;
 }
+
+#include "moc_ModelStore.cpp"

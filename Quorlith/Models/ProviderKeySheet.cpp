@@ -224,3 +224,5 @@ void ProviderKeySheet::refresh() {
     verdictText_->setText(*result_);
     verdictText_->setColor(colour);
 }
+
+#include "moc_ProviderKeySheet.cpp"

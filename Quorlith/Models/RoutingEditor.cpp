@@ -451,3 +451,5 @@ QWidget* RoutingEditor::saveSection() {
     }
     return section;
 }
+
+#include "moc_RoutingEditor.cpp"

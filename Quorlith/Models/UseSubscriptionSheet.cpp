@@ -197,3 +197,5 @@ void UseSubscriptionSheet::rebuild() {
     connect(button, &QAbstractButton::clicked, this, &UseSubscriptionSheet::send);
     form_->addSection(std::nullopt, {button});
 }
+
+#include "moc_UseSubscriptionSheet.cpp"

@@ -293,3 +293,5 @@ void BringInNotes::close() {
     if (result_ && done_) done_();
     Q_EMIT closeRequested();
 }
+
+#include "moc_BringInNotes.cpp"

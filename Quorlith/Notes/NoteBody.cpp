@@ -129,3 +129,5 @@ void NoteBody::present(std::optional<QString> words, bool failed, std::optional<
     }
     updateGeometry();
 }
+
+#include "moc_NoteBody.cpp"

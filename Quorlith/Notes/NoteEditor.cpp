@@ -230,3 +230,5 @@ void NoteEditor::save() {
         if (!problem) Q_EMIT self->closeRequested();
     }(this, account_.api(), body, saved_);
 }
+
+#include "moc_NoteEditor.cpp"

@@ -287,3 +287,5 @@ void NotePage::confirm() {
         self->refresh();
     }(this, account_.api(), fact_.slug, QPointer<NotesStore>(&store_));
 }
+
+#include "moc_NotePage.cpp"

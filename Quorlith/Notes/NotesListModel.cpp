@@ -196,3 +196,5 @@ void NotesListModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || rows_.isEmpty()) return;
     showMore(rows_.last().slug);
 }
+
+#include "moc_NotesListModel.cpp"

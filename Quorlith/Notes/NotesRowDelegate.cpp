@@ -45,3 +45,5 @@ QSize NotesRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     const int text = QFontMetrics(QLFont::body()).height() + 4 + QFontMetrics(QLFont::footnote()).height();
     return {option.rect.width(), std::max(minHeight, text + 16)};
 }
+
+#include "moc_NotesRowDelegate.cpp"

@@ -351,3 +351,5 @@ void NotesStore::remove(QLMemoryFact fact) {
         Q_EMIT self->changed();
     }(this, std::move(fact));
 }
+
+#include "moc_NotesStore.cpp"

@@ -377,3 +377,5 @@ void NotesView::bringIn() {
     sheet_ = sheet;
     sheet->open();
 }
+
+#include "moc_NotesView.cpp"

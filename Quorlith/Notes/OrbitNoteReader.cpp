@@ -205,3 +205,5 @@ QWidget* OrbitNoteReader::destination(const QLMemoryFact& fact) {
         if (OrbitFullState::noteKey(linked) == fact.slug) return new OrbitNoteReader(account_, linked, related_);
     return missingPage();
 }
+
+#include "moc_OrbitNoteReader.cpp"

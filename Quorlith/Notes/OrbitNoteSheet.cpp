@@ -12,3 +12,5 @@ OrbitNoteSheet::OrbitNoteSheet(AccountSession& account, OrbitGraph::Node node, O
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(stack_);
 }
+
+#include "moc_OrbitNoteSheet.cpp"

@@ -72,3 +72,5 @@ void RelatedNotes::setNotes(const QList<QLMemoryFact>& notes) {
     }
     layout_->addWidget(rows_);
 }
+
+#include "moc_RelatedNotes.cpp"

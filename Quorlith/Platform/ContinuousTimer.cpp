@@ -65,3 +65,5 @@ void ContinuousTimer::fired() {
     active_ = false;
     Q_EMIT timeout();
 }
+
+#include "moc_ContinuousTimer.cpp"

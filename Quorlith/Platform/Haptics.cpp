@@ -24,3 +24,5 @@ void Haptics::success() {
 void Haptics::resetCounters() {
     selections_ = lightImpacts_ = softImpacts_ = successes_ = 0;
 }
+
+#include "moc_Haptics.cpp"

@@ -239,3 +239,5 @@ quint16 HotKey::x11Modifiers(quint32 carbonModifiers) {
     if (carbonModifiers & carbonControl) mask |= XCB_MOD_MASK_4;
     return mask;
 }
+
+#include "moc_HotKey.cpp"

@@ -74,3 +74,5 @@ void LowPower::setProfile(const QString& profile) {
     saver_ = profile == QLatin1String("power-saver");
     if (enabled() != before) Q_EMIT changed(enabled());
 }
+
+#include "moc_LowPower.cpp"

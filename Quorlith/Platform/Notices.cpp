@@ -25,3 +25,5 @@ void Notices::post(const QString& name, const QVariant& object) {
         },
         Qt::QueuedConnection);
 }
+
+#include "moc_Notices.cpp"

@@ -127,3 +127,5 @@ void Preferences::setNumber(const QString& key, double value) {
     write(key, QString::number(value, 'g', 17));
 }
 void Preferences::remove(const QString& key) { write(key, QVariant()); }
+
+#include "moc_Preferences.cpp"

@@ -215,3 +215,5 @@ void WebAuthSession::registerHandler() {
     if (!tool.isEmpty())
         QProcess::startDetached(tool, {QStringLiteral("default"), entryName, QStringLiteral("x-scheme-handler/kov")});
 }
+
+#include "moc_WebAuthSession.cpp"

@@ -140,3 +140,5 @@ void ComputerEventTail::handle(const QJsonObject& event) {
         if (watch) watch->end(job_);
     }
 }
+
+#include "moc_ComputerEventTail.cpp"

@@ -278,3 +278,5 @@ void ComputerIndicatorView::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(Color::separator(), 1));
     painter.drawPath(shape);
 }
+
+#include "moc_ComputerIndicator.cpp"

@@ -99,3 +99,5 @@ void ComputerServe::checkEnded() {
     Q_EMIT ended();
     deleteLater();
 }
+
+#include "moc_ComputerServe.cpp"

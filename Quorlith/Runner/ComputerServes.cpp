@@ -81,3 +81,5 @@ bool ComputerServes::running(const QString& dir) const {
     const QPointer<ComputerServe> serve = byFolder_.value(dir);
     return serve && !serve->hasEnded();
 }
+
+#include "moc_ComputerServes.cpp"

@@ -73,3 +73,5 @@ void ControlWatch::answer(const QString& id, bool approved) {
                                               ComputerFiles::answerDocument(key, *job_, id, approved));
     removeAsk(id);
 }
+
+#include "moc_ControlWatch.cpp"

@@ -441,3 +441,5 @@ QCoro::Task<JobResult> JobDispatch::runWithKey(RunnerLink::Answer keyAnswer, Cla
     result.model = job.model;
     co_return result;
 }
+
+#include "moc_JobDispatch.cpp"

@@ -162,3 +162,5 @@ QCoro::Task<> LivePoster::watch(CancelToken cancel) {
 QCoro::Task<> LivePoster::waitForSends() {
     co_await sends_->waitForLast();
 }
+
+#include "moc_LivePoster.cpp"

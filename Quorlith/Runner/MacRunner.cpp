@@ -479,3 +479,5 @@ QCoro::Task<> MacRunner::runJob(ClaimedJob job, Config config, CancelToken cance
     for (const Completion<bool>& waiter : std::exchange(jobEndWaiters_, {})) waiter.complete(true);
 }
 
+
+#include "moc_MacRunner.cpp"

@@ -114,3 +114,5 @@ void OrderedSends::settleWaiters() {
     }
     for (const Completion<bool>& done : ready) done.complete(true);
 }
+
+#include "moc_OrderedSends.cpp"

@@ -22,3 +22,5 @@ void ReadingThread::run() {
     const std::function<void()> loop = std::exchange(loop_, nullptr);
     if (loop) loop();
 }
+
+#include "moc_ReadingThread.cpp"

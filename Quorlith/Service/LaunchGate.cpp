@@ -50,3 +50,5 @@ void LaunchGate::setContentReady(bool ready) {
     contentReady_ = true;
     Q_EMIT changed();
 }
+
+#include "moc_LaunchGate.cpp"

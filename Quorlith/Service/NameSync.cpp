@@ -114,3 +114,5 @@ QCoro::Task<bool> NameSync::pull() {
     if (!own.isEmpty()) names->saveOwnName(QString());
     co_return !names->preferredName().has_value();
 }
+
+#include "moc_NameSync.cpp"

@@ -25,3 +25,5 @@ void RequestScope::close() {
         if (reply->isRunning()) reply->abort();
     }
 }
+
+#include "moc_RequestScope.cpp"

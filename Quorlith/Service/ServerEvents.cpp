@@ -288,3 +288,5 @@ void ServerEventStream::finishWith(std::exception_ptr error) {
     }
     Q_EMIT ended();
 }
+
+#include "moc_ServerEvents.cpp"

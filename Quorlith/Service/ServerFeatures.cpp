@@ -125,3 +125,5 @@ void ServerFeatures::save() {
     preferences_.setData(storeKey, QJsonDocument(object).toJson(QJsonDocument::Compact));
     preferences_.setString(baseKey, base_);
 }
+
+#include "moc_ServerFeatures.cpp"

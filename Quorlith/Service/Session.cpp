@@ -219,3 +219,5 @@ QCoro::Task<> Session::signOutUnauthorized() {
     setMessage(sessionEnded);
     endedSignedOut();
 }
+
+#include "moc_Session.cpp"

@@ -315,3 +315,5 @@ std::optional<double> jwtExpiry(const QString& token) {
     if (!exp.isDouble()) return std::nullopt;
     return exp.toDouble();
 }
+
+#include "moc_TokenStore.cpp"

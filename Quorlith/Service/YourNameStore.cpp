@@ -83,3 +83,5 @@ std::optional<QString> YourNameStore::storedOwnName() const {
     if (!stored || stored->isEmpty()) return std::nullopt;
     return stored;
 }
+
+#include "moc_YourNameStore.cpp"

@@ -68,3 +68,5 @@ void UsageMeter::setRow(UsageRow row) {
     bar_->setVisible(row_.share.has_value());
     bar_->update();
 }
+
+#include "moc_UsageMeter.cpp"

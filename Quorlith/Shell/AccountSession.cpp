@@ -133,3 +133,5 @@ QCoro::Task<> AccountSession::close() {
     co_await runner_->shutdown();
     if (!self) co_return;
 }
+
+#include "moc_AccountSession.cpp"

@@ -332,3 +332,5 @@ std::optional<QUrl> AppModel::extractLink(const std::optional<QString>& text) {
     if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
     return canonicalAppURL(url);
 }
+
+#include "moc_AppModel.cpp"

@@ -22,3 +22,5 @@ CameraPicker::CameraPicker(std::function<void(const QImage&)> onPick, QWidget* p
     layout->addWidget(close, 0, Qt::AlignHCenter);
     connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
 }
+
+#include "moc_CameraPicker.cpp"

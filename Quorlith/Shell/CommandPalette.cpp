@@ -258,3 +258,5 @@ void CommandPalette::showEvent(QShowEvent* event) {
     // Focus once the sheet is on screen, so the user can type at once.
     QTimer::singleShot(0, field_, [field = field_] { field->setFocus(Qt::OtherFocusReason); });
 }
+
+#include "moc_CommandPalette.cpp"

@@ -75,3 +75,5 @@ void DeskStatus::follow(MacRunner& runner) {
     });
 }
 
+
+#include "moc_DeskStatus.cpp"

@@ -80,3 +80,5 @@ void MacLaunchWait::setStage(MacLaunchStage stage) {
     title_->setText(stage == MacLaunchStage::keychainHelp ? helpTitle : openingTitle);
     help_->setVisible(stage == MacLaunchStage::keychainHelp);
 }
+
+#include "moc_MacLaunchWait.cpp"

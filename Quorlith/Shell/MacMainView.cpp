@@ -123,3 +123,5 @@ void MacMainView::showScreen() {
     detail_->addWidget(screen_);
     detail_->setCurrentWidget(screen_);
 }
+
+#include "moc_MacMainView.cpp"

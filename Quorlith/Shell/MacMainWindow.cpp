@@ -31,3 +31,5 @@ void MacMainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     hide();
 }
+
+#include "moc_MacMainWindow.cpp"

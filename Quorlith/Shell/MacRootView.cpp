@@ -342,3 +342,5 @@ QString MacRootView::permissionsSentence(const QStringList& names) {
     return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last() +
            QStringLiteral(" need you");
 }
+
+#include "moc_MacRootView.cpp"

@@ -64,3 +64,5 @@ MacSettingsWindow* MacSettingsWindow::open(QPointer<MacSettingsWindow>& window, 
     window->activateWindow();
     return window.data();
 }
+
+#include "moc_MacSettingsWindow.cpp"

@@ -123,3 +123,5 @@ void MacSignInView::signIn() {
         co_await session->signIn(web, QStringLiteral("authkit"));
     }(&session_, &web_);
 }
+
+#include "moc_MacSignInView.cpp"

@@ -102,3 +102,5 @@ void installDesktopChrome(QuorlithMacApp& app) {
 
     app.updater().start();
 }
+
+#include "moc_MacStatusItem.cpp"

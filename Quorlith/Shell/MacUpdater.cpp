@@ -68,3 +68,5 @@ CheckForUpdatesButton::CheckForUpdatesButton(MacUpdater& updater, QObject* paren
         if (source) source->checkNow();
     });
 }
+
+#include "moc_MacUpdater.cpp"

@@ -172,3 +172,5 @@ void MenuBarView::refreshIcon() {
     header_->setIcon(symbolIcon(label.symbol, color));
     header_->setIconText(label.title);
 }
+
+#include "moc_MenuBarView.cpp"

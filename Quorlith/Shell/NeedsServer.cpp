@@ -17,3 +17,5 @@ void NeedsServer::apply() {
     if (!content_ || !features_) return;
     content_->setVisible(allows());
 }
+
+#include "moc_NeedsServer.cpp"

@@ -41,3 +41,5 @@ PlaceScreen::PlaceScreen(MacPlace place, AppModel& model, QWidget* parent) : QWi
 QString PlaceScreen::title() const { return MacPlaces::title(place_, model_); }
 
 void PlaceScreen::refresh() { title_->setText(title()); }
+
+#include "moc_PlaceScreen.cpp"

@@ -21,3 +21,5 @@ PlaceholderScreen::PlaceholderScreen(const QString& title, QWidget* parent) : QW
     layout->addWidget(quiet);
     layout->addStretch(1);
 }
+
+#include "moc_PlaceholderScreen.cpp"

@@ -209,3 +209,5 @@ void QuickAsk::toggle() {
 void QuickAsk::hide() {
     if (panel_) panel_->hide();
 }
+
+#include "moc_QuickAsk.cpp"

@@ -332,3 +332,5 @@ void QuickAskView::showEvent(QShowEvent* event) {
         }
     }(&store_);
 }
+
+#include "moc_QuickAskView.cpp"

@@ -162,3 +162,5 @@ void QuorlithMacApp::quitNow() {
     if (quitAction_) quitAction_();
     else QCoreApplication::quit();
 }
+
+#include "moc_QuorlithMacApp.cpp"

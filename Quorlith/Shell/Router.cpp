@@ -39,3 +39,5 @@ void Router::setChatOpens(int count) {
 void Router::setMindDot(bool shown) {
     if (store(mindDot_, shown)) Q_EMIT changed();
 }
+
+#include "moc_Router.cpp"

@@ -64,3 +64,5 @@ void SingleInstance::onConnection() {
         });
     }
 }
+
+#include "moc_SingleInstance.cpp"

@@ -122,3 +122,5 @@ void WindowController::paletteSearchChats() {
     setPlace(MacPlace::chat);
     context_.notices().postLater(chatNoticeDelayMs, QStringLiteral("quorlith.searchChats"));
 }
+
+#include "moc_WindowController.cpp"

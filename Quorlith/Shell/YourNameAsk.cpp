@@ -113,3 +113,5 @@ void YourNameAsk::notNow() {
     sync_.store().preferences().setFlag(askedKey, true);
     reject();
 }
+
+#include "moc_YourNameAsk.cpp"

@@ -364,3 +364,24 @@ QString decisionAuditLine(const QString& verb, const std::optional<QString>& who
     if (device) line += QStringLiteral(", from ") + *device;
     return line;
 }
+
+ApprovalCard::ApprovalCard(const ApprovalCard&) = default;
+ApprovalCard::ApprovalCard(ApprovalCard&&) noexcept = default;
+ApprovalCard& ApprovalCard::operator=(const ApprovalCard&) = default;
+ApprovalCard& ApprovalCard::operator=(ApprovalCard&&) noexcept = default;
+ApprovalCard::~ApprovalCard() = default;
+bool operator==(const ApprovalCard&, const ApprovalCard&) = default;
+
+ApprovalDesign::ApprovalDesign(const ApprovalDesign&) = default;
+ApprovalDesign::ApprovalDesign(ApprovalDesign&&) noexcept = default;
+ApprovalDesign& ApprovalDesign::operator=(const ApprovalDesign&) = default;
+ApprovalDesign& ApprovalDesign::operator=(ApprovalDesign&&) noexcept = default;
+ApprovalDesign::~ApprovalDesign() = default;
+bool operator==(const ApprovalDesign&, const ApprovalDesign&) = default;
+
+Approval::Approval(const Approval&) = default;
+Approval::Approval(Approval&&) noexcept = default;
+Approval& Approval::operator=(const Approval&) = default;
+Approval& Approval::operator=(Approval&&) noexcept = default;
+Approval::~Approval() = default;
+bool operator==(const Approval&, const Approval&) = default;

@@ -94,7 +94,16 @@ struct ApprovalCard {
 
     static ApprovalCard fromJson(const QJsonValue& json);
     [[nodiscard]] QJsonObject toJson() const;
-    friend bool operator==(const ApprovalCard&, const ApprovalCard&) = default;
+    // Defined once, in the .cpp: the record is copied and compared in many files, and each of them
+    // would otherwise compile its own copy of these members.
+    // Defaulted here, so `ApprovalCard{}` still zeroes what has no initializer.
+    ApprovalCard() = default;
+    ApprovalCard(const ApprovalCard&);
+    ApprovalCard(ApprovalCard&&) noexcept;
+    ApprovalCard& operator=(const ApprovalCard&);
+    ApprovalCard& operator=(ApprovalCard&&) noexcept;
+    ~ApprovalCard();
+    friend bool operator==(const ApprovalCard&, const ApprovalCard&);
 };
 
 // How the service wants a decision shown, held and audited. Read forgivingly: only a value that is
@@ -167,7 +176,16 @@ struct ApprovalDesign {
 
     static ApprovalDesign fromJson(const QJsonValue& json);
     [[nodiscard]] QJsonObject toJson() const;
-    friend bool operator==(const ApprovalDesign&, const ApprovalDesign&) = default;
+    // Defined once, in the .cpp: the record is copied and compared in many files, and each of them
+    // would otherwise compile its own copy of these members.
+    // Defaulted here, so `ApprovalDesign{}` still zeroes what has no initializer.
+    ApprovalDesign() = default;
+    ApprovalDesign(const ApprovalDesign&);
+    ApprovalDesign(ApprovalDesign&&) noexcept;
+    ApprovalDesign& operator=(const ApprovalDesign&);
+    ApprovalDesign& operator=(ApprovalDesign&&) noexcept;
+    ~ApprovalDesign();
+    friend bool operator==(const ApprovalDesign&, const ApprovalDesign&);
 
     // "Sending" for a previewed item that goes out or a 30-second undo window, else "Running".
     [[nodiscard]] QString progressWord() const;
@@ -198,7 +216,16 @@ struct Approval {
 
     static Approval fromJson(const QJsonValue& json);
     [[nodiscard]] QJsonObject toJson() const;
-    friend bool operator==(const Approval&, const Approval&) = default;
+    // Defined once, in the .cpp: the record is copied and compared in many files, and each of them
+    // would otherwise compile its own copy of these members.
+    // Defaulted here, so `Approval{}` still zeroes what has no initializer.
+    Approval() = default;
+    Approval(const Approval&);
+    Approval(Approval&&) noexcept;
+    Approval& operator=(const Approval&);
+    Approval& operator=(Approval&&) noexcept;
+    ~Approval();
+    friend bool operator==(const Approval&, const Approval&);
 
     // Whether approving must be signed with the device key behind the owner's confirmation.
     [[nodiscard]] bool needsBiometric() const;

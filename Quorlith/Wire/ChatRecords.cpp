@@ -319,3 +319,10 @@ QString fallbackNotice(const std::optional<QString>& usedPick, const QString& ch
     note += reason ? QStringLiteral(": ") + *reason : QStringLiteral(".");
     return note;
 }
+
+AskThreadMessage::AskThreadMessage(const AskThreadMessage&) = default;
+AskThreadMessage::AskThreadMessage(AskThreadMessage&&) noexcept = default;
+AskThreadMessage& AskThreadMessage::operator=(const AskThreadMessage&) = default;
+AskThreadMessage& AskThreadMessage::operator=(AskThreadMessage&&) noexcept = default;
+AskThreadMessage::~AskThreadMessage() = default;
+bool operator==(const AskThreadMessage&, const AskThreadMessage&) = default;

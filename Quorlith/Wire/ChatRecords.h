@@ -152,7 +152,16 @@ struct AskThreadMessage {
     std::optional<QString> threadId;
 
     static AskThreadMessage fromJson(const QJsonValue& json);
-    friend bool operator==(const AskThreadMessage&, const AskThreadMessage&) = default;
+    // Defined once, in the .cpp: the record is copied and compared in many files, and each of them
+    // would otherwise compile its own copy of these members.
+    // Defaulted here, so `AskThreadMessage{}` still zeroes what has no initializer.
+    AskThreadMessage() = default;
+    AskThreadMessage(const AskThreadMessage&);
+    AskThreadMessage(AskThreadMessage&&) noexcept;
+    AskThreadMessage& operator=(const AskThreadMessage&);
+    AskThreadMessage& operator=(AskThreadMessage&&) noexcept;
+    ~AskThreadMessage();
+    friend bool operator==(const AskThreadMessage&, const AskThreadMessage&);
 
     // Whether the message becomes a line of the chat.
     [[nodiscard]] bool showsInChat() const;

@@ -153,3 +153,10 @@ std::optional<QString> OrbitGraph::communityLabel(std::optional<qint64> id) cons
         if (community.id == *id) return community.label;
     return std::nullopt;
 }
+
+OrbitGraph::OrbitGraph(const OrbitGraph&) = default;
+OrbitGraph::OrbitGraph(OrbitGraph&&) noexcept = default;
+OrbitGraph& OrbitGraph::operator=(const OrbitGraph&) = default;
+OrbitGraph& OrbitGraph::operator=(OrbitGraph&&) noexcept = default;
+OrbitGraph::~OrbitGraph() = default;
+bool operator==(const OrbitGraph&, const OrbitGraph&) = default;

@@ -124,5 +124,14 @@ struct OrbitGraph {
     // The label of the first community with this id; none when there is none (or it has none).
     [[nodiscard]] std::optional<QString> communityLabel(std::optional<qint64> id) const;
 
-    friend bool operator==(const OrbitGraph&, const OrbitGraph&) = default;
+    // Defined once, in the .cpp: the record is copied and compared in many files, and each of them
+    // would otherwise compile its own copy of these members.
+    // Defaulted here, so `OrbitGraph{}` still zeroes what has no initializer.
+    OrbitGraph() = default;
+    OrbitGraph(const OrbitGraph&);
+    OrbitGraph(OrbitGraph&&) noexcept;
+    OrbitGraph& operator=(const OrbitGraph&);
+    OrbitGraph& operator=(OrbitGraph&&) noexcept;
+    ~OrbitGraph();
+    friend bool operator==(const OrbitGraph&, const OrbitGraph&);
 };

@@ -94,3 +94,5 @@ void LiveCard::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(Color::separator(), 1));
     painter.drawPath(path);
 }
+
+#include "moc_LiveCard.cpp"

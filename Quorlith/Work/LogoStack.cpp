@@ -81,3 +81,5 @@ void LogoStack::paintEvent(QPaintEvent*) {
     const qreal left = (shownLogos() - 1) * step + circle + countGap * size_;
     painter.drawText(QRectF(left, 0, width() - left, height()), Qt::AlignLeft | Qt::AlignVCenter, count);
 }
+
+#include "moc_LogoStack.cpp"

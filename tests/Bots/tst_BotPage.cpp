@@ -207,7 +207,8 @@ private Q_SLOTS:
         QFETCH(QStringList, how);
         servePage(QStringLiteral("b1"), json);
         open(QStringLiteral("b1"), 700);
-        QCOMPARE(rowsNamed(page.get(), QStringLiteral("botpage.learned.")), learned);
+        // The sections are rebuilt after the store takes the page, not in the same breath.
+        QTRY_COMPARE(rowsNamed(page.get(), QStringLiteral("botpage.learned.")), learned);
         QCOMPARE(textOf(page.get(), QStringLiteral("botpage.learned.total")), total);
         QCOMPARE(rowsNamed(page.get(), QStringLiteral("botpage.work.")).size(), work);
         QStringList rows;

@@ -42,7 +42,7 @@ OrbitGraph::Node node(const QString& slug, const QString& name, std::optional<QS
 }
 
 MindRoster roster(QList<Agent> agents, std::optional<QString> mainID) {
-    return MindRoster{std::move(agents), std::move(mainID), [](const Agent& a) { return a.name + QStringLiteral("*"); },
+    return MindRoster{std::move(agents), std::move(mainID), [](const Agent& a) -> QString { return a.name + QStringLiteral("*"); },
                       QStringLiteral("Main")};
 }
 

@@ -75,6 +75,9 @@ Outcome<T> await(QCoro::Task<T> task, int watchdogMs = 20000) {
     return *outcome;
 }
 
+// Most test files await void tasks: that form is compiled once, in Await.cpp.
+extern template Outcome<void> await<void>(QCoro::Task<void> task, int watchdogMs);
+
 // Spins the event loop until the condition holds or the watchdog fires; returns the condition.
 template <class F>
 bool waitUntil(F condition, int watchdogMs = 10000) {

@@ -1,0 +1,3 @@
+#include "tests/support/Await.h"
+
+template Outcome<void> await<void>(QCoro::Task<void> task, int watchdogMs);
