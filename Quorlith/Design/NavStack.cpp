@@ -107,8 +107,8 @@ QString NavStack::titleOf(const QWidget* page) const {
     if (!page) return {};
     if (!page->windowTitle().isEmpty() || page != root_) return page->windowTitle();
     // A root without a title of its own stands for the page that holds the stack (a bot's page holds
-    // the stack of its row pages); the window's own title is not a page's.
-    for (const QWidget* above = parentWidget(); above && !above->isWindow(); above = above->parentWidget())
+    // the stack of its row pages); the search ends at the window.
+    for (const QWidget* above = parentWidget(); above; above = above->isWindow() ? nullptr : above->parentWidget())
         if (!above->windowTitle().isEmpty()) return above->windowTitle();
     return {};
 }

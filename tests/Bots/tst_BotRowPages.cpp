@@ -17,6 +17,7 @@
 #include "Quorlith/Shell/Router.h"
 #include "tests/support/TestPreferences.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Rows.h"
 #include "Quorlith/Design/TextButton.h"
@@ -31,7 +32,6 @@
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
-#include "Quorlith/Design/QLSwitch.h"
 #include <QSignalSpy>
 #include <QLabel>
 #include <QPlainTextEdit>
