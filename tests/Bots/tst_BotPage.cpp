@@ -64,7 +64,7 @@ class TestBotPage : public QObject {
         auto* field = renamePage->findChild<QLineEdit*>(QStringLiteral("botname.field"));
         QVERIFY(field);
         field->setText(name);
-        renamePage->findChild<QAbstractButton*>(QStringLiteral("botname.save"))->click();
+        qobject_cast<QAbstractButton*>(NavStack::toolbarItem(renamePage))->click();  // shown in the bar or back row
     }
 
 private Q_SLOTS:
