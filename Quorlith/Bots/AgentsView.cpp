@@ -79,6 +79,7 @@ AgentsView::AgentsView(UiKit& kit, AccountSession& account, Router& router, QWid
 
     root_ = new QWidget;
     root_->setObjectName(QStringLiteral("agents.root"));
+    root_->setWindowTitle(QStringLiteral("Bots"));  // what the way back from a pushed page says
     stack_ = new NavStack(root_, this);
     outer->addWidget(stack_);
 

@@ -160,11 +160,11 @@ void BotPage::setupContent() {
     back->setAccessibleName(QStringLiteral("How I work"));
     back_ = back;
     connect(back_, &QAbstractButton::clicked, this, &BotPage::closeRightPage);
-    auto* backRow = new QHBoxLayout;
-    backRow->setContentsMargins(20, 8, 20, 0);
-    backRow->addWidget(back_);
-    backRow->addStretch();
-    holder->addLayout(backRow);
+    backRow_ = new QHBoxLayout;
+    backRow_->setContentsMargins(20, 8, 20, 0);
+    backRow_->addWidget(back_);
+    backRow_->addStretch();
+    holder->addLayout(backRow_);
     right->addWidget(rightHolder_);
     rightHolder_->hide();
     bookRow->addWidget(rightColumn_);
@@ -686,6 +686,11 @@ void BotPage::openRightPage(const QString& id) {
         });
         rightPage_->setObjectName(QStringLiteral("botpage.right.") + id);
         static_cast<QVBoxLayout*>(rightHolder_->layout())->addWidget(rightPage_, 1);
+        // The page's toolbar item (a Save) stands at the trailing end of the back row and goes with it.
+        if (QWidget* item = NavStack::toolbarItem(rightPage_)) {
+            backRow_->addWidget(item, 0, Qt::AlignVCenter);
+            connect(rightPage_, &QObject::destroyed, item, &QObject::deleteLater);
+        }
         placeHowIWork();
     });
 }

@@ -22,6 +22,7 @@ class ControlPlacesLog;
 class GraphCache;
 struct OrbitGraph;
 class NavStack;
+class QHBoxLayout;
 class QAbstractButton;
 class QLabel;
 class QLText;
@@ -133,6 +134,7 @@ private:
     QWidget* rightHolder_ = nullptr;
     QAbstractButton* back_ = nullptr;
     QWidget* rightPage_ = nullptr;
+    QHBoxLayout* backRow_ = nullptr;
     QShortcut* escape_ = nullptr;
     QString rightPageID_;
 

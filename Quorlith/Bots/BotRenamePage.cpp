@@ -1,6 +1,7 @@
 #include "Quorlith/Bots/BotRenamePage.h"
 
 #include "Quorlith/Bots/BotIdentityOps.h"
+#include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Shell/AppModel.h"
@@ -24,6 +25,8 @@ BotRenamePage::BotRenamePage(API api, AppModel& model, QString agentID, std::fun
     connect(saveButton_, &QAbstractButton::clicked, this, &BotRenamePage::save);
     bar->addWidget(saveButton_);
     column->addLayout(bar);
+    // The toolbar item: the bar above a pushed page or the book's back row shows it.
+    setProperty(NavStack::toolbarItemProperty, QVariant::fromValue<QWidget*>(saveButton_));
 
     column->addWidget(new QLText(prompt, QLFont::subheadline(), QLText::Tone::secondary, 0, this));
     field_ = new QLineEdit(this);

@@ -52,10 +52,19 @@ QWidget* make(Kind kind, BotRowPageNeeds needs, QWidget* parent) {
         return new BotToolsPage(store, parent);
     case Kind::dailyLimit:
         return new BotLimitPage(store, std::move(needs.close), parent);
-    case Kind::voice:
+    case Kind::voice: {
+        // The face of the page's header: a listed bot's look is kept under its role key (its id the
+        // fallback); a bot the model does not list is drawn as the main bot.
+        const AppModel& model = needs.account.model();
+        QString lookKey = needs.botId;
+        BotLook look = model.mainBotLook();
+        if (const auto agent = model.agent(needs.botId)) {
+            lookKey = agent->roleKey();
+            look = model.lookForKey(lookKey, agent->id);
+        }
         return new BotVoicePage(store, needs.account.api(), std::make_unique<SystemVoiceSampleAudio>(),
-                                &needs.account.context().kit(), needs.botName,
-                                needs.account.model().lookForKey(needs.botId), needs.botId, parent);
+                                &needs.account.context().kit(), needs.botName, look, lookKey, parent);
+    }
     }
     return nullptr;
 }

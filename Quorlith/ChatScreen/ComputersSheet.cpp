@@ -4,13 +4,13 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/IconButton.h"
+#include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Wire/ServerText.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -238,13 +238,14 @@ QWidget* ComputersSheet::makeRow(const WorldMachine& machine) {
     line->addWidget(button, 1);
 
     if (machine.enabled) {
-        auto* toggle = new QCheckBox(row);
+        auto* toggle = new QLSwitch(row);
         toggle->setObjectName(QStringLiteral("computers.canTakeWork"));
+        toggle->setTint(Color::positive());
         toggle->setAccessibleName(QStringLiteral("Can take work"));
         toggle->setToolTip(QStringLiteral("Can take work"));
         const bool stored = *machine.enabled;
         toggle->setChecked(stored);
-        connect(toggle, &QCheckBox::clicked, this, [this, toggle, picked, stored](bool wanted) {
+        connect(toggle, &QAbstractButton::clicked, this, [this, toggle, picked, stored](bool wanted) {
             // The switch keeps the stored value until the machine list says otherwise.
             toggle->setChecked(stored);
             setEnabled(picked, wanted);

@@ -9,6 +9,7 @@
 #include "Quorlith/Design/CapsuleButton.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/Rows.h"
 #include "Quorlith/Design/Spinner.h"
 #include "Quorlith/Design/Text.h"
@@ -19,7 +20,6 @@
 #include "Quorlith/Shell/MacRootView.h"
 #include "Quorlith/Shell/WindowController.h"
 
-#include <QCheckBox>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -258,14 +258,14 @@ QWidget* ConnectMacSheet::makePermissionsStep() {
 
     auto* login = new QHBoxLayout;
     login->addLayout(titled(DeskTexts::launchAtLogin, DeskTexts::launchAtLoginDetail, page), 1);
-    auto* toggle = new QCheckBox(page);
+    auto* toggle = new QLSwitch(page);
     toggle->setObjectName(QStringLiteral("connectMac.login"));
     toggle->setAccessibleName(DeskTexts::launchAtLogin);
     loginToggle_ = toggle;
     login->addWidget(toggle, 0, Qt::AlignVCenter);
     column->addLayout(login);
     column->addStretch(1);
-    connect(toggle, &QCheckBox::toggled, this, [this](bool on) {
+    connect(toggle, &QAbstractButton::toggled, this, [this](bool on) {
         if (on != needs_.desk.launchAtLogin()) needs_.desk.setLaunchAtLogin(on);
     });
     return page;

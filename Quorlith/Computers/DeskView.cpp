@@ -10,6 +10,7 @@
 #include "Quorlith/Design/CapsuleButton.h"
 #include "Quorlith/Design/Form.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/Rows.h"
 #include "Quorlith/Design/Spinner.h"
 #include "Quorlith/Design/Text.h"
@@ -18,7 +19,6 @@
 #include "Quorlith/Shell/MacRootView.h"
 #include "Quorlith/Shell/MenuBarView.h"
 
-#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -122,12 +122,12 @@ QWidget* loginToggle(DeskModel& desk, QWidget* parent) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->addLayout(titled(DeskTexts::launchAtLogin, DeskTexts::launchAtLoginDetail, row), 1);
-    auto* toggle = new QCheckBox(row);
+    auto* toggle = new QLSwitch(row);
     toggle->setObjectName(QStringLiteral("toggle"));
     toggle->setAccessibleName(DeskTexts::launchAtLogin);
     toggle->setChecked(desk.launchAtLogin());
     line->addWidget(toggle, 0, Qt::AlignVCenter);
-    QObject::connect(toggle, &QCheckBox::toggled, row, [&desk](bool on) {
+    QObject::connect(toggle, &QAbstractButton::toggled, row, [&desk](bool on) {
         if (on != desk.launchAtLogin()) desk.setLaunchAtLogin(on);
     });
     // The toggle shows what the desktop reports, also after a change that did not take.
@@ -218,7 +218,7 @@ public:
         auto* connectedColumn = new QVBoxLayout(connectedPart_);
         connectedColumn->setContentsMargins(0, 0, 0, 0);
         connectedColumn->setSpacing(8);
-        pause_ = new QCheckBox(QStringLiteral("Pause work on this computer"), connectedPart_);
+        pause_ = new QLSwitch(QStringLiteral("Pause work on this computer"), connectedPart_);
         pause_->setObjectName(QStringLiteral("mac.this.pause"));
         connectedColumn->addWidget(pause_);
         auto* disconnectLine = new QHBoxLayout;
@@ -241,7 +241,7 @@ public:
                 if (desk) co_await desk->connect();
             }(&desk_);
         });
-        QObject::connect(pause_, &QCheckBox::toggled, this, [this](bool on) {
+        QObject::connect(pause_, &QAbstractButton::toggled, this, [this](bool on) {
             if (on != desk_.paused()) desk_.setPaused(on);
         });
         QObject::connect(disconnect_, &QAbstractButton::clicked, this, std::move(askDisconnect));
@@ -280,7 +280,7 @@ private:
     QLSpinner* connectSpinner_;
     QAbstractButton* connect_;
     QWidget* connectedPart_;
-    QCheckBox* pause_;
+    QLSwitch* pause_;
     QLSpinner* disconnectSpinner_;
     QAbstractButton* disconnect_;
 };

@@ -1,13 +1,87 @@
 #include "Quorlith/Design/NavStack.h"
 
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/Typography.h"
+
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+constexpr int barHeight = 44;
+}  // namespace
+
+// The bar above a pushed page:  [ < previous title ]  title  [ toolbar item ]
+// The back button and the trailing slot take equal widths, so the title stays centred.
+class NavStack::Bar final : public QWidget {
+public:
+    explicit Bar(NavStack* stack) : QWidget(stack) {
+        setObjectName(QStringLiteral("nav.bar"));
+        setFixedHeight(barHeight);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 0, 16, 0);
+        row->setSpacing(8);
+
+        auto* label = new QWidget;
+        auto* line = new QHBoxLayout(label);
+        line->setContentsMargins(0, 6, 0, 6);
+        line->setSpacing(4);
+        line->addWidget(new QLGlyph(SymbolName("chevron.left"), 14, false, label), 0, Qt::AlignVCenter);
+        backText = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 1, label);
+        backText->setObjectName(QStringLiteral("nav.back.title"));
+        line->addWidget(backText, 0, Qt::AlignVCenter);
+        back = new QLRowButton(label, this);
+        back->setObjectName(QStringLiteral("nav.back"));
+        connect(back, &QAbstractButton::clicked, stack, &NavStack::pop);
+
+        leading = new QWidget(this);
+        auto* leadingRow = new QHBoxLayout(leading);
+        leadingRow->setContentsMargins(0, 0, 0, 0);
+        leadingRow->addWidget(back);
+        leadingRow->addStretch(1);
+        row->addWidget(leading, 1);
+
+        title = new QLText(QString(), QLFont::headline(), QLText::Tone::primary, 1, this);
+        title->setObjectName(QStringLiteral("nav.title"));
+        row->addWidget(title, 0, Qt::AlignCenter);
+
+        trailingBox = new QWidget(this);
+        trailing = new QHBoxLayout(trailingBox);
+        trailing->setContentsMargins(0, 0, 0, 0);
+        trailing->addStretch(1);
+        row->addWidget(trailingBox, 1);
+    }
+
+    QLRowButton* back;
+    QLText* backText;
+    QLText* title;
+    QWidget* leading;
+    QWidget* trailingBox;
+    QHBoxLayout* trailing;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Color::paper());
+        painter.fillRect(QRect(0, height() - 1, width(), 1), Color::separator());
+    }
+};
 
 NavStack::NavStack(QWidget* root, QWidget* parent) : QStackedWidget(parent), root_(root) {
     // The stack takes the focus when a click lands on a page without controls, so its keys still work.
     setFocusPolicy(Qt::ClickFocus);
     addWidget(root_);
     setCurrentWidget(root_);
+    bar_ = new Bar(this);
+    bar_->hide();
+    root_->installEventFilter(this);
+    if (parent) parent->installEventFilter(this);
 }
 
 NavStack::~NavStack() {
@@ -15,6 +89,97 @@ NavStack::~NavStack() {
     for (const Entry& entry : pages_) {
         if (entry.page) entry.page->disconnect(this);
     }
+}
+
+void NavStack::setBarShown(bool shown) {
+    if (barShown_ == shown) return;
+    barShown_ = shown;
+    updateBar();
+}
+
+QWidget* NavStack::bar() const { return barShown_ ? bar_ : nullptr; }
+
+QWidget* NavStack::toolbarItem(const QWidget* page) {
+    return page ? page->property(toolbarItemProperty).value<QWidget*>() : nullptr;
+}
+
+QString NavStack::titleOf(const QWidget* page) const {
+    if (!page) return {};
+    if (!page->windowTitle().isEmpty() || page != root_) return page->windowTitle();
+    // A root without a title of its own stands for the page that holds the stack (a bot's page holds
+    // the stack of its row pages); the search ends at the window.
+    for (const QWidget* above = parentWidget(); above; above = above->isWindow() ? nullptr : above->parentWidget())
+        if (!above->windowTitle().isEmpty()) return above->windowTitle();
+    return {};
+}
+
+bool NavStack::innerStackShowsBar() const {
+    const QWidget* shown = top();
+    if (!shown) return false;
+    const auto inner = shown->findChildren<NavStack*>();
+    return std::any_of(inner.begin(), inner.end(), [](const NavStack* stack) {
+        return stack->barShown_ && stack->depth() > 0;
+    });
+}
+
+void NavStack::updateBar() {
+    const bool show = barShown_ && !pages_.isEmpty() && !innerStackShowsBar();
+    takeBackToolbarItem();
+    if (show) {
+        const QWidget* below = pages_.size() > 1 ? pages_.at(pages_.size() - 2).page.data() : root_;
+        const QString backTitle = titleOf(below);
+        bar_->backText->setText(backTitle);
+        bar_->backText->setVisible(!backTitle.isEmpty());
+        bar_->back->setAccessibleName(backTitle.isEmpty() ? QStringLiteral("Back") : backTitle);
+        bar_->back->setToolTip(QStringLiteral("Back"));
+        bar_->title->setText(titleOf(top()));
+        lendToolbarItem(top());
+        bar_->setGeometry(0, 0, width(), barHeight);
+        bar_->raise();
+    }
+    bar_->setVisible(show);
+    setContentsMargins(0, show ? barHeight : 0, 0, 0);
+    // An outer stack shows its own bar only while this one shows none.
+    for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
+        if (auto* outer = qobject_cast<NavStack*>(above)) {
+            outer->updateBar();
+            break;
+        }
+    }
+}
+
+void NavStack::lendToolbarItem(QWidget* page) {
+    QWidget* item = toolbarItem(page);
+    if (!item) return;
+    lent_ = item;
+    lender_ = page;
+    bar_->trailing->addWidget(item, 0, Qt::AlignVCenter);
+    item->show();
+}
+
+void NavStack::takeBackToolbarItem() {
+    if (!lent_) return;
+    QWidget* item = lent_;
+    lent_ = nullptr;
+    bar_->trailing->removeWidget(item);
+    // Back with its page, hidden until the page is on top again; it dies with the page.
+    if (lender_) {
+        item->hide();
+        item->setParent(lender_);
+    } else {
+        item->deleteLater();
+    }
+    lender_ = nullptr;
+}
+
+void NavStack::resizeEvent(QResizeEvent* event) {
+    QStackedWidget::resizeEvent(event);
+    bar_->setGeometry(0, 0, width(), barHeight);
+}
+
+bool NavStack::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::WindowTitleChange) updateBar();
+    return QStackedWidget::eventFilter(watched, event);
 }
 
 void NavStack::keepFocusInside() {
@@ -36,8 +201,13 @@ bool NavStack::push(const QVariant& route) {
     connect(page, &QObject::destroyed, this, [this, page] {
         const qsizetype before = pages_.size();
         pages_.removeIf([page](const Entry& entry) { return entry.page.isNull() || entry.page.data() == page; });
-        if (pages_.size() != before) Q_EMIT pathChanged();
+        if (pages_.size() != before) {
+            updateBar();
+            Q_EMIT pathChanged();
+        }
     });
+    page->installEventFilter(this);
+    updateBar();
     keepFocusInside();
     Q_EMIT pathChanged();
     return true;
@@ -46,6 +216,7 @@ bool NavStack::push(const QVariant& route) {
 bool NavStack::pop() {
     if (pages_.isEmpty()) return false;
     removeTop();
+    updateBar();
     keepFocusInside();
     Q_EMIT pathChanged();
     return true;
@@ -59,11 +230,13 @@ bool NavStack::dismiss(QWidget* page) {
 void NavStack::popToRoot() {
     if (pages_.isEmpty()) return;
     while (!pages_.isEmpty()) removeTop();
+    updateBar();
     keepFocusInside();
     Q_EMIT pathChanged();
 }
 
 void NavStack::removeTop() {
+    if (lender_ == pages_.last().page) takeBackToolbarItem();
     const Entry entry = pages_.takeLast();
     setCurrentWidget(top());
     if (entry.page) {

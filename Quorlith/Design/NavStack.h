@@ -13,8 +13,16 @@
 // bot's id, a form with a route record of its own. Each route type has one maker that builds the page
 // for a value of it; pushing a value builds a fresh page on top, going back destroys the top page.
 //
-// Going back: Escape and Alt+Left when no control inside handled the key first (a page's own Cancel
-// shortcut wins), and `pop()`. The root is never popped.
+// Going back: the bar's back button, Escape and Alt+Left when no control inside handled the key first
+// (a page's own Cancel shortcut wins), and `pop()`. The root is never popped.
+//
+// The bar: while a page is pushed, a bar stands above it with a back button (a chevron and the title
+// of the page below, or the chevron alone when that page has none), the shown page's title in the
+// middle and, at the trailing end, the page's toolbar item when it names one. A page's title is its
+// `windowTitle()` (the root's, when empty, is the nearest titled ancestor's). When a page shows a stack
+// of its own with pages pushed, that inner stack's bar stands in for this one, so one bar shows.
+//
+//   [ < Ledger          What I help with          Save ]
 //
 // Late callers: a task that finishes after its page was covered or destroyed calls `dismiss(page)`,
 // which pops only while that page is still on top, so it never removes a page the user opened since.
@@ -48,6 +56,18 @@ public:
     // Back to the root.
     void popToRoot();
 
+    // Whether pushed pages get the bar (on by default); a host that draws its own way back turns it off.
+    void setBarShown(bool shown);
+    [[nodiscard]] bool barShown() const { return barShown_; }
+    // The bar itself (null while it is turned off), for hosts and tests that look at it.
+    [[nodiscard]] QWidget* bar() const;
+
+    // The property a page sets to a widget of its own (`QVariant::fromValue<QWidget*>(button)`) that
+    // the bar shows at its trailing end while the page is on top; the widget goes back into the page
+    // when the page is covered or leaves. A page outside a stack keeps it where it placed it.
+    static constexpr const char* toolbarItemProperty = "qlToolbarItem";
+    [[nodiscard]] static QWidget* toolbarItem(const QWidget* page);
+
     // The route values of the pushed pages, bottom first (the root has none).
     [[nodiscard]] QList<QVariant> path() const;
     [[nodiscard]] qsizetype depth() const { return pages_.size(); }
@@ -68,6 +88,8 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Entry {
@@ -76,8 +98,19 @@ private:
     };
     void removeTop();
     void keepFocusInside();
+    void updateBar();
+    void lendToolbarItem(QWidget* page);
+    void takeBackToolbarItem();
+    [[nodiscard]] QString titleOf(const QWidget* page) const;
+    [[nodiscard]] bool innerStackShowsBar() const;
 
     QWidget* root_;
     QList<Entry> pages_;
+    bool barShown_ = true;
+    class Bar;
+    Bar* bar_ = nullptr;
+    // The toolbar item the bar shows now, and the page it came from.
+    QPointer<QWidget> lent_;
+    QPointer<QWidget> lender_;
     std::unordered_map<int, std::function<QWidget*(const QVariant&)>> makers_;
 };

@@ -226,6 +226,7 @@ void MindView::setupContent() {
     scroll->setWidget(content);
     stack_ = new NavStack(scroll, this);
     stack_->setObjectName(QStringLiteral("mind.stack"));
+    stack_->setBarShown(false);  // the page draws its own back button and title above the stack
     stack_->addDestination<MindDoorRoute>([this](const MindDoorRoute& route) { return doorPage(route.door); });
     stack_->addDestination<MindBotRoute>([this](const MindBotRoute& route) -> QWidget* {
         return makers_.botPage ? makers_.botPage(route.agentID, stack_) : nullptr;

@@ -3,12 +3,12 @@
 #include "Quorlith/Design/ButtonStyle.h"
 #include "Quorlith/Design/Form.h"
 #include "Quorlith/Design/QLSheetCard.h"
+#include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/OrbitFullState.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QSlider>
@@ -54,15 +54,15 @@ OrbitSettingsSheet::OrbitSettingsSheet(OrbitFullState& state, std::function<void
     form->addSection(std::nullopt, {counts_, needs_});
 
     // Filters.
-    skills_ = new QCheckBox(QStringLiteral("Skills"), this);
+    skills_ = new QLSwitch(QStringLiteral("Skills"), this);
     skills_->setObjectName(QStringLiteral("orbit.skills"));
-    connect(skills_, &QCheckBox::toggled, this, [this](bool on) {
+    connect(skills_, &QAbstractButton::toggled, this, [this](bool on) {
         state_.setShowSkills(on);
         apply();
     });
-    plumbing_ = new QCheckBox(QStringLiteral("Apps and computers"), this);
+    plumbing_ = new QLSwitch(QStringLiteral("Apps and computers"), this);
     plumbing_->setObjectName(QStringLiteral("orbit.plumbing"));
-    connect(plumbing_, &QCheckBox::toggled, this, [this](bool on) {
+    connect(plumbing_, &QAbstractButton::toggled, this, [this](bool on) {
         state_.showPlumbing = on;
         apply();
     });

@@ -5,7 +5,7 @@
 
 class OrbitFullState;
 class QAbstractButton;
-class QCheckBox;
+class QLSwitch;
 class QLPicker;
 class QLText;
 class QSlider;
@@ -35,8 +35,8 @@ private:
     std::function<void()> changed_;
     QLText* counts_;
     QAbstractButton* needs_;
-    QCheckBox* skills_;
-    QCheckBox* plumbing_;
+    QLSwitch* skills_;
+    QLSwitch* plumbing_;
     QLPicker* whose_;
     QLPicker* group_;
     QList<QSlider*> sliders_;

@@ -7,6 +7,7 @@
 #include "Quorlith/Design/Form.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/IconButton.h"
+#include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/Rows.h"
 #include "Quorlith/Design/Spinner.h"
 #include "Quorlith/Design/Text.h"
@@ -15,7 +16,6 @@
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Wire/EngineTexts.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -412,11 +412,11 @@ QWidget* RoutingEditor::computerBlock(const RoutingView::Computer& computer) {
     const QStringList allowed = RoutingEdits::allowedEngines(rules_, computer);
     for (const QString& engine : computer.engines.value_or(QStringList())) {
         const QString pick = engine.contains(QLatin1Char(':')) ? engine : QStringLiteral("cli:") + engine;
-        auto* toggle = new QCheckBox(enginePickLabel(pick), block);
+        auto* toggle = new QLSwitch(enginePickLabel(pick), block);
         toggle->setObjectName(QStringLiteral("routing.engine.") + engine);
         toggle->setFont(QLFont::footnote());
         toggle->setChecked(allowed.contains(engine));
-        connect(toggle, &QCheckBox::toggled, this,
+        connect(toggle, &QAbstractButton::toggled, this,
                 [this, name = computer.name, engine](bool on) { setEngine(name, engine, on); });
         layout->addWidget(toggle);
     }

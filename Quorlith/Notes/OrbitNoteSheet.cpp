@@ -7,6 +7,7 @@
 OrbitNoteSheet::OrbitNoteSheet(AccountSession& account, OrbitGraph::Node node, OrbitNoteReader::Related related, QWidget* parent)
     : QWidget(parent), root_(new OrbitNoteReader(account, std::move(node), std::move(related))), stack_(new NavStack(root_, this)) {
     setObjectName(QStringLiteral("orbit.noteSheetContent"));
+    stack_->setBarShown(false);  // each note page carries its own Back
     OrbitNoteReader::addDestinations(*stack_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

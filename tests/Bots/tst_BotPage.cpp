@@ -1,6 +1,7 @@
 #include "Quorlith/Bots/AgentsView.h"
 #include "Quorlith/Bots/BotPage.h"
 #include "Quorlith/Bots/BotPageStore.h"
+#include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Platform/Notices.h"
@@ -63,7 +64,7 @@ class TestBotPage : public QObject {
         auto* field = renamePage->findChild<QLineEdit*>(QStringLiteral("botname.field"));
         QVERIFY(field);
         field->setText(name);
-        renamePage->findChild<QAbstractButton*>(QStringLiteral("botname.save"))->click();
+        qobject_cast<QAbstractButton*>(NavStack::toolbarItem(renamePage))->click();  // shown in the bar or back row
     }
 
 private Q_SLOTS:
@@ -75,6 +76,52 @@ private Q_SLOTS:
     void cleanup() {
         page.reset();
         bots.reset();
+    }
+
+    // A row page pushed in one column stands under the stack's bar: the way back names the bot, the
+    // title is the page's, and its Save sits in the bar. On the right of the book the Save sits at the
+    // end of the back row instead, and leaves with the page.
+    void rowPagesShowTheirTitleWayBackAndSave() {
+        listLedger();
+        servePage(QStringLiteral("b1"), R"({"id":"b1","name":"Ledger","purpose":"Keep the books"})");
+        open(QStringLiteral("b1"), 700);
+        page->findChild<QAbstractButton*>(QStringLiteral("botpage.purposeRow"))->click();
+        QWidget* bar = page->stack()->bar();
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(bar->findChild<QLText*>(QStringLiteral("nav.title"))->text(), QStringLiteral("What I help with"));
+        QCOMPARE(bar->findChild<QLText*>(QStringLiteral("nav.back.title"))->text(), QStringLiteral("Ledger"));
+        QVERIFY(bar->isAncestorOf(bar->findChild<QAbstractButton*>(QStringLiteral("botpurpose.save"))));
+        bar->findChild<QAbstractButton*>(QStringLiteral("nav.back"))->click();
+        QCOMPARE(page->stack()->depth(), 0);
+        QVERIFY(!bar->isVisible());
+
+        page->resize(1000, 700);
+        QTRY_VERIFY(page->wide());
+        page->findChild<QAbstractButton*>(QStringLiteral("botpage.purposeRow"))->click();
+        auto* back = page->findChild<QAbstractButton*>(QStringLiteral("botpage.right.back"));
+        QPointer<QAbstractButton> save = qobject_cast<QAbstractButton*>(NavStack::toolbarItem(page->rightPage()));
+        QVERIFY(save && save->isVisible());
+        QVERIFY(!page->rightPage()->isAncestorOf(save));
+        QTRY_VERIFY(qAbs(save->mapTo(page.get(), save->rect().center()).y() - back->mapTo(page.get(), back->rect().center()).y()) <= 2);
+        QVERIFY(save->mapTo(page.get(), QPoint()).x() > back->mapTo(page.get(), QPoint()).x());
+        back->click();
+        QTRY_VERIFY(save.isNull());
+    }
+
+    // The voice page's face is the header's: a listed bot's look and key come from its role key.
+    void voicePageFaceUsesTheRoleKey() {
+        bots->serveBots(R"([{"id":"b1","name":"Ledger","role":"Finance","status":"on"}])");
+        bots->model().refresh();
+        QTRY_VERIFY(bots->model().agent(QStringLiteral("b1")));
+        servePage(QStringLiteral("b1"), R"({"id":"b1","name":"Ledger"})");
+        open(QStringLiteral("b1"), 1000);
+        QTRY_VERIFY(page->wide());
+        page->findChild<QAbstractButton*>(QStringLiteral("botpage.voice"))->click();
+        QWidget* voice = page->rightPage();
+        QVERIFY(voice);
+        QStringList keys;
+        for (const BotView* face : voice->findChildren<BotView*>()) keys << face->input().key;
+        QCOMPARE(keys, QStringList{QStringLiteral("finance.voice")});
     }
 
     void theBookOpensAt900AndKeepsItsRightPageWhileNarrow() {
@@ -250,8 +297,8 @@ private Q_SLOTS:
         auto* fade = page->findChild<QWidget*>(QStringLiteral("botpage.rightFade"));
         QVERIFY(fade);
         QVERIFY(fade->testAttribute(Qt::WA_TransparentForMouseEvents));
-        auto* save = page->rightPage()->findChild<QAbstractButton*>(QStringLiteral("botpurpose.save"));
-        QVERIFY(save);
+        auto* save = qobject_cast<QAbstractButton*>(NavStack::toolbarItem(page->rightPage()));
+        QVERIFY(save && save->objectName() == QStringLiteral("botpurpose.save"));
         QTest::mouseClick(save, Qt::LeftButton);  // through the fading picture of How I work
         QTRY_VERIFY(!page->rightPageID());
         QCOMPARE(closes, 0);

@@ -17,6 +17,7 @@
 #include "Quorlith/Shell/Router.h"
 #include "tests/support/TestPreferences.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Rows.h"
 #include "Quorlith/Design/TextButton.h"
@@ -31,7 +32,6 @@
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
-#include <QCheckBox>
 #include <QSignalSpy>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -355,9 +355,9 @@ private Q_SLOTS:
         TestPreferences preferences;
         AppModel model(net.api(service->base(), &tokens), preferences.app());
         BotSchedulesPage page(store(), BotChatHandOver{router, notices, model});
-        auto* first = page.findChild<QCheckBox*>("botschedule.toggle.0");
-        auto* second = page.findChild<QCheckBox*>("botschedule.toggle.1");
-        QVERIFY(first && second && page.findChild<QCheckBox*>("botschedule.toggle.2"));
+        auto* first = page.findChild<QLSwitch*>("botschedule.toggle.0");
+        auto* second = page.findChild<QLSwitch*>("botschedule.toggle.1");
+        QVERIFY(first && second && page.findChild<QLSwitch*>("botschedule.toggle.2"));
         QVERIFY(first->isChecked());  // no "enabled" reads as on
         QCOMPARE(first->accessibleName(), QStringLiteral("On"));
         QVERIFY(!second->isChecked());
@@ -368,13 +368,13 @@ private Q_SLOTS:
         QCOMPARE(page.toggles(), 1);
         QTRY_VERIFY(held->opened());
         QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "schedule_update"}, {"id", "s1"}, {"enabled", false}}));
-        QTRY_VERIFY(!page.findChild<QCheckBox*>("botschedule.toggle.2")->isEnabled());
-        QVERIFY(page.findChild<QCheckBox*>("botschedule.toggle.0")->isChecked());  // until the answer
+        QTRY_VERIFY(!page.findChild<QLSwitch*>("botschedule.toggle.2")->isEnabled());
+        QVERIFY(page.findChild<QLSwitch*>("botschedule.toggle.0")->isChecked());  // until the answer
         held->push(R"({"error":"Not now."})");
         held->finish();
         QTRY_VERIFY(!page.busy());
-        QTRY_VERIFY(page.findChild<QCheckBox*>("botschedule.toggle.2")->isEnabled());
-        QVERIFY(page.findChild<QCheckBox*>("botschedule.toggle.0")->isChecked());
+        QTRY_VERIFY(page.findChild<QLSwitch*>("botschedule.toggle.2")->isEnabled());
+        QVERIFY(page.findChild<QLSwitch*>("botschedule.toggle.0")->isChecked());
         QCOMPARE(page.findChild<QLText*>("botrow.problem")->text(), QStringLiteral("Not now."));
     }
 
@@ -390,7 +390,7 @@ private Q_SLOTS:
         QTRY_COMPARE(service->count(patch, pagePath), 1);
         QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "schedule_update"}, {"id", "s1"}, {"enabled", false}}));
         QCOMPARE(page.toggles(), 0);
-        QTRY_VERIFY(!page.findChild<QCheckBox*>("botschedule.toggle.0"));
+        QTRY_VERIFY(!page.findChild<QLSwitch*>("botschedule.toggle.0"));
         auto* help = page.findChild<QLText*>("botrow.help");
         QCOMPARE(help->text(), QStringLiteral("I work when asked. Tell me when to work on my own and I will set it up."));
         page.remove(QStringLiteral("s9"));

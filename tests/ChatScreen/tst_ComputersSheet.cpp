@@ -8,7 +8,7 @@
 #include "tests/ChatScreen/LeavesFixture.h"
 #include "tests/support/TestMain.h"
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
@@ -102,7 +102,7 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!sheet.findChild<QLText*>(QStringLiteral("computers.none")));
         // Only machines that report the switch show it.
-        QCOMPARE(sheet.findChildren<QCheckBox*>(QStringLiteral("computers.canTakeWork")).size(), 1);
+        QCOMPARE(sheet.findChildren<QAbstractButton*>(QStringLiteral("computers.canTakeWork")).size(), 1);
 
         const auto marked = [&] {
             QStringList names;
@@ -145,7 +145,7 @@ private Q_SLOTS:
         sheet.setMachines({computer("roastery server/2", false)});
         sheet.show();
         QSignalSpy reload(&sheet, &ComputersSheet::reloadMachines);
-        auto toggle = [&] { return sheet.findChild<QCheckBox*>(QStringLiteral("computers.canTakeWork")); };
+        auto toggle = [&] { return sheet.findChild<QAbstractButton*>(QStringLiteral("computers.canTakeWork")); };
 
         // Turned on: it stays off until the save and the reloaded list say otherwise; a failure says so.
         toggle()->click();

@@ -16,7 +16,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -141,7 +141,7 @@ private Q_SLOTS:
                             FakeService::Response::json(R"({"ok":true})"));
         QTRY_VERIFY(child(page.get(), QStringLiteral("mac.this.disconnect"))->isVisible());
         QCOMPARE(child<QLText>(page.get(), QStringLiteral("mac.this.name"))->text(), QStringLiteral("Studio"));
-        QVERIFY(child<QCheckBox>(page.get(), QStringLiteral("mac.this.pause"))->isVisible());
+        QVERIFY(child<QAbstractButton>(page.get(), QStringLiteral("mac.this.pause"))->isVisible());
 
         child(page.get(), QStringLiteral("mac.this.disconnect"))->click();
         QMessageBox* question = page->disconnectQuestion();

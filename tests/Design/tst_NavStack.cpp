@@ -1,9 +1,11 @@
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/Text.h"
 #include "tests/support/TestMain.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -18,6 +20,11 @@ struct FormRoute {
 QString textOf(QWidget* page) {
     auto* label = qobject_cast<QLabel*>(page);
     return label ? label->text() : QString();
+}
+
+QString textOf(QWidget* bar, const char* name) {
+    auto* text = bar->findChild<QLText*>(QLatin1String(name));
+    return text ? text->text() : QStringLiteral("(none)");
 }
 
 }
@@ -125,6 +132,92 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_Escape);
         QCOMPARE(cancels, 1);
         QCOMPARE(stack->depth(), 2);
+    }
+
+    // A pushed page gets the bar: back with the title of the page below (the chevron alone when that
+    // page has none), its own title, and its toolbar item, which goes back into the page when covered.
+    void barShowsTheWayBackAndTheTitle() {
+        auto stack = makeStack();
+        stack->root()->setWindowTitle(QStringLiteral("Bots"));
+        stack->show();
+        QVERIFY(QTest::qWaitForWindowExposed(stack.get()));
+        QVERIFY(!stack->bar()->isVisible());
+        QCOMPARE(stack->root()->geometry().top(), 0);
+
+        auto* page = new QWidget;
+        page->setWindowTitle(QStringLiteral("What I help with"));
+        auto* save = new QPushButton(QStringLiteral("Save"), page);
+        page->setProperty(NavStack::toolbarItemProperty, QVariant::fromValue<QWidget*>(save));
+        stack->addDestination<FormRoute>([page](const FormRoute&) { return page; });
+        stack->push(FormRoute{1});
+        auto* bar = stack->bar();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(textOf(bar, "nav.back.title"), QStringLiteral("Bots"));
+        QCOMPARE(textOf(bar, "nav.title"), QStringLiteral("What I help with"));
+        QCOMPARE(save->parentWidget()->parentWidget(), bar);  // in the bar's trailing slot
+        QVERIFY(save->isVisible());
+        QVERIFY(page->geometry().top() >= bar->height());  // the page starts under the bar
+
+        // A later title change shows at once.
+        page->setWindowTitle(QStringLiteral("Purpose"));
+        QCOMPARE(textOf(bar, "nav.title"), QStringLiteral("Purpose"));
+
+        // Covered by an untitled page: back shows the chevron alone, named "Back"; the item goes home.
+        stack->addDestination<FormRoute>([](const FormRoute&) { return new QWidget; });
+        stack->push(FormRoute{2});
+        QCOMPARE(textOf(bar, "nav.back.title"), QStringLiteral("Purpose"));
+        QCOMPARE(save->parentWidget(), page);
+        QVERIFY(!save->isVisible());
+        QCOMPARE(bar->findChild<QAbstractButton*>("nav.back")->accessibleName(), QStringLiteral("Purpose"));
+        stack->top()->setWindowTitle(QString());
+        QCOMPARE(textOf(bar, "nav.title"), QString());
+
+        // The back button pops; at the root the bar leaves.
+        bar->findChild<QAbstractButton*>("nav.back")->click();
+        QCOMPARE(stack->top(), page);
+        QCOMPARE(save->parentWidget()->parentWidget(), bar);
+        stack->root()->setWindowTitle(QString());
+        QVERIFY(!bar->findChild<QWidget*>("nav.back.title")->isVisible());
+        QCOMPARE(bar->findChild<QAbstractButton*>("nav.back")->accessibleName(), QStringLiteral("Back"));
+        bar->findChild<QAbstractButton*>("nav.back")->click();
+        QCOMPARE(stack->depth(), 0);
+        QVERIFY(!bar->isVisible());
+        QTRY_VERIFY(!save->isVisible());
+    }
+
+    // A page with a stack of its own: while that inner stack has pages pushed, only its bar shows,
+    // and its root takes the title of the page that holds it.
+    void nestedStacksShowOneBar() {
+        auto outer = makeStack();
+        outer->root()->setWindowTitle(QStringLiteral("Bots"));
+        QPointer<NavStack> inner;
+        outer->addDestination<FormRoute>([&inner](const FormRoute&) {
+            auto* holder = new QWidget;
+            holder->setWindowTitle(QStringLiteral("Ledger"));
+            inner = new NavStack(new QWidget, holder);
+            inner->addDestination<QString>([](const QString& title) {
+                auto* page = new QWidget;
+                page->setWindowTitle(title);
+                return page;
+            });
+            (new QVBoxLayout(holder))->addWidget(inner);
+            return holder;
+        });
+        outer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(outer.get()));
+        outer->push(FormRoute{1});
+        QVERIFY(outer->bar()->isVisible());
+        QCOMPARE(textOf(outer->bar(), "nav.title"), QStringLiteral("Ledger"));
+
+        inner->push(QStringLiteral("Schedules"));
+        QVERIFY(!outer->bar()->isVisible());
+        QVERIFY(inner->bar()->isVisible());
+        QCOMPARE(textOf(inner->bar(), "nav.back.title"), QStringLiteral("Ledger"));
+        QCOMPARE(textOf(inner->bar(), "nav.title"), QStringLiteral("Schedules"));
+
+        inner->pop();
+        QVERIFY(outer->bar()->isVisible());
+        QVERIFY(!inner->bar()->isVisible());
     }
 };
 

@@ -20,7 +20,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QSlider>
 #include "Quorlith/Design/Form.h"
@@ -172,10 +172,10 @@ private Q_SLOTS:
         QCOMPARE(child<QLText>(*sheet, "orbit.counts")->text(), QStringLiteral("3 notes, 1 bot"));
         QCOMPARE(child<QAbstractButton>(*sheet, "orbit.needslook")->text(), QStringLiteral("1 needs a look"));
 
-        child<QCheckBox>(*sheet, "orbit.skills")->click();
+        child<QAbstractButton>(*sheet, "orbit.skills")->click();
         QCOMPARE(full->scene()->inputs().graph->nodes.size(), 5);
         QVERIFY(!full->scene()->inputs().selected);
-        child<QCheckBox>(*sheet, "orbit.plumbing")->click();
+        child<QAbstractButton>(*sheet, "orbit.plumbing")->click();
         QVERIFY(full->scene()->inputs().showPlumbing);
         QVERIFY(sheet->isVisible());  // switches leave it open
 

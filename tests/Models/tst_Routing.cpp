@@ -7,7 +7,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QJsonDocument>
 #include <QMenu>
 #include <QToolButton>
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(bots->actions()[0]->text(), QString("Scribe"));
 
         // A computer without a rule has every toggle on; turning one off limits it.
-        auto* codex = editor->findChild<QCheckBox*>("routing.engine.codex-cli");
+        auto* codex = editor->findChild<QAbstractButton*>("routing.engine.codex-cli");
         QVERIFY(codex && codex->isChecked());
         codex->setChecked(false);
         QCOMPARE(editor->rules().computers["Studio"].engines, QStringList({"claude-code"}));

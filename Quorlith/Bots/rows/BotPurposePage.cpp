@@ -2,6 +2,7 @@
 
 #include "Quorlith/Bots/BotPageStore.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -21,7 +22,8 @@ BotPurposePage::BotPurposePage(BotPageStore& store, std::function<void()> close,
     stack->setContentsMargins(20, 20, 20, 20);
     stack->setSpacing(12);
 
-    // The confirmation action sits at the top trailing corner, where a toolbar would hold it.
+    // The confirmation action is the page's toolbar item: the bar above a pushed page, or the back row
+    // of the book's right page, shows it; only a page shown alone keeps it at its own top corner.
     auto* bar = new QHBoxLayout;
     bar->addStretch(1);
     QLTextButtonStyle style;
@@ -31,6 +33,7 @@ BotPurposePage::BotPurposePage(BotPageStore& store, std::function<void()> close,
     connect(save_, &QAbstractButton::clicked, this, &BotPurposePage::save);
     bar->addWidget(save_);
     stack->addLayout(bar);
+    setProperty(NavStack::toolbarItemProperty, QVariant::fromValue<QWidget*>(save_));
 
     stack->addWidget(new QLText(QStringLiteral("What should I help with? Say it in your own words."),
                                 QLFont::subheadline(), QLText::Tone::secondary, 0));
@@ -39,6 +42,12 @@ BotPurposePage::BotPurposePage(BotPageStore& store, std::function<void()> close,
     field_->setPlaceholderText(QStringLiteral("Say it in your own words"));
     field_->setFont(QLFont::title2());
     field_->setFrameShape(QFrame::NoFrame);
+    // No box of its own: the text stands on the page, over its underline. Only the base role is set,
+    // so the text colours still follow the appearance.
+    QPalette clear = field_->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    field_->setPalette(clear);
+    field_->viewport()->setAutoFillBackground(false);
     field_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     field_->setTabChangesFocus(true);
     stack->addWidget(field_);

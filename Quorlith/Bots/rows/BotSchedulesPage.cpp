@@ -4,12 +4,12 @@
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/Rows.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
 
-#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -67,12 +67,13 @@ void BotSchedulesPage::rebuild() {
         }
         line->addLayout(texts, 1);
         line->addSpacing(8);
-        auto* toggle = new QCheckBox;
+        auto* toggle = new QLSwitch;
+        toggle->setTint(Color::ink());
         toggle->setObjectName(QStringLiteral("botschedule.toggle.") + QString::number(index));
         toggle->setChecked(on);
         toggle->setEnabled(!busy_);
         toggle->setAccessibleName(on ? QStringLiteral("On") : QStringLiteral("Paused"));
-        connect(toggle, &QCheckBox::clicked, this, [this, id = schedule.id](bool checked) { setEnabled(id, checked); });
+        connect(toggle, &QAbstractButton::clicked, this, [this, id = schedule.id](bool checked) { setEnabled(id, checked); });
         line->addWidget(toggle, 0, Qt::AlignTop);
         list->addWidget(row);
         list->addWidget(new QLRowDivider(36));
