@@ -19,6 +19,14 @@
 #include <QTemporaryDir>
 #include <memory>
 
+// An approval card's JSON for the rows' inline approvals, with `extra` fields over the usual ones.
+inline QJsonObject approvalCardJson(const QString& action, const QString& label, const QJsonObject& extra = {}) {
+    QJsonObject json{{QStringLiteral("action"), action}, {QStringLiteral("label"), label},
+                     {QStringLiteral("approvalId"), QStringLiteral("ap1")}, {QStringLiteral("faceId"), false}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) json.insert(it.key(), it.value());
+    return json;
+}
+
 // Reads nothing aloud: records what it was asked and ends an utterance when the test says so.
 class FakeSpeech final : public SpeechEngine {
 public:

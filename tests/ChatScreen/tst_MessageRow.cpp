@@ -50,13 +50,6 @@ QStringList glyphLabels(const MessageRow& row) {
     return result;
 }
 
-QJsonObject card(const QString& action, const QString& label, const QJsonObject& extra = {}) {
-    QJsonObject json{{QStringLiteral("action"), action}, {QStringLiteral("label"), label},
-                     {QStringLiteral("approvalId"), QStringLiteral("ap1")}, {QStringLiteral("faceId"), false}};
-    for (auto it = extra.begin(); it != extra.end(); ++it) json.insert(it.key(), it.value());
-    return json;
-}
-
 }  // namespace
 
 class MessageRowTest : public QObject {
@@ -138,14 +131,14 @@ void MessageRowTest::cardChoiceRanks() {
     QFETCH(QStringList, actions);
     QFETCH(QList<int>, ranks);
     QList<AskActionCard> cards;
-    for (const QString& action : actions) cards.append(AskActionCard::fromJson(card(action, action)));
+    for (const QString& action : actions) cards.append(AskActionCard::fromJson(approvalCardJson(action, action)));
     const QList<CardChoicePlan> plans = cardChoicePlans(cards, QStringLiteral("Juno"));
     QCOMPARE(plans.size(), ranks.size());
     for (qsizetype i = 0; i < plans.size(); ++i) {
         QCOMPARE(int(plans.at(i).rank), ranks.at(i));
         QCOMPARE(plans.at(i).id, QStringLiteral("ap1-%1").arg(i));
     }
-    cards = {AskActionCard::fromJson(card("approve", "Approve", {{"faceId", true}}))};
+    cards = {AskActionCard::fromJson(approvalCardJson("approve", "Approve", {{"faceId", true}}))};
     QVERIFY(cardChoicePlans(cards, "Juno").first().faceId);
 }
 
@@ -415,7 +408,7 @@ void MessageRowTest::approvalsInTheReply() {
     QCOMPARE(closed->property("open").toBool(), false);
     QCOMPARE(closed->findChild<ApprovalActionsRow*>()->shownOutcome(), std::optional(ApprovalOutcome::approved()));
 
-    const QJsonArray cards{card("approve", "Approve"), card("skip", "Skip")};
+    const QJsonArray cards{approvalCardJson("approve", "Approve"), approvalCardJson("skip", "Skip")};
     auto open = world.row(chatMessage("b2", 2, "assistant", "done", "", {{"cards", cards}, {"approvalId", "ap1"}}));
     QVERIFY(!open->findChild<InlineApproval*>());
     QCOMPARE(open->findChild<QWidget*>("chat.cardChoices")->property("open").toBool(), true);

@@ -53,13 +53,6 @@ const QString pricesAnswer = QStringLiteral(
     "| Huila | $7.40/kg | $7.15/kg |\n| Cerrado | $5.60/kg | $5.45/kg |\n\n"
     "Blue Ridge is cheaper on **both**. See [their list](https://blueridge.example.com/prices).");
 
-QJsonObject card(const QString& action, const QString& label, const QJsonObject& extra = {}) {
-    QJsonObject json{{QStringLiteral("action"), action}, {QStringLiteral("label"), label},
-                     {QStringLiteral("approvalId"), QStringLiteral("ap1")}, {QStringLiteral("faceId"), false}};
-    for (auto it = extra.begin(); it != extra.end(); ++it) json.insert(it.key(), it.value());
-    return json;
-}
-
 }  // namespace
 
 class MessageRowContentTest : public QObject {
@@ -250,7 +243,7 @@ void MessageRowContentTest::rowPictures() {
         {"user-failed", chatMessage("u2", 2, "user", "failed", "Send the newsletter?")},
         {"reply", chatMessage("b1", 3, "assistant", "done", "I found three slots on **Tuesday**.", {{"toolsUsed", tools}, {"actions", quick}})},
         {"reply-choices", chatMessage("b2", 4, "assistant", "done", "Send the newsletter now?",
-                                      {{"cards", QJsonArray{card("approve", "Send it"), card("skip", "Not now")}}})},
+                                      {{"cards", QJsonArray{approvalCardJson("approve", "Send it"), approvalCardJson("skip", "Not now")}}})},
         {"reply-working", working},
         {"reply-stopped", chatMessage("b3", 6, "assistant", "stopped", "Half an answer")},
         {"reply-table", chatMessage("b4", 7, "assistant", "done", pricesAnswer, {{"toolsUsed", tools}})},
