@@ -249,10 +249,11 @@ MessageRowActions ChatTimelineView::rowActionsFor(const AskThreadMessage& messag
 }
 
 void ChatTimelineView::placeRows() {
-    // Rows within a screen's height of the visible area get a widget; the others lose theirs.
+    // Rows within a screen's height of the visible area get a widget; the others lose theirs. Until
+    // the list was first drawn only the visible rows get one: the first frame waits for nothing else.
     if (placing_ || !rowContext_) return;
     placing_ = true;
-    const int reach = list_->viewport()->height();
+    const int reach = drawn_ ? list_->viewport()->height() : 0;
     const QRect area = list_->viewport()->rect().adjusted(0, -reach, 0, reach);
     QString latest;
     for (int row = rows_->rowCount() - 1; row >= 0 && latest.isEmpty(); --row)
@@ -312,6 +313,9 @@ bool ChatTimelineView::eventFilter(QObject* watched, QEvent* event) {
         list_->doItemsLayout();
         if (follow) QMetaObject::invokeMethod(list_, &ChatTimelineList::scrollToEnd, Qt::QueuedConnection);
     } else if (event->type() == QEvent::Resize && watched == list_->viewport()) {
+        schedulePlaceRows();
+    } else if (event->type() == QEvent::Paint && watched == list_->viewport() && !drawn_) {
+        drawn_ = true;
         schedulePlaceRows();
     }
     return QWidget::eventFilter(watched, event);

@@ -153,4 +153,5 @@ private:
     QHash<QString, QPointer<MessageRow>> rowWidgets_;
     bool placing_ = false;
     bool placeScheduled_ = false;
+    bool drawn_ = false;
 };
