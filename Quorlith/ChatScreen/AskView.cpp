@@ -126,7 +126,7 @@ AskView::AskView(WindowController& window, AccountSession& account, ChatScreenPa
     });
     connect(composer_, &Composer::draftChanged, this, &AskView::onDraftChanged);
     connect(composer_, &Composer::typingChanged, this, [this](bool typing) {
-        if (auto* hero = qobject_cast<EmptyAsk*>(timeline_->hero())) hero->setTyping(typing);
+        if (auto* hero = qobject_cast<EmptyAsk*>(timeline_->madeHero())) hero->setTyping(typing);
         if (!typing) return;
         attention_ = QPointF(0.15 + lean(), 1.0);
         header_->setAttention(attention_);
@@ -197,7 +197,14 @@ void AskView::setupContent() {
                                           if (asking) asking->openBot(agentId);
                                       }},
                                      std::move(rowContext), conversationArea_);
-    timeline_->setHero(new EmptyAsk(kit_, model_, std::nullopt));
+    // The hero shows only for an empty chat, so it is made when one first shows; it takes up the
+    // typing state the composer is in at that moment.
+    timeline_->setHeroMaker([asking]() -> QWidget* {
+        if (!asking) return nullptr;
+        auto* hero = new EmptyAsk(asking->kit_, asking->model_, std::nullopt);
+        if (asking->composer_) hero->setTyping(asking->composer_->field()->hasFocus());
+        return hero;
+    });
     conversationArea_->addWidget(timeline_);
     layout->addWidget(conversationArea_, 1);
 

@@ -395,14 +395,21 @@ void ChatTimelineView::keeperChanged() {
     }
 }
 
-void ChatTimelineView::setHero(QWidget* hero) {
+void ChatTimelineView::setHeroMaker(std::function<QWidget*()> make) {
     if (hero_) hero_->deleteLater();
-    hero_ = hero;
-    if (hero_) {
-        hero_->setParent(this);
-        static_cast<QGridLayout*>(layout())->addWidget(hero_, 0, 0);
-    }
+    hero_ = nullptr;
+    makeHero_ = std::move(make);
     refresh();
+}
+
+QWidget* ChatTimelineView::hero() {
+    if (hero_ || !makeHero_) return hero_;
+    hero_ = makeHero_();
+    if (!hero_) return nullptr;
+    hero_->setParent(this);
+    static_cast<QGridLayout*>(layout())->addWidget(hero_, 0, 0);
+    hero_->setVisible(showsEmptyHero());
+    return hero_;
 }
 
 bool ChatTimelineView::showsEmptyHero() const {
@@ -415,7 +422,7 @@ bool ChatTimelineView::showsEmptyHero() const {
 void ChatTimelineView::refresh() {
     loading_->setVisible(!store_.loaded());
     const bool empty = showsEmptyHero();
-    if (hero_) hero_->setVisible(empty);
+    if (QWidget* shown = empty ? hero() : hero_) shown->setVisible(empty);
     if (empty != empty_) {
         empty_ = empty;
         Q_EMIT emptyChanged(empty);
