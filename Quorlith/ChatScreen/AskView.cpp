@@ -26,6 +26,7 @@
 #include "Quorlith/Design/IconButton.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Shell/AccountSession.h"
 #include "Quorlith/Shell/AppContext.h"
@@ -125,7 +126,7 @@ AskView::AskView(WindowController& window, AccountSession& account, ChatScreenPa
     });
     connect(composer_, &Composer::draftChanged, this, &AskView::onDraftChanged);
     connect(composer_, &Composer::typingChanged, this, [this](bool typing) {
-        if (auto* hero = qobject_cast<EmptyAsk*>(timeline_->hero())) hero->setTyping(typing);
+        if (auto* hero = qobject_cast<EmptyAsk*>(timeline_->madeHero())) hero->setTyping(typing);
         if (!typing) return;
         attention_ = QPointF(0.15 + lean(), 1.0);
         header_->setAttention(attention_);
@@ -196,7 +197,14 @@ void AskView::setupContent() {
                                           if (asking) asking->openBot(agentId);
                                       }},
                                      std::move(rowContext), conversationArea_);
-    timeline_->setHero(new EmptyAsk(kit_, model_, std::nullopt));
+    // The hero shows only for an empty chat, so it is made when one first shows; it takes up the
+    // typing state the composer is in at that moment.
+    timeline_->setHeroMaker([asking]() -> QWidget* {
+        if (!asking) return nullptr;
+        auto* hero = new EmptyAsk(asking->kit_, asking->model_, std::nullopt);
+        if (asking->composer_) hero->setTyping(asking->composer_->field()->hasFocus());
+        return hero;
+    });
     conversationArea_->addWidget(timeline_);
     layout->addWidget(conversationArea_, 1);
 
@@ -790,6 +798,33 @@ void AskView::showEvent(QShowEvent* event) {
     if (started_) return;
     started_ = true;
     qCInfo(lcChatScreen).noquote() << QStringLiteral("chat screen shown: %1 messages").arg(store_.messages().size());
+    // The loads and the watchers start once the screen's first frame is up (what the launch snapshot
+    // holds is shown meanwhile): their answers and the plugins they load would otherwise come before
+    // it. That moment is the launch's first content, or this screen's own first paint when it shows
+    // later or apart from the main window.
+    const LaunchGate& gate = account_.context().launchGate();
+    if (gate.contentReady()) {
+        startLoading();
+        return;
+    }
+    loadPending_ = true;
+    connect(&gate, &LaunchGate::changed, this, &AskView::startLoadingSoon, Qt::SingleShotConnection);
+}
+
+void AskView::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (loadPending_) startLoadingSoon();
+}
+
+void AskView::startLoadingSoon() {
+    // After the paint that is going on now has reached the screen.
+    QTimer::singleShot(0, this, [this] {
+        if (loadPending_) startLoading();
+    });
+}
+
+void AskView::startLoading() {
+    loadPending_ = false;
     [](QPointer<AskStore> store) -> QCoro::Task<> {
         if (!store) co_return;
         try {

@@ -152,10 +152,13 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void setupContent();
     QWidget* makeHeaderBar();
+    void startLoadingSoon();
+    void startLoading();
     void onNotice(const QString& name, const QVariant& object);
     void onStoreChanged();
     void onDraftChanged(const QString& text);
@@ -198,6 +201,7 @@ private:
     std::optional<BotEventTrigger> headerEvent_;
     QList<Place> path_;
     bool started_ = false;
+    bool loadPending_ = false;
     // What the face reactions and the queue hand-off compare with.
     qsizetype messageCount_ = 0;
     std::optional<QString> lastMessageId_;

@@ -249,10 +249,11 @@ MessageRowActions ChatTimelineView::rowActionsFor(const AskThreadMessage& messag
 }
 
 void ChatTimelineView::placeRows() {
-    // Rows within a screen's height of the visible area get a widget; the others lose theirs.
+    // Rows within a screen's height of the visible area get a widget; the others lose theirs. Until
+    // the list was first drawn only the visible rows get one: the first frame waits for nothing else.
     if (placing_ || !rowContext_) return;
     placing_ = true;
-    const int reach = list_->viewport()->height();
+    const int reach = drawn_ ? list_->viewport()->height() : 0;
     const QRect area = list_->viewport()->rect().adjusted(0, -reach, 0, reach);
     QString latest;
     for (int row = rows_->rowCount() - 1; row >= 0 && latest.isEmpty(); --row)
@@ -312,6 +313,9 @@ bool ChatTimelineView::eventFilter(QObject* watched, QEvent* event) {
         list_->doItemsLayout();
         if (follow) QMetaObject::invokeMethod(list_, &ChatTimelineList::scrollToEnd, Qt::QueuedConnection);
     } else if (event->type() == QEvent::Resize && watched == list_->viewport()) {
+        schedulePlaceRows();
+    } else if (event->type() == QEvent::Paint && watched == list_->viewport() && !drawn_) {
+        drawn_ = true;
         schedulePlaceRows();
     }
     return QWidget::eventFilter(watched, event);
@@ -391,14 +395,21 @@ void ChatTimelineView::keeperChanged() {
     }
 }
 
-void ChatTimelineView::setHero(QWidget* hero) {
+void ChatTimelineView::setHeroMaker(std::function<QWidget*()> make) {
     if (hero_) hero_->deleteLater();
-    hero_ = hero;
-    if (hero_) {
-        hero_->setParent(this);
-        static_cast<QGridLayout*>(layout())->addWidget(hero_, 0, 0);
-    }
+    hero_ = nullptr;
+    makeHero_ = std::move(make);
     refresh();
+}
+
+QWidget* ChatTimelineView::hero() {
+    if (hero_ || !makeHero_) return hero_;
+    hero_ = makeHero_();
+    if (!hero_) return nullptr;
+    hero_->setParent(this);
+    static_cast<QGridLayout*>(layout())->addWidget(hero_, 0, 0);
+    hero_->setVisible(showsEmptyHero());
+    return hero_;
 }
 
 bool ChatTimelineView::showsEmptyHero() const {
@@ -411,7 +422,7 @@ bool ChatTimelineView::showsEmptyHero() const {
 void ChatTimelineView::refresh() {
     loading_->setVisible(!store_.loaded());
     const bool empty = showsEmptyHero();
-    if (hero_) hero_->setVisible(empty);
+    if (QWidget* shown = empty ? hero() : hero_) shown->setVisible(empty);
     if (empty != empty_) {
         empty_ = empty;
         Q_EMIT emptyChanged(empty);

@@ -76,12 +76,16 @@ public:
     [[nodiscard]] ChatTimelineList* list() const { return list_; }
     [[nodiscard]] QAbstractButton* earlierButton() const { return earlier_; }
     [[nodiscard]] BotLoading* loading() const { return loading_; }
-    [[nodiscard]] QWidget* hero() const { return hero_; }
+    // The empty-chat hero, made now if it was not yet.
+    [[nodiscard]] QWidget* hero();
+    // The hero if it was made already.
+    [[nodiscard]] QWidget* madeHero() const { return hero_; }
     // The shimmering turns shown while the chat catches up, when they show.
     [[nodiscard]] ChatSkeleton* skeleton() const;
 
-    // The empty-chat hero laid over the list (the view owns it from then on).
-    void setHero(QWidget* hero);
+    // What makes the empty-chat hero laid over the list (the view owns it). It is made when the chat
+    // first shows empty or the hero is asked for: a chat that opens with messages never waits for it.
+    void setHeroMaker(std::function<QWidget*()> make);
     // Whether the chat counts as empty: loaded, not catching up, and no message among its entries.
     [[nodiscard]] bool showsEmptyHero() const;
     // The screen sent, queued or retried: the view goes to the newest row.
@@ -135,6 +139,7 @@ private:
     int skeletonTurns_ = 0;
     BotLoading* loading_ = nullptr;
     QWidget* hero_ = nullptr;
+    std::function<QWidget*()> makeHero_;
     bool empty_ = false;
     QString target_;
     // The scroll keeper, its clock and the timer of its delayed steps.
@@ -153,4 +158,5 @@ private:
     QHash<QString, QPointer<MessageRow>> rowWidgets_;
     bool placing_ = false;
     bool placeScheduled_ = false;
+    bool drawn_ = false;
 };

@@ -2,12 +2,16 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
+#include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -28,6 +32,57 @@ QRect thumbRect(const QStyleOptionSlider& bar) {
     return horizontal ? QRect(track.left() + start, track.top(), thumb, track.height())
                       : QRect(track.left(), track.top() + start, track.width(), thumb);
 }
+
+// A standard icon that asks the base style for itself the first time anything needs it: every call is
+// handed to that icon, so a drawn, measured or tested icon is exactly the base style's. The widget and
+// the option the icon was asked with are kept for that moment (the option only as far as the style
+// reads it for icons: state, direction, palette).
+class DeferredStandardIcon final : public QIconEngine {
+public:
+    DeferredStandardIcon(QStyle* style, QStyle::StandardPixmap which, const QStyleOption* option, const QWidget* widget)
+        : style_(style), which_(which), widget_(const_cast<QWidget*>(widget)) {
+        if (option) option_.emplace(*option);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    bool isNull() override { return icon().isNull(); }
+    QString key() const override { return QStringLiteral("DeferredStandardIcon"); }
+    QIconEngine* clone() const override {
+        auto* copy = new DeferredStandardIcon(style_, which_, option_ ? &*option_ : nullptr, widget_);
+        copy->resolved_ = resolved_;
+        return copy;
+    }
+
+private:
+    QIcon& icon() {
+        if (!resolved_) {
+            resolved_ = style_ ? style_->standardIcon(which_, option_ ? &*option_ : nullptr, widget_) : QIcon();
+            option_.reset();
+        }
+        return *resolved_;
+    }
+
+    QPointer<QStyle> style_;
+    QStyle::StandardPixmap which_;
+    std::optional<QStyleOption> option_;
+    QPointer<QWidget> widget_;
+    std::optional<QIcon> resolved_;
+};
 
 }
 
@@ -88,6 +143,10 @@ void QLStyle::drawComplexControl(ComplexControl control, const QStyleOptionCompl
     painter->setRenderHint(QPainter::Antialiasing);
     painter->fillPath(shape, Color::withOpacity(Color::ink(), active ? 0.45 : 0.25));
     painter->restore();
+}
+
+QIcon QLStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const {
+    return QIcon(new DeferredStandardIcon(baseStyle(), icon, option, widget));
 }
 
 int QLStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* returnData) const {

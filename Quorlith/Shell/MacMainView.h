@@ -49,6 +49,7 @@ private:
     void onPlaceChanged(std::optional<MacPlace> place);
     void onNotice(const QString& name, const QVariant& object);
     void showScreen();
+    void refresh();
 
     WindowController& window_;
     AppContext& context_;
@@ -56,6 +57,7 @@ private:
     AppModel& model_;
     std::optional<MacPlace> screenPlace_;
     bool painted_ = false;
+    bool refreshPending_ = false;
     QSplitter* split_ = nullptr;
     MacSidebar* sidebar_ = nullptr;
     QStackedWidget* detail_ = nullptr;

@@ -3,6 +3,7 @@
 #include "Quorlith/Chat/LiveTextBook.h"
 #include "Quorlith/Chat/QueuedTurnsStrip.h"
 #include "Quorlith/ChatScreen/AskView.h"
+#include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "Quorlith/ChatScreen/ChatBotHeader.h"
 #include "Quorlith/ChatScreen/ChatDrafts.h"
 #include "Quorlith/ChatScreen/ChatHeaderIcon.h"
@@ -15,6 +16,7 @@
 #include "Quorlith/Design/IconButton.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Shell/WindowController.h"
@@ -567,6 +569,21 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.first().at(0).toModelIndex().row(), row);
         QCOMPARE(reset.size(), 0);
+    }
+
+    // Shown on its own (no main window opens the launch's gate), the screen loads its chat once it has
+    // been drawn; the empty-chat hero is made only when the chat turns out empty.
+    void loadsOnceDrawnAndMakesTheHeroWhenEmpty() {
+        auto view = makeView();
+        QVERIFY(!world->context().launchGate().contentReady());
+        QVERIFY(!view->timeline()->madeHero());
+        view->resize(700, 600);
+        view->show();
+        QTRY_VERIFY(store->loaded());
+        QCOMPARE(service->requests("GET", "/api/world/ask/thread").size(), 1);
+        QVERIFY(view->showsEmptyHero());
+        QVERIFY(qobject_cast<EmptyAsk*>(view->timeline()->madeHero()));
+        QVERIFY(view->timeline()->madeHero()->isVisibleTo(view.get()));
     }
 
     // A chat with only local notes counts as empty: the hero shows and the header hides its face.

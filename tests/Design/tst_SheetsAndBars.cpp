@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QVBoxLayout>
@@ -78,6 +79,54 @@ private Q_SLOTS:
         bar.setRange(0, 0);
         image = bar.grab().toImage();
         QCOMPARE(image.pixelColor(5, 40), image.pixelColor(5, 190));
+    }
+
+    // A standard icon is read when it is first used, and is then the desktop style's own: the same
+    // pixels, sizes and emptiness, also for a copy made before it was read and for the right-to-left
+    // twins the base style hands back through this style.
+    void standardIconsAreTheDesktopStylesOwn_data() {
+        QTest::addColumn<int>("which");
+        QTest::newRow("menu bar overflow") << int(QStyle::SP_ToolBarHorizontalExtensionButton);
+        QTest::newRow("message box warning") << int(QStyle::SP_MessageBoxWarning);
+        QTest::newRow("back arrow") << int(QStyle::SP_ArrowBack);
+        QTest::newRow("dialog ok") << int(QStyle::SP_DialogOkButton);
+    }
+    void standardIconsAreTheDesktopStylesOwn() {
+        QFETCH(int, which);
+        const auto icon = QStyle::StandardPixmap(which);
+        QLStyle style;
+        const QIcon expected = style.baseStyle()->standardIcon(icon);
+        const QIcon made = style.standardIcon(icon);
+        const QIcon copy = made;  // shares the engine before it was ever read
+        QCOMPARE(made.isNull(), expected.isNull());
+        QCOMPARE(made.availableSizes(), expected.availableSizes());
+        QCOMPARE(made.actualSize(QSize(16, 16)), expected.actualSize(QSize(16, 16)));
+        QCOMPARE(copy.pixmap(16).toImage(), expected.pixmap(16).toImage());
+        QCOMPARE(made.pixmap(24, QIcon::Disabled).toImage(), expected.pixmap(24, QIcon::Disabled).toImage());
+        QImage drawn(16, 16, QImage::Format_ARGB32_Premultiplied);
+        QImage reference = drawn;
+        drawn.fill(Qt::transparent);
+        reference.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            made.paint(&painter, drawn.rect());
+        }
+        {
+            QPainter painter(&reference);
+            expected.paint(&painter, reference.rect());
+        }
+        QCOMPARE(drawn, reference);
+    }
+
+    // A style that is gone leaves an icon that is empty, never one that reads a dead style.
+    void aStandardIconOutlivesItsStyle() {
+        QIcon icon;
+        {
+            QLStyle style;
+            icon = style.standardIcon(QStyle::SP_MessageBoxWarning);
+        }
+        QVERIFY(icon.isNull());
+        QVERIFY(icon.pixmap(16).isNull());
     }
 
     // A sheet paints its own card: a rim at its edge, above content added later, in both appearances,
