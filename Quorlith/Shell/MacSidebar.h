@@ -69,6 +69,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct Row;
@@ -94,4 +95,7 @@ private:
     QLabel* email_ = nullptr;
     QList<Row> shown_;
     bool syncing_ = false;
+    bool painted_ = false;
+    bool loadPending_ = false;
+    void loadShown();
 };

@@ -317,6 +317,21 @@ private Q_SLOTS:
         QCOMPARE(service->count("PATCH", "/api/world/ask/chats/c2"), 0);
     }
 
+    // At its first showing the sidebar's loads wait for its first frame.
+    void firstLoadsWaitForTheFirstFrame() {
+        make();
+        const int before = service->count("GET", "/api/world/ask/chats");
+        // Told it shows, before any frame of it is drawn.
+        QShowEvent shown;
+        QCoreApplication::sendEvent(sidebar.get(), &shown);
+        // A request sent after that and answered: a load the showing started would be in by now.
+        await(model->refresh());
+        QCOMPARE(service->count("GET", "/api/world/ask/chats"), before);
+        sidebar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(sidebar.get()));
+        QTRY_COMPARE(service->count("GET", "/api/world/ask/chats"), before + 1);
+    }
+
     // The bots' faces move on their own frames; the rows beneath them are never painted again for
     // it, and each face paints the colour its row shows around it (selected or plain).
     void facesRepaintAloneOverTheirRows() {
