@@ -395,22 +395,16 @@ void addBotRoutes(Router& router, Services& services) {
         Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("stored"), true}, {QStringLiteral("overrides"), ws.overrides}});
     });
 
-    router.add("GET", QStringLiteral("/api/world/bots/:id"), Guard::User, [](Call& call) {
+    const auto sendPage = [](Call& call) {
         const Workspace& ws = *call.workspace;
         const QString pageId = call.param("id");
         const qsizetype index = agentIndex(ws, pageId);
         if (index < 0) return Http::sendError(call.res, 404, QStringLiteral("That bot is not on your team."));
         Http::sendJson(call.res, 200, pageOf(ws, ws.agents.at(index).toObject(), pageId));
-    });
-
-    // Only with the admin key: a bot's page record as the service holds it now (what a saved change left).
-    router.add("GET", QStringLiteral("/standin/bots/:id"), Guard::Admin, [](Call& call) {
-        const Workspace& ws = *call.workspace;
-        const QString pageId = call.param("id");
-        const qsizetype index = agentIndex(ws, pageId);
-        if (index < 0) return Http::sendError(call.res, 404, QStringLiteral("That bot is not on your team."));
-        Http::sendJson(call.res, 200, pageOf(ws, ws.agents.at(index).toObject(), pageId));
-    });
+    };
+    router.add("GET", QStringLiteral("/api/world/bots/:id"), Guard::User, sendPage);
+    // Only with the admin key: the same page record, as the service holds it now (what a saved change left).
+    router.add("GET", QStringLiteral("/standin/bots/:id"), Guard::Admin, sendPage);
 
     // A bot's document: a few facts, its sections and the saved versions.
     router.add("GET", QStringLiteral("/api/world/docs/bots/:id"), Guard::User, [](Call& call) {

@@ -10,6 +10,7 @@
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Service/YourNameStore.h"
 #include "Quorlith/Wire/Json.h"
+#include "tests/Service/SessionFixture.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
@@ -96,20 +97,9 @@ private Q_SLOTS:
         names = std::make_unique<YourNameStore>(preferences.app());
         snapshots = std::make_unique<SnapshotCache>();
         const SignInConfig config = signIn->config();
-        tokens = std::make_unique<TokenStore>(config, *secrets, preferences.app(), *names);
-        tokens->setReadRetryWait(5);
-        API::Links links;
-        links.network = config.network;
-        links.notices = notices.get();
-        session = std::make_unique<Session>(Session::Parts{
-            .tokens = *tokens,
-            .api = API(service->base(), tokens.get(), links),
-            .config = config,
-            .notices = *notices,
-            .preferences = preferences.app(),
-            .names = *names,
-            .snapshots = *snapshots,
-        });
+        const SessionParts parts{*notices, preferences.app(), *names, *snapshots};
+        tokens = makeTokenStore(config, *secrets, parts);
+        session = sessionOver(config, *tokens, *service, parts);
         session->setRetryInterval(60000);
     }
     void cleanup() {

@@ -7,6 +7,7 @@
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Service/YourNameStore.h"
 #include "Quorlith/Wire/Json.h"
+#include "tests/Service/SessionFixture.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
@@ -42,20 +43,9 @@ class TestSession : public QObject {
     }
     void makeSession(SignInConfig config) {
         session.reset();
-        tokens = std::make_unique<TokenStore>(config, *secretStore, preferences.app(), *names);
-        tokens->setReadRetryWait(5);
-        API::Links links;
-        links.network = config.network;
-        links.notices = notices.get();
-        session = std::make_unique<Session>(Session::Parts{
-            .tokens = *tokens,
-            .api = API(service->base(), tokens.get(), links),
-            .config = config,
-            .notices = *notices,
-            .preferences = preferences.app(),
-            .names = *names,
-            .snapshots = *snapshots,
-        });
+        const SessionParts parts{*notices, preferences.app(), *names, *snapshots};
+        tokens = makeTokenStore(config, *secretStore, parts);
+        session = sessionOver(config, *tokens, *service, parts);
         session->setRetryInterval(100);
     }
     // What one account leaves in the preferences: its business and what its service was seen to offer.
