@@ -87,3 +87,11 @@ QList<DemoNote> demoNotes() {
     }
     return notes;
 }
+
+QList<DemoGraphThing> demoGraphThings() {
+    return {{QStringLiteral("rule"), QStringLiteral("Never promise delivery dates")}, {QStringLiteral("rule"), QStringLiteral("Refunds over 50 need a person")},
+        {QStringLiteral("skill"), QStringLiteral("Write the newsletter")}, {QStringLiteral("playbook"), QStringLiteral("Onboard a wholesale client")},
+        {QStringLiteral("process"), QStringLiteral("Weekly roast plan")}, {QStringLiteral("doc"), QStringLiteral("Price list 2026")},
+        {QStringLiteral("page"), QStringLiteral("Shop: about us")}, {QStringLiteral("computer"), QStringLiteral("Roastery laptop")},
+        {QStringLiteral("app"), QStringLiteral("Shop admin")}, {QStringLiteral("work"), QStringLiteral("Nightly sync")}};
+}

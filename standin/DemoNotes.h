@@ -32,3 +32,12 @@ struct DemoNote {
 // the bots' learned items point to), then about 60 notes that link to each other, of every origin and
 // flag; some have no name, some open with front matter, one is empty.
 QList<DemoNote> demoNotes();
+
+// The graph's few things of other kinds (rules, skills, documents, computers...), each drawn as the node
+// "<kind>:<index in this list>". Its documents and pages can be read like notes.
+struct DemoGraphThing {
+    QString kind;
+    QString name;
+    [[nodiscard]] bool readable() const { return kind == QLatin1String("doc") || kind == QLatin1String("page"); }
+};
+QList<DemoGraphThing> demoGraphThings();

@@ -94,12 +94,7 @@ Graph demoGraph(const Workspace& ws, int size) {
             link(QStringLiteral("bot:") + id, QStringLiteral("spirit:") + id, QStringLiteral("has"));
     }
     // A few of each other kind.
-    const QList<std::pair<QString, QString>> fixed = {
-        {QStringLiteral("rule"), QStringLiteral("Never promise delivery dates")}, {QStringLiteral("rule"), QStringLiteral("Refunds over 50 need a person")},
-        {QStringLiteral("skill"), QStringLiteral("Write the newsletter")}, {QStringLiteral("playbook"), QStringLiteral("Onboard a wholesale client")},
-        {QStringLiteral("process"), QStringLiteral("Weekly roast plan")}, {QStringLiteral("doc"), QStringLiteral("Price list 2026")},
-        {QStringLiteral("page"), QStringLiteral("Shop: about us")}, {QStringLiteral("computer"), QStringLiteral("Roastery laptop")},
-        {QStringLiteral("app"), QStringLiteral("Shop admin")}, {QStringLiteral("work"), QStringLiteral("Nightly sync")}};
+    const QList<DemoGraphThing> fixed = demoGraphThings();
     QStringList plumbing, docs;
     for (int i = 0; i < fixed.size(); ++i) {
         const auto& [kind, name] = fixed.at(i);

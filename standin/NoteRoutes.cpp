@@ -203,8 +203,24 @@ void addNoteRoutes(Router& router, Services&) {
     });
 
     router.add("GET", QStringLiteral("/api/world/brain/:slug"), Guard::User, [notesOf](Call& call) {
-        Note* note = notesOf(*call.workspace).find(call.param("slug"));
-        if (!note) return Http::sendError(call.res, 404, QStringLiteral("There is no note with that name."));
+        const QString slug = call.param("slug");
+        Note* note = notesOf(*call.workspace).find(slug);
+        if (!note) {
+            // The graph's documents and pages read like notes: a title and a line about them.
+            const QList<DemoGraphThing> things = demoGraphThings();
+            const qsizetype index = slug.section(QLatin1Char(':'), 1).toInt();
+            const bool known = slug.contains(QLatin1Char(':')) && index >= 0 && index < things.size() &&
+                               slug == things.at(index).kind + QLatin1Char(':') + QString::number(index) &&
+                               things.at(index).readable();
+            if (!known) return Http::sendError(call.res, 404, QStringLiteral("There is no note with that name."));
+            const QString name = things.at(index).name;
+            Http::sendJson(call.res, 200, QJsonObject{
+                {QStringLiteral("doc"), QJsonObject{{QStringLiteral("body"), QStringLiteral("# %1\n\nKept by the team.").arg(name)},
+                                                    {QStringLiteral("type"), QStringLiteral("reference")},
+                                                    {QStringLiteral("name"), name}}},
+                {QStringLiteral("slug"), slug}, {QStringLiteral("title"), name}});
+            return;
+        }
         QJsonObject doc{{QStringLiteral("body"), note->body}, {QStringLiteral("type"), note->type}};
         if (note->name) doc.insert(QStringLiteral("name"), *note->name);
         QJsonObject answer{{QStringLiteral("doc"), doc}, {QStringLiteral("slug"), note->slug}};

@@ -44,11 +44,11 @@ selected() { grep -Eq "orbit selected: doc:" "$log"; }
 poll 20 selected || fail "Return in the search did not select the price list"
 shot orbit_selected
 
-before=$(grep -c "^GET /api/world/brain/doc" "$artifacts/standin.log" || true)
+before=$(grep -c "^GET /api/world/brain/doc:[0-9]* 200" "$artifacts/standin.log" || true)
 xdotool key Return
 opened() { grep -Eq "orbit note opened: doc:" "$log"; }
 poll 20 opened || fail "Return on the selection did not open the note reader"
-note_read() { [ "$(grep -c "^GET /api/world/brain/doc" "$artifacts/standin.log" || true)" -gt "$before" ]; }
+note_read() { [ "$(grep -c "^GET /api/world/brain/doc:[0-9]* 200" "$artifacts/standin.log" || true)" -gt "$before" ]; }
 poll 30 note_read || fail "the note reader did not read its note"
 reader=$(timeout 20 xdotool search --sync --onlyvisible --name '^Price list 2026$' | head -n 1) || true
 [ -n "$reader" ] || fail "no note reader sheet on the display"
