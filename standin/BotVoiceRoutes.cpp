@@ -4,6 +4,7 @@
 
 #include "Http.h"
 #include "Router.h"
+#include "WaveFile.h"
 
 #include <QJsonArray>
 #include <QtEndian>
@@ -26,10 +27,6 @@ const DemoVoice demoVoices[] = {
     {"slate", "Slate", "Calm and low.", 165.0},
 };
 
-void appendLE(QByteArray& out, quint32 value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.append(char((value >> (8 * i)) & 0xFF));
-}
-
 // 16-bit mono PCM at 16 kHz in a RIFF/WAVE container: one 120 ms note per letter of the name (at most
 // 8), each a step up the scale, with short fades so the notes do not click.
 QByteArray toneWave(double pitch, const QString& name) {
@@ -43,23 +40,10 @@ QByteArray toneWave(double pitch, const QString& name) {
         for (int i = 0; i < noteSamples; ++i) {
             const double fade = std::min({1.0, i / 160.0, (noteSamples - i) / 160.0});
             const double value = 0.4 * fade * std::sin(2.0 * M_PI * frequency * i / rate);
-            appendLE(pcm, quint32(quint16(qint16(value * 32767))), 2);
+            WaveFile::appendSample(pcm, value);
         }
     }
-    QByteArray wave("RIFF");
-    appendLE(wave, quint32(36 + pcm.size()), 4);
-    wave.append("WAVEfmt ");
-    appendLE(wave, 16, 4);
-    appendLE(wave, 1, 2);  // PCM
-    appendLE(wave, 1, 2);  // mono
-    appendLE(wave, rate, 4);
-    appendLE(wave, rate * 2, 4);
-    appendLE(wave, 2, 2);
-    appendLE(wave, 16, 2);
-    wave.append("data");
-    appendLE(wave, quint32(pcm.size()), 4);
-    wave.append(pcm);
-    return wave;
+    return WaveFile::mono16(pcm, rate);
 }
 
 }  // namespace

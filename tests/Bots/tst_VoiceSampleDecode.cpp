@@ -1,5 +1,6 @@
 #include "Quorlith/Bots/rows/SystemVoiceSampleAudio.h"
 #include "Quorlith/Bots/rows/VoiceSamplePlayer.h"
+#include "standin/WaveFile.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
@@ -10,10 +11,6 @@
 
 namespace {
 
-void appendLE(QByteArray& bytes, quint32 value, int size) {
-    for (int i = 0; i < size; ++i) bytes.append(char((value >> (8 * i)) & 0xff));
-}
-
 // A sample of the form the service's stand-in sends: 16-bit mono PCM at 16 kHz in a RIFF/WAVE
 // container. Here 200 ms of a 440 Hz tone at half scale, then 200 ms of silence, so the loudness of
 // each 20 ms step is known: a sine's RMS is its peak / sqrt(2), 0.5 / sqrt(2) is about -9 dBFS.
@@ -22,22 +19,9 @@ QByteArray toneThenSilence() {
     QByteArray pcm;
     for (int i = 0; i < rate * 2 / 5; ++i) {
         const double value = i < rate / 5 ? 0.5 * std::sin(2 * M_PI * 440 * i / rate) : 0.0;
-        appendLE(pcm, quint32(quint16(qint16(std::lround(value * 32767)))), 2);
+        WaveFile::appendSample(pcm, value);
     }
-    QByteArray wave("RIFF");
-    appendLE(wave, quint32(36 + pcm.size()), 4);
-    wave.append("WAVEfmt ");
-    appendLE(wave, 16, 4);
-    appendLE(wave, 1, 2);  // PCM
-    appendLE(wave, 1, 2);  // mono
-    appendLE(wave, rate, 4);
-    appendLE(wave, rate * 2, 4);
-    appendLE(wave, 2, 2);
-    appendLE(wave, 16, 2);
-    wave.append("data");
-    appendLE(wave, quint32(pcm.size()), 4);
-    wave.append(pcm);
-    return wave;
+    return WaveFile::mono16(pcm, rate);
 }
 
 // The system's decoder with an output that needs no device: it plays at once and is told how far.
