@@ -3,6 +3,7 @@
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Mind/GraphCache.h"
 #include "Quorlith/Mind/MindFocus.h"
+#include "Quorlith/Mind/OrbitFullState.h"
 #include "Quorlith/Notes/NoteText.h"
 #include "Quorlith/Wire/ServerText.h"
 
@@ -100,13 +101,6 @@ QLMemoryFact NotesStore::factOf(const NotesCard& card) {
     return {card.slug, factName(card.name, card.description, card.slug), card.description, factSource(card), card.updatedAt};
 }
 
-QString NotesStore::noteKey(const OrbitGraph::Node& node) {
-    if (node.ref && node.ref->id) return *node.ref->id;
-    QString key = node.slug;
-    key.remove(QStringLiteral("memory:"));
-    return key;
-}
-
 QHash<QString, QStringList> NotesStore::linkedNotes(const OrbitGraph& graph) {
     QHash<QString, const OrbitGraph::Node*> bySlug;
     bySlug.reserve(graph.nodes.size());
@@ -121,8 +115,8 @@ QHash<QString, QStringList> NotesStore::linkedNotes(const OrbitGraph& graph) {
         const OrbitGraph::Node* from = bySlug.value(edge.from);
         const OrbitGraph::Node* to = bySlug.value(edge.to);
         if (!from || !to || from->slug == to->slug || !linkable(from) || !linkable(to)) continue;
-        const QString a = noteKey(*from);
-        const QString b = noteKey(*to);
+        const QString a = OrbitFullState::noteKey(*from);
+        const QString b = OrbitFullState::noteKey(*to);
         QStringList& ofA = linked[a];
         if (!ofA.contains(b)) ofA.append(b);
         QStringList& ofB = linked[b];
@@ -151,7 +145,7 @@ void NotesStore::applyGraph(const OrbitGraph& graph) {
     QHash<QString, OrbitGraph::Node> byKey;
     byKey.reserve(graph.nodes.size());
     for (const OrbitGraph::Node& node : graph.nodes) {
-        const QString key = noteKey(node);
+        const QString key = OrbitFullState::noteKey(node);
         if (!byKey.contains(key)) byKey.insert(key, node);
     }
     graph_ = std::move(byKey);

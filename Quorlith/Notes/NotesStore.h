@@ -46,7 +46,6 @@ public:
 
     [[nodiscard]] const QList<QLMemoryFact>& facts() const { return facts_; }
     [[nodiscard]] const QHash<QString, OrbitGraph::Node>& graph() const { return graph_; }
-    [[nodiscard]] const QHash<QString, QStringList>& linked() const { return linked_; }
     [[nodiscard]] bool read() const { return read_; }
     [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
     void setProblem(std::optional<QString> problem);
@@ -91,7 +90,6 @@ public:
     [[nodiscard]] static QString factName(const std::optional<QString>& name, const std::optional<QString>& description,
                                           const QString& slug);
     [[nodiscard]] static std::optional<QString> factSource(const NotesCard& card);
-    [[nodiscard]] static QString noteKey(const OrbitGraph::Node& node);
     [[nodiscard]] static QHash<QString, QStringList> linkedNotes(const OrbitGraph& graph);
     [[nodiscard]] static QLMemoryFact factOf(const NotesCard& card);
 

@@ -1,6 +1,7 @@
 // The notes store: listing requests, how cards become notes, the graph merge, the memory fall-back,
 // answers of superseded loads, and forgetting with undo.
 
+#include "Quorlith/Mind/OrbitFullState.h"
 #include "Quorlith/Mind/MindFocus.h"
 #include "Quorlith/Notes/NotesStore.h"
 #include "tests/Notes/NotesFixture.h"
@@ -123,8 +124,8 @@ private Q_SLOTS:
             {edge(QStringLiteral("memory:a"), QStringLiteral("memory:b")), edge(QStringLiteral("memory:b"), QStringLiteral("memory:a")),
              edge(QStringLiteral("memory:a"), QStringLiteral("c")), edge(QStringLiteral("memory:a"), QStringLiteral("bot:zed")),
              edge(QStringLiteral("c"), QStringLiteral("c")), edge(QStringLiteral("n-a"), QStringLiteral("nowhere"))})));
-        QCOMPARE(NotesStore::noteKey(graph.nodes.at(0)), QStringLiteral("a"));
-        QCOMPARE(NotesStore::noteKey(graph.nodes.at(1)), QStringLiteral("a"));
+        QCOMPARE(OrbitFullState::noteKey(graph.nodes.at(0)), QStringLiteral("a"));
+        QCOMPARE(OrbitFullState::noteKey(graph.nodes.at(1)), QStringLiteral("a"));
         const auto linked = NotesStore::linkedNotes(graph);
         QCOMPARE(linked.value(QStringLiteral("a")), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
         QCOMPARE(linked.value(QStringLiteral("b")), QStringList{QStringLiteral("a")});
