@@ -64,7 +64,10 @@ QString skeleton(const QDateTime& moment, const QString& skeleton, const QLocale
     icu::SimpleDateFormat* format = dateFormat(localeId(locale), skeleton);
     if (!format) return {};
     const QByteArray zoneId = zone.isValid() ? zone.id() : QByteArrayLiteral("UTC");
-    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneId.constData())));
+    // The cached format keeps its zone: a new one is made only when another zone is asked for.
+    const icu::UnicodeString wanted = icu::UnicodeString::fromUTF8(zoneId.constData());
+    icu::UnicodeString current;
+    if (format->getTimeZone().getID(current) != wanted) format->adoptTimeZone(icu::TimeZone::createTimeZone(wanted));
     icu::UnicodeString out;
     format->format(UDate(moment.toMSecsSinceEpoch()), out);
     return fromIcu(out);
