@@ -475,7 +475,6 @@ void BotPage::rebuildSections() {
             }
             const qint64 total = page->learnedCount.value_or(page->learned.size());
             if (total > 4 || page->learned.size() > 4) {
-                const qint64 count = page->learnedCount ? total : qint64(page->learned.size());
                 auto* label = new QWidget;
                 label->setMinimumHeight(44);
                 auto* line = new QHBoxLayout(label);
@@ -483,7 +482,7 @@ void BotPage::rebuildSections() {
                 line->addWidget(new QLText(QStringLiteral("See all"), QLFont::body(), QLText::Tone::primary, 1, label), 0,
                                 Qt::AlignVCenter);
                 line->addStretch();
-                auto* number = new QLText(QString::number(count), QLFont::body(), QLText::Tone::secondary, 1, label);
+                auto* number = new QLText(QString::number(total), QLFont::body(), QLText::Tone::secondary, 1, label);
                 number->setObjectName(QStringLiteral("botpage.learned.total"));
                 line->addWidget(number, 0, Qt::AlignVCenter);
                 auto* chevron = new QLabel(label);

@@ -28,13 +28,8 @@ LogoStack::LogoStack(const QStringList& ids, qreal size, QWidget* parent)
 }
 
 QStringList LogoStack::distinct(const QStringList& ids) {
-    QStringList out;
-    QSet<QString> seen;
-    for (const QString& id : ids)
-        if (!seen.contains(id)) {
-            seen.insert(id);
-            out.append(id);
-        }
+    QStringList out = ids;
+    out.removeDuplicates();
     return out;
 }
 

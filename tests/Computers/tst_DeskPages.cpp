@@ -16,7 +16,6 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
-#include <QAbstractButton>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>

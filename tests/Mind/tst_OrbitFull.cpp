@@ -20,7 +20,6 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QSlider>
 #include "Quorlith/Design/Form.h"

@@ -7,7 +7,6 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
-#include <QAbstractButton>
 #include <QJsonDocument>
 #include <QMenu>
 #include <QToolButton>
