@@ -2,6 +2,7 @@
 #include "Quorlith/BotFace/BotLayerFace.h"
 #include "Quorlith/BotFace/BotRig.h"
 #include "tests/support/KitTest.h"
+#include "tests/support/PaintCount.h"
 #include "tests/support/TestMain.h"
 
 #include <QSignalSpy>
@@ -33,15 +34,6 @@ struct Shown {
 };
 
 // Counts the paint events a widget receives.
-struct PaintCount final : QObject {
-    int paints = 0;
-    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
 bool waitForLoop(BotLayerView* view) {
     if (view->loopBake()) return true;
     QSignalSpy installed(view, &BotLayerView::loopInstalled);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/Text.h"
 #include "Quorlith/Shell/AccountSession.h"
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/AppModel.h"
@@ -10,6 +11,12 @@
 
 #include <QByteArray>
 #include <memory>
+
+// The text of the design-system text named `name` under `root` ("<none>" when there is none).
+inline QString textOf(QWidget* root, const QString& name) {
+    auto* text = root->findChild<QLText*>(name);
+    return text ? text->text() : QStringLiteral("<none>");
+}
 
 // A signed-in account over a local server for the bots list, the new-bot form and the look sheet: the
 // world state and the identities it answers are the test's to set (no bots and no overrides at first).

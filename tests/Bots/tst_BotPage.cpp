@@ -29,11 +29,6 @@ QStringList rowsNamed(QWidget* root, const QString& prefix) {
     return names;
 }
 
-QString textOf(QWidget* root, const QString& name) {
-    auto* text = root->findChild<QLText*>(name);
-    return text ? text->text() : QStringLiteral("<none>");
-}
-
 }
 
 class TestBotPage : public QObject {

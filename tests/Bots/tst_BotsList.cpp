@@ -29,11 +29,6 @@ Agent bot(const QString& id, std::optional<QString> kind = std::nullopt) {
     return agent;
 }
 
-QString textIn(QWidget* root, const QString& name) {
-    auto* text = root->findChild<QLText*>(name);
-    return text ? text->text() : QStringLiteral("<none>");
-}
-
 }
 
 class TestBotsList : public QObject {
@@ -151,11 +146,11 @@ private Q_SLOTS:
         QVERIFY(view->plusButton()->isVisible());
         QCOMPARE(view->rowButtons().size(), 2);
         // The first thread of an id counts; an unreadable one is dropped.
-        QCOMPARE(textIn(row("b1"), QStringLiteral("agents.description")), QStringLiteral("Sent the reminders"));
+        QCOMPARE(textOf(row("b1"), QStringLiteral("agents.description")), QStringLiteral("Sent the reminders"));
         QCOMPARE(row("b1")->findChild<QWidget*>(QStringLiteral("agents.waiting"))->accessibleName(),
                  QStringLiteral("3 waiting on you"));
         QVERIFY(!row("hire-2")->findChild<QWidget*>(QStringLiteral("agents.waiting")));
-        QCOMPARE(textIn(row("hire-2"), QStringLiteral("status.label")), QStringLiteral("Not running yet"));
+        QCOMPARE(textOf(row("hire-2"), QStringLiteral("status.label")), QStringLiteral("Not running yet"));
         // Only the main bot has the star.
         QVERIFY(row("hire-2")->findChild<QWidget*>(QStringLiteral("agents.mainStar")));
         QVERIFY(!row("b1")->findChild<QWidget*>(QStringLiteral("agents.mainStar")));
@@ -163,7 +158,7 @@ private Q_SLOTS:
         // A failed read of the threads keeps what the rows showed.
         bots->service().on(get, AgentsView::threadsPath, FakeService::Response::json("{}", 500));
         QVERIFY(await(view->load()).ok());
-        QCOMPARE(textIn(row("b1"), QStringLiteral("agents.description")), QStringLiteral("Sent the reminders"));
+        QCOMPARE(textOf(row("b1"), QStringLiteral("agents.description")), QStringLiteral("Sent the reminders"));
 
         // A row opens its bot on the screen's stack.
         view->rowButtons().first()->click();

@@ -20,6 +20,7 @@
 #include "tests/support/FixedTokens.h"
 #include "tests/support/KitTest.h"
 #include "tests/support/ScriptedOwnerCheck.h"
+#include "tests/support/PaintCount.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
 #include "tests/support/TestPreferences.h"
@@ -50,15 +51,6 @@ QByteArray chatList(int count) {
 }
 
 // Counts the paint events a widget receives.
-struct PaintCount final : QObject {
-    int paints = 0;
-    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
 // Notices with objects, as the chat screen would receive them.
 struct NoticeLog {
     QList<std::pair<QString, QVariant>> seen;
