@@ -2,6 +2,7 @@
 // seen mark, and the account's businesses. The thread's messages themselves are read through
 // GET /api/world/ask/thread?agentId= (ChatRoutes).
 
+#include "AgentThreads.h"
 #include "DemoData.h"
 #include "Http.h"
 #include "Router.h"
@@ -27,26 +28,12 @@ bool unread(const Workspace& ws, const QString& agentId) {
 
 QJsonObject detail(const Workspace& ws, const QString& agentId) {
     QJsonArray events;
-    QJsonObject last;
-    for (const QJsonValue& value : ws.events) {
-        const QJsonObject event = value.toObject();
-        if (event.value(QStringLiteral("agentId")).toString() != agentId) continue;
-        events.append(event);
-        if (last.isEmpty() || event.value(QStringLiteral("at")).toString() > last.value(QStringLiteral("at")).toString()) last = event;
-    }
+    for (const QJsonValue& value : ws.events)
+        if (value.toObject().value(QStringLiteral("agentId")).toString() == agentId) events.append(value);
     QJsonArray approvals;
-    int pending = 0;
-    for (const QJsonValue& value : ws.approvals) {
-        const QJsonObject approval = value.toObject();
-        if (approval.value(QStringLiteral("agentId")).toString() != agentId) continue;
-        approvals.append(approval);
-        if (approval.value(QStringLiteral("status")).toString() == QLatin1String("pending")) ++pending;
-    }
-    QJsonObject thread{{QStringLiteral("agentId"), agentId},
-                       {QStringLiteral("pendingApprovals"), pending},
-                       {QStringLiteral("unread"), unread(ws, agentId)}};
-    if (!last.isEmpty()) thread.insert(QStringLiteral("lastEvent"), last);
-    return {{QStringLiteral("thread"), thread},
+    for (const QJsonValue& value : ws.approvals)
+        if (value.toObject().value(QStringLiteral("agentId")).toString() == agentId) approvals.append(value);
+    return {{QStringLiteral("thread"), agentThreadSummary(ws, agentId)},
             {QStringLiteral("events"), events},
             {QStringLiteral("approvals"), approvals},
             {QStringLiteral("notes"), ws.staffNotes.value(agentId)}};
@@ -115,6 +102,27 @@ void seedBotThreads(Workspace& ws) {
 
     ws.pastMachines = {pastMachine(QStringLiteral("Studio"), QStringLiteral("darwin"), 12, true),
                        pastMachine(QStringLiteral("roastery-server"), QStringLiteral("linux"), 3 * 60, false)};
+}
+
+QJsonObject agentThreadSummary(const Workspace& ws, const QString& agentId) {
+    QJsonObject last;
+    for (const QJsonValue& value : ws.events) {
+        const QJsonObject event = value.toObject();
+        if (event.value(QStringLiteral("agentId")).toString() != agentId) continue;
+        if (last.isEmpty() || event.value(QStringLiteral("at")).toString() > last.value(QStringLiteral("at")).toString()) last = event;
+    }
+    int pending = 0;
+    for (const QJsonValue& value : ws.approvals) {
+        const QJsonObject approval = value.toObject();
+        if (approval.value(QStringLiteral("agentId")).toString() == agentId &&
+            approval.value(QStringLiteral("status")).toString() == QLatin1String("pending"))
+            ++pending;
+    }
+    QJsonObject thread{{QStringLiteral("agentId"), agentId},
+                       {QStringLiteral("pendingApprovals"), pending},
+                       {QStringLiteral("unread"), unread(ws, agentId)}};
+    if (!last.isEmpty()) thread.insert(QStringLiteral("lastEvent"), last);
+    return thread;
 }
 
 void addAgentThreadRoutes(Router& router, Services& services) {

@@ -3,6 +3,7 @@
 // workspace's identity overrides (so GET /api/world/agent-identity sees every change); its purpose in
 // the bot's own record.
 
+#include "AgentThreads.h"
 #include "Http.h"
 #include "Router.h"
 #include "Workspace.h"
@@ -26,28 +27,6 @@ qsizetype agentIndex(const Workspace& ws, const QString& pageId) {
     for (qsizetype i = 0; i < ws.agents.size(); ++i)
         if (ws.agents.at(i).toObject().value(QStringLiteral("id")).toString() == id) return i;
     return -1;
-}
-
-// One bot's summary in the bots list: its newest event and how many approvals wait on it.
-QJsonObject threadSummary(const Workspace& ws, const QString& agentId) {
-    QJsonObject last;
-    for (const QJsonValue& value : ws.events) {
-        const QJsonObject event = value.toObject();
-        if (event.value(QStringLiteral("agentId")).toString() != agentId) continue;
-        if (last.isEmpty() || event.value(QStringLiteral("at")).toString() > last.value(QStringLiteral("at")).toString()) last = event;
-    }
-    int pending = 0;
-    for (const QJsonValue& value : ws.approvals) {
-        const QJsonObject approval = value.toObject();
-        if (approval.value(QStringLiteral("agentId")).toString() == agentId &&
-            approval.value(QStringLiteral("status")).toString() == QLatin1String("pending"))
-            ++pending;
-    }
-    QJsonObject thread{{QStringLiteral("agentId"), agentId},
-                       {QStringLiteral("pendingApprovals"), pending},
-                       {QStringLiteral("unread"), !ws.threadSeenAt.contains(agentId) && !last.isEmpty()}};
-    if (!last.isEmpty()) thread.insert(QStringLiteral("lastEvent"), last);
-    return thread;
 }
 
 // What a bot learned, for the demo's page: a few plain sentences of its trade, each from a note of the
@@ -346,7 +325,7 @@ void addBotRoutes(Router& router, Services& services) {
     router.add("GET", QStringLiteral("/api/world/threads"), Guard::User, [](Call& call) {
         const Workspace& ws = *call.workspace;
         QJsonArray threads;
-        for (const QJsonValue& value : ws.agents) threads.append(threadSummary(ws, value.toObject().value(QStringLiteral("id")).toString()));
+        for (const QJsonValue& value : ws.agents) threads.append(agentThreadSummary(ws, value.toObject().value(QStringLiteral("id")).toString()));
         Http::sendJson(call.res, 200, threads);
     });
 
