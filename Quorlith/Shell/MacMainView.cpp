@@ -72,14 +72,12 @@ void MacMainView::setupContent() {
 void MacMainView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     window_.restorePlace();
-    // The first appearance refreshes once its first frame is up (the model from the launch snapshot
-    // is shown meanwhile), so that the answer does not rebuild the view before it was ever drawn.
-    if (painted_) refresh();
-    else refreshPending_ = true;
+    // Each appearance refreshes; the first once its first frame is up (the model from the launch
+    // snapshot is shown meanwhile).
+    refreshes_.shown();
 }
 
 void MacMainView::refresh() {
-    refreshPending_ = false;
     // Each appearance refreshes the workspace model (its failures are the model's own), then makes
     // sure this computer has its approval key; the registration's word is not used here.
     [](QPointer<AppModel> model, QPointer<ApprovalSigner> signer) -> QCoro::Task<> {
@@ -90,13 +88,9 @@ void MacMainView::refresh() {
 
 void MacMainView::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
+    refreshes_.painted();
     if (painted_) return;
     painted_ = true;
-    // After this paint has reached the screen.
-    if (refreshPending_)
-        QTimer::singleShot(0, this, [this] {
-            if (refreshPending_) refresh();
-        });
     // The signed-in window's first paint is the launch's first content (once per process).
     const bool fromSnapshot = !model_.agents().isEmpty();
     context_.launchGate().firstContent(fromSnapshot ? QStringLiteral("main from snapshot") : QStringLiteral("main"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/Design/ShownWork.h"
 #include "Quorlith/Shell/MacPlace.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
@@ -57,7 +58,7 @@ private:
     AppModel& model_;
     std::optional<MacPlace> screenPlace_;
     bool painted_ = false;
-    bool refreshPending_ = false;
+    ShownWork refreshes_{*this, [this] { refresh(); }};
     QSplitter* split_ = nullptr;
     MacSidebar* sidebar_ = nullptr;
     QStackedWidget* detail_ = nullptr;

@@ -269,25 +269,14 @@ void MacSidebar::setupContent() {
 
 void MacSidebar::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // Each time the sidebar shows: the current chat starts loading and the chat list refreshes. The first
-    // time, only once its first frame is up: what the launch snapshot holds shows meanwhile, and the
-    // answers would otherwise rebuild the rows before the window's first paint.
-    if (!painted_) {
-        loadPending_ = true;
-        return;
-    }
-    loadShown();
+    // Each time the sidebar shows: the current chat starts loading and the chat list refreshes (the first
+    // time once its first frame is up: what the launch snapshot holds shows meanwhile).
+    loads_.shown();
 }
 
 void MacSidebar::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    painted_ = true;
-    if (!loadPending_) return;
-    loadPending_ = false;
-    // After the paint that is going on now has reached the screen.
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible()) loadShown();
-    });
+    loads_.painted();
 }
 
 void MacSidebar::loadShown() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/Design/ShownWork.h"
 #include "Quorlith/Shell/MacPlace.h"
 #include "Quorlith/Wire/BotRecords.h"
 
@@ -95,7 +96,6 @@ private:
     QLabel* email_ = nullptr;
     QList<Row> shown_;
     bool syncing_ = false;
-    bool painted_ = false;
-    bool loadPending_ = false;
     void loadShown();
+    ShownWork loads_{*this, [this] { loadShown(); }};
 };
