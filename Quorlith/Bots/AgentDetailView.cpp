@@ -7,6 +7,7 @@
 #include "Quorlith/Bots/AgentFiguresGrid.h"
 #include "Quorlith/Bots/AgentLogsPane.h"
 #include "Quorlith/Bots/AgentNotesPane.h"
+#include "Quorlith/Bots/BarButton.h"
 #include "Quorlith/Bots/BotIdentityOps.h"
 #include "Quorlith/Bots/BotLookSheet.h"
 #include "Quorlith/Bots/StatusDot.h"
@@ -49,15 +50,6 @@ QLText* centredText(const QFont& font, QLText::Tone tone, QWidget* parent) {
     auto* text = new QLText(QString(), font, tone, 0, parent);
     text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return text;
-}
-
-QToolButton* barButton(SymbolName symbol, const QString& name, const QString& tip, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setAccessibleName(name);
-    button->setToolTip(tip);
-    button->setIcon(QIcon(Glyphs::pixmap(symbol, 16, Color::ink(), parent->devicePixelRatioF())));
-    return button;
 }
 
 }  // namespace
@@ -124,18 +116,18 @@ void AgentDetailView::setupContent() {
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 8, 12, 8);
     bar->setSpacing(6);
-    auto* back = barButton("chevron.left", QStringLiteral("Back"), QStringLiteral("Back (Esc)"), this);
+    auto* back = barButton("chevron.left", QStringLiteral("Back"), {}, this, QStringLiteral("Back (Esc)"));
     back->setObjectName(QStringLiteral("bot.back"));
     connect(back, &QToolButton::clicked, this, &AgentDetailView::closeRequested);
     bar->addWidget(back);
     titleText_ = new QLText(QString(), QLFont::headline(), QLText::Tone::primary, 1, this);
     titleText_->setObjectName(QStringLiteral("bot.title"));
     bar->addWidget(titleText_, 1);
-    auto* refresh = barButton("arrow.clockwise", QStringLiteral("Refresh"), QStringLiteral("Refresh (F5)"), this);
+    auto* refresh = barButton("arrow.clockwise", QStringLiteral("Refresh"), {}, this, QStringLiteral("Refresh (F5)"));
     refresh->setObjectName(QStringLiteral("bot.refresh"));
     connect(refresh, &QToolButton::clicked, this, &AgentDetailView::startLoad);
     bar->addWidget(refresh);
-    menuButton_ = barButton("ellipsis", QStringLiteral("More"), QStringLiteral("More"), this);
+    menuButton_ = barButton("ellipsis", QStringLiteral("More"), {}, this, QStringLiteral("More"));
     menuButton_->setObjectName(QStringLiteral("bot.more"));
     menuButton_->setPopupMode(QToolButton::InstantPopup);
     menu_ = new QMenu(menuButton_);

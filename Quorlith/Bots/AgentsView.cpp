@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/BotStage.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Bots/BarButton.h"
 #include "Quorlith/Bots/BotPage.h"
 #include "Quorlith/Bots/AgentRow.h"
 #include "Quorlith/Bots/NewBotPage.h"
@@ -30,16 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QToolButton* barButton(SymbolName symbol, const QString& label, const QString& name, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setAccessibleName(label);
-    button->setToolTip(label);
-    button->setAutoRaise(true);
-    button->setIcon(QIcon(Glyphs::pixmap(symbol, 16, Color::ink(), parent->devicePixelRatioF())));
-    return button;
-}
 
 // A bot as this screen opens it: its own page, which leaves (Escape, or after its removal) through
 // the close it is given; the stack pops it only while it is still on top.

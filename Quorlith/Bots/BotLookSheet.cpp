@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/LookPickers.h"
 #include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Bots/BarButton.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Form.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -18,16 +19,6 @@
 
 namespace {
 
-QToolButton* headerButton(SymbolName symbol, const QString& label, const QString& name, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setAccessibleName(label);
-    button->setToolTip(label);
-    button->setAutoRaise(true);
-    button->setIcon(QIcon(Glyphs::pixmap(symbol, 16, Color::ink(), parent->devicePixelRatioF())));
-    return button;
-}
-
 }
 
 BotLookSheet::BotLookSheet(UiKit& kit, AppModel& model, Agent agent, QWidget* parent)
@@ -42,13 +33,13 @@ BotLookSheet::BotLookSheet(UiKit& kit, AppModel& model, Agent agent, QWidget* pa
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 8, 8, 8);
-    auto* close = headerButton("xmark", QStringLiteral("Close"), QStringLiteral("lookSheet.close"), this);
+    auto* close = barButton("xmark", QStringLiteral("Close"), QStringLiteral("lookSheet.close"), this);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     bar->addWidget(close);
     bar->addStretch(1);
     bar->addWidget(new QLText(QStringLiteral("My look"), QLFont::headline(), QLText::Tone::primary, 1, this));
     bar->addStretch(1);
-    auto* saveButton = headerButton("checkmark", QStringLiteral("Save"), QStringLiteral("lookSheet.save"), this);
+    auto* saveButton = barButton("checkmark", QStringLiteral("Save"), QStringLiteral("lookSheet.save"), this);
     save_ = saveButton;
     connect(saveButton, &QToolButton::clicked, this, &BotLookSheet::save);
     bar->addWidget(saveButton);
