@@ -7,10 +7,9 @@
 #include <QVBoxLayout>
 
 std::optional<QString> MainSpiritView::botName(const AppModel& model) {
-    if (!model.mainBotID()) return std::nullopt;
-    for (const Agent& agent : model.agents())
-        if (agent.id == *model.mainBotID()) return model.displayName(agent);
-    return std::nullopt;
+    const std::optional<Agent> main = model.mainAgent();
+    if (!main) return std::nullopt;
+    return model.displayName(*main);
 }
 
 MainSpiritView::MainSpiritView(API api, AppModel& model, Preferences& preferences, QWidget* parent) : QWidget(parent) {
