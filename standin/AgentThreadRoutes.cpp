@@ -15,7 +15,6 @@ namespace {
 
 QString botThread(const QString& agentId) { return QStringLiteral("bot-") + agentId; }
 
-QString ago(int minutes) { return Http::isoAt(Http::nowMs() - qint64(minutes) * 60 * 1000); }
 
 // Unread while the thread has a message newer than the owner's last visit.
 bool unread(const Workspace& ws, const QString& agentId) {
@@ -50,7 +49,7 @@ Message& line(Workspace& ws, const QString& agentId, bool fromOwner, const QStri
     Message message;
     message.id = ws.newId(QStringLiteral("msg-"));
     message.threadId = botThread(agentId);
-    message.at = ago(minutesAgo);
+    message.at = Http::isoMinutesAgo(minutesAgo);
     message.body = body;
     if (fromOwner) {
         message.role = QStringLiteral("user");
@@ -69,7 +68,7 @@ Machine pastMachine(const QString& name, const QString& platform, int minutesAgo
     machine.id = QStringLiteral("past-") + name;
     machine.name = name;
     machine.platform = platform;
-    machine.lastSeenAt = ago(minutesAgo);
+    machine.lastSeenAt = Http::isoMinutesAgo(minutesAgo);
     machine.runnerVersion = QStringLiteral("1.8.2");
     machine.preferred = preferred;
     return machine;

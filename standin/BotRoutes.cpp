@@ -14,12 +14,6 @@
 
 namespace {
 
-QString ago(int minutes) { return Http::isoAt(Http::nowMs() - qint64(minutes) * 60 * 1000); }
-
-QString roleKey(const QJsonObject& agent) {
-    const QString role = agent.value(QStringLiteral("role")).toString();
-    return (role.isEmpty() ? agent.value(QStringLiteral("id")).toString() : role).toLower();
-}
 
 // The bot's index in the workspace's list, or -1. The main bot's page is "main".
 qsizetype agentIndex(const Workspace& ws, const QString& pageId) {
@@ -33,7 +27,7 @@ qsizetype agentIndex(const Workspace& ws, const QString& pageId) {
 // notes demo ("<kind>-<topic>-<n>").
 QJsonArray learnedOf(const QString& agentId) {
     auto item = [](const QString& sentence, const QString& noteId, int minutes) {
-        QJsonObject learned{{QStringLiteral("sentence"), sentence}, {QStringLiteral("changedAt"), ago(minutes)}};
+        QJsonObject learned{{QStringLiteral("sentence"), sentence}, {QStringLiteral("changedAt"), Http::isoMinutesAgo(minutes)}};
         if (!noteId.isEmpty()) learned.insert(QStringLiteral("noteId"), noteId);
         return learned;
     };
@@ -60,10 +54,10 @@ QJsonObject demoExtras(const QString& id) {
     if (id == QLatin1String("finance")) {
         extras.insert(QStringLiteral("tools"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("quickbooks")},
                                                                      {QStringLiteral("name"), QStringLiteral("QuickBooks")},
-                                                                     {QStringLiteral("since"), ago(60 * 24 * 60)}},
+                                                                     {QStringLiteral("since"), Http::isoMinutesAgo(60 * 24 * 60)}},
                                                          QJsonObject{{QStringLiteral("id"), QStringLiteral("api-key-service")},
                                                                      {QStringLiteral("name"), QStringLiteral("Bank feed")},
-                                                                     {QStringLiteral("since"), ago(60 * 24 * 40)}},
+                                                                     {QStringLiteral("since"), Http::isoMinutesAgo(60 * 24 * 40)}},
                                                          QJsonObject{{QStringLiteral("id"), QStringLiteral("webhook-in")},
                                                                      {QStringLiteral("name"), QStringLiteral("Invoices inbox")}}});
         // A computer of the machines demo, so the computer page shows it picked.
@@ -83,7 +77,7 @@ QJsonObject demoExtras(const QString& id) {
     } else if (id == QLatin1String("ops")) {
         extras.insert(QStringLiteral("tools"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("tool-web")},
                                                                      {QStringLiteral("name"), QStringLiteral("Web search")},
-                                                                     {QStringLiteral("since"), ago(60 * 24 * 90)}},
+                                                                     {QStringLiteral("since"), Http::isoMinutesAgo(60 * 24 * 90)}},
                                                          QJsonObject{{QStringLiteral("id"), QStringLiteral("tool-files")},
                                                                      {QStringLiteral("name"), QStringLiteral("Shop files")}},
                                                          QJsonObject{{QStringLiteral("id"), QStringLiteral("tool-brain")},
@@ -105,14 +99,14 @@ QJsonObject demoExtras(const QString& id) {
 
 QJsonArray versionsOf(const QString& id) {
     if (id == QLatin1String("writer")) return {};
-    return {QJsonObject{{QStringLiteral("version"), 3}, {QStringLiteral("changedBy"), QStringLiteral("you")}, {QStringLiteral("changedAt"), ago(90)}},
-            QJsonObject{{QStringLiteral("version"), 2}, {QStringLiteral("changedAt"), ago(60 * 24 * 3)}},
-            QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("changedAt"), ago(60 * 24 * 30)}}};
+    return {QJsonObject{{QStringLiteral("version"), 3}, {QStringLiteral("changedBy"), QStringLiteral("you")}, {QStringLiteral("changedAt"), Http::isoMinutesAgo(90)}},
+            QJsonObject{{QStringLiteral("version"), 2}, {QStringLiteral("changedAt"), Http::isoMinutesAgo(60 * 24 * 3)}},
+            QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("changedAt"), Http::isoMinutesAgo(60 * 24 * 30)}}};
 }
 
 QJsonObject pageOf(const Workspace& ws, const QJsonObject& agent, const QString& pageId) {
     const QString id = agent.value(QStringLiteral("id")).toString();
-    const QJsonObject identity = ws.overrides.value(roleKey(agent)).toObject();
+    const QJsonObject identity = ws.overrides.value(Workspace::identityKey(agent)).toObject();
     const QString name = identity.value(QStringLiteral("name")).toString();
     QJsonObject page{{QStringLiteral("id"), pageId},
                      {QStringLiteral("name"), name.isEmpty() ? agent.value(QStringLiteral("name")).toString() : name}};
@@ -152,7 +146,7 @@ QJsonObject pageOf(const Workspace& ws, const QJsonObject& agent, const QString&
             work.insert(i, QJsonObject{{QStringLiteral("id"), QString(QStringLiteral("work-") + outcomes.at(i))},
                                     {QStringLiteral("title"), titles.at(i)},
                                     {QStringLiteral("outcome"), outcomes.at(i)},
-                                    {QStringLiteral("at"), ago(60 * (i * 20 + 3))}});
+                                    {QStringLiteral("at"), Http::isoMinutesAgo(60 * (i * 20 + 3))}});
     }
     page.insert(QStringLiteral("recentWork"), work);
     const QString schedule = agent.value(QStringLiteral("schedule")).toString();
@@ -210,7 +204,7 @@ std::optional<QString> applyChange(Workspace& ws, qsizetype index, const QJsonOb
     const QString kind = change.value(QStringLiteral("kind")).toString();
     QString words;
     if (kind == QLatin1String("look")) {
-        const QString key = roleKey(agent);
+        const QString key = Workspace::identityKey(agent);
         QJsonObject identity = ws.overrides.value(key).toObject();
         identity.insert(QStringLiteral("shape"), change.value(QStringLiteral("shape")));
         identity.insert(QStringLiteral("color"), change.value(QStringLiteral("color")));
@@ -296,7 +290,7 @@ bool nameTaken(const Workspace& ws, const QString& name) {
     for (const QJsonValue& value : ws.agents) {
         const QJsonObject agent = value.toObject();
         const QString own = agent.value(QStringLiteral("name")).toString();
-        const QString shown = ws.overrides.value(roleKey(agent)).toObject().value(QStringLiteral("name")).toString();
+        const QString shown = ws.overrides.value(Workspace::identityKey(agent)).toObject().value(QStringLiteral("name")).toString();
         if (own.compare(name, Qt::CaseInsensitive) == 0 || shown.compare(name, Qt::CaseInsensitive) == 0) return true;
     }
     return false;

@@ -11,7 +11,6 @@
 
 namespace {
 
-QString ago(int minutes) { return Http::isoAt(Http::nowMs() - qint64(minutes) * 60 * 1000); }
 
 // Only bots the owner made can be let go: kind "user", or an id the hires route gave ("hire-…").
 bool madeByOwner(const QJsonObject& agent) {
@@ -26,7 +25,7 @@ QString personName(const Account& account) {
 
 QJsonObject event(const QString& id, int minutesAgo, const QString& agentId, const QString& actionClass, const QString& summary,
                   const QString& outcome, std::optional<double> cost, const QStringList& detail = {}) {
-    QJsonObject json{{QStringLiteral("id"), id},          {QStringLiteral("at"), ago(minutesAgo)},
+    QJsonObject json{{QStringLiteral("id"), id},          {QStringLiteral("at"), Http::isoMinutesAgo(minutesAgo)},
                      {QStringLiteral("agentId"), agentId}, {QStringLiteral("actionClass"), actionClass},
                      {QStringLiteral("summary"), summary}, {QStringLiteral("outcome"), outcome}};
     if (cost) json.insert(QStringLiteral("estimatedCostUsd"), *cost);
@@ -43,17 +42,17 @@ QJsonObject settled(const QString& id, const QString& agentId, const QString& ti
                      {QStringLiteral("detail"), title},
                      {QStringLiteral("tier"), QStringLiteral("low")},
                      {QStringLiteral("dangerous"), false},
-                     {QStringLiteral("createdAt"), ago(askedMinutesAgo)},
+                     {QStringLiteral("createdAt"), Http::isoMinutesAgo(askedMinutesAgo)},
                      {QStringLiteral("status"), status}};
     if (decidedMinutesAgo) {
-        json.insert(QStringLiteral("decidedAt"), ago(*decidedMinutesAgo));
+        json.insert(QStringLiteral("decidedAt"), Http::isoMinutesAgo(*decidedMinutesAgo));
         json.insert(QStringLiteral("decidedBy"), QStringLiteral("Avery"));
     }
     return json;
 }
 
 QJsonObject note(const QString& id, const QString& by, int minutesAgo, const QString& text) {
-    return {{QStringLiteral("id"), id}, {QStringLiteral("by"), by}, {QStringLiteral("at"), ago(minutesAgo)}, {QStringLiteral("text"), text}};
+    return {{QStringLiteral("id"), id}, {QStringLiteral("by"), by}, {QStringLiteral("at"), Http::isoMinutesAgo(minutesAgo)}, {QStringLiteral("text"), text}};
 }
 
 void setSpend(Workspace& ws, const QString& agentId, double spent) {
@@ -138,7 +137,7 @@ void addBotThreadRoutes(Router& router, Services& services) {
             if (!madeByOwner(agent))
                 return Http::sendError(call.res, 403, QStringLiteral("That bot is part of the team and cannot be let go."));
             ws.agents.removeAt(i);
-            ws.overrides.remove(agent.value(QStringLiteral("role")).toString(id).toLower());
+            ws.overrides.remove(Workspace::identityKey(agent));
             store.notify();
             return Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("ok"), true}});
         }

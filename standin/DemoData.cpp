@@ -9,7 +9,6 @@
 
 namespace {
 
-QString ago(int minutes) { return Http::isoAt(Http::nowMs() - qint64(minutes) * 60 * 1000); }
 QString ahead(int minutes) { return Http::isoAt(Http::nowMs() + qint64(minutes) * 60 * 1000); }
 
 QJsonObject bot(const QString& id, const QString& name, const QString& role, const QString& job, const QString& status,
@@ -21,7 +20,7 @@ QJsonObject bot(const QString& id, const QString& name, const QString& role, con
             {QStringLiteral("job"), job},
             {QStringLiteral("lane"), role},
             {QStringLiteral("status"), status},
-            {QStringLiteral("lastRunAt"), ago(lastRunMinutesAgo)},
+            {QStringLiteral("lastRunAt"), Http::isoMinutesAgo(lastRunMinutesAgo)},
             {QStringLiteral("lastRunSummary"), lastRunSummary},
             {QStringLiteral("claimedToday"), actionsToday},
             {QStringLiteral("verifiedToday"), std::max(0, actionsToday - 1)},
@@ -46,7 +45,7 @@ QJsonObject look(const QString& name, const QString& color, const QString& shape
 
 QJsonObject event(const QString& id, int minutesAgo, const QString& agentId, const QString& actionClass,
                   const QString& summary, const QString& outcome, double cost, double durationMs) {
-    return {{QStringLiteral("id"), id},       {QStringLiteral("at"), ago(minutesAgo)},
+    return {{QStringLiteral("id"), id},       {QStringLiteral("at"), Http::isoMinutesAgo(minutesAgo)},
             {QStringLiteral("agentId"), agentId}, {QStringLiteral("actionClass"), actionClass},
             {QStringLiteral("summary"), summary}, {QStringLiteral("outcome"), outcome},
             {QStringLiteral("estimatedCostUsd"), cost}, {QStringLiteral("durationMs"), durationMs}};
@@ -56,7 +55,7 @@ Message& say(Workspace& workspace, const QString& thread, const QString& who, co
     Message message;
     message.id = workspace.newId(QStringLiteral("msg-"));
     message.threadId = thread;
-    message.at = ago(minutesAgo);
+    message.at = Http::isoMinutesAgo(minutesAgo);
     message.body = body;
     if (who.isEmpty()) {
         message.role = QStringLiteral("user");
@@ -80,7 +79,7 @@ QJsonObject paymentApproval() {
                                                   "Friday. Ledger matched it to the purchase order and the delivery note.")},
         {QStringLiteral("tier"), QStringLiteral("high")},
         {QStringLiteral("dangerous"), false},
-        {QStringLiteral("createdAt"), ago(95)},
+        {QStringLiteral("createdAt"), Http::isoMinutesAgo(95)},
         {QStringLiteral("expiresAt"), ahead(2 * 24 * 60)},
         {QStringLiteral("status"), QStringLiteral("pending")},
         {QStringLiteral("approvalType"), QStringLiteral("spend")},
@@ -125,7 +124,7 @@ QJsonObject subjectLineApproval() {
         {QStringLiteral("detail"), QStringLiteral("The newsletter goes to 2,340 subscribers on Friday at 8:00.")},
         {QStringLiteral("tier"), QStringLiteral("low")},
         {QStringLiteral("dangerous"), false},
-        {QStringLiteral("createdAt"), ago(40)},
+        {QStringLiteral("createdAt"), Http::isoMinutesAgo(40)},
         {QStringLiteral("expiresAt"), ahead(24 * 60)},  // an approval without an end does not wait for an answer
         {QStringLiteral("status"), QStringLiteral("pending")},
         {QStringLiteral("decision"),
@@ -290,7 +289,7 @@ void seedHarbor(Workspace& ws, const Options& options) {
         {QStringLiteral("headline"), QStringLiteral("Two things need you; the rest is moving.")},
         {QStringLiteral("moneyLine"), QStringLiteral("$4,823 in sales this week, 6% ahead of last week.")},
         {QStringLiteral("risks"), QJsonArray{QStringLiteral("Relay cannot read the shop's mailbox until its password is renewed.")}},
-        {QStringLiteral("asOf"), ago(35)},
+        {QStringLiteral("asOf"), Http::isoMinutesAgo(35)},
         {QStringLiteral("inProgress"), 3},
         {QStringLiteral("runningNow"), 1},
         {QStringLiteral("runningIds"), QJsonArray{QStringLiteral("research")}},
@@ -320,7 +319,7 @@ void seedHarbor(Workspace& ws, const Options& options) {
                               {QStringLiteral("agentId"), QStringLiteral("finance")},
                               {QStringLiteral("title"), QStringLiteral("Matched 6 invoices to their orders")},
                               {QStringLiteral("outcome"), QStringLiteral("done")},
-                              {QStringLiteral("at"), ago(95)}}};
+                              {QStringLiteral("at"), Http::isoMinutesAgo(95)}}};
 }
 
 void seedAnnex(Workspace& ws) {

@@ -69,6 +69,8 @@ QString isoAt(qint64 msSinceEpoch) {
     return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::UTC).toString(Qt::ISODateWithMs);
 }
 
+QString isoMinutesAgo(int minutes) { return isoAt(nowMs() - qint64(minutes) * 60 * 1000); }
+
 QString isoNow() { return isoAt(nowMs()); }
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 

@@ -34,6 +34,8 @@ bool hasQuery(const httplib::Request& req, const QString& key);
 
 QString isoNow();
 QString isoAt(qint64 msSinceEpoch);
+// The moment `minutes` before now, as isoAt writes it.
+QString isoMinutesAgo(int minutes);
 qint64 nowMs();
 int graphemeCount(const QString& text);
 QString graphemePrefix(const QString& text, int count);

@@ -32,22 +32,21 @@ struct MindDesk {
     int nextApproval = 1;
 };
 
-QString ago(int minutes) { return Http::isoAt(Http::nowMs() - qint64(minutes) * 60 * 1000); }
 
 MindDesk demo() {
     MindDesk desk;
     desk.spirits.insert(QStringLiteral("main"), QJsonObject{{QStringLiteral("agentId"), QStringLiteral("main")},
                                                             {QStringLiteral("text"), QStringLiteral("Warm, brief, and always offers a next step.")},
-                                                            {QStringLiteral("updatedAt"), ago(60 * 5)},
+                                                            {QStringLiteral("updatedAt"), Http::isoMinutesAgo(60 * 5)},
                                                             {QStringLiteral("updatedBy"), QStringLiteral("Ada")},
                                                             {QStringLiteral("max"), spiritMax}});
-    const QString now = ago(0);
+    const QString now = Http::isoMinutesAgo(0);
     desk.sections = {
         {QStringLiteral("rules"), QStringLiteral("Rules"), false, 2000,
-         QStringLiteral("Never promise a delivery date before the warehouse confirms it.\nAsk before any refund above 200."), ago(60 * 2)},
+         QStringLiteral("Never promise a delivery date before the warehouse confirms it.\nAsk before any refund above 200."), Http::isoMinutesAgo(60 * 2)},
         {QStringLiteral("about"), QStringLiteral("About"), false, 2000,
-         QStringLiteral("Harbor & Pine Coffee: a small roaster selling bags, subscriptions and wholesale to cafés."), ago(60 * 24 * 2)},
-        {QStringLiteral("voice"), QStringLiteral("Voice"), false, 1000, QStringLiteral("Friendly and plain. No jargon."), ago(60 * 24 * 5)},
+         QStringLiteral("Harbor & Pine Coffee: a small roaster selling bags, subscriptions and wholesale to cafés."), Http::isoMinutesAgo(60 * 24 * 2)},
+        {QStringLiteral("voice"), QStringLiteral("Voice"), false, 1000, QStringLiteral("Friendly and plain. No jargon."), Http::isoMinutesAgo(60 * 24 * 5)},
         {QStringLiteral("goals"), QStringLiteral("Goals"), false, 1000, QString(), QString()},
         {QStringLiteral("team"), QStringLiteral("Team"), true, 0, QStringLiteral("Ada (owner), Sam (orders)."), now},
         {QStringLiteral("notes_map"), QStringLiteral("Notes map"), true, 0, QStringLiteral("Pricing, Refunds, Suppliers, Opening hours."), now},

@@ -121,10 +121,13 @@ std::optional<QJsonObject> Workspace::agent(const QString& id) const {
 QString Workspace::agentName(const QString& id) const {
     const std::optional<QJsonObject> bot = agent(id);
     if (!bot) return mainBotName();
-    const QString role = bot->value(QStringLiteral("role")).toString();
-    const QString key = (role.isEmpty() ? id : role).toLower();
-    const QString overridden = overrides.value(key).toObject().value(QStringLiteral("name")).toString();
+    const QString overridden = overrides.value(identityKey(*bot)).toObject().value(QStringLiteral("name")).toString();
     return overridden.isEmpty() ? bot->value(QStringLiteral("name")).toString() : overridden;
+}
+
+QString Workspace::identityKey(const QJsonObject& agent) {
+    const QString role = agent.value(QStringLiteral("role")).toString();
+    return (role.isEmpty() ? agent.value(QStringLiteral("id")).toString() : role).toLower();
 }
 
 QString Workspace::mainBotName() const {

@@ -146,6 +146,8 @@ struct Workspace {
     Machine* machineById(const QString& id);
     [[nodiscard]] std::optional<QJsonObject> agent(const QString& id) const;
     [[nodiscard]] QString agentName(const QString& id) const;
+    // The key a bot's look and name overrides are kept under: its role, else its id, in lower case.
+    [[nodiscard]] static QString identityKey(const QJsonObject& agent);
     [[nodiscard]] QString mainBotName() const;
     [[nodiscard]] QJsonObject stateJson() const;
 

@@ -69,8 +69,14 @@ private Q_SLOTS:
         QCOMPARE(client->send("POST", QStringLiteral("/api/world/hires/ops/let-go"), token, QJsonObject{}).status, 403);
         QCOMPARE(client->send("POST", QStringLiteral("/api/world/hires/nobody/let-go"), token, QJsonObject{}).status, 404);
         QVERIFY(botIds().contains(QStringLiteral("writer")));
+        const auto overrides = [this] {
+            return client->send("GET", QStringLiteral("/api/world/agent-identity"), token).json().value(QStringLiteral("overrides")).toObject();
+        };
+        QVERIFY(overrides().contains(QStringLiteral("writer")));
         QCOMPARE(client->send("POST", QStringLiteral("/api/world/hires/writer/let-go"), token, QJsonObject{}).status, 200);
         QVERIFY(!botIds().contains(QStringLiteral("writer")));
+        // Its look and name go with it.
+        QVERIFY(!overrides().contains(QStringLiteral("writer")));
         QVERIFY(botIds().contains(QStringLiteral("ops")));
     }
 };
