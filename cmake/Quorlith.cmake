@@ -42,4 +42,10 @@ function(ql_library name)
   target_include_directories(${name} PUBLIC "${root}")
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   target_precompile_headers(${name} PRIVATE ${QL_PCH_HEADERS})
+  if(QL_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QL_UNITY_BUILD_BATCH})
+    # A source's own unnamed namespace, seen from the batch that includes it, looks to GCC like one
+    # declared in a header.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
