@@ -7,6 +7,8 @@
 #include "tests/support/TestPreferences.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QGridLayout>
 #include <QImage>
 #include <QPainter>
@@ -105,6 +107,50 @@ private Q_SLOTS:
             wall.kit.frames().tickNow();
             wall.window.render(&target);
         }
+    }
+
+    // The chat header's face (75 points, playful, tappable) at rest for ten seconds of real time: how
+    // often it is painted and what the GUI thread spends on it, the figure the idle share hangs on.
+    void headerFaceAtRest() {
+        TestPreferences preferences;
+        UiKit kit{preferences.app(), UiKit::Options{QStringList{QStringLiteral("Quorlith")}, {}, false}};
+        QWidget window;
+        auto* grid = new QGridLayout(&window);
+        BotViewInput input;
+        input.look.shape = allBotShapeKinds()[0];
+        input.look.hex = BotLook::palette()[3].hex;
+        input.key = QStringLiteral("ops");
+        input.size = 75;
+        input.animated = true;
+        input.tappable = true;
+        input.playful = true;
+        auto* face = new BotView(kit, input);
+        grid->addWidget(face);
+        window.resize(200, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(face->layerFace() && face->layerFace()->view()->loopBake(), 60000);
+        QTest::qWait(1000);
+        struct Counter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint) ++paints;
+                return false;
+            }
+        } counter;
+        face->layerFace()->view()->installEventFilter(&counter);
+        const double cpuStart = threadMillis();
+        const quint64 framesStart = kit.frames().frameCount();
+        {
+            // An event loop that sleeps between events, as the application's does (qWait polls).
+            QEventLoop loop;
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        const double cpu = threadMillis() - cpuStart;
+        qInfo("header face at rest, 10 s: %d paints, %llu display frames passed, GUI thread %.1f ms of CPU (%.2f %% of a core)",
+              counter.paints, kit.frames().frameCount() - framesStart, cpu, cpu / 100);
+        QVERIFY(counter.paints > 0);
     }
 
     // With a screenshot path in QL_FACE_SCREENSHOT: shows the wall in a real window, grabs it twice

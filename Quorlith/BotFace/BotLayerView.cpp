@@ -353,20 +353,19 @@ void BotLayerView::frame(double now) {
         update();
         return;
     }
+    const double tolerance = pictureTolerance();
     rig_->root()->picture(now, next_);
-    if (!Layer::samePicture(next_, painted_, pictureTolerance())) {
-        update();
-        return;
-    }
-    // Nothing new to draw: sleep until the first moment something could move by that much (between
-    // blinks and glances only the slow loops of breathing and drift run).
-    const double wakeAt = rig_->root()->nextChange(now, pictureTolerance());
+    if (!Layer::samePicture(next_, painted_, tolerance)) update();
+    // Whether drawn now or already on screen, the picture of this moment holds until something
+    // could move by a tolerance: sleep until then (between blinks and glances only the slow loops of
+    // breathing and drift run). A picture that is changing right now keeps the face awake.
+    const double wakeAt = rig_->root()->nextChange(now, tolerance);
     if (wakeAt > now) clock_.sleepUntil(this, wakeAt);
 }
 
 // A quarter of a device pixel: an edge moved by less shows as a faint change of its antialiased
 // shade, and slow motion stepped by quarter pixels still looks smooth.
-double BotLayerView::pictureTolerance() const { return 0.25 / std::max(1.0, devicePixelRatioF()); }
+double BotLayerView::pictureTolerance() const { return 0.25 / std::max(1.0, pixelRatio_); }
 
 void BotLayerView::setBackdrop(Backdrop backdrop) {
     backdrop_ = std::move(backdrop);
@@ -442,10 +441,10 @@ void BotLayerView::paintEvent(QPaintEvent*) {
         painter.scale(displayScale_, displayScale_);
         painter.translate(-width() / 2.0, -height() / 2.0);
     }
-    const double at = now();
-    rig_->root()->render(painter, at);
-    rig_->root()->picture(at, painted_);
+    // What is drawn is what the next frames compare with.
+    rig_->root()->render(painter, now(), painted_);
     paintedValid_ = true;
+    pixelRatio_ = devicePixelRatioF();
 }
 
 void BotLayerView::setDisplayScale(double scale) {

@@ -142,6 +142,8 @@ private:
     std::vector<LayerDrawn> painted_;
     std::vector<LayerDrawn> next_;
     bool paintedValid_ = false;
+    // The device pixel ratio of the last paint: the frames' tolerance is a part of a device pixel.
+    double pixelRatio_ = 1;
     int rigBuilds_ = 0;
     int oneOffs_ = 0;
 };

@@ -76,8 +76,10 @@ void FrameClock::reschedule() {
         if (sub.due == awake) {
             at = std::max(frames_ + 1, sub.last + quint64(sub.divider));
         } else {
+            // A short sleep never takes frames faster than the face's own pace.
             const double ahead = (sub.due - now) / frameSeconds;
-            at = frames_ + quint64(std::clamp(std::ceil(ahead), 1.0, double(maxSleepFrames)));
+            at = std::max(frames_ + quint64(std::clamp(std::ceil(ahead), 1.0, double(maxSleepFrames))),
+                          sub.last + quint64(sub.divider));
         }
         next = std::min(next, at);
     }
@@ -110,7 +112,7 @@ void FrameClock::fire() {
         // looking early costs a glance at its picture, and faces that wake together wake the
         // process once. One asleep for longer skips it.
         if (sub.due > now + sleeperSlack) continue;
-        if (sub.due == awake && frames_ < sub.last + quint64(sub.divider)) continue;
+        if (frames_ < sub.last + quint64(sub.divider)) continue;
         auto live = std::find_if(subscribers_.begin(), subscribers_.end(), [&](const Subscriber& s) { return s.owner == sub.owner; });
         if (live == subscribers_.end()) continue;
         live->due = awake;

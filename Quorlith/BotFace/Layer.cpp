@@ -124,7 +124,20 @@ double LayerAnimation::changesIn(double layerTime, const Differs& differs) const
     // The first key that looks different from now; the change starts in the segment that leads there.
     for (size_t j = first + 1; j < count; ++j) {
         if (!differs(current, values[j])) continue;
-        if (inside && j - 1 == first) return 0;
+        if (inside && j - 1 == first) {
+            // Moving now, towards a key that looks different: how far along this segment the value
+            // first looks different (a slow segment of a bake can take seconds to get there). The
+            // earlier end of the last bracket is returned, never a moment past the change.
+            double lo = fraction;
+            double hi = keyTime(j);
+            std::vector<double> probe;
+            for (int step = 0; step < 12 && (hi - lo) * duration > 1e-4; ++step) {
+                const double mid = (lo + hi) / 2;
+                sampleFraction(mid, probe);
+                (differs(current, probe) ? hi : lo) = mid;
+            }
+            return std::min(untilEnd, (lo - fraction) * duration);
+        }
         return std::min(untilEnd, std::max(0.0, (keyTime(j - 1) - fraction) * duration));
     }
     // Still to the end of the cycle: look again when the next one begins.
@@ -143,6 +156,55 @@ double LayerAnimation::maxRate() const {
         const double span = (keyTime(i + 1) - keyTime(i)) * duration;
         if (span <= 0) return std::numeric_limits<double>::infinity();  // a jump
         fastest = std::max(fastest, change / span);
+    }
+    return fastest;
+}
+
+double LayerAnimation::maxRateWithin(double layerTime, double span) const {
+    const size_t count = values.size();
+    if (count < 2 || duration <= 0) return 0;
+    const bool repeats = std::isinf(repeatCount) || repeatCount > 1;
+    if (span >= duration && repeats) return maxRate();
+    auto keyTime = [&](size_t i) { return keyTimes.size() == count ? keyTimes[i] : double(i) / double(count - 1); };
+    // The segment a fraction of the cycle lies in (the last one at the very end).
+    auto segmentAt = [&](double fraction) {
+        size_t i = 0;
+        if (keyTimes.size() == count)
+            i = size_t(std::max<std::ptrdiff_t>(
+                0, std::upper_bound(keyTimes.begin(), keyTimes.end(), fraction) - keyTimes.begin() - 1));
+        else
+            i = size_t(std::max(0.0, std::floor(fraction * double(count - 1))));
+        return std::min(i, count - 2);
+    };
+    const double begin = beginTime.value_or(0);
+    const double elapsed = std::max(0.0, layerTime - begin) + timeOffset;
+    double from = elapsed / duration;
+    double to = (elapsed + span) / duration;
+    if (repeats) {
+        const double whole = std::floor(from);
+        from -= whole;
+        to -= whole;
+    } else {
+        from = std::clamp(from, 0.0, 1.0);
+        to = std::clamp(to, 0.0, 1.0);
+    }
+    double fastest = 0;
+    // Walks the segments the window crosses, wrapping into the next cycle when it reaches one.
+    double at = from;
+    for (size_t steps = 0; at < to && steps <= count + 1; ++steps) {
+        const double cycle = std::floor(at);
+        const size_t i = segmentAt(at - cycle);
+        if (!values[i].empty() && !values[i + 1].empty()) {
+            const double change = std::abs(values[i + 1].front() - values[i].front());
+            const double length = (keyTime(i + 1) - keyTime(i)) * duration;
+            if (change > 0) {
+                if (length <= 0) return std::numeric_limits<double>::infinity();
+                fastest = std::max(fastest, change / length);
+            }
+        }
+        double next = cycle + keyTime(i + 1);
+        if (i + 2 == count || next <= at) next = cycle + 1;  // on into the next cycle
+        at = next;
     }
     return fastest;
 }
@@ -260,6 +322,34 @@ void Layer::presentAt(double layerTime, QTransform& transformOut, double& opacit
     }
 }
 
+QTransform Layer::transformAt(double layerTime) const {
+    QTransform out = transform;
+    for (const auto& keyed : animations_) {
+        const LayerAnimation& anim = keyed.animation;
+        if (anim.keyPath == LayerKeyPath::Opacity || !anim.appliesAt(layerTime)) continue;
+        anim.sample(layerTime, scratch_);
+        if (scratch_.empty()) continue;
+        const double v = scratch_.front();
+        switch (anim.keyPath) {
+        case LayerKeyPath::Transform:
+            if (anim.transform) out = anim.transform(scratch_);
+            break;
+        case LayerKeyPath::Opacity:
+            break;
+        case LayerKeyPath::Scale:
+            out.setMatrix(v, out.m12(), out.m13(), out.m21(), v, out.m23(), out.m31(), out.m32(), out.m33());
+            break;
+        case LayerKeyPath::TranslationX:
+            out.setMatrix(out.m11(), out.m12(), out.m13(), out.m21(), out.m22(), out.m23(), v, out.m32(), out.m33());
+            break;
+        case LayerKeyPath::TranslationY:
+            out.setMatrix(out.m11(), out.m12(), out.m13(), out.m21(), out.m22(), out.m23(), out.m31(), v, out.m33());
+            break;
+        }
+    }
+    return out;
+}
+
 QTransform Layer::presentationTransform(double globalTime) const {
     QTransform t;
     double o = 1;
@@ -286,37 +376,29 @@ double Layer::presentationOpacity(double globalTime) const {
 }
 
 void Layer::render(QPainter& painter, double globalTime) {
-    const double parentTime = superlayer_ ? superlayer_->localTime(globalTime) : globalTime;
-    const QTransform base = painter.transform();
-    const double baseOpacity = painter.opacity();
-    renderAt(painter, parentTime, base, baseOpacity);
-    painter.setTransform(base);
-    painter.setOpacity(baseOpacity);
+    LayerPicture drawn;
+    render(painter, globalTime, drawn);
 }
 
-void Layer::renderAt(QPainter& painter, double parentTime, const QTransform& parentMatrix, double parentOpacity) {
-    if (hidden) return;
-    const double t = convertFromParent(parentTime);
-    animations_.erase(std::remove_if(animations_.begin(), animations_.end(),
-                                     [&](const Keyed& keyed) {
-                                         return keyed.animation.removedOnCompletion && keyed.animation.finishedAt(t);
-                                     }),
-                      animations_.end());
-    // Opacity first: most glyph layers are hidden, and a hidden layer needs no transform.
-    const double total = parentOpacity * std::clamp(opacityAt(t), 0.0, 1.0);
-    if (total <= 0.001) return;  // an invisible layer hides its whole subtree
-    QTransform own;
-    double ownOpacity = 1;
-    presentAt(t, own, ownOpacity);
-    const QTransform matrix = drawMatrix(own, parentMatrix);
+void Layer::render(QPainter& painter, double globalTime, LayerPicture& drawn) {
+    drawn.clear();
+    const double parentTime = superlayer_ ? superlayer_->localTime(globalTime) : globalTime;
+    pictureAt(parentTime, QTransform(), 1.0, drawn, true);
+    draw(painter, drawn);
+}
 
-    if (!contents.isNull() || !path.isEmpty()) {
-        painter.setTransform(matrix);
-        painter.setOpacity(total);
-        if (!contents.isNull()) painter.drawImage(bounds, contents);
-        if (!path.isEmpty()) painter.fillPath(path, fillColor);
+void Layer::draw(QPainter& painter, const LayerPicture& picture) {
+    const QTransform base = painter.transform();
+    const double baseOpacity = painter.opacity();
+    for (const LayerDrawn& drawn : picture) {
+        const Layer& layer = *drawn.layer;
+        painter.setTransform(drawn.matrix * base);
+        painter.setOpacity(baseOpacity * drawn.opacity);
+        if (!layer.contents.isNull()) painter.drawImage(layer.bounds, layer.contents);
+        if (!layer.path.isEmpty()) painter.fillPath(layer.path, layer.fillColor);
     }
-    for (const auto& sub : sublayers_) sub->renderAt(painter, t, matrix, total);
+    painter.setTransform(base);
+    painter.setOpacity(baseOpacity);
 }
 
 // The anchor point sits at `position` in the parent; the transform turns the layer about it.
@@ -336,21 +418,28 @@ QRectF Layer::drawnRect() const {
 void Layer::picture(double globalTime, LayerPicture& out) const {
     out.clear();
     const double parentTime = superlayer_ ? superlayer_->localTime(globalTime) : globalTime;
-    pictureAt(parentTime, QTransform(), 1.0, out);
+    // Without pruning the walk changes nothing: the tree is only read.
+    const_cast<Layer*>(this)->pictureAt(parentTime, QTransform(), 1.0, out, false);
 }
 
-// The walk of renderAt, recording instead of drawing (finished animations apply in neither).
-void Layer::pictureAt(double parentTime, const QTransform& parentMatrix, double parentOpacity, LayerPicture& out) const {
+// What is drawn, in drawing order; finished animations apply in neither kind of walk.
+void Layer::pictureAt(double parentTime, const QTransform& parentMatrix, double parentOpacity, LayerPicture& out,
+                      bool prune) {
     if (hidden) return;
     const double t = convertFromParent(parentTime);
+    if (prune) {
+        animations_.erase(std::remove_if(animations_.begin(), animations_.end(),
+                                         [&](const Keyed& keyed) {
+                                             return keyed.animation.removedOnCompletion && keyed.animation.finishedAt(t);
+                                         }),
+                          animations_.end());
+    }
+    // Opacity first: most glyph layers are hidden, and a hidden layer needs no transform.
     const double total = parentOpacity * std::clamp(opacityAt(t), 0.0, 1.0);
-    if (total <= 0.001) return;
-    QTransform own;
-    double ownOpacity = 1;
-    presentAt(t, own, ownOpacity);
-    const QTransform matrix = drawMatrix(own, parentMatrix);
+    if (total <= 0.001) return;  // an invisible layer hides its whole subtree
+    const QTransform matrix = drawMatrix(transformAt(t), parentMatrix);
     if (!contents.isNull() || !path.isEmpty()) out.push_back({this, matrix, total});
-    for (const auto& sub : sublayers_) sub->pictureAt(t, matrix, total, out);
+    for (const auto& sub : sublayers_) sub->pictureAt(t, matrix, total, out, prune);
 }
 
 bool Layer::samePicture(const LayerPicture& a, const LayerPicture& b, double tolerance) {
@@ -369,6 +458,9 @@ bool Layer::samePicture(const LayerPicture& a, const LayerPicture& b, double tol
 }
 
 namespace {
+// How far ahead the loops' speeds are read when working out how long a picture holds.
+constexpr double rateWindow = 0.25;
+
 bool opacityDiffers(const std::vector<double>& from, const std::vector<double>& to) {
     if (from.empty() || to.empty()) return from.size() != to.size();
     return std::abs(from.front() - to.front()) >= 1.0 / 128;
@@ -380,16 +472,24 @@ double Layer::nextChange(double globalTime, double tolerance) const {
     double rate = 1;
     for (const Layer* up = superlayer_; up; up = up->superlayer_) rate *= up->speed;
     double soonest = std::numeric_limits<double>::infinity();
-    double pixelsPerSecond = 0;
-    nextChangeAt(parentTime, rate, tolerance, soonest, pixelsPerSecond);
-    if (pixelsPerSecond > 0) soonest = std::min(soonest, tolerance / pixelsPerSecond);
+    LoopSpeeds speeds;
+    nextChangeAt(parentTime, rate, tolerance, soonest, speeds);
+    if (speeds.fastest > 0) {
+        // Anywhere in their cycles the loops take this long to move anything by a tolerance; in the
+        // next `rateWindow` seconds they may be slower (near their turning points) and hold longer.
+        double holds = tolerance / speeds.fastest;
+        if (holds < rateWindow)
+            holds = std::max(holds, speeds.soon > 0 ? std::min(tolerance / speeds.soon, rateWindow) : rateWindow);
+        soonest = std::min(soonest, holds);
+    }
     return globalTime + std::max(0.0, soonest);
 }
 
-// `soonest` gathers, in global seconds, the first change of any keyframe track; `pixelsPerSecond`
-// the most the scale and translation loops can move anything drawn, together.
+// `soonest` gathers, in global seconds, the first change of any keyframe track; `speeds` the most
+// the scale and translation loops can move anything drawn, together, anywhere in their cycles and in
+// the next `rateWindow` seconds.
 void Layer::nextChangeAt(double parentTime, double parentRate, double tolerance, double& soonest,
-                         double& pixelsPerSecond) const {
+                         LoopSpeeds& speeds) const {
     if (hidden || soonest <= 0) return;
     const double rate = parentRate * speed;
     if (rate <= 0) return;  // a stopped clock: nothing below it moves
@@ -451,12 +551,13 @@ void Layer::nextChangeAt(double parentTime, double parentRate, double tolerance,
                 soonest = 0;  // nothing to measure the scale by: look at every frame
                 break;
             }
-            pixelsPerSecond += lever * anim.maxRate() * rate;
+            speeds.fastest += lever * anim.maxRate() * rate;
+            speeds.soon += lever * anim.maxRateWithin(t, rateWindow * rate) * rate;
             break;
         }
         }
     }
-    for (const auto& sub : sublayers_) sub->nextChangeAt(t, rate, tolerance, soonest, pixelsPerSecond);
+    for (const auto& sub : sublayers_) sub->nextChangeAt(t, rate, tolerance, soonest, speeds);
 }
 
 bool Layer::animatingAt(double parentTime) const {

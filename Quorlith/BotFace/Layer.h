@@ -59,12 +59,15 @@ struct LayerAnimation {
     // The value list at a normalised time of one cycle.
     void sampleFraction(double fraction, std::vector<double>& out) const;
     // Seconds of layer time from `layerTime` until the animation's value may become one that
-    // `differs` from its value now: 0 when that happens within the segment it is in, the start of
-    // the segment that reaches such a key otherwise, infinity when it never changes again.
+    // `differs` from its value now: within the segment it is in, the moment found by halving it (0
+    // when the change is already under way); the start of the segment that reaches such a key
+    // otherwise; infinity when it never changes again.
     using Differs = std::function<bool(const std::vector<double>& from, const std::vector<double>& to)>;
     [[nodiscard]] double changesIn(double layerTime, const Differs& differs) const;
     // The fastest its first value changes anywhere, per second of layer time.
     [[nodiscard]] double maxRate() const;
+    // The fastest its first value changes between `layerTime` and `span` seconds later.
+    [[nodiscard]] double maxRateWithin(double layerTime, double span) const;
 };
 
 class Layer;
@@ -141,8 +144,12 @@ public:
     // Draws the tree at a global time through the painter's current transform and opacity, and
     // drops animations that have finished and are removed on completion.
     void render(QPainter& painter, double globalTime);
+    // `render` that also leaves what it drew in `drawn` (its storage kept): the tree is walked once.
+    void render(QPainter& painter, double globalTime, LayerPicture& drawn);
     // What `render` would draw at a global time, without drawing: `out` is refilled (its storage kept).
     void picture(double globalTime, LayerPicture& out) const;
+    // Draws a picture through the painter's current transform and opacity.
+    static void draw(QPainter& painter, const LayerPicture& picture);
     // Whether two pictures look the same: the same layers drawn, none moved by `tolerance` or more
     // (in root units, at any corner of what it draws) and no opacity changed by 1/64 or more.
     [[nodiscard]] static bool samePicture(const LayerPicture& a, const LayerPicture& b, double tolerance);
@@ -163,13 +170,20 @@ private:
         LayerAnimation animation;
     };
     void presentAt(double layerTime, QTransform& transformOut, double& opacityOut) const;
+    [[nodiscard]] QTransform transformAt(double layerTime) const;
     [[nodiscard]] double opacityAt(double layerTime) const;
-    void renderAt(QPainter& painter, double parentTime, const QTransform& parentMatrix, double parentOpacity);
-    void pictureAt(double parentTime, const QTransform& parentMatrix, double parentOpacity, LayerPicture& out) const;
+    // The walk behind `picture` and `render`; with `prune` it also drops finished animations on the
+    // way (only `render` asks for that, on a layer tree it may change).
+    void pictureAt(double parentTime, const QTransform& parentMatrix, double parentOpacity, LayerPicture& out,
+                   bool prune);
     [[nodiscard]] QTransform drawMatrix(const QTransform& own, const QTransform& parentMatrix) const;
     [[nodiscard]] QRectF drawnRect() const;
+    struct LoopSpeeds {
+        double fastest = 0;  // pixels a second, anywhere in the loops' cycles
+        double soon = 0;     // pixels a second, in the next moments
+    };
     void nextChangeAt(double parentTime, double parentRate, double tolerance, double& soonest,
-                      double& pixelsPerSecond) const;
+                      LoopSpeeds& speeds) const;
     [[nodiscard]] bool animatingAt(double parentTime) const;
 
     Layer* superlayer_ = nullptr;

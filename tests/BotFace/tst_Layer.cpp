@@ -233,7 +233,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("expected");
         const double never = std::numeric_limits<double>::infinity();
         QTest::newRow("held until the fade") << 0.0 << 1.0 << 5.0;
-        QTest::newRow("fading now") << 0.0 << 5.5 << 5.5;
+        // Fading by 0.8 a second: 1/128 of opacity, the least that shows, takes about 10 ms.
+        QTest::newRow("fading now") << 0.0 << 5.5 << 5.5 + 1.0 / 128 / 0.8;
         QTest::newRow("held to its end") << 0.0 << 7.0 << 10.0;
         QTest::newRow("ended") << 0.0 << 11.0 << never;
         QTest::newRow("not begun") << 2.0 << 1.0 << 2.0;
@@ -248,7 +249,13 @@ private Q_SLOTS:
         root.fillColor = Qt::red;
         // Opaque for half of its ten seconds, then a fade to 0.2 that holds to the end.
         root.addAnimation(opacityTrack({0, 0.5, 0.6, 1}, {1, 1, 0.2, 0.2}, 10, begin), QStringLiteral("o"));
-        QCOMPARE(root.nextChange(at, 0.25), expected);
+        const double next = root.nextChange(at, 0.25);
+        if (std::isinf(expected)) {
+            QVERIFY(std::isinf(next));
+        } else {
+            // Never past the change, and no more than a millisecond before it.
+            QVERIFY2(next <= expected + 1e-9 && next > expected - 1e-3, qPrintable(QString::number(next, 'g', 12)));
+        }
     }
 
     void nextChangeOfASlowLoop() {
