@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     markLaterStages(context);
     // The saved sign-in decides the first screen: its read starts now, on the secret store's own
     // thread, and runs while the window is being made; the session's restore joins it.
-    [](TokenStore* tokens) -> QCoro::Task<> { co_await tokens->loadSaved(); }(&context.tokens());
+    [](TokenStore* tokens) -> QCoro::Task<> { co_await tokens->loadSaved(); stage("secret-read"); }(&context.tokens());
     QLTips::configure(context.preferences());
     UiKit& kit = context.kit();
     registerScreens(context.screens());

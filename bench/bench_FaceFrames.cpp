@@ -151,6 +151,13 @@ private Q_SLOTS:
         qInfo("header face at rest, 10 s: %d paints, %llu display frames passed, GUI thread %.1f ms of CPU (%.2f %% of a core)",
               counter.paints, kit.frames().frameCount() - framesStart, cpu, cpu / 100);
         QVERIFY(counter.paints > 0);
+        // One repaint of the face through the window's backing store, as a frame that changed costs.
+        {
+            QWidget* view = face->layerFace()->view();
+            const double start = threadMillis();
+            for (int i = 0; i < 500; ++i) view->repaint();
+            qInfo("one repaint of the header face: %.3f ms of CPU", (threadMillis() - start) / 500);
+        }
     }
 
     // With a screenshot path in QL_FACE_SCREENSHOT: shows the wall in a real window, grabs it twice
