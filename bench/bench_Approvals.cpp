@@ -6,7 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 // Figures of the approvals page: the time from the waiting answer's arrival to the painted page with
 // 50 waiting and 100 history items (figure: under 50 ms), and what one second of the held countdown

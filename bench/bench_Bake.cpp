@@ -3,7 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 // Figures of a bot's detail view with 2,000 events: decoding the thread answer, and from the answer in
 // hand to the painted logs pane (figure: decode and first paint under 100 ms together).

@@ -12,7 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QPixmap>
-#include <QtTest>
+#include <QTest>
 #include <algorithm>
 #include <vector>
 

@@ -8,7 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QNetworkReply>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>

@@ -11,7 +11,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 // Figures of this computer's desk model: the permission refresh the screens repeat every second or
 // two (the desktop's own answers, the autostart entry, the three folders), and the time from pressing

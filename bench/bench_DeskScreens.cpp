@@ -10,7 +10,7 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 // Figures of the This Mac screens: how long the GUI thread is held at most while the page searches
 // for the AI command-line tools (five tools installed, each with its sign-in check), measured as the

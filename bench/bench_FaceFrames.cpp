@@ -13,7 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <numeric>

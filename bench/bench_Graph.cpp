@@ -21,7 +21,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>

@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 #include <qcoro/qcorofuture.h>
 
 // Figures of the live screen: what a new 1920x1080 picture costs the GUI thread (the decode runs on

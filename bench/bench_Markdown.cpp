@@ -6,7 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QTextDocument>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 

@@ -16,7 +16,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <QJsonDocument>
 #include <QListView>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <random>

@@ -14,7 +14,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <atomic>

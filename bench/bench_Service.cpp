@@ -12,7 +12,7 @@
 #include "Quorlith/Service/YourNameStore.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 #include <qcoro/qcorosignal.h>
 
 // Holds a choice's action until the test opens it.

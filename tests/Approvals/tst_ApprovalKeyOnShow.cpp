@@ -9,7 +9,7 @@
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestApprovalKeyOnShow : public QObject {
     Q_OBJECT

@@ -5,7 +5,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 // The signed-in token, handed out as a copy each time.
 class StandinTokens final : public AccessTokens {

@@ -3,7 +3,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 Q_DECLARE_METATYPE(BotBakeFlags)

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "Quorlith/BotFace/SeededRandom.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "Quorlith/BotFace/BotRig.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 class LookPickersTest : public QObject {
     Q_OBJECT

@@ -37,7 +37,7 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace AgentDetailFixture;
 

@@ -11,7 +11,7 @@
 #include "tests/Bots/AgentDetailFixture.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace AgentDetailFixture;
 using Tint = AgentFigures::Tint;

@@ -12,7 +12,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "Quorlith/Wire/Json.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestBotPageDoc : public QObject {
     Q_OBJECT

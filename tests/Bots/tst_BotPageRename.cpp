@@ -8,7 +8,7 @@
 
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString put = QStringLiteral("PUT");

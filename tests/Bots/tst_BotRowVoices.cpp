@@ -8,7 +8,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
 
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 namespace {

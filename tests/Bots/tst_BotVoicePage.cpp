@@ -17,7 +17,7 @@
 
 #include <QAbstractButton>
 #include <QSlider>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace CardFixtures;
 

@@ -4,7 +4,7 @@
 #include "tests/Cards/CardFixtures.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace CardFixtures;
 

@@ -17,7 +17,7 @@
 
 #include <QDateTimeEdit>
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 using namespace CardFixtures;
 

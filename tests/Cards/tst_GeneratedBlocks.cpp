@@ -21,7 +21,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStackedBarSeries>
-#include <QtTest>
+#include <QTest>
 
 using namespace CardFixtures;
 

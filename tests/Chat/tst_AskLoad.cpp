@@ -3,7 +3,8 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestPreferences.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QUrlQuery>
 
 namespace {
 

@@ -2,7 +2,8 @@
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QUrlQuery>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestPreferences.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

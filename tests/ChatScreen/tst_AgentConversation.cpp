@@ -7,7 +7,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

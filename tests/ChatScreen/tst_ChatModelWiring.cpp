@@ -23,7 +23,7 @@
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

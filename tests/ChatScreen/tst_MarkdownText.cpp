@@ -10,7 +10,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
-#include <QtTest>
+#include <QTest>
 
 using MarkdownText::Block;
 using MarkdownText::Blocks;

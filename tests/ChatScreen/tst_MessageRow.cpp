@@ -31,7 +31,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace MessageRowRules;
 

@@ -7,7 +7,7 @@
 #include "Quorlith/Runner/ControlWatch.h"
 
 #include <QPointer>
-#include <QtTest>
+#include <QTest>
 
 class ComputerEventTailTest final : public QObject {
     Q_OBJECT

@@ -7,7 +7,7 @@
 #include "Quorlith/Runner/ComputerFiles.h"
 
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 class ComputerFilesTest final : public QObject {
     Q_OBJECT

@@ -13,7 +13,7 @@
 #include <QMessageAuthenticationCode>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QtTest>
+#include <QTest>
 
 #include <fcntl.h>
 #include <sys/stat.h>

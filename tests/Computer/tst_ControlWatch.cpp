@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 class ControlWatchTest final : public QObject {
     Q_OBJECT

@@ -7,7 +7,7 @@
 #include "Quorlith/Runner/OrderedSends.h"
 #include "Quorlith/Runner/RunnerSpeed.h"
 
-#include <QtTest>
+#include <QTest>
 
 using RunnerSpeed::Event;
 

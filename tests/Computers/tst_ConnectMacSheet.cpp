@@ -5,7 +5,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
-#include <QtTest>
+#include <QTest>
 #include <atomic>
 
 namespace {

@@ -9,7 +9,7 @@
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 class DeskModelHooksTest : public QObject {
     Q_OBJECT

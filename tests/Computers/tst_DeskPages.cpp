@@ -25,7 +25,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QSemaphore>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <memory>

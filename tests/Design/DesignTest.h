@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QPoint>
 #include <QWidget>
-#include <QtTest>
+#include <QTest>
 
 // The desktop settings the design kit reads, in a known state (launch arguments included) for as
 // long as the environment lives, back to a light appearance when it goes.

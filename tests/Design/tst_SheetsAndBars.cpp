@@ -10,7 +10,7 @@
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 // The design system's thin scroll bars and the card every sheet paints for itself.
 class TestSheetsAndBars : public QObject {

@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 // The layers of the application, read from the sources' own `#include "Quorlith/..."` lines: every
 // edge between two areas must be one the table allows. The build already keeps each library to the

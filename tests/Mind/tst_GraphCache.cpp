@@ -10,7 +10,7 @@
 #include "tests/support/TestNet.h"
 
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

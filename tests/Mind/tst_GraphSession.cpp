@@ -11,7 +11,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 class TestGraphSession : public QObject {
     Q_OBJECT

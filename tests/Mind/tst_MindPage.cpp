@@ -18,7 +18,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <QAbstractButton>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace OrbitFixtures;
 using Item = NeedsLook::Item;

@@ -3,7 +3,7 @@
 #include "Quorlith/Mind/OrbitCamera.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 class TestOrbitCamera : public QObject {

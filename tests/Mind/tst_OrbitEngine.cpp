@@ -13,7 +13,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 using OrbitDemo::node;

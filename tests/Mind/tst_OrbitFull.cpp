@@ -28,7 +28,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace OrbitFixtures;
 

@@ -6,7 +6,7 @@
 #include "tests/Mind/OrbitFixtures.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace OrbitFixtures;
 using Ask = OrbitFullState::Ask;

@@ -4,7 +4,7 @@
 #include "Quorlith/Wire/OrbitCompact.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

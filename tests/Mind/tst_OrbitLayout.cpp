@@ -13,7 +13,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <QListView>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace OrbitFixtures;
 using Section = OrbitOutline::Section;

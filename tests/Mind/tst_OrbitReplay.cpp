@@ -9,7 +9,7 @@
 #include <QAbstractButton>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QtTest>
+#include <QTest>
 
 using namespace OrbitFixtures;
 using OrbitReplay::Step;

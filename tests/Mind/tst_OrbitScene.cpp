@@ -19,7 +19,7 @@
 
 #include <QOpenGLWidget>
 #include <QWheelEvent>
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 using OrbitDemo::node;

@@ -8,7 +8,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
-#include <QtTest/QtTest>
+#include <QTest>
 
 namespace {
 

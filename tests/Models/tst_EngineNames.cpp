@@ -5,7 +5,7 @@
 #include "Quorlith/Wire/ServerText.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestEngineNames : public QObject {
     Q_OBJECT

@@ -3,7 +3,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

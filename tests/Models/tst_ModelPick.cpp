@@ -4,7 +4,7 @@
 #include "tests/Models/ModelsFixture.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

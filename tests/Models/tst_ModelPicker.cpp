@@ -8,7 +8,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QtTest/QtTest>
+#include <QTest>
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QJsonDocument>
-#include <QtTest/QtTest>
+#include <QTest>
 
 namespace {
 

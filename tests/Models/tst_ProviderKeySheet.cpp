@@ -6,7 +6,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QToolButton>
-#include <QtTest/QtTest>
+#include <QTest>
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QJsonDocument>
 #include <QMenu>
 #include <QToolButton>
-#include <QtTest/QtTest>
+#include <QTest>
 
 using RoutingEdits::Scope;
 

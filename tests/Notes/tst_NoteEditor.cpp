@@ -9,7 +9,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 QJsonObject sentBody(FakeService& service, int index = 0) {

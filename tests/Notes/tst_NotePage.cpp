@@ -14,7 +14,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString notePath = QStringLiteral("/api/world/brain/n1");

@@ -3,7 +3,7 @@
 #include "Quorlith/Notes/NoteText.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace NoteText;
 

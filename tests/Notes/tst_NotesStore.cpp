@@ -8,7 +8,7 @@
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 QJsonObject node(const QString& slug, QJsonObject extra = {}) {

@@ -17,7 +17,7 @@
 #include <QPlainTextEdit>
 #include <QListView>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString brain = QStringLiteral("/api/world/brain");

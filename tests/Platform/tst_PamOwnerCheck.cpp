@@ -2,7 +2,7 @@
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestPamOwnerCheck : public QObject {
     Q_OBJECT

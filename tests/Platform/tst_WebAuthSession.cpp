@@ -5,7 +5,7 @@
 
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

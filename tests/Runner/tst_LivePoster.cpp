@@ -10,7 +10,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 using RunnerTest::jsonOf;
 

@@ -8,7 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 using RunnerTest::home;
 using RunnerTest::pidIn;

@@ -6,7 +6,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

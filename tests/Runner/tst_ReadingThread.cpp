@@ -6,7 +6,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QPointer>
-#include <QtTest>
+#include <QTest>
 
 using RunnerTest::home;
 using RunnerTest::pidIn;

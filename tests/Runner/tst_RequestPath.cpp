@@ -1,7 +1,7 @@
 #include "Quorlith/Service/RequestPath.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The one guard of every request path, for the service client (path in place of the base's) and the
 // runner (path after the base's).

@@ -14,7 +14,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 using RunnerTest::home;
 using RunnerTest::jsonOf;

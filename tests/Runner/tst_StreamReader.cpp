@@ -7,7 +7,7 @@
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimeZone>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "Quorlith/Service/APIError.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestAPIError : public QObject {
     Q_OBJECT

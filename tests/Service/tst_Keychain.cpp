@@ -4,7 +4,7 @@
 #include "tests/support/ScriptedOwnerCheck.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 class TestNameStore : public QObject {
     Q_OBJECT

@@ -7,7 +7,7 @@
 #include "tests/support/TestPreferences.h"
 
 #include <QNetworkAccessManager>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

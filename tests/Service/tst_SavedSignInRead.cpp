@@ -19,7 +19,7 @@
 
 #include <QFuture>
 #include <QPromise>
-#include <QtTest>
+#include <QTest>
 #include <qcoro/qcorofuture.h>
 
 namespace {

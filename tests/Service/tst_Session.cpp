@@ -15,7 +15,7 @@
 #include "tests/support/TestPreferences.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QTcpServer>
 #include <QUrlQuery>
 #include <QNetworkAccessManager>
-#include <QtTest>
+#include <QTest>
 
 using Kind = AuthError::Kind;
 

@@ -11,7 +11,7 @@
 #include "tests/support/TestPreferences.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

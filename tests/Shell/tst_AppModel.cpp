@@ -10,7 +10,7 @@
 #include "tests/support/TestPreferences.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

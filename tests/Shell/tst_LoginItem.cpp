@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class LoginItemTest : public QObject {
     Q_OBJECT

@@ -4,7 +4,7 @@
 #include "Quorlith/Shell/Router.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 

@@ -17,7 +17,7 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QTabWidget>
-#include <QtTest>
+#include <QTest>
 
 #include "Quorlith/Design/Text.h"
 

@@ -27,7 +27,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
-#include <QtTest>
+#include <QTest>
 
 using Phase = DeskStatus::Phase;
 

@@ -4,7 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 using Feature = ServerFeatures::Feature;
 

@@ -20,7 +20,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

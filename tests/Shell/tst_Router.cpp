@@ -7,7 +7,7 @@
 #include "tests/support/TestPreferences.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using Tab = Router::TabID;
 

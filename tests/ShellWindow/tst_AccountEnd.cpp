@@ -20,7 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QtTest>
+#include <QTest>
 
 // What one account leaves behind when its session ends: this computer's job is stopped and reported
 // before the session is gone, and nothing it showed (sheets, the quick-ask panel) stays on screen.

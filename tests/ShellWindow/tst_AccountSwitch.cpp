@@ -15,7 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <vector>
 

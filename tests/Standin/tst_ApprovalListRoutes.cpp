@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

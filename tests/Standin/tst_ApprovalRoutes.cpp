@@ -7,7 +7,7 @@
 
 #include <QJsonArray>
 #include <QMessageAuthenticationCode>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 using namespace StandinHarness;
 

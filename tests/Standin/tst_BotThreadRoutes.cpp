@@ -7,7 +7,7 @@
 
 #include <QJsonArray>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 class TestBotThreadRoutes : public QObject, StandinHarness::Session {
     Q_OBJECT

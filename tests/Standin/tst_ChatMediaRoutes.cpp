@@ -9,7 +9,7 @@
 
 #include <QImage>
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 using namespace StandinHarness;
 

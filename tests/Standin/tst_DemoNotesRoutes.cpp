@@ -6,7 +6,7 @@
 
 #include <QJsonArray>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 class TestDemoNotesRoutes : public QObject, StandinHarness::Session {
     Q_OBJECT

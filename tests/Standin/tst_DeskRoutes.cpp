@@ -24,7 +24,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

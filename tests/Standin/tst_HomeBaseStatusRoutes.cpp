@@ -2,7 +2,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QJsonArray>
-#include <QtTest/QtTest>
+#include <QTest>
 
 using namespace StandinHarness;
 

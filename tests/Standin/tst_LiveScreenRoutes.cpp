@@ -8,7 +8,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 using namespace StandinHarness;
 

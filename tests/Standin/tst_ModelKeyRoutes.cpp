@@ -1,7 +1,7 @@
 #include "tests/Standin/StandinHarness.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest/QtTest>
+#include <QTest>
 
 using namespace StandinHarness;
 

@@ -7,7 +7,7 @@
 #include "tests/Standin/StandinHarness.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace StandinHarness;
 

@@ -7,7 +7,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 using StandinHarness::Answer;

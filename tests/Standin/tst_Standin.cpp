@@ -25,7 +25,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

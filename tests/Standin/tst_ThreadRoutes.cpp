@@ -10,7 +10,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QJsonArray>
-#include <QtTest>
+#include <QTest>
 
 class TestThreadRoutes : public QObject, StandinHarness::Session {
     Q_OBJECT

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <QtTest>
+#include <QTest>
 
 // Small helpers shared by the record tests. Raw-string JSON in test classes must not hold "#" or
 // "//" (moc's preprocessor takes them for a directive or a comment): write "\/" for "/" there.

@@ -3,7 +3,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QLocale>
-#include <QtTest>
+#include <QTest>
 
 using namespace WireTest;
 

@@ -2,7 +2,7 @@
 #include "tests/Wire/WireTest.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 using WireTest::json;
 

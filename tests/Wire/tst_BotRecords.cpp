@@ -3,7 +3,7 @@
 #include "tests/Wire/WireTest.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace WireTest;
 

@@ -4,7 +4,7 @@
 #include "tests/Wire/WireTest.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace WireTest;
 

@@ -1,7 +1,7 @@
 #include "Quorlith/Wire/LocaleText.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

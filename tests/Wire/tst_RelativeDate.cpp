@@ -2,7 +2,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QTimeZone>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "Quorlith/Wire/ServerText.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 

@@ -1,7 +1,7 @@
 #include "Quorlith/Work/LogoStack.h"
 #include "tests/support/TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The logo stack: repeats dropped in order, three logos at most with "+N" for the rest, and one label
 // naming every distinct id.

@@ -6,7 +6,7 @@
 #include "tests/support/Await.h"
 
 #include <QPointer>
-#include <QtTest>
+#include <QTest>
 
 AppWorld::AppWorld(QStringList arguments)
     : service_(std::make_unique<FakeService>()), signIn_(std::make_unique<FakeSignIn>(*service_)) {
