@@ -793,6 +793,7 @@ void AskView::resizeEvent(QResizeEvent* event) {
 
 void AskView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    sync_->watch(window()->windowHandle());
     // The last picked bot comes back when it is in the bot list now.
     if (const std::optional<QString> bot = reopen_->botToReopen(selectedAgentID_)) setSelectedAgentID(bot);
     if (started_) return;

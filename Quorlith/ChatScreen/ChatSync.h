@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWindow>
 
 class AskStore;
 class ServerChats;
@@ -19,8 +20,21 @@ public:
     // suspended; becoming active refreshes the open chat and reloads the chat list (neither awaited,
     // nor cancelled: a second activation starts a second refresh).
     void stateChanged(Qt::ApplicationState state);
+    // The window the chat shows in. The desktop reports no hidden application state when the window
+    // is closed to the tray or minimised, so the window's own state counts too: while it is hidden,
+    // minimised or not on screen the store is in the background and its polls fetch nothing.
+    void watch(QWindow* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void windowChanged();
+    void apply();
+
     QPointer<AskStore> store_;
     QPointer<ServerChats> chats_;
+    QPointer<QWindow> window_;
+    bool applicationBackground_ = false;
+    bool windowBackground_ = false;
 };

@@ -139,6 +139,31 @@ private Q_SLOTS:
         QVERIFY(world->store->foreground());
     }
 
+    // Closed to the tray or minimised, the window puts the chat in the background although the
+    // desktop still calls the application inactive, not hidden: its polls fetch nothing meanwhile.
+    void aHiddenWindowPutsTheChatInTheBackground() {
+        ChatSync sync(*world->store, *world->chats);
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        sync.watch(window.windowHandle());
+        QVERIFY(world->store->foreground());
+        window.hide();
+        QTRY_VERIFY(!world->store->foreground());
+        window.showMinimized();
+        QTRY_COMPARE(window.windowHandle()->visibility(), QWindow::Minimized);
+        QVERIFY(!world->store->foreground());
+        window.showNormal();
+        QTRY_VERIFY(world->store->foreground());
+        // Either kind of background is enough.
+        sync.stateChanged(Qt::ApplicationHidden);
+        QVERIFY(!world->store->foreground());
+        sync.stateChanged(Qt::ApplicationActive);
+        QVERIFY(world->store->foreground());
+        window.hide();
+        QTRY_VERIFY(!world->store->foreground());
+    }
+
     void reopensTheLastBot() {
         Preferences& preferences = world->preferences.app();
         ReopenLastChat reopen(preferences, *world->model);
