@@ -144,19 +144,22 @@ double LayerAnimation::changesIn(double layerTime, const Differs& differs) const
     return std::min(untilEnd, repeats ? (1 - fraction) * duration : never);
 }
 
+double LayerAnimation::segmentRate(size_t i) const {
+    const size_t count = values.size();
+    if (values[i].empty() || values[i + 1].empty()) return 0;
+    const double change = std::abs(values[i + 1].front() - values[i].front());
+    if (change == 0) return 0;
+    auto keyTime = [&](size_t k) { return keyTimes.size() == count ? keyTimes[k] : double(k) / double(count - 1); };
+    const double span = (keyTime(i + 1) - keyTime(i)) * duration;
+    if (span <= 0) return std::numeric_limits<double>::infinity();  // a jump
+    return change / span;
+}
+
 double LayerAnimation::maxRate() const {
     const size_t count = values.size();
     if (count < 2 || duration <= 0) return 0;
-    auto keyTime = [&](size_t i) { return keyTimes.size() == count ? keyTimes[i] : double(i) / double(count - 1); };
     double fastest = 0;
-    for (size_t i = 0; i + 1 < count; ++i) {
-        if (values[i].empty() || values[i + 1].empty()) continue;
-        const double change = std::abs(values[i + 1].front() - values[i].front());
-        if (change == 0) continue;
-        const double span = (keyTime(i + 1) - keyTime(i)) * duration;
-        if (span <= 0) return std::numeric_limits<double>::infinity();  // a jump
-        fastest = std::max(fastest, change / span);
-    }
+    for (size_t i = 0; i + 1 < count; ++i) fastest = std::max(fastest, segmentRate(i));
     return fastest;
 }
 
@@ -194,14 +197,7 @@ double LayerAnimation::maxRateWithin(double layerTime, double span) const {
     for (size_t steps = 0; at < to && steps <= count + 1; ++steps) {
         const double cycle = std::floor(at);
         const size_t i = segmentAt(at - cycle);
-        if (!values[i].empty() && !values[i + 1].empty()) {
-            const double change = std::abs(values[i + 1].front() - values[i].front());
-            const double length = (keyTime(i + 1) - keyTime(i)) * duration;
-            if (change > 0) {
-                if (length <= 0) return std::numeric_limits<double>::infinity();
-                fastest = std::max(fastest, change / length);
-            }
-        }
+        fastest = std::max(fastest, segmentRate(i));
         double next = cycle + keyTime(i + 1);
         if (i + 2 == count || next <= at) next = cycle + 1;  // on into the next cycle
         at = next;
@@ -291,35 +287,8 @@ double Layer::opacityAt(double layerTime) const {
 }
 
 void Layer::presentAt(double layerTime, QTransform& transformOut, double& opacityOut) const {
-    transformOut = transform;
-    opacityOut = opacity;
-    for (const auto& keyed : animations_) {
-        const LayerAnimation& anim = keyed.animation;
-        if (!anim.appliesAt(layerTime)) continue;
-        anim.sample(layerTime, scratch_);
-        if (scratch_.empty()) continue;
-        const double v = scratch_.front();
-        switch (anim.keyPath) {
-        case LayerKeyPath::Transform:
-            if (anim.transform) transformOut = anim.transform(scratch_);
-            break;
-        case LayerKeyPath::Opacity:
-            opacityOut = v;
-            break;
-        case LayerKeyPath::Scale:
-            transformOut.setMatrix(v, transformOut.m12(), transformOut.m13(), transformOut.m21(), v,
-                                   transformOut.m23(), transformOut.m31(), transformOut.m32(), transformOut.m33());
-            break;
-        case LayerKeyPath::TranslationX:
-            transformOut.setMatrix(transformOut.m11(), transformOut.m12(), transformOut.m13(), transformOut.m21(),
-                                   transformOut.m22(), transformOut.m23(), v, transformOut.m32(), transformOut.m33());
-            break;
-        case LayerKeyPath::TranslationY:
-            transformOut.setMatrix(transformOut.m11(), transformOut.m12(), transformOut.m13(), transformOut.m21(),
-                                   transformOut.m22(), transformOut.m23(), transformOut.m31(), v, transformOut.m33());
-            break;
-        }
-    }
+    transformOut = transformAt(layerTime);
+    opacityOut = opacityAt(layerTime);
 }
 
 QTransform Layer::transformAt(double layerTime) const {

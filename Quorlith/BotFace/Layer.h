@@ -68,6 +68,8 @@ struct LayerAnimation {
     [[nodiscard]] double maxRate() const;
     // The fastest its first value changes between `layerTime` and `span` seconds later.
     [[nodiscard]] double maxRateWithin(double layerTime, double span) const;
+    // How fast its first value changes between key i and key i + 1, per second of layer time.
+    [[nodiscard]] double segmentRate(size_t i) const;
 };
 
 class Layer;

@@ -284,6 +284,34 @@ private Q_SLOTS:
         QVERIFY(!Layer::samePicture(before, after, 0.25));
     }
 
+    // A loop's fastest change in a window of its time: slow near a turning point, the whole loop's
+    // fastest once the window reaches the steep part, and read across the end of a cycle.
+    void loopRateWithinAWindow_data() {
+        QTest::addColumn<double>("at");
+        QTest::addColumn<double>("span");
+        QTest::addColumn<double>("expected");
+        // Keys 0, 1, 5, 6, 5, 1, 0 a second apart over six seconds: 1 a second near the ends, 4 between.
+        QTest::newRow("near the bottom") << 0.2 << 0.5 << 1.0;
+        QTest::newRow("reaching the steep part") << 0.5 << 1.0 << 4.0;
+        QTest::newRow("at the top") << 2.5 << 1.0 << 1.0;
+        QTest::newRow("across the cycle's end") << 5.5 << 1.0 << 1.0;
+        QTest::newRow("into the next cycle's steep part") << 5.5 << 1.8 << 4.0;
+        QTest::newRow("a whole cycle") << 3.0 << 6.0 << 4.0;
+    }
+    void loopRateWithinAWindow() {
+        QFETCH(double, at);
+        QFETCH(double, span);
+        QFETCH(double, expected);
+        LayerAnimation loop;
+        loop.keyPath = LayerKeyPath::TranslationY;
+        loop.values = {{0}, {1}, {5}, {6}, {5}, {1}, {0}};
+        loop.duration = 6;
+        loop.beginTime = 0;
+        loop.repeatCount = LayerAnimation::forever();
+        QCOMPARE(loop.maxRate(), 4.0);
+        QCOMPARE(loop.maxRateWithin(at, span), expected);
+    }
+
     void frameClockRunsOnlyWithSubscribers() {
         double now = 7;
         FrameClock clock([&now] { return now; });
