@@ -55,6 +55,7 @@ BotLayerView::BotLayerView(UiKit& kit, QWidget* parent)
     : QWidget(parent), clock_(kit.frames()), bakes_(kit.bakes()) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
+    connect(&window_, &WindowOnScreen::changed, this, &BotLayerView::applyPause);
     // The application being hidden (or suspended) holds every face's clock.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         appPaused_ = state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended;
@@ -270,9 +271,7 @@ std::optional<double> BotLayerView::sinceBig(const BotBake* loop, double loopBeg
 bool BotLayerView::hidden() const {
     if (!isVisible()) return true;
     const QWidget* top = window();
-    QWindow* handle = top ? top->windowHandle() : nullptr;
-    if (!handle) return true;
-    return !handle->isExposed() || handle->visibility() == QWindow::Minimized || handle->visibility() == QWindow::Hidden;
+    return !WindowOnScreen::isOnScreen(top ? top->windowHandle() : nullptr);
 }
 
 void BotLayerView::applyPause() {
@@ -377,27 +376,7 @@ void BotLayerView::setBackdrop(Backdrop backdrop) {
 // ---------------------------------------------------------------------------------------------
 // Window, painting
 
-void BotLayerView::watchWindow() {
-    QWindow* handle = window() ? window()->windowHandle() : nullptr;
-    if (handle == window_) return;
-    if (window_) {
-        window_->removeEventFilter(this);
-        disconnect(window_, nullptr, this, nullptr);
-    }
-    window_ = handle;
-    if (window_) {
-        window_->installEventFilter(this);
-        connect(window_, &QWindow::visibilityChanged, this, [this] { applyPause(); });
-    }
-}
-
-bool BotLayerView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::Expose) {
-        // The window's exposure is known once the event has been handled.
-        QMetaObject::invokeMethod(this, [this] { applyPause(); }, Qt::QueuedConnection);
-    }
-    return QWidget::eventFilter(watched, event);
-}
+void BotLayerView::watchWindow() { window_.watch(window() ? window()->windowHandle() : nullptr); }
 
 bool BotLayerView::event(QEvent* event) {
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::WinIdChange) {

@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/BotBake.h"
 #include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/BotFace/BotMotion.h"
+#include "Quorlith/Design/WindowOnScreen.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -99,7 +100,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -135,7 +135,7 @@ private:
     double onceEnd_ = 0;                 // root time at which the last one-off ends
     quint64 bakeGeneration_ = 0;         // a newer startLoop drops an older bake's installation
     std::optional<QString> bakingKey_;   // the key of the background bake this view waits for
-    QPointer<QWindow> window_;
+    WindowOnScreen window_;
     double displayScale_ = 1;
     Backdrop backdrop_;
     // The picture last painted, and the scratch a frame compares with it.

@@ -7,6 +7,7 @@
 
 ChatSync::ChatSync(AskStore& store, ServerChats& chats, QObject* parent)
     : QObject(parent), store_(&store), chats_(&chats) {
+    connect(&window_, &WindowOnScreen::changed, this, &ChatSync::apply);
     // Qt reports only changes, so the state the screen opens in starts nothing.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, &ChatSync::stateChanged);
@@ -27,34 +28,13 @@ void ChatSync::stateChanged(Qt::ApplicationState state) {
 }
 
 void ChatSync::watch(QWindow* window) {
-    if (window == window_) return;
-    if (window_) {
-        window_->removeEventFilter(this);
-        disconnect(window_, nullptr, this, nullptr);
-    }
-    window_ = window;
-    if (window_) {
-        window_->installEventFilter(this);
-        connect(window_, &QWindow::visibilityChanged, this, &ChatSync::windowChanged);
-    }
-    windowChanged();
-}
-
-bool ChatSync::eventFilter(QObject* watched, QEvent* event) {
-    // Whether the window is on screen is known once its exposure has been handled.
-    if (watched == window_ && event->type() == QEvent::Expose)
-        QMetaObject::invokeMethod(this, &ChatSync::windowChanged, Qt::QueuedConnection);
-    return QObject::eventFilter(watched, event);
-}
-
-void ChatSync::windowChanged() {
-    const QWindow::Visibility shown = window_ ? window_->visibility() : QWindow::Windowed;
-    windowBackground_ = window_ && (shown == QWindow::Hidden || shown == QWindow::Minimized || !window_->isExposed());
+    window_.watch(window);
     apply();
 }
 
 void ChatSync::apply() {
-    if (store_) store_->setForeground(!applicationBackground_ && !windowBackground_);
+    const bool windowBackground = window_.window() && !window_.onScreen();
+    if (store_) store_->setForeground(!applicationBackground_ && !windowBackground);
 }
 
 #include "moc_ChatSync.cpp"

@@ -2,7 +2,8 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QWindow>
+
+#include "Quorlith/Design/WindowOnScreen.h"
 
 class AskStore;
 class ServerChats;
@@ -25,16 +26,11 @@ public:
     // minimised or not on screen the store is in the background and its polls fetch nothing.
     void watch(QWindow* window);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void windowChanged();
     void apply();
 
     QPointer<AskStore> store_;
     QPointer<ServerChats> chats_;
-    QPointer<QWindow> window_;
+    WindowOnScreen window_;
     bool applicationBackground_ = false;
-    bool windowBackground_ = false;
 };
