@@ -43,9 +43,51 @@ function(ql_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   target_precompile_headers(${name} PRIVATE ${QL_PCH_HEADERS})
   if(QL_UNITY_BUILD)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QL_UNITY_BUILD_BATCH})
-    # A source's own unnamed namespace, seen from the batch that includes it, looks to GCC like one
-    # declared in a header.
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    ql_unity_groups(${name} ${sources})
   endif()
+endfunction()
+
+# ql_unity_groups(target source...): compiles the target's sources in batches that never cross a
+# folder. A batch shares one translation unit, so the file-local helpers of its sources must not clash;
+# sources of one area already share their vocabulary and headers, and a file added to one folder moves
+# the batch boundaries of that folder only, where batches of the whole target would shift every batch
+# after it and meet new neighbours anywhere in the tree. A folder of n sources is cut into
+# ceil(n / QL_UNITY_BUILD_BATCH) batches of nearly equal size, in name order.
+# A source that is heavy alone (its own coroutines and templates, not shared headers) gains nothing
+# from a batch and would make it the slowest compile of the build: it carries
+# SKIP_UNITY_BUILD_INCLUSION (QL_UNITY_ALONE below) and is compiled by itself.
+function(ql_unity_groups target)
+  set(folders)
+  foreach(source IN LISTS ARGN)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    file(RELATIVE_PATH relative "${CMAKE_CURRENT_SOURCE_DIR}" "${source}")
+    if(relative IN_LIST QL_UNITY_ALONE)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      continue()
+    endif()
+    get_filename_component(folder "${relative}" DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${folder}" key)
+    list(APPEND folders ${key})
+    list(APPEND sources_${key} ${source})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  foreach(key IN LISTS folders)
+    set(list ${sources_${key}})
+    list(SORT list)
+    list(LENGTH list count)
+    math(EXPR batches "(${count} + ${QL_UNITY_BUILD_BATCH} - 1) / ${QL_UNITY_BUILD_BATCH}")
+    set(index 0)
+    foreach(source IN LISTS list)
+      # Source i of n goes to batch floor(i * batches / n): sizes differ by one at most.
+      math(EXPR batch "${index} * ${batches} / ${count}")
+      set_source_files_properties(${source} PROPERTIES UNITY_GROUP "${key}_${batch}")
+      math(EXPR index "${index} + 1")
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A source's own unnamed namespace, seen from the batch that includes it, looks to GCC like one
+  # declared in a header.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
