@@ -51,11 +51,14 @@ endfunction()
 # folder. A batch shares one translation unit, so the file-local helpers of its sources must not clash;
 # sources of one area already share their vocabulary and headers, and a file added to one folder moves
 # the batch boundaries of that folder only, where batches of the whole target would shift every batch
-# after it and meet new neighbours anywhere in the tree. A folder of n sources is cut into
-# ceil(n / QL_UNITY_BUILD_BATCH) batches of nearly equal size, in name order.
-# A source that is heavy alone (its own coroutines and templates, not shared headers) gains nothing
-# from a batch and would make it the slowest compile of the build: it carries
-# SKIP_UNITY_BUILD_INCLUSION (QL_UNITY_ALONE below) and is compiled by itself.
+# after it and meet new neighbours anywhere in the tree.
+# A folder's sources, in name order, fill a batch until the next would take it over
+# QL_UNITY_BUILD_SIZE bytes of source or QL_UNITY_BUILD_BATCH sources: a source's size is what best
+# foretells its compile time, so batches of large files stay small and no batch becomes the slowest
+# compile of the build. A source larger than the budget is compiled by itself.
+# A source that is heavy for its size (its own coroutine bodies and record templates) is listed in
+# QL_UNITY_ALONE (paths relative to the folder that defines the library); it carries
+# SKIP_UNITY_BUILD_INCLUSION and is compiled by itself.
 function(ql_unity_groups target)
   set(folders)
   foreach(source IN LISTS ARGN)
@@ -76,14 +79,20 @@ function(ql_unity_groups target)
   foreach(key IN LISTS folders)
     set(list ${sources_${key}})
     list(SORT list)
-    list(LENGTH list count)
-    math(EXPR batches "(${count} + ${QL_UNITY_BUILD_BATCH} - 1) / ${QL_UNITY_BUILD_BATCH}")
-    set(index 0)
+    set(batch 0)
+    set(count 0)
+    set(bytes 0)
     foreach(source IN LISTS list)
-      # Source i of n goes to batch floor(i * batches / n): sizes differ by one at most.
-      math(EXPR batch "${index} * ${batches} / ${count}")
+      file(SIZE "${source}" size)
+      math(EXPR after "${bytes} + ${size}")
+      if(count GREATER 0 AND (after GREATER QL_UNITY_BUILD_SIZE OR NOT count LESS QL_UNITY_BUILD_BATCH))
+        math(EXPR batch "${batch} + 1")
+        set(count 0)
+        set(after ${size})
+      endif()
+      set(bytes ${after})
+      math(EXPR count "${count} + 1")
       set_source_files_properties(${source} PROPERTIES UNITY_GROUP "${key}_${batch}")
-      math(EXPR index "${index} + 1")
     endforeach()
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)

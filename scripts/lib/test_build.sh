@@ -4,4 +4,4 @@
 # CPU time, and the unit tests take about a tenth longer (they wait on sockets and timers, not the CPU).
 # -g1 keeps file and line in the sanitizers' reports.
 QL_TEST_BUILD_ARGS=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DQL_SANITIZE=ON -DQL_BUILD_TESTS=ON
-  -DQL_WARNINGS_AS_ERRORS=ON "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1")
+  -DQL_WARNINGS_AS_ERRORS=ON "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" -DQL_UNITY_BUILD=ON)
