@@ -26,7 +26,8 @@ report() {
       }
     }' "$log"
   echo "slowest 20:"
-  sort -rn "$log" | head -20 | awk '{ printf "  %6.1f s  %s\n", $1, $2 }'
+  # awk, not head: under pipefail, head leaving early would end the script with sort's broken pipe.
+  sort -rn "$log" | awk 'NR <= 20 { printf "  %6.1f s  %s\n", $1, $2 }'
   echo "files over 10 s: $(awk '$1 > 10 && $2 ~ /\.(o|gch)$/' "$log" | wc -l)"
 }
 
