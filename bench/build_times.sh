@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What a fresh test build costs: configures a build folder with the flags of scripts/test
-# (scripts/lib/test_build.sh: Debug, ASan+UBSan, warnings as errors, tests on), builds it with the compiler cache off and prints
+# (scripts/lib/test_build.sh: Debug, ASan+UBSan, warnings as errors, tests on, libraries in batches), builds it with the compiler cache off and prints
 # the CPU time (user+sys) of the whole build, of compiling, of linking, of the rest (moc, rcc, cmake's
 # own steps), and the 20 slowest files.
 #

@@ -53,9 +53,10 @@ endfunction()
 # the batch boundaries of that folder only, where batches of the whole target would shift every batch
 # after it and meet new neighbours anywhere in the tree.
 # A folder's sources, in name order, fill a batch until the next would take it over
-# QL_UNITY_BUILD_SIZE bytes of source or QL_UNITY_BUILD_BATCH sources: a source's size is what best
-# foretells its compile time, so batches of large files stay small and no batch becomes the slowest
-# compile of the build. A source larger than the budget is compiled by itself.
+# QL_UNITY_BUILD_SIZE bytes of source or QL_UNITY_BUILD_BATCH sources. A source's size foretells its
+# compile time fairly well (they go together about as closely as 0.8 in 1 across the libraries), so
+# batches of large files stay small and no batch becomes the slowest compile of the build; a source
+# larger than the budget is compiled by itself.
 # A source that is heavy for its size (its own coroutine bodies and record templates) is listed in
 # QL_UNITY_ALONE (paths relative to the folder that defines the library); it carries
 # SKIP_UNITY_BUILD_INCLUSION and is compiled by itself.
