@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What a fresh test build costs: configures a build folder with the flags of scripts/test
-# (scripts/lib/test_build.sh: Debug, ASan+UBSan, warnings as errors, tests on), builds it with the compiler cache off and prints
+# (scripts/lib/test_build.sh: Debug, ASan+UBSan, warnings as errors, tests on, libraries in batches), builds it with the compiler cache off and prints
 # the CPU time (user+sys) of the whole build, of compiling, of linking, of the rest (moc, rcc, cmake's
 # own steps), and the 20 slowest files.
 #
@@ -26,7 +26,8 @@ report() {
       }
     }' "$log"
   echo "slowest 20:"
-  sort -rn "$log" | head -20 | awk '{ printf "  %6.1f s  %s\n", $1, $2 }'
+  # awk, not head: under pipefail, head leaving early would end the script with sort's broken pipe.
+  sort -rn "$log" | awk 'NR <= 20 { printf "  %6.1f s  %s\n", $1, $2 }'
   echo "files over 10 s: $(awk '$1 > 10 && $2 ~ /\.(o|gch)$/' "$log" | wc -l)"
 }
 

@@ -43,9 +43,61 @@ function(ql_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   target_precompile_headers(${name} PRIVATE ${QL_PCH_HEADERS})
   if(QL_UNITY_BUILD)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QL_UNITY_BUILD_BATCH})
-    # A source's own unnamed namespace, seen from the batch that includes it, looks to GCC like one
-    # declared in a header.
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    ql_unity_groups(${name} ${sources})
   endif()
+endfunction()
+
+# ql_unity_groups(target source...): compiles the target's sources in batches that never cross a
+# folder. A batch shares one translation unit, so the file-local helpers of its sources must not clash;
+# sources of one area already share their vocabulary and headers, and a file added to one folder moves
+# the batch boundaries of that folder only, where batches of the whole target would shift every batch
+# after it and meet new neighbours anywhere in the tree.
+# A folder's sources, in name order, fill a batch until the next would take it over
+# QL_UNITY_BUILD_SIZE bytes of source or QL_UNITY_BUILD_BATCH sources. A source's size foretells its
+# compile time fairly well (they go together about as closely as 0.8 in 1 across the libraries), so
+# batches of large files stay small and no batch becomes the slowest compile of the build; a source
+# larger than the budget is compiled by itself.
+# A source that is heavy for its size (its own coroutine bodies and record templates) is listed in
+# QL_UNITY_ALONE (paths relative to the folder that defines the library); it carries
+# SKIP_UNITY_BUILD_INCLUSION and is compiled by itself.
+function(ql_unity_groups target)
+  set(folders)
+  foreach(source IN LISTS ARGN)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    file(RELATIVE_PATH relative "${CMAKE_CURRENT_SOURCE_DIR}" "${source}")
+    if(relative IN_LIST QL_UNITY_ALONE)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      continue()
+    endif()
+    get_filename_component(folder "${relative}" DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${folder}" key)
+    list(APPEND folders ${key})
+    list(APPEND sources_${key} ${source})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  foreach(key IN LISTS folders)
+    set(list ${sources_${key}})
+    list(SORT list)
+    set(batch 0)
+    set(count 0)
+    set(bytes 0)
+    foreach(source IN LISTS list)
+      file(SIZE "${source}" size)
+      math(EXPR after "${bytes} + ${size}")
+      if(count GREATER 0 AND (after GREATER QL_UNITY_BUILD_SIZE OR NOT count LESS QL_UNITY_BUILD_BATCH))
+        math(EXPR batch "${batch} + 1")
+        set(count 0)
+        set(after ${size})
+      endif()
+      set(bytes ${after})
+      math(EXPR count "${count} + 1")
+      set_source_files_properties(${source} PROPERTIES UNITY_GROUP "${key}_${batch}")
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A source's own unnamed namespace, seen from the batch that includes it, looks to GCC like one
+  # declared in a header.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()

@@ -1,5 +1,6 @@
 #include "Quorlith/BotFace/BotMotion.h"
 
+#include "Quorlith/BotFace/FaceAngles.h"
 #include "Quorlith/BotFace/BotLook.h"
 
 #include <QDateTime>
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr double twoPi = 2 * std::numbers::pi;
+using FaceAngles::twoPi;
 constexpr double quietAfterTrick = 0.8;   // seconds after a trick's end before an idle one may start
 constexpr double maxFrameTime = 1.0 / 30; // springs advance at most this much per step
 constexpr double referenceDateUnix = 978307200.0;

@@ -1,5 +1,6 @@
 #include "Quorlith/BotFace/BotRig.h"
 
+#include "Quorlith/BotFace/FaceAngles.h"
 #include "Quorlith/BotFace/BotShapes.h"
 #include "Quorlith/BotFace/BotEyeGlyph.h"
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr double twoPi = 2 * M_PI;
+using FaceAngles::twoPi;
 
 std::unique_ptr<Layer> makeLayer(const char* name, double w, double h) {
     auto layer = std::make_unique<Layer>();

@@ -10,6 +10,7 @@
 #include "Quorlith/Bots/BarButton.h"
 #include "Quorlith/Bots/BotIdentityOps.h"
 #include "Quorlith/Bots/BotLookSheet.h"
+#include "Quorlith/Bots/BotRequests.h"
 #include "Quorlith/Bots/StatusDot.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/ButtonStyle.h"
@@ -44,7 +45,7 @@
 
 namespace {
 
-constexpr double requestTimeout = 20;
+using BotRequests::requestTimeout;
 
 QLText* centredText(const QFont& font, QLText::Tone tone, QWidget* parent) {
     auto* text = new QLText(QString(), font, tone, 0, parent);

@@ -1,6 +1,7 @@
 #include "Quorlith/Bots/AgentNotesPane.h"
 
 #include "Quorlith/Bots/BotIdentityOps.h"
+#include "Quorlith/Bots/BotRequests.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/IconButton.h"
 #include "Quorlith/Design/Spinner.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr double requestTimeout = 20;
+using BotRequests::requestTimeout;
 
 // The composer's hairline along its bottom edge.
 class Hairline final : public QWidget {

@@ -1,12 +1,13 @@
 #include "Quorlith/Bots/BotIdentityOps.h"
 
+#include "Quorlith/Bots/BotRequests.h"
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Wire/ServerText.h"
 
 namespace BotIdentityOps {
 
 namespace {
-constexpr double requestTimeout = 20;
+using BotRequests::requestTimeout;
 }
 
 std::optional<QString> acceptedName(const QString& typed) {

@@ -3,6 +3,7 @@
 #include "Quorlith/Chat/AnswerStream.h"
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Chat/ChatModes.h"
+#include "Quorlith/Chat/MessageStates.h"
 #include "Quorlith/Chat/TokenSignpost.h"
 #include "Quorlith/Chat/FollowUpQueue.h"
 #include "Quorlith/Chat/LiveTextBook.h"
@@ -26,7 +27,7 @@
 namespace {
 
 const QString chatPreference = QStringLiteral("quorlith.ask.chat.v1");
-const QString working = QStringLiteral("working");
+using MessageStates::working;
 constexpr int refreshIndicatorMs = 250;
 constexpr int stopWaitMs = 250;
 

@@ -14,7 +14,7 @@ namespace {
 const QString modesKey = QStringLiteral("quorlith.chat.mode.v1");
 const QString effortsKey = QStringLiteral("quorlith.chat.effort.v1");
 const QString picksKey = QStringLiteral("quorlith.chat.pick.v1");
-constexpr double timeout = 20;
+constexpr double modesTimeout = 20;
 
 // The owner's confirmation; no way to ask means not confirmed, and no prompt is shown. The check
 // outlives the modes (the application owns it), so it may be used across the wait.
@@ -66,7 +66,7 @@ QCoro::Task<> ChatModes::load() {
     const quint64 epoch = epoch_;
     API api = api_;
     try {
-        ServerModes answer = co_await api.get<ServerModes>(QStringLiteral("/api/world/modes"), timeout);
+        ServerModes answer = co_await api.get<ServerModes>(QStringLiteral("/api/world/modes"), modesTimeout);
         if (!self || epoch != self->epoch_ || !api.open()) co_return;
         if (answer.on == false) co_return;  // the workspace offers no modes of its own: keep what we had
         self->serverModes_ = std::move(answer);

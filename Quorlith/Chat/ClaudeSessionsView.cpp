@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr double timeout = 20;
+constexpr double sessionsTimeout = 20;
 
-qsizetype indexOf(const QList<ClaudeSessionRow>& rows, const QString& id, const QString& machine) {
+qsizetype sessionIndex(const QList<ClaudeSessionRow>& rows, const QString& id, const QString& machine) {
     for (qsizetype i = 0; i < rows.size(); ++i)
         if (rows.at(i).id == id && rows.at(i).machine == machine) return i;
     return -1;
@@ -88,7 +88,7 @@ QCoro::Task<> ClaudeSessionsView::load() {
     API api = api_;
     std::optional<ClaudeSessionList> answer;
     try {
-        answer = co_await api.get<ClaudeSessionList>(QStringLiteral("/api/world/sessions"), timeout);
+        answer = co_await api.get<ClaudeSessionList>(QStringLiteral("/api/world/sessions"), sessionsTimeout);
     } catch (...) {
     }
     if (!self) co_return;
@@ -108,7 +108,7 @@ QCoro::Task<> ClaudeSessionsView::rename(ClaudeSessionRow row, QString typed) {
         rebuild();
         co_return;
     }
-    const qsizetype at = indexOf(*sessions_, row.id, row.machine);
+    const qsizetype at = sessionIndex(*sessions_, row.id, row.machine);
     if (at < 0) {
         rebuild();
         co_return;
@@ -130,14 +130,14 @@ QCoro::Task<> ClaudeSessionsView::rename(ClaudeSessionRow row, QString typed) {
     const QString path = QStringLiteral("/api/world/sessions/") + API::encodePathSegment(kept.id);
     try {
         const ClaudeSessionRenamed answer = co_await api.request<ClaudeSessionRenamed>(
-            QStringLiteral("PATCH"), path, body, timeout);
+            QStringLiteral("PATCH"), path, body, sessionsTimeout);
         stored = answer.session;
     } catch (const Failure& error) {
         failure = error.text();
     } catch (...) {
     }
     if (!self || !self->sessions_) co_return;
-    const qsizetype now = indexOf(*self->sessions_, kept.id, kept.machine);
+    const qsizetype now = sessionIndex(*self->sessions_, kept.id, kept.machine);
     if (stored) {
         if (now >= 0) (*self->sessions_)[now] = *stored;
         self->message_.reset();

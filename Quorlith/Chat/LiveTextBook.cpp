@@ -1,6 +1,7 @@
 #include "Quorlith/Chat/LiveTextBook.h"
 
 #include "Quorlith/Chat/ChatClock.h"
+#include "Quorlith/Chat/MessageStates.h"
 #include "Quorlith/Chat/TokenSignpost.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Wire/ChatRecords.h"
@@ -16,7 +17,7 @@ constexpr int waitingTickMs = 120;
 // How far past the step's target the cut may move to reach a word end.
 constexpr qsizetype wordEndReach = 12;
 
-const QString working = QStringLiteral("working");
+using MessageStates::working;
 
 // The UTF-16 offsets at which the grapheme clusters of the text start, and the text's length last.
 QList<qsizetype> graphemeBounds(const QString& text) {

@@ -2,12 +2,13 @@
 
 #include "Quorlith/Chat/A2UIActionResult.h"
 #include "Quorlith/Chat/LiveTextBook.h"
+#include "Quorlith/Chat/MessageStates.h"
 
 #include <algorithm>
 
 namespace {
 
-const QString working = QStringLiteral("working");
+using MessageStates::working;
 
 // Two "working" copies that differ only in their text.
 bool differOnlyInBody(const AskThreadMessage& a, AskThreadMessage b) {

@@ -3,6 +3,7 @@
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Chat/ChatModes.h"
 #include "Quorlith/Chat/LiveTextBook.h"
+#include "Quorlith/Chat/MessageStates.h"
 #include "Quorlith/Chat/ServerChats.h"
 #include "Quorlith/Chat/ThreadMerge.h"
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-const QString working = QStringLiteral("working");
+using MessageStates::working;
 
 QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 

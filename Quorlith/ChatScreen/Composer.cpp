@@ -79,7 +79,7 @@ private:
     QPointer<LogoGlyph> logo_;
 };
 
-QLabel* captionLine(QWidget* parent, const QString& name) {
+QLabel* hiddenCaption(QWidget* parent, const QString& name) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setFont(QLFont::caption());
@@ -135,14 +135,14 @@ void Composer::setupContent() {
                        [this](const QueuedTurn& turn) { sendQueuedTurnNow(turn); });
     outer->addWidget(strip_);
 
-    unlock_ = captionLine(this, QStringLiteral("composer.unlock"));
+    unlock_ = hiddenCaption(this, QStringLiteral("composer.unlock"));
     unlock_->setContentsMargins(0, 0, 0, 6);
     outer->addWidget(unlock_);
     unlockTimer_ = new QTimer(this);
     unlockTimer_->setSingleShot(true);
     unlockTimer_->setInterval(unlockNoticeMs);
     connect(unlockTimer_, &QTimer::timeout, this, [this] { modes_.setUnlockProblem(std::nullopt); });
-    fileNote_ = captionLine(this, QStringLiteral("composer.fileNote"));
+    fileNote_ = hiddenCaption(this, QStringLiteral("composer.fileNote"));
     fileNote_->setContentsMargins(0, 0, 0, 6);
     outer->addWidget(fileNote_);
 
@@ -174,7 +174,7 @@ void Composer::setupContent() {
     banner_->hide();
     capsule->addWidget(banner_);
 
-    problem_ = captionLine(capsule_, QStringLiteral("composer.dictationProblem"));
+    problem_ = hiddenCaption(capsule_, QStringLiteral("composer.dictationProblem"));
     problem_->setContentsMargins(10, 0, 10, 0);
     capsule->addWidget(problem_);
 

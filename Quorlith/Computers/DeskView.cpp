@@ -39,7 +39,7 @@ QLText* caption(const QString& text, QWidget* parent) {
 }
 
 // A title with its explanation under it (spacing 2), the leading part of most rows here.
-QVBoxLayout* titled(const QString& title, const QString& detail, QWidget* parent) {
+QVBoxLayout* captionTitled(const QString& title, const QString& detail, QWidget* parent) {
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     column->addWidget(new QLText(title, QLFont::headline(), QLText::Tone::primary, 1, parent));
@@ -83,7 +83,7 @@ public:
         setObjectName(QLatin1String(name));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addLayout(titled(title, detail, this), 1);
+        row->addLayout(captionTitled(title, detail, this), 1);
         row->addSpacing(12);
         allowed_ = new DeskBadge("checkmark.circle.fill", DeskTexts::allowed, [] { return Color::positive(); }, QLFont::body(), this);
         allowed_->setObjectName(QStringLiteral("allowed"));
@@ -121,7 +121,7 @@ QWidget* loginToggle(DeskModel& desk, QWidget* parent) {
     row->setObjectName(QStringLiteral("permissions.login"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addLayout(titled(DeskTexts::launchAtLogin, DeskTexts::launchAtLoginDetail, row), 1);
+    line->addLayout(captionTitled(DeskTexts::launchAtLogin, DeskTexts::launchAtLoginDetail, row), 1);
     auto* toggle = new QLSwitch(row);
     toggle->setObjectName(QStringLiteral("toggle"));
     toggle->setAccessibleName(DeskTexts::launchAtLogin);

@@ -8,6 +8,7 @@
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Mind/MindColumn.h"
 #include "Quorlith/Mind/WorkspaceSectionEditor.h"
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Wire/ServerText.h"
@@ -32,12 +33,7 @@ QString numberText(qint64 number) {
     return locale.toString(number);
 }
 
-void clear(QVBoxLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
-}
+using MindColumn::clear;
 
 }  // namespace
 

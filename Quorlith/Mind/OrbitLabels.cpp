@@ -15,7 +15,7 @@
 
 namespace {
 
-QColor grey(double level, double alpha = 1) { return QColor::fromRgbF(float(level), float(level), float(level), float(alpha)); }
+QColor labelGrey(double level, double alpha = 1) { return QColor::fromRgbF(float(level), float(level), float(level), float(alpha)); }
 
 }
 
@@ -155,12 +155,12 @@ OrbitLabels::Text& OrbitLabels::textFor(const OrbitEngine& engine, int i, bool d
     const bool dark = engine.dark;
     const auto html = [](const QString& text) { return text.toHtmlEscaped(); };
     QString rich = QStringLiteral("<div align=\"center\" style=\"color:%1;font-size:11px;font-weight:500\">%2</div>")
-                       .arg(grey(dark ? 0.92 : 0.1).name(), html(names.elidedText(node.name, Qt::ElideRight, maxWidth)));
+                       .arg(labelGrey(dark ? 0.92 : 0.1).name(), html(names.elidedText(node.name, Qt::ElideRight, maxWidth)));
     if (detail) {
         const QFontMetricsF details(detailFont_);
         for (const QString& line : detailLines(engine, i))
             rich += QStringLiteral("<div align=\"center\" style=\"color:%1;font-size:10px;font-weight:400\">%2</div>")
-                        .arg(grey(dark ? 0.7 : 0.35).name(), html(details.elidedText(line, Qt::ElideRight, maxWidth)));
+                        .arg(labelGrey(dark ? 0.7 : 0.35).name(), html(details.elidedText(line, Qt::ElideRight, maxWidth)));
     }
     Text text;
     text.detail = detail;
@@ -200,7 +200,7 @@ bool OrbitLabels::paint(QPainter& painter, OrbitEngine& engine, const QRectF& bo
     }
     if (strength > 0) {
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(grey(engine.dark ? 0.92 : 0.1, 0.7 * strength), 1.2));
+        painter.setPen(QPen(labelGrey(engine.dark ? 0.92 : 0.1, 0.7 * strength), 1.2));
         painter.drawPath(path);
     }
 

@@ -20,7 +20,7 @@
 namespace {
 
 // The slider works in whole steps; a thousandth of a second each.
-constexpr double sliderUnit = 1000;
+constexpr double timeSliderUnit = 1000;
 
 QString speedText(double speed) { return QLocale().toString(speed) + u'x'; }
 
@@ -51,7 +51,7 @@ OrbitReplayBar::OrbitReplayBar(QList<OrbitReplay::Step> steps, std::function<dou
     ink.setColor(QPalette::Highlight, Color::ink());
     slider_->setPalette(ink);
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {
-        player_.scrub(value / sliderUnit, now());
+        player_.scrub(value / timeSliderUnit, now());
         apply();
     });
 
@@ -120,8 +120,8 @@ void OrbitReplayBar::refresh() {
     play_->setAccessibleName(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
     play_->setToolTip(play_->accessibleName());
     const QSignalBlocker quiet(slider_);
-    slider_->setRange(0, qRound(std::max(player_.duration(), 0.1) * sliderUnit));
-    slider_->setValue(qRound(player_.t() * sliderUnit));
+    slider_->setRange(0, qRound(std::max(player_.duration(), 0.1) * timeSliderUnit));
+    slider_->setValue(qRound(player_.t() * timeSliderUnit));
     speed_->setText(speedText(player_.speed()));
 }
 

@@ -18,7 +18,7 @@
 namespace {
 
 // Sliders run in hundredths.
-constexpr float sliderUnit = 100;
+constexpr float forceSliderUnit = 100;
 
 using Forces = OrbitSim::Forces;
 constexpr std::array<float Forces::*, 4> fields{&Forces::center, &Forces::repel, &Forces::link, &Forces::distance};
@@ -101,9 +101,9 @@ OrbitSettingsSheet::OrbitSettingsSheet(OrbitFullState& state, std::function<void
         auto* slider = new QSlider(Qt::Horizontal, row);
         slider->setObjectName(QStringLiteral("orbit.force.%1").arg(i));
         slider->setAccessibleName(QString::fromLatin1(sliders[i].title));
-        slider->setRange(qRound(sliders[i].min * sliderUnit), qRound(sliders[i].max * sliderUnit));
+        slider->setRange(qRound(sliders[i].min * forceSliderUnit), qRound(sliders[i].max * forceSliderUnit));
         connect(slider, &QSlider::valueChanged, this, [this, i](int value) {
-            state_.forces.*fields[i] = float(value) / sliderUnit;
+            state_.forces.*fields[i] = float(value) / forceSliderUnit;
             apply();
         });
         column->addWidget(slider);
@@ -173,7 +173,7 @@ void OrbitSettingsSheet::refresh() {
     group_->setSelection(int(state_.group));
     for (std::size_t i = 0; i < sliders.size(); ++i) {
         const QSignalBlocker quiet(sliders_.at(qsizetype(i)));
-        sliders_.at(qsizetype(i))->setValue(qRound(state_.forces.*fields[i] * sliderUnit));
+        sliders_.at(qsizetype(i))->setValue(qRound(state_.forces.*fields[i] * forceSliderUnit));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/EditSpiritSheet.h"
+#include "Quorlith/Mind/MindColumn.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Wire/ServerText.h"
 
@@ -20,12 +21,7 @@ namespace {
 
 QFont title3() { return QLFont::system(15, QFont::Bold); }
 
-void clear(QVBoxLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
-}
+using MindColumn::clear;
 
 }  // namespace
 

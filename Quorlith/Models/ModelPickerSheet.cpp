@@ -25,7 +25,7 @@
 
 namespace {
 
-const QStringList connectedStates = {QStringLiteral("connected"), QStringLiteral("local"), QStringLiteral("built_in"),
+const QStringList pickerConnectedStates = {QStringLiteral("connected"), QStringLiteral("local"), QStringLiteral("built_in"),
                                      QStringLiteral("signed_in"), QStringLiteral("subscription")};
 const QString customServerId = QStringLiteral("openai-compatible");
 
@@ -45,7 +45,7 @@ QString capitalizedWords(const QString& text) {
     return result;
 }
 
-QLText* sectionHeader(const QString& text) {
+QLText* pickerSectionHeader(const QString& text) {
     auto* header = new QLText(text, QLFont::headline(), QLText::Tone::primary, 1);
     header->setContentsMargins(0, 14, 0, 4);
     return header;
@@ -112,7 +112,7 @@ QList<ModelProviderRow> ModelPickerSheet::providersToConnect(const ModelStore& s
         for (const EngineChoice& engine : store.catalog()->engineList()) behindEngines.append(engine.provider);
     QList<ModelProviderRow> list;
     for (const ModelProviderRow& provider : store.providers()) {
-        if (connectedStates.contains(provider.state) || provider.state == QLatin1String("coming_soon")) continue;
+        if (pickerConnectedStates.contains(provider.state) || provider.state == QLatin1String("coming_soon")) continue;
         if (behindEngines.contains(provider.id) || provider.id == customServerId) continue;
         if (!provider.fields || provider.fields->isEmpty()) continue;
         if (!query.isEmpty() && !matches(provider.name, query)) continue;
@@ -123,7 +123,7 @@ QList<ModelProviderRow> ModelPickerSheet::providersToConnect(const ModelStore& s
 
 std::optional<ModelProviderRow> ModelPickerSheet::customServerProvider(const QList<ModelProviderRow>& providers) {
     for (const ModelProviderRow& provider : providers)
-        if (provider.id == customServerId && !connectedStates.contains(provider.state)) return provider;
+        if (provider.id == customServerId && !pickerConnectedStates.contains(provider.state)) return provider;
     return std::nullopt;
 }
 
@@ -273,7 +273,7 @@ void ModelPickerSheet::rebuild() {
     }
 
     if (!notReady.isEmpty() && browsing) {
-        list_->addWidget(sectionHeader(QStringLiteral("Not ready")));
+        list_->addWidget(pickerSectionHeader(QStringLiteral("Not ready")));
         for (const EngineChoice& engine : notReady) {
             auto* row = hbox();
             row->setObjectName(QStringLiteral("picker.notReady.") + engine.id);
@@ -297,7 +297,7 @@ void ModelPickerSheet::rebuild() {
     const bool nothingReady = noEngineReady(store_);
     const QList<ModelProviderRow> connectable = providersToConnect(store_, query_);
     if (!connectable.isEmpty() && !nothingReady) {
-        list_->addWidget(sectionHeader(QStringLiteral("Connect an AI")));
+        list_->addWidget(pickerSectionHeader(QStringLiteral("Connect an AI")));
         for (const ModelProviderRow& provider : connectable) {
             auto* row = hbox();
             row->setObjectName(QStringLiteral("picker.provider.") + provider.id);

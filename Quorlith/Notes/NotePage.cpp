@@ -28,7 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QIcon glyph(SymbolName name) { return QIcon(Glyphs::pixmap(name, 16, Color::ink(), qApp->devicePixelRatio())); }
 }
 
 QLMemoryFact NotePage::factFor(const NotesStore& store, const QString& key) {
@@ -92,14 +91,14 @@ void NotePage::setupContent() {
     more_->setObjectName(QStringLiteral("note.more"));
     more_->setAccessibleName(QStringLiteral("More"));
     more_->setToolTip(QStringLiteral("More"));
-    more_->setIcon(glyph(SymbolName("ellipsis")));
+    more_->setIcon(NotesPaper::glyph(SymbolName("ellipsis")));
     more_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more_);
-    menu->addAction(glyph(SymbolName("doc.on.doc")), QStringLiteral("Copy"), this, &NotePage::copy);
-    QAction* orbit = menu->addAction(glyph(SymbolName("circle.hexagongrid")), QStringLiteral("See in Orbit"), this, &NotePage::seeInOrbit);
+    menu->addAction(NotesPaper::glyph(SymbolName("doc.on.doc")), QStringLiteral("Copy"), this, &NotePage::copy);
+    QAction* orbit = menu->addAction(NotesPaper::glyph(SymbolName("circle.hexagongrid")), QStringLiteral("See in Orbit"), this, &NotePage::seeInOrbit);
     orbit->setObjectName(QStringLiteral("note.orbit"));
     if (forget_) {
-        QAction* forget = menu->addAction(glyph(SymbolName("trash")), QStringLiteral("Forget"), this, &NotePage::forgetAndClose);
+        QAction* forget = menu->addAction(NotesPaper::glyph(SymbolName("trash")), QStringLiteral("Forget"), this, &NotePage::forgetAndClose);
         forget->setObjectName(QStringLiteral("note.forget"));
     }
     more_->setMenu(menu);

@@ -2,7 +2,10 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/AppearanceWatch.h"
+#include "Quorlith/Design/Glyphs.h"
 
+#include <QGuiApplication>
+#include <QIcon>
 #include <QPointer>
 #include <QToolButton>
 #include <QWidget>
@@ -30,4 +33,8 @@ void NotesPaper::apply(QWidget* page) {
 void NotesPaper::plainMenuButton(QToolButton* button) {
     button->setAutoRaise(true);
     button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+}
+
+QIcon NotesPaper::glyph(SymbolName name) {
+    return QIcon(Glyphs::pixmap(name, 16, Color::ink(), qApp->devicePixelRatio()));
 }

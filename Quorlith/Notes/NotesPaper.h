@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Quorlith/Design/SymbolName.h"
+
+class QIcon;
 class QToolButton;
 class QWidget;
 
@@ -9,4 +12,6 @@ class NotesPaper final {
 public:
     static void apply(QWidget* page);
     static void plainMenuButton(QToolButton* button);
+    // A symbol 16 across in the ink colour, for the screens' menus and buttons.
+    [[nodiscard]] static QIcon glyph(SymbolName name);
 };

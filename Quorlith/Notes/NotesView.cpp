@@ -33,7 +33,6 @@
 
 namespace {
 
-QIcon glyph(SymbolName name) { return QIcon(Glyphs::pixmap(name, 16, Color::ink(), qApp->devicePixelRatio())); }
 
 // The undo bar: a capsule over the bottom of the list, 52 high, 18 inside on either side.
 class UndoBar final : public QWidget {
@@ -86,7 +85,7 @@ void NotesView::setupContent() {
     add_->setObjectName(QStringLiteral("notes.add"));
     add_->setAccessibleName(QStringLiteral("Add"));
     add_->setToolTip(QStringLiteral("Add"));
-    add_->setIcon(glyph(SymbolName("plus")));
+    add_->setIcon(NotesPaper::glyph(SymbolName("plus")));
     add_->setPopupMode(QToolButton::InstantPopup);
     add_->setMenu(new QMenu(add_));
     NotesPaper::plainMenuButton(add_);
@@ -106,7 +105,7 @@ void NotesView::setupContent() {
     filterButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     filterButton_->setLayoutDirection(Qt::RightToLeft);  // the chevron after the words
     NotesPaper::plainMenuButton(filterButton_);
-    filterButton_->setIcon(glyph(SymbolName("chevron.down")));
+    filterButton_->setIcon(NotesPaper::glyph(SymbolName("chevron.down")));
     filterButton_->setFont(QLFont::subheadline(QFont::DemiBold));
     filterButton_->setMinimumHeight(32);
     filterButton_->setMenu(new QMenu(filterButton_));
@@ -134,7 +133,7 @@ void NotesView::setupContent() {
         const QModelIndex index = list_->indexAt(at);
         if (!index.isValid()) return;
         QMenu menu(this);
-        QAction* forgetAction = menu.addAction(glyph(SymbolName("trash")), QStringLiteral("Forget"));
+        QAction* forgetAction = menu.addAction(NotesPaper::glyph(SymbolName("trash")), QStringLiteral("Forget"));
         forgetAction->setObjectName(QStringLiteral("notes.forget"));
         if (menu.exec(list_->viewport()->mapToGlobal(at)) == forgetAction) forget(index.row());
     });
@@ -176,9 +175,9 @@ void NotesView::setupMenus() {
         filterActions_.append(action);
     }
     QMenu* add = add_->menu();
-    QAction* write = add->addAction(glyph(SymbolName("square.and.pencil")), QStringLiteral("Write a note"), this, &NotesView::writeNote);
+    QAction* write = add->addAction(NotesPaper::glyph(SymbolName("square.and.pencil")), QStringLiteral("Write a note"), this, &NotesView::writeNote);
     write->setObjectName(QStringLiteral("notes.write"));
-    QAction* bring = add->addAction(glyph(SymbolName("square.and.arrow.down")), QStringLiteral("Bring in notes"), this, &NotesView::bringIn);
+    QAction* bring = add->addAction(NotesPaper::glyph(SymbolName("square.and.arrow.down")), QStringLiteral("Bring in notes"), this, &NotesView::bringIn);
     bring->setObjectName(QStringLiteral("notes.bringIn"));
     QMenu* sort = add->addMenu(QStringLiteral("Sort"));
     auto* group = new QActionGroup(sort);
@@ -198,7 +197,7 @@ void NotesView::updateMenus() {
         const NotesListModel::Filter f = NotesListModel::filters().at(i);
         QAction* action = filterActions_.at(i);
         action->setText(f == NotesListModel::Filter::look ? lookTitle : NotesListModel::title(f));
-        action->setIcon(f == model_->filter() ? glyph(SymbolName("checkmark")) : QIcon());
+        action->setIcon(f == model_->filter() ? NotesPaper::glyph(SymbolName("checkmark")) : QIcon());
     }
     const NotesListModel::Filter current = model_->filter();
     filterButton_->setText(current == NotesListModel::Filter::all    ? QStringLiteral("All notes")

@@ -22,7 +22,7 @@ Q_LOGGING_CATEGORY(lcWebAuth, "com.kovsolutions.quorlith.webauth")
 namespace {
 
 const QString scheme = QStringLiteral("kov");
-const QString entryName = QStringLiteral("com.kovsolutions.quorlith.url-handler.desktop");
+const QString handlerEntryName = QStringLiteral("com.kovsolutions.quorlith.url-handler.desktop");
 // A callback address is short; anything longer is not one.
 constexpr qsizetype messageLimit = 16 * 1024;
 constexpr int handOffWaitMs = 2000;
@@ -187,7 +187,7 @@ QString WebAuthSession::writeSchemeHandlerEntry(const QString& executable, const
     QString folder = applicationsFolder;
     if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
     if (folder.isEmpty() || !QDir().mkpath(folder)) return {};
-    const QString path = folder + QLatin1Char('/') + entryName;
+    const QString path = folder + QLatin1Char('/') + handlerEntryName;
     const QByteArray content = QStringLiteral(
         "[Desktop Entry]\n"
         "Type=Application\n"
@@ -213,7 +213,7 @@ void WebAuthSession::registerHandler() {
     // Make it the default handler of the scheme; the argument list goes to the program as it is.
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (!tool.isEmpty())
-        QProcess::startDetached(tool, {QStringLiteral("default"), entryName, QStringLiteral("x-scheme-handler/kov")});
+        QProcess::startDetached(tool, {QStringLiteral("default"), handlerEntryName, QStringLiteral("x-scheme-handler/kov")});
 }
 
 #include "moc_WebAuthSession.cpp"

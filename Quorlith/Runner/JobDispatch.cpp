@@ -78,10 +78,6 @@ private:
 
 
 const QString modeCapKey = QStringLiteral("ql.mac.modeCap");
-constexpr double requestSeconds = RunnerLink::requestSeconds;
-
-QString jobPath(const QString& job) { return RunnerLink::jobPath(job); }
-bool isSuccess(int status) { return RunnerLink::isSuccess(status); }
 
 }
 
@@ -98,7 +94,7 @@ QCoro::Task<> JobDispatch::reportLocalModels(RunnerNet net, Config config, Cance
     const LocalModels::Scan scan = co_await LocalModels::scan(net, cancel);
     if (isCancelled(cancel)) co_return;
     co_await RunnerLink::post(net.manager, config, QStringLiteral("/api/home-base/local-models"), LocalModels::reportBody(config.machine, scan),
-                              requestSeconds, cancel);
+                              RunnerLink::requestSeconds, cancel);
 }
 
 std::optional<Engine> JobDispatch::engineFor(const QString& provider) const {
@@ -124,7 +120,7 @@ void JobDispatch::postPlanUsage(QByteArray bytes, Config config) {
 
 QCoro::Task<> JobDispatch::sendPlanUsage(QPointer<JobDispatch> self, QJsonObject body, Config config) {
     if (!self) co_return;
-    co_await RunnerLink::post(self->net_.manager, config, QStringLiteral("/api/home-base/usage"), body, requestSeconds);
+    co_await RunnerLink::post(self->net_.manager, config, QStringLiteral("/api/home-base/usage"), body, RunnerLink::requestSeconds);
 }
 
 void JobDispatch::postSignInLink(QString line, std::shared_ptr<SentOnce> once, Config config, QString job) {
@@ -141,7 +137,7 @@ QCoro::Task<> JobDispatch::postLinkStep(QPointer<JobDispatch> self, QString line
                            {QStringLiteral("tool"), QStringLiteral("sign_in")},
                            {QStringLiteral("status"), QStringLiteral("running")},
                            {QStringLiteral("output"), *text}};
-    co_await RunnerLink::post(self->net_.manager, config, jobPath(job), body, requestSeconds);
+    co_await RunnerLink::post(self->net_.manager, config, RunnerLink::jobPath(job), body, RunnerLink::requestSeconds);
 }
 
 QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, std::shared_ptr<JobControl> control,
@@ -231,7 +227,7 @@ QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, s
         if (!job.model || job.model->isEmpty()) throw RunError(QStringLiteral("Pick a model for this job in quorlith, then send it again."));
         QJsonObject keyBody;
         keyBody.insert(QStringLiteral("provider"), name);
-        const RunnerLink::Answer keyAnswer = co_await RunnerLink::post(net_.manager, config, QStringLiteral("/api/home-base/model-key"), keyBody, requestSeconds, cancel);
+        const RunnerLink::Answer keyAnswer = co_await RunnerLink::post(net_.manager, config, QStringLiteral("/api/home-base/model-key"), keyBody, RunnerLink::requestSeconds, cancel);
         if (!self) throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
         co_return co_await runWithKey(keyAnswer, job, control, poster, quickChat, name, *job.model, cancel);
     }
@@ -387,7 +383,7 @@ QCoro::Task<JobResult> JobDispatch::runWithKey(RunnerLink::Answer keyAnswer, Cla
                                              CancelToken cancel) {
     QPointer<JobDispatch> self(this);
     std::optional<KeyAnswer> key;
-    if (isSuccess(keyAnswer.status) && keyAnswer.body) {
+    if (RunnerLink::isSuccess(keyAnswer.status) && keyAnswer.body) {
         try {
             key = KeyAnswer::fromJson(Json::parse(*keyAnswer.body));
         } catch (const DecodingError&) {

@@ -34,7 +34,6 @@ Q_LOGGING_CATEGORY(lcRunner, "com.kovsolutions.quorlith.runner")
 namespace {
 
 const QString inflightKey = QStringLiteral("ql.mac.inflight-job");
-const QString modeCapKey = QStringLiteral("ql.mac.modeCap");
 
 constexpr double requestSeconds = RunnerLink::requestSeconds;
 constexpr double claimSeconds = RunnerLink::claimSeconds;

@@ -12,6 +12,7 @@
 #include "Quorlith/Shell/DeskStatus.h"
 #include "Quorlith/Shell/MacSidebar.h"
 #include "Quorlith/Shell/PlaceScreen.h"
+#include "Quorlith/Shell/QuorlithCommands.h"
 
 #include <QListWidget>
 #include <QLoggingCategory>
@@ -25,8 +26,6 @@ Q_LOGGING_CATEGORY(lcMainView, "com.kovsolutions.quorlith.shell")
 
 namespace {
 
-const QString goNotice = QStringLiteral("quorlith.mac.go");
-const QString paletteNotice = QStringLiteral("quorlith.mac.palette");
 
 }
 
@@ -106,11 +105,11 @@ void MacMainView::onPlaceChanged(std::optional<MacPlace> place) {
 }
 
 void MacMainView::onNotice(const QString& name, const QVariant& object) {
-    if (name == goNotice) {
+    if (name == QuorlithCommands::goNotice) {
         // Only a text that is a place's raw value; numbers and other objects are ignored.
         if (object.typeId() != QMetaType::QString) return;
         if (const auto place = MacPlaces::fromRawValue(object.toString())) window_.setPlace(*place);
-    } else if (name == paletteNotice) {
+    } else if (name == QuorlithCommands::paletteNotice) {
         window_.showPalette(this);
     }
 }

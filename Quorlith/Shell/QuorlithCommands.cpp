@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString goNotice = QStringLiteral("quorlith.mac.go");
-const QString paletteNotice = QStringLiteral("quorlith.mac.palette");
 const QString newChatNotice = QStringLiteral("quorlith.newChat");
 const QString searchChatsNotice = QStringLiteral("quorlith.searchChats");
 

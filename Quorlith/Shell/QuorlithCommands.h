@@ -39,4 +39,7 @@ public:
     [[nodiscard]] static QUrl helpURL();
 
     static constexpr int noticeDelayMs = 150;
+    // The notices of the Go menu; the main view follows them.
+    static inline const QString goNotice = QStringLiteral("quorlith.mac.go");
+    static inline const QString paletteNotice = QStringLiteral("quorlith.mac.palette");
 };
