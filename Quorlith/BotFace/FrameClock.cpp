@@ -108,8 +108,8 @@ void FrameClock::fire() {
     const auto current = subscribers_;
     for (const auto& sub : current) {
         if (!sub.owner) continue;
-        // A sleeper whose time comes within a few frames takes this one whatever its divider says:
-        // looking early costs a glance at its picture, and faces that wake together wake the
+        // A sleeper whose time comes within a few frames takes this one (if its pace allows a frame
+        // now): looking early costs a glance at its picture, and faces that wake together wake the
         // process once. One asleep for longer skips it.
         if (sub.due > now + sleeperSlack) continue;
         if (frames_ < sub.last + quint64(sub.divider)) continue;

@@ -26,7 +26,6 @@
 #include "Quorlith/Design/IconButton.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Platform/Notices.h"
-#include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Shell/AccountSession.h"
 #include "Quorlith/Shell/AppContext.h"
@@ -796,36 +795,17 @@ void AskView::showEvent(QShowEvent* event) {
     sync_->watch(window()->windowHandle());
     // The last picked bot comes back when it is in the bot list now.
     if (const std::optional<QString> bot = reopen_->botToReopen(selectedAgentID_)) setSelectedAgentID(bot);
-    if (started_) return;
-    started_ = true;
-    qCInfo(lcChatScreen).noquote() << QStringLiteral("chat screen shown: %1 messages").arg(store_.messages().size());
-    // The loads and the watchers start once the screen's first frame is up (what the launch snapshot
-    // holds is shown meanwhile): their answers and the plugins they load would otherwise come before
-    // it. That moment is the launch's first content, or this screen's own first paint when it shows
-    // later or apart from the main window.
-    const LaunchGate& gate = account_.context().launchGate();
-    if (gate.contentReady()) {
-        startLoading();
-        return;
-    }
-    loadPending_ = true;
-    connect(&gate, &LaunchGate::changed, this, &AskView::startLoadingSoon, Qt::SingleShotConnection);
+    if (!std::exchange(started_, true))
+        qCInfo(lcChatScreen).noquote() << QStringLiteral("chat screen shown: %1 messages").arg(store_.messages().size());
+    loads_.shown();
 }
 
 void AskView::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    if (loadPending_) startLoadingSoon();
-}
-
-void AskView::startLoadingSoon() {
-    // After the paint that is going on now has reached the screen.
-    QTimer::singleShot(0, this, [this] {
-        if (loadPending_) startLoading();
-    });
+    loads_.painted();
 }
 
 void AskView::startLoading() {
-    loadPending_ = false;
     [](QPointer<AskStore> store) -> QCoro::Task<> {
         if (!store) co_return;
         try {

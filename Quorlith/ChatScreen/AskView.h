@@ -6,6 +6,7 @@
 #include "Quorlith/ChatScreen/ChatModelLink.h"
 #include "Quorlith/ChatScreen/ChatScreenPages.h"
 #include "Quorlith/ChatScreen/MessageRow.h"
+#include "Quorlith/Design/ShownWork.h"
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Wire/ChatRecords.h"
 
@@ -18,6 +19,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class AccountSession;
 class AgentConversationView;
@@ -157,7 +159,6 @@ protected:
 private:
     void setupContent();
     QWidget* makeHeaderBar();
-    void startLoadingSoon();
     void startLoading();
     void onNotice(const QString& name, const QVariant& object);
     void onStoreChanged();
@@ -201,7 +202,14 @@ private:
     std::optional<BotEventTrigger> headerEvent_;
     QList<Place> path_;
     bool started_ = false;
-    bool loadPending_ = false;
+    bool loading_ = false;
+    // The loads and the watchers start once, after the screen's first frame is up (what the launch
+    // snapshot holds is shown meanwhile): their answers and the plugins they load would otherwise
+    // come before it.
+    ShownWork loads_{*this, [this] {
+        if (std::exchange(loading_, true)) return;
+        startLoading();
+    }};
     // What the face reactions and the queue hand-off compare with.
     qsizetype messageCount_ = 0;
     std::optional<QString> lastMessageId_;
