@@ -50,4 +50,10 @@ QColor withOpacity(QColor color, double opacity) {
     return color;
 }
 
+QColor laidOver(const QColor& top, const QColor& base) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + base.redF() * (1 - a)), float(top.greenF() * a + base.greenF() * (1 - a)),
+                            float(top.blueF() * a + base.blueF() * (1 - a)));
+}
+
 }

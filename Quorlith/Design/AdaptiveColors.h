@@ -41,4 +41,6 @@ namespace Color {
 [[nodiscard]] QColor separator(bool dark);
 // A colour with its alpha multiplied by `opacity`.
 [[nodiscard]] QColor withOpacity(QColor color, double opacity);
+// The opaque colour a see-through `top` gives laid over an opaque `base`.
+[[nodiscard]] QColor laidOver(const QColor& top, const QColor& base);
 }

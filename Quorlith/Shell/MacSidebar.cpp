@@ -43,12 +43,6 @@ constexpr int linkRole = Qt::UserRole + 1;
 const QColor selectedTint(91, 108, 255, 41);   // rgba(91,108,255,0.16)
 const QColor hoverTint(128, 128, 128, 20);     // rgba(128,128,128,0.08)
 
-QColor over(const QColor& base, const QColor& tint) {
-    const double a = tint.alphaF();
-    return QColor::fromRgbF(float(tint.redF() * a + base.redF() * (1 - a)), float(tint.greenF() * a + base.greenF() * (1 - a)),
-                            float(tint.blueF() * a + base.blueF() * (1 - a)));
-}
-
 QLabel* label(const QString& text, const QFont& font, QWidget* parent, std::optional<QColor> color = std::nullopt) {
     auto* made = new QLabel(text, parent);
     made->setFont(font);
@@ -525,10 +519,10 @@ void MacSidebar::rebuild() {
 // What lies beneath a row's content: the window's colour under the list's highlight of that row.
 QColor MacSidebar::rowBackdrop(const QListWidgetItem* item) const {
     const QColor base = window()->palette().color(QPalette::Window);
-    if (item->isSelected()) return over(base, selectedTint);
+    if (item->isSelected()) return Color::laidOver(selectedTint, base);
     QWidget* viewport = list_->viewport();
     if (viewport->underMouse() && list_->itemAt(viewport->mapFromGlobal(QCursor::pos())) == item)
-        return over(base, hoverTint);
+        return Color::laidOver(hoverTint, base);
     return base;
 }
 

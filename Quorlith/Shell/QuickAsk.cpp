@@ -63,11 +63,7 @@ protected:
         const QColor paper = Color::paper();
         painter.fillRect(rect(), QColor(paper.red(), paper.green(), paper.blue()));
         // The hairline's colour laid over the page colour, so no pixel of it is see-through.
-        const QColor line = Color::separator();
-        const qreal a = line.alphaF();
-        const QColor edge = QColor::fromRgbF(line.redF() * a + paper.redF() * (1 - a),
-                                             line.greenF() * a + paper.greenF() * (1 - a),
-                                             line.blueF() * a + paper.blueF() * (1 - a));
+        const QColor edge = Color::laidOver(Color::separator(), paper);
         card.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius - 1, cornerRadius - 1);
         painter.setPen(QPen(edge, 1));
         painter.drawPath(card);
