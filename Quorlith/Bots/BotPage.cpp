@@ -145,17 +145,7 @@ void BotPage::setupContent() {
     rightHolder_ = new QWidget(rightColumn_);
     rightHolder_->setObjectName(QStringLiteral("botpage.rightHolder"));
     auto* holder = column(rightHolder_, 0);
-    // "‹ How I work": the chevron and the words are one button (ink, drawn at paint time, so a change of
-    // appearance recolours them).
-    auto* backLabel = new QWidget;
-    auto* backLine = new QHBoxLayout(backLabel);
-    backLine->setContentsMargins(0, 6, 0, 6);
-    backLine->setSpacing(4);
-    backLine->addWidget(new QLGlyph(SymbolName("chevron.left"), 12, false, backLabel), 0, Qt::AlignVCenter);
-    backLine->addWidget(new QLText(QStringLiteral("How I work"), QLFont::subheadline(QFont::DemiBold), QLText::Tone::primary, 1,
-                                   backLabel),
-                        0, Qt::AlignVCenter);
-    auto* back = new QLRowButton(backLabel, rightHolder_);
+    auto* back = NavStack::makeBackButton(QStringLiteral("How I work"), QLFont::subheadline(QFont::DemiBold), 12, rightHolder_);
     back->setObjectName(QStringLiteral("botpage.right.back"));
     back->setAccessibleName(QStringLiteral("How I work"));
     back_ = back;

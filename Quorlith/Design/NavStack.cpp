@@ -28,15 +28,8 @@ public:
         row->setContentsMargins(12, 0, 16, 0);
         row->setSpacing(8);
 
-        auto* label = new QWidget;
-        auto* line = new QHBoxLayout(label);
-        line->setContentsMargins(0, 6, 0, 6);
-        line->setSpacing(4);
-        line->addWidget(new QLGlyph(SymbolName("chevron.left"), 14, false, label), 0, Qt::AlignVCenter);
-        backText = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 1, label);
+        back = makeBackButton(QString(), QLFont::body(), 14, this, &backText);
         backText->setObjectName(QStringLiteral("nav.back.title"));
-        line->addWidget(backText, 0, Qt::AlignVCenter);
-        back = new QLRowButton(label, this);
         back->setObjectName(QStringLiteral("nav.back"));
         connect(back, &QAbstractButton::clicked, stack, &NavStack::pop);
 
@@ -101,6 +94,19 @@ QWidget* NavStack::bar() const { return barShown_ ? bar_ : nullptr; }
 
 QWidget* NavStack::toolbarItem(const QWidget* page) {
     return page ? page->property(toolbarItemProperty).value<QWidget*>() : nullptr;
+}
+
+QLRowButton* NavStack::makeBackButton(const QString& text, const QFont& font, int chevronSize, QWidget* parent,
+                                      QLText** words) {
+    auto* label = new QWidget;
+    auto* line = new QHBoxLayout(label);
+    line->setContentsMargins(0, 6, 0, 6);
+    line->setSpacing(4);
+    line->addWidget(new QLGlyph(SymbolName("chevron.left"), chevronSize, false, label), 0, Qt::AlignVCenter);
+    auto* shown = new QLText(text, font, QLText::Tone::primary, 1, label);
+    line->addWidget(shown, 0, Qt::AlignVCenter);
+    if (words) *words = shown;
+    return new QLRowButton(label, parent);
 }
 
 QString NavStack::titleOf(const QWidget* page) const {

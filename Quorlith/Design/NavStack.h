@@ -26,6 +26,10 @@
 //
 // Late callers: a task that finishes after its page was covered or destroyed calls `dismiss(page)`,
 // which pops only while that page is still on top, so it never removes a page the user opened since.
+class QFont;
+class QLRowButton;
+class QLText;
+
 class NavStack final : public QStackedWidget {
     Q_OBJECT
 public:
@@ -67,6 +71,12 @@ public:
     // when the page is covered or leaves. A page outside a stack keeps it where it placed it.
     static constexpr const char* toolbarItemProperty = "qlToolbarItem";
     [[nodiscard]] static QWidget* toolbarItem(const QWidget* page);
+
+    // A "‹ words" button, the way back from a page: the chevron and the words are one row button, in
+    // ink read at paint time (a change of appearance recolours them). `words` receives the label, for a
+    // bar whose words change.
+    [[nodiscard]] static QLRowButton* makeBackButton(const QString& text, const QFont& font, int chevronSize,
+                                                     QWidget* parent, QLText** words = nullptr);
 
     // The route values of the pushed pages, bottom first (the root has none).
     [[nodiscard]] QList<QVariant> path() const;
