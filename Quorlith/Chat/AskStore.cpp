@@ -3,7 +3,6 @@
 #include "Quorlith/Chat/AnswerStream.h"
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Chat/ChatModes.h"
-#include "Quorlith/Chat/MessageStates.h"
 #include "Quorlith/Chat/TokenSignpost.h"
 #include "Quorlith/Chat/FollowUpQueue.h"
 #include "Quorlith/Chat/LiveTextBook.h"
@@ -27,7 +26,6 @@
 namespace {
 
 const QString chatPreference = QStringLiteral("quorlith.ask.chat.v1");
-using MessageStates::working;
 constexpr int refreshIndicatorMs = 250;
 constexpr int stopWaitMs = 250;
 
@@ -358,7 +356,7 @@ QCoro::Task<> AskStore::refreshThread() {
 
 std::optional<AskThreadMessage> AskStore::workingMessage() const {
     for (auto it = messages_.crbegin(); it != messages_.crend(); ++it) {
-        if (it->state != working || it->seq <= 0) continue;
+        if (!it->isWorking() || it->seq <= 0) continue;
         if (const auto top = ceiling(); top && it->seq > *top) continue;
         return *it;
     }
@@ -366,7 +364,7 @@ std::optional<AskThreadMessage> AskStore::workingMessage() const {
 }
 
 bool AskStore::hasWorkingMessage() const {
-    return std::any_of(messages_.cbegin(), messages_.cend(), [](const AskThreadMessage& m) { return m.state == working; });
+    return std::any_of(messages_.cbegin(), messages_.cend(), [](const AskThreadMessage& m) { return m.isWorking(); });
 }
 
 void AskStore::pollWhileOpen() { poller_->start(); }
@@ -394,7 +392,7 @@ void AskStore::takeFeedMessage(AskThreadMessage message) {
     message.threadId.reset();
     apply({message}, true);
     setCursor(std::max(cursor_, message.seq));
-    if (message.state == working) streamReply(message.id);
+    if (message.isWorking()) streamReply(message.id);
 }
 
 // --- Chats -----------------------------------------------------------------------------------------

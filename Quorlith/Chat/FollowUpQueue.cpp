@@ -13,7 +13,7 @@ bool FollowUpQueue::isBusy(const std::optional<QString>& agentId) const {
     if (store_.sending_) return true;
     if (agentId)
         return std::any_of(store_.lastAgentTurn_.cbegin(), store_.lastAgentTurn_.cend(), [&](const AskThreadMessage& m) {
-            return m.state == QLatin1String("working") && (!m.employeeId || m.employeeId == agentId);
+            return m.isWorking() && (!m.employeeId || m.employeeId == agentId);
         });
     return store_.workingMessage().has_value();
 }
@@ -31,7 +31,7 @@ QCoro::Task<> FollowUpQueue::offer(QueuedTurn turn) {
     std::optional<AskThreadMessage> reply;
     if (turn.agentId) {
         for (auto it = store.lastAgentTurn_.crbegin(); it != store.lastAgentTurn_.crend(); ++it)
-            if (it->state == QLatin1String("working")) {
+            if (it->isWorking()) {
                 reply = *it;
                 break;
             }

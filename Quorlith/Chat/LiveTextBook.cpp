@@ -1,7 +1,6 @@
 #include "Quorlith/Chat/LiveTextBook.h"
 
 #include "Quorlith/Chat/ChatClock.h"
-#include "Quorlith/Chat/MessageStates.h"
 #include "Quorlith/Chat/TokenSignpost.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Wire/ChatRecords.h"
@@ -17,7 +16,6 @@ constexpr int waitingTickMs = 120;
 // How far past the step's target the cut may move to reach a word end.
 constexpr qsizetype wordEndReach = 12;
 
-using MessageStates::working;
 
 // The UTF-16 offsets at which the grapheme clusters of the text start, and the text's length last.
 QList<qsizetype> graphemeBounds(const QString& text) {
@@ -108,7 +106,7 @@ qsizetype LiveTextBook::nextShown(const QString& joined, qsizetype shown, bool s
 void LiveTextBook::ingest(const AskThreadMessage& message) {
     if (message.role == QLatin1String("user")) return;
     if (stopped_.contains(message.id)) return;
-    const bool isWorking = message.state == working;
+    const bool isWorking = message.isWorking();
     auto found = cells_.constFind(message.id);
     Entry entry;
     if (found == cells_.constEnd()) {
@@ -211,7 +209,7 @@ QString LiveTextBook::shownText(const AskThreadMessage& message) const {
 
 bool LiveTextBook::isLive(const AskThreadMessage& message) const {
     if (stopped_.contains(message.id)) return false;
-    if (message.state == working) return true;
+    if (message.isWorking()) return true;
     auto found = cells_.constFind(message.id);
     if (found == cells_.constEnd()) return false;
     return found->shown < graphemeTotal(joinedRounds(found->rounds));

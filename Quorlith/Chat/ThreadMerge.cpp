@@ -2,13 +2,11 @@
 
 #include "Quorlith/Chat/A2UIActionResult.h"
 #include "Quorlith/Chat/LiveTextBook.h"
-#include "Quorlith/Chat/MessageStates.h"
 
 #include <algorithm>
 
 namespace {
 
-using MessageStates::working;
 
 // Two "working" copies that differ only in their text.
 bool differOnlyInBody(const AskThreadMessage& a, AskThreadMessage b) {
@@ -174,12 +172,12 @@ ThreadMerge::Outcome ThreadMerge::apply(const QList<AskThreadMessage>& batch) {
                 local.id = alias;
                 message.body = live->shownText(local);
             }
-            if (message.state == working) message.state = QStringLiteral("stopped");
+            if (message.isWorking()) message.state = QStringLiteral("stopped");
             const AskThreadMessage* existing = find(message.id);
             if (!existing || *existing != message) put(std::move(message));
             continue;
         }
-        if (context_.streaming && context_.streaming->contains(message.id) && message.state == working) {
+        if (context_.streaming && context_.streaming->contains(message.id) && message.isWorking()) {
             const auto streamed = streamBodies_.constFind(message.id);
             if (streamed != streamBodies_.constEnd() && streamed->size() > message.body.size() &&
                 streamed->startsWith(message.body))
@@ -188,7 +186,7 @@ ThreadMerge::Outcome ThreadMerge::apply(const QList<AskThreadMessage>& batch) {
         if (live) live->ingest(message);
         if (const AskThreadMessage* existing = find(message.id)) {
             if (*existing == message) continue;
-            if (existing->state == working && message.state == working && differOnlyInBody(*existing, message)) {
+            if (existing->isWorking() && message.isWorking() && differOnlyInBody(*existing, message)) {
                 // Only growing: the text lives in streamBodies and the book, the list stays as it is.
                 const auto stored = streamBodies_.constFind(message.id);
                 if ((stored == streamBodies_.constEnd() && !message.body.isEmpty()) ||
@@ -196,7 +194,7 @@ ThreadMerge::Outcome ThreadMerge::apply(const QList<AskThreadMessage>& batch) {
                     streamBodies_.insert(message.id, message.body);
                 continue;
             }
-            if (message.state != working) streamBodies_.remove(message.id);
+            if (!message.isWorking()) streamBodies_.remove(message.id);
         }
         put(std::move(message));
     }

@@ -44,7 +44,7 @@ int ThreadPoller::intervalMs() {
     std::optional<QString> reply;
     const QList<AskThreadMessage>& messages = store_.messages_;
     for (auto it = messages.crbegin(); it != messages.crend(); ++it)
-        if (it->state == QLatin1String("working")) {
+        if (it->isWorking()) {
             reply = it->id;
             break;
         }

@@ -3,7 +3,6 @@
 #include "Quorlith/Chat/ChatClock.h"
 #include "Quorlith/Chat/ChatModes.h"
 #include "Quorlith/Chat/LiveTextBook.h"
-#include "Quorlith/Chat/MessageStates.h"
 #include "Quorlith/Chat/ServerChats.h"
 #include "Quorlith/Chat/ThreadMerge.h"
 
@@ -12,7 +11,6 @@
 
 namespace {
 
-using MessageStates::working;
 
 QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
@@ -25,7 +23,7 @@ AskThreadMessage placeholderRow(const QString& id, qint64 seq, const QString& st
     placeholder.role = QStringLiteral("assistant");
     placeholder.kind = QStringLiteral("answer");
     placeholder.employeeId = agentId;
-    placeholder.state = working;
+    placeholder.state = AskThreadMessage::workingState;
     return placeholder;
 }
 

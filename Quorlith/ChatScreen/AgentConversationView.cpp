@@ -172,7 +172,7 @@ bool AgentConversationView::showsEmpty() const { return (detail_ || own_) && !pr
 
 int AgentConversationView::pollInterval() const {
     const auto working = [](const QList<AskThreadMessage>& list) {
-        return std::any_of(list.begin(), list.end(), [](const AskThreadMessage& m) { return m.state == QLatin1String("working"); });
+        return std::any_of(list.begin(), list.end(), [](const AskThreadMessage& m) { return m.isWorking(); });
     };
     return working(own_.value_or(QList<AskThreadMessage>())) || working(store_.lastAgentTurn()) ? workingPollMs : idlePollMs;
 }

@@ -31,12 +31,12 @@ QString ChatRowDelegate::speaker(const AskThreadMessage& message) const {
 
 QString ChatRowDelegate::text(const AskThreadMessage& message) const {
     const QString shown = message.role == QLatin1String("user") ? message.body : live_.shownText(message);
-    if (shown.isEmpty() && message.state == QLatin1String("working")) return QStringLiteral("…");
+    if (shown.isEmpty() && message.isWorking()) return QStringLiteral("…");
     return shown;
 }
 
 QString ChatRowDelegate::stateText(const AskThreadMessage& message) const {
-    if (message.state == QLatin1String("working")) return QStringLiteral("Working");
+    if (message.isWorking()) return QStringLiteral("Working");
     if (message.role != QLatin1String("user") && message.state == QLatin1String("done") && live_.isLive(message))
         return QStringLiteral("Working");
     if (message.state == QLatin1String("failed")) return QStringLiteral("Failed");

@@ -492,7 +492,7 @@ QStringList ChatTimelineView::rowActionTitles(const AskThreadMessage& message) c
             if (all.at(i).id == message.id) titles << editTitle;
             break;
         }
-    } else if (message.role == QLatin1String("assistant") && message.state != QLatin1String("working")) {
+    } else if (message.role == QLatin1String("assistant") && !message.isWorking()) {
         titles << tryAgainTitle;
     }
     return titles;

@@ -46,7 +46,6 @@ using namespace MessageRowRules;
 
 namespace {
 
-const QString workingState = QStringLiteral("working");
 
 // A bubble as wide as its text wants (up to its limit), narrower when the row is: the label takes the
 // room first, the spacer beside it the rest.
@@ -177,10 +176,10 @@ QString MessageRow::shownText() const {
 }
 
 bool MessageRow::isReplyRunning() const {
-    return context_.live ? context_.live->isLive(inputs_.message) : inputs_.message.state == workingState;
+    return context_.live ? context_.live->isLive(inputs_.message) : inputs_.message.isWorking();
 }
 
-bool MessageRow::isReplySettled() const { return !isReplyRunning() && inputs_.message.state != workingState; }
+bool MessageRow::isReplySettled() const { return !isReplyRunning() && !inputs_.message.isWorking(); }
 
 bool MessageRow::isWaitingForText() const { return isReplyRunning() && shownText().isEmpty(); }
 

@@ -48,7 +48,7 @@ bool hasReplyContent(const AskThreadMessage& message, const QString& shown) {
     if (!shown.isEmpty()) return true;
     if (message.ui && !message.ui->isEmpty()) return true;
     if (!message.surfaces.isEmpty()) return true;
-    return message.toolsUsed && !message.toolsUsed->isEmpty() && message.state != QLatin1String("working");
+    return message.toolsUsed && !message.toolsUsed->isEmpty() && !message.isWorking();
 }
 
 std::optional<QString> currentStepText(const AskThreadMessage& message, bool waitingForText) {

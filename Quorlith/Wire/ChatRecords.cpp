@@ -239,7 +239,7 @@ AskThreadMessage AskThreadMessage::fromJson(const QJsonValue& json) {
 
 bool AskThreadMessage::showsInChat() const {
     if (role == QLatin1String("user")) return true;
-    if (state == QLatin1String("working")) return true;
+    if (isWorking()) return true;
     if (reactionOnly == true && body.trimmed().isEmpty()) return false;
     if (approvalStatus && *approvalStatus != QLatin1String("pending")) return false;
     if (kind == QLatin1String("job") || kind == QLatin1String("receipt") || kind == QLatin1String("proposal"))

@@ -165,6 +165,9 @@ struct AskThreadMessage {
 
     // Whether the message becomes a line of the chat.
     [[nodiscard]] bool showsInChat() const;
+    // The state of a reply its bot is still writing.
+    static constexpr QLatin1String workingState{"working"};
+    [[nodiscard]] bool isWorking() const { return state == workingState; }
 };
 
 // A page of a thread; one message that fails fails the page.
