@@ -1,6 +1,7 @@
 #include "Quorlith/BotFace/BotBakeCache.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/QLStyle.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/WebAuthSession.h"
 #include "Quorlith/Runner/LegacyConnector.h"
 #include "Quorlith/Service/LaunchGate.h"
@@ -16,6 +17,7 @@
 #include "Quorlith/Shell/MacStatusItem.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -65,6 +67,15 @@ void afterFirstScreen(QuorlithMacApp& shell, std::function<void()> work) {
         if (stage == MacRootView::Stage::signIn || stage == MacRootView::Stage::firstRun) run();
     });
     QTimer::singleShot(5000, qApp, run);
+}
+
+// Loads the text styles the main view first draws with (finds, opens and shapes each font once), so
+// that building the view does not wait for them. Run while the saved sign-in is still being read, the
+// work fills time the launch would otherwise spend waiting.
+void loadFirstScreenFonts() {
+    const QFont styles[] = {QLFont::body(), QLFont::headline(), QLFont::callout(), QLFont::subheadline(QFont::DemiBold),
+                            QLFont::caption(), QLFont::caption(QFont::DemiBold)};
+    for (const QFont& font : styles) (void)QFontMetrics(font).horizontalAdvance(QStringLiteral("Quorlith"));
 }
 
 }
@@ -135,6 +146,11 @@ int main(int argc, char** argv) {
         });
     }
     shell.didFinishLaunching(asLoginItem);
+    if (!asLoginItem) {
+        QTimer::singleShot(0, &shell, [&context] {
+            if (!context.account()) loadFirstScreenFonts();
+        });
+    }
     stage("event-loop");
     return app.exec();
 }

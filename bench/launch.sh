@@ -71,6 +71,17 @@ for run in $(seq 1 "$runs"); do
     "$run" "$ms" "$(awk -v kb="$rss" 'BEGIN { print kb / 1024 }')" "$minimal_ms"
 done
 
+# QL_LAUNCH_PROFILE=file: one more warm start under perf (for `perf report -i file`), up to its first content.
+if [ -n "${QL_LAUNCH_PROFILE:-}" ]; then
+  log="$work/app-profile.log"
+  perf record -F 20000 --call-graph dwarf,16384 -o "$QL_LAUNCH_PROFILE" -- "$app" >"$log" 2>&1 &
+  pid=$!
+  wait_for "QLLAUNCH first content (" 60 "$log" || fail "the profiled start painted no first content"
+  sleep 0.3
+  pkill -INT -f "^$app\$" || true
+  wait "$pid" 2>/dev/null || true
+fi
+
 time_median=$(printf '%s\n' "${times[@]}" | median)
 minimal_median=$(printf '%s\n' "${minimal_times[@]}" | median)
 rss_median=$(printf '%s\n' "${memory[@]}" | median)

@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QApplication>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -39,9 +40,34 @@ const QString openBotNotice = QStringLiteral("quorlith.openBot");
 const QString makeBotNotice = QStringLiteral("quorlith.makeBot");
 constexpr int linkRole = Qt::UserRole + 1;
 
-// The row highlights of the list's style sheet; a row's face paints the same colours beneath it.
+// The row highlights; a row's face paints the same colours beneath it.
 const QColor selectedTint(91, 108, 255, 41);   // rgba(91,108,255,0.16)
 const QColor hoverTint(128, 128, 128, 20);     // rgba(128,128,128,0.08)
+
+// The list's rows paint only their highlight (rounded, selected or under the pointer); each row's
+// own widget draws its content, and no row shows a focus frame.
+class RowHighlight final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        const bool hovered = (option.state & QStyle::State_MouseOver) && (option.state & QStyle::State_Enabled);
+        if (!selected && !hovered) return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(selected ? selectedTint : hoverTint);
+        painter->drawRoundedRect(QRectF(option.rect), 6, 6);
+        painter->restore();
+    }
+};
+
+// The list with room around its rows inside the scrolled area.
+class PaddedList final : public QListWidget {
+public:
+    explicit PaddedList(QWidget* parent) : QListWidget(parent) { setViewportMargins(8, 6, 8, 6); }
+};
 
 QLabel* label(const QString& text, const QFont& font, QWidget* parent, std::optional<QColor> color = std::nullopt) {
     auto* made = new QLabel(text, parent);
@@ -190,21 +216,23 @@ void MacSidebar::setupContent() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    list_ = new QListWidget(this);
+    list_ = new PaddedList(this);
     list_->setObjectName(QStringLiteral("sidebar.list"));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->setSpacing(1);
-    auto rgba = [](const QColor& c) {
-        return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-    };
-    list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; outline: 0; padding: 6px 8px; }"
-                                        "QListWidget::item { border-radius: 6px; padding: 0px; }"
-                                        "QListWidget::item:selected { background: %1; }"
-                                        "QListWidget::item:hover:!selected { background: %2; }")
-                             .arg(rgba(selectedTint), rgba(hoverTint)));
+    // The rows' highlights and the list's padding are painted here rather than by a style sheet: a
+    // style sheet on the list would restyle every row's widgets each time the list is rebuilt.
+    list_->setItemDelegate(new RowHighlight(list_));
+    list_->viewport()->setAutoFillBackground(false);
+    list_->viewport()->setAttribute(Qt::WA_Hover);
+    list_->setMouseTracking(true);
+    list_->setAutoFillBackground(false);
+    QPalette clear = list_->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    list_->setPalette(clear);
     column->addWidget(list_, 1);
     connect(list_, &QListWidget::itemSelectionChanged, this, &MacSidebar::onSelectionChanged);
     connect(list_, &QWidget::customContextMenuRequested, this, &MacSidebar::showChatMenu);
@@ -418,7 +446,7 @@ void MacSidebar::rebuild() {
     for (const Row& row : shown_) {
         auto* item = new QListWidgetItem(list_);
         item->setData(linkRole, row.link);
-        auto* content = new QWidget;
+        auto* content = new QWidget(list_->viewport());
         content->setObjectName(row.identifier);
         content->setAccessibleName(row.title);
         auto* line = new QHBoxLayout(content);
