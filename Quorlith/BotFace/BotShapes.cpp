@@ -199,6 +199,37 @@ void addArcToTangentPoints(QPainterPath& path, const QPointF& corner, const QPoi
     path.arcTo(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), a1, sweep);
 }
 
+namespace {
+
+// The shapes made of overlapping pieces (cloud, droid, cat), joined into one outline in design units.
+std::array<QPainterPath, 3> joinedShapesInDesignUnits() {
+    const DesignBox box(QRectF(0, 0, 100, 100));
+    const auto P = [](qreal a, qreal b) { return QPointF(a, b); };
+    const QPainterPath cloud = roundedRect(box, 13, 46, 74, 38, 19)
+                                   .united(ellipse(box.r(18, 28, 40, 40)))
+                                   .united(ellipse(box.r(38, 18, 48, 48)));
+    const QPainterPath droid = roundedRect(box, 20, 28, 60, 56, 15)
+                                   .united(roundedRect(box, 47.5, 15, 5, 15, 2.5))
+                                   .united(ellipse(box.r(43.5, 9, 13, 13)))
+                                   .united(roundedRect(box, 12, 47, 10, 18, 4))
+                                   .united(roundedRect(box, 78, 47, 10, 18, 4));
+    const QPainterPath leftEar =
+        arcedOutline(box, P(32.5, 41), {{P(18, 50), P(23, 12)}, {P(23, 12), P(47, 32)}, {P(47, 32), P(18, 50)}}, 5);
+    const QPainterPath rightEar =
+        arcedOutline(box, P(67.5, 41), {{P(53, 32), P(77, 12)}, {P(77, 12), P(82, 50)}, {P(82, 50), P(53, 32)}}, 5);
+    const QPainterPath cat = ellipse(box.r(15, 28, 70, 60)).united(leftEar).united(rightEar);
+    return {cloud, droid, cat};
+}
+
+// Joining outlines runs a path clipper, by far the slowest step of making a face; the joined outlines
+// only scale and move with the box, so they are joined once and mapped for each face.
+QPainterPath joinedShape(std::size_t which, const DesignBox& box) {
+    static const std::array<QPainterPath, 3> joined = joinedShapesInDesignUnits();
+    return winding(QTransform(box.u, 0, 0, box.u, box.x0, box.y0).map(joined[which]));
+}
+
+}  // namespace
+
 QPainterPath botShapePath(BotShapeKind kind, const QRectF& rect) {
     const DesignBox box(rect);
     const auto P = [](qreal a, qreal b) { return QPointF(a, b); };
@@ -224,10 +255,7 @@ QPainterPath botShapePath(BotShapeKind kind, const QRectF& rect) {
         return polar(box, [](double t) { return 32 + 6 * std::cos(4 * (t - pi / 4)); });
     case BotShapeKind::blob:
         return smooth(box, {P(24, 20), P(54, 15), P(80, 22), P(86, 50), P(81, 78), P(52, 86), P(22, 81), P(15, 52)});
-    case BotShapeKind::cloud:
-        return winding(roundedRect(box, 13, 46, 74, 38, 19)
-                           .united(ellipse(box.r(18, 28, 40, 40)))
-                           .united(ellipse(box.r(38, 18, 48, 48))));
+    case BotShapeKind::cloud: return joinedShape(0, box);
     case BotShapeKind::gem:
         return arcedOutline(box, P(22, 33),
             {{P(32, 16), P(68, 16)}, {P(68, 16), P(88, 50)}, {P(88, 50), P(68, 84)}, {P(68, 84), P(32, 84)},
@@ -268,19 +296,8 @@ QPainterPath botShapePath(BotShapeKind kind, const QRectF& rect) {
             {{P(50, 11), P(85, 23)}, {P(85, 23), P(81, 60)}, {P(81, 60), P(50, 90)}, {P(50, 90), P(19, 60)},
                 {P(19, 60), P(15, 23)}, {P(15, 23), P(50, 11)}},
             8);
-    case BotShapeKind::droid:
-        return winding(roundedRect(box, 20, 28, 60, 56, 15)
-                           .united(roundedRect(box, 47.5, 15, 5, 15, 2.5))
-                           .united(ellipse(box.r(43.5, 9, 13, 13)))
-                           .united(roundedRect(box, 12, 47, 10, 18, 4))
-                           .united(roundedRect(box, 78, 47, 10, 18, 4)));
-    case BotShapeKind::cat: {
-        const QPainterPath leftEar =
-            arcedOutline(box, P(32.5, 41), {{P(18, 50), P(23, 12)}, {P(23, 12), P(47, 32)}, {P(47, 32), P(18, 50)}}, 5);
-        const QPainterPath rightEar =
-            arcedOutline(box, P(67.5, 41), {{P(53, 32), P(77, 12)}, {P(77, 12), P(82, 50)}, {P(82, 50), P(53, 32)}}, 5);
-        return winding(ellipse(box.r(15, 28, 70, 60)).united(leftEar).united(rightEar));
-    }
+    case BotShapeKind::droid: return joinedShape(1, box);
+    case BotShapeKind::cat: return joinedShape(2, box);
     }
     return {};
 }

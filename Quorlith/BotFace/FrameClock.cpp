@@ -8,6 +8,10 @@
 
 namespace {
 constexpr double awake = -std::numeric_limits<double>::infinity();
+// How late a sleeping face may be woken: its picture then changes up to this much after it could have,
+// which nobody sees in motion that moves by a quarter pixel at a time, and faces whose times fall
+// within it of each other (or of an awake face's frame) share one wake-up of the process and one
+// repaint of the window.
 constexpr double sleeperSlack = 0.05;
 }
 
@@ -60,7 +64,7 @@ bool FrameClock::isAsleep(const QObject* owner) const {
 
 // The timer wakes the process only on frames some face draws: with every face at a quarter of the
 // display's rate it fires 15 times a second, not 60, and while faces sleep (nothing they show can
-// change before a known time) it sleeps through to the first frame one of them needs. Frames are
+// change before a known time) it sleeps through to the first frame one of them must have. Frames are
 // counted in display frames either way: an awake face takes every `divider`-th frame after its last.
 void FrameClock::reschedule() {
     if (firing_) return;  // the frame in progress reschedules once it is done
@@ -76,8 +80,9 @@ void FrameClock::reschedule() {
         if (sub.due == awake) {
             at = std::max(frames_ + 1, sub.last + quint64(sub.divider));
         } else {
-            // A short sleep never takes frames faster than the face's own pace.
-            const double ahead = (sub.due - now) / frameSeconds;
+            // Woken on the last frame its slack allows, unless another face's frame comes first. A
+            // short sleep never takes frames faster than the face's own pace.
+            const double ahead = (sub.due + sleeperSlack - now) / frameSeconds;
             at = std::max(frames_ + quint64(std::clamp(std::ceil(ahead), 1.0, double(maxSleepFrames))),
                           sub.last + quint64(sub.divider));
         }
@@ -108,10 +113,9 @@ void FrameClock::fire() {
     const auto current = subscribers_;
     for (const auto& sub : current) {
         if (!sub.owner) continue;
-        // A sleeper whose time comes within a few frames takes this one (if its pace allows a frame
-        // now): looking early costs a glance at its picture, and faces that wake together wake the
-        // process once. One asleep for longer skips it.
-        if (sub.due > now + sleeperSlack) continue;
+        // A sleeper whose time has come takes this frame (if its pace allows one now), whether the
+        // frame was set for it or for another face; one whose time is still to come skips it.
+        if (sub.due > now) continue;
         if (frames_ < sub.last + quint64(sub.divider)) continue;
         auto live = std::find_if(subscribers_.begin(), subscribers_.end(), [&](const Subscriber& s) { return s.owner == sub.owner; });
         if (live == subscribers_.end()) continue;

@@ -227,6 +227,21 @@ private Q_SLOTS:
         QVERIFY(cloud.contains(QPointF(40, 130)));  // the base's rounded end
     }
 
+    void joinedShapesFollowTheirBox() {
+        // A joined outline in an off-centre, oblong rectangle is the unit one scaled into the centred
+        // square and moved with it (unit 1.5, the square's corner at (85, 20)).
+        const QRectF rect(10, 20, 300, 150);
+        for (BotShapeKind kind : {BotShapeKind::cloud, BotShapeKind::droid, BotShapeKind::cat}) {
+            const QRectF unit = botShapePath(kind, QRectF(0, 0, 100, 100)).boundingRect();
+            const QRectF placed = botShapePath(kind, rect).boundingRect();
+            const QRectF expected(85 + 1.5 * unit.x(), 20 + 1.5 * unit.y(), 1.5 * unit.width(), 1.5 * unit.height());
+            QVERIFY2(std::abs(placed.left() - expected.left()) < 1e-6 && std::abs(placed.top() - expected.top()) < 1e-6 &&
+                         std::abs(placed.width() - expected.width()) < 1e-6 && std::abs(placed.height() - expected.height()) < 1e-6,
+                     qPrintable(toString(kind)));
+            QCOMPARE(botShapePath(kind, rect).fillRule(), Qt::WindingFill);
+        }
+    }
+
     void gemCornersAreRounded() {
         // The left corner (12, 50) joins edges from (32, 84) and to (32, 16); an arc of radius 9
         // tangent to both keeps the outline's leftmost point at centre.x - 9.
