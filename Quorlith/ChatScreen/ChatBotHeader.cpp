@@ -26,7 +26,8 @@ ChatBotHeader::ChatBotHeader(UiKit& kit, AppModel& model, const ChatScreenPages&
     faceSlot_->setFixedSize(faceSize, faceSize + 2);
     auto* faceLayout = new QVBoxLayout(faceSlot_);
     faceLayout->setContentsMargins(0, 2, 0, 0);
-    face_ = new BotView(kit_, {}, faceSlot_);
+    // Made with the face it shows, so that its first drawing is not made twice.
+    face_ = new BotView(kit_, faceInput(), faceSlot_);
     face_->setFixedSize(faceSize, faceSize);
     // The header stands on the window's own colour: the face paints it and its frames repaint only itself.
     face_->setBackdrop([this] { return window()->palette().color(QPalette::Window); });
@@ -125,7 +126,9 @@ void ChatBotHeader::refresh() {
     refreshFace();
 }
 
-void ChatBotHeader::refreshFace() {
+void ChatBotHeader::refreshFace() { face_->setInput(faceInput()); }
+
+BotViewInput ChatBotHeader::faceInput() const {
     BotViewInput input;
     input.look = look();
     input.key = faceKey();
@@ -136,7 +139,7 @@ void ChatBotHeader::refreshFace() {
     input.busy = busy_;
     input.attention = attention_;
     input.event = event_;
-    face_->setInput(input);
+    return input;
 }
 
 void ChatBotHeader::open() {

@@ -12,6 +12,7 @@
 
 class AppModel;
 class BotView;
+struct BotViewInput;
 class QAbstractButton;
 class QDialog;
 class QLabel;
@@ -58,6 +59,7 @@ public:
 private:
     void refresh();
     void refreshFace();
+    [[nodiscard]] BotViewInput faceInput() const;
     [[nodiscard]] std::optional<QString> knownAgentId() const;
 
     UiKit& kit_;

@@ -112,10 +112,6 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
     list_->setItemDelegate(delegate_);
     layout->addWidget(list_, 0, 0);
 
-    loading_ = new BotLoading(kit_, model_.mainBotLook(), model_.mainBotKey(), 56, std::nullopt, this);
-    loading_->setObjectName(QStringLiteral("chat.loading"));
-    layout->addWidget(loading_, 0, 0, Qt::AlignCenter);
-
     connect(rows_, &QAbstractItemModel::rowsInserted, this, &ChatTimelineView::placeEarlier);
     connect(rows_, &QAbstractItemModel::rowsRemoved, this, &ChatTimelineView::placeEarlier);
     connect(rows_, &QAbstractItemModel::modelReset, this, &ChatTimelineView::placeEarlier);
@@ -420,7 +416,14 @@ bool ChatTimelineView::showsEmptyHero() const {
 }
 
 void ChatTimelineView::refresh() {
-    loading_->setVisible(!store_.loaded());
+    // The loading face is made the first time the chat waits for its history: a chat opened from its
+    // saved copy never needs it.
+    if (!store_.loaded() && !loading_) {
+        loading_ = new BotLoading(kit_, model_.mainBotLook(), model_.mainBotKey(), 56, std::nullopt, this);
+        loading_->setObjectName(QStringLiteral("chat.loading"));
+        static_cast<QGridLayout*>(layout())->addWidget(loading_, 0, 0, Qt::AlignCenter);
+    }
+    if (loading_) loading_->setVisible(!store_.loaded());
     const bool empty = showsEmptyHero();
     if (QWidget* shown = empty ? hero() : hero_) shown->setVisible(empty);
     if (empty != empty_) {

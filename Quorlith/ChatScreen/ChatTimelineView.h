@@ -75,6 +75,7 @@ public:
     [[nodiscard]] ChatTimelineModel& rows() const { return *rows_; }
     [[nodiscard]] ChatTimelineList* list() const { return list_; }
     [[nodiscard]] QAbstractButton* earlierButton() const { return earlier_; }
+    // The loading face; none until the chat first waits for its history.
     [[nodiscard]] BotLoading* loading() const { return loading_; }
     // The empty-chat hero, made now if it was not yet.
     [[nodiscard]] QWidget* hero();
