@@ -49,5 +49,5 @@ printf 'idle, window hidden:    %s over %d s (target 0 %%)\n' "$(share "$pid" "$
 # QL_IDLE_PROFILE=file: a profile (perf) of the shown window's idle seconds, for `perf report -i file`.
 if [ -n "${QL_IDLE_PROFILE:-}" ]; then
   xdotool windowmap --sync "$window" 2>/dev/null; sleep 1
-  perf record --call-graph dwarf,16384 -o "$QL_IDLE_PROFILE" -p "$pid" -- sleep 4 >/dev/null 2>&1 || true
+  perf record -F "${QL_IDLE_PROFILE_HZ:-4000}" --call-graph dwarf,16384 -o "$QL_IDLE_PROFILE" -p "$pid" -- sleep "${QL_IDLE_PROFILE_SECONDS:-4}" >/dev/null 2>&1 || true
 fi
