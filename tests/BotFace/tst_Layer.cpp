@@ -353,6 +353,30 @@ private Q_SLOTS:
         clock.tickNow();
         QCOMPARE(ticksA, 5);
     }
+
+    // A sleeping face is never looked at before its time (it would find nothing new and sleep again),
+    // and waits at most a few frames past it, so that faces whose times are close share a wake-up.
+    void frameClockWakesSleepersTogether() {
+        double now = 3;
+        FrameClock clock([&now] { return now; });
+        QObject a, b, c;
+        int ticksA = 0, ticksB = 0, ticksC = 0;
+        clock.subscribe(&a, [&](double) { ++ticksA; });
+        clock.subscribe(&b, [&](double) { ++ticksB; });
+        clock.subscribe(&c, [&](double) { ++ticksC; });
+        clock.sleepUntil(&b, now + 0.03);
+        clock.sleepUntil(&c, now + 0.06);
+        clock.tickNow();  // a frame for the awake face: b's time has not come
+        QCOMPARE(ticksA, 1);
+        QCOMPARE(ticksB, 0);
+        clock.unsubscribe(&a);
+        // The next shot is the last frame b may wait for (50 ms past its time), and it serves c too.
+        QVERIFY2(clock.intervalMs() > 30 && clock.intervalMs() <= 96, qPrintable(QString::number(clock.intervalMs())));
+        now += clock.intervalMs() / 1000.0;
+        clock.tickNow();
+        QCOMPARE(ticksB, 1);
+        QCOMPARE(ticksC, 1);
+    }
 };
 
 QL_TEST(LayerTest)
