@@ -30,7 +30,7 @@ QString mappedLibrary(const char* name) {
     if (!maps.open(QIODevice::ReadOnly)) return {};
     for (const QByteArray& line : maps.readAll().split('\n')) {
         const qsizetype slash = line.indexOf('/');
-        if (slash >= 0 && line.contains(QByteArray("/") + name)) return QString::fromUtf8(line.mid(slash));
+        if (slash >= 0 && line.contains(QByteArray(QByteArray("/") + name))) return QString::fromUtf8(line.mid(slash));
     }
     return {};
 }
