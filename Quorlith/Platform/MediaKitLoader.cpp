@@ -38,8 +38,9 @@ MediaKit* MediaKitLoader::kitFrom(const QStringList& candidates) {
         }
     }
     if (path.isEmpty()) {
-        qCWarning(lcMedia).noquote() << "The media module is missing (looked for" << candidates.join(QLatin1String(", "))
-                                     << "); charts, videos, read-aloud and voice samples are off";
+        qCWarning(lcMedia).noquote() << QStringLiteral("The media module is missing (looked for %1); charts, videos, "
+                                                      "read-aloud and voice samples are off")
+                                            .arg(candidates.join(QLatin1String(", ")));
         return nullptr;
     }
     // A QLibrary left alive or destroyed without unload() keeps the library loaded.

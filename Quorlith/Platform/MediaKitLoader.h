@@ -8,9 +8,9 @@ class MediaKit;
 // installed copy has it, then where this build wrote it, so tests and a build run from its own tree
 // find it too. Never through a search path or the environment.
 //
-// QLibrary keeps a library loaded once it is loaded and hands the same handle to every later load of
-// that file, so asking again costs a lookup; nothing here keeps state of its own. The module is never
-// unloaded: what it made may live until the process ends.
+// A library QLibrary has loaded stays loaded, and a later load of the same file gets the same handle
+// from the dynamic loader, so asking again costs a lookup; nothing here keeps state of its own. The
+// module is never unloaded: what it made may live until the process ends.
 class MediaKitLoader final {
 public:
     // The kit, or null (with one warning for this call) when the module is missing, fails to load or
