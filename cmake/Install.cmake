@@ -15,6 +15,8 @@ add_custom_target(QuorlithComputerScript ALL DEPENDS "${QL_COMPUTER_SCRIPT_IN_BU
 add_dependencies(QuorlithApp QuorlithComputerScript)
 
 install(TARGETS Quorlith RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The media module goes beside the executable: the loader looks there (and in the build tree) only.
+install(TARGETS quorlith-media LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET quorlith-standin)
   # A tool of the demo and the tests, not a command of its own.
   install(TARGETS quorlith-standin RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quorlith)

@@ -7,20 +7,14 @@
 #include "Quorlith/Design/Rows.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/MediaKit.h"
+#include "Quorlith/Platform/MediaKitLoader.h"
 #include "Quorlith/Shell/AppLinks.h"
 #include "Quorlith/Wire/ServerText.h"
 
-#include <QAreaSeries>
-#include <QBarCategoryAxis>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLineSeries>
 #include <QMenu>
-#include <QStackedBarSeries>
-#include <QValueAxis>
 #include <QVBoxLayout>
 
 namespace {
@@ -104,10 +98,11 @@ GenUIView::GenUIView(UiBlock block, std::function<void(const QString&)> onAsk, R
                 plan_ = new PlanCard(value.title, value.questions, value.steps, onAsk_, this);
                 layout->addWidget(plan_);
             } else {
-                setVisible(false);
+                empty_ = true;
             }
         },
         block_.value);
+    if (empty_) setVisible(false);
 }
 
 QSize GenUIView::sizeHint() const { return isEmpty() ? QSize(0, 0) : QWidget::sizeHint(); }
@@ -143,21 +138,16 @@ void GenUIView::buildStats(const UiBlock::Stats& stats) {
 }
 
 void GenUIView::buildChart(const UiBlock::Chart& data) {
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    layout->addWidget(title(data.title, this));
-    auto* chart = new QChart;
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->setBackgroundRoundness(0);
+    // Qt Charts lives in the media module, loaded at the first chart; without it the block is empty.
+    MediaKit* kit = MediaKitLoader::kit();
+    if (!kit) {
+        empty_ = true;
+        return;
+    }
+    MediaKit::Chart chart;
+    chart.accessibleName = data.title;
     const QColor mood = moodColor(data.mood, Place::chart);
-    QStringList labels;
-    for (const UiBlock::Point& point : data.points) labels << point.label;
-    auto* x = new QBarCategoryAxis;
-    x->append(labels);
-    auto* y = new QValueAxis;
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
+    for (const UiBlock::Point& point : data.points) chart.labels << point.label;
     double low = 0;
     double high = 0;
     for (const UiBlock::Point& point : data.points) {
@@ -167,68 +157,37 @@ void GenUIView::buildChart(const UiBlock::Chart& data) {
     if (data.kind == QLatin1String("bar")) {
         // Two stacked sets, one holding the values at or above 0 and one those below, so every bar
         // below 0 is red whatever the mood.
-        auto* series = new QStackedBarSeries;
-        auto* rising = new QBarSet(QStringLiteral("Value"));
-        auto* falling = new QBarSet(QStringLiteral("Below zero"));
+        chart.kind = MediaKit::Chart::Kind::bars;
         for (const UiBlock::Point& point : data.points) {
-            *rising << (point.value >= 0 ? point.value : 0);
-            *falling << (point.value < 0 ? point.value : 0);
+            chart.rising << (point.value >= 0 ? point.value : 0);
+            chart.falling << (point.value < 0 ? point.value : 0);
         }
-        rising->setColor(mood);
-        rising->setBorderColor(mood);
-        falling->setColor(Color::negative());
-        falling->setBorderColor(Color::negative());
-        series->append(rising);
-        series->append(falling);
-        series->setBarWidth(0.6);
-        chart->addSeries(series);
-        series->attachAxis(x);
-        series->attachAxis(y);
+        chart.risingColor = mood;
+        chart.fallingColor = Color::negative();
     } else {
+        chart.kind = MediaKit::Chart::Kind::line;
         QList<QPointF> points;
         for (qsizetype i = 0; i < data.points.size(); ++i) points.append(QPointF(double(i), data.points.at(i).value));
-        const QList<QPointF> curve = smoothCurve(points);
-        for (const QPointF& p : curve) {
+        chart.curve = smoothCurve(points);
+        for (const QPointF& p : chart.curve) {
             low = qMin(low, p.y());
             high = qMax(high, p.y());
         }
-        auto* line = new QLineSeries;
-        line->append(curve);
-        line->setPen(QPen(mood, 2));
-        auto* upper = new QLineSeries;
-        upper->append(curve);
-        auto* lower = new QLineSeries;
-        for (const QPointF& p : curve) lower->append(p.x(), 0);
-        auto* area = new QAreaSeries(upper, lower);
-        upper->setParent(area);  // the area reads its edges but does not own them
-        lower->setParent(area);
-        QLinearGradient fill(0, 0, 0, 1);
-        fill.setCoordinateMode(QGradient::ObjectMode);
-        fill.setColorAt(0, Color::withOpacity(mood, 0.15));
-        fill.setColorAt(1, Color::withOpacity(mood, 0.0));
-        area->setBrush(fill);
-        area->setPen(Qt::NoPen);
-        chart->addSeries(area);
-        chart->addSeries(line);
-        for (QAbstractSeries* series : {static_cast<QAbstractSeries*>(area), static_cast<QAbstractSeries*>(line)}) {
-            series->attachAxis(x);
-            series->attachAxis(y);
-        }
+        chart.lineColor = mood;
+        chart.lineWidth = 2;
+        chart.fillTop = Color::withOpacity(mood, 0.15);
+        chart.fillBottom = Color::withOpacity(mood, 0.0);
     }
-    y->setRange(low, high > low ? high : low + 1);
-    y->applyNiceNumbers();
-    for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(x), static_cast<QAbstractAxis*>(y)}) {
-        axis->setLabelsColor(Color::secondary());
-        axis->setLabelsFont(QLFont::caption2());
-        axis->setGridLineColor(Color::separator());
-        axis->setLinePenColor(Color::separator());
-    }
-    chart_ = new QChartView(chart, this);
-    chart_->setRenderHint(QPainter::Antialiasing);
-    chart_->setFixedHeight(160);
-    chart_->setFrameShape(QFrame::NoFrame);
-    chart_->setStyleSheet(QStringLiteral("background: transparent"));
-    chart_->setAccessibleName(data.title);
+    chart.low = low;
+    chart.high = high > low ? high : low + 1;
+    chart.axisLabelColor = Color::secondary();
+    chart.axisLabelFont = QLFont::caption2();
+    chart.gridColor = Color::separator();
+    chart.height = 160;
+
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    layout->addWidget(title(data.title, this));
+    chart_ = kit->makeChart(chart, this);
     layout->addWidget(chart_);
     if (data.source) layout->addWidget(new QLText(*data.source, QLFont::caption2(), QLText::Tone::tertiary, 0, this));
 }

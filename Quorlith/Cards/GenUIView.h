@@ -7,7 +7,6 @@
 #include <QWidget>
 #include <functional>
 
-class QChartView;
 class QLButton;
 class QLIconButton;
 class QMenu;
@@ -16,7 +15,8 @@ class Router;
 
 // One generated block of a bot's message: figures, a chart, rows, moments, a call to action or a step
 // plan. It only draws; its buttons go through the link router, and the plan's run sends the filled-in
-// plan through `onAsk`. A block of a type it does not know draws nothing and takes no room.
+// plan through `onAsk`. A block of a type it does not know draws nothing and takes no room, nor does a
+// chart when the media module that draws charts cannot be loaded.
 class GenUIView final : public QWidget {
     Q_OBJECT
 public:
@@ -24,8 +24,9 @@ public:
               std::function<void(const QUrl&)> openURL, QWidget* parent = nullptr);
 
     [[nodiscard]] const UiBlock& block() const { return block_; }
-    [[nodiscard]] bool isEmpty() const { return block_.kind() == UiBlock::Kind::unknown; }
-    [[nodiscard]] QChartView* chartView() const { return chart_; }
+    [[nodiscard]] bool isEmpty() const { return empty_; }
+    // The chart block's chart (a QChartView of the media module), if it has one.
+    [[nodiscard]] QWidget* chartView() const { return chart_; }
     // The buttons shown on an action block's line, and the ones behind "More".
     [[nodiscard]] const QList<QLButton*>& buttons() const { return buttons_; }
     [[nodiscard]] QLIconButton* moreButton() const { return more_; }
@@ -51,7 +52,8 @@ private:
     std::function<void(const QString&)> onAsk_;
     Router& router_;
     std::function<void(const QUrl&)> openURL_;
-    QChartView* chart_ = nullptr;
+    bool empty_ = false;
+    QWidget* chart_ = nullptr;
     QList<QLButton*> buttons_;
     QLIconButton* more_ = nullptr;
     QMenu* menu_ = nullptr;

@@ -1,38 +1,32 @@
 #include "Quorlith/ChatScreen/ChatMediaPlayer.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
+#include "Quorlith/Platform/MediaKit.h"
+#include "Quorlith/Platform/MediaKitLoader.h"
+
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 namespace {
 
+// Hosts the module's video view, which fills it and takes its clicks (play, pause) itself.
 class MultimediaPlayer final : public ChatMediaPlayer {
 public:
     explicit MultimediaPlayer(QWidget* parent) : ChatMediaPlayer(parent) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        video_ = new QVideoWidget(this);
-        video_->setAspectRatioMode(Qt::KeepAspectRatio);
-        layout->addWidget(video_);
-        player_ = new QMediaPlayer(this);
-        audio_ = new QAudioOutput(this);
-        player_->setAudioOutput(audio_);
-        player_->setVideoOutput(video_);
+        if (MediaKit* kit = MediaKitLoader::kit()) {
+            video_ = kit->makeVideo(this);
+            layout->addWidget(video_->widget());
+        }
     }
-    void setSource(const QUrl& url) override { player_->setSource(url); }
-    void pause() override { player_->pause(); }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent*) override {
-        if (player_->playbackState() == QMediaPlayer::PlayingState) player_->pause();
-        else player_->play();
+    void setSource(const QUrl& url) override {
+        if (video_) video_->setSource(url);
+    }
+    void pause() override {
+        if (video_) video_->pause();
     }
 
 private:
-    QVideoWidget* video_;
-    QMediaPlayer* player_;
-    QAudioOutput* audio_;
+    MediaKit::Video* video_ = nullptr;  // a child widget: dies with this one
 };
 
 }

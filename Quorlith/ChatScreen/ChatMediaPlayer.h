@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-// A video of the chat: a view that plays one address. The application's uses Qt Multimedia; tests
-// pass one that plays nothing.
+// A video of the chat: a view that plays one address. The application's hosts the media module's
+// player; tests pass one that plays nothing.
 class ChatMediaPlayer : public QWidget {
     Q_OBJECT
 public:
@@ -17,5 +17,6 @@ public:
 };
 using ChatMediaPlayerMaker = std::function<ChatMediaPlayer*(QWidget* parent)>;
 
-// The Qt Multimedia player with its video view.
+// The Qt Multimedia player with its video view, from the media module (loaded here the first time);
+// without the module, a view that shows nothing.
 [[nodiscard]] ChatMediaPlayer* makeMultimediaPlayer(QWidget* parent);

@@ -1,30 +1,19 @@
 #include "Quorlith/ChatScreen/QtSpeechEngine.h"
 
-#include <QTextToSpeech>
-
-QtSpeechEngine::QtSpeechEngine(QObject* parent) : QObject(parent) {}
-
-void QtSpeechEngine::ensureSpeech() {
-    // Made on first use: opening the desktop's speech service costs a connection nobody needs until a
-    // reply is read.
-    if (speech_) return;
-    speech_ = new QTextToSpeech(this);
-    connect(speech_, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
-        if (state != QTextToSpeech::Ready || !speaking_) return;
-        speaking_ = false;
-        finished();
-    });
-}
+#include "Quorlith/Platform/MediaKitLoader.h"
 
 void QtSpeechEngine::say(const QString& text) {
-    ensureSpeech();
-    speaking_ = true;
+    if (!tried_) {
+        tried_ = true;
+        if (MediaKit* kit = MediaKitLoader::kit()) speech_ = kit->makeSpeech([this] { finished(); });
+    }
+    if (!speech_) {
+        finished();
+        return;
+    }
     speech_->say(text);
 }
 
 void QtSpeechEngine::stop() {
-    speaking_ = false;
-    if (speech_) speech_->stop(QTextToSpeech::BoundaryHint::Immediate);
+    if (speech_) speech_->stop();
 }
-
-#include "moc_QtSpeechEngine.cpp"

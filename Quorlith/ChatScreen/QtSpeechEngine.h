@@ -1,24 +1,19 @@
 #pragma once
 
 #include "Quorlith/ChatScreen/SpeechEngine.h"
+#include "Quorlith/Platform/MediaKit.h"
 
-#include <QObject>
+#include <memory>
 
-class QTextToSpeech;
-
-// Reads through Qt TextToSpeech with the system's default voice, rate, pitch and volume. The engine
-// reports "ready" both when a text ends and when it is stopped, so a flag of our own tells the two
-// apart: only a natural end counts as finished.
-class QtSpeechEngine final : public QObject, public SpeechEngine {
-    Q_OBJECT
+// Reads through Qt TextToSpeech, in the media module, with the system's default voice, rate, pitch and
+// volume. The module is loaded at the first text read, not before; without it nothing is read and
+// every text reports finished at once, so the reader never waits on a voice that cannot come.
+class QtSpeechEngine final : public SpeechEngine {
 public:
-    explicit QtSpeechEngine(QObject* parent = nullptr);
     void say(const QString& text) override;
     void stop() override;
 
 private:
-    void ensureSpeech();
-
-    QTextToSpeech* speech_ = nullptr;
-    bool speaking_ = false;
+    std::unique_ptr<MediaKit::Speech> speech_;
+    bool tried_ = false;
 };

@@ -157,22 +157,51 @@ private Q_SLOTS:
         QVERIFY(!audio.ended);  // stopped, not ended
     }
 
+    // Every sample kind the system's decoder may hand over, read at its own scale, and only the first
+    // channel of each frame measured: 20 ms of silence, then 20 ms of a square wave at half of full
+    // scale (-6 dBFS), while a second channel, where there is one, stays at full scale.
+    void envelopeOfTones_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QByteArray>("silence");
+        QTest::addColumn<QByteArray>("low");
+        QTest::addColumn<QByteArray>("high");
+        QTest::addColumn<QByteArray>("loud");  // the second channel's sample
+        auto bytes = [](auto value) { return QByteArray(reinterpret_cast<const char*>(&value), sizeof value); };
+        using Kind = PcmFormat::SampleKind;
+        QTest::newRow("int16 mono") << int(Kind::int16) << 1 << bytes(qint16(0)) << bytes(qint16(-16384))
+                                    << bytes(qint16(16384)) << QByteArray();
+        QTest::newRow("int16 stereo") << int(Kind::int16) << 2 << bytes(qint16(0)) << bytes(qint16(-16384))
+                                      << bytes(qint16(16384)) << bytes(qint16(32767));
+        QTest::newRow("uint8") << int(Kind::uint8) << 1 << bytes(quint8(128)) << bytes(quint8(64))
+                                                << bytes(quint8(192)) << QByteArray();
+        QTest::newRow("int32 stereo") << int(Kind::int32) << 2 << bytes(qint32(0)) << bytes(qint32(-(1 << 30)))
+                                      << bytes(qint32(1 << 30)) << bytes(qint32(0x7fffffff));
+        QTest::newRow("float") << int(Kind::float32) << 1 << bytes(0.0f) << bytes(-0.5f) << bytes(0.5f) << QByteArray();
+    }
     void envelopeOfTones() {
-        QAudioFormat format;
-        format.setSampleRate(1000);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
+        QFETCH(int, kind);
+        QFETCH(int, channels);
+        QFETCH(QByteArray, silence);
+        QFETCH(QByteArray, low);
+        QFETCH(QByteArray, high);
+        QFETCH(QByteArray, loud);
+        const PcmFormat format{1000, channels, PcmFormat::SampleKind(kind)};
+        QCOMPARE(format.bytesPerFrame(), silence.size() * channels);
         QByteArray pcm;
-        // 20 ms of silence, then 20 ms of a square wave at half of full scale.
-        for (int i = 0; i < 20; ++i) pcm.append(QByteArray(2, '\0'));
-        for (int i = 0; i < 20; ++i) {
-            const qint16 value = (i % 2) ? 16384 : -16384;
-            pcm.append(reinterpret_cast<const char*>(&value), 2);
-        }
+        for (int i = 0; i < 20; ++i) pcm.append(silence).append(loud);
+        for (int i = 0; i < 20; ++i) pcm.append(i % 2 ? high : low).append(loud);
         const auto envelope = DecodedSample::envelopeOf(pcm, format);
         QCOMPARE(envelope.size(), size_t(2));
-        QVERIFY(std::isinf(envelope[0]) && envelope[0] < 0);
-        QVERIFY(qAbs(envelope[1] - (-6.02f)) < 0.1f);
+        // Qt's scale for unsigned bytes (divided by 127, less 1) puts 128, their silence, a hair above 0.
+        if (PcmFormat::SampleKind(kind) == PcmFormat::SampleKind::uint8) QVERIFY(envelope[0] < -40);
+        else QVERIFY(std::isinf(envelope[0]) && envelope[0] < 0);
+        QVERIFY2(qAbs(envelope[1] - (-6.02f)) < 0.1f, qPrintable(QString::number(envelope[1])));
+    }
+
+    void envelopeOfNoFormatIsEmpty() {
+        QVERIFY(DecodedSample::envelopeOf(QByteArray(64, '\x10'), PcmFormat{16000, 1, PcmFormat::SampleKind::unknown}).empty());
+        QVERIFY(DecodedSample::envelopeOf(QByteArray(64, '\x10'), PcmFormat{0, 1, PcmFormat::SampleKind::int16}).empty());
     }
 };
 

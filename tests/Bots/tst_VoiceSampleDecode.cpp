@@ -61,8 +61,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(result.called, 10000);
         QVERIFY2(result.sample, "the system decoder read no audio from an in-memory WAV");
         const DecodedSample& sample = *result.sample;
-        QCOMPARE(sample.format.sampleRate(), 16000);
-        QCOMPARE(sample.format.channelCount(), 1);
+        QCOMPARE(sample.format.sampleRate, 16000);
+        QCOMPARE(sample.format.channelCount, 1);
         // 400 ms of audio, whatever sample width the decoder chose.
         QCOMPARE(sample.pcm.size() / sample.format.bytesPerFrame(), 6400);
         QCOMPARE(sample.envelope.size(), size_t(20));

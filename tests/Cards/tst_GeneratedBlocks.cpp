@@ -34,6 +34,13 @@ struct Taps {
     QList<QUrl> opened;
 };
 
+// The chart block's chart as Qt Charts made it in the media module (its metaobject is Qt's, so the
+// cast holds across the module's boundary).
+QChart* chartOf(const GenUIView& view) {
+    auto* chartView = qobject_cast<QChartView*>(view.chartView());
+    return chartView ? chartView->chart() : nullptr;
+}
+
 std::unique_ptr<GenUIView> viewOf(const UiBlock& b, Router& router, Taps& taps) {
     return std::make_unique<GenUIView>(
         b, [&taps](const QString& text) { taps.asked << text; }, router, [&taps](const QUrl& url) { taps.opened << url; });
@@ -55,7 +62,8 @@ private Q_SLOTS:
         auto view = viewOf(block(R"({"type":"chart","title":"Margin","kind":"bar","mood":"win",
                                       "points":[{"label":"a","value":5},{"label":"b","value":-2}]})"),
                            router, taps);
-        QChart* chart = view->chartView()->chart();
+        QChart* chart = chartOf(*view);
+        QVERIFY(chart);
         auto* bars = qobject_cast<QStackedBarSeries*>(chart->series().value(0));
         QVERIFY(bars);
         QBarSet* rising = bars->barSets().at(0);
@@ -85,7 +93,9 @@ private Q_SLOTS:
         if (!mood.isEmpty()) json.insert(QStringLiteral("mood"), mood);
         Taps taps;
         auto view = viewOf(UiBlock::fromJson(json), router, taps);
-        const QList<QAbstractSeries*> series = view->chartView()->chart()->series();
+        QChart* chart = chartOf(*view);
+        QVERIFY(chart);
+        const QList<QAbstractSeries*> series = chart->series();
         QCOMPARE(series.size(), 2);
         auto* area = qobject_cast<QAreaSeries*>(series.at(0));
         auto* line = qobject_cast<QLineSeries*>(series.at(1));

@@ -16,6 +16,8 @@ namespace {
 //
 //   Platform <- Wire <- Service <- Chat, Runner <- Shell   (Wire takes only Platform/Failure.h)
 //   Platform <- Design (with Resources) <- BotFace <- Chat, Shell
+//   Media (the module loaded at run time) takes only Platform/MediaKit.h and Platform/PcmFormat.h,
+//   and nothing includes it
 //
 // An area may always include itself. "main" is Quorlith/main.cpp, the composition root.
 const QStringList kit = {QStringLiteral("Design"), QStringLiteral("BotFace"), QStringLiteral("Resources")};
@@ -45,6 +47,8 @@ QHash<QString, QStringList> allowedTable() {
     allowed[QStringLiteral("Shell")] = everything;
     for (const QString& area : screenAreas) allowed[area] = everything + QStringList{QStringLiteral("Shell")};
     allowed[QStringLiteral("main")] = everything + QStringList{QStringLiteral("Shell")};
+    // The media module links none of our libraries: it sees their header-only interfaces (below).
+    allowed[QStringLiteral("Media")] = {};
     return allowed;
 }
 
@@ -52,6 +56,8 @@ QHash<QString, QStringList> allowedTable() {
 // the application's error base, a header without code: the fuzz target builds them with Qt Core alone.
 const QSet<QPair<QString, QString>> allowedHeaders = {
     {QStringLiteral("Wire"), QStringLiteral("Quorlith/Platform/Failure.h")},
+    {QStringLiteral("Media"), QStringLiteral("Quorlith/Platform/MediaKit.h")},
+    {QStringLiteral("Media"), QStringLiteral("Quorlith/Platform/PcmFormat.h")},
 };
 
 // --- Reading the sources -------------------------------------------------------------------------------
@@ -142,6 +148,9 @@ private Q_SLOTS:
         row("nothing below includes the shell", "Chat", "Quorlith/Shell/Router.h", false);
         row("runner does not include the shell", "Runner", "Quorlith/Shell/AppModel.h", false);
         row("chat does not reach a screen area", "Chat", "Quorlith/Cards/CardView.h", false);
+        row("the media module sees its interface", "Media", "Quorlith/Platform/MediaKit.h", true);
+        row("the media module sees no code of ours", "Media", "Quorlith/Platform/Preferences.h", false);
+        row("the media module is loaded, not included", "Cards", "Quorlith/Media/ChartMaker.h", false);
         row("an unknown area", "Chat", "Quorlith/Gadgets/Gadget.h", false);
         row("from an unknown area", "Gadgets", "Quorlith/Platform/Notices.h", false);
     }

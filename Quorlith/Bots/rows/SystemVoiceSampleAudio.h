@@ -1,21 +1,15 @@
 #pragma once
 
 #include "Quorlith/Bots/rows/VoiceSampleAudio.h"
+#include "Quorlith/Platform/MediaKit.h"
 
-#include <QObject>
-#include <QPointer>
 #include <memory>
 
-class QAudioDecoder;
-class QAudioSink;
-class QBuffer;
-
-// The system's sample audio: QAudioDecoder over the bytes in memory, QAudioSink on the default
-// output. No output device (a headless machine) means a sample cannot play.
-class SystemVoiceSampleAudio final : public QObject, public VoiceSampleAudio {
-    Q_OBJECT
+// The system's sample audio, from the media module (loaded at the first sample): the system's decoder
+// over the bytes in memory, the default output to play. No output device (a headless machine), or no
+// module, means a sample cannot play.
+class SystemVoiceSampleAudio final : public VoiceSampleAudio {
 public:
-    explicit SystemVoiceSampleAudio(QObject* parent = nullptr);
     ~SystemVoiceSampleAudio() override;
 
     void decode(QByteArray bytes, std::function<void(std::optional<DecodedSample>)> done) override;
@@ -24,11 +18,6 @@ public:
     [[nodiscard]] qint64 playedMs() const override;
 
 private:
-    void endDecode();
-
-    QPointer<QAudioDecoder> decoder_;
-    QPointer<QBuffer> source_;
-    QPointer<QAudioSink> sink_;
-    QPointer<QBuffer> output_;
-    QByteArray playing_;
+    std::unique_ptr<MediaKit::SampleAudio> audio_;
+    bool tried_ = false;
 };

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <limits>
 
-std::vector<float> DecodedSample::envelopeOf(const QByteArray& pcm, const QAudioFormat& format) {
+std::vector<float> DecodedSample::envelopeOf(const QByteArray& pcm, const PcmFormat& format) {
     std::vector<float> envelope;
     const int frameBytes = format.bytesPerFrame();
     const int sampleBytes = format.bytesPerSample();
-    if (frameBytes <= 0 || sampleBytes <= 0 || format.sampleRate() <= 0) return envelope;
+    if (frameBytes <= 0 || sampleBytes <= 0 || format.sampleRate <= 0) return envelope;
     const qsizetype frames = pcm.size() / frameBytes;
-    const qsizetype step = qMax<qsizetype>(1, qsizetype(format.sampleRate()) * envelopeStepMs / 1000);
+    const qsizetype step = qMax<qsizetype>(1, qsizetype(format.sampleRate) * envelopeStepMs / 1000);
     envelope.reserve(size_t((frames + step - 1) / step));
     for (qsizetype start = 0; start < frames; start += step) {
         const qsizetype end = qMin(frames, start + step);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAudioFormat>
+#include "Quorlith/Platform/PcmFormat.h"
+
 #include <QByteArray>
 #include <functional>
 #include <optional>
@@ -10,12 +11,12 @@
 // the first channel, made once so that reading a level while it plays costs a lookup.
 struct DecodedSample {
     QByteArray pcm;
-    QAudioFormat format;
+    PcmFormat format;
     std::vector<float> envelope;
 
     static constexpr int envelopeStepMs = 20;
     // The loudness of the first channel per 20 ms, in dBFS (-inf for silence).
-    [[nodiscard]] static std::vector<float> envelopeOf(const QByteArray& pcm, const QAudioFormat& format);
+    [[nodiscard]] static std::vector<float> envelopeOf(const QByteArray& pcm, const PcmFormat& format);
 };
 
 // Where the voice sample player decodes and plays a sample. The application's decodes with the

@@ -1,0 +1,35 @@
+// The application's chat video player: a host in the executable around the media module's view.
+
+#include "Quorlith/ChatScreen/ChatMediaPlayer.h"
+#include "tests/support/TestMain.h"
+
+#include <QTest>
+
+class TestChatMediaPlayer : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The module's view fills the host, with Qt Multimedia's video widget inside it, and the host's
+    // controls reach it: loading and pausing a player that has not started leave it quiet.
+    void hostsTheModulesVideoView() {
+        QWidget window;
+        ChatMediaPlayer* player = makeMultimediaPlayer(&window);
+        QVERIFY(player);
+        player->resize(320, 180);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget* video = nullptr;
+        for (QWidget* child : player->findChildren<QWidget*>())
+            if (QLatin1String(child->metaObject()->className()) == QLatin1String("QVideoWidget")) video = child;
+        QVERIFY2(video, "no video view from the media module");
+        const QList<QWidget*> direct = player->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(direct.size(), 1);
+        QCOMPARE(direct.first()->geometry(), player->rect());
+        player->setSource(QUrl());
+        player->pause();
+        QCOMPARE(direct.first()->geometry(), player->rect());
+    }
+};
+
+QL_TEST(TestChatMediaPlayer)
+#include "tst_ChatMediaPlayer.moc"
