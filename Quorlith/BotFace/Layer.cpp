@@ -286,11 +286,6 @@ double Layer::opacityAt(double layerTime) const {
     return value;
 }
 
-void Layer::presentAt(double layerTime, QTransform& transformOut, double& opacityOut) const {
-    transformOut = transformAt(layerTime);
-    opacityOut = opacityAt(layerTime);
-}
-
 QTransform Layer::transformAt(double layerTime) const {
     QTransform out = transform;
     for (const auto& keyed : animations_) {
@@ -319,12 +314,7 @@ QTransform Layer::transformAt(double layerTime) const {
     return out;
 }
 
-QTransform Layer::presentationTransform(double globalTime) const {
-    QTransform t;
-    double o = 1;
-    presentAt(localTime(globalTime), t, o);
-    return t;
-}
+QTransform Layer::presentationTransform(double globalTime) const { return transformAt(localTime(globalTime)); }
 
 std::vector<double> Layer::presentationTransformValues(double globalTime) const {
     const double t = localTime(globalTime);
@@ -337,12 +327,7 @@ std::vector<double> Layer::presentationTransformValues(double globalTime) const 
     return values;
 }
 
-double Layer::presentationOpacity(double globalTime) const {
-    QTransform t;
-    double o = 1;
-    presentAt(localTime(globalTime), t, o);
-    return o;
-}
+double Layer::presentationOpacity(double globalTime) const { return opacityAt(localTime(globalTime)); }
 
 void Layer::render(QPainter& painter, double globalTime) {
     LayerPicture drawn;

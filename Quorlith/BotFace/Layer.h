@@ -171,7 +171,6 @@ private:
         QString key;
         LayerAnimation animation;
     };
-    void presentAt(double layerTime, QTransform& transformOut, double& opacityOut) const;
     [[nodiscard]] QTransform transformAt(double layerTime) const;
     [[nodiscard]] double opacityAt(double layerTime) const;
     // The walk behind `picture` and `render`; with `prune` it also drops finished animations on the
