@@ -97,12 +97,10 @@ GenUIView::GenUIView(UiBlock block, std::function<void(const QString&)> onAsk, R
             else if constexpr (std::is_same_v<T, UiBlock::Plan>) {
                 plan_ = new PlanCard(value.title, value.questions, value.steps, onAsk_, this);
                 layout->addWidget(plan_);
-            } else {
-                empty_ = true;
             }
         },
         block_.value);
-    if (empty_) setVisible(false);
+    if (isEmpty()) setVisible(false);
 }
 
 QSize GenUIView::sizeHint() const { return isEmpty() ? QSize(0, 0) : QWidget::sizeHint(); }
@@ -140,10 +138,7 @@ void GenUIView::buildStats(const UiBlock::Stats& stats) {
 void GenUIView::buildChart(const UiBlock::Chart& data) {
     // Qt Charts lives in the media module, loaded at the first chart; without it the block is empty.
     MediaKit* kit = MediaKitLoader::kit();
-    if (!kit) {
-        empty_ = true;
-        return;
-    }
+    if (!kit) return;
     MediaKit::Chart chart;
     chart.accessibleName = data.title;
     const QColor mood = moodColor(data.mood, Place::chart);

@@ -24,7 +24,9 @@ public:
               std::function<void(const QUrl&)> openURL, QWidget* parent = nullptr);
 
     [[nodiscard]] const UiBlock& block() const { return block_; }
-    [[nodiscard]] bool isEmpty() const { return empty_; }
+    [[nodiscard]] bool isEmpty() const {
+        return block_.kind() == UiBlock::Kind::unknown || (block_.kind() == UiBlock::Kind::chart && !chart_);
+    }
     // The chart block's chart (a QChartView of the media module), if it has one.
     [[nodiscard]] QWidget* chartView() const { return chart_; }
     // The buttons shown on an action block's line, and the ones behind "More".
@@ -52,7 +54,6 @@ private:
     std::function<void(const QString&)> onAsk_;
     Router& router_;
     std::function<void(const QUrl&)> openURL_;
-    bool empty_ = false;
     QWidget* chart_ = nullptr;
     QList<QLButton*> buttons_;
     QLIconButton* more_ = nullptr;
