@@ -1,7 +1,6 @@
 #include "Quorlith/BotFace/BotBakeCache.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/QLStyle.h"
-#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/WebAuthSession.h"
 #include "Quorlith/Runner/LegacyConnector.h"
 #include "Quorlith/Service/LaunchGate.h"
@@ -9,6 +8,7 @@
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Settings/QLTips.h"
 #include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/MacMainWindow.h"
 #include "Quorlith/Shell/MacRootView.h"
 #include "Quorlith/Shell/QuorlithMacApp.h"
@@ -17,7 +17,6 @@
 #include "Quorlith/Shell/MacStatusItem.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -67,15 +66,6 @@ void afterFirstScreen(QuorlithMacApp& shell, std::function<void()> work) {
         if (stage == MacRootView::Stage::signIn || stage == MacRootView::Stage::firstRun) run();
     });
     QTimer::singleShot(5000, qApp, run);
-}
-
-// Loads the text styles the main view first draws with (finds, opens and shapes each font once), so
-// that building the view does not wait for them. Run while the saved sign-in is still being read, the
-// work fills time the launch would otherwise spend waiting.
-void loadFirstScreenFonts() {
-    const QFont styles[] = {QLFont::body(), QLFont::headline(), QLFont::callout(), QLFont::subheadline(QFont::DemiBold),
-                            QLFont::caption(), QLFont::caption(QFont::DemiBold)};
-    for (const QFont& font : styles) (void)QFontMetrics(font).horizontalAdvance(QStringLiteral("Quorlith"));
 }
 
 }
@@ -144,13 +134,12 @@ int main(int argc, char** argv) {
             kit.bakes().holdLoopBakes(false);
             installDesktopChrome(shell);
         });
-    }
-    shell.didFinishLaunching(asLoginItem);
-    if (!asLoginItem) {
+        // While the saved sign-in is still being read, the main view's fonts load.
         QTimer::singleShot(0, &shell, [&context] {
-            if (!context.account()) loadFirstScreenFonts();
+            if (!context.account()) MacMainView::loadFonts();
         });
     }
+    shell.didFinishLaunching(asLoginItem);
     stage("event-loop");
     return app.exec();
 }

@@ -14,6 +14,9 @@
 #include "Quorlith/Shell/PlaceScreen.h"
 #include "Quorlith/Shell/QuorlithCommands.h"
 
+#include "Quorlith/Design/Typography.h"
+
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -24,9 +27,10 @@
 
 Q_LOGGING_CATEGORY(lcMainView, "com.kovsolutions.quorlith.shell")
 
-namespace {
-
-
+void MacMainView::loadFonts() {
+    const QFont styles[] = {QLFont::body(), QLFont::headline(), QLFont::callout(), QLFont::subheadline(QFont::DemiBold),
+                            QLFont::caption(), QLFont::caption(QFont::DemiBold)};
+    for (const QFont& font : styles) (void)QFontMetrics(font).horizontalAdvance(QStringLiteral("Quorlith"));
 }
 
 MacMainView::MacMainView(WindowController& window, AccountSession& account, QWidget* parent)

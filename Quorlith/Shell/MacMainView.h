@@ -37,6 +37,10 @@ public:
     [[nodiscard]] QDialog* paletteSheet() const { return window_.paletteSheet(); }
 
     static inline const QString& storedPlaceKey = WindowController::storedPlaceKey;
+    // Loads the text styles the sidebar and the chat screen first draw with (finds, opens and shapes
+    // each font once), so that a view made later does not wait for them: the launch calls it while the
+    // saved sign-in is still being read, a time it would otherwise spend waiting.
+    static void loadFonts();
 
 Q_SIGNALS:
     void placeChanged(std::optional<MacPlace> place);
