@@ -16,7 +16,6 @@ constexpr int waitingTickMs = 120;
 // How far past the step's target the cut may move to reach a word end.
 constexpr qsizetype wordEndReach = 12;
 
-
 // The UTF-16 offsets at which the grapheme clusters of the text start, and the text's length last.
 QList<qsizetype> graphemeBounds(const QString& text) {
     QList<qsizetype> bounds;

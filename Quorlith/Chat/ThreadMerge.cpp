@@ -7,7 +7,6 @@
 
 namespace {
 
-
 // Two "working" copies that differ only in their text.
 bool differOnlyInBody(const AskThreadMessage& a, AskThreadMessage b) {
     b.body = a.body;

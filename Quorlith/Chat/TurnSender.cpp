@@ -11,7 +11,6 @@
 
 namespace {
 
-
 QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 // A reply row that waits for the service's copy.

@@ -229,7 +229,6 @@ void MacSidebar::setupContent() {
     list_->viewport()->setAutoFillBackground(false);
     list_->viewport()->setAttribute(Qt::WA_Hover);
     list_->setMouseTracking(true);
-    list_->setAutoFillBackground(false);
     QPalette clear = list_->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
     list_->setPalette(clear);
