@@ -371,6 +371,12 @@ void AskStore::pollWhileOpen() { poller_->start(); }
 
 void AskStore::stopPolling() { poller_->stop(); }
 
+void AskStore::setForeground(bool foreground) {
+    if (foreground_ == foreground) return;
+    foreground_ = foreground;
+    if (foreground) poller_->foregroundReturned();
+}
+
 bool AskStore::belongsToOpenChat(const AskThreadMessage& message) const {
     if (!message.threadId) return true;
     const std::optional<QString> open = openThreadId_ ? openThreadId_ : chatId_;

@@ -124,7 +124,7 @@ public:
     [[nodiscard]] bool catchingUp() const { return catchingUp_; }
     [[nodiscard]] const QHash<QString, CachedThread>& threadCache() const { return threadCache_; }
     [[nodiscard]] bool foreground() const { return foreground_; }
-    void setForeground(bool foreground) { foreground_ = foreground; }
+    void setForeground(bool foreground);
     [[nodiscard]] bool streamUnavailable() const { return streamUnavailable_; }
     [[nodiscard]] const QSet<QString>& streaming() const { return streaming_; }
     [[nodiscard]] bool eventsLive() const { return eventsLive_; }

@@ -15,6 +15,8 @@ ChatAlarm* ChatAlarm::set(ChatClock& clock, int ms) {
     return alarm;
 }
 
+ChatAlarm* ChatAlarm::untilRung() { return new ChatAlarm; }
+
 struct ChatAlarm::Awaiter {
     ChatAlarm* alarm;
     [[nodiscard]] bool await_ready() const noexcept { return alarm->rung_; }

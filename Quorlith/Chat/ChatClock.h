@@ -40,6 +40,8 @@ class ChatAlarm final : public QObject {
 public:
     // Sets an alarm `ms` from now.
     [[nodiscard]] static ChatAlarm* set(ChatClock& clock, int ms);
+    // An alarm with no time: it rings only when its owner rings it, and no timer waits meanwhile.
+    [[nodiscard]] static ChatAlarm* untilRung();
     ~ChatAlarm() override;
 
     // Rings now (a no-op once it has rung).

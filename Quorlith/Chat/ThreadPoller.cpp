@@ -27,6 +27,10 @@ void ThreadPoller::halt() {
     if (alarm_) alarm_->ring();
 }
 
+void ThreadPoller::foregroundReturned() {
+    if (waitingForForeground_ && alarm_) alarm_->ring();
+}
+
 void ThreadPoller::stop() {
     ++generation_;
     store_.pollRunning_ = false;
@@ -68,11 +72,15 @@ QCoro::Task<> ThreadPoller::loop(quint64 generation) {
         feed_ = new ThreadFeed(store_);
         feed_->start();
         while (self && generation == generation_) {
-            ChatAlarm* alarm = ChatAlarm::set(self->clock_, intervalMs());
+            const bool hidden = !self->foreground_;
+            ChatAlarm* alarm = hidden ? ChatAlarm::untilRung() : ChatAlarm::set(self->clock_, intervalMs());
             alarm_ = alarm;
+            waitingForForeground_ = hidden;
             co_await alarm->wait();
             if (!self || generation != generation_) co_return;
-            if (!self->foreground_) continue;
+            waitingForForeground_ = false;
+            // Back from the background (or still there): the next catch-up comes after a full interval.
+            if (hidden || !self->foreground_) continue;
             co_await self->fetchNewer();
             if (!self || generation != generation_) co_return;
             const std::optional<QDateTime> loadedAt = self->chats_.loadedAt();

@@ -304,21 +304,30 @@ private Q_SLOTS:
         world->clock.advance(300);
         QVERIFY(waitUntil([&] { return world->sent("GET", threadPath).size() == before + 1; }));
 
-        // In the background the loop keeps its pace but asks nothing; and a reply stuck in "working"
-        // is caught up fast for a few minutes only.
+        // In the background the loop asks nothing and keeps no timer: the wait already set ends, and
+        // then nothing wakes the process until the window is back.
         QVERIFY(waitUntil([&] { return world->clock.nextAlarmDelay() == 300; }));
         store().setForeground(false);
         world->service->clearRequests();
-        int passes = 0;
-        while (world->clock.nextAlarmDelay() == 300 && passes < 10000) {
-            world->clock.advance(300);
-            QVERIFY(waitUntil([&] { return world->clock.nextAlarmDelay() > 0; }));  // the loop resumes on the event loop
-            ++passes;
-        }
-        QVERIFY2(passes >= AskStore::fastPollCeilingMs / 300 - 2 && passes <= AskStore::fastPollCeilingMs / 300, qPrintable(QString::number(passes)));
+        world->clock.advance(300);
+        QVERIFY(waitUntil([&] { return world->clock.nextAlarmDelay() == -1; }));
+        world->clock.advance(AskStore::fastPollCeilingMs);
+        QCOMPARE(world->clock.nextAlarmDelay(), -1);
+        QVERIFY(world->settle());
+        QVERIFY(world->sent("GET", threadPath).isEmpty());
+        // Back in the foreground the cadence goes on from a full interval; the reply stuck in
+        // "working" has had its few minutes of fast catch-ups, so the live feed's pace holds.
+        store().setForeground(true);
         QCOMPARE(world->clock.nextAlarmDelay(), 15000);
         QVERIFY(world->settle());
         QVERIFY(world->sent("GET", threadPath).isEmpty());
+        world->clock.advance(15000);
+        QVERIFY(waitUntil([&] { return world->sent("GET", threadPath).size() == 1; }));
+        // Hidden and shown again before the wait ends: still one catch-up per interval.
+        QVERIFY(waitUntil([&] { return world->clock.nextAlarmDelay() == 15000; }));
+        store().setForeground(false);
+        store().setForeground(true);
+        QCOMPARE(world->clock.nextAlarmDelay(), 15000);
     }
 
     // A wait ends inside ring() itself (a stopped loop is over when stop returns, with no event loop
