@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Idle figures of the real application under Xvfb against the local stand-in of the service: the share
 # of one core the process uses while nothing happens, with the main window shown, and with it hidden
-# (closed to the tray). Measured over SECONDS seconds each, after the window settled. Build a Release
-# tree first, as for bench/launch.sh:
+# (closed to the tray). Measured over SECONDS seconds each, after the window settled; then, as a
+# yardstick, a minimal window that repaints one face-sized square 10 and 20 times a second (each
+# repaint of a window costs the same fixed round of the event loop, the paint and the flush to the
+# display, however little it draws). Build a Release tree first, as for bench/launch.sh:
 #
 #   bench/idle.sh build/rel/Quorlith/Quorlith build/rel/standin/quorlith-standin [SECONDS]
 set -euo pipefail
@@ -46,6 +48,21 @@ printf 'idle, window shown:     %s over %d s (target < 0.5 %%)\n' "$(share "$pid
 xdotool windowunmap --sync "$window"
 sleep 2
 printf 'idle, window hidden:    %s over %d s (target 0 %%)\n' "$(share "$pid" "$seconds")" "$seconds"
+# The yardstick: what a minimal window costs when it repaints one face-sized square at the rates the
+# faces repaint at rest, built here as a release build would be (bench/repaint_floor.cpp).
+floor="$work/repaint_floor"
+# shellcheck disable=SC2046
+c++ -std=c++20 -O2 -fPIC "$here/repaint_floor.cpp" -o "$floor" $(pkg-config --cflags --libs Qt6Widgets) ||
+  fail "the repaint yardstick did not build"
+for rate in 10 20; do
+  "$floor" "$rate" >/dev/null 2>&1 &
+  floor_pid=$!
+  pids+=("$floor_pid")
+  sleep 2
+  printf 'yardstick, %2d repaints a second: %s over %d s\n' "$rate" "$(share "$floor_pid" "$seconds")" "$seconds"
+  kill "$floor_pid"
+  wait "$floor_pid" 2>/dev/null || true
+done
 # QL_IDLE_PROFILE=file: a profile (perf) of the shown window's idle seconds, for `perf report -i file`.
 if [ -n "${QL_IDLE_PROFILE:-}" ]; then
   xdotool windowmap --sync "$window" 2>/dev/null; sleep 1
