@@ -153,6 +153,7 @@ AgentConversationView::AgentConversationView(UiKit& kit, AppModel& model, Router
     });
 
     connect(&store_, &AskStore::changed, this, &AgentConversationView::render);
+    connect(&window_, &WindowOnScreen::changed, this, &AgentConversationView::screenChanged);
     connect(&store_, &AskStore::messagesChanged, this, &AgentConversationView::render);
     watchThread();
 }
@@ -275,18 +276,35 @@ void AgentConversationView::watchThread() {
         try {
             if (!self) co_return;
             co_await self->load();
-            // One poll at a time: the next wait starts only when the last poll has answered.
+            // One poll at a time: the next wait starts only when the last poll has answered. Off
+            // screen no timer runs; back on screen the cadence goes on from a full interval.
             while (self && *alive) {
-                ChatAlarm* alarm = ChatAlarm::set(self->clock_, self->pollInterval());
+                const bool hidden = !self->onScreen();
+                ChatAlarm* alarm = hidden ? ChatAlarm::untilRung() : ChatAlarm::set(self->clock_, self->pollInterval());
                 self->alarm_ = alarm;
+                self->waitingForScreen_ = hidden;
                 co_await alarm->wait();
                 if (!self || !*alive) co_return;
+                self->waitingForScreen_ = false;
+                if (hidden || !self->onScreen()) continue;
                 co_await self->refreshOwn();
             }
         } catch (...) {
             // Nothing here throws on purpose; a task nobody awaits must not lose an exception silently.
         }
     }(this, alive_);
+}
+
+bool AgentConversationView::onScreen() const { return isVisible() && window_.onScreen(); }
+
+void AgentConversationView::screenChanged() {
+    if (waitingForScreen_ && alarm_ && onScreen()) alarm_->ring();
+}
+
+void AgentConversationView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    window_.watch(window()->windowHandle());
+    screenChanged();
 }
 
 void AgentConversationView::setOwn(QList<AskThreadMessage> messages) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/ChatScreen/MessageRow.h"
+#include "Quorlith/Design/WindowOnScreen.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Wire/ApprovalRecords.h"
 #include "Quorlith/Wire/BotRecords.h"
@@ -116,9 +117,14 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void watchThread();
+    // Whether anyone can see the conversation: the view is shown in a window that is on screen.
+    [[nodiscard]] bool onScreen() const;
+    // Ends a poll wait that is waiting for the view to come on screen, once it has.
+    void screenChanged();
     void setOwn(QList<AskThreadMessage> messages);
     void render();
     void placeRows(const QList<Item>& items);
@@ -152,6 +158,8 @@ private:
     QLabel* noteLine_ = nullptr;
     EmptyAsk* hero_ = nullptr;
     QPointer<ChatAlarm> alarm_;
+    bool waitingForScreen_ = false;
+    WindowOnScreen window_;
     // Cleared first thing in the destructor: the poll loop and the loads check it after every wait,
     // before the view's QPointer is cleared.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -232,6 +232,20 @@ private Q_SLOTS:
         QTRY_COMPARE(world->clock.nextAlarmDelay(), qint64(AgentConversationView::idlePollMs));
         QCOMPARE(world->service->count("GET", detailPath), 1);
 
+        // Off screen it asks nothing and keeps no timer; back on screen, the next poll comes a full
+        // interval later.
+        const int before = world->service->count("GET", threadPath);
+        QTRY_COMPARE(world->clock.nextAlarmDelay(), qint64(AgentConversationView::idlePollMs));
+        view->hide();
+        world->clock.advance(AgentConversationView::idlePollMs);
+        QTRY_COMPARE(world->clock.nextAlarmDelay(), qint64(-1));
+        world->clock.advance(10 * AgentConversationView::idlePollMs);
+        QCOMPARE(world->service->count("GET", threadPath), before);
+        view->show();
+        QTRY_COMPARE(world->clock.nextAlarmDelay(), qint64(AgentConversationView::idlePollMs));
+        world->clock.advance(AgentConversationView::idlePollMs);
+        QTRY_COMPARE(world->service->count("GET", threadPath), before + 1);
+
         // Gone, the view stops polling.
         view.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
