@@ -36,7 +36,8 @@ struct AgentThreadCache;
 // through `onAsk`; the view never sends a turn itself.
 //
 // Loading: the cached answers show at once; then the own thread, the thread detail and the seen mark;
-// then the own thread is polled every 0.8 s while a reply works, else every 2 s. Polls never overlap
+// then, while the view is on screen, the own thread is polled every 0.8 s while a reply works, else
+// every 2 s (off screen the loop waits, with no timer, for the view to show again). Polls never overlap
 // one another; a refresh or a reload after an approval may overlap a poll, and whichever answer
 // arrives last wins. The loop ends when the view goes (it holds only a QPointer to the view).
 class AgentConversationView final : public QWidget {
