@@ -21,8 +21,10 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <fontconfig/fontconfig.h>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcMain, "com.kovsolutions.quorlith.app")
@@ -72,6 +74,10 @@ void afterFirstScreen(QuorlithMacApp& shell, std::function<void()> work) {
 
 int main(int argc, char** argv) {
     stage("main");
+    // Fontconfig's configuration (its files and caches, a few milliseconds to read) loads on a
+    // thread of its own while the application object is made: the first text the window measures
+    // then finds it ready. The thread is joined when main() returns, long after it ended.
+    const std::jthread fontConfig([] { FcInit(); });
     QApplication app(argc, argv);
     stage("application");
     // Our debug lines (where controls sit, for the end-to-end runs) stay quiet unless QT_LOGGING_RULES,
