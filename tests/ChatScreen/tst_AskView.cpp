@@ -580,7 +580,8 @@ private Q_SLOTS:
         view->resize(700, 600);
         view->show();
         QTRY_VERIFY(store->loaded());
-        QCOMPARE(service->requests("GET", "/api/world/ask/thread").size(), 1);
+        // The chat may have loaded from the copy an earlier test left; the request then follows it.
+        QTRY_COMPARE(service->requests("GET", "/api/world/ask/thread").size(), 1);
         QVERIFY(view->showsEmptyHero());
         QVERIFY(qobject_cast<EmptyAsk*>(view->timeline()->madeHero()));
         QVERIFY(view->timeline()->madeHero()->isVisibleTo(view.get()));
