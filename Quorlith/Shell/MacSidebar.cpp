@@ -16,7 +16,7 @@
 
 #include <QAbstractButton>
 #include <algorithm>
-#include <QCursor>
+#include <QHoverEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -228,6 +228,7 @@ void MacSidebar::setupContent() {
     list_->setItemDelegate(new RowHighlight(list_));
     list_->viewport()->setAutoFillBackground(false);
     list_->viewport()->setAttribute(Qt::WA_Hover);
+    list_->viewport()->installEventFilter(this);
     list_->setMouseTracking(true);
     QPalette clear = list_->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
@@ -547,10 +548,25 @@ void MacSidebar::rebuild() {
 QColor MacSidebar::rowBackdrop(const QListWidgetItem* item) const {
     const QColor base = window()->palette().color(QPalette::Window);
     if (item->isSelected()) return Color::laidOver(selectedTint, base);
-    QWidget* viewport = list_->viewport();
-    if (viewport->underMouse() && list_->itemAt(viewport->mapFromGlobal(QCursor::pos())) == item)
-        return Color::laidOver(hoverTint, base);
+    if (hoverAt_ && list_->itemAt(*hoverAt_) == item) return Color::laidOver(hoverTint, base);
     return base;
+}
+
+bool MacSidebar::eventFilter(QObject* watched, QEvent* event) {
+    if (list_ && watched == list_->viewport()) {
+        switch (event->type()) {
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+            hoverAt_ = static_cast<QHoverEvent*>(event)->position().toPoint();
+            break;
+        case QEvent::HoverLeave:
+            hoverAt_.reset();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QListWidgetItem* MacSidebar::itemForLink(const QString& link) const {

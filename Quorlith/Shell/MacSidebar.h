@@ -71,6 +71,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Row;
@@ -92,6 +93,9 @@ private:
     ServerChats& chats_;
     std::optional<MacPlace> place_ = MacPlace::chat;
     QListWidget* list_ = nullptr;
+    // Where the pointer hovers over the list's viewport, from its hover events (the ones the rows'
+    // highlight follows), or nothing.
+    std::optional<QPoint> hoverAt_;
     QAbstractButton* settings_ = nullptr;
     QLabel* email_ = nullptr;
     QList<Row> shown_;

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QHoverEvent>
 #include <QTest>
 
 namespace {
@@ -370,6 +371,21 @@ private Q_SLOTS:
         QVERIFY(shown.itemForLink(QStringLiteral("place:chat"))->isSelected());
         QVERIFY(shown.rowBackdrop(shown.itemForLink(QStringLiteral("place:chat"))) !=
                 shown.rowBackdrop(shown.itemForLink(QStringLiteral("bot:b1"))));
+
+        // The row under the pointer, as the list's hover events report it, wears the hover tint
+        // beneath its face until the pointer leaves the list.
+        QListWidgetItem* const bot = shown.itemForLink(QStringLiteral("bot:b1"));
+        QListWidgetItem* const other = shown.itemForLink(QStringLiteral("bot:b2"));
+        const QColor still = shown.rowBackdrop(bot);
+        QWidget* const viewport = shown.list().viewport();
+        const QPointF over = shown.list().visualItemRect(bot).center();
+        QHoverEvent enter(QEvent::HoverEnter, over, viewport->mapToGlobal(over), QPointF(-1, -1));
+        QCoreApplication::sendEvent(viewport, &enter);
+        QVERIFY(shown.rowBackdrop(bot) != still);
+        QCOMPARE(shown.rowBackdrop(other), still);
+        QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), over);
+        QCoreApplication::sendEvent(viewport, &leave);
+        QCOMPARE(shown.rowBackdrop(bot), still);
     }
 
     void settingsBlockShowsTheEmail() {
