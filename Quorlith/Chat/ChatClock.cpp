@@ -11,6 +11,7 @@ void SystemChatClock::after(int ms, QObject* context, std::function<void()> acti
 
 ChatAlarm* ChatAlarm::set(ChatClock& clock, int ms) {
     auto* alarm = new ChatAlarm;
+    alarm->timed_ = true;
     clock.after(ms, alarm, [alarm] { alarm->ring(); });
     return alarm;
 }

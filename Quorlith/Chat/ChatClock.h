@@ -47,6 +47,8 @@ public:
     // Rings now (a no-op once it has rung).
     void ring();
     [[nodiscard]] bool rung() const { return rung_; }
+    // Whether a time was set (false for `untilRung`).
+    [[nodiscard]] bool timed() const { return timed_; }
     // Completes when the alarm rings.
     QCoro::Task<> wait();
 
@@ -57,6 +59,7 @@ private:
     struct Awaiter;
     ChatAlarm() = default;
     bool rung_ = false;
+    bool timed_ = false;
     std::coroutine_handle<> waiter_;
 };
 

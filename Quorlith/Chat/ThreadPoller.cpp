@@ -28,7 +28,8 @@ void ThreadPoller::halt() {
 }
 
 void ThreadPoller::foregroundReturned() {
-    if (waitingForForeground_ && alarm_) alarm_->ring();
+    // Only a wait for the foreground ends here; an interval already running keeps its time.
+    if (alarm_ && !alarm_->timed()) alarm_->ring();
 }
 
 void ThreadPoller::stop() {
@@ -75,10 +76,8 @@ QCoro::Task<> ThreadPoller::loop(quint64 generation) {
             const bool hidden = !self->foreground_;
             ChatAlarm* alarm = hidden ? ChatAlarm::untilRung() : ChatAlarm::set(self->clock_, intervalMs());
             alarm_ = alarm;
-            waitingForForeground_ = hidden;
             co_await alarm->wait();
             if (!self || generation != generation_) co_return;
-            waitingForForeground_ = false;
             // Back from the background (or still there): the next catch-up comes after a full interval.
             if (hidden || !self->foreground_) continue;
             co_await self->fetchNewer();

@@ -42,7 +42,6 @@ private:
     AskStore& store_;
     quint64 generation_ = 0;
     QPointer<ChatAlarm> alarm_;
-    bool waitingForForeground_ = false;
     QPointer<ThreadFeed> feed_;
     std::optional<QString> fastReply_;
     QDateTime fastSince_;

@@ -282,10 +282,8 @@ void AgentConversationView::watchThread() {
                 const bool hidden = !self->onScreen();
                 ChatAlarm* alarm = hidden ? ChatAlarm::untilRung() : ChatAlarm::set(self->clock_, self->pollInterval());
                 self->alarm_ = alarm;
-                self->waitingForScreen_ = hidden;
                 co_await alarm->wait();
                 if (!self || !*alive) co_return;
-                self->waitingForScreen_ = false;
                 if (hidden || !self->onScreen()) continue;
                 co_await self->refreshOwn();
             }
@@ -298,7 +296,8 @@ void AgentConversationView::watchThread() {
 bool AgentConversationView::onScreen() const { return isVisible() && window_.onScreen(); }
 
 void AgentConversationView::screenChanged() {
-    if (waitingForScreen_ && alarm_ && onScreen()) alarm_->ring();
+    // Only a wait for the screen ends here; an interval already running keeps its time.
+    if (alarm_ && !alarm_->timed() && onScreen()) alarm_->ring();
 }
 
 void AgentConversationView::showEvent(QShowEvent* event) {

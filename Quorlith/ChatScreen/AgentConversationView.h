@@ -159,7 +159,6 @@ private:
     QLabel* noteLine_ = nullptr;
     EmptyAsk* hero_ = nullptr;
     QPointer<ChatAlarm> alarm_;
-    bool waitingForScreen_ = false;
     WindowOnScreen window_;
     // Cleared first thing in the destructor: the poll loop and the loads check it after every wait,
     // before the view's QPointer is cleared.
