@@ -10,7 +10,8 @@ class TestChatMediaPlayer : public QObject {
 
 private Q_SLOTS:
     // The module's view fills the host, with Qt Multimedia's video widget inside it, and the host's
-    // controls reach it: loading and pausing a player that has not started leave it quiet.
+    // controls reach the module's player: the address loads without playing, and a pause keeps it
+    // from playing.
     void hostsTheModulesVideoView() {
         QWidget window;
         ChatMediaPlayer* player = makeMultimediaPlayer(&window);
@@ -25,8 +26,18 @@ private Q_SLOTS:
         const QList<QWidget*> direct = player->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
         QCOMPARE(direct.size(), 1);
         QCOMPARE(direct.first()->geometry(), player->rect());
-        player->setSource(QUrl());
+        QObject* media = nullptr;
+        for (QObject* child : player->findChildren<QObject*>())
+            if (QLatin1String(child->metaObject()->className()) == QLatin1String("QMediaPlayer")) media = child;
+        QVERIFY2(media, "no player from the media module");
+        // Read through the player's properties: this test does not link Qt Multimedia.
+        const QUrl address = QUrl::fromLocalFile(QStringLiteral("/nonexistent/clip.mp4"));
+        player->setSource(address);
+        QCOMPARE(media->property("source").toUrl(), address);
+        const int playing = 1;  // QMediaPlayer::PlayingState
+        QVERIFY(media->property("playbackState").toInt() != playing);
         player->pause();
+        QVERIFY(media->property("playbackState").toInt() != playing);
         QCOMPARE(direct.first()->geometry(), player->rect());
     }
 };
