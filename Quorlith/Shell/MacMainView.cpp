@@ -3,6 +3,7 @@
 #include "Quorlith/Approvals/ApprovalSigner.h"
 #include "Quorlith/Chat/AskStore.h"
 #include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Service/Session.h"
@@ -13,8 +14,6 @@
 #include "Quorlith/Shell/MacSidebar.h"
 #include "Quorlith/Shell/PlaceScreen.h"
 #include "Quorlith/Shell/QuorlithCommands.h"
-
-#include "Quorlith/Design/Typography.h"
 
 #include <QFontMetrics>
 #include <QListWidget>
