@@ -13,17 +13,6 @@
 
 namespace {
 
-// The Qt media libraries this process has mapped.
-QStringList mediaLibrariesMapped() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly)) return {QStringLiteral("(maps unreadable)")};
-    const QString text = QString::fromUtf8(maps.readAll());
-    QStringList found;
-    for (const char* name : {"libQt6Charts", "libQt6Multimedia", "libQt6TextToSpeech"})
-        if (text.contains(QLatin1String(name))) found << QLatin1String(name);
-    return found;
-}
-
 // The file of a library this process has mapped, by the start of its name.
 QString mappedLibrary(const char* name) {
     QFile maps(QStringLiteral("/proc/self/maps"));
@@ -33,6 +22,14 @@ QString mappedLibrary(const char* name) {
         if (slash >= 0 && line.contains(QByteArray(QByteArray("/") + name))) return QString::fromUtf8(line.mid(slash));
     }
     return {};
+}
+
+// The Qt media libraries this process has mapped.
+QStringList mediaLibrariesMapped() {
+    QStringList found;
+    for (const char* name : {"libQt6Charts", "libQt6Multimedia", "libQt6TextToSpeech"})
+        if (!mappedLibrary(name).isEmpty()) found << QLatin1String(name);
+    return found;
 }
 
 }
