@@ -11,6 +11,7 @@
 #include "tests/support/TestNet.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QPixmap>
 #include <QTest>
 #include <algorithm>

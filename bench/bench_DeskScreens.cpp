@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
 

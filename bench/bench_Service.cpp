@@ -12,6 +12,7 @@
 #include "Quorlith/Service/YourNameStore.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QTest>
 
 #include <algorithm>
