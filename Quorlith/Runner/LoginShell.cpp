@@ -55,7 +55,7 @@ bool drain(int fd, OutputBox& box, LineSplitter* splitter) {
     while (true) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got > 0) {
-            const QByteArray chunk(buffer, qsizetype(got));
+            const QByteArrayView chunk(buffer, qsizetype(got));
             box.append(chunk);
             if (splitter) splitter->feed(chunk);
             continue;
@@ -161,32 +161,52 @@ QString Failure::text() const {
     return {};
 }
 
-void OutputBox::append(const QByteArray& chunk) {
+void OutputBox::append(QByteArrayView chunk) {
     QMutexLocker locker(&lock_);
-    data_.append(chunk);
-    // Trimmed in steps so that a long stream costs a copy per half a cap, not one per chunk.
-    if (data_.size() > cap_ + cap_ / 2) {
-        data_.remove(0, data_.size() - cap_);
+    while (!chunk.isEmpty()) {
+        if (blocks_.empty() || blocks_.back().size() == blockSize) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(blockSize);
+        }
+        QByteArray& block = blocks_.back();
+        const qsizetype take = std::min(chunk.size(), blockSize - block.size());
+        block.append(chunk.first(take));
+        size_ += take;
+        chunk = chunk.sliced(take);
+    }
+    while (blocks_.size() > 1 && size_ - blocks_.front().size() >= cap_) {
+        size_ -= blocks_.front().size();
+        blocks_.pop_front();
         cut_ = true;
     }
 }
 
 QByteArray OutputBox::bytes() const {
     QMutexLocker locker(&lock_);
-    if (data_.size() <= cap_) return data_;
-    QByteArray tail = data_.right(cap_);
+    qsizetype skip = std::max<qsizetype>(0, size_ - cap_);
+    QByteArray tail;
+    tail.reserve(size_ - skip);
+    for (const QByteArray& block : blocks_) {
+        if (skip >= block.size()) {
+            skip -= block.size();
+            continue;
+        }
+        tail.append(QByteArrayView(block).sliced(skip));
+        skip = 0;
+    }
+    if (!cut_ && size_ <= cap_) return tail;
     // Never start in the middle of a character.
-    qsizetype skip = 0;
-    while (skip < tail.size() && skip < 4 && (quint8(tail.at(skip)) & 0xC0) == 0x80) ++skip;
-    return tail.mid(skip);
+    qsizetype lead = 0;
+    while (lead < tail.size() && lead < 4 && (quint8(tail.at(lead)) & 0xC0) == 0x80) ++lead;
+    return lead ? tail.sliced(lead) : tail;
 }
 
 bool OutputBox::cut() const {
     QMutexLocker locker(&lock_);
-    return cut_ || data_.size() > cap_;
+    return cut_ || size_ > cap_;
 }
 
-void LineSplitter::feed(const QByteArray& chunk) {
+void LineSplitter::feed(QByteArrayView chunk) {
     if (!onLine_ || chunk.isEmpty()) return;
     QList<QString> lines;
     {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,16 +46,22 @@ private:
 
 // The captured bytes of one stream, kept within the cap: once the cap is passed the oldest bytes go,
 // so the capture is always the tail of the output, and `cut` says that something was dropped.
+// The bytes sit in blocks of a fixed size and the oldest block leaves whole once the newer ones hold
+// the cap: a long stream holds the cap and one block, and nothing is copied while it streams.
 class OutputBox final {
 public:
     explicit OutputBox(qsizetype cap = 2000000) : cap_(cap) {}
-    void append(const QByteArray& chunk);
+    void append(QByteArrayView chunk);
+    // The last `cap` bytes (or all of them), never starting in the middle of a UTF-8 character.
     [[nodiscard]] QByteArray bytes() const;
     [[nodiscard]] bool cut() const;
 
+    static constexpr qsizetype blockSize = 65536;
+
 private:
     mutable QMutex lock_;
-    QByteArray data_;
+    std::deque<QByteArray> blocks_;
+    qsizetype size_ = 0;  // bytes in the blocks
     qsizetype cap_;
     bool cut_ = false;
 };
@@ -65,7 +72,7 @@ class LineSplitter final {
 public:
     using Handler = std::function<void(const QString&)>;
     explicit LineSplitter(Handler onLine) : onLine_(std::move(onLine)) {}
-    void feed(const QByteArray& chunk);
+    void feed(QByteArrayView chunk);
     void finish();
 
 private:

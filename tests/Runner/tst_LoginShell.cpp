@@ -107,6 +107,42 @@ private Q_SLOTS:
         QCOMPARE(lines.all().last(), QStringLiteral("last"));
     }
 
+    // The capture is the tail of everything appended, whatever the pieces' sizes next to its blocks:
+    // exactly the last `cap` bytes once more came, never starting inside a character.
+    void captureKeepsTheTailOfAnyPieces_data() {
+        QTest::addColumn<QList<int>>("pieces");
+        QTest::addColumn<int>("cap");
+        const int block = int(LoginShell::OutputBox::blockSize);
+        QTest::newRow("under the cap") << QList<int>{10, 20, 30} << 100;
+        QTest::newRow("exactly the cap") << QList<int>{50, 50} << 100;
+        QTest::newRow("small pieces past several blocks") << QList<int>(5000, 97) << 100000;
+        QTest::newRow("pieces around a block's size") << QList<int>{block - 1, 2, block, block + 1, 3} << block + 10;
+        QTest::newRow("one piece larger than the cap") << QList<int>{7, 3 * block + 5} << block;
+    }
+    void captureKeepsTheTailOfAnyPieces() {
+        QFETCH(QList<int>, pieces);
+        QFETCH(int, cap);
+        LoginShell::OutputBox box(cap);
+        QByteArray all;
+        for (int size : pieces) {
+            QByteArray piece(size, Qt::Uninitialized);
+            for (int i = 0; i < size; ++i) piece[i] = char('a' + (all.size() + i) % 26);
+            box.append(piece);
+            all += piece;
+        }
+        QCOMPARE(box.cut(), all.size() > cap);
+        QCOMPARE(box.bytes(), all.right(cap));
+    }
+
+    void captureNeverStartsInsideACharacter() {
+        LoginShell::OutputBox box(10);
+        // "é" is two bytes: a cap of 10 over "xé" + 9 more letters lands on its second byte.
+        box.append(QByteArray("x\xc3\xa9"));
+        box.append(QByteArray("abcdefghi"));
+        QVERIFY(box.cut());
+        QCOMPARE(box.bytes(), QByteArray("abcdefghi"));
+    }
+
     void stopBeforeTheStartEndsTheProgramAtOnce() {
         auto control = std::make_shared<JobControl>(600, testKillGrace);
         control->stop(JobControl::By::owner);
