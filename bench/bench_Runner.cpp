@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QTimer>
 #include <QTest>
@@ -19,7 +21,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <ctime>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +65,65 @@ qint64 residentKb() {
 QJsonObject job(const QString& id, const QString& engine) {
     return {{"id", id}, {"kind", "machine.task"}, {"title", "Bench"}, {"prompt", "Go."}, {"engine", engine}, {"toolset", "read"}};
 }
+
+// The service of the memory figure, in a process of its own: the test server's threads, buffers and
+// request log are then not counted as the runner's memory. The two processes share a page of counters;
+// the server process takes nothing of this one but the copy of memory that fork gives it, and ends
+// with it.
+class ServiceProcess final {
+public:
+    explicit ServiceProcess(const QString& path) {
+        void* page = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        shared_ = new (page) Shared;
+        child_ = fork();
+        if (child_ == 0) serve(path);
+        while (shared_->port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~ServiceProcess() {
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
+        munmap(shared_, sizeof(Shared));
+    }
+    [[nodiscard]] QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(shared_->port.load())); }
+    [[nodiscard]] int posts() const { return shared_->posts; }
+    [[nodiscard]] bool streaming() const { return shared_->streaming; }
+    // The body of the last post (the job's result is posted last, after every other has gone out).
+    [[nodiscard]] QByteArray lastBody() const { return QByteArray(shared_->last, shared_->lastSize); }
+
+private:
+    struct Shared {
+        std::atomic<int> port{0};
+        std::atomic<int> posts{0};
+        std::atomic<bool> streaming{false};
+        std::atomic<int> lastSize{0};
+        char last[60000];
+    };
+
+    [[noreturn]] void serve(const QString& path) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        FakeService service;
+        Shared& shared = *shared_;
+        service.on(QStringLiteral("POST"), path, [&shared](const FakeService::Request& request) {
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            if (body.contains(QLatin1String("n"))) shared.streaming = true;
+            if (body.contains(QLatin1String("ok"))) shared.streaming = false;
+            const int size = int(std::min<qsizetype>(request.body.size(), qsizetype(sizeof shared.last)));
+            std::memcpy(shared.last, request.body.constData(), size_t(size));
+            shared.lastSize = size;
+            ++shared.posts;
+            return FakeService::Response::json("{}");
+        });
+        shared.port = service.port();
+        // The server keeps every request it saw; that log is nobody's memory worth measuring.
+        while (true) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            service.clearRequests();
+        }
+    }
+
+    Shared* shared_ = nullptr;
+    pid_t child_ = -1;
+};
 
 // A login shell that knows no commands, so the tool search never reaches the real machine's tools.
 void prepareEnvironment() {
@@ -185,23 +252,8 @@ private Q_SLOTS:
         }
         writeTool(QStringLiteral("claude"),
                   QStringLiteral("if [ \"$1\" = auth ]; then echo '{\"loggedIn\":true}'; exit 0; fi\ncat > /dev/null\ncat \"%1\"\ntouch \"%1.read\"\n").arg(streamFile));
-        FakeService service;
-        // The tool streams from its first step post to the result post; gaps are also measured there alone,
-        // apart from the job's start and end (which write the in-flight mark and the result to disk).
-        std::atomic<bool> streaming{false};
-        std::atomic<int> posts{0};
-        QByteArray lastBody;
-        QMutex lastLock;
-        service.on("POST", QStringLiteral("/api/home-base/jobs/job-s"), [&](const FakeService::Request& request) {
-            ++posts;
-            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
-            if (body.contains("n")) streaming = true;
-            if (body.contains("ok")) streaming = false;
-            QMutexLocker locker(&lastLock);
-            lastBody = request.body;
-            return FakeService::Response::json("{}");
-        });
-
+        // Started before the runner, so that the server process's copy of this one holds nothing of it.
+        ServiceProcess service(QStringLiteral("/api/home-base/jobs/job-s"));
         BenchOwner owner;
         MacRunner runner(owner.needs());
         const MacRunner::Config config{service.base(), QStringLiteral("Bench"), QStringLiteral("t"), {}};
@@ -226,6 +278,9 @@ private Q_SLOTS:
             const qint64 us = gap.nsecsElapsed() / 1000;
             longestGapUs = std::max(longestGapUs, us);
             const qint64 resident = residentKb();
+            // Streaming: from the first step posted until the tool has written its last byte (the
+            // capture's decoding and the result come after).
+            const bool streaming = service.streaming() && postsWhenRead < 0;
             if (streaming) {
                 longestStreamingGapUs = std::max(longestStreamingGapUs, us);
                 ++streamingTicks;
@@ -235,11 +290,9 @@ private Q_SLOTS:
             gap.restart();
             peak = std::max(peak, resident);
             if (postsWhenRead < 0 && QFile::exists(streamFile + QStringLiteral(".read"))) {
-                postsWhenRead = posts.load();
+                postsWhenRead = service.posts();
                 readAtMs = total.elapsed();
             }
-            // The test server keeps every request it saw; that log is not the runner's memory.
-            if (posts % 64 == 0) service.clearRequests();
         });
         // Each pass of the GUI thread's event loop (from waking to blocking again): its length and the
         // thread's own CPU time in it tell the thread's work apart from time the scheduler took away.
@@ -257,7 +310,7 @@ private Q_SLOTS:
             passCpuStart = threadCpuUs();
         });
         const QMetaObject::Connection blocking = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [&] {
-            if (!pass.isValid() || !streaming) return;
+            if (!pass.isValid() || !service.streaming()) return;
             const qint64 us = pass.nsecsElapsed() / 1000;
             const qint64 cpu = threadCpuUs() - passCpuStart;
             if (us > longestPassUs) {
@@ -278,14 +331,13 @@ private Q_SLOTS:
         disconnect(awake);
         disconnect(blocking);
         QVERIFY(outcome.ok());
-        QMutexLocker locker(&lastLock);
-        QCOMPARE(QJsonDocument::fromJson(lastBody).object().value("output").toString(), QStringLiteral("done"));
+        QCOMPARE(QJsonDocument::fromJson(service.lastBody()).object().value("output").toString(), QStringLiteral("done"));
         qInfo("10 MB of streamed output read, parsed and posted in %lld ms; %d posts; longest GUI-thread gap while the "
               "tool streamed %.2f ms (target under 5 ms; %d of %d gaps over 5 ms), over the whole job %.2f ms",
-              total.elapsed(), posts.load(), double(longestStreamingGapUs) / 1000.0, streamingOver5, streamingTicks,
+              total.elapsed(), service.posts(), double(longestStreamingGapUs) / 1000.0, streamingOver5, streamingTicks,
               double(longestGapUs) / 1000.0);
         qInfo("the tool had written all its output after %lld ms, when the service had %d of the %d posts",
-              readAtMs, postsWhenRead, posts.load());
+              readAtMs, postsWhenRead, service.posts());
         qInfo("while the tool streamed, the GUI thread's longest event-loop pass: %.2f ms (%.2f ms of it on the CPU); "
               "the most CPU time in one pass: %.2f ms; %d of %d passes over 5 ms (%d over 5 ms of CPU time)",
               double(longestPassUs) / 1000.0, double(longestPassCpuUs) / 1000.0, double(mostPassCpuUs) / 1000.0, passesOver5,
