@@ -16,7 +16,13 @@ ChatAlarm* ChatAlarm::set(ChatClock& clock, int ms) {
     return alarm;
 }
 
-ChatAlarm* ChatAlarm::untilRung() { return new ChatAlarm; }
+ChatAlarm* ChatAlarm::setWhileShown(ChatClock& clock, int ms, bool shown) {
+    return shown ? set(clock, ms) : new ChatAlarm;
+}
+
+void ChatAlarm::screenBack() {
+    if (!timed_) ring();
+}
 
 struct ChatAlarm::Awaiter {
     ChatAlarm* alarm;

@@ -40,15 +40,16 @@ class ChatAlarm final : public QObject {
 public:
     // Sets an alarm `ms` from now.
     [[nodiscard]] static ChatAlarm* set(ChatClock& clock, int ms);
-    // An alarm with no time: it rings only when its owner rings it, and no timer waits meanwhile.
-    [[nodiscard]] static ChatAlarm* untilRung();
+    // A poll loop's wait: `ms` from now while its screen shows; otherwise an alarm with no time, which
+    // no timer waits on and only `screenBack` (or ring) ends.
+    [[nodiscard]] static ChatAlarm* setWhileShown(ChatClock& clock, int ms, bool shown);
     ~ChatAlarm() override;
 
     // Rings now (a no-op once it has rung).
     void ring();
     [[nodiscard]] bool rung() const { return rung_; }
-    // Whether a time was set (false for `untilRung`).
-    [[nodiscard]] bool timed() const { return timed_; }
+    // The screen shows again: a wait with no time ends; an alarm with a time keeps it.
+    void screenBack();
     // Completes when the alarm rings.
     QCoro::Task<> wait();
 

@@ -28,8 +28,7 @@ void ThreadPoller::halt() {
 }
 
 void ThreadPoller::foregroundReturned() {
-    // Only a wait for the foreground ends here; an interval already running keeps its time.
-    if (alarm_ && !alarm_->timed()) alarm_->ring();
+    if (alarm_) alarm_->screenBack();
 }
 
 void ThreadPoller::stop() {
@@ -73,13 +72,13 @@ QCoro::Task<> ThreadPoller::loop(quint64 generation) {
         feed_ = new ThreadFeed(store_);
         feed_->start();
         while (self && generation == generation_) {
-            const bool hidden = !self->foreground_;
-            ChatAlarm* alarm = hidden ? ChatAlarm::untilRung() : ChatAlarm::set(self->clock_, intervalMs());
+            const bool shown = self->foreground_;
+            ChatAlarm* alarm = ChatAlarm::setWhileShown(self->clock_, intervalMs(), shown);
             alarm_ = alarm;
             co_await alarm->wait();
             if (!self || generation != generation_) co_return;
             // Back from the background (or still there): the next catch-up comes after a full interval.
-            if (hidden || !self->foreground_) continue;
+            if (!shown || !self->foreground_) continue;
             co_await self->fetchNewer();
             if (!self || generation != generation_) co_return;
             const std::optional<QDateTime> loadedAt = self->chats_.loadedAt();

@@ -279,12 +279,12 @@ void AgentConversationView::watchThread() {
             // One poll at a time: the next wait starts only when the last poll has answered. Off
             // screen no timer runs; back on screen the cadence goes on from a full interval.
             while (self && *alive) {
-                const bool hidden = !self->onScreen();
-                ChatAlarm* alarm = hidden ? ChatAlarm::untilRung() : ChatAlarm::set(self->clock_, self->pollInterval());
+                const bool shown = self->onScreen();
+                ChatAlarm* alarm = ChatAlarm::setWhileShown(self->clock_, self->pollInterval(), shown);
                 self->alarm_ = alarm;
                 co_await alarm->wait();
                 if (!self || !*alive) co_return;
-                if (hidden || !self->onScreen()) continue;
+                if (!shown || !self->onScreen()) continue;
                 co_await self->refreshOwn();
             }
         } catch (...) {
@@ -296,8 +296,7 @@ void AgentConversationView::watchThread() {
 bool AgentConversationView::onScreen() const { return isVisible() && window_.onScreen(); }
 
 void AgentConversationView::screenChanged() {
-    // Only a wait for the screen ends here; an interval already running keeps its time.
-    if (alarm_ && !alarm_->timed() && onScreen()) alarm_->ring();
+    if (alarm_ && onScreen()) alarm_->screenBack();
 }
 
 void AgentConversationView::showEvent(QShowEvent* event) {
