@@ -268,6 +268,9 @@ private Q_SLOTS:
         // the service had by then, so the backlog of progress posts waiting in order shows.
         int postsWhenRead = -1;
         qint64 readAtMs = 0;
+        // Streaming: from the first step posted until the tool has written its last byte (the capture's
+        // decoding and the result come after).
+        const auto streaming = [&] { return service.streaming() && postsWhenRead < 0; };
         QElapsedTimer total;
         QElapsedTimer gap;
         gap.start();
@@ -278,10 +281,7 @@ private Q_SLOTS:
             const qint64 us = gap.nsecsElapsed() / 1000;
             longestGapUs = std::max(longestGapUs, us);
             const qint64 resident = residentKb();
-            // Streaming: from the first step posted until the tool has written its last byte (the
-            // capture's decoding and the result come after).
-            const bool streaming = service.streaming() && postsWhenRead < 0;
-            if (streaming) {
+            if (streaming()) {
                 longestStreamingGapUs = std::max(longestStreamingGapUs, us);
                 ++streamingTicks;
                 if (us > 5000) ++streamingOver5;
@@ -310,7 +310,7 @@ private Q_SLOTS:
             passCpuStart = threadCpuUs();
         });
         const QMetaObject::Connection blocking = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [&] {
-            if (!pass.isValid() || !service.streaming()) return;
+            if (!pass.isValid() || !streaming()) return;
             const qint64 us = pass.nsecsElapsed() / 1000;
             const qint64 cpu = threadCpuUs() - passCpuStart;
             if (us > longestPassUs) {
