@@ -26,11 +26,11 @@
 #include "tests/support/TestPreferences.h"
 
 #include <QAbstractButton>
+#include <QHoverEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
-#include <QHoverEvent>
 #include <QTest>
 
 namespace {
