@@ -39,6 +39,8 @@ MacMainView::MacMainView(WindowController& window, AccountSession& account, QWid
       account_(account),
       model_(account.model()) {
     setObjectName(QStringLiteral("main.view"));
+    // Routes opened on the window itself come up over the main view.
+    window_.setHost(this);
     setupContent();
     connect(&window_, &WindowController::placeChanged, this, &MacMainView::onPlaceChanged);
     connect(&context_.notices(), &Notices::postedObject, this, &MacMainView::onNotice);

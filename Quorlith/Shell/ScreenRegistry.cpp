@@ -31,6 +31,33 @@ QWidget* ScreenRegistry::makeScreen(MacPlace place, WindowController& window, QW
     return (*found)(window, parent);
 }
 
+void ScreenRegistry::addPage(Route::Kind kind, PageMaker maker) { pages_.insert(int(kind), std::move(maker)); }
+
+void ScreenRegistry::addSheet(Route::Kind kind, RouteSheetMaker maker) { sheets_.insert(int(kind), std::move(maker)); }
+
+bool ScreenRegistry::hasPage(Route::Kind kind) const {
+    const auto found = pages_.constFind(int(kind));
+    return found != pages_.constEnd() && *found;
+}
+
+bool ScreenRegistry::hasSheet(Route::Kind kind) const {
+    const auto found = sheets_.constFind(int(kind));
+    return found != sheets_.constEnd() && *found;
+}
+
+QWidget* ScreenRegistry::makePage(Navigator& window, const Route& route, QWidget* parent) const {
+    const auto found = pages_.constFind(int(route.kind));
+    if (found == pages_.constEnd() || !*found) return nullptr;
+    return (*found)(window, route, parent);
+}
+
+QDialog* ScreenRegistry::makeSheet(Navigator& window, const Route& route, std::function<void(const QString&)> done,
+                                   QWidget* parent) const {
+    const auto found = sheets_.constFind(int(route.kind));
+    if (found == sheets_.constEnd() || !*found) return nullptr;
+    return (*found)(window, route, std::move(done), parent);
+}
+
 void registerScreens(ScreenRegistry& registry) {
     CommandPalette::install(registry);
     const ComputersScreens::ComputerScreen computerScreen = ComputersScreens::install(registry, {ModelHooks::desk(), {}});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/Navigation/Route.h"
 #include "Quorlith/Shell/MacPlace.h"
 
 #include <QHash>
@@ -7,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 class AppModel;
+class Navigator;
 class QDialog;
 class QWidget;
 class WindowController;
@@ -40,10 +42,25 @@ public:
     // closes (none: "quorlith.mac.palette" only records the wish).
     using PaletteMaker = std::function<QDialog*(AppModel& model, PaletteActions actions, QWidget* parent)>;
 
+    // Another area's page or sheet, by route kind: a page is pushed on the asking screen's stack (or put
+    // in a sheet when presented); a sheet may hand back a result through `done`.
+    using PageMaker = std::function<QWidget*(Navigator& window, const Route& route, QWidget* parent)>;
+    using RouteSheetMaker = std::function<QDialog*(Navigator& window, const Route& route,
+                                                   std::function<void(const QString& result)> done, QWidget* parent)>;
+
     void addScreen(MacPlace place, ScreenMaker maker);
     [[nodiscard]] bool hasScreen(MacPlace place) const;
     // The place's screen, or null when none is registered.
     [[nodiscard]] QWidget* makeScreen(MacPlace place, WindowController& window, QWidget* parent) const;
+
+    void addPage(Route::Kind kind, PageMaker maker);
+    void addSheet(Route::Kind kind, RouteSheetMaker maker);
+    [[nodiscard]] bool hasPage(Route::Kind kind) const;
+    [[nodiscard]] bool hasSheet(Route::Kind kind) const;
+    // The route's page or sheet, or null when no maker is registered for its kind (or it made none).
+    [[nodiscard]] QWidget* makePage(Navigator& window, const Route& route, QWidget* parent) const;
+    [[nodiscard]] QDialog* makeSheet(Navigator& window, const Route& route, std::function<void(const QString&)> done,
+                                     QWidget* parent) const;
 
     void setPalette(PaletteMaker maker) { palette_ = std::move(maker); }
     [[nodiscard]] const PaletteMaker& palette() const { return palette_; }
@@ -58,6 +75,8 @@ public:
 
 private:
     QHash<int, ScreenMaker> screens_;
+    QHash<int, PageMaker> pages_;
+    QHash<int, RouteSheetMaker> sheets_;
     PaletteMaker palette_;
     SheetMaker connectSheet_;
     FirstRunHooks firstRun_;

@@ -6,13 +6,19 @@
 #include "Quorlith/Shell/AppContext.h"
 #include "Quorlith/Shell/AppModel.h"
 #include "Quorlith/Shell/MacLink.h"
+#include "Quorlith/Shell/RouteTable.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 
 #include <QDialog>
+#include <QLoggingCategory>
 
 #include <utility>
 
-WindowController::WindowController(AppContext& context, QObject* parent) : QObject(parent), context_(context) {
+namespace {
+Q_LOGGING_CATEGORY(routesLog, "com.kovsolutions.quorlith.routes")
+}
+
+WindowController::WindowController(AppContext& context, QObject* parent) : Navigator(parent), context_(context) {
     // Connected first, so the account's sheets are closed before any view rebuilds for the next one.
     connect(&context_, &AppContext::accountChanged, this, &WindowController::onAccountChanged);
     connect(&router_, &Router::tabChanged, this, &WindowController::onTabChanged);
@@ -21,6 +27,8 @@ WindowController::WindowController(AppContext& context, QObject* parent) : QObje
 WindowController::~WindowController() = default;
 
 AccountSession* WindowController::account() const { return context_.account(); }
+
+UiKit& WindowController::kit() const { return context_.kit(); }
 
 ScreenRegistry& WindowController::screens() const { return context_.screens(); }
 
@@ -74,6 +82,38 @@ void WindowController::presentSheet(QDialog* sheet, QWidget* host) {
     sheets_.removeAll(nullptr);
     sheets_.append(sheet);
     sheet->open();
+}
+
+// --- Routes ---------------------------------------------------------------------------------------
+
+void WindowController::open(const Route& route) {
+    if (route.kind == Route::Kind::place) {
+        setPlace(route.place);
+        return;
+    }
+    present(route, host_);
+}
+
+QWidget* WindowController::page(const Route& route, QWidget* parent) {
+    QWidget* made = route.kind == Route::Kind::place ? makeScreen(route.place, parent)
+                                                     : context_.screens().makePage(*this, route, parent);
+    if (made) return made;
+    // Only the routes of areas still to come may land here; any other is a route the table lost.
+    if (!RouteTable::notBuilt(route)) qCWarning(routesLog) << "no screen for the route" << Route::kindName(route.kind);
+    return RouteTable::placeholderPage(route, parent);
+}
+
+QDialog* WindowController::present(const Route& route, QWidget* host, std::function<void(const QString& result)> done) {
+    if (!account()) return nullptr;
+    QDialog* sheet = context_.screens().makeSheet(*this, route, std::move(done), host);
+    if (!sheet) {
+        // A page route shown on its own: the page in a plain sheet.
+        QWidget* shown = page(route, nullptr);
+        sheet = RouteTable::pageSheet(shown, host);
+        if (shown->objectName() == QLatin1String("placeholder")) sheet->setMinimumSize(560, 560);
+    }
+    presentSheet(sheet, host);
+    return sheet;
 }
 
 void WindowController::showPalette(QWidget* host) {

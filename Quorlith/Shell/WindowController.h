@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Shell/MacPlace.h"
 #include "Quorlith/Shell/Router.h"
 
@@ -20,17 +21,25 @@ class ScreenRegistry;
 // the sheets opened over it, and hands out the context and the current account session; screens,
 // sheets and panels receive it (or a narrower part of it) in their constructors. The views show what
 // it says and ask it for changes.
-class WindowController final : public QObject {
+class WindowController final : public Navigator {
     Q_OBJECT
 public:
     explicit WindowController(AppContext& context, QObject* parent = nullptr);
     ~WindowController() override;
 
-    [[nodiscard]] AppContext& context() const { return context_; }
+    [[nodiscard]] AppContext& context() const override { return context_; }
     // The signed-in account's session, or null (signed out, or between two accounts).
-    [[nodiscard]] AccountSession* account() const;
-    [[nodiscard]] Router& router() { return router_; }
+    [[nodiscard]] AccountSession* account() const override;
+    [[nodiscard]] UiKit& kit() const override;
+    [[nodiscard]] Router& router() override { return router_; }
     [[nodiscard]] ScreenRegistry& screens() const;
+
+    // --- Routes
+    void open(const Route& route) override;
+    [[nodiscard]] QWidget* page(const Route& route, QWidget* parent) override;
+    QDialog* present(const Route& route, QWidget* host, std::function<void(const QString& result)> done = {}) override;
+    // The widget a route opened with `open` is presented over (the window's main view).
+    void setHost(QWidget* host) { host_ = host; }
 
     // The registered screen of a place, or null when the place has none.
     [[nodiscard]] QWidget* makeScreen(MacPlace place, QWidget* parent);
@@ -45,7 +54,7 @@ public:
     // --- Sheets
     // Opens a sheet of the signed-in account over `host`: window-modal, deleted when it closes, and
     // closed when the account session ends, so nothing of one account stays on screen for the next.
-    void presentSheet(QDialog* sheet, QWidget* host);
+    void presentSheet(QDialog* sheet, QWidget* host) override;
     // The command palette over `host`, made by the registry's palette maker on the account's model;
     // nothing happens while signed out or when this build has no palette.
     void showPalette(QWidget* host);
@@ -63,8 +72,6 @@ public:
     static constexpr int chatNoticeDelayMs = 150;
 
 Q_SIGNALS:
-    // The account session was replaced or closed: what a screen holds of the old one must go.
-    void accountChanged(AccountSession* account);
     void placeChanged(std::optional<MacPlace> place);
 
 private:
@@ -75,5 +82,6 @@ private:
     Router router_;
     std::optional<MacPlace> place_ = MacPlace::chat;
     QPointer<QDialog> palette_;
+    QPointer<QWidget> host_;
     QList<QPointer<QDialog>> sheets_;
 };

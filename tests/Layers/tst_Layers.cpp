@@ -43,7 +43,9 @@ QHash<QString, QStringList> allowedTable() {
     allowed[QStringLiteral("Chat")] = serviceStack + kit;
     // The runner's on-screen mark of computer control draws with the kit's colours and type.
     allowed[QStringLiteral("Runner")] = serviceStack + QStringList{QStringLiteral("Design"), QStringLiteral("Resources")};
-    const QStringList everything = serviceStack + kit + QStringList{QStringLiteral("Chat"), QStringLiteral("Runner")} + screenAreas;
+    // The routes: values and the navigator interface every screen opens other areas' screens through.
+    allowed[QStringLiteral("Navigation")] = serviceStack + QStringList{QStringLiteral("Shell")};
+    const QStringList everything = serviceStack + kit + QStringList{QStringLiteral("Chat"), QStringLiteral("Runner"), QStringLiteral("Navigation")} + screenAreas;
     allowed[QStringLiteral("Shell")] = everything;
     for (const QString& area : screenAreas) allowed[area] = everything + QStringList{QStringLiteral("Shell")};
     allowed[QStringLiteral("main")] = everything + QStringList{QStringLiteral("Shell")};

@@ -1,0 +1,28 @@
+#include "Quorlith/Navigation/Route.h"
+
+QString Route::kindName(Kind kind) {
+    switch (kind) {
+    case Kind::place: return QStringLiteral("place");
+    case Kind::botPage: return QStringLiteral("botPage");
+    case Kind::botDetail: return QStringLiteral("botDetail");
+    case Kind::botChatSettings: return QStringLiteral("botChatSettings");
+    case Kind::newBot: return QStringLiteral("newBot");
+    case Kind::mainSpirit: return QStringLiteral("mainSpirit");
+    case Kind::computerPage: return QStringLiteral("computerPage");
+    case Kind::machineSettings: return QStringLiteral("machineSettings");
+    case Kind::liveScreen: return QStringLiteral("liveScreen");
+    case Kind::deskSession: return QStringLiteral("deskSession");
+    case Kind::connectThisMac: return QStringLiteral("connectThisMac");
+    case Kind::routing: return QStringLiteral("routing");
+    case Kind::addYourAI: return QStringLiteral("addYourAI");
+    case Kind::makerModels: return QStringLiteral("makerModels");
+    case Kind::knew: return QStringLiteral("knew");
+    case Kind::searchChats: return QStringLiteral("searchChats");
+    case Kind::notes: return QStringLiteral("notes");
+    case Kind::notePage: return QStringLiteral("notePage");
+    case Kind::orbit: return QStringLiteral("orbit");
+    case Kind::toolBelt: return QStringLiteral("toolBelt");
+    case Kind::noticeDetail: return QStringLiteral("noticeDetail");
+    }
+    return {};
+}

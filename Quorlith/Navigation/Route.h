@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Quorlith/Shell/MacPlace.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Where a control takes the person: one of the main window's places, or one page or sheet of an area
+// with what it is opened for. A plain value: a screen makes one without knowing which area shows it,
+// and asks its `Navigator` to open or present it; the shell's route table holds one maker per kind.
+struct Route {
+    enum class Kind {
+        place,            // `place`
+        botPage,          // a bot's own page; `id`: the bot
+        botDetail,        // a bot's detail view; `id`: the bot, `detail`: the pane shown first ("logs",
+                          // "approvals", "notes"; empty: the first)
+        botChatSettings,  // the chat settings of a bot; `id`: the bot (empty: the main bot)
+        newBot,           // the new-bot form; its sheet's result is the new bot's id
+        mainSpirit,       // the main bot's spirit page
+        computerPage,     // the Computer screen
+        machineSettings,  // a computer's settings; `id`: the machine
+        liveScreen,       // the live screen of the workspace's computers
+        deskSession,      // a remote desktop session; `id`: the bot's key, `detail`: the bot's name
+        connectThisMac,   // the connect-this-computer sheet
+        routing,          // the "Which AI runs where" routing editor
+        addYourAI,        // the add-your-AI sheet; its result is empty, sent when an AI was saved
+        makerModels,      // a maker's models; `id`: the maker (empty: every maker)
+        knew,             // "What I knew" for a message; `id`: the message, `detail`: its chat
+        searchChats,      // the search of the chats
+        notes,            // the notes list
+        notePage,         // a note's page; `id`: the note's slug
+        orbit,            // the full-screen graph; `id`: the node to focus (empty: none)
+        toolBelt,         // the bots' skills
+        noticeDetail,     // an event that belongs to no bot; `id`: the event
+    };
+    static constexpr int kindCount = int(Kind::noticeDetail) + 1;
+
+    Kind kind = Kind::place;
+    MacPlace place = MacPlace::chat;  // for `place`
+    QString id;
+    QString detail;
+
+    [[nodiscard]] static Route to(MacPlace place) { return Route{Kind::place, place, {}, {}}; }
+    [[nodiscard]] static Route of(Kind kind, QString id = {}, QString detail = {}) {
+        return Route{kind, MacPlace::chat, std::move(id), std::move(detail)};
+    }
+
+    // The kind's name ("botPage"), for logs and the route table's tests.
+    [[nodiscard]] static QString kindName(Kind kind);
+
+    friend bool operator==(const Route& a, const Route& b) {
+        return a.kind == b.kind && (a.kind != Kind::place || a.place == b.place) && a.id == b.id && a.detail == b.detail;
+    }
+};

@@ -1,0 +1,76 @@
+#include "Quorlith/Shell/RouteTable.h"
+
+#include "Quorlith/Shell/PlaceholderScreen.h"
+
+#include <QDialog>
+#include <QVBoxLayout>
+
+namespace RouteTable {
+
+const QList<MacPlace>& placesNotBuilt() {
+    static const QList<MacPlace> places = {MacPlace::home, MacPlace::leads, MacPlace::automations, MacPlace::connectors,
+                                           MacPlace::settings};
+    return places;
+}
+
+const QList<Route::Kind>& kindsNotBuilt() {
+    static const QList<Route::Kind> kinds = {Route::Kind::toolBelt};
+    return kinds;
+}
+
+bool notBuilt(const Route& route) {
+    return route.kind == Route::Kind::place ? placesNotBuilt().contains(route.place) : kindsNotBuilt().contains(route.kind);
+}
+
+QString title(const Route& route) {
+    switch (route.kind) {
+    case Route::Kind::place: return MacPlaces::menuTitle(route.place);
+    case Route::Kind::botPage:
+    case Route::Kind::botDetail: return QStringLiteral("Bot");
+    case Route::Kind::botChatSettings: return QStringLiteral("Chat settings");
+    case Route::Kind::newBot: return QStringLiteral("New bot");
+    case Route::Kind::mainSpirit: return QStringLiteral("Spirit");
+    case Route::Kind::computerPage:
+    case Route::Kind::liveScreen:
+    case Route::Kind::deskSession: return QStringLiteral("Computer");
+    case Route::Kind::machineSettings: return QStringLiteral("Computer settings");
+    case Route::Kind::connectThisMac: return QStringLiteral("Connect this Mac");
+    case Route::Kind::routing: return QStringLiteral("Which AI runs where");
+    case Route::Kind::addYourAI: return QStringLiteral("Add your AI");
+    case Route::Kind::makerModels: return QStringLiteral("Models");
+    case Route::Kind::knew: return QStringLiteral("What I knew");
+    case Route::Kind::searchChats: return QStringLiteral("Search your chats");
+    case Route::Kind::notes: return QStringLiteral("Notes");
+    case Route::Kind::notePage: return QStringLiteral("Note");
+    case Route::Kind::orbit: return QStringLiteral("Mind");
+    case Route::Kind::toolBelt: return QStringLiteral("Skills");
+    case Route::Kind::noticeDetail: return QStringLiteral("Event");
+    }
+    return {};
+}
+
+QWidget* placeholderPage(const Route& route, QWidget* parent) {
+    auto* page = new PlaceholderScreen(title(route), parent);
+    page->setProperty("route", Route::kindName(route.kind));
+    return page;
+}
+
+QDialog* placeholderSheet(const Route& route, QWidget* parent) {
+    QDialog* sheet = pageSheet(placeholderPage(route, nullptr), parent);
+    sheet->resize(560, 560);
+    sheet->setMinimumSize(560, 560);
+    return sheet;
+}
+
+QDialog* pageSheet(QWidget* page, QWidget* parent) {
+    auto* sheet = new QDialog(parent);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (page) {
+        page->setParent(sheet);
+        layout->addWidget(page);
+    }
+    return sheet;
+}
+
+}

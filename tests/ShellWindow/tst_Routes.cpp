@@ -1,0 +1,112 @@
+#include "Quorlith/Navigation/Route.h"
+#include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Shell/MacMainView.h"
+#include "Quorlith/Shell/PlaceScreen.h"
+#include "Quorlith/Shell/PlaceholderScreen.h"
+#include "Quorlith/Shell/RouteTable.h"
+#include "Quorlith/Shell/ScreenRegistry.h"
+#include "Quorlith/Shell/WindowController.h"
+#include "tests/support/AppWorld.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TestPreferences.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QTest>
+
+// Every route the application knows, opened in a real main window over the test world with every
+// screen registered: a route shows the page that says "not built" exactly when the shell's table of
+// areas still to come lists it, and never nothing.
+class TestRoutes : public QObject {
+    Q_OBJECT
+    TestPreferences preferences;
+    std::unique_ptr<AppWorld> world;
+    std::unique_ptr<WindowController> window;
+    std::unique_ptr<MacMainView> view;
+
+    // A route with the arguments its kind takes, as the demo workspace would give them.
+    static Route sample(Route::Kind kind) {
+        switch (kind) {
+        case Route::Kind::botPage:
+        case Route::Kind::botDetail:
+        case Route::Kind::botChatSettings: return Route::of(kind, QStringLiteral("agent-ledger"));
+        case Route::Kind::machineSettings: return Route::of(kind, QStringLiteral("machine-1"));
+        case Route::Kind::deskSession: return Route::of(kind, QStringLiteral("ledger"), QStringLiteral("Ledger"));
+        case Route::Kind::knew: return Route::of(kind, QStringLiteral("message-1"));
+        case Route::Kind::notePage: return Route::of(kind, QStringLiteral("suppliers"));
+        case Route::Kind::makerModels: return Route::of(kind, QStringLiteral("anthropic"));
+        case Route::Kind::noticeDetail: return Route::of(kind, QStringLiteral("event-1"));
+        default: return Route::of(kind);
+        }
+    }
+
+    // The stand-in of a route whose screen is missing, or a screen that holds one.
+    static bool showsStandIn(QWidget* widget) {
+        if (!widget) return true;
+        return qobject_cast<PlaceScreen*>(widget) || qobject_cast<PlaceholderScreen*>(widget) ||
+               widget->findChild<PlaceScreen*>() || widget->findChild<PlaceholderScreen*>();
+    }
+
+private Q_SLOTS:
+    void init() {
+        world = std::make_unique<AppWorld>();
+        registerScreens(world->context().screens());
+        world->service().on("GET", "/api/world/state",
+                            FakeService::Response::json(R"({"enabled":true,"agents":[{"id":"agent-ledger","name":"Ledger"}]})"));
+        QVERIFY(world->signIn());
+        window = std::make_unique<WindowController>(world->context());
+        view = std::make_unique<MacMainView>(*window, *world->account());
+        view->resize(1240, 820);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+    void cleanup() {
+        view.reset();
+        window.reset();
+        world.reset();
+    }
+
+    void everyRouteShowsItsScreen_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("place");
+        for (MacPlace place : MacPlaces::all())
+            QTest::newRow(qPrintable(QStringLiteral("place ") + MacPlaces::rawValue(place))) << int(Route::Kind::place) << int(place);
+        for (int kind = 1; kind < Route::kindCount; ++kind)
+            QTest::newRow(qPrintable(Route::kindName(Route::Kind(kind)))) << kind << 0;
+    }
+
+    void everyRouteShowsItsScreen() {
+        QFETCH(int, kind);
+        QFETCH(int, place);
+        const Route route = Route::Kind(kind) == Route::Kind::place ? Route::to(MacPlace(place)) : sample(Route::Kind(kind));
+        const bool toCome = RouteTable::notBuilt(route);
+
+        QPointer<QWidget> page = window->page(route, view.get());
+        QVERIFY(page);
+        QCOMPARE(showsStandIn(page), toCome);
+        delete page;
+
+        if (route.kind == Route::Kind::place) return;
+        QPointer<QDialog> sheet = window->present(route, view.get());
+        QVERIFY(sheet);
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(showsStandIn(sheet), toCome);
+        sheet->close();
+        QTRY_VERIFY(!sheet);
+    }
+
+    void openingAPlaceRouteMovesTheWindow() {
+        window->open(Route::to(MacPlace::inbox));
+        QCOMPARE(window->place(), std::optional<MacPlace>(MacPlace::inbox));
+        QCOMPARE(view->place(), std::optional<MacPlace>(MacPlace::inbox));
+    }
+
+    void signedOutPresentsNothing() {
+        QVERIFY(world->signOut());
+        QVERIFY(!window->present(Route::of(Route::Kind::newBot), view.get()));
+    }
+};
+
+QL_TEST(TestRoutes)
+#include "tst_Routes.moc"
