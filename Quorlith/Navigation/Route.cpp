@@ -17,12 +17,11 @@ QString Route::kindName(Kind kind) {
     case Kind::addYourAI: return QStringLiteral("addYourAI");
     case Kind::makerModels: return QStringLiteral("makerModels");
     case Kind::knew: return QStringLiteral("knew");
-    case Kind::searchChats: return QStringLiteral("searchChats");
     case Kind::notes: return QStringLiteral("notes");
     case Kind::notePage: return QStringLiteral("notePage");
     case Kind::orbit: return QStringLiteral("orbit");
     case Kind::toolBelt: return QStringLiteral("toolBelt");
-    case Kind::noticeDetail: return QStringLiteral("noticeDetail");
+    case Kind::event: return QStringLiteral("event");
     }
     return {};
 }

@@ -3,7 +3,7 @@
 #include "Quorlith/Shell/MacPlace.h"
 
 #include <QString>
-#include <QStringList>
+#include <QVariant>
 #include <optional>
 
 // Where a control takes the person: one of the main window's places, or one page or sheet of an area
@@ -26,30 +26,34 @@ struct Route {
         routing,          // the "Which AI runs where" routing editor
         addYourAI,        // the add-your-AI sheet; its result is empty, sent when an AI was saved
         makerModels,      // a maker's models; `id`: the maker (empty: every maker)
-        knew,             // "What I knew" for a message; `id`: the message, `detail`: its chat
-        searchChats,      // the search of the chats
+        knew,             // "What I knew" for a message; `id`: the message, `detail`: the bot that answered
         notes,            // the notes list
         notePage,         // a note's page; `id`: the note's slug
         orbit,            // the full-screen graph; `id`: the node to focus (empty: none)
         toolBelt,         // the bots' skills
-        noticeDetail,     // an event that belongs to no bot; `id`: the event
+        event,            // one event of the bots' work, in `record` (an AgentEvent): its bot's detail view,
+                          // or the notice's own page when it belongs to no bot
     };
-    static constexpr int kindCount = int(Kind::noticeDetail) + 1;
+    static constexpr int kindCount = int(Kind::event) + 1;
 
     Kind kind = Kind::place;
     MacPlace place = MacPlace::chat;  // for `place`
     QString id;
     QString detail;
+    // A record the page is opened with when an id is not enough (a wire record registered with Qt's
+    // meta types); empty for most routes.
+    QVariant record;
 
-    [[nodiscard]] static Route to(MacPlace place) { return Route{Kind::place, place, {}, {}}; }
+    [[nodiscard]] static Route to(MacPlace place) { return Route{Kind::place, place, {}, {}, {}}; }
     [[nodiscard]] static Route of(Kind kind, QString id = {}, QString detail = {}) {
-        return Route{kind, MacPlace::chat, std::move(id), std::move(detail)};
+        return Route{kind, MacPlace::chat, std::move(id), std::move(detail), {}};
     }
 
     // The kind's name ("botPage"), for logs and the route table's tests.
     [[nodiscard]] static QString kindName(Kind kind);
 
     friend bool operator==(const Route& a, const Route& b) {
-        return a.kind == b.kind && (a.kind != Kind::place || a.place == b.place) && a.id == b.id && a.detail == b.detail;
+        return a.kind == b.kind && (a.kind != Kind::place || a.place == b.place) && a.id == b.id && a.detail == b.detail &&
+               a.record == b.record;
     }
 };

@@ -39,12 +39,11 @@ QString title(const Route& route) {
     case Route::Kind::addYourAI: return QStringLiteral("Add your AI");
     case Route::Kind::makerModels: return QStringLiteral("Models");
     case Route::Kind::knew: return QStringLiteral("What I knew");
-    case Route::Kind::searchChats: return QStringLiteral("Search your chats");
     case Route::Kind::notes: return QStringLiteral("Notes");
     case Route::Kind::notePage: return QStringLiteral("Note");
     case Route::Kind::orbit: return QStringLiteral("Mind");
     case Route::Kind::toolBelt: return QStringLiteral("Skills");
-    case Route::Kind::noticeDetail: return QStringLiteral("Event");
+    case Route::Kind::event: return QStringLiteral("Event");
     }
     return {};
 }

@@ -6,6 +6,7 @@
 #include "Quorlith/Shell/RouteTable.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Wire/BotRecords.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/TestMain.h"
@@ -36,7 +37,15 @@ class TestRoutes : public QObject {
         case Route::Kind::knew: return Route::of(kind, QStringLiteral("message-1"));
         case Route::Kind::notePage: return Route::of(kind, QStringLiteral("suppliers"));
         case Route::Kind::makerModels: return Route::of(kind, QStringLiteral("anthropic"));
-        case Route::Kind::noticeDetail: return Route::of(kind, QStringLiteral("event-1"));
+        case Route::Kind::event: {
+            Route route = Route::of(kind);
+            AgentEvent event;
+            event.id = QStringLiteral("event-1");
+            event.agentId = QStringLiteral("agent-ledger");
+            event.summary = QStringLiteral("Paid the roaster");
+            route.record = QVariant::fromValue(event);
+            return route;
+        }
         default: return Route::of(kind);
         }
     }
