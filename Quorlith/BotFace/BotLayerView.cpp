@@ -52,7 +52,7 @@ bool differentId(const auto& now, const auto& before) {
 }  // namespace
 
 BotLayerView::BotLayerView(UiKit& kit, QWidget* parent)
-    : QWidget(parent), clock_(kit.frames()), bakes_(kit.bakes()) {
+    : QWidget(parent), clock_(kit.frames()), bakes_(kit.bakes()), partImages_(kit.partImages()) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     connect(&window_, &WindowOnScreen::changed, this, &BotLayerView::applyPause);
@@ -111,7 +111,7 @@ void BotLayerView::rebuild(const BotLayerInput& input) {
     // Sharp at any density: the window's pixel ratio, never below 2.
     const double scale = std::max(2.0, window() && window()->windowHandle() ? window()->windowHandle()->devicePixelRatio()
                                                                             : 2.0);
-    rig_ = std::make_unique<BotRig>(input.look, input.size, scale);
+    rig_ = std::make_unique<BotRig>(partImages_, input.look, input.size, scale);
     paintedValid_ = false;  // the picture on screen is of the old rig's layers
     ++rigBuilds_;
     phase_ = BotMotion(input.seed, botDateNow(), 0).phase;

@@ -14,6 +14,7 @@
 #include <vector>
 
 class BotBakeCache;
+class BotPartImages;
 class BotRig;
 class FrameClock;
 class Layer;
@@ -46,7 +47,8 @@ public:
     // A one-off action run on a bake's motion.
     enum class Action { poke, trick, event, attention };
 
-    // The kit's frame clock times and repaints the face; its cache keeps the loop bakes.
+    // The kit's frame clock times and repaints the face; its caches keep the loop bakes and the rigs'
+    // part images.
     explicit BotLayerView(UiKit& kit, QWidget* parent = nullptr);
     ~BotLayerView() override;
 
@@ -123,6 +125,7 @@ private:
 
     FrameClock& clock_;
     BotBakeCache& bakes_;
+    BotPartImages& partImages_;
     std::unique_ptr<BotRig> rig_;
     std::optional<BotLayerInput> input_;
     double phase_ = 0;

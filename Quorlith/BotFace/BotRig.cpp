@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/FaceAngles.h"
 #include "Quorlith/BotFace/BotShapes.h"
 #include "Quorlith/BotFace/BotEyeGlyph.h"
+#include "Quorlith/BotFace/BotPartImages.h"
 
 #include <QPainter>
 #include <QPen>
@@ -22,63 +23,16 @@ std::unique_ptr<Layer> makeLayer(const char* name, double w, double h) {
 }
 
 // Glyph roles are numbered after the fixed ones so the rig can keep per-role state in arrays.
-QImage eyeGlyphImage(BotEyeKind kind, BotEyeStyle style, double s, double scale) {
+QImage eyeGlyphImage(BotPartImages& images, BotEyeKind kind, BotEyeStyle style, double s, double scale) {
     const QSizeF frame(0.34 * s, 0.34 * s);
     const QString key = BotPartImages::key(QStringLiteral("eye.") + toString(kind) + QLatin1Char('.') + toString(style),
                                            frame, scale);
-    return BotPartImages::image(key, frame, scale, [=](QPainter& painter, const QSizeF& f) {
+    return images.image(key, frame, scale, [=](QPainter& painter, const QSizeF& f) {
         BotEyeGlyph::paint(painter, kind, s, 0, style, QPointF(f.width() / 2, f.height() / 2));
     });
 }
 
-QHash<QString, QImage>& partImages() {
-    static QHash<QString, QImage> images;
-    return images;
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Part images
-
-QString BotPartImages::key(const QString& prefix, const QSizeF& frame, double scale) {
-    const qint64 w = qint64(std::floor(frame.width() * 10));
-    const qint64 h = qint64(std::floor(frame.height() * 10));
-    // The scale as a decimal with at least one fractional digit: 2 → "2.0", 2.5 → "2.5".
-    QString scaleText = QString::number(scale, 'g', 15);
-    if (!scaleText.contains(QLatin1Char('.')) && !scaleText.contains(QLatin1Char('e'))) scaleText += QStringLiteral(".0");
-    return prefix + QLatin1Char('.') + QString::number(w) + QLatin1Char('.') + QString::number(h) + QLatin1Char('.') +
-           scaleText;
-}
-
-QImage BotPartImages::image(const QString& key, const QSizeF& frame, double scale, const Render& render) {
-    auto& images = partImages();
-    const auto found = images.constFind(key);
-    if (found != images.constEnd()) return *found;
-
-    const double pixelRatio = 2 * scale;
-    const QSize pixels(int(std::ceil(frame.width() * pixelRatio)), int(std::ceil(frame.height() * pixelRatio)));
-    QImage image;
-    if (pixels.width() > 0 && pixels.height() > 0) {
-        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(pixelRatio, pixelRatio);
-        render(painter, frame);
-    }
-    if (images.size() > flushAbove) images.clear();
-    if (image.isNull()) {
-        images.remove(key);
-        return image;
-    }
-    images.insert(key, image);
-    return image;
-}
-
-int BotPartImages::count() { return int(partImages().size()); }
-bool BotPartImages::contains(const QString& key) { return partImages().contains(key); }
-void BotPartImages::clear() { partImages().clear(); }
 
 // ---------------------------------------------------------------------------------------------
 // Geometry
@@ -149,7 +103,8 @@ std::vector<double> BotRig::roleValues(const BotRole& role, const BotLayerFrame&
 // ---------------------------------------------------------------------------------------------
 // Building
 
-BotRig::BotRig(const BotLook& look, double size, double scale) : size_(size), look_(look), scale_(scale) {
+BotRig::BotRig(BotPartImages& images, const BotLook& look, double size, double scale)
+    : images_(images), size_(size), look_(look), scale_(scale) {
     const double s = size_;
     const bool hasFace = look_.face.has_value();
     const BotFace face = look_.faceOrDefault();
@@ -189,7 +144,7 @@ BotRig::BotRig(const BotLook& look, double size, double scale) : size_(size), lo
         const QString hex = look_.hex;
         auto layer = makeLayer("wear", imageFrame.width(), imageFrame.height());
         centred(layer.get());
-        layer->contents = BotPartImages::image(
+        layer->contents = images_.image(
             BotPartImages::key(QStringLiteral("wear.") + toString(wear) + QLatin1Char('.') + hex, imageFrame, scale_),
             imageFrame, scale_, [=](QPainter& painter, const QSizeF& f) {
                 paintBotWear(painter, QPointF(f.width() / 2, f.height() / 2), wear, s, hex);
@@ -215,7 +170,7 @@ BotRig::BotRig(const BotLook& look, double size, double scale) : size_(size), lo
         const BotMouth shape = face.mouth;
         auto layer = makeLayer("mouth", imageFrame.width(), imageFrame.height());
         centred(layer.get());
-        layer->contents = BotPartImages::image(
+        layer->contents = images_.image(
             BotPartImages::key(QStringLiteral("mouth.") + toString(shape), imageFrame, scale_), imageFrame, scale_,
             [=](QPainter& painter, const QSizeF& f) {
                 const QRectF mouthFrame(f.width() / 2 - 0.1 * s, f.height() / 2 - 0.03 * s, 0.2 * s, 0.06 * s);
@@ -231,7 +186,7 @@ BotRig::BotRig(const BotLook& look, double size, double scale) : size_(size), lo
         const QString hex = look_.hex;
         auto layer = makeLayer("glasses", imageFrame.width(), imageFrame.height());
         centred(layer.get());
-        layer->contents = BotPartImages::image(
+        layer->contents = images_.image(
             BotPartImages::key(QStringLiteral("glasses") + QString::number(drawn, 'g', 15), imageFrame, scale_),
             imageFrame, scale_, [=](QPainter& painter, const QSizeF& f) {
                 paintBotWear(painter, QPointF(f.width() / 2, f.height() / 2), BotWear::glasses, drawn, hex);
@@ -246,7 +201,7 @@ void BotRig::makeGlyphs(BotEyeKind kind) {
     const int k = int(kind);
     if (kindL[size_t(k)]) return;
     const double s = size_;
-    const QImage image = eyeGlyphImage(kind, look_.faceOrDefault().eyes, s, scale_);
+    const QImage image = eyeGlyphImage(images_, kind, look_.faceOrDefault().eyes, s, scale_);
     for (int side = 0; side < 2; ++side) {
         auto layer = makeLayer(side == 0 ? "glyphL" : "glyphR", 0.34 * s, 0.34 * s);
         layer->name += QLatin1Char('.') + toString(kind);

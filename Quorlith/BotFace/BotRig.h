@@ -4,16 +4,15 @@
 #include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/BotFace/Layer.h"
 
-#include <QHash>
-#include <QImage>
 #include <QString>
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <vector>
+
+class BotPartImages;
 
 // The layer form of one bot face: a fixed tree of layers built once for a look, a size and a
 // backing scale, posed from 51-channel frames or played from baked tracks. Nothing is drawn per
@@ -34,7 +33,8 @@ public:
         float opacity = 1;
     };
 
-    BotRig(const BotLook& look, double size, double scale);
+    // Part images come from and go to `images`, which outlives the rig.
+    BotRig(BotPartImages& images, const BotLook& look, double size, double scale);
     ~BotRig();
     BotRig(const BotRig&) = delete;
     BotRig& operator=(const BotRig&) = delete;
@@ -104,29 +104,13 @@ public:
 private:
     void makeGlyphs(BotEyeKind kind);
 
+    BotPartImages& images_;
     double size_;
     BotLook look_;
     double scale_;
     bool wearsMouth_ = false;
     bool wearsGlasses_ = false;
     std::unique_ptr<Layer> root_;
-};
-
-// The part images every rig shares, by key; emptied when a new image arrives while it holds more
-// than 400. GUI thread only. A memo of the kit's own drawings: an image depends on its key alone, so
-// one table for the process can never show one face's state in another.
-class BotPartImages final {
-public:
-    static constexpr int flushAbove = 400;
-    using Render = std::function<void(QPainter& painter, const QSizeF& frame)>;
-
-    // The key of an image: prefix "." ⌊10 w⌋ "." ⌊10 h⌋ "." scale text ("2.0").
-    [[nodiscard]] static QString key(const QString& prefix, const QSizeF& frame, double scale);
-    // The cached image, or one rendered at 2 × scale (a null image is not cached).
-    [[nodiscard]] static QImage image(const QString& key, const QSizeF& frame, double scale, const Render& render);
-    [[nodiscard]] static int count();
-    [[nodiscard]] static bool contains(const QString& key);
-    static void clear();
 };
 
 // Installs a loop bake on the rig: posed at the first key of every track, looping from beginTime

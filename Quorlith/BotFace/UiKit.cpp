@@ -1,6 +1,7 @@
 #include "Quorlith/BotFace/UiKit.h"
 
 #include "Quorlith/BotFace/BotBakeCache.h"
+#include "Quorlith/BotFace/BotPartImages.h"
 #include "Quorlith/BotFace/FaceStore.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Platform/Haptics.h"
@@ -15,7 +16,8 @@ UiKit::UiKit(const Preferences& preferences, Options options)
       haptics_(std::make_unique<Haptics>()),
       frames_(std::make_unique<FrameClock>(std::move(options.time))),
       faces_(std::make_unique<FaceStore>(preferences)),
-      bakes_(std::make_unique<BotBakeCache>()) {}
+      bakes_(std::make_unique<BotBakeCache>()),
+      partImages_(std::make_unique<BotPartImages>()) {}
 
 UiKit::~UiKit() = default;
 

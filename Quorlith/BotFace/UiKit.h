@@ -7,6 +7,7 @@
 #include <memory>
 
 class BotBakeCache;
+class BotPartImages;
 class DesktopSettings;
 class FaceStore;
 class Haptics;
@@ -14,9 +15,9 @@ class LowPower;
 class Preferences;
 
 // The UI kit's process-wide objects: the desktop's appearance and motion settings, the power-saving
-// state, touch feedback, the frame clock every moving face shares, the faces' codes and the loop
-// bakes. The application context owns one; kit widgets receive it (or the one part they need) in
-// their constructor.
+// state, touch feedback, the frame clock every moving face shares, the faces' codes, the loop bakes
+// and the part images of the faces' rigs. The application context owns one; kit widgets receive it
+// (or the one part they need) in their constructor.
 class UiKit final {
 public:
     struct Options {
@@ -37,6 +38,7 @@ public:
     [[nodiscard]] FrameClock& frames() const { return *frames_; }
     [[nodiscard]] FaceStore& faces() const { return *faces_; }
     [[nodiscard]] BotBakeCache& bakes() const { return *bakes_; }
+    [[nodiscard]] BotPartImages& partImages() const { return *partImages_; }
 
     // Faces keep still and small: the desktop asks for reduced motion, or the computer saves power.
     [[nodiscard]] bool calm() const;
@@ -48,4 +50,5 @@ private:
     std::unique_ptr<FrameClock> frames_;
     std::unique_ptr<FaceStore> faces_;
     std::unique_ptr<BotBakeCache> bakes_;
+    std::unique_ptr<BotPartImages> partImages_;
 };

@@ -1,5 +1,6 @@
 #include "Quorlith/BotFace/FrameClock.h"
 #include "Quorlith/BotFace/BotLayerFace.h"
+#include "Quorlith/BotFace/BotPartImages.h"
 #include "Quorlith/BotFace/BotRig.h"
 #include "tests/support/KitTest.h"
 #include "tests/support/PaintCount.h"
@@ -254,6 +255,24 @@ private Q_SLOTS:
         input.frozen.reset();
         view->apply(input);  // animates again, on a new rig
         QCOMPARE(view->rigBuilds(), 2);
+    }
+
+    // Faces of one kit draw their parts once, into the kit's part images; another kit starts empty.
+    void facesShareTheKitsPartImages() {
+        BotLayerInput input = busyInput();
+        input.look.face = BotFace::fromCode(QStringLiteral("f1.round.smile.antenna"));
+        Shown first(*kit);
+        first.view->apply(input);
+        const int drawn = kit->partImages().count();
+        QVERIFY(kit->partImages().contains(BotPartImages::key(QStringLiteral("mouth.smile"), QSizeF(0.32 * 64, 0.18 * 64),
+                                                              first.view->rig()->scale())));
+        Shown second(*kit);
+        second.view->apply(input);
+        QCOMPARE(kit->partImages().count(), drawn);
+        QCOMPARE(second.view->rig()->mouth->contents.cacheKey(), first.view->rig()->mouth->contents.cacheKey());
+
+        const auto other = makeTestKit([this] { return now; });
+        QCOMPARE(other->partImages().count(), 0);
     }
 
     void layerFacePassesClicksThrough() {

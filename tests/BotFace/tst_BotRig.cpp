@@ -1,9 +1,11 @@
+#include "Quorlith/BotFace/BotPartImages.h"
 #include "Quorlith/BotFace/BotRig.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -30,48 +32,49 @@ BotTrack track(std::vector<double> times, int width, std::vector<double> values)
 class BotRigTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { BotPartImages::clear(); }
+    // A cache of its own for every test, as the kit owns one for the process.
+    void init() { parts.emplace(); }
 
     void partsDependOnSizeAndFace() {
-        BotRig small(lookWith(BotShapeKind::circle, "f1.round.smile.glasses"), 30, 2);
+        BotRig small(*parts, lookWith(BotShapeKind::circle, "f1.round.smile.glasses"), 30, 2);
         QVERIFY(!small.mouth);
         QVERIFY(small.glasses);
-        BotRig smaller(lookWith(BotShapeKind::circle, "f1.round.smile.glasses"), 27, 2);
+        BotRig smaller(*parts, lookWith(BotShapeKind::circle, "f1.round.smile.glasses"), 27, 2);
         QVERIFY(!smaller.glasses);
-        BotRig antenna(lookWith(BotShapeKind::circle, "f1.round.smile.antenna"), 27, 2);
+        BotRig antenna(*parts, lookWith(BotShapeKind::circle, "f1.round.smile.antenna"), 27, 2);
         QVERIFY(!antenna.wearImage);
-        BotRig antennaBig(lookWith(BotShapeKind::circle, "f1.round.smile.antenna"), 28, 2);
+        BotRig antennaBig(*parts, lookWith(BotShapeKind::circle, "f1.round.smile.antenna"), 28, 2);
         QVERIFY(antennaBig.wearImage);
-        BotRig bare(lookWith(BotShapeKind::circle), 64, 2);
+        BotRig bare(*parts, lookWith(BotShapeKind::circle), 64, 2);
         QVERIFY(!bare.mouth && !bare.glasses && !bare.wearImage);
         bare.apply(restFrame(), false);
         QVERIFY(bare.kindL[size_t(BotEyeKind::pill)]);
-        QVERIFY(BotPartImages::contains(QStringLiteral("eye.pill.pill.217.217.2.0")));
+        QVERIFY(parts->contains(QStringLiteral("eye.pill.pill.217.217.2.0")));
     }
 
     void bodyFrameAndEyeRowGeometry() {
-        BotRig headphones(lookWith(BotShapeKind::circle, "f1.pill.none.headphones"), 64, 2);
+        BotRig headphones(*parts, lookWith(BotShapeKind::circle, "f1.pill.none.headphones"), 64, 2);
         const QRectF frame = headphones.body->frame();
         QVERIFY(near(frame.x(), -5.76) && near(frame.y(), -2.56) && near(frame.width(), 75.52) && near(frame.height(), 69.12));
-        BotRig small(lookWith(BotShapeKind::circle, "f1.pill.none.headphones"), 27, 2);
+        BotRig small(*parts, lookWith(BotShapeKind::circle, "f1.pill.none.headphones"), 27, 2);
         QCOMPARE(small.body->frame(), QRectF(0, 0, 27, 27));
 
-        BotRig circle(lookWith(BotShapeKind::circle), 64, 2);
+        BotRig circle(*parts, lookWith(BotShapeKind::circle), 64, 2);
         QVERIFY(near(circle.eyes->bounds.width(), 34.56) && near(circle.eyes->bounds.height(), 15.36));
         QVERIFY(near(circle.eyeL->position.x(), 6.4) && near(circle.eyeL->position.y(), 7.68));
         QVERIFY(near(circle.eyeR->position.x(), 28.16) && near(circle.eyeR->position.y(), 7.68));
 
-        BotRig star(lookWith(BotShapeKind::star, "f1.pill.none.glasses"), 64, 2);
+        BotRig star(*parts, lookWith(BotShapeKind::star, "f1.pill.none.glasses"), 64, 2);
         QVERIFY(near(star.eyes->bounds.width(), 32));
-        QVERIFY(BotPartImages::contains(QStringLiteral("glasses52.48.512.288.2.0")));
+        QVERIFY(parts->contains(QStringLiteral("glasses52.48.512.288.2.0")));
     }
 
     void partImageKeys() {
-        BotRig rig(lookWith(BotShapeKind::circle, "f1.round.smile.antenna"), 64, 2);
+        BotRig rig(*parts, lookWith(BotShapeKind::circle, "f1.round.smile.antenna"), 64, 2);
         rig.ensureKinds(BotEyeKindSet{quint16(1u << int(BotEyeKind::heart))});
-        QVERIFY(BotPartImages::contains(QStringLiteral("mouth.smile.204.115.2.0")));
-        QVERIFY(BotPartImages::contains(QStringLiteral("eye.heart.round.217.217.2.0")));
-        QVERIFY(BotPartImages::contains(QStringLiteral("wear.antenna.#4F7FD9.1152.1152.2.0")));
+        QVERIFY(parts->contains(QStringLiteral("mouth.smile.204.115.2.0")));
+        QVERIFY(parts->contains(QStringLiteral("eye.heart.round.217.217.2.0")));
+        QVERIFY(parts->contains(QStringLiteral("wear.antenna.#4F7FD9.1152.1152.2.0")));
         // Images are rendered at twice the backing scale: the mouth is 0.32 s × 4 pixels wide.
         QCOMPARE(rig.mouth->contents.width(), int(std::ceil(0.32 * 64 * 4)));
         QCOMPARE(BotPartImages::key(QStringLiteral("x"), QSizeF(1, 1), 2.5), QStringLiteral("x.10.10.2.5"));
@@ -79,19 +82,19 @@ private Q_SLOTS:
 
     void cacheEmptiesAboveFourHundred() {
         auto render = [](QPainter&, const QSizeF&) {};
-        for (int i = 0; i < 400; ++i) (void)BotPartImages::image(QString::number(i), QSizeF(0.5, 0.5), 1, render);
-        QCOMPARE(BotPartImages::count(), 400);
-        (void)BotPartImages::image(QStringLiteral("new"), QSizeF(1, 1), 2, render);
-        QCOMPARE(BotPartImages::count(), 401);  // 400 held: simply added
-        (void)BotPartImages::image(QStringLiteral("newer"), QSizeF(1, 1), 2, render);
-        QCOMPARE(BotPartImages::count(), 1);  // 401 held: emptied first
+        for (int i = 0; i < 400; ++i) (void)parts->image(QString::number(i), QSizeF(0.5, 0.5), 1, render);
+        QCOMPARE(parts->count(), 400);
+        (void)parts->image(QStringLiteral("new"), QSizeF(1, 1), 2, render);
+        QCOMPARE(parts->count(), 401);  // 400 held: simply added
+        (void)parts->image(QStringLiteral("newer"), QSizeF(1, 1), 2, render);
+        QCOMPARE(parts->count(), 1);  // 401 held: emptied first
         // An image that cannot be made is not cached.
-        QVERIFY(BotPartImages::image(QStringLiteral("empty"), QSizeF(0, 0), 2, render).isNull());
-        QVERIFY(!BotPartImages::contains(QStringLiteral("empty")));
+        QVERIFY(parts->image(QStringLiteral("empty"), QSizeF(0, 0), 2, render).isNull());
+        QVERIFY(!parts->contains(QStringLiteral("empty")));
     }
 
     void applyCreatesOnlyShownGlyphs() {
-        BotRig rig(lookWith(BotShapeKind::circle), 64, 2);
+        BotRig rig(*parts, lookWith(BotShapeKind::circle), 64, 2);
         BotLayerFrame frame = restFrame();
         for (int k = 0; k < botEyeKindCount; ++k) frame.v[size_t(botChannelLeftOpacity + k)] = frame.v[size_t(botChannelRightOpacity + k)] = 0;
         rig.apply(frame, false);
@@ -118,7 +121,7 @@ private Q_SLOTS:
     }
 
     void addTrackAddsOpacityOnlyWhenItChanges() {
-        BotRig rig(lookWith(BotShapeKind::circle), 64, 2);
+        BotRig rig(*parts, lookWith(BotShapeKind::circle), 64, 2);
         const BotRole eyes(BotRole::Part::eyes);
         rig.addTrack(track({0, 1}, 4, {0, 0, 1, 1, 0.1, 0, 1, 1}), eyes, rig.eyes, QStringLiteral("loop"), 2, 100, true);
         QCOMPARE(rig.eyes->animationKeys(), QStringList{QStringLiteral("loop.t")});
@@ -142,7 +145,7 @@ private Q_SLOTS:
     void handOverJoinsFromTheStartingState() {
         QFETCH(double, duration);
         QFETCH(double, handOver);
-        BotRig rig(lookWith(BotShapeKind::circle), 64, 2);
+        BotRig rig(*parts, lookWith(BotShapeKind::circle), 64, 2);
         const BotRole squash(BotRole::Part::squash);
         BotRig::StartState from{{0.8, 1.2}, 1};
         rig.addTrack(track({0, 1}, 2, {1, 1, 1, 1}), squash, rig.squash, QStringLiteral("once"), duration, 100, false, from);
@@ -157,7 +160,7 @@ private Q_SLOTS:
     }
 
     void handOverTurnsTheShortWayRound() {
-        BotRig rig(lookWith(BotShapeKind::circle), 64, 2);
+        BotRig rig(*parts, lookWith(BotShapeKind::circle), 64, 2);
         const BotRole hop(BotRole::Part::hopRot);
         BotRig::StartState from{{0, 1.9 * M_PI}, 1};  // nearly a full turn
         rig.addTrack(track({0, 1}, 2, {0, 0, 0, 0}), hop, rig.hopRot, QStringLiteral("once"), 1.2, 100, false, from);
@@ -166,7 +169,7 @@ private Q_SLOTS:
     }
 
     void ambientLoops() {
-        BotRig rig(lookWith(BotShapeKind::circle), 64, 2);
+        BotRig rig(*parts, lookWith(BotShapeKind::circle), 64, 2);
         BotBakeFlags calm;
         calm.calm = true;
         rig.startAmbient(calm, 0, 100);
@@ -192,7 +195,7 @@ private Q_SLOTS:
     }
 
     void loopThenOneOffHandsOverWithoutAGap() {
-        BotRig rig(lookWith(BotShapeKind::circle), 64, 2);
+        BotRig rig(*parts, lookWith(BotShapeKind::circle), 64, 2);
         BotBake loop;
         loop.duration = 2;
         loop.kinds.insert(BotEyeKind::pill);
@@ -223,7 +226,7 @@ private Q_SLOTS:
     }
 
     void oneOffWithoutLoopRestsOnItsLastFrame() {
-        BotRig rig(lookWith(BotShapeKind::circle), 64, 2);
+        BotRig rig(*parts, lookWith(BotShapeKind::circle), 64, 2);
         rig.apply(restFrame(), true);
         BotLayerFrame last = restFrame();
         last.v[0] = -0.05;
@@ -235,6 +238,9 @@ private Q_SLOTS:
         applyOnce(once, nullptr, 100, 100, rig);
         QVERIFY(near(rig.hopRot->presentationTransform(102).dy(), -0.05 * 64));
     }
+
+private:
+    std::optional<BotPartImages> parts;
 };
 
 QL_TEST(BotRigTest)

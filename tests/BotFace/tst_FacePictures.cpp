@@ -1,6 +1,7 @@
 // Renders every body shape and every eye expression offscreen, drawn and as layers, into PNGs for a
 // person to look at (build folder, "face-pictures"), and checks that the two forms of a face agree.
 #include "Quorlith/BotFace/BotBake.h"
+#include "Quorlith/BotFace/BotPartImages.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/BotRig.h"
 #include "tests/support/TestMain.h"
@@ -37,7 +38,8 @@ QImage drawn(const BotLook& look, const BotPose& pose, int size = side) {
 }
 
 QImage layered(const BotLook& look, const BotPose& pose, int size = side) {
-    BotRig rig(look, size, 2);
+    BotPartImages parts;
+    BotRig rig(parts, look, size, 2);
     rig.apply(frameValues(pose, BotFaceMetrics::of(look.shape)), false);
     QImage image = blank(size, size);
     QPainter painter(&image);
