@@ -5,15 +5,15 @@
 // compact answer. Each graph is also written as JSON (nodes, links) to the working folder, for
 // comparisons with other layouts. Build Release (-DQL_BUILD_BENCH=ON) and run build/bench/bench/bench_Graph.
 
-#include "Quorlith/Mind/OrbitCamera.h"
-#include "Quorlith/Mind/OrbitEngine.h"
-#include "Quorlith/Mind/OrbitPainterRenderer.h"
-#include "Quorlith/Mind/OrbitQuadtree.h"
-#include "Quorlith/Mind/OrbitRenderer.h"
-#include "Quorlith/Mind/OrbitSim.h"
-#include "Quorlith/Mind/OrbitWorkers.h"
+#include "Quorlith/Graph/OrbitCamera.h"
+#include "Quorlith/Graph/OrbitEngine.h"
+#include "Quorlith/Graph/OrbitPainterRenderer.h"
+#include "Quorlith/Graph/OrbitQuadtree.h"
+#include "Quorlith/Graph/OrbitRenderer.h"
+#include "Quorlith/Graph/OrbitSim.h"
+#include "Quorlith/Graph/OrbitWorkers.h"
 #include "Quorlith/Wire/OrbitCompact.h"
-#include "tests/Mind/OrbitDemoGraph.h"
+#include "tests/Graph/OrbitDemoGraph.h"
 #include "tests/support/TestMain.h"
 
 #include <QElapsedTimer>

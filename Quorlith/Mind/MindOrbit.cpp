@@ -1,7 +1,7 @@
 #include "Quorlith/Mind/MindOrbit.h"
 
+#include "Quorlith/Graph/OrbitRenderer.h"
 #include "Quorlith/Mind/OrbitFull.h"
-#include "Quorlith/Mind/OrbitRenderer.h"
 #include "Quorlith/Mind/OrbitScene.h"
 #include "Quorlith/Shell/AccountSession.h"
 

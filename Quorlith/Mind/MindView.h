@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Quorlith/Graph/OrbitCamera.h"
 #include "Quorlith/Mind/MindGraphMakers.h"
 #include "Quorlith/Mind/MindPageText.h"
-#include "Quorlith/Mind/OrbitCamera.h"
 #include "Quorlith/Wire/MindBrain.h"
 #include "Quorlith/Wire/OrbitGraph.h"
 

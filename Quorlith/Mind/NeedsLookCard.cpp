@@ -4,8 +4,8 @@
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Graph/OrbitGlass.h"
 #include "Quorlith/Mind/OrbitFullState.h"
-#include "Quorlith/Mind/OrbitGlass.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>

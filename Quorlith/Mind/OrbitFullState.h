@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Quorlith/Graph/OrbitIndex.h"
+#include "Quorlith/Graph/OrbitLayout.h"
+#include "Quorlith/Graph/OrbitReplay.h"
+#include "Quorlith/Graph/OrbitSim.h"
 #include "Quorlith/Mind/NeedsLook.h"
-#include "Quorlith/Mind/OrbitIndex.h"
-#include "Quorlith/Mind/OrbitLayout.h"
-#include "Quorlith/Mind/OrbitReplay.h"
-#include "Quorlith/Mind/OrbitSim.h"
 #include "Quorlith/Wire/OrbitGraph.h"
 
 #include <QDateTime>

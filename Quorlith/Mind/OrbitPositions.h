@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Mind/OrbitLayout.h"
+#include "Quorlith/Graph/OrbitPositionKeeper.h"
 
 #include <QHash>
 #include <QString>
@@ -13,18 +13,17 @@ class SnapshotCache;
 // account's session and in "orbit-positions-v2.json" beside the launch snapshots (private, and removed
 // with them at sign-out and on a business switch), so the next launch starts each known node where
 // it was. Every failure is silent: the caller just finds fewer saved points.
-class OrbitPositions final {
+class OrbitPositions final : public OrbitPositionKeeper {
 public:
     static inline const QString fileName = QStringLiteral("orbit-positions-v2.json");
-    using Point = OrbitLayout::Point;
 
     explicit OrbitPositions(SnapshotCache& snapshots);
 
     // The cache, read from the file on the first call (only then).
-    [[nodiscard]] QHash<QString, Point> load();
+    [[nodiscard]] QHash<QString, Point> load() override;
     // Node i has slugs[i] and positions[i]. The cache takes them at once; the file is written whole in
     // the background (nothing when there are no positions or the lists differ in length).
-    void save(const QStringList& slugs, const QList<Point>& positions, const std::optional<QString>& revision);
+    void save(const QStringList& slugs, const QList<Point>& positions, const std::optional<QString>& revision) override;
 
 private:
     SnapshotCache& snapshots_;

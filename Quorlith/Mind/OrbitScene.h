@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Quorlith/Mind/OrbitEngine.h"
-#include "Quorlith/Mind/OrbitLayout.h"
-#include "Quorlith/Mind/OrbitSim.h"
+#include "Quorlith/Graph/OrbitEngine.h"
+#include "Quorlith/Graph/OrbitLayout.h"
+#include "Quorlith/Graph/OrbitSim.h"
 #include "Quorlith/Wire/OrbitGraph.h"
 
 #include <QHash>

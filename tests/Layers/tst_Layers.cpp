@@ -16,11 +16,13 @@ namespace {
 //
 //   Platform <- Wire <- Service <- Chat, Runner <- Shell   (Wire takes only Platform/Failure.h)
 //   Platform <- Design (with Resources) <- BotFace <- Chat, Shell
+//   Platform, Design, BotFace <- Graph (the orbit graph's engine) <- Chat, Shell (Graph also reads the
+//   graph's record and the service's text helpers, two headers of Wire)
 //   Media (the module loaded at run time) takes only Platform/MediaKit.h and Platform/PcmFormat.h,
 //   and nothing includes it
 //
 // An area may always include itself. "main" is Quorlith/main.cpp, the composition root.
-const QStringList kit = {QStringLiteral("Design"), QStringLiteral("BotFace"), QStringLiteral("Resources")};
+const QStringList kit = {QStringLiteral("Design"), QStringLiteral("BotFace"), QStringLiteral("Resources"), QStringLiteral("Graph")};
 const QStringList serviceStack = {QStringLiteral("Platform"), QStringLiteral("Wire"), QStringLiteral("Service")};
 // The areas of the screens and stores above the shell (ChatScreen holds the chat screen and its rows,
 // which take the app model and the window controller; the chat store stays in Chat). They sit beside Chat and Shell: they may include
@@ -40,6 +42,7 @@ QHash<QString, QStringList> allowedTable() {
     allowed[QStringLiteral("Resources")] = {};
     allowed[QStringLiteral("Design")] = {QStringLiteral("Platform"), QStringLiteral("Resources")};
     allowed[QStringLiteral("BotFace")] = {QStringLiteral("Platform"), QStringLiteral("Design"), QStringLiteral("Resources")};
+    allowed[QStringLiteral("Graph")] = {QStringLiteral("Platform"), QStringLiteral("Design"), QStringLiteral("BotFace"), QStringLiteral("Resources")};
     allowed[QStringLiteral("Chat")] = serviceStack + kit;
     // The runner's on-screen mark of computer control draws with the kit's colours and type.
     allowed[QStringLiteral("Runner")] = serviceStack + QStringList{QStringLiteral("Design"), QStringLiteral("Resources")};
@@ -56,8 +59,12 @@ QHash<QString, QStringList> allowedTable() {
 
 // Single headers an area may include outside its table row. The records' decoding errors derive from
 // the application's error base, a header without code: the fuzz target builds them with Qt Core alone.
+// The orbit graph's engine draws the graph's own record and reads its dates and names with the
+// service's text helpers; both are plain values over Qt Core.
 const QSet<QPair<QString, QString>> allowedHeaders = {
     {QStringLiteral("Wire"), QStringLiteral("Quorlith/Platform/Failure.h")},
+    {QStringLiteral("Graph"), QStringLiteral("Quorlith/Wire/OrbitGraph.h")},
+    {QStringLiteral("Graph"), QStringLiteral("Quorlith/Wire/ServerText.h")},
     {QStringLiteral("Media"), QStringLiteral("Quorlith/Platform/MediaKit.h")},
     {QStringLiteral("Media"), QStringLiteral("Quorlith/Platform/PcmFormat.h")},
 };
@@ -144,6 +151,15 @@ private Q_SLOTS:
         row("kit cannot see the network", "Design", "Quorlith/Service/API.h", false);
         row("kit cannot see the face", "Design", "Quorlith/BotFace/BotView.h", false);
         row("face cannot see the stores", "BotFace", "Quorlith/Chat/AskStore.h", false);
+        row("graph uses the face kit", "Graph", "Quorlith/BotFace/BotLook.h", true);
+        row("graph reads the graph's record", "Graph", "Quorlith/Wire/OrbitGraph.h", true);
+        row("graph reads no other record", "Graph", "Quorlith/Wire/ChatRecords.h", false);
+        row("graph cannot see the network", "Graph", "Quorlith/Service/SnapshotCache.h", false);
+        row("graph cannot see the stores", "Graph", "Quorlith/Shell/AppModel.h", false);
+        row("graph cannot see the screens", "Graph", "Quorlith/Mind/MindFocus.h", false);
+        row("kit below the graph", "BotFace", "Quorlith/Graph/OrbitEngine.h", false);
+        row("screens use the graph", "Mind", "Quorlith/Graph/OrbitEngine.h", true);
+        row("chat may use the graph", "Chat", "Quorlith/Graph/OrbitCamera.h", true);
         row("chat apart from the runner", "Chat", "Quorlith/Runner/MacRunner.h", false);
         row("runner apart from the chat", "Runner", "Quorlith/Chat/AskStore.h", false);
         row("runner has no face", "Runner", "Quorlith/BotFace/BotView.h", false);

@@ -1,9 +1,10 @@
-// The needs-a-look card against a local server: texts of each kind of item, stepping to the end,
-// "Link them" with a missing suggestion or a failure, and "Still true" with its one note key.
+// What needs a look in a graph, and the needs-a-look card against a local server: texts of each kind
+// of item, stepping to the end, "Link them" with a missing suggestion or a failure, and "Still true"
+// with its one note key.
 
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Mind/NeedsLookCard.h"
-#include "tests/Mind/OrbitFixtures.h"
+#include "tests/Graph/OrbitFixtures.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
@@ -76,6 +77,33 @@ private Q_SLOTS:
         net->endOpenRequests();
         net.reset();
         service.reset();
+    }
+
+    // What needs a look in a graph, in the order the card steps through it.
+    void needsLookItems() {
+        OrbitGraph graph;
+        OrbitGraph::Node a = node(QStringLiteral("a"), QStringLiteral("a"));
+        a.stale = true;
+        a.conflictsWith = QStringList{"b", "c"};
+        a.orphan = true;
+        OrbitGraph::Node b = node(QStringLiteral("b"), QStringLiteral("b"));
+        b.orphan = true;
+        graph.nodes = {a, b, node(QStringLiteral("a"), QStringLiteral("a"))};
+        graph.suggestions = QList<OrbitGraph::Suggestion>{{QStringLiteral("s1"), QStringLiteral("b"), QStringLiteral("a"), QStringList{"x"}},
+                                                          {QStringLiteral("s2"), QStringLiteral("a"), QStringLiteral("gone"), std::nullopt}};
+        const auto items = NeedsLook::items(graph);
+        using K = NeedsLook::Item::Kind;
+        QCOMPARE(items.size(), 5);
+        QCOMPARE(items.at(0).kind, K::stale);
+        QCOMPARE(items.at(1).kind, K::conflict);
+        QCOMPARE(items.at(1).with, QStringLiteral("b"));
+        QCOMPARE(items.at(2).kind, K::orphan);
+        QCOMPARE(items.at(3).kind, K::orphan);
+        QCOMPARE(items.at(3).node, 1);
+        QCOMPARE(items.at(4).kind, K::suggestion);
+        QCOMPARE(items.at(4).node, 1);
+        QCOMPARE(items.at(4).to, 0);  // the first node of a repeated slug
+        QCOMPARE(items.at(4).suggestion->id, QStringLiteral("s1"));
     }
 
     void texts_data() {

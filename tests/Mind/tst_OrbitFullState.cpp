@@ -3,7 +3,7 @@
 // sheet's counts and actions.
 
 #include "Quorlith/Mind/OrbitFullState.h"
-#include "tests/Mind/OrbitFixtures.h"
+#include "tests/Graph/OrbitFixtures.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>

@@ -9,7 +9,7 @@
 #include "Quorlith/Notes/OrbitNoteSheet.h"
 #include "Quorlith/Notes/RelatedNotes.h"
 #include "Quorlith/Shell/AccountSession.h"
-#include "tests/Mind/OrbitFixtures.h"
+#include "tests/Graph/OrbitFixtures.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 

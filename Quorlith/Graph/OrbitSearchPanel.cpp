@@ -1,9 +1,9 @@
-#include "Quorlith/Mind/OrbitSearchPanel.h"
+#include "Quorlith/Graph/OrbitSearchPanel.h"
 
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Mind/OrbitGlass.h"
+#include "Quorlith/Graph/OrbitGlass.h"
 
 #include <QLineEdit>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "Quorlith/Mind/OrbitLabels.h"
+#include "Quorlith/Graph/OrbitLabels.h"
 
-#include "Quorlith/Mind/OrbitCamera.h"
-#include "Quorlith/Mind/OrbitEngine.h"
+#include "Quorlith/Graph/OrbitCamera.h"
+#include "Quorlith/Graph/OrbitEngine.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 // The graph camera: projection, pan, throw with its cap and decay, soft zoom limits, flights.
 
-#include "Quorlith/Mind/OrbitCamera.h"
+#include "Quorlith/Graph/OrbitCamera.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "Quorlith/Mind/OrbitWorkers.h"
+#include "Quorlith/Graph/OrbitWorkers.h"
 
 #include <algorithm>
 #include <pthread.h>

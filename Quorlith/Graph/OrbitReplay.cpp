@@ -1,4 +1,4 @@
-#include "Quorlith/Mind/OrbitReplay.h"
+#include "Quorlith/Graph/OrbitReplay.h"
 
 #include "Quorlith/Wire/ServerText.h"
 

@@ -1,9 +1,9 @@
-#include "Quorlith/Mind/OrbitCanvasView.h"
+#include "Quorlith/Graph/OrbitCanvasView.h"
 
-#include "Quorlith/Mind/OrbitCamera.h"
-#include "Quorlith/Mind/OrbitEngine.h"
-#include "Quorlith/Mind/OrbitPainterRenderer.h"
-#include "Quorlith/Mind/OrbitRenderer.h"
+#include "Quorlith/Graph/OrbitCamera.h"
+#include "Quorlith/Graph/OrbitEngine.h"
+#include "Quorlith/Graph/OrbitPainterRenderer.h"
+#include "Quorlith/Graph/OrbitRenderer.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 // The outline: bots first, clusters by size titled after their hub, names in collation order,
 // plumbing left out, and a picked row handing back the node's graph index.
 
-#include "Quorlith/Mind/OrbitOutline.h"
-#include "tests/Mind/OrbitFixtures.h"
+#include "Quorlith/Graph/OrbitOutline.h"
+#include "tests/Graph/OrbitFixtures.h"
 #include "tests/support/TestMain.h"
 
 #include <QListView>

@@ -1,4 +1,4 @@
-#include "Quorlith/Mind/OrbitQuadtree.h"
+#include "Quorlith/Graph/OrbitQuadtree.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Quorlith/Mind/OrbitCamera.h"
+#include "Quorlith/Graph/OrbitCamera.h"
 
 #include <algorithm>
 #include <cmath>

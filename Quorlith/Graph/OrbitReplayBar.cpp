@@ -1,11 +1,11 @@
-#include "Quorlith/Mind/OrbitReplayBar.h"
+#include "Quorlith/Graph/OrbitReplayBar.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/IconButton.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Mind/OrbitGlass.h"
+#include "Quorlith/Graph/OrbitGlass.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>

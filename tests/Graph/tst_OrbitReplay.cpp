@@ -1,9 +1,9 @@
 // The replay's steps (bursts, batches, spacing) and its playback: ticks, play at the end, scrubbing,
 // speed changes and reduce motion; and the bar on screen driven by its own clock.
 
-#include "Quorlith/Mind/OrbitReplay.h"
-#include "Quorlith/Mind/OrbitReplayBar.h"
-#include "tests/Mind/OrbitFixtures.h"
+#include "Quorlith/Graph/OrbitReplay.h"
+#include "Quorlith/Graph/OrbitReplayBar.h"
+#include "tests/Graph/OrbitFixtures.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>

@@ -1,8 +1,8 @@
-#include "Quorlith/Mind/OrbitRenderer.h"
+#include "Quorlith/Graph/OrbitRenderer.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Mind/OrbitCamera.h"
-#include "Quorlith/Mind/OrbitEngine.h"
+#include "Quorlith/Graph/OrbitCamera.h"
+#include "Quorlith/Graph/OrbitEngine.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>

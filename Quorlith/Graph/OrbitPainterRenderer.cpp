@@ -1,8 +1,8 @@
-#include "Quorlith/Mind/OrbitPainterRenderer.h"
+#include "Quorlith/Graph/OrbitPainterRenderer.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Mind/OrbitEngine.h"
-#include "Quorlith/Mind/OrbitRenderer.h"
+#include "Quorlith/Graph/OrbitEngine.h"
+#include "Quorlith/Graph/OrbitRenderer.h"
 
 #include <QPainter>
 

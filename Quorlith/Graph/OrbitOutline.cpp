@@ -1,4 +1,4 @@
-#include "Quorlith/Mind/OrbitOutline.h"
+#include "Quorlith/Graph/OrbitOutline.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Typography.h"

@@ -1,4 +1,4 @@
-#include "Quorlith/Mind/OrbitGlass.h"
+#include "Quorlith/Graph/OrbitGlass.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Quorlith/Mind/OrbitIndex.h"
-#include "Quorlith/Mind/OrbitLabels.h"
-#include "Quorlith/Mind/OrbitLayout.h"
+#include "Quorlith/Graph/OrbitIndex.h"
+#include "Quorlith/Graph/OrbitLabels.h"
+#include "Quorlith/Graph/OrbitLayout.h"
 #include "Quorlith/Wire/OrbitGraph.h"
 
 #include <QHash>
@@ -19,7 +19,7 @@
 #include <vector>
 
 class OrbitCamera;
-class OrbitPositions;
+class OrbitPositionKeeper;
 class OrbitSim;
 
 // The two clocks of the graph views: the media clock (monotonic seconds) for frames, input and motion,
@@ -41,7 +41,7 @@ class OrbitEngine final : public QObject {
     Q_OBJECT
 public:
     // `positions`: where layouts are saved and read (none: nothing is kept).
-    explicit OrbitEngine(OrbitPositions* positions = nullptr, OrbitClock clock = OrbitClock::system(),
+    explicit OrbitEngine(OrbitPositionKeeper* positions = nullptr, OrbitClock clock = OrbitClock::system(),
                          QObject* parent = nullptr);
     ~OrbitEngine() override;
 
@@ -149,7 +149,7 @@ private:
     void finishFlight();
     void refreshScale();
 
-    OrbitPositions* positions_;
+    OrbitPositionKeeper* positions_;
     OrbitClock clock_;
     std::shared_ptr<OrbitSim> sim_;
     std::unique_ptr<OrbitCamera> ownCamera_;

@@ -1,7 +1,7 @@
-#include "Quorlith/Mind/OrbitSim.h"
+#include "Quorlith/Graph/OrbitSim.h"
 
 #include "Quorlith/BotFace/BotLook.h"
-#include "Quorlith/Mind/OrbitWorkers.h"
+#include "Quorlith/Graph/OrbitWorkers.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,15 +1,13 @@
 // The orbit graph's per-view model: sizes, loading, hit tests, fits, selection, lit sets, faces and
 // frame needs; the names' choice and detail lines; the frame values and node records the drawing reads.
 
-#include "Quorlith/Mind/OrbitCamera.h"
-#include "Quorlith/Mind/OrbitEngine.h"
-#include "Quorlith/Mind/OrbitLabels.h"
-#include "Quorlith/Mind/OrbitPainterRenderer.h"
-#include "Quorlith/Mind/OrbitPositions.h"
-#include "Quorlith/Mind/OrbitRenderer.h"
-#include "Quorlith/Mind/OrbitSim.h"
-#include "Quorlith/Service/SnapshotCache.h"
-#include "tests/Mind/OrbitDemoGraph.h"
+#include "Quorlith/Graph/OrbitCamera.h"
+#include "Quorlith/Graph/OrbitEngine.h"
+#include "Quorlith/Graph/OrbitLabels.h"
+#include "Quorlith/Graph/OrbitPainterRenderer.h"
+#include "Quorlith/Graph/OrbitRenderer.h"
+#include "Quorlith/Graph/OrbitSim.h"
+#include "tests/Graph/OrbitDemoGraph.h"
 #include "tests/support/TestMain.h"
 
 #include <QPainter>
@@ -89,30 +87,6 @@ private Q_SLOTS:
         QFETCH(int, saved);
         QFETCH(double, alpha);
         QCOMPARE(OrbitEngine::startAlpha(10, saved), alpha);
-    }
-
-    // A graph never seen is warmed and followed for 6 s; one laid out before starts cool and is
-    // followed for 2 s; parking saves the layout under the nodes' slugs.
-    void loadingAndParking() {
-        resetTestEnvironment();
-        SnapshotCache snapshots;
-        OrbitPositions positions(snapshots);
-        OrbitDemo::HandClock hand;
-        const auto graph = OrbitDemo::graph(30);
-        {
-            OrbitEngine fresh(&positions, hand.clock());
-            fresh.load(graph, OrbitLayout::Group::topic);
-            QVERIFY(fresh.sim().alpha() < 1.0f);  // warmed before the first frame
-            QCOMPARE(fresh.autoFitUntil(), hand.media + 6);
-            QVERIFY(fresh.camera().fitted);
-            fresh.setVisible(true);
-            fresh.setVisible(false);
-        }
-        QCOMPARE(positions.load().size(), 30);
-        OrbitEngine known(&positions, hand.clock());
-        known.load(graph, OrbitLayout::Group::topic);
-        QCOMPARE(known.sim().alpha(), 0.02f);  // and not warmed
-        QCOMPARE(known.autoFitUntil(), hand.media + 2);
     }
 
     // Equal distances go to the lower index; empty space clears the selection and still tells.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quorlith/Mind/OrbitLayout.h"
-#include "Quorlith/Mind/OrbitQuadtree.h"
+#include "Quorlith/Graph/OrbitLayout.h"
+#include "Quorlith/Graph/OrbitQuadtree.h"
 
 #include <QHash>
 #include <QList>

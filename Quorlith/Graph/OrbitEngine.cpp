@@ -1,8 +1,8 @@
-#include "Quorlith/Mind/OrbitEngine.h"
+#include "Quorlith/Graph/OrbitEngine.h"
 
-#include "Quorlith/Mind/OrbitCamera.h"
-#include "Quorlith/Mind/OrbitPositions.h"
-#include "Quorlith/Mind/OrbitSim.h"
+#include "Quorlith/Graph/OrbitCamera.h"
+#include "Quorlith/Graph/OrbitPositionKeeper.h"
+#include "Quorlith/Graph/OrbitSim.h"
 
 #include <QDateTime>
 
@@ -18,7 +18,7 @@ OrbitClock OrbitClock::system() {
             [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - referenceEpoch; }};
 }
 
-OrbitEngine::OrbitEngine(OrbitPositions* positions, OrbitClock clock, QObject* parent)
+OrbitEngine::OrbitEngine(OrbitPositionKeeper* positions, OrbitClock clock, QObject* parent)
     : QObject(parent),
       positions_(positions),
       clock_(std::move(clock)),

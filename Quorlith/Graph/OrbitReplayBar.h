@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Mind/OrbitReplay.h"
+#include "Quorlith/Graph/OrbitReplay.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Mind/OrbitEngine.h"
+#include "Quorlith/Graph/OrbitEngine.h"
 #include "Quorlith/Wire/OrbitGraph.h"
 
 #include <QString>

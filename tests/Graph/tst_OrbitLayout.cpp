@@ -1,17 +1,13 @@
 // The layout's pieces: the graph index, the Barnes-Hut tree against brute force, groups and anchors,
-// the saved positions file, and the force simulation with its thread.
+// and the force simulation with its thread.
 
-#include "Quorlith/Mind/NeedsLook.h"
-#include "Quorlith/Mind/OrbitIndex.h"
-#include "Quorlith/Mind/OrbitLayout.h"
-#include "Quorlith/Mind/OrbitPositions.h"
-#include "Quorlith/Mind/OrbitQuadtree.h"
-#include "Quorlith/Mind/OrbitSim.h"
-#include "Quorlith/Service/SnapshotCache.h"
+#include "Quorlith/Graph/OrbitIndex.h"
+#include "Quorlith/Graph/OrbitLayout.h"
+#include "Quorlith/Graph/OrbitQuadtree.h"
+#include "Quorlith/Graph/OrbitSim.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 #include <cmath>
@@ -196,47 +192,6 @@ private Q_SLOTS:
         QVERIFY(!OrbitLayout::groupFromString(QStringLiteral("Kind")));
     }
 
-    // Saved positions.
-
-    void positionsFile() {
-        SnapshotCache snapshots;
-        const QString path = SnapshotCache::namedFilePath(OrbitPositions::fileName);
-        const auto writeFile = [&](const QByteArray& bytes) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-        };
-        writeFile(R"({"slugs":["a","b","c"],"xy":[1,2,3,4,5]})");
-        QVERIFY(OrbitPositions(snapshots).load().isEmpty());
-        writeFile(R"({"xy":[1,2]})");
-        QVERIFY(OrbitPositions(snapshots).load().isEmpty());
-        writeFile(R"({"slugs":["a","a"],"xy":[1,2,3,4]})");
-        QCOMPARE(OrbitPositions(snapshots).load().value(QStringLiteral("a")), (OrbitPositions::Point{3, 4}));
-
-        OrbitPositions positions(snapshots);
-        positions.save({"x", "y"}, {{1.5f, -2}, {3, 4}}, QStringLiteral("rev"));
-        QCOMPARE(positions.load().value(QStringLiteral("x")), (OrbitPositions::Point{1.5f, -2}));  // at once, from memory
-        snapshots.waitForWrites();
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
-        const QJsonObject disk = Json::parse(file.readAll()).toObject();
-        QCOMPARE(disk.value(QStringLiteral("revision")).toString(), QStringLiteral("rev"));
-        QCOMPARE(disk.value(QStringLiteral("xy")).toArray().size(), 4);
-        file.close();
-
-        // An empty save keeps the file; a fresh session reads it; the snapshots' clear removes it.
-        positions.save({}, {}, std::nullopt);
-        snapshots.waitForWrites();
-        QCOMPARE(OrbitPositions(snapshots).load().value(QStringLiteral("y")), (OrbitPositions::Point{3, 4}));
-        snapshots.clear();
-        snapshots.waitForWrites();
-        QVERIFY(!QFile::exists(path));
-        positions.save({"late"}, {{1, 1}}, std::nullopt);  // the session began before the clear: not written
-        snapshots.waitForWrites();
-        QVERIFY(!QFile::exists(path));
-    }
-
     // The simulation.
 
     void seeding() {
@@ -344,33 +299,6 @@ private Q_SLOTS:
         sim.reset();  // joins the thread
     }
 
-    // What needs a look.
-
-    void needsLookItems() {
-        OrbitGraph graph;
-        OrbitGraph::Node a = node(QStringLiteral("a"));
-        a.stale = true;
-        a.conflictsWith = QStringList{"b", "c"};
-        a.orphan = true;
-        OrbitGraph::Node b = node(QStringLiteral("b"));
-        b.orphan = true;
-        graph.nodes = {a, b, node(QStringLiteral("a"))};
-        graph.suggestions = QList<OrbitGraph::Suggestion>{{QStringLiteral("s1"), QStringLiteral("b"), QStringLiteral("a"), QStringList{"x"}},
-                                                          {QStringLiteral("s2"), QStringLiteral("a"), QStringLiteral("gone"), std::nullopt}};
-        const auto items = NeedsLook::items(graph);
-        using K = NeedsLook::Item::Kind;
-        QCOMPARE(items.size(), 5);
-        QCOMPARE(items.at(0).kind, K::stale);
-        QCOMPARE(items.at(1).kind, K::conflict);
-        QCOMPARE(items.at(1).with, QStringLiteral("b"));
-        QCOMPARE(items.at(2).kind, K::orphan);
-        QCOMPARE(items.at(3).kind, K::orphan);
-        QCOMPARE(items.at(3).node, 1);
-        QCOMPARE(items.at(4).kind, K::suggestion);
-        QCOMPARE(items.at(4).node, 1);
-        QCOMPARE(items.at(4).to, 0);  // the first node of a repeated slug
-        QCOMPARE(items.at(4).suggestion->id, QStringLiteral("s1"));
-    }
 };
 
 QL_TEST(TestOrbitLayout)

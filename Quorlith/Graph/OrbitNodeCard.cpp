@@ -1,10 +1,10 @@
-#include "Quorlith/Mind/OrbitNodeCard.h"
+#include "Quorlith/Graph/OrbitNodeCard.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Mind/OrbitGlass.h"
+#include "Quorlith/Graph/OrbitGlass.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "Quorlith/Mind/OrbitLayout.h"
+#include "Quorlith/Graph/OrbitLayout.h"
 
 #include <QHash>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "Quorlith/Mind/OrbitIndex.h"
+#include "Quorlith/Graph/OrbitIndex.h"
 
 #include <algorithm>
 
