@@ -1,7 +1,7 @@
 #include "Quorlith/Mind/OrbitEngine.h"
 
 #include "Quorlith/Mind/OrbitCamera.h"
-#include "Quorlith/Mind/OrbitPositions.h"
+#include "Quorlith/Stores/Mind/OrbitPositions.h"
 #include "Quorlith/Mind/OrbitSim.h"
 
 #include <QDateTime>

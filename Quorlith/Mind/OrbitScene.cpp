@@ -7,9 +7,9 @@
 #include "Quorlith/Mind/OrbitCamera.h"
 #include "Quorlith/Mind/OrbitCanvasView.h"
 #include "Quorlith/Platform/LowPower.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <cmath>
 
-OrbitSceneContext OrbitSceneContext::forAccount(AccountSession& account) {
-    return {account.context().kit(), account.model(), &account.orbitPositions()};
+OrbitSceneContext OrbitSceneContext::forAccount(AccountSession& account, UiKit& kit) {
+    return {kit, account.model(), &account.orbitPositions()};
 }
 
 OrbitScene::OrbitScene(OrbitSceneContext context, OrbitCamera& camera, QWidget* parent)

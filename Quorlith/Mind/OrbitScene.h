@@ -63,7 +63,7 @@ struct OrbitSceneContext {
     bool gl = true;
 
     // The kit, bot looks and saved positions of a signed-in account.
-    [[nodiscard]] static OrbitSceneContext forAccount(AccountSession& account);
+    [[nodiscard]] static OrbitSceneContext forAccount(AccountSession& account, UiKit& kit);
 };
 
 // One graph on a screen: owns the engine for as long as it lives, shows it through the canvas, keeps

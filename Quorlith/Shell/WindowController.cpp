@@ -3,8 +3,8 @@
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
-#include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/MacLink.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 
@@ -12,7 +12,8 @@
 
 #include <utility>
 
-WindowController::WindowController(AppContext& context, QObject* parent) : QObject(parent), context_(context) {
+WindowController::WindowController(AppContext& context, ScreenParts parts, QObject* parent)
+    : QObject(parent), context_(context), parts_(parts) {
     // Connected first, so the account's sheets are closed before any view rebuilds for the next one.
     connect(&context_, &AppContext::accountChanged, this, &WindowController::onAccountChanged);
     connect(&router_, &Router::tabChanged, this, &WindowController::onTabChanged);
@@ -22,10 +23,8 @@ WindowController::~WindowController() = default;
 
 AccountSession* WindowController::account() const { return context_.account(); }
 
-ScreenRegistry& WindowController::screens() const { return context_.screens(); }
-
 QWidget* WindowController::makeScreen(MacPlace place, QWidget* parent) {
-    return context_.screens().makeScreen(place, *this, parent);
+    return parts_.screens.makeScreen(place, *this, parent);
 }
 
 void WindowController::onAccountChanged() {
@@ -79,7 +78,7 @@ void WindowController::presentSheet(QDialog* sheet, QWidget* host) {
 void WindowController::showPalette(QWidget* host) {
     if (palette_) return;
     AccountSession* account = this->account();
-    const ScreenRegistry::PaletteMaker& maker = context_.screens().palette();
+    const ScreenRegistry::PaletteMaker& maker = parts_.screens.palette();
     if (!account || !maker) return;
     QPointer<WindowController> self(this);
     PaletteActions actions;

@@ -5,7 +5,7 @@
 #include "Quorlith/Mind/OrbitEngine.h"
 #include "Quorlith/Mind/OrbitLabels.h"
 #include "Quorlith/Mind/OrbitPainterRenderer.h"
-#include "Quorlith/Mind/OrbitPositions.h"
+#include "Quorlith/Stores/Mind/OrbitPositions.h"
 #include "Quorlith/Mind/OrbitRenderer.h"
 #include "Quorlith/Mind/OrbitSim.h"
 #include "Quorlith/Service/SnapshotCache.h"

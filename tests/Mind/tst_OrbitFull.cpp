@@ -3,7 +3,7 @@
 // the fly-in to a focus, and the note reader seam. Also writes a picture of the view for a look.
 
 #include "Quorlith/Design/Text.h"
-#include "Quorlith/Mind/MindFocus.h"
+#include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Mind/NeedsLookCard.h"
 #include "Quorlith/Mind/OrbitCamera.h"
 #include "Quorlith/Mind/OrbitFull.h"
@@ -13,7 +13,7 @@
 #include "Quorlith/Mind/OrbitScene.h"
 #include "Quorlith/Mind/OrbitSearchPanel.h"
 #include "Quorlith/Mind/OrbitSettingsSheet.h"
-#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Stores/AccountSession.h"
 #include "tests/Mind/OrbitDemoGraph.h"
 #include "tests/Mind/OrbitFixtures.h"
 #include "tests/support/AppWorld.h"
@@ -66,7 +66,7 @@ class TestOrbitFull : public QObject {
     OrbitCamera camera;
 
     std::unique_ptr<OrbitFull> open(std::optional<QString> focus = std::nullopt, OrbitGraph graph = demo()) {
-        auto full = std::make_unique<OrbitFull>(*account, std::move(graph), camera, std::move(focus), QHash<QString, double>{});
+        auto full = std::make_unique<OrbitFull>(*account, world->kit(), std::move(graph), camera, std::move(focus), QHash<QString, double>{});
         full->resize(900, 700);
         full->show();
         return full;

@@ -4,7 +4,7 @@
 #include "Quorlith/Mind/NeedsLook.h"
 #include "Quorlith/Mind/OrbitIndex.h"
 #include "Quorlith/Mind/OrbitLayout.h"
-#include "Quorlith/Mind/OrbitPositions.h"
+#include "Quorlith/Stores/Mind/OrbitPositions.h"
 #include "Quorlith/Mind/OrbitQuadtree.h"
 #include "Quorlith/Mind/OrbitSim.h"
 #include "Quorlith/Service/SnapshotCache.h"
