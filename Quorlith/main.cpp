@@ -1,19 +1,21 @@
 #include "Quorlith/BotFace/BotBakeCache.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/QLStyle.h"
+#include "Quorlith/Platform/PamOwnerCheck.h"
 #include "Quorlith/Platform/WebAuthSession.h"
 #include "Quorlith/Runner/LegacyConnector.h"
 #include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Service/ServiceConfig.h"
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Settings/QLTips.h"
-#include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/MacMainWindow.h"
 #include "Quorlith/Shell/MacRootView.h"
 #include "Quorlith/Shell/QuorlithMacApp.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/SingleInstance.h"
+#include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Shell/MacStatusItem.h"
 
 #include <QApplication>
@@ -106,16 +108,21 @@ int main(int argc, char** argv) {
     instance.listen();
     // Everything of the process, passed down from here; the account session follows the sign-in, and
     // the desktop's appearance and motion are followed from here on.
-    AppContext context(AppContext::applicationParts(arguments));
+    AppContext::Parts parts = AppContext::applicationParts(arguments);
+    parts.owner = std::make_unique<PamOwnerCheck>();
+    AppContext context(std::move(parts));
     stage("context");
     markLaterStages(context);
     // The saved sign-in decides the first screen: its read starts now, on the secret store's own
     // thread, and runs while the window is being made; the session's restore joins it.
     [](TokenStore* tokens) -> QCoro::Task<> { co_await tokens->loadSaved(); stage("secret-read"); }(&context.tokens());
     QLTips::configure(context.preferences());
-    UiKit& kit = context.kit();
-    registerScreens(context.screens());
-    QuorlithMacApp shell(context);
+    // The UI kit (appearance, motion, the faces over the context's codes) and the screens of every
+    // place: the shell's, handed to each window.
+    UiKit kit(context.faces(), UiKit::Options{arguments, {}, true});
+    ScreenRegistry screens;
+    registerScreens(screens);
+    QuorlithMacApp shell(context, ScreenParts{kit, screens});
     stage("window");
     if (lcStages().isDebugEnabled()) {
         QObject::connect(&shell.mainWindow().rootView(), &MacRootView::stageChanged, &shell, [](MacRootView::Stage shown) {

@@ -1,6 +1,6 @@
 #include "Quorlith/Bots/BotPage.h"
-#include "Quorlith/Bots/BotPageStore.h"
-#include "Quorlith/Bots/BotPages.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
+#include "Quorlith/Stores/Bots/BotPages.h"
 #include "Quorlith/Bots/rows/VoiceSampleAudio.h"
 #include "Quorlith/Bots/rows/VoiceSamplePlayer.h"
 #include "Quorlith/Wire/BotPageRecords.h"

@@ -1,9 +1,9 @@
 #include "Quorlith/BotFace/FrameClock.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Bots/AgentsView.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Navigation/Router.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 
@@ -69,7 +69,7 @@ private Q_SLOTS:
         AccountSession* account = world.signIn();
         QVERIFY(account);
         Router router;
-        AgentsView view(world.context().kit(), *account, router);
+        AgentsView view(world.kit(), *account, router);
         QSignalSpy loaded(&view, &AgentsView::loadFinished);
         view.resize(720, 800);
         view.show();
@@ -88,7 +88,7 @@ private Q_SLOTS:
             int next = bar->value() + direction * 24;
             if (next >= bar->maximum() || next <= 0) direction = -direction;
             bar->setValue(std::clamp(next, 0, bar->maximum()));
-            world.context().kit().frames().tickNow();
+            world.kit().frames().tickNow();
             QCoreApplication::processEvents();  // the faces that scrolled in or out pause or resume
             target.fill(Qt::white);
             view.render(&target);

@@ -1,4 +1,4 @@
-#include "Quorlith/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestPreferences.h"

@@ -1,11 +1,11 @@
-#include "Quorlith/Chat/AskStore.h"
-#include "Quorlith/Chat/LiveTextBook.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/LiveTextBook.h"
 #include "Quorlith/ChatScreen/AskView.h"
-#include "Quorlith/ChatScreen/ChatTimelineModel.h"
+#include "Quorlith/Stores/Chat/ChatTimelineModel.h"
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/Composer.h"
 #include "Quorlith/ChatScreen/ComposerField.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
@@ -78,7 +78,7 @@ private Q_SLOTS:
                             FakeService::Response::json(R"({"stored":true,"messages":[],"cursor":0})"));
         account = world->signIn();
         QVERIFY(account);
-        window = std::make_unique<WindowController>(world->context());
+        window = std::make_unique<WindowController>(world->context(), world->screenParts());
         account->ask().apply(bigChat(chatSize), false);
         QCOMPARE(account->ask().messages().size(), chatSize);
     }

@@ -1,4 +1,4 @@
-#include "Quorlith/Computers/DeskModel.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Platform/Permissions.h"
 #include "Quorlith/Runner/MacRunner.h"
 #include "tests/support/AppWorld.h"

@@ -1,5 +1,5 @@
 #include "Quorlith/Computers/DeskView.h"
-#include "Quorlith/Computers/EngineScan.h"
+#include "Quorlith/Stores/Computers/EngineScan.h"
 #include "Quorlith/Computers/MacCLISection.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "tests/Runner/RunnerTestSupport.h"
@@ -26,7 +26,7 @@ private Q_SLOTS:
         for (const char* tool : {"claude", "codex", "gemini", "grok", "muse"}) RunnerTest::writeTool(QLatin1String(tool), answer);
 
         AppWorld world;
-        WindowController window(world.context());
+        WindowController window(world.context(), world.screenParts());
         EngineScan scan;
         DeskView page(DeskNeeds{world.context().deskModel(), scan, window, {}});
         page.show();

@@ -1,4 +1,4 @@
-#include "Quorlith/Computers/FrameCache.h"
+#include "Quorlith/Stores/Computers/FrameCache.h"
 #include "Quorlith/Computers/LivePictureArea.h"
 #include "tests/support/TestMain.h"
 

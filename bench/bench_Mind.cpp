@@ -7,8 +7,8 @@
 #include "Quorlith/Mind/MindRoster.h"
 #include "Quorlith/Mind/MindView.h"
 #include "Quorlith/Mind/NeedsLook.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 
@@ -69,7 +69,7 @@ private Q_SLOTS:
         account->model().setAgents(agents());
         world.service().on("GET", "/api/world/brain", FakeService::Response::json(R"({"counts":{"facts":2000},"totals":{"skills":4}})"));
         world.service().on("GET", "/api/world/brain/graph/compact", FakeService::Response::json(compactMind()));
-        MindView page(*account, {});
+        MindView page(*account, world.kit(), {});
         page.resize(1000, 900);
         QSignalSpy reloaded(&page, &MindView::reloaded);
         QElapsedTimer clock;

@@ -1,5 +1,5 @@
-#include "Quorlith/Models/ModelCatalogStore.h"
-#include "Quorlith/Models/ModelStore.h"
+#include "Quorlith/Stores/Models/ModelCatalogStore.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Wire/ModelCatalogView.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"

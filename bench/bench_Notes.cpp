@@ -4,12 +4,12 @@
 // 1,000 files are read for bringing in. Build with -DQL_BUILD_BENCH=ON and run
 // build/.../bench/bench_Notes.
 
-#include "Quorlith/Mind/GraphCache.h"
+#include "Quorlith/Stores/Mind/GraphCache.h"
 #include "Quorlith/Notes/BringInNotes.h"
-#include "Quorlith/Notes/NotesListModel.h"
-#include "Quorlith/Notes/NotesStore.h"
+#include "Quorlith/Stores/Notes/NotesListModel.h"
+#include "Quorlith/Stores/Notes/NotesStore.h"
 #include "Quorlith/Notes/NotesView.h"
-#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Stores/AccountSession.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
@@ -97,7 +97,7 @@ private Q_SLOTS:
             graphTimes.append(double(clock.nsecsElapsed()) / 1e6);
         }
         report("the 2,000-node graph read (the orbit's cache)", stats(graphTimes), "-");
-        NotesView view(*account);
+        NotesView view(*account, world.kit());
         view.resize(520, 800);
         QList<double> times;
         for (int round = 0; round < 15; ++round) {
@@ -118,7 +118,7 @@ private Q_SLOTS:
         AccountSession* account = world.signIn();
         QVERIFY(account);
         world.service().on("GET", "/api/world/memory", FakeService::Response::json(memoryOf(notes)));
-        NotesView view(*account);
+        NotesView view(*account, world.kit());
         view.resize(520, 800);
         view.show();
         QVERIFY(waitUntil([&] { return account->notes().read() && !account->notes().loading(); }));

@@ -17,18 +17,23 @@ function(ql_include_root root)
   endforeach()
 endfunction()
 
-# ql_library(name DIRS dir... LIBS lib...): a static library made of every source in the given folders.
-# Files are found by glob so that adding a file to an area never needs a build-file edit.
+# ql_library(name DIRS dir... [EXCLUDE file...] LIBS lib...): a static library made of every source in
+# the given folders but the files EXCLUDE names (paths relative to the folder that defines the library,
+# built by a library of their own). Files are found by glob so that adding a file to an area never
+# needs a build-file edit.
 # The library exports only its own folders (as "Quorlith/<Area>/..."): a library sees the headers of
 # the layers it links and of no other, so an include that climbs against the layers fails to build.
 function(ql_library name)
-  cmake_parse_arguments(ARG "GUI" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "DIRS;LIBS;EXCLUDE" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h
       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.qrc)
     list(APPEND sources ${found})
+  endforeach()
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
   if(NOT sources)
     # An area with no code yet still gives a library, so the layers link the same from day one.
@@ -100,4 +105,53 @@ function(ql_unity_groups target)
   # A source's own unnamed namespace, seen from the batch that includes it, looks to GCC like one
   # declared in a header.
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
+# ql_link_closure(target out): every library `target` links, directly or through the libraries it
+# links (their interfaces), each named once.
+function(ql_link_closure target out)
+  set(seen)
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue current)
+    if(current IN_LIST seen OR NOT TARGET ${current})
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    get_target_property(aliased ${current} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND queue ${aliased})
+    endif()
+    set(links)
+    get_target_property(imported ${current} IMPORTED)
+    if(NOT imported)
+      get_target_property(own ${current} LINK_LIBRARIES)
+      if(own)
+        list(APPEND links ${own})
+      endif()
+    endif()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    foreach(link IN LISTS links)
+      # "$<LINK_ONLY:Qt6::Core>" and the like still link the library they name.
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(NOT link MATCHES "\\$<")
+        list(APPEND queue ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# ql_forbid_link(target library...): fails the configuration when `target` links any of the libraries,
+# even through another library.
+function(ql_forbid_link target)
+  ql_link_closure(${target} closure)
+  foreach(forbidden IN LISTS ARGN)
+    if(forbidden IN_LIST closure)
+      message(FATAL_ERROR "${target} must not link ${forbidden}; it links: ${closure}")
+    endif()
+  endforeach()
 endfunction()

@@ -1,6 +1,6 @@
 #include "Quorlith/Approvals/ApprovalActionsRow.h"
 
-#include "Quorlith/Chat/ChatClock.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Shake.h"

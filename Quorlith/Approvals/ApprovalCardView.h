@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quorlith/Approvals/ApprovalChoice.h"
-#include "Quorlith/Approvals/ApprovalOutcome.h"
+#include "Quorlith/Stores/Approvals/ApprovalOutcome.h"
 #include "Quorlith/Design/ButtonStyle.h"
 #include "Quorlith/Wire/ApprovalRecords.h"
 

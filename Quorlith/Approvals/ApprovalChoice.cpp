@@ -1,6 +1,6 @@
 #include "Quorlith/Approvals/ApprovalChoice.h"
 
-#include "Quorlith/Approvals/ApprovalActions.h"
+#include "Quorlith/Stores/Approvals/ApprovalActions.h"
 #include "Quorlith/Wire/ApprovalRecords.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Approvals/ApprovalOutcome.h"
+#include "Quorlith/Stores/Approvals/ApprovalOutcome.h"
 #include "Quorlith/Design/SymbolName.h"
 
 #include <QList>

@@ -5,7 +5,7 @@
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Failure.h"
-#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Wire/Json.h"
 #include "Quorlith/Wire/ServerText.h"
 

@@ -1,6 +1,6 @@
 #include "Quorlith/Approvals/ApprovalHeldLine.h"
 
-#include "Quorlith/Chat/ChatClock.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Text.h"

@@ -1,13 +1,13 @@
 #include "Quorlith/Approvals/ApprovalRow.h"
 
-#include "Quorlith/Approvals/ApprovalActions.h"
+#include "Quorlith/Stores/Approvals/ApprovalActions.h"
 #include "Quorlith/Approvals/ApprovalActionsRow.h"
 #include "Quorlith/Approvals/ApprovalRules.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>

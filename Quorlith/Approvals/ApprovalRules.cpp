@@ -1,7 +1,7 @@
 #include "Quorlith/Approvals/ApprovalRules.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>

@@ -10,12 +10,17 @@
 
 #include <QCoreApplication>
 
-UiKit::UiKit(const Preferences& preferences, Options options)
+UiKit::UiKit(const Preferences& preferences, Options options) : UiKit(std::make_unique<FaceStore>(preferences), std::move(options)) {}
+
+UiKit::UiKit(FaceStore& faces, Options options) : UiKit(std::unique_ptr<FaceStore>(), std::move(options)) { faces_ = &faces; }
+
+UiKit::UiKit(std::unique_ptr<FaceStore> ownFaces, Options options)
     : desktop_(std::make_unique<DesktopSettings>(options.launchArguments)),
       lowPower_(std::make_unique<LowPower>(options.watchDesktop)),
       haptics_(std::make_unique<Haptics>()),
       frames_(std::make_unique<FrameClock>(std::move(options.time))),
-      faces_(std::make_unique<FaceStore>(preferences)),
+      ownFaces_(std::move(ownFaces)),
+      faces_(ownFaces_.get()),
       bakes_(std::make_unique<BotBakeCache>()),
       partImages_(std::make_unique<BotPartImages>()) {}
 

@@ -8,9 +8,9 @@
 #include "Quorlith/Bots/AgentLogsPane.h"
 #include "Quorlith/Bots/AgentNotesPane.h"
 #include "Quorlith/Bots/BarButton.h"
-#include "Quorlith/Bots/BotIdentityOps.h"
+#include "Quorlith/Stores/Bots/BotIdentityOps.h"
 #include "Quorlith/Bots/BotLookSheet.h"
-#include "Quorlith/Bots/BotRequests.h"
+#include "Quorlith/Stores/Bots/BotRequests.h"
 #include "Quorlith/Bots/StatusDot.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/ButtonStyle.h"
@@ -22,10 +22,10 @@
 #include "Quorlith/Platform/ExternalLink.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Settings/QLTips.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/AppModel.h"
-#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Navigation/Router.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -65,9 +65,10 @@ QString AgentDetailView::paneTitle(Pane pane) {
     return {};
 }
 
-AgentDetailView::AgentDetailView(AccountSession& account, Router& router, QString agentId, Pane first, QWidget* parent)
+AgentDetailView::AgentDetailView(AccountSession& account, UiKit& kit, Router& router, QString agentId, Pane first, QWidget* parent)
     : QWidget(parent),
       account_(account),
+      kit_(kit),
       model_(account.model()),
       features_(account.features()),
       router_(router),
@@ -164,7 +165,7 @@ void AgentDetailView::setupContent() {
     face.playful = true;
     face.key = agentId_;
     face.look = model_.mainBotLook();
-    face_ = new BotView(account_.context().kit(), face, header);
+    face_ = new BotView(kit_, face, header);
     headerLayout->addWidget(face_, 0, Qt::AlignHCenter);
 
     headerButtons_ = new QWidget(header);
@@ -248,7 +249,7 @@ void AgentDetailView::setupContent() {
     auto* panesLayout = new QVBoxLayout(panes_);
     panesLayout->setContentsMargins(0, 0, 0, 0);
     logs_ = new AgentLogsPane(panes_);
-    const ApprovalCardNeeds needs{account_.context().kit(), model_, router_, account_.approvals(), account_.clock(),
+    const ApprovalCardNeeds needs{kit_, model_, router_, account_.approvals(), account_.clock(),
                                   [](QUrl link) { openExternalLink(link); }};
     approvals_ = new AgentApprovalsPane(needs, [this] { startLoad(); }, panes_);
     notes_ = new AgentNotesPane(api_, agentId_, [self = QPointer<AgentDetailView>(this)]() -> QCoro::Task<> {
@@ -439,7 +440,7 @@ void AgentDetailView::showTipsAgain() { QLTips(account_.context().preferences())
 
 void AgentDetailView::changeLook() {
     // An unlisted bot has no look of its own to change: the sheet stays shut.
-    if (const auto bot = agent()) BotLookSheet::present(account_.context().kit(), model_, *bot, this);
+    if (const auto bot = agent()) BotLookSheet::present(kit_, model_, *bot, this);
 }
 
 void AgentDetailView::openRename() {

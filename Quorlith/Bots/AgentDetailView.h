@@ -12,6 +12,7 @@
 #include <optional>
 
 class AccountSession;
+class UiKit;
 class AgentApprovalsPane;
 class AgentFiguresGrid;
 class AgentLogsPane;
@@ -51,7 +52,7 @@ public:
     // The pane's title in the picker: "Logs", "Approval history", "Notes", "Spirit".
     [[nodiscard]] static QString paneTitle(Pane pane);
 
-    AgentDetailView(AccountSession& account, Router& router, QString agentId, Pane first = Pane::logs,
+    AgentDetailView(AccountSession& account, UiKit& kit, Router& router, QString agentId, Pane first = Pane::logs,
                     QWidget* parent = nullptr);
     ~AgentDetailView() override;
 
@@ -129,6 +130,7 @@ private:
     [[nodiscard]] bool onTop() const;
 
     AccountSession& account_;
+    UiKit& kit_;
     AppModel& model_;
     ServerFeatures& features_;
     Router& router_;

@@ -1,7 +1,7 @@
 #include "Quorlith/Bots/AgentNotesPane.h"
 
-#include "Quorlith/Bots/BotIdentityOps.h"
-#include "Quorlith/Bots/BotRequests.h"
+#include "Quorlith/Stores/Bots/BotIdentityOps.h"
+#include "Quorlith/Stores/Bots/BotRequests.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/IconButton.h"
 #include "Quorlith/Design/Spinner.h"

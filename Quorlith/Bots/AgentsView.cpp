@@ -17,9 +17,9 @@
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppModel.h"
-#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Navigation/Router.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -34,10 +34,10 @@ namespace {
 
 // A bot as this screen opens it: its own page, which leaves (Escape, or after its removal) through
 // the close it is given; the stack pops it only while it is still on top.
-QWidget* makeBotPage(AccountSession& account, Router& router, const QString& agentId, NavStack* stack) {
+QWidget* makeBotPage(AccountSession& account, UiKit& kit, Router& router, const QString& agentId, NavStack* stack) {
     QPointer<NavStack> guard(stack);
     auto holder = std::make_shared<QPointer<QWidget>>();
-    auto* page = new BotPage(account, router, agentId, [guard, holder] {
+    auto* page = new BotPage(account, kit, router, agentId, [guard, holder] {
         if (guard && *holder) guard->dismiss(*holder);
     });
     *holder = page;
@@ -134,7 +134,7 @@ AgentsView::AgentsView(UiKit& kit, AccountSession& account, Router& router, QWid
     QPointer<AgentsView> self(this);
     stack_->addDestination<QString>([self](const QString& id) -> QWidget* {
         if (!self) return nullptr;
-        return makeBotPage(self->account_, self->router_, id, self->stack_);
+        return makeBotPage(self->account_, self->kit_, self->router_, id, self->stack_);
     });
     stack_->addDestination<NewBotRoute>([self](const NewBotRoute&) -> QWidget* {
         if (!self) return nullptr;

@@ -10,7 +10,7 @@
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

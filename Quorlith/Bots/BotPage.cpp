@@ -2,12 +2,12 @@
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
-#include "Quorlith/Bots/BotIdentityOps.h"
+#include "Quorlith/Stores/Bots/BotIdentityOps.h"
 #include "Quorlith/Bots/BotLookSheet.h"
 #include "Quorlith/Bots/BotPageRows.h"
-#include "Quorlith/Bots/BotPageStore.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Bots/BotPlaceholderText.h"
-#include "Quorlith/Bots/BotPages.h"
+#include "Quorlith/Stores/Bots/BotPages.h"
 #include "Quorlith/Bots/BotRenamePage.h"
 #include "Quorlith/Bots/BotRowPages.h"
 #include "Quorlith/Bots/BotsLog.h"
@@ -21,14 +21,14 @@
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Mind/GraphCache.h"
-#include "Quorlith/Mind/MindFocus.h"
+#include "Quorlith/Stores/Mind/GraphCache.h"
+#include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Models/ModelCatalogPage.h"
 #include "Quorlith/Platform/Notices.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/AppModel.h"
-#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Navigation/Router.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -87,8 +87,8 @@ QLRowButton* rowButton(const QString& id, QWidget* label, QWidget* parent) {
 
 }  // namespace
 
-BotPage::BotPage(AccountSession& account, Router& router, QString agentID, std::function<void()> close, QWidget* parent)
-    : QWidget(parent), account_(account), router_(router), agentID_(std::move(agentID)), close_(std::move(close)),
+BotPage::BotPage(AccountSession& account, UiKit& kit, Router& router, QString agentID, std::function<void()> close, QWidget* parent)
+    : QWidget(parent), account_(account), kit_(kit), router_(router), agentID_(std::move(agentID)), close_(std::move(close)),
       store_(account.botPages().store(agentID_)) {
     setObjectName(QStringLiteral("botpage"));
     setAutoFillBackground(true);
@@ -182,7 +182,7 @@ void BotPage::setupContent() {
     face.tappable = true;
     face.key = agentID_;
     face.look = account_.model().mainBotLook();
-    face_ = new BotView(account_.context().kit(), face, header);
+    face_ = new BotView(kit_, face, header);
     headerLayout->addWidget(face_, 0, Qt::AlignHCenter);
     auto* nameLine = new QWidget(header);
     nameLine->setObjectName(QStringLiteral("botpage.name.header"));
@@ -572,7 +572,7 @@ void BotPage::rebuildHowIWork() {
         face.animated = false;
         face.tappable = false;
         face.event.reset();
-        line->addWidget(new BotView(account_.context().kit(), face, label));
+        line->addWidget(new BotView(kit_, face, label));
         line->addWidget(new QLText(QStringLiteral("My look"), QLFont::body(), QLText::Tone::primary, 1, label), 0, Qt::AlignVCenter);
         line->addStretch();
         auto* chevron = new QLabel(label);
@@ -581,7 +581,7 @@ void BotPage::rebuildHowIWork() {
         auto* look = rowButton(QStringLiteral("botpage.look"), label, nullptr);
         look->setEnabled(agent().has_value());
         connect(look, &QAbstractButton::clicked, this, [this] {
-            if (const auto bot = agent()) BotLookSheet::present(account_.context().kit(), account_.model(), *bot, this);
+            if (const auto bot = agent()) BotLookSheet::present(kit_, account_.model(), *bot, this);
         });
         addRow(about, look);
     }
@@ -762,7 +762,7 @@ QWidget* BotPage::openRowPage(const QString& kind, int index, std::function<void
     if (kind == QStringLiteral("work") && store_.page() && index >= 0 && index < store_.page()->recentWork.size())
         workId = store_.page()->recentWork.at(index).id;
     if (kinds.contains(kind)) {
-        BotRowPageNeeds needs{account_, agentID_, close, name(), workId};
+        BotRowPageNeeds needs{account_, kit_, agentID_, close, name(), workId};
         needs.router = &router_;
         QPointer<BotPage> self(this);
         needs.openNote = [self](const std::optional<QString>& noteId) {

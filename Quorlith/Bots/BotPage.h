@@ -15,6 +15,7 @@
 #include <optional>
 
 class AccountSession;
+class UiKit;
 class AppModel;
 class BotPageStore;
 class BotView;
@@ -51,7 +52,7 @@ Q_DECLARE_METATYPE(BotPageRoute)
 class BotPage final : public QWidget {
     Q_OBJECT
 public:
-    BotPage(AccountSession& account, Router& router, QString agentID, std::function<void()> close,
+    BotPage(AccountSession& account, UiKit& kit, Router& router, QString agentID, std::function<void()> close,
             QWidget* parent = nullptr);
     ~BotPage() override;
 
@@ -119,6 +120,7 @@ private:
                                    QString name);
 
     AccountSession& account_;
+    UiKit& kit_;
     Router& router_;
     QString agentID_;
     std::function<void()> close_;

@@ -1,7 +1,7 @@
 #include "Quorlith/Bots/BotRowPages.h"
 
-#include "Quorlith/Bots/BotPageStore.h"
-#include "Quorlith/Bots/BotPages.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
+#include "Quorlith/Stores/Bots/BotPages.h"
 #include "Quorlith/Bots/rows/BotAskLevelPage.h"
 #include "Quorlith/Bots/rows/BotComputerPage.h"
 #include "Quorlith/Bots/rows/BotHistoryPage.h"
@@ -13,9 +13,9 @@
 #include "Quorlith/Bots/rows/BotVoicePage.h"
 #include "Quorlith/Bots/rows/BotWorkPage.h"
 #include "Quorlith/Bots/rows/SystemVoiceSampleAudio.h"
-#include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppModel.h"
 
 #include <QWidget>
 
@@ -63,7 +63,7 @@ QWidget* make(Kind kind, BotRowPageNeeds needs, QWidget* parent) {
             look = model.lookForKey(lookKey, agent->id);
         }
         return new BotVoicePage(store, needs.account.api(), std::make_unique<SystemVoiceSampleAudio>(),
-                                &needs.account.context().kit(), needs.botName, look, lookKey, parent);
+                                &needs.kit, needs.botName, look, lookKey, parent);
     }
     }
     return nullptr;

@@ -5,6 +5,7 @@
 #include <optional>
 
 class AccountSession;
+class UiKit;
 class Router;
 class QWidget;
 
@@ -12,6 +13,7 @@ class QWidget;
 // page: on the right of the book it closes the right page only, pushed it pops.
 struct BotRowPageNeeds {
     AccountSession& account;
+    UiKit& kit;
     QString botId;
     std::function<void()> close;
     QString botName;  // the bot's shown name (the voice sample speaks it)

@@ -3,8 +3,8 @@
 #include "Quorlith/Bots/AgentDetailView.h"
 #include "Quorlith/Bots/NoticeDetailView.h"
 #include "Quorlith/Platform/ExternalLink.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppModel.h"
 
 #include <QRegularExpression>
 
@@ -22,10 +22,10 @@ Destination destination(const AgentEvent& event, const AppModel& model) {
     return Destination::notice;
 }
 
-QWidget* open(AccountSession& account, Router& router, const AgentEvent& event, QWidget* parent) {
+QWidget* open(AccountSession& account, UiKit& kit, Router& router, const AgentEvent& event, QWidget* parent) {
     AppModel& model = account.model();
     if (destination(event, model) == Destination::botDetail)
-        return new AgentDetailView(account, router, event.agentId, AgentDetailView::Pane::logs, parent);
+        return new AgentDetailView(account, kit, router, event.agentId, AgentDetailView::Pane::logs, parent);
     return new NoticeDetailView(event, model.botName(std::nullopt), [](QUrl link) { openExternalLink(link); }, parent);
 }
 

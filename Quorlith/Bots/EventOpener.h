@@ -5,6 +5,7 @@
 #include <QString>
 
 class AccountSession;
+class UiKit;
 class AppModel;
 class QWidget;
 class Router;
@@ -21,6 +22,6 @@ enum class Destination { botDetail, notice };
 // A listed bot's id, or an id that looks like one (its detail view shows when it is gone), opens the bot.
 [[nodiscard]] Destination destination(const AgentEvent& event, const AppModel& model);
 // The page for the event: an AgentDetailView or a NoticeDetailView, each with its closeRequested.
-[[nodiscard]] QWidget* open(AccountSession& account, Router& router, const AgentEvent& event, QWidget* parent = nullptr);
+[[nodiscard]] QWidget* open(AccountSession& account, UiKit& kit, Router& router, const AgentEvent& event, QWidget* parent = nullptr);
 
 }  // namespace EventOpener

@@ -12,7 +12,7 @@
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "Quorlith/Cards/A2UIDataModel.h"
 #include "Quorlith/Cards/A2UISurface.h"
-#include "Quorlith/Chat/A2UIActionResult.h"
+#include "Quorlith/Stores/Chat/A2UIActionResult.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -1,16 +1,16 @@
 #include "Quorlith/ChatScreen/AgentConversationView.h"
 
 #include "Quorlith/BotFace/BotLoading.h"
-#include "Quorlith/Chat/AskStore.h"
-#include "Quorlith/Chat/ChatClock.h"
-#include "Quorlith/Chat/LiveTextBook.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
+#include "Quorlith/Stores/Chat/LiveTextBook.h"
 #include "Quorlith/Approvals/ApprovalCardView.h"
-#include "Quorlith/ChatScreen/AgentThreadCache.h"
+#include "Quorlith/Stores/Chat/AgentThreadCache.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>

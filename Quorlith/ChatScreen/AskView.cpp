@@ -4,16 +4,16 @@
 #include "Quorlith/Platform/ExternalLink.h"
 
 #include "Quorlith/BotFace/UiKit.h"
-#include "Quorlith/Chat/AskStore.h"
-#include "Quorlith/Chat/ChatModes.h"
-#include "Quorlith/Chat/LiveTextBook.h"
-#include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/ChatModes.h"
+#include "Quorlith/Stores/Chat/LiveTextBook.h"
+#include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/ChatScreen/AgentConversationView.h"
 #include "Quorlith/ChatScreen/ChatBotHeader.h"
-#include "Quorlith/ChatScreen/ChatDrafts.h"
+#include "Quorlith/Stores/Chat/ChatDrafts.h"
 #include "Quorlith/ChatScreen/ChatHeaderIcon.h"
 #include "Quorlith/ChatScreen/ChatSync.h"
-#include "Quorlith/ChatScreen/ChatTimelineModel.h"
+#include "Quorlith/Stores/Chat/ChatTimelineModel.h"
 #include "Quorlith/ChatScreen/ChatSearchSheet.h"
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/LiveSignals.h"
@@ -27,9 +27,9 @@
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Service/ServerFeatures.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/NeedsServer.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Voice/Dictation.h"
@@ -97,7 +97,7 @@ QWidget* pageFrame(QWidget* page, const std::function<void()>& back, QWidget* pa
 
 AskView::AskView(WindowController& window, AccountSession& account, ChatScreenPages pages, ChatModelLink models,
                  QWidget* parent)
-    : QWidget(parent), window_(window), account_(account), kit_(account.context().kit()), model_(account.model()),
+    : QWidget(parent), window_(window), account_(account), kit_(window.kit()), model_(account.model()),
       store_(account.ask()), modes_(account.modes()), notices_(account.context().notices()), router_(window.router()),
       features_(account.features()), pages_(std::move(pages)), models_(std::move(models)),
       drafts_(std::make_unique<ChatDrafts>(account.context().preferences())),

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Quorlith/BotFace/BotMotion.h"
-#include "Quorlith/Chat/QueuedTurn.h"
-#include "Quorlith/ChatScreen/AgentThreadCache.h"
+#include "Quorlith/Stores/Chat/QueuedTurn.h"
+#include "Quorlith/Stores/Chat/AgentThreadCache.h"
 #include "Quorlith/ChatScreen/ChatModelLink.h"
 #include "Quorlith/ChatScreen/ChatScreenPages.h"
 #include "Quorlith/ChatScreen/MessageRow.h"
 #include "Quorlith/Design/ShownWork.h"
-#include "Quorlith/Chat/ChatClock.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Wire/ChatRecords.h"
 
 #include <QList>

@@ -6,7 +6,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "Quorlith/ChatScreen/ChatMediaItem.h"
 
-#include "Quorlith/ChatScreen/ChatMediaRules.h"
-#include "Quorlith/ChatScreen/MediaSaver.h"
+#include "Quorlith/Stores/Chat/ChatMediaRules.h"
+#include "Quorlith/Stores/Chat/MediaSaver.h"
 #include "Quorlith/Design/Spinner.h"
 #include "Quorlith/Design/Typography.h"
 

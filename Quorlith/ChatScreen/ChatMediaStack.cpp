@@ -1,7 +1,7 @@
 #include "Quorlith/ChatScreen/ChatMediaStack.h"
 
 #include "Quorlith/ChatScreen/ChatMediaItem.h"
-#include "Quorlith/ChatScreen/ChatMediaRules.h"
+#include "Quorlith/Stores/Chat/ChatMediaRules.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/ContinuousTimer.h"
 #include "Quorlith/Wire/Json.h"

@@ -1,6 +1,6 @@
 #include "Quorlith/ChatScreen/ChatProbe.h"
 
-#include "Quorlith/Chat/TokenSignpost.h"
+#include "Quorlith/Stores/Chat/TokenSignpost.h"
 
 void ChatProbe::beginOpen(const QString& reason) {
     endOpen();

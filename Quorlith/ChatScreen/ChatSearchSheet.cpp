@@ -3,7 +3,7 @@
 #include "Quorlith/ChatScreen/MarkdownText.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
 
 #include <QDialog>
 #include <functional>

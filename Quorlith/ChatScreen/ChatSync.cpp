@@ -1,7 +1,7 @@
 #include "Quorlith/ChatScreen/ChatSync.h"
 
-#include "Quorlith/Chat/AskStore.h"
-#include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/ServerChats.h"
 
 #include <QGuiApplication>
 

@@ -1,8 +1,8 @@
 #include "Quorlith/ChatScreen/Composer.h"
 
-#include "Quorlith/Chat/AskStore.h"
-#include "Quorlith/Chat/ChatModes.h"
-#include "Quorlith/Chat/QueuedTurnsStrip.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/ChatModes.h"
+#include "Quorlith/ChatScreen/QueuedTurnsStrip.h"
 #include "Quorlith/ChatScreen/AttachmentsRow.h"
 #include "Quorlith/ChatScreen/ChatModelLink.h"
 #include "Quorlith/ChatScreen/ChatScreenPages.h"
@@ -20,7 +20,7 @@
 #include "Quorlith/Design/IconButton.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Voice/Dictation.h"
 
 #include <QActionGroup>

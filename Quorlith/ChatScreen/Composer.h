@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quorlith/Chat/PermissionMode.h"
-#include "Quorlith/Chat/QueuedTurn.h"
+#include "Quorlith/Stores/Chat/PermissionMode.h"
+#include "Quorlith/Stores/Chat/QueuedTurn.h"
 #include "Quorlith/Service/API.h"
 
 #include <QPointer>

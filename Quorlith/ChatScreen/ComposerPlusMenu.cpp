@@ -1,6 +1,6 @@
 #include "Quorlith/ChatScreen/ComposerPlusMenu.h"
 
-#include "Quorlith/Chat/ChatModes.h"
+#include "Quorlith/Stores/Chat/ChatModes.h"
 #include "Quorlith/ChatScreen/ComputersSheet.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"

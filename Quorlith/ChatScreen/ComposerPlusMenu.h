@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Chat/PermissionMode.h"
+#include "Quorlith/Stores/Chat/PermissionMode.h"
 #include "Quorlith/Design/SymbolName.h"
 #include "Quorlith/Wire/EngineRecords.h"
 #include "Quorlith/Wire/MachineRecords.h"

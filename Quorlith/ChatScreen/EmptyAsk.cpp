@@ -5,7 +5,7 @@
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>

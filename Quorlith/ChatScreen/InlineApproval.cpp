@@ -1,6 +1,6 @@
 #include "Quorlith/ChatScreen/InlineApproval.h"
 
-#include "Quorlith/ChatScreen/ApprovalsPoller.h"
+#include "Quorlith/Stores/Chat/ApprovalsPoller.h"
 
 #include <QFrame>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/ChatScreen/KnewRecord.h"
+#include "Quorlith/Stores/Chat/KnewRecord.h"
 #include "Quorlith/Service/API.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Wire/ChatRecords.h"
 
 #include <QDateTime>

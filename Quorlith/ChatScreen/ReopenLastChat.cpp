@@ -1,7 +1,7 @@
 #include "Quorlith/ChatScreen/ReopenLastChat.h"
 
 #include "Quorlith/Platform/Preferences.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 
 ReopenLastChat::ReopenLastChat(Preferences& preferences, const AppModel& model)
     : preferences_(preferences), model_(model) {}

@@ -6,7 +6,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Voice/Dictation.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quorlith/Computers/LivePictureArea.h"
-#include "Quorlith/Computers/LiveScreenRecords.h"
+#include "Quorlith/Stores/Computers/LiveScreenRecords.h"
 #include "Quorlith/Service/API.h"
 
 #include <QImage>

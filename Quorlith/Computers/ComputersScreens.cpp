@@ -3,8 +3,8 @@
 #include "Quorlith/Computers/ComputerView.h"
 #include "Quorlith/Computers/ConnectMacSheet.h"
 #include "Quorlith/Computers/DeskView.h"
-#include "Quorlith/Computers/EngineScan.h"
-#include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Stores/Computers/EngineScan.h"
+#include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 

@@ -1,9 +1,10 @@
 #include "Quorlith/Computers/ConnectMacSheet.h"
 
+#include "Quorlith/Computers/GrantPickers.h"
 #include "Quorlith/Computers/DeskBadge.h"
-#include "Quorlith/Computers/DeskModel.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Computers/DeskTexts.h"
-#include "Quorlith/Computers/EngineScan.h"
+#include "Quorlith/Stores/Computers/EngineScan.h"
 #include "Quorlith/Computers/FilesAccessRow.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/CapsuleButton.h"
@@ -16,7 +17,7 @@
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Preferences.h"
-#include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Shell/MacRootView.h"
 #include "Quorlith/Shell/WindowController.h"
 
@@ -302,9 +303,9 @@ QWidget* ConnectMacSheet::makeFoldersStep() {
     };
     auto* list = new QLRowGroup(0, page);
     list->setRows({grantRow(QStringLiteral("Folders"), &folders_, QStringLiteral("Add a folder"), "connectMac.folders",
-                            [this] { needs_.desk.addFolder(this); }),
+                            [this] { GrantPickers::addFolder(needs_.desk, this); }),
                    grantRow(QStringLiteral("Apps"), &apps_, QStringLiteral("Add an app"), "connectMac.apps",
-                            [this] { needs_.desk.addApps(this); })});
+                            [this] { GrantPickers::addApps(needs_.desk, this); })});
     column->addWidget(list);
     column->addWidget(secondary(QStringLiteral("You can change all of this in Computer, This Mac."), page));
     column->addStretch(1);

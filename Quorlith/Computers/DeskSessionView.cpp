@@ -1,9 +1,9 @@
 #include "Quorlith/Computers/DeskSessionView.h"
 
-#include "Quorlith/Computers/DeskSessions.h"
-#include "Quorlith/Computers/DeskTicket.h"
+#include "Quorlith/Stores/Computers/DeskSessions.h"
+#include "Quorlith/Stores/Computers/DeskTicket.h"
 #include "Quorlith/Design/Spinner.h"
-#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Stores/AccountSession.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,7 +1,8 @@
 #include "Quorlith/Computers/DeskView.h"
 
+#include "Quorlith/Computers/GrantPickers.h"
 #include "Quorlith/Computers/DeskBadge.h"
-#include "Quorlith/Computers/DeskModel.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Computers/DeskTexts.h"
 #include "Quorlith/Computers/FilesAccessRow.h"
 #include "Quorlith/Computers/MacCLISection.h"
@@ -460,7 +461,7 @@ void DeskView::rebuildFolders() {
         delete item;
     }
     layout->addWidget(grantBlock("mac.folders", QStringLiteral("No folders yet. I cannot read or write files here."), rows,
-                                 QStringLiteral("Add a folder"), [this] { needs_.desk.addFolder(window()); }, foldersBlock_));
+                                 QStringLiteral("Add a folder"), [this] { GrantPickers::addFolder(needs_.desk, window()); }, foldersBlock_));
 }
 
 void DeskView::rebuildApps() {
@@ -495,7 +496,7 @@ void DeskView::rebuildApps() {
         delete item;
     }
     layout->addWidget(grantBlock("mac.apps", QStringLiteral("No apps yet."), rows, QStringLiteral("Add an app"),
-                                 [this] { needs_.desk.addApps(window()); }, appsBlock_));
+                                 [this] { GrantPickers::addApps(needs_.desk, window()); }, appsBlock_));
 }
 
 QMessageBox* DeskView::disconnectQuestion() const { return question_.data(); }

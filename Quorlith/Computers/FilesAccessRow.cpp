@@ -1,7 +1,7 @@
 #include "Quorlith/Computers/FilesAccessRow.h"
 
 #include "Quorlith/Computers/DeskBadge.h"
-#include "Quorlith/Computers/DeskModel.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Computers/DeskTexts.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/CapsuleButton.h"

@@ -1,6 +1,6 @@
 #include "Quorlith/Computers/MacCLISection.h"
 
-#include "Quorlith/Computers/EngineScan.h"
+#include "Quorlith/Stores/Computers/EngineScan.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/CapsuleButton.h"
 #include "Quorlith/Design/Rows.h"

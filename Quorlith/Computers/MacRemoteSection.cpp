@@ -1,8 +1,8 @@
 #include "Quorlith/Computers/MacRemoteSection.h"
 
 #include "Quorlith/Computers/DeskBadge.h"
-#include "Quorlith/Computers/DeskModel.h"
-#include "Quorlith/Computers/EngineScan.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
+#include "Quorlith/Stores/Computers/EngineScan.h"
 #include "Quorlith/Computers/RoutingSheet.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/CapsuleButton.h"

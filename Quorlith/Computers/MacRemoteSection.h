@@ -2,7 +2,7 @@
 
 #include "Quorlith/Computers/DeskHooks.h"
 #include "Quorlith/Runner/EngineSearch.h"
-#include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Stores/DeskStatus.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Computers/MachinesModel.h"
+#include "Quorlith/Stores/Computers/MachinesModel.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "Quorlith/Computers/ThisMacPermissionsSection.h"
 
-#include "Quorlith/Computers/DeskModel.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Computers/DeskSheet.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quorlith/Platform/SystemMotion.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -21,7 +23,7 @@ class DesktopSettings final : public QObject {
 public:
     // The application properties the motion helpers read: the desktop's reduce-motion setting, and
     // the launch argument "-QLReduceMotion" (a bool each).
-    static constexpr const char* systemReduceMotionProperty = "quorlith.systemReduceMotion";
+    static constexpr const char* systemReduceMotionProperty = SystemMotion::reduceMotionProperty;
     static constexpr const char* launchReduceMotionProperty = "quorlith.launchReduceMotion";
 
     // `launchArguments` are the process's arguments (the gallery and tests pass their own); the

@@ -151,8 +151,7 @@ Animation easeOut(double seconds) {
 }
 
 bool systemReduceMotion() {
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && app->property(DesktopSettings::systemReduceMotionProperty).toBool();
+    return SystemMotion::reduceMotion();
 }
 
 bool reduceMotion(bool systemSetting, const QStringList& arguments) {

@@ -10,7 +10,7 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/MindColumn.h"
 #include "Quorlith/Mind/WorkspaceSectionEditor.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QClipboard>

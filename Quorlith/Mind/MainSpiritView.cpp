@@ -1,7 +1,7 @@
 #include "Quorlith/Mind/MainSpiritView.h"
 
 #include "Quorlith/Mind/SpiritPane.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -3,7 +3,7 @@
 #include "Quorlith/Graph/OrbitRenderer.h"
 #include "Quorlith/Mind/OrbitFull.h"
 #include "Quorlith/Mind/OrbitScene.h"
-#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Stores/AccountSession.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -35,11 +35,11 @@ private:
 
 namespace MindOrbit {
 
-void fill(MindGraphMakers& makers, AccountSession& account, NoteReaderMaker noteReader) {
+void fill(MindGraphMakers& makers, AccountSession& account, UiKit& kit, NoteReaderMaker noteReader) {
     // The card: a still, display-only scene of the roster graph (the page takes its clicks), resting
     // while the full-screen graph is shown.
-    makers.card = [&account](OrbitCamera& camera, QWidget* parent) -> MindGraphCard {
-        auto* scene = new OrbitScene(OrbitSceneContext::forAccount(account), camera, parent);
+    makers.card = [&account, &kit](OrbitCamera& camera, QWidget* parent) -> MindGraphCard {
+        auto* scene = new OrbitScene(OrbitSceneContext::forAccount(account, kit), camera, parent);
         new CardPlaceLog(scene);
         auto inputs = std::make_shared<OrbitSceneInputs>();
         const QPointer<OrbitScene> guard(scene);
@@ -55,10 +55,10 @@ void fill(MindGraphMakers& makers, AccountSession& account, NoteReaderMaker note
         };
         return card;
     };
-    makers.full = [&account, noteReader = std::move(noteReader)](const OrbitGraph& graph, OrbitCamera& camera, std::optional<QString> focus,
+    makers.full = [&account, &kit, noteReader = std::move(noteReader)](const OrbitGraph& graph, OrbitCamera& camera, std::optional<QString> focus,
                              const QHash<QString, double>& pulses, std::function<void()> close,
                              QWidget* parent) -> QWidget* {
-        auto* full = new OrbitFull(account, graph, camera, std::move(focus), pulses, parent);
+        auto* full = new OrbitFull(account, kit, graph, camera, std::move(focus), pulses, parent);
         full->setNoteReaderMaker(noteReader);
         QObject::connect(full, &OrbitFull::closeRequested, full, [close = std::move(close)] {
             if (close) close();

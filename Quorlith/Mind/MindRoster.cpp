@@ -1,6 +1,6 @@
 #include "Quorlith/Mind/MindRoster.h"
 
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 
 #include <QSet>
 

@@ -8,16 +8,16 @@
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/BusinessView.h"
-#include "Quorlith/Mind/GraphCache.h"
+#include "Quorlith/Stores/Mind/GraphCache.h"
 #include "Quorlith/Mind/MindBotsView.h"
-#include "Quorlith/Mind/MindFocus.h"
+#include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Mind/MindRoster.h"
 #include "Quorlith/Mind/NeedsLook.h"
 #include "Quorlith/Mind/ToolBeltView.h"
 #include "Quorlith/Service/ServerFeatures.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -83,8 +83,8 @@ protected:
 
 }  // namespace
 
-MindView::MindView(AccountSession& account, MindGraphMakers makers, QWidget* parent)
-    : QWidget(parent), account_(&account), makers_(std::move(makers)) {
+MindView::MindView(AccountSession& account, UiKit& kit, MindGraphMakers makers, QWidget* parent)
+    : QWidget(parent), account_(&account), kit_(kit), makers_(std::move(makers)) {
     setObjectName(QStringLiteral("mind.page"));
     setupContent();
     AppModel& model = account.model();
@@ -571,13 +571,13 @@ QWidget* MindView::doorPage(const QString& door) {
         return notes.widget;
     }
     if (door == QLatin1String("business and rules"))
-        return new BusinessView(account.api(), account.context().kit(), account.model(), stack_);
+        return new BusinessView(account.api(), kit_, account.model(), stack_);
     if (door == QLatin1String("bots")) {
         QPointer<NavStack> stack(stack_);
         auto open = [stack](const QString& agentID) {
             if (stack) stack->push(MindBotRoute{agentID});
         };
-        return new MindBotsView(account.model(), account.context().kit(), open, stack_);
+        return new MindBotsView(account.model(), kit_, open, stack_);
     }
     if (door == QLatin1String("skills")) return new ToolBeltView(stack_);
     return nullptr;

@@ -13,6 +13,7 @@
 #include <optional>
 
 class AccountSession;
+class UiKit;
 class QLineEdit;
 class QLRowButton;
 class QLText;
@@ -42,7 +43,7 @@ public:
     static constexpr int refreshMs = 60000;
     static constexpr double pulseStagger = 0.12;
 
-    MindView(AccountSession& account, MindGraphMakers makers, QWidget* parent = nullptr);
+    MindView(AccountSession& account, UiKit& kit, MindGraphMakers makers, QWidget* parent = nullptr);
     ~MindView() override;
 
     // Both reads side by side; `loaded` once both ended. Never throws.
@@ -102,6 +103,7 @@ private:
     [[nodiscard]] MindPageText::State textState() const;
 
     QPointer<AccountSession> account_;
+    UiKit& kit_;
     MindGraphMakers makers_;
     OrbitCamera camera_;
     OrbitCamera windowCamera_;

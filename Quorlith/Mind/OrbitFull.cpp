@@ -9,11 +9,11 @@
 #include "Quorlith/Graph/OrbitOutline.h"
 #include "Quorlith/Graph/OrbitReplayBar.h"
 #include "Quorlith/Graph/OrbitSearchPanel.h"
-#include "Quorlith/Mind/MindFocus.h"
+#include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Mind/NeedsLookCard.h"
 #include "Quorlith/Mind/OrbitScene.h"
 #include "Quorlith/Mind/OrbitSettingsSheet.h"
-#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Stores/AccountSession.h"
 
 #include <QDialog>
 #include <QGraphicsDropShadowEffect>
@@ -81,13 +81,13 @@ void dismiss(QPointer<QDialog>& dialog) {
 
 }
 
-OrbitFull::OrbitFull(AccountSession& account, OrbitGraph graph, OrbitCamera& camera, std::optional<QString> focus,
+OrbitFull::OrbitFull(AccountSession& account, UiKit& kit, OrbitGraph graph, OrbitCamera& camera, std::optional<QString> focus,
                      QHash<QString, double> pulses, QWidget* parent)
-    : QWidget(parent), account_(account), camera_(camera), focus_(std::move(focus)), pulses_(std::move(pulses)), state_(std::move(graph)) {
+    : QWidget(parent), account_(account), kit_(kit), camera_(camera), focus_(std::move(focus)), pulses_(std::move(pulses)), state_(std::move(graph)) {
     setObjectName(QStringLiteral("orbit.full"));
     setFocusPolicy(Qt::StrongFocus);
 
-    scene_ = new OrbitScene(OrbitSceneContext::forAccount(account), camera_, this);
+    scene_ = new OrbitScene(OrbitSceneContext::forAccount(account, kit), camera_, this);
     connect(scene_, &OrbitScene::selectedChanged, this, [this](std::optional<int> index) {
         state_.select(index);
         sync();

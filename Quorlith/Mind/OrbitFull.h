@@ -9,6 +9,7 @@
 #include <memory>
 
 class AccountSession;
+class UiKit;
 class NeedsLookCard;
 class OrbitCamera;
 class OrbitNodeCard;
@@ -35,7 +36,7 @@ public:
     // (no maker: notes open nothing).
     using NoteReaderMaker = std::function<QWidget*(const OrbitGraph::Node& node, Related related, QWidget* parent)>;
 
-    OrbitFull(AccountSession& account, OrbitGraph graph, OrbitCamera& camera, std::optional<QString> focus,
+    OrbitFull(AccountSession& account, UiKit& kit, OrbitGraph graph, OrbitCamera& camera, std::optional<QString> focus,
               QHash<QString, double> pulses, QWidget* parent = nullptr);
     ~OrbitFull() override;
 
@@ -75,6 +76,7 @@ private:
                    std::function<void()> dismissed);
 
     AccountSession& account_;
+    UiKit& kit_;
     OrbitCamera& camera_;
     std::optional<QString> focus_;
     QHash<QString, double> pulses_;

@@ -6,11 +6,12 @@
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Graph/OrbitCamera.h"
 #include "Quorlith/Graph/OrbitCanvasView.h"
-#include "Quorlith/Mind/OrbitPositions.h"
+#include "Quorlith/Graph/OrbitPositionKeeper.h"
 #include "Quorlith/Platform/LowPower.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/Mind/OrbitPositions.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -20,15 +21,32 @@
 #include <algorithm>
 #include <cmath>
 
-OrbitSceneContext OrbitSceneContext::forAccount(AccountSession& account) {
-    return {account.context().kit(), account.model(), &account.orbitPositions()};
+namespace {
+
+// The account's saved node places, as the engine reads and keeps them.
+class SavedOrbitPositions final : public OrbitPositionKeeper {
+public:
+    explicit SavedOrbitPositions(OrbitPositions& positions) : positions_(positions) {}
+    [[nodiscard]] QHash<QString, Point> load() override { return positions_.load(); }
+    void save(const QStringList& slugs, const QList<Point>& positions, const std::optional<QString>& revision) override {
+        positions_.save(slugs, positions, revision);
+    }
+
+private:
+    OrbitPositions& positions_;
+};
+
+}
+
+OrbitSceneContext OrbitSceneContext::forAccount(AccountSession& account, UiKit& kit) {
+    return {kit, account.model(), std::make_shared<SavedOrbitPositions>(account.orbitPositions())};
 }
 
 OrbitScene::OrbitScene(OrbitSceneContext context, OrbitCamera& camera, QWidget* parent)
     : QWidget(parent),
       context_(std::move(context)),
       camera_(camera),
-      engine_(std::make_unique<OrbitEngine>(context_.positions, context_.clock)) {
+      engine_(std::make_unique<OrbitEngine>(context_.positions.get(), context_.clock)) {
     setObjectName(QStringLiteral("orbit.scene"));
     canvas_ = new OrbitCanvasView(*engine_, context_.gl, this);
     facesLayer_ = new QWidget(this);

@@ -19,7 +19,7 @@ class AppModel;
 class BotView;
 class OrbitCamera;
 class OrbitCanvasView;
-class OrbitPositions;
+class OrbitPositionKeeper;
 class UiKit;
 
 // A host's counted ask to its scene: fly to a node, zoom about the view's centre, or frame the whole
@@ -58,12 +58,13 @@ struct OrbitSceneInputs {
 struct OrbitSceneContext {
     UiKit& kit;
     const AppModel& model;
-    OrbitPositions* positions = nullptr;  // none: every layout starts fresh and nothing is saved
+    // Where the engine reads and keeps the nodes' places; none: every layout starts fresh, nothing saved.
+    std::shared_ptr<OrbitPositionKeeper> positions;
     OrbitClock clock = OrbitClock::system();
     bool gl = true;
 
     // The kit, bot looks and saved positions of a signed-in account.
-    [[nodiscard]] static OrbitSceneContext forAccount(AccountSession& account);
+    [[nodiscard]] static OrbitSceneContext forAccount(AccountSession& account, UiKit& kit);
 };
 
 // One graph on a screen: owns the engine for as long as it lives, shows it through the canvas, keeps

@@ -10,7 +10,7 @@
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Models/ModelStore.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Models/ProviderKeySheet.h"
 #include "Quorlith/Models/UseSubscriptionSheet.h"
 

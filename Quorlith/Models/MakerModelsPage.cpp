@@ -8,7 +8,7 @@
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Models/ModelCatalogStore.h"
+#include "Quorlith/Stores/Models/ModelCatalogStore.h"
 #include "Quorlith/Models/ModelPickRow.h"
 
 #include <QHBoxLayout>

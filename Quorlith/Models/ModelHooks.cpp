@@ -1,18 +1,18 @@
 #include "Quorlith/Models/ModelHooks.h"
 
 #include "Quorlith/BotFace/UiKit.h"
-#include "Quorlith/Chat/ChatClock.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/ChatScreen/AskView.h"
 #include "Quorlith/Models/AddYourAISheet.h"
 #include "Quorlith/Models/ConnectAICard.h"
 #include "Quorlith/Models/EngineUnavailableCard.h"
 #include "Quorlith/Models/ModelCatalogPage.h"
-#include "Quorlith/Models/ModelCatalogStore.h"
-#include "Quorlith/Models/ModelStore.h"
+#include "Quorlith/Stores/Models/ModelCatalogStore.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Models/RoutingEditor.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/WindowController.h"
 
 #include <QGuiApplication>
@@ -113,22 +113,22 @@ ChatScreenPages ModelHooks::chatPages(WindowController& window, AccountSession& 
         return addYourAISheet(session->api(), session->models(), std::move(changed), parent);
     };
 
-    pages.connectAICard = [session, clock](std::function<void()> connect, std::function<void()> dismiss, QWidget* parent) -> QWidget* {
+    pages.connectAICard = [session, clock, kit = &window.kit()](std::function<void()> connect, std::function<void()> dismiss, QWidget* parent) -> QWidget* {
         if (!session) return nullptr;
         AppModel& model = session->model();
         const std::optional<Agent> main = model.mainAgent();
-        return new ConnectAICard(session->context().kit(), *clock, main ? model.displayName(*main) : model.mainBotName(),
+        return new ConnectAICard(*kit, *clock, main ? model.displayName(*main) : model.mainBotName(),
                                  model.mainBotLook(), model.mainBotKey(), std::move(connect), std::move(dismiss), parent);
     };
 
-    pages.engineUnavailableCard = [session, clock](std::function<void()> howTo, std::function<void()> other,
+    pages.engineUnavailableCard = [session, clock, kit = &window.kit()](std::function<void()> howTo, std::function<void()> other,
                                                    QWidget* parent) -> QWidget* {
         if (!session) return nullptr;
         const std::optional<EngineChoice> engine = session->models().blockedPickedEngine();
         if (!engine) return nullptr;
         AppModel& model = session->model();
         const std::optional<Agent> main = model.mainAgent();
-        return new EngineUnavailableCard(session->context().kit(), *clock, *engine, engine->cannotRunWords(),
+        return new EngineUnavailableCard(*kit, *clock, *engine, engine->cannotRunWords(),
                                          main ? model.displayName(*main) : model.mainBotName(), model.mainBotLook(),
                                          model.mainBotKey(), std::move(howTo), std::move(other), parent);
     };
@@ -207,7 +207,7 @@ DeskHooks ModelHooks::desk() {
     hooks.routingEditor = [](WindowController& window, QWidget* parent) -> QWidget* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
-        return new RoutingEditor(account->api(), account->model(), window.context().kit(), parent);
+        return new RoutingEditor(account->api(), account->model(), window.kit(), parent);
     };
     hooks.addYourAI = [](WindowController& window, std::function<void()> changed, QWidget* parent) -> QDialog* {
         AccountSession* account = window.account();

@@ -11,7 +11,7 @@
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Models/AddYourAISheet.h"
-#include "Quorlith/Models/ModelStore.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Models/ProviderKeySheet.h"
 #include "Quorlith/Wire/ServerText.h"
 

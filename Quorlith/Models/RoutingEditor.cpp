@@ -13,7 +13,7 @@
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Wire/EngineTexts.h"
 
 #include <QCloseEvent>

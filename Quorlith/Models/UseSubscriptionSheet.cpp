@@ -4,7 +4,7 @@
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Models/ModelStore.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
 
 #include <QComboBox>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Shell/MacPlace.h"
+#include "Quorlith/Navigation/MacPlace.h"
 
 #include <QString>
 #include <QVariant>

@@ -4,7 +4,7 @@
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Notes/NotesPaper.h"
-#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Stores/AccountSession.h"
 
 #include <QComboBox>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quorlith/Notes/NoteFileReader.h"
-#include "Quorlith/Notes/NoteRecords.h"
+#include "Quorlith/Stores/Notes/NoteRecords.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -5,7 +5,7 @@
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Notes/NoteText.h"
+#include "Quorlith/Stores/Notes/NoteText.h"
 
 #include <QPainter>
 #include <QStackedLayout>

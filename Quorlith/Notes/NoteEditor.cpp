@@ -3,10 +3,10 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Notes/NoteText.h"
+#include "Quorlith/Stores/Notes/NoteText.h"
 #include "Quorlith/Notes/NotesPaper.h"
-#include "Quorlith/Notes/NotesStore.h"
-#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Stores/Notes/NotesStore.h"
+#include "Quorlith/Stores/AccountSession.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Notes/NoteRecords.h"
+#include "Quorlith/Stores/Notes/NoteRecords.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Notes/NotesListModel.h"
+#include "Quorlith/Stores/Notes/NotesListModel.h"
 
 #include <QPainter>
 

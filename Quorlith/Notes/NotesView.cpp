@@ -1,7 +1,7 @@
 #include "Quorlith/Notes/NotesView.h"
 
 #include "Quorlith/BotFace/BotLoading.h"
-#include "Quorlith/Chat/ChatClock.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Text.h"
@@ -13,10 +13,10 @@
 #include "Quorlith/Notes/NotePage.h"
 #include "Quorlith/Notes/NotesPaper.h"
 #include "Quorlith/Notes/NotesRowDelegate.h"
-#include "Quorlith/Notes/NotesStore.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/Notes/NotesStore.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -54,8 +54,8 @@ protected:
 
 }  // namespace
 
-NotesView::NotesView(AccountSession& account, QWidget* parent)
-    : QWidget(parent), account_(account), store_(account.notes()) {
+NotesView::NotesView(AccountSession& account, UiKit& kit, QWidget* parent)
+    : QWidget(parent), account_(account), kit_(kit), store_(account.notes()) {
     setObjectName(QStringLiteral("notes.view"));
     setWindowTitle(QStringLiteral("Notes"));
     model_ = new NotesListModel(store_, this);
@@ -143,7 +143,7 @@ void NotesView::setupContent() {
     empty_->setObjectName(QStringLiteral("notes.empty"));
 
     AppModel& app = account_.model();
-    loading_ = new BotLoading(account_.context().kit(), app.mainBotLook(), app.mainBotKey(), 48, std::nullopt, listPage_);
+    loading_ = new BotLoading(kit_, app.mainBotLook(), app.mainBotKey(), 48, std::nullopt, listPage_);
     loading_->setObjectName(QStringLiteral("notes.loading"));
 
     undoBar_ = new UndoBar(listPage_);

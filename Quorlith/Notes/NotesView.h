@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Notes/NotesListModel.h"
+#include "Quorlith/Stores/Notes/NotesListModel.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -8,6 +8,7 @@
 #include <optional>
 
 class AccountSession;
+class UiKit;
 class BotLoading;
 class NotePage;
 class NotesStore;
@@ -28,7 +29,7 @@ class NotesView final : public QWidget {
 public:
     static constexpr int searchPauseMs = 300;
 
-    NotesView(AccountSession& account, QWidget* parent = nullptr);
+    NotesView(AccountSession& account, UiKit& kit, QWidget* parent = nullptr);
 
     // What the Mind page knows: the memory's note count and its "Up to date as of ..." line.
     void setTotal(std::optional<qint64> total);
@@ -63,6 +64,7 @@ private:
     void afterChange();
 
     AccountSession& account_;
+    UiKit& kit_;
     NotesStore& store_;
     NotesListModel* model_ = nullptr;
     std::optional<qint64> total_;

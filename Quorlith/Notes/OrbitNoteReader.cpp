@@ -6,12 +6,12 @@
 #include "Quorlith/Mind/OrbitFullState.h"
 #include "Quorlith/Notes/NoteBody.h"
 #include "Quorlith/Notes/NoteEditor.h"
-#include "Quorlith/Notes/NoteRecords.h"
-#include "Quorlith/Notes/NoteText.h"
+#include "Quorlith/Stores/Notes/NoteRecords.h"
+#include "Quorlith/Stores/Notes/NoteText.h"
 #include "Quorlith/Notes/NotesPaper.h"
 #include "Quorlith/Notes/RelatedNotes.h"
 #include "Quorlith/Service/API.h"
-#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>

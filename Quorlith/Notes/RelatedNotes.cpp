@@ -6,7 +6,7 @@
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Design/TextButton.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Notes/NoteText.h"
+#include "Quorlith/Stores/Notes/NoteText.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -4,7 +4,6 @@
 #include "Quorlith/Runner/CLIRun.h"
 #include "Quorlith/Runner/Completion.h"
 #include "Quorlith/Runner/ComputerAgent.h"
-#include "Quorlith/Runner/ComputerIndicator.h"
 #include "Quorlith/Runner/ComputerServes.h"
 #include "Quorlith/Runner/ComputerTools.h"
 #include "Quorlith/Runner/ControlWatch.h"

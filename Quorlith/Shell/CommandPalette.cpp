@@ -4,8 +4,8 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Rows.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Shell/AppModel.h"
-#include "Quorlith/Shell/MacPlace.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Navigation/MacPlace.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>

@@ -1,16 +1,16 @@
 #include "Quorlith/Shell/MacMainView.h"
 
-#include "Quorlith/Approvals/ApprovalSigner.h"
-#include "Quorlith/Chat/AskStore.h"
-#include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Stores/Approvals/ApprovalSigner.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Service/Session.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/AppModel.h"
-#include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/DeskStatus.h"
 #include "Quorlith/Shell/MacSidebar.h"
 #include "Quorlith/Shell/PlaceScreen.h"
 #include "Quorlith/Shell/QuorlithCommands.h"
@@ -56,7 +56,7 @@ void MacMainView::setupContent() {
     split_->setObjectName(QStringLiteral("main.split"));
     split_->setChildrenCollapsible(true);
     split_->setHandleWidth(1);
-    sidebar_ = new MacSidebar(context_.kit(), context_.session(), model_, context_.desk(), account_.ask(), account_.chats(),
+    sidebar_ = new MacSidebar(window_.kit(), context_.session(), model_, context_.desk(), account_.ask(), account_.chats(),
                               context_.notices(), split_);
     sidebar_->setMinimumWidth(200);
     sidebar_->setMaximumWidth(300);

@@ -6,8 +6,8 @@
 
 #include <QCloseEvent>
 
-MacMainWindow::MacMainWindow(AppContext& context, QWidget* parent)
-    : QMainWindow(parent), controller_(new WindowController(context, this)) {
+MacMainWindow::MacMainWindow(AppContext& context, ScreenParts parts, QWidget* parent)
+    : QMainWindow(parent), controller_(new WindowController(context, parts, this)) {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("quorlith"));
     resize(defaultWidth, defaultHeight);

@@ -6,6 +6,7 @@ class AppContext;
 class MacMainView;
 class MacRootView;
 class WindowController;
+struct ScreenParts;
 
 // The main window "main": titled "quorlith", 1240 by 820 at first, at least 880 by 600, showing the
 // root view (launch wait, sign-in, first run or the main view). Closing it only hides it: the tray
@@ -13,7 +14,7 @@ class WindowController;
 class MacMainWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MacMainWindow(AppContext& context, QWidget* parent = nullptr);
+    MacMainWindow(AppContext& context, ScreenParts parts, QWidget* parent = nullptr);
 
     static constexpr int defaultWidth = 1240;
     static constexpr int defaultHeight = 820;

@@ -4,10 +4,10 @@
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Service/NameSync.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/AppModel.h"
-#include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/DeskStatus.h"
 #include "Quorlith/Shell/MacLaunchWait.h"
 #include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/MacSignInView.h"
@@ -83,7 +83,7 @@ MacRootView::~MacRootView() {
 
 QWidget* MacRootView::stageWidget() const { return stack_->currentWidget(); }
 
-const FirstRunHooks& MacRootView::hooks() const { return context_.screens().firstRun(); }
+const FirstRunHooks& MacRootView::hooks() const { return window_.screens().firstRun(); }
 
 bool MacRootView::firstRunActive() const { return hooks().active && hooks().active(); }
 
@@ -213,7 +213,7 @@ void MacRootView::setAskName(bool shown) {
         return;
     }
     // The question belongs to the account: the window controller closes it when the session ends.
-    auto* sheet = new YourNameAsk(context_.kit(), account_->model(), account_->names(), this);
+    auto* sheet = new YourNameAsk(window_.kit(), account_->model(), account_->names(), this);
     nameSheet_ = sheet;
     connect(sheet, &QDialog::finished, this, [this] { askName_ = false; });
     window_.presentSheet(sheet, this);
@@ -223,7 +223,7 @@ void MacRootView::setConnectMac(bool shown) {
     if (connectMac_ == shown) return;
     connectMac_ = shown;
     if (!shown) return;
-    const ScreenRegistry::SheetMaker& maker = context_.screens().connectSheet();
+    const ScreenRegistry::SheetMaker& maker = window_.screens().connectSheet();
     QDialog* sheet = maker ? maker(window_, this) : nullptr;
     if (!sheet) {
         // Connecting this computer is not part of this build: nothing to show.
@@ -326,14 +326,6 @@ QCoro::Task<> MacRootView::settleSetup(QPointer<MacRootView> self, quint64 run) 
 bool MacRootView::isSetUp(const WorldState& state) {
     if (state.established) return *state.established;
     return !state.agents.isEmpty();
-}
-
-QStringList MacRootView::missingPermissionNames(bool screenRecording, bool files, bool accessibility) {
-    QStringList names;
-    if (!screenRecording) names.append(QStringLiteral("Screen Recording"));
-    if (!files) names.append(QStringLiteral("Files and folders"));
-    if (!accessibility) names.append(QStringLiteral("Accessibility"));
-    return names;
 }
 
 QString MacRootView::permissionsSentence(const QStringList& names) {

@@ -49,8 +49,8 @@ public:
 
     // "Workspace set up": `established` true, or `established` absent and bots present.
     [[nodiscard]] static bool isSetUp(const WorldState& state);
-    // The missing permissions' names in their fixed order, and the sentence the This Mac screens show.
-    [[nodiscard]] static QStringList missingPermissionNames(bool screenRecording, bool files, bool accessibility);
+    // The sentence the This Mac screens show for the missing permissions' names
+    // (DeskModel::missingPermissionNames).
     [[nodiscard]] static QString permissionsSentence(const QStringList& names);
 
     static inline const QString askedKey = QStringLiteral("ql.profile.asked.v1");

@@ -2,16 +2,16 @@
 
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/BotFace/BotView.h"
-#include "Quorlith/Chat/AskStore.h"
-#include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Mind/MindCell.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Service/Session.h"
-#include "Quorlith/Shell/AppModel.h"
-#include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/DeskStatus.h"
 #include "Quorlith/Shell/MacLink.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quorlith/Design/ShownWork.h"
-#include "Quorlith/Shell/MacPlace.h"
+#include "Quorlith/Navigation/MacPlace.h"
 #include "Quorlith/Wire/BotRecords.h"
 
 #include <QList>

@@ -1,9 +1,9 @@
 #include "Quorlith/Shell/MacStatusItem.h"
 
-#include "Quorlith/Computers/DeskModel.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
 
 #include "Quorlith/Platform/Notices.h"
-#include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quorlith/Design/SymbolName.h"
-#include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Stores/DeskStatus.h"
 
 #include <QColor>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "Quorlith/Shell/PlatformShims.h"
 
 #include "Quorlith/Computers/ComputerLiveView.h"
-#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Stores/AccountSession.h"
 
 #include <QBuffer>
 #include <QImageWriter>

@@ -2,16 +2,16 @@
 
 #include "Quorlith/Platform/ExternalLink.h"
 
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Shell/WindowController.h"
 
-#include "Quorlith/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/WindowCompositing.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/QuickAskView.h"
 
 #include <QGuiApplication>
@@ -132,8 +132,8 @@ void QuickAskPanel::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-QuickAsk::QuickAsk(AppContext& context, QObject* parent)
-    : QObject(parent), context_(context), window_(new WindowController(context, this)) {
+QuickAsk::QuickAsk(AppContext& context, ScreenParts parts, QObject* parent)
+    : QObject(parent), context_(context), window_(new WindowController(context, parts, this)) {
     // The panel shows one account's chat: it goes with the account session.
     connect(window_, &WindowController::accountChanged, this, &QuickAsk::dropPanel);
 }
@@ -175,7 +175,7 @@ void QuickAsk::show() {
         if (!account) return;
         MessageRowContext rows{account->model(), window_->router(), account->clock(), account->speaker()};
         rows.live = &account->ask().live();
-        rows.kit = &context_.kit();
+        rows.kit = &window_->kit();
         rows.approvals = &account->approvals();
         rows.poller = &account->approvalsPoller();
         rows.catalog = &account->modelCatalog();
@@ -184,7 +184,7 @@ void QuickAsk::show() {
         rows.mediaSaver = &account->mediaSaver();
         rows.makePlayer = &makeMultimediaPlayer;
         rows.place = QStringLiteral("quick ask");
-        panel_ = new QuickAskPanel(context_.kit(), account->model(), account->ask(), context_.notices(), std::move(rows));
+        panel_ = new QuickAskPanel(window_->kit(), account->model(), account->ask(), context_.notices(), std::move(rows));
     }
     panel_->adjustSize();
     // Placed afresh at every show, so a panel dragged away comes back; a desktop that places windows

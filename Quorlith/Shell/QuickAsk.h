@@ -16,6 +16,7 @@ class Notices;
 class Preferences;
 class QuickAskView;
 class WindowController;
+struct ScreenParts;
 
 // The floating panel of quick ask: frameless, above other windows, movable by its background, not
 // hidden when the user works in another application; Escape hides it. Made once and then only hidden.
@@ -64,7 +65,7 @@ public:
     static constexpr double topFraction = 0.28;
 
     // The panel shows and sends to the context's current account session; it is dropped with it.
-    explicit QuickAsk(AppContext& context, QObject* parent = nullptr);
+    QuickAsk(AppContext& context, ScreenParts parts, QObject* parent = nullptr);
     ~QuickAsk() override;
 
     // Releases any key taken before; then, unless "ql.quickask.on" is false, takes the stored one.

@@ -1,8 +1,8 @@
 #include "Quorlith/Shell/QuickAskView.h"
 
 #include "Quorlith/BotFace/BotView.h"
-#include "Quorlith/Chat/AskStore.h"
-#include "Quorlith/Chat/LiveTextBook.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/LiveTextBook.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/ButtonStyle.h"
 #include "Quorlith/BotFace/UiKit.h"
@@ -10,7 +10,7 @@
 #include "Quorlith/Design/Spinner.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Notices.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/QuickAsk.h"
 
 #include <QApplication>

@@ -1,10 +1,14 @@
 #include "Quorlith/Shell/QuorlithMacApp.h"
 
-#include "Quorlith/Computers/DeskModel.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Platform/LoginItem.h"
 #include "Quorlith/Service/Session.h"
-#include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/DeskStatus.h"
+#include "Quorlith/Runner/ControlWatch.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Shell/ComputerIndicator.h"
 #include "Quorlith/Shell/MacMainWindow.h"
 #include "Quorlith/Shell/QuickAsk.h"
 #include "Quorlith/Shell/MacSettingsWindow.h"
@@ -22,13 +26,17 @@
 
 Q_LOGGING_CATEGORY(lcApp, "com.kovsolutions.quorlith.app")
 
-QuorlithMacApp::QuorlithMacApp(AppContext& context, QObject* parent)
+QuorlithMacApp::QuorlithMacApp(AppContext& context, ScreenParts parts, QObject* parent)
     : QObject(parent),
       context_(context),
       desk_(context.desk()),
-      quickAsk_(new QuickAsk(context, this)),
+      quickAsk_(new QuickAsk(context, parts, this)),
       updater_(new MacUpdater({}, {}, this)) {
-    window_ = new MacMainWindow(context_);
+    window_ = new MacMainWindow(context_, parts);
+    // The indicator follows the account's computer tools: made over each new session's watch, gone
+    // before a closing session lets its watch go.
+    connect(&context_, &AppContext::accountChanged, this, &QuorlithMacApp::followAccount);
+    followAccount(context_.account());
     // The session manager asks before a logout; "Keep Running" cancels the logout.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (desk_.phase() != DeskStatus::Phase::working) return;
@@ -42,6 +50,11 @@ QuorlithMacApp::QuorlithMacApp(AppContext& context, QObject* parent)
 QuorlithMacApp::~QuorlithMacApp() {
     delete settings_;
     delete window_;
+}
+
+void QuorlithMacApp::followAccount(AccountSession* account) {
+    indicator_.reset();
+    if (account) indicator_ = std::make_unique<ComputerIndicator>(account->controlWatch());
 }
 
 Session& QuorlithMacApp::session() const { return context_.session(); }

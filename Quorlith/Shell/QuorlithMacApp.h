@@ -7,8 +7,11 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
+class AccountSession;
 class AppContext;
+class ComputerIndicator;
 class DeskStatus;
 class MacMainWindow;
 class MacSettingsWindow;
@@ -16,14 +19,16 @@ class MacUpdater;
 class QuickAsk;
 class Session;
 class SingleInstance;
+struct ScreenParts;
 
 // The application: the main window over the context, quick ask, the updater, the settings window, the
-// launch work and the one way to quit. Every quit path (menu, tray, Ctrl+Q, the session manager) calls requestQuit(); closing the
+// indicator of computer control (one per account session, over its watch), the launch work and the one
+// way to quit. Every quit path (menu, tray, Ctrl+Q, the session manager) calls requestQuit(); closing the
 // main window never quits.
 class QuorlithMacApp final : public QObject {
     Q_OBJECT
 public:
-    explicit QuorlithMacApp(AppContext& context, QObject* parent = nullptr);
+    QuorlithMacApp(AppContext& context, ScreenParts parts, QObject* parent = nullptr);
     ~QuorlithMacApp() override;
 
     [[nodiscard]] AppContext& context() const { return context_; }
@@ -32,6 +37,9 @@ public:
     [[nodiscard]] MacMainWindow& mainWindow() const { return *window_; }
     [[nodiscard]] QuickAsk& quickAsk() const { return *quickAsk_; }
     [[nodiscard]] MacUpdater& updater() const { return *updater_; }
+    // The floating panel while a bot controls this computer, for the current account; null while
+    // signed out.
+    [[nodiscard]] ComputerIndicator* indicator() const { return indicator_.get(); }
     // Shows the one settings window (made when none is open).
     void openSettings();
 
@@ -74,6 +82,7 @@ Q_SIGNALS:
 
 private:
     void quitNow();
+    void followAccount(AccountSession* account);
 
     AppContext& context_;
     DeskStatus& desk_;
@@ -85,4 +94,5 @@ private:
     bool quitting_ = false;
     bool relaunch_ = false;
     std::function<void()> quitAction_;
+    std::unique_ptr<ComputerIndicator> indicator_;
 };

@@ -14,7 +14,7 @@
 #include "Quorlith/Notes/NotesView.h"
 #include "Quorlith/Notes/OrbitNoteSheet.h"
 #include "Quorlith/Platform/ExternalLink.h"
-#include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Shell/CommandPalette.h"
 #include "Quorlith/Shell/WindowController.h"
 
@@ -74,7 +74,7 @@ void registerScreens(ScreenRegistry& registry) {
             }, sheetParent);
         };
         // The new-bot form as a sheet over the chat.
-        pages.createBot = [account, &kit = window.context().kit()](std::function<void(const QString&)> onMade,
+        pages.createBot = [account, &kit = window.kit()](std::function<void(const QString&)> onMade,
                                                                    QWidget* sheetParent) -> QDialog* {
             return new CreateAgentSheet(kit, account->model(), account->api(), std::move(onMade), sheetParent);
         };
@@ -84,7 +84,7 @@ void registerScreens(ScreenRegistry& registry) {
     registry.addScreen(MacPlace::inbox, [](WindowController& window, QWidget* parent) -> QWidget* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
-        ApprovalCardNeeds needs{window.context().kit(), account->model(), window.router(), account->approvals(), account->clock(),
+        ApprovalCardNeeds needs{window.kit(), account->model(), window.router(), account->approvals(), account->clock(),
                                 [](QUrl link) { openExternalLink(link); }};
         return new ApprovalsView(needs, account->api(), parent);
     });
@@ -94,12 +94,12 @@ void registerScreens(ScreenRegistry& registry) {
         AccountSession* account = window.account();
         if (!account) return nullptr;
         MindGraphMakers makers;
-        MindOrbit::fill(makers, *account, [account](const OrbitGraph::Node& node, OrbitFull::Related related, QWidget* host) -> QWidget* {
+        MindOrbit::fill(makers, *account, window.kit(), [account](const OrbitGraph::Node& node, OrbitFull::Related related, QWidget* host) -> QWidget* {
             return new OrbitNoteSheet(*account, node, std::move(related), host);
         });
         // The Notes door: the notes list, with the summary's count and freshness, following the search.
-        makers.notes = [account](std::optional<qint64> total, std::optional<QString> freshness, QWidget* host) {
-            auto* notes = new NotesView(*account, host);
+        makers.notes = [account, kit = &window.kit()](std::optional<qint64> total, std::optional<QString> freshness, QWidget* host) {
+            auto* notes = new NotesView(*account, *kit, host);
             notes->setTotal(total);
             notes->setFreshness(std::move(freshness));
             QPointer<NotesView> guarded(notes);
@@ -108,21 +108,21 @@ void registerScreens(ScreenRegistry& registry) {
                                  }};
         };
         // A bot's page, pushed on the Mind page's own stack; it leaves through that stack.
-        makers.botPage = [account, router = &window.router()](const QString& agentID, QWidget* host) -> QWidget* {
+        makers.botPage = [account, kit = &window.kit(), router = &window.router()](const QString& agentID, QWidget* host) -> QWidget* {
             QPointer<NavStack> stack(qobject_cast<NavStack*>(host));
             auto holder = std::make_shared<QPointer<QWidget>>();
-            auto* page = new BotPage(*account, *router, agentID, [stack, holder] {
+            auto* page = new BotPage(*account, *kit, *router, agentID, [stack, holder] {
                 if (stack && *holder) stack->dismiss(*holder);
             });
             *holder = page;
             return page;
         };
-        return new MindView(*account, std::move(makers), parent);
+        return new MindView(*account, window.kit(), std::move(makers), parent);
     });
     // The bots place: the bots list with its own stack (a bot, the new-bot form).
     registry.addScreen(MacPlace::agents, [](WindowController& window, QWidget* parent) -> QWidget* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
-        return new AgentsView(window.context().kit(), *account, window.router(), parent);
+        return new AgentsView(window.kit(), *account, window.router(), parent);
     });
 }

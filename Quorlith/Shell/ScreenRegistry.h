@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Quorlith/Navigation/MacPlace.h"
 #include "Quorlith/Navigation/Route.h"
-#include "Quorlith/Shell/MacPlace.h"
 
 #include <QHash>
 #include <functional>

@@ -3,8 +3,8 @@
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
-#include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/MacLink.h"
 #include "Quorlith/Shell/RouteTable.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
@@ -18,7 +18,8 @@ namespace {
 Q_LOGGING_CATEGORY(routesLog, "com.kovsolutions.quorlith.routes")
 }
 
-WindowController::WindowController(AppContext& context, QObject* parent) : Navigator(parent), context_(context) {
+WindowController::WindowController(AppContext& context, ScreenParts parts, QObject* parent)
+    : Navigator(parent), context_(context), parts_(parts) {
     // Connected first, so the account's sheets are closed before any view rebuilds for the next one.
     connect(&context_, &AppContext::accountChanged, this, &WindowController::onAccountChanged);
     connect(&router_, &Router::tabChanged, this, &WindowController::onTabChanged);
@@ -28,12 +29,8 @@ WindowController::~WindowController() = default;
 
 AccountSession* WindowController::account() const { return context_.account(); }
 
-UiKit& WindowController::kit() const { return context_.kit(); }
-
-ScreenRegistry& WindowController::screens() const { return context_.screens(); }
-
 QWidget* WindowController::makeScreen(MacPlace place, QWidget* parent) {
-    return context_.screens().makeScreen(place, *this, parent);
+    return parts_.screens.makeScreen(place, *this, parent);
 }
 
 void WindowController::onAccountChanged() {
@@ -96,7 +93,7 @@ void WindowController::open(const Route& route) {
 
 QWidget* WindowController::page(const Route& route, QWidget* parent) {
     QWidget* made = route.kind == Route::Kind::place ? makeScreen(route.place, parent)
-                                                     : context_.screens().makePage(*this, route, parent);
+                                                     : parts_.screens.makePage(*this, route, parent);
     if (made) return made;
     // Only the routes of areas still to come may land here; any other is a route the table lost.
     if (!RouteTable::notBuilt(route)) qCWarning(routesLog) << "no screen for the route" << Route::kindName(route.kind);
@@ -105,7 +102,7 @@ QWidget* WindowController::page(const Route& route, QWidget* parent) {
 
 QDialog* WindowController::present(const Route& route, QWidget* host, std::function<void(const QString& result)> done) {
     if (!account()) return nullptr;
-    QDialog* sheet = context_.screens().makeSheet(*this, route, std::move(done), host);
+    QDialog* sheet = parts_.screens.makeSheet(*this, route, std::move(done), host);
     if (!sheet) {
         // A page route shown on its own: the page in a plain sheet.
         QWidget* shown = page(route, nullptr);
@@ -119,7 +116,7 @@ QDialog* WindowController::present(const Route& route, QWidget* host, std::funct
 void WindowController::showPalette(QWidget* host) {
     if (palette_) return;
     AccountSession* account = this->account();
-    const ScreenRegistry::PaletteMaker& maker = context_.screens().palette();
+    const ScreenRegistry::PaletteMaker& maker = parts_.screens.palette();
     if (!account || !maker) return;
     QPointer<WindowController> self(this);
     PaletteActions actions;

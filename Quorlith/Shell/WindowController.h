@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Quorlith/Navigation/MacPlace.h"
 #include "Quorlith/Navigation/Navigator.h"
-#include "Quorlith/Shell/MacPlace.h"
-#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Navigation/Router.h"
 
-#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Stores/AccountSession.h"
 
 #include <QDialog>
 #include <QList>
@@ -15,24 +15,35 @@
 class AppContext;
 class QWidget;
 class ScreenRegistry;
+class UiKit;
+
+// What the shell owns for the screens beside the context, which draws nothing: the UI kit and the
+// screen registry. Made once (main.cpp; AppWorld in tests) and handed to every window.
+struct ScreenParts {
+    UiKit& kit;
+    ScreenRegistry& screens;
+};
 
 // One per main window and per quick-ask panel: what a screen of that window reaches through. It holds
 // the window's navigation (its router and the current place, remembered in "quorlith.mac.place") and
-// the sheets opened over it, and hands out the context and the current account session; screens,
+// the sheets opened over it, and hands out the context, the UI kit, the screen registry and the current
+// account session; screens,
 // sheets and panels receive it (or a narrower part of it) in their constructors. The views show what
 // it says and ask it for changes.
 class WindowController final : public Navigator {
     Q_OBJECT
 public:
-    explicit WindowController(AppContext& context, QObject* parent = nullptr);
+    WindowController(AppContext& context, ScreenParts parts, QObject* parent = nullptr);
     ~WindowController() override;
 
     [[nodiscard]] AppContext& context() const override { return context_; }
     // The signed-in account's session, or null (signed out, or between two accounts).
     [[nodiscard]] AccountSession* account() const override;
-    [[nodiscard]] UiKit& kit() const override;
     [[nodiscard]] Router& router() override { return router_; }
-    [[nodiscard]] ScreenRegistry& screens() const;
+    [[nodiscard]] ScreenRegistry& screens() const { return parts_.screens; }
+    // The UI kit's process objects (appearance, motion, faces): every kit widget gets them from here.
+    [[nodiscard]] UiKit& kit() const override { return parts_.kit; }
+    [[nodiscard]] ScreenParts parts() const { return parts_; }
 
     // --- Routes
     void open(const Route& route) override;
@@ -79,6 +90,7 @@ private:
     void onTabChanged();
 
     AppContext& context_;
+    ScreenParts parts_;
     Router router_;
     std::optional<MacPlace> place_ = MacPlace::chat;
     QPointer<QDialog> palette_;

@@ -10,7 +10,7 @@
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/NameSync.h"
 #include "Quorlith/Service/YourNameStore.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 
 #include <QLabel>
 #include <QLineEdit>

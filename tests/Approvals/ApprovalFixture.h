@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Quorlith/Approvals/ApprovalActions.h"
-#include "Quorlith/Approvals/ApprovalDevice.h"
-#include "Quorlith/Approvals/ApprovalSigner.h"
-#include "Quorlith/Chat/ChatClock.h"
+#include "Quorlith/Stores/Approvals/ApprovalActions.h"
+#include "Quorlith/Stores/Approvals/ApprovalDevice.h"
+#include "Quorlith/Stores/Approvals/ApprovalSigner.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Service/Keychain.h"
 #include "tests/support/Await.h"

@@ -2,8 +2,8 @@
 
 #include "Quorlith/Approvals/ApprovalCardView.h"
 #include "Quorlith/BotFace/UiKit.h"
-#include "Quorlith/Shell/AppModel.h"
-#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Navigation/Router.h"
 #include "tests/Approvals/ApprovalFixture.h"
 #include "tests/Chat/ManualClock.h"
 #include "tests/support/KitTest.h"

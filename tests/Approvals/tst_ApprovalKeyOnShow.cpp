@@ -1,8 +1,8 @@
 // Each appearance of the signed-in main view makes sure this computer has its approval key: the first
 // one registers it (after the workspace refresh), the later ones find it and ask nothing.
 
-#include "Quorlith/Approvals/ApprovalDevice.h"
-#include "Quorlith/Approvals/ApprovalSigner.h"
+#include "Quorlith/Stores/Approvals/ApprovalDevice.h"
+#include "Quorlith/Stores/Approvals/ApprovalSigner.h"
 #include "Quorlith/Service/Keychain.h"
 #include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/WindowController.h"
@@ -23,7 +23,7 @@ private Q_SLOTS:
         world.owner().script(OwnerCheck::Result::confirmed);
         AccountSession* account = world.signIn();
         QVERIFY(account);
-        WindowController controller(world.context());
+        WindowController controller(world.context(), world.screenParts());
         {
             MacMainView view(controller, *account);
             view.resize(900, 600);

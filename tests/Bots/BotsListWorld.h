@@ -2,10 +2,10 @@
 
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/Text.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/AppModel.h"
-#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Navigation/Router.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/FakeService.h"
 
@@ -33,7 +33,7 @@ struct BotsListWorld {
     }
 
     [[nodiscard]] FakeService& service() { return world->service(); }
-    [[nodiscard]] UiKit& kit() { return world->context().kit(); }
+    [[nodiscard]] UiKit& kit() { return world->kit(); }
     [[nodiscard]] AppModel& model() { return account->model(); }
 
     // GET /api/world/state with these agents (a JSON array).

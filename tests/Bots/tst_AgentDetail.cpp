@@ -22,10 +22,10 @@
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Settings/QLTips.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/AppModel.h"
-#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Navigation/Router.h"
 #include "tests/Bots/AgentDetailFixture.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
@@ -101,7 +101,7 @@ private Q_SLOTS:
                                 eventJson("e4", {{"summary", "Waiting to send replies"}, {"outcome", "pending"}})};
         w.service().onSequence("GET", threadPath, {good(events), refused("The service is resting."), good({eventJson("e3")})});
         w.service().on("POST", seen, FakeService::Response::json("{}"));
-        AgentDetailView view(*w.account, w.router, "finance");
+        AgentDetailView view(*w.account, w.world.kit(), w.router, "finance");
 
         await(view.load());
         QCOMPARE(view.detail()->events.size(), 4);
@@ -131,7 +131,7 @@ private Q_SLOTS:
     void notFoundAndFirstFailure() {
         DetailWorld w;
         w.service().on("GET", threadPath, refused("Gone.", 404));
-        AgentDetailView missing(*w.account, w.router, "finance");
+        AgentDetailView missing(*w.account, w.world.kit(), w.router, "finance");
         await(missing.load());
         QVERIFY(missing.missing());
         QVERIFY(!missing.error());
@@ -143,7 +143,7 @@ private Q_SLOTS:
 
         w.service().onSequence("GET", threadPath, {refused("The service is resting."), good({})});
         w.service().on("POST", seen, FakeService::Response::json("{}"));
-        AgentDetailView failed(*w.account, w.router, "finance");
+        AgentDetailView failed(*w.account, w.world.kit(), w.router, "finance");
         await(failed.load());
         QVERIFY(!failed.logsPane()->note());  // no detail, not missing: the pane shows nothing
         QVERIFY(failed.logsPane()->list()->isHidden());
@@ -162,7 +162,7 @@ private Q_SLOTS:
         DetailWorld w;
         w.list({agentOf("ops", {{"role", "ops"}})});
         w.service().on("GET", "/api/world/threads/hire-9", good());
-        AgentDetailView view(*w.account, w.router, "hire-9");
+        AgentDetailView view(*w.account, w.world.kit(), w.router, "hire-9");
         QCOMPARE(view.title(), QStringLiteral("Bot"));
         QVERIFY(view.figures()->isHidden());
         QVERIFY(!view.findChild<QWidget*>("bot.rename")->isVisibleTo(&view));
@@ -184,7 +184,7 @@ private Q_SLOTS:
                                         {"spendKnown", true}, {"schedule", "Weekdays"}});
         Agent team = agentOf("ops", {{"name", "Runner"}, {"kind", "team"}, {"role", "ops"}});
         w.list({made, team});
-        AgentDetailView mine(*w.account, w.router, "hire-1", AgentDetailView::Pane::notes);
+        AgentDetailView mine(*w.account, w.world.kit(), w.router, "hire-1", AgentDetailView::Pane::notes);
         QCOMPARE(mine.pane(), AgentDetailView::Pane::notes);
         QVERIFY(mine.paneButton(AgentDetailView::Pane::notes)->isChecked());
         QCOMPARE(menuTexts(mine), (QStringList{"Talk to this bot", "Make main bot", "Show tips again", "Remove bot"}));
@@ -208,7 +208,7 @@ private Q_SLOTS:
         mine.findChild<QAbstractButton*>("bot.changeLook")->click();
         QTRY_VERIFY(mine.findChild<BotLookSheet*>());
 
-        AgentDetailView teamView(*w.account, w.router, "ops");
+        AgentDetailView teamView(*w.account, w.world.kit(), w.router, "ops");
         QVERIFY(!menuTexts(teamView).contains("Remove bot"));
         QVERIFY(teamView.findChild<QLText*>("bot.setUp")->isHidden());
         QCOMPARE(teamView.paneButton(AgentDetailView::Pane::logs)->text(), QStringLiteral("Logs"));
@@ -225,7 +225,7 @@ private Q_SLOTS:
         w.service().on("POST", seen, FakeService::Response::json("{}"));
         w.service().on("GET", "/api/world/spirit", FakeService::Response::json(R"({"agentId":"finance","text":"","max":500})"));
         w.service().on("GET", "/api/world/memory", FakeService::Response::json(R"({"on":true,"facts":[]})"));
-        AgentDetailView view(*w.account, w.router, "finance");
+        AgentDetailView view(*w.account, w.world.kit(), w.router, "finance");
         QCOMPARE(view.offeredPanes(), (QList<Pane>{Pane::logs, Pane::approvals, Pane::notes, Pane::spirit}));
         QCOMPARE(view.paneButton(Pane::spirit)->text(), QStringLiteral("Spirit"));
         view.show();
@@ -257,7 +257,7 @@ private Q_SLOTS:
 
         // A screen opened while the spirit is recorded missing offers three segments.
         w.account->features().record(ServerFeatures::Feature::spirit, false);
-        AgentDetailView later(*w.account, w.router, "finance");
+        AgentDetailView later(*w.account, w.world.kit(), w.router, "finance");
         QCOMPARE(later.offeredPanes().size(), 3);
         QVERIFY(later.paneButton(Pane::spirit)->isHidden());
     }
@@ -270,7 +270,7 @@ private Q_SLOTS:
         look.shape = "cloud";
         look.head = "cat";
         w.model().setOverrides({{"finance", look}});
-        AgentDetailView view(*w.account, w.router, "finance");
+        AgentDetailView view(*w.account, w.world.kit(), w.router, "finance");
 
         await(view.saveRename(QString(25, 'a')));
         QCOMPARE(view.renameProblem(), std::optional<QString>("Use 1 to 24 letters, numbers or spaces."));
@@ -296,7 +296,7 @@ private Q_SLOTS:
     void aLateFailedRenameUndoesNothingNewer() {
         DetailWorld w;
         w.list({agentOf("finance")});
-        AgentDetailView view(*w.account, w.router, "finance");
+        AgentDetailView view(*w.account, w.world.kit(), w.router, "finance");
         FakeService::Response slow = refused("Try later.", 503);
         slow.delayMs = 300;
         w.service().on("PUT", identity, slow);
@@ -319,7 +319,7 @@ private Q_SLOTS:
         const QString letGo = QStringLiteral("/api/world/hires/a%2Fb/let-go");
         w.service().on("POST", letGo, FakeService::Response::json("{}"));
         w.service().on("GET", "/api/world/state", FakeService::Response::json(R"({"enabled":true,"agents":[]})"));
-        AgentDetailView view(*w.account, w.router, "a/b");
+        AgentDetailView view(*w.account, w.world.kit(), w.router, "a/b");
         QSignalSpy closed(&view, &AgentDetailView::closeRequested);
         w.service().clearRequests();
         await(view.remove());
@@ -338,7 +338,7 @@ private Q_SLOTS:
         w.list({agentOf("hire-2")});
         w.model().setMainBotID(QStringLiteral("hire-2"));
         w.service().on("POST", "/api/world/hires/hire-2/let-go", refused("Still busy."));
-        AgentDetailView view(*w.account, w.router, "hire-2");
+        AgentDetailView view(*w.account, w.world.kit(), w.router, "hire-2");
         QSignalSpy closed(&view, &AgentDetailView::closeRequested);
         await(view.remove());
         QCOMPARE(view.removeProblem(), std::optional<QString>("The bot was not removed. Still busy."));
@@ -348,7 +348,7 @@ private Q_SLOTS:
 
         w.service().on("POST", "/api/world/hires/hire-2/let-go", FakeService::Response::json("{}"));
         QStackedWidget stack;
-        auto* covered = new AgentDetailView(*w.account, w.router, "hire-2");
+        auto* covered = new AgentDetailView(*w.account, w.world.kit(), w.router, "hire-2");
         QSignalSpy coveredClosed(covered, &AgentDetailView::closeRequested);
         stack.addWidget(covered);
         stack.addWidget(new QWidget);
@@ -362,7 +362,7 @@ private Q_SLOTS:
         w.list({agentOf("finance")});
         w.service().on("GET", threadPath, good({}, {}, {QJsonObject{{"id", "n1"}, {"by", "Sam"}, {"at", "2026-03-01T09:00:00Z"}, {"text", "Pay on the 28th"}}}));
         w.service().on("POST", seen, FakeService::Response::json("{}"));
-        AgentDetailView view(*w.account, w.router, "finance", AgentDetailView::Pane::notes);
+        AgentDetailView view(*w.account, w.world.kit(), w.router, "finance", AgentDetailView::Pane::notes);
         AgentNotesPane* pane = view.notesPane();
         QVERIFY(!pane->canSave());
         await(view.load());
@@ -407,7 +407,7 @@ private Q_SLOTS:
     void approvalHistory() {
         DetailWorld w;
         w.list({agentOf("finance")});
-        AgentDetailView view(*w.account, w.router, "finance", AgentDetailView::Pane::approvals);
+        AgentDetailView view(*w.account, w.world.kit(), w.router, "finance", AgentDetailView::Pane::approvals);
         QVERIFY(!view.approvalsPane()->note()->isHidden());  // no detail yet
         QCOMPARE(view.approvalsPane()->note()->title(), AgentApprovalsPane::emptyTitle);
 
@@ -450,7 +450,7 @@ private Q_SLOTS:
                             {approvalJson("p1", "pending"), approvalJson("a1", "approved"), approvalJson("r1", "rejected")},
                             {QJsonObject{{"id", "n1"}, {"by", "Sam"}, {"at", now}, {"text", "The dairy bills on the 28th; never pay it early."}}}));
         w.service().on("POST", seen, FakeService::Response::json("{}"));
-        AgentDetailView view(*w.account, w.router, "finance");
+        AgentDetailView view(*w.account, w.world.kit(), w.router, "finance");
         view.resize(560, 1000);
         view.show();
         QTRY_VERIFY(view.detail().has_value());
@@ -473,7 +473,7 @@ private Q_SLOTS:
         DetailWorld w;
         w.list({agentOf("finance")});
         const auto opened = [&](const QString& agentId) {
-            std::unique_ptr<QWidget> page(EventOpener::open(*w.account, w.router, eventOf({{"agentId", agentId}})));
+            std::unique_ptr<QWidget> page(EventOpener::open(*w.account, w.world.kit(), w.router, eventOf({{"agentId", agentId}})));
             if (auto* detail = qobject_cast<AgentDetailView*>(page.get())) {
                 if (detail->pane() != AgentDetailView::Pane::logs) return QStringLiteral("wrong pane");
                 return QString(QStringLiteral("detail ") + detail->agentId());

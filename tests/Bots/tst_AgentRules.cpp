@@ -5,7 +5,7 @@
 #include "Quorlith/Bots/AgentHistoryModel.h"
 #include "Quorlith/Bots/AgentLogModel.h"
 #include "Quorlith/Bots/AgentNotesPane.h"
-#include "Quorlith/Bots/BotIdentityOps.h"
+#include "Quorlith/Stores/Bots/BotIdentityOps.h"
 #include "Quorlith/Bots/EventOpener.h"
 #include "Quorlith/Bots/NoticeDetailView.h"
 #include "tests/Bots/AgentDetailFixture.h"

@@ -1,6 +1,6 @@
 #include "Quorlith/Bots/AgentsView.h"
 #include "Quorlith/Bots/BotPage.h"
-#include "Quorlith/Bots/BotPageStore.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/Text.h"
@@ -39,7 +39,7 @@ class TestBotPage : public QObject {
 
     // Opens the page of `id` at `width` and waits until its first load ended.
     void open(const QString& id, int width) {
-        page = std::make_unique<BotPage>(*bots->account, bots->router, id, [this] { ++closes; });
+        page = std::make_unique<BotPage>(*bots->account, bots->kit(), bots->router, id, [this] { ++closes; });
         page->resize(width, 700);
         page->show();
         QTRY_VERIFY(page->store().page() || page->store().problem());

@@ -1,4 +1,4 @@
-#include "Quorlith/Bots/BotIdentityOps.h"
+#include "Quorlith/Stores/Bots/BotIdentityOps.h"
 #include "Quorlith/Bots/BotRenamePage.h"
 #include "Quorlith/Design/ButtonStyle.h"
 #include "Quorlith/Design/Text.h"

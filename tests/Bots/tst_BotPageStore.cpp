@@ -1,5 +1,5 @@
-#include "Quorlith/Bots/BotPageStore.h"
-#include "Quorlith/Bots/BotPages.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
+#include "Quorlith/Stores/Bots/BotPages.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"

@@ -1,5 +1,5 @@
-#include "Quorlith/Bots/BotPageStore.h"
-#include "Quorlith/Bots/BotPages.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
+#include "Quorlith/Stores/Bots/BotPages.h"
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
 #include "Quorlith/Bots/rows/BotVoicePage.h"
 #include "Quorlith/Bots/rows/VoiceSampleAudio.h"

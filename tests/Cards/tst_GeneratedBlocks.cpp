@@ -6,7 +6,7 @@
 #include "Quorlith/Design/IconButton.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Platform/ExternalLink.h"
-#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Navigation/Router.h"
 #include "tests/Cards/BlockFixtures.h"
 #include "tests/Cards/CardFixtures.h"
 #include "tests/support/TestMain.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Quorlith/Chat/AskStore.h"
-#include "Quorlith/Chat/ChatModes.h"
-#include "Quorlith/Chat/LiveTextBook.h"
-#include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/ChatModes.h"
+#include "Quorlith/Stores/Chat/LiveTextBook.h"
+#include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Service/RequestScope.h"
 #include "Quorlith/Service/ServerFeatures.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Chat/ChatClock.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "Quorlith/Chat/AnswerStream.h"
+#include "Quorlith/Stores/Chat/AnswerStream.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
 

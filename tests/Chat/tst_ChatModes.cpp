@@ -1,4 +1,4 @@
-#include "Quorlith/Chat/ChatModes.h"
+#include "Quorlith/Stores/Chat/ChatModes.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestPreferences.h"

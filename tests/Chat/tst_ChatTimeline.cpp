@@ -1,4 +1,4 @@
-#include "Quorlith/Chat/ChatTimeline.h"
+#include "Quorlith/Stores/Chat/ChatTimeline.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
 

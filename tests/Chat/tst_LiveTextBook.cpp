@@ -1,4 +1,4 @@
-#include "Quorlith/Chat/LiveTextBook.h"
+#include "Quorlith/Stores/Chat/LiveTextBook.h"
 #include "Quorlith/Wire/ServerText.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/Chat/ManualClock.h"

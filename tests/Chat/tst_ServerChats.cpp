@@ -1,5 +1,5 @@
-#include "Quorlith/Chat/Rename.h"
-#include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Stores/Chat/Rename.h"
+#include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Platform/Notices.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"

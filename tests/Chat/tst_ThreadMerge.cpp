@@ -1,5 +1,5 @@
-#include "Quorlith/Chat/LiveTextBook.h"
-#include "Quorlith/Chat/ThreadMerge.h"
+#include "Quorlith/Stores/Chat/LiveTextBook.h"
+#include "Quorlith/Stores/Chat/ThreadMerge.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
 

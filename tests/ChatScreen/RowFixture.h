@@ -4,15 +4,15 @@
 // nothing, the account's approval decisions and their shared poller, and a media saver into the
 // test's own Downloads folder. Pictures of rows go under the build folder for review.
 
-#include "Quorlith/Approvals/ApprovalActions.h"
+#include "Quorlith/Stores/Approvals/ApprovalActions.h"
 #include "Quorlith/Approvals/ApprovalCardView.h"
-#include "Quorlith/Approvals/ApprovalDevice.h"
-#include "Quorlith/Approvals/ApprovalSigner.h"
-#include "Quorlith/ChatScreen/ApprovalsPoller.h"
-#include "Quorlith/ChatScreen/MediaSaver.h"
+#include "Quorlith/Stores/Approvals/ApprovalDevice.h"
+#include "Quorlith/Stores/Approvals/ApprovalSigner.h"
+#include "Quorlith/Stores/Chat/ApprovalsPoller.h"
+#include "Quorlith/Stores/Chat/MediaSaver.h"
 #include "Quorlith/ChatScreen/MessageRow.h"
-#include "Quorlith/ChatScreen/Speaker.h"
-#include "Quorlith/ChatScreen/SpeechEngine.h"
+#include "Quorlith/Stores/Chat/Speaker.h"
+#include "Quorlith/Stores/Chat/SpeechEngine.h"
 #include "Quorlith/Platform/SecretStore.h"
 #include "tests/ChatScreen/LeavesFixture.h"
 

@@ -1,13 +1,13 @@
-#include "Quorlith/Chat/AskStore.h"
-#include "Quorlith/Chat/ChatModes.h"
-#include "Quorlith/Chat/LiveTextBook.h"
-#include "Quorlith/Chat/QueuedTurnsStrip.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/ChatModes.h"
+#include "Quorlith/Stores/Chat/LiveTextBook.h"
+#include "Quorlith/ChatScreen/QueuedTurnsStrip.h"
 #include "Quorlith/ChatScreen/AskView.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "Quorlith/ChatScreen/ChatBotHeader.h"
-#include "Quorlith/ChatScreen/ChatDrafts.h"
+#include "Quorlith/Stores/Chat/ChatDrafts.h"
 #include "Quorlith/ChatScreen/ChatHeaderIcon.h"
-#include "Quorlith/ChatScreen/ChatTimelineModel.h"
+#include "Quorlith/Stores/Chat/ChatTimelineModel.h"
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/Composer.h"
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
@@ -18,7 +18,7 @@
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Service/ServerFeatures.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Voice/Dictation.h"
 #include "tests/support/AppWorld.h"
@@ -118,7 +118,7 @@ private Q_SLOTS:
             world->context().preferences().remove(key);
         account = world->signIn();
         QVERIFY(account);
-        window = std::make_unique<WindowController>(world->context());
+        window = std::make_unique<WindowController>(world->context(), world->screenParts());
         model = &account->model();
         store = &account->ask();
         model->setAgents({agent("b1", "Zed"), agent("b2", "Ada")});
@@ -408,7 +408,7 @@ private Q_SLOTS:
         ChatModelLink link;
         ChatScreenPages pages;
         ComposerAttachments files;
-        Composer composer(world->context().kit(), *model, *store, account->modes(), files, link,
+        Composer composer(world->kit(), *model, *store, account->modes(), files, link,
                           pages, account->api(), {}, std::unique_ptr<Dictation>(heard));
         composer.setDraft(QStringLiteral("Draft  "));
         composer.toggleDictation();

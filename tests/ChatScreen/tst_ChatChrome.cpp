@@ -3,7 +3,7 @@
 // parsing, the skeleton's layouts and shimmer, and the media rules.
 
 #include "Quorlith/ChatScreen/ChatRowDelegate.h"
-#include "Quorlith/ChatScreen/ChatMediaRules.h"
+#include "Quorlith/Stores/Chat/ChatMediaRules.h"
 #include "Quorlith/ChatScreen/ChatProbe.h"
 #include "Quorlith/ChatScreen/ChatSearchSheet.h"
 #include "Quorlith/ChatScreen/ChatSkeleton.h"

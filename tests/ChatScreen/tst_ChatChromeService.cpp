@@ -5,7 +5,7 @@
 #include "Quorlith/ChatScreen/ChatMediaStack.h"
 #include "Quorlith/ChatScreen/KnewSheet.h"
 #include "Quorlith/ChatScreen/LiveSignals.h"
-#include "Quorlith/ChatScreen/MediaSaver.h"
+#include "Quorlith/Stores/Chat/MediaSaver.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "tests/ChatScreen/LeavesFixture.h"

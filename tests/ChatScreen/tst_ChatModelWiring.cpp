@@ -1,7 +1,7 @@
 // The chat screen as the registry builds it: over the account's real model store and catalog, which
 // talk to a FakeService.
 
-#include "Quorlith/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
 #include "Quorlith/ChatScreen/AskView.h"
 #include "Quorlith/ChatScreen/Composer.h"
 #include "Quorlith/ChatScreen/ComposerField.h"
@@ -11,10 +11,10 @@
 #include "Quorlith/Models/ConnectAICard.h"
 #include "Quorlith/Models/EngineUnavailableCard.h"
 #include "Quorlith/Models/ModelCatalogPage.h"
-#include "Quorlith/Models/ModelCatalogStore.h"
+#include "Quorlith/Stores/Models/ModelCatalogStore.h"
 #include "Quorlith/Models/ModelHooks.h"
-#include "Quorlith/Models/ModelStore.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
@@ -90,7 +90,7 @@ private Q_SLOTS:
         world->context().preferences().remove(ModelStore::preferenceKey);
         account = world->signIn();
         QVERIFY(account);
-        window = std::make_unique<WindowController>(world->context());
+        window = std::make_unique<WindowController>(world->context(), world->screenParts());
         account->model().setAgents({agent("b1", "Zed")});
         account->model().setMainBotID(QStringLiteral("b1"));
     }

@@ -1,7 +1,7 @@
 // The composer's plus menu: its entries and second lines, the quick picks and efforts it stores, the
 // permission rows and the shortcuts it reports.
 
-#include "Quorlith/Chat/ChatModes.h"
+#include "Quorlith/Stores/Chat/ChatModes.h"
 #include "Quorlith/ChatScreen/ComposerPlusMenu.h"
 #include "tests/ChatScreen/LeavesFixture.h"
 #include "tests/support/TestMain.h"

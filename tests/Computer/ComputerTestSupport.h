@@ -3,7 +3,7 @@
 #include "tests/support/Await.h"
 
 #include "Quorlith/Runner/ComputerAgent.h"
-#include "Quorlith/Runner/ComputerIndicator.h"
+#include "Quorlith/Shell/ComputerIndicator.h"
 #include "Quorlith/Runner/ComputerServes.h"
 #include "Quorlith/Runner/ControlWatch.h"
 

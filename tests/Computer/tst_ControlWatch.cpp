@@ -3,7 +3,7 @@
 
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/ComputerFiles.h"
-#include "Quorlith/Runner/ComputerIndicator.h"
+#include "Quorlith/Shell/ComputerIndicator.h"
 #include "Quorlith/Runner/ControlWatch.h"
 
 #include <QLabel>

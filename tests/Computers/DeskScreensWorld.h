@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Computers/DeskHooks.h"
-#include "Quorlith/Computers/DeskModel.h"
-#include "Quorlith/Computers/EngineScan.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
+#include "Quorlith/Stores/Computers/EngineScan.h"
 #include "Quorlith/Platform/Permissions.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/SecretStore.h"
@@ -10,8 +11,9 @@
 #include "Quorlith/Service/Keychain.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/TokenStore.h"
-#include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Shell/MacRootView.h"
+#include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/Await.h"
@@ -64,25 +66,28 @@ public:
         }
         parts.secrets = std::move(secrets);
         parts.owner = std::make_unique<ScriptedOwnerCheck>();
-        parts.kit = UiKit::Options{{}, {}, false};
         parts.serviceBase = service_->base();
         parts.signIn = signIn_->config();
         auto permissions = std::make_unique<ScriptedPermissions>();
         permissions_ = permissions.get();
         parts.permissions = std::move(permissions);
         context_ = std::make_unique<AppContext>(std::move(parts));
-        window_ = std::make_unique<WindowController>(*context_);
+        kit_ = std::make_unique<UiKit>(context_->faces(), UiKit::Options{{}, {}, false});
+        window_ = std::make_unique<WindowController>(*context_, ScreenParts{*kit_, screens_});
         scan_ = std::make_unique<EngineScan>();
     }
     ~DeskScreensWorld() {
         scan_.reset();
         window_.reset();
         context_.reset();
+        kit_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     [[nodiscard]] FakeService& service() { return *service_; }
     [[nodiscard]] AppContext& context() { return *context_; }
+    [[nodiscard]] UiKit& kit() { return *kit_; }
+    [[nodiscard]] ScreenRegistry& screens() { return screens_; }
     [[nodiscard]] DeskModel& desk() { return context_->deskModel(); }
     [[nodiscard]] ScriptedPermissions& permissions() { return *permissions_; }
     [[nodiscard]] WindowController& window() { return *window_; }
@@ -102,6 +107,8 @@ private:
     std::unique_ptr<FakeSignIn> signIn_;
     ScriptedPermissions* permissions_ = nullptr;
     std::unique_ptr<AppContext> context_;
+    std::unique_ptr<UiKit> kit_;
+    ScreenRegistry screens_;
     std::unique_ptr<WindowController> window_;
     std::unique_ptr<EngineScan> scan_;
 };

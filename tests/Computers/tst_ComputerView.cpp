@@ -1,12 +1,12 @@
 #include "Quorlith/Computers/ComputerLiveView.h"
 #include "Quorlith/Computers/ComputerView.h"
 #include "Quorlith/Computers/ConnectWindowsSheet.h"
-#include "Quorlith/Computers/HomeBaseLoader.h"
+#include "Quorlith/Stores/Computers/HomeBaseLoader.h"
 #include "Quorlith/Computers/MachineSettingsView.h"
 #include "Quorlith/Design/Form.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Platform/Notices.h"
-#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "tests/Computers/DeskScreensWorld.h"
 #include "tests/support/TestMain.h"
@@ -175,8 +175,8 @@ private Q_SLOTS:
 
     void chatLiveScreenShowsTheComputerScreen() {
         script("{}");
-        registerScreens(world->context().screens());
-        std::unique_ptr<QWidget> chat(world->context().screens().makeScreen(MacPlace::chat, world->window(), nullptr));
+        registerScreens(world->screens());
+        std::unique_ptr<QWidget> chat(world->screens().makeScreen(MacPlace::chat, world->window(), nullptr));
         QVERIFY(chat);
         chat->findChild<QAbstractButton*>(QStringLiteral("chat.header.computer"))->click();
         ComputerLiveView* live = nullptr;

@@ -1,7 +1,7 @@
 #include "Quorlith/Computers/ConnectMacLinkSheet.h"
 #include "Quorlith/Computers/ConnectServerSheet.h"
 #include "Quorlith/Computers/ConnectWindowsSheet.h"
-#include "Quorlith/Computers/MachineWatch.h"
+#include "Quorlith/Stores/Computers/MachineWatch.h"
 #include "Quorlith/Design/Form.h"
 #include "Quorlith/Design/Text.h"
 #include "tests/support/FakeService.h"

@@ -2,12 +2,12 @@
 // runner it starts with the keyring's machine token, pausing, a keyring that refuses, a computer taken
 // back from another device, the grants and their file, the permissions refresh and open at login.
 
-#include "Quorlith/Computers/DeskModel.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Platform/Permissions.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Service/Keychain.h"
-#include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Stores/DeskStatus.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/ClosedPort.h"

@@ -2,7 +2,7 @@
 
 #include "Quorlith/Models/AddYourAISheet.h"
 #include "Quorlith/Models/ModelHooks.h"
-#include "Quorlith/Models/ModelStore.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Models/RoutingEditor.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "tests/support/AppWorld.h"
@@ -26,7 +26,7 @@ private Q_SLOTS:
         service.on("GET", "/api/world/home-base", FakeService::Response::json("{}"));
         service.on("GET", "/api/world/machines", FakeService::Response::json(R"({"machines":[]})"));
         QVERIFY(world->signIn());
-        window = std::make_unique<WindowController>(world->context());
+        window = std::make_unique<WindowController>(world->context(), world->screenParts());
     }
     void cleanup() {
         window.reset();

@@ -383,12 +383,12 @@ private Q_SLOTS:
     }
 
     void settingsTabShowsThePage() {
-        registerScreens(world->context().screens());
+        registerScreens(world->screens());
         QPointer<MacSettingsWindow> slot;
         MacSettingsWindow* window = MacSettingsWindow::open(slot, world->window());
         QVERIFY(qobject_cast<DeskView*>(window->tabs()->widget(1)));
-        QVERIFY(world->context().screens().hasScreen(MacPlace::computer));
-        QVERIFY(world->context().screens().connectSheet());
+        QVERIFY(world->screens().hasScreen(MacPlace::computer));
+        QVERIFY(world->screens().connectSheet());
         delete window;
     }
 };

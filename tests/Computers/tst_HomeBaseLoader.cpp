@@ -1,4 +1,4 @@
-#include "Quorlith/Computers/HomeBaseLoader.h"
+#include "Quorlith/Stores/Computers/HomeBaseLoader.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"

@@ -1,4 +1,4 @@
-#include "Quorlith/Computers/MachinesModel.h"
+#include "Quorlith/Stores/Computers/MachinesModel.h"
 #include "Quorlith/Computers/MachinesSection.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"

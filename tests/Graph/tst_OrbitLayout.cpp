@@ -5,6 +5,9 @@
 #include "Quorlith/Graph/OrbitLayout.h"
 #include "Quorlith/Graph/OrbitQuadtree.h"
 #include "Quorlith/Graph/OrbitSim.h"
+#include "Quorlith/Mind/NeedsLook.h"
+#include "Quorlith/Service/SnapshotCache.h"
+#include "Quorlith/Stores/Mind/OrbitPositions.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 

@@ -7,27 +7,31 @@
 
 // The layers of the application, read from the sources' own `#include "Quorlith/..."` lines: every
 // edge between two areas must be one the table allows. The build already keeps each library to the
-// layers it links; this also holds the areas that share one library (Chat, Runner, Shell and the
-// areas still to come) to their places.
+// layers it links; this also holds the areas that share one library (the stores' three folders, the
+// screen areas and the shell) to their places.
 
 namespace {
 
 // --- The table ---------------------------------------------------------------------------------------
 //
-//   Platform <- Wire <- Service <- Chat, Runner <- Shell   (Wire takes only Platform/Failure.h)
-//   Platform <- Design (with Resources) <- BotFace <- Chat, Shell
-//   Platform, Design, BotFace <- Graph (the orbit graph's engine) <- Chat, Shell (Graph also reads the
-//   graph's record and the service's text helpers, two headers of Wire)
+//   Platform <- Wire <- Service <- Stores, Runner, Navigation <- screen areas, Shell
+//   (Wire takes only Platform/Failure.h; the stores take of the face only its plain values, BotLook.h
+//   and FaceStore.h, a library below the kit)
+//   Platform <- Design (with Resources) <- BotFace <- Graph (the orbit graph's engine) <- screen areas,
+//   Shell (Graph also reads the graph's record and the service's text helpers, two headers of Wire)
 //   Media (the module loaded at run time) takes only Platform/MediaKit.h and Platform/PcmFormat.h,
 //   and nothing includes it
 //
 // An area may always include itself. "main" is Quorlith/main.cpp, the composition root.
 const QStringList kit = {QStringLiteral("Design"), QStringLiteral("BotFace"), QStringLiteral("Resources"), QStringLiteral("Graph")};
 const QStringList serviceStack = {QStringLiteral("Platform"), QStringLiteral("Wire"), QStringLiteral("Service")};
-// The areas of the screens and stores above the shell (ChatScreen holds the chat screen and its rows,
-// which take the app model and the window controller; the chat store stays in Chat). They sit beside Chat and Shell: they may include
-// each other, Chat, Runner and Shell (a screen takes the window controller). Shell reaches them only
-// through the screen registry, which means an include where Shell registers their makers.
+// The stores' layer, one library without Qt Widgets: the context, the account session and every store
+// (Stores), this computer's job runner (Runner) and the navigation state (Navigation).
+const QStringList storesLayer = {QStringLiteral("Stores"), QStringLiteral("Runner"), QStringLiteral("Navigation")};
+// The areas of the screens above the stores (ChatScreen holds the chat screen and its rows, which take
+// the app model and the window controller). They may include each other, the stores' layer and Shell
+// (a screen takes the window controller). Shell reaches them only through the screen registry, which
+// means an include where Shell registers their makers.
 const QStringList screenAreas = {
     QStringLiteral("ChatScreen"), QStringLiteral("Cards"), QStringLiteral("Approvals"), QStringLiteral("Computers"), QStringLiteral("Models"),
     QStringLiteral("Bots"),     QStringLiteral("Mind"),      QStringLiteral("Notes"),     QStringLiteral("Work"),      QStringLiteral("FirstRun"),
@@ -43,12 +47,8 @@ QHash<QString, QStringList> allowedTable() {
     allowed[QStringLiteral("Design")] = {QStringLiteral("Platform"), QStringLiteral("Resources")};
     allowed[QStringLiteral("BotFace")] = {QStringLiteral("Platform"), QStringLiteral("Design"), QStringLiteral("Resources")};
     allowed[QStringLiteral("Graph")] = {QStringLiteral("Platform"), QStringLiteral("Design"), QStringLiteral("BotFace"), QStringLiteral("Resources")};
-    allowed[QStringLiteral("Chat")] = serviceStack + kit;
-    // The runner's on-screen mark of computer control draws with the kit's colours and type.
-    allowed[QStringLiteral("Runner")] = serviceStack + QStringList{QStringLiteral("Design"), QStringLiteral("Resources")};
-    // The routes: values and the navigator interface every screen opens other areas' screens through.
-    allowed[QStringLiteral("Navigation")] = serviceStack + QStringList{QStringLiteral("Shell")};
-    const QStringList everything = serviceStack + kit + QStringList{QStringLiteral("Chat"), QStringLiteral("Runner"), QStringLiteral("Navigation")} + screenAreas;
+    for (const QString& area : storesLayer) allowed[area] = serviceStack + storesLayer;
+    const QStringList everything = serviceStack + kit + storesLayer + screenAreas;
     allowed[QStringLiteral("Shell")] = everything;
     for (const QString& area : screenAreas) allowed[area] = everything + QStringList{QStringLiteral("Shell")};
     allowed[QStringLiteral("main")] = everything + QStringList{QStringLiteral("Shell")};
@@ -67,11 +67,16 @@ const QSet<QPair<QString, QString>> allowedHeaders = {
     {QStringLiteral("Graph"), QStringLiteral("Quorlith/Wire/ServerText.h")},
     {QStringLiteral("Media"), QStringLiteral("Quorlith/Platform/MediaKit.h")},
     {QStringLiteral("Media"), QStringLiteral("Quorlith/Platform/PcmFormat.h")},
+    // A bot's look and the faces' codes: plain Qt Gui values in a library below the kit.
+    {QStringLiteral("Stores"), QStringLiteral("Quorlith/BotFace/BotLook.h")},
+    {QStringLiteral("Stores"), QStringLiteral("Quorlith/BotFace/FaceStore.h")},
+    {QStringLiteral("Runner"), QStringLiteral("Quorlith/BotFace/BotLook.h")},
+    {QStringLiteral("Navigation"), QStringLiteral("Quorlith/BotFace/BotLook.h")},
 };
 
 // --- Reading the sources -------------------------------------------------------------------------------
 
-// The area of a file below Quorlith/ ("Chat/AskStore.cpp" -> "Chat", "main.cpp" -> "main"); the header
+// The area of a file below Quorlith/ ("Stores/Chat/AskStore.cpp" -> "Stores", "main.cpp" -> "main"); the header
 // the build generates at the top ("BuildSettings.h") belongs to Platform. Empty for anything else.
 QString areaOfPath(const QString& path) {
     const qsizetype slash = path.indexOf(QLatin1Char('/'));
@@ -135,11 +140,25 @@ private Q_SLOTS:
         auto row = [](const char* name, const char* from, const char* header, bool allowed) {
             QTest::newRow(name) << QString::fromLatin1(from) << QString::fromLatin1(header) << allowed;
         };
-        row("an area includes itself", "Chat", "Quorlith/Chat/AskStore.h", true);
+        row("an area includes itself", "Stores", "Quorlith/Stores/Chat/AskStore.h", true);
         row("service reads records", "Service", "Quorlith/Wire/Json.h", true);
-        row("chat uses the kit", "Chat", "Quorlith/BotFace/BotView.h", true);
+        row("a screen uses the kit", "ChatScreen", "Quorlith/BotFace/BotView.h", true);
+        row("a screen uses a store", "ChatScreen", "Quorlith/Stores/Chat/AskStore.h", true);
         row("shell sees the runner", "Shell", "Quorlith/Runner/MacRunner.h", true);
-        row("main builds the shell", "main", "Quorlith/Shell/AppContext.h", true);
+        row("main builds the context", "main", "Quorlith/Stores/AppContext.h", true);
+        row("main builds the shell", "main", "Quorlith/Shell/QuorlithMacApp.h", true);
+        row("the stores see the runner", "Stores", "Quorlith/Runner/MacRunner.h", true);
+        row("the stores see the navigation", "Stores", "Quorlith/Navigation/Router.h", true);
+        row("the runner sees the service", "Runner", "Quorlith/Service/API.h", true);
+        row("the stores keep bot looks", "Stores", "Quorlith/BotFace/BotLook.h", true);
+        row("the stores keep the faces' codes", "Stores", "Quorlith/BotFace/FaceStore.h", true);
+        row("the stores draw no face", "Stores", "Quorlith/BotFace/BotView.h", false);
+        row("the stores hold no kit", "Stores", "Quorlith/BotFace/UiKit.h", false);
+        row("the stores draw nothing", "Stores", "Quorlith/Design/Motion.h", false);
+        row("the stores open no screen", "Stores", "Quorlith/ChatScreen/AskView.h", false);
+        row("the stores do not see the shell", "Stores", "Quorlith/Shell/ScreenRegistry.h", false);
+        row("navigation below the screens", "Navigation", "Quorlith/Bots/BotPage.h", false);
+        row("navigation below the shell", "Navigation", "Quorlith/Shell/WindowController.h", false);
         row("a screen takes the window controller", "Settings", "Quorlith/Shell/WindowController.h", true);
         row("screen areas see each other", "Cards", "Quorlith/Approvals/ApprovalCard.h", true);
         row("generated settings are platform", "Service", "Quorlith/BuildSettings.h", true);
@@ -147,29 +166,27 @@ private Q_SLOTS:
         row("records see no other platform header", "Wire", "Quorlith/Platform/Preferences.h", false);
         row("records below the client", "Wire", "Quorlith/Service/API.h", false);
         row("platform is the floor", "Platform", "Quorlith/Wire/Json.h", false);
-        row("service below the stores", "Service", "Quorlith/Chat/AskStore.h", false);
+        row("service below the stores", "Service", "Quorlith/Stores/Chat/AskStore.h", false);
         row("kit cannot see the network", "Design", "Quorlith/Service/API.h", false);
         row("kit cannot see the face", "Design", "Quorlith/BotFace/BotView.h", false);
-        row("face cannot see the stores", "BotFace", "Quorlith/Chat/AskStore.h", false);
+        row("face cannot see the stores", "BotFace", "Quorlith/Stores/Chat/AskStore.h", false);
         row("graph uses the face kit", "Graph", "Quorlith/BotFace/BotLook.h", true);
         row("graph reads the graph's record", "Graph", "Quorlith/Wire/OrbitGraph.h", true);
         row("graph reads no other record", "Graph", "Quorlith/Wire/ChatRecords.h", false);
         row("graph cannot see the network", "Graph", "Quorlith/Service/SnapshotCache.h", false);
-        row("graph cannot see the stores", "Graph", "Quorlith/Shell/AppModel.h", false);
-        row("graph cannot see the screens", "Graph", "Quorlith/Mind/MindFocus.h", false);
+        row("graph cannot see the stores", "Graph", "Quorlith/Stores/AppModel.h", false);
+        row("graph cannot see the screens", "Graph", "Quorlith/Mind/MindView.h", false);
         row("kit below the graph", "BotFace", "Quorlith/Graph/OrbitEngine.h", false);
         row("screens use the graph", "Mind", "Quorlith/Graph/OrbitEngine.h", true);
-        row("chat may use the graph", "Chat", "Quorlith/Graph/OrbitCamera.h", true);
-        row("chat apart from the runner", "Chat", "Quorlith/Runner/MacRunner.h", false);
-        row("runner apart from the chat", "Runner", "Quorlith/Chat/AskStore.h", false);
+        row("stores draw no graph", "Stores", "Quorlith/Graph/OrbitCamera.h", false);
         row("runner has no face", "Runner", "Quorlith/BotFace/BotView.h", false);
-        row("nothing below includes the shell", "Chat", "Quorlith/Shell/Router.h", false);
-        row("runner does not include the shell", "Runner", "Quorlith/Shell/AppModel.h", false);
-        row("chat does not reach a screen area", "Chat", "Quorlith/Cards/CardView.h", false);
+        row("runner draws nothing", "Runner", "Quorlith/Design/AdaptiveColors.h", false);
+        row("runner does not include the shell", "Runner", "Quorlith/Shell/ComputerIndicator.h", false);
+        row("the chat folder is gone", "ChatScreen", "Quorlith/Chat/AskStore.h", false);
         row("the media module sees its interface", "Media", "Quorlith/Platform/MediaKit.h", true);
         row("the media module sees no code of ours", "Media", "Quorlith/Platform/Preferences.h", false);
         row("the media module is loaded, not included", "Cards", "Quorlith/Media/ChartMaker.h", false);
-        row("an unknown area", "Chat", "Quorlith/Gadgets/Gadget.h", false);
+        row("an unknown area", "Stores", "Quorlith/Gadgets/Gadget.h", false);
         row("from an unknown area", "Gadgets", "Quorlith/Platform/Notices.h", false);
     }
     void table() {

@@ -2,13 +2,13 @@
 // and the page itself against a local service (summary, graph, doors, focus, refresh).
 
 #include "Quorlith/Design/Text.h"
-#include "Quorlith/Mind/MindFocus.h"
+#include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Mind/MindPageText.h"
 #include "Quorlith/Mind/MindRoster.h"
 #include "Quorlith/Mind/MindView.h"
 #include "Quorlith/Service/ServerFeatures.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Wire/MindBrain.h"
 #include "Quorlith/Wire/MindLabels.h"
 #include "tests/support/AppWorld.h"
@@ -267,7 +267,7 @@ private Q_SLOTS:
             inner->setObjectName(QStringLiteral("test.card"));
             return MindGraphCard{inner, {}, [&cardActive](bool active) { cardActive = active; }};
         };
-        MindView page(*account, makers);
+        MindView page(*account, world.kit(), makers);
         QSignalSpy reloaded(&page, &MindView::reloaded);
         page.resize(900, 900);
         page.show();
@@ -320,7 +320,7 @@ private Q_SLOTS:
         account->model().setAgents({bot("nova", "Nova", QStringLiteral("user"))});
         world.service().on("GET", "/api/world/brain", FakeService::Response::json(R"({"error":"down for a bit"})", 500));
         world.service().on("GET", compactPath, FakeService::Response::json(compactGraph));
-        MindView page(*account, {});
+        MindView page(*account, world.kit(), {});
         QSignalSpy reloaded(&page, &MindView::reloaded);
         page.show();
         QVERIFY(reloaded.wait());
@@ -357,7 +357,7 @@ private Q_SLOTS:
             focuses.append(focus);
             return new QWidget(parent);
         };
-        MindView page(*account, makers);
+        MindView page(*account, world.kit(), makers);
         page.show();
         account->mindFocus().setSlug(QStringLiteral("memory:records"));
         QVERIFY(!page.full());  // no graph yet: the focus waits
@@ -379,7 +379,7 @@ private Q_SLOTS:
         account->model().setAgents({bot("nova", "Nova", QStringLiteral("user"))});
         world.service().on("GET", "/api/world/brain", FakeService::Response::json("{}"));
         world.service().on("GET", compactPath, FakeService::Response::json(compactGraph));
-        MindView page(*account, {});
+        MindView page(*account, world.kit(), {});
         QSignalSpy reloaded(&page, &MindView::reloaded);
         page.show();
         QVERIFY(reloaded.wait());

@@ -8,12 +8,12 @@
 #include "Quorlith/Graph/OrbitOutline.h"
 #include "Quorlith/Graph/OrbitReplayBar.h"
 #include "Quorlith/Graph/OrbitSearchPanel.h"
-#include "Quorlith/Mind/MindFocus.h"
+#include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Mind/NeedsLookCard.h"
 #include "Quorlith/Mind/OrbitFull.h"
 #include "Quorlith/Mind/OrbitScene.h"
 #include "Quorlith/Mind/OrbitSettingsSheet.h"
-#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Stores/AccountSession.h"
 #include "tests/Graph/OrbitDemoGraph.h"
 #include "tests/Graph/OrbitFixtures.h"
 #include "tests/support/AppWorld.h"
@@ -66,7 +66,7 @@ class TestOrbitFull : public QObject {
     OrbitCamera camera;
 
     std::unique_ptr<OrbitFull> open(std::optional<QString> focus = std::nullopt, OrbitGraph graph = demo()) {
-        auto full = std::make_unique<OrbitFull>(*account, std::move(graph), camera, std::move(focus), QHash<QString, double>{});
+        auto full = std::make_unique<OrbitFull>(*account, world->kit(), std::move(graph), camera, std::move(focus), QHash<QString, double>{});
         full->resize(900, 700);
         full->show();
         return full;

@@ -10,9 +10,10 @@
 #include "Quorlith/Graph/OrbitRenderer.h"
 #include "Quorlith/Graph/OrbitSim.h"
 #include "Quorlith/Mind/OrbitScene.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Graph/OrbitSim.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "tests/Graph/OrbitDemoGraph.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
@@ -43,7 +44,7 @@ struct SceneRig {
     std::unique_ptr<OrbitScene> scene;
 
     explicit SceneRig(OrbitSceneInputs inputs, bool gl = false) {
-        OrbitSceneContext context = OrbitSceneContext::forAccount(*account);
+        OrbitSceneContext context = OrbitSceneContext::forAccount(*account, world.kit());
         context.positions = nullptr;  // each test starts its layouts fresh
         context.clock = hand.clock();
         context.gl = gl;
@@ -338,7 +339,7 @@ private Q_SLOTS:
     // empty lit set dims every node.
     void painterPicture() {
         SceneRig rig(interactiveInputs(graphOf({node("a"), node("b"), node("c")}, {{"a", "b", std::nullopt}})));
-        rig.world.context().kit().desktop().setDarkOverride(false);
+        rig.world.kit().desktop().setDarkOverride(false);
         QVERIFY(rig.show());
         QVERIFY(rig.scene->canvas()->drawsWithPainter());
         rig.camera.span = 100;  // four points a unit: discs 12 points across
@@ -384,7 +385,7 @@ private Q_SLOTS:
     void openGLPicture() {
         if (!OrbitRenderer::available()) QSKIP("no OpenGL 3.3 core context here (offscreen platform); run under Xvfb");
         SceneRig rig(interactiveInputs(graphOf({node("a"), node("b"), node("c")}, {{"a", "b", std::nullopt}})), true);
-        rig.world.context().kit().desktop().setDarkOverride(false);
+        rig.world.kit().desktop().setDarkOverride(false);
         QVERIFY(rig.show());
         OrbitRenderer* gl = rig.scene->canvas()->glSurface();
         QVERIFY(gl);

@@ -5,8 +5,8 @@
 #include "Quorlith/Design/UnsavedTextGuard.h"
 #include "Quorlith/Mind/BusinessView.h"
 #include "Quorlith/Mind/WorkspaceSectionEditor.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Wire/WorkspaceDoc.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
@@ -89,7 +89,7 @@ private Q_SLOTS:
         AccountSession* account = world.signIn();
         QVERIFY(account);
         world.service().on("GET", docPath, FakeService::Response::json(document));
-        BusinessView page(account->api(), world.context().kit(), account->model());
+        BusinessView page(account->api(), world.kit(), account->model());
         QSignalSpy loaded(&page, &BusinessView::loaded);
         page.show();
         QVERIFY(loaded.wait());
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(account);
         world.service().on("GET", docPath, FakeService::Response::json(document));
         world.service().on("PUT", docPath, FakeService::Response::json(R"({"words":"Saved."})"));
-        BusinessView page(account->api(), world.context().kit(), account->model());
+        BusinessView page(account->api(), world.kit(), account->model());
         QSignalSpy loaded(&page, &BusinessView::loaded);
         page.show();
         QVERIFY(loaded.wait());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quorlith/Models/ModelCatalogStore.h"
-#include "Quorlith/Models/ModelStore.h"
+#include "Quorlith/Stores/Models/ModelCatalogStore.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"

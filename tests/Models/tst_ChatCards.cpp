@@ -56,7 +56,7 @@ private Q_SLOTS:
         const EngineChoice blocked = engine(product, machine);
         QCOMPARE(EngineUnavailableCard::title(blocked), title);
         int howTo = 0;
-        EngineUnavailableCard card(world->context().kit(), world->account()->clock(), blocked, QString(), "Scout", BotLook{}, "ops",
+        EngineUnavailableCard card(world->kit(), world->account()->clock(), blocked, QString(), "Scout", BotLook{}, "ops",
                                    [&howTo] { ++howTo; }, {});
         QCOMPARE(card.objectName(), QString("chat.engineUnavailable"));
         QCOMPARE(card.card()->accessibleLabel(), "Scout, needs your answer, " + title);
@@ -77,7 +77,7 @@ private Q_SLOTS:
     void connectCard() {
         int connects = 0;
         int dismissals = 0;
-        ConnectAICard card(world->context().kit(), world->account()->clock(), "Scout", BotLook{}, "ops", [&connects] { ++connects; },
+        ConnectAICard card(world->kit(), world->account()->clock(), "Scout", BotLook{}, "ops", [&connects] { ++connects; },
                            [&dismissals] { ++dismissals; });
         card.show();
         QCOMPARE(card.objectName(), QString("chat.connectAI"));

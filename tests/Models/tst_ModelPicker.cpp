@@ -1,7 +1,7 @@
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Models/AddYourAISheet.h"
 #include "Quorlith/Models/ModelPickerSheet.h"
-#include "Quorlith/Models/ModelStore.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"

@@ -1,7 +1,7 @@
 #include "Quorlith/Design/Form.h"
 #include "Quorlith/Design/Text.h"
 #include "Quorlith/Models/AddYourAISheet.h"
-#include "Quorlith/Models/ModelStore.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Models/ProviderKeySheet.h"
 #include "Quorlith/Models/UseSubscriptionSheet.h"
 #include "tests/support/AppWorld.h"

@@ -1,9 +1,9 @@
 // The model stores as the account session holds them: the catalog's chat pick goes with every turn of
 // the chat store, and a pick by hand clears it.
 
-#include "Quorlith/Chat/AskStore.h"
-#include "Quorlith/Models/ModelCatalogStore.h"
-#include "Quorlith/Models/ModelStore.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Models/ModelCatalogStore.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"

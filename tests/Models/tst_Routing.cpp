@@ -1,6 +1,6 @@
 #include "Quorlith/Models/RoutingEdits.h"
 #include "Quorlith/Models/RoutingEditor.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Wire/RoutingRecords.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
@@ -314,7 +314,7 @@ private:
         return bot;
     }
     void openEditor() {
-        editor = std::make_unique<RoutingEditor>(session->api(), session->model(), world->context().kit());
+        editor = std::make_unique<RoutingEditor>(session->api(), session->model(), world->kit());
         editor->resize(600, 900);
         editor->show();
         QTRY_VERIFY(editor->view().has_value());

@@ -1,6 +1,6 @@
 // Titles, readable text and preview lines of notes, from names and bodies as the service keeps them.
 
-#include "Quorlith/Notes/NoteText.h"
+#include "Quorlith/Stores/Notes/NoteText.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>

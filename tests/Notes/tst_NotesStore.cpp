@@ -2,8 +2,8 @@
 // answers of superseded loads, and forgetting with undo.
 
 #include "Quorlith/Mind/OrbitFullState.h"
-#include "Quorlith/Mind/MindFocus.h"
-#include "Quorlith/Notes/NotesStore.h"
+#include "Quorlith/Stores/Mind/MindFocus.h"
+#include "Quorlith/Stores/Notes/NotesStore.h"
 #include "tests/Notes/NotesFixture.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"

@@ -1,10 +1,10 @@
 // The notes list: its count line, row details, empty words, paging in steps of 50, filters and sorts,
 // the search that follows the Mind page, and forgetting with the undo bar.
 
-#include "Quorlith/Mind/MindFocus.h"
+#include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Notes/NoteEditor.h"
 #include "Quorlith/Notes/NotePage.h"
-#include "Quorlith/Notes/NotesListModel.h"
+#include "Quorlith/Stores/Notes/NotesListModel.h"
 #include "Quorlith/Notes/NotesView.h"
 #include "Quorlith/Wire/ServerText.h"
 #include "tests/Notes/NotesFixture.h"
@@ -157,7 +157,7 @@ private Q_SLOTS:
     void screenLoadsFiltersAndSearches() {
         NotesFixture f;
         f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page(cards(3))));
-        NotesView view(*f.account);
+        NotesView view(*f.account, f.world.kit());
         view.resize(480, 640);
         view.setMindQuery(QStringLiteral("early"));  // before the first load: it only rides along
         QVERIFY(view.findChild<QWidget*>("notes.loading")->isVisibleTo(&view));
@@ -189,7 +189,7 @@ private Q_SLOTS:
     void forgetShowsTheUndoBar() {
         NotesFixture f;
         f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page({NotesFixture::card("a", {{"name", "Alpha"}}), NotesFixture::card("b")})));
-        NotesView view(*f.account);
+        NotesView view(*f.account, f.world.kit());
         view.resize(480, 640);
         view.show();
         QTRY_COMPARE(view.list()->model()->rowCount(), 2);
@@ -208,7 +208,7 @@ private Q_SLOTS:
         NotesFixture f;
         f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page({NotesFixture::card("a")})));
         f.service().on("POST", "/api/world/brain", FakeService::Response::json(R"({"ok":true})"));
-        NotesView view(*f.account);
+        NotesView view(*f.account, f.world.kit());
         view.show();
         QTRY_COMPARE(f.service().count("GET", brain), 1);
         view.findChild<QAction*>("notes.write")->trigger();
@@ -229,7 +229,7 @@ private Q_SLOTS:
         NotesFixture f;
         f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page({NotesFixture::card("a")})));
         f.service().on("GET", "/api/world/brain/a", FakeService::Response::json(R"({"body":"A"})"));
-        NotesView view(*f.account);
+        NotesView view(*f.account, f.world.kit());
         view.show();
         QTRY_COMPARE(view.list()->model()->rowCount(), 1);
         view.open(0);

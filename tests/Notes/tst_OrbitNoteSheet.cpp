@@ -8,7 +8,7 @@
 #include "Quorlith/Notes/NoteEditor.h"
 #include "Quorlith/Notes/OrbitNoteSheet.h"
 #include "Quorlith/Notes/RelatedNotes.h"
-#include "Quorlith/Shell/AccountSession.h"
+#include "Quorlith/Stores/AccountSession.h"
 #include "tests/Graph/OrbitFixtures.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"

@@ -1,5 +1,5 @@
 #include "Quorlith/Service/SnapshotCache.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Wire/ChatRecords.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/support/Await.h"

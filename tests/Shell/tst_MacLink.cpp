@@ -1,7 +1,7 @@
 #include "Quorlith/Shell/AppLinks.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/MacLink.h"
-#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Navigation/Router.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>

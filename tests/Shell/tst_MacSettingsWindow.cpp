@@ -1,9 +1,9 @@
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/TokenStore.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/CameraPicker.h"
 #include "Quorlith/Shell/PlatformShims.h"
-#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Shell/MacSettingsWindow.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "tests/support/AppWorld.h"
@@ -30,7 +30,7 @@ class MacSettingsWindowTest : public QObject {
 private Q_SLOTS:
     void init() {
         world = std::make_unique<AppWorld>();
-        controller = std::make_unique<WindowController>(world->context());
+        controller = std::make_unique<WindowController>(world->context(), world->screenParts());
     }
     void cleanup() {
         delete slot;

@@ -5,14 +5,14 @@
 #include "Quorlith/Runner/RunnerClock.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/TokenStore.h"
-#include "Quorlith/Shell/AppModel.h"
-#include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/DeskStatus.h"
 #include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/MacMainWindow.h"
 #include "Quorlith/Shell/MenuBarView.h"
 #include "Quorlith/Shell/QuickAsk.h"
 #include "Quorlith/Shell/QuorlithMacApp.h"
-#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Shell/MacStatusItem.h"
 #include "Quorlith/Shell/MacUpdater.h"
 #include "tests/support/FakeService.h"
@@ -218,8 +218,8 @@ private Q_SLOTS:
     void chromeOnTheApplication() {
         world->service().on("GET", "/api/world/ask/thread", FakeService::Response::json(R"({"stored":true,"messages":[],"cursor":0})"));
         QVERIFY(world->signIn());
-        QuorlithMacApp app(world->context());
-        registerScreens(world->context().screens());
+        QuorlithMacApp app(world->context(), world->screenParts());
+        registerScreens(world->screens());
         installShellChrome(app);
 
         QStringList menus;

@@ -1,11 +1,11 @@
-#include "Quorlith/Chat/AskStore.h"
-#include "Quorlith/Chat/ChatClock.h"
-#include "Quorlith/Chat/ChatModes.h"
-#include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
+#include "Quorlith/Stores/Chat/ChatModes.h"
+#include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Design/ButtonStyle.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/QuickAsk.h"
 #include "Quorlith/Shell/QuickAskView.h"
 #include "tests/support/AppWorld.h"
@@ -104,7 +104,7 @@ private Q_SLOTS:
     // The key toggles the panel; switched off in the preferences there is no key, but the tray's entry
     // still shows the panel. The test suite never redirects these keys.
     void keyTogglesThePanel() {
-        QuickAsk quick(world->context());
+        QuickAsk quick(world->context(), world->screenParts());
         quick.registerHotKey();
         QVERIFY(quick.hotKey());
         QCOMPARE(*quick.hotKey()->combination(), (HotKey::Combination{49, 2048}));
@@ -127,7 +127,7 @@ private Q_SLOTS:
     }
 
     void showingPlacesFocusesAndAnnounces() {
-        QuickAsk quick(world->context());
+        QuickAsk quick(world->context(), world->screenParts());
         QSignalSpy shown(&notices(), &Notices::posted);
         quick.show();
         QVERIFY(shown.contains(QVariantList{QuickAsk::shownNotice}));
@@ -193,7 +193,7 @@ private Q_SLOTS:
     // service's copies replace the local rows.
     void sendsAndShowsTheAnswer() {
         service->on("POST", "/api/world/ask/thread", StoredTurn::answer(QStringLiteral("What is 2+2?"), QStringLiteral("Four.")));
-        QuickAskView view(world->context().kit(), *model, *store, notices());
+        QuickAskView view(world->kit(), *model, *store, notices());
         view.show();
         type(view, QStringLiteral("  What is 2+2?  "));
         QVERIFY(view.words().isEmpty());
@@ -215,7 +215,7 @@ private Q_SLOTS:
     }
 
     void blankWordsDoNothing() {
-        QuickAskView view(world->context().kit(), *model, *store, notices());
+        QuickAskView view(world->kit(), *model, *store, notices());
         view.show();
         type(view, QStringLiteral(" \n\t "));
         QCOMPARE(view.words(), QStringLiteral(" \n\t "));
@@ -234,7 +234,7 @@ private Q_SLOTS:
             store, turn);
         QVERIFY(store->sending());
 
-        QuickAskView view(world->context().kit(), *model, *store, notices());
+        QuickAskView view(world->kit(), *model, *store, notices());
         view.show();
         type(view, QStringLiteral("second"));
         QCOMPARE(view.words(), QStringLiteral("second"));
@@ -253,7 +253,7 @@ private Q_SLOTS:
         service->on("POST", "/api/world/ask/thread", StoredTurn::answer(QStringLiteral("Hi"), QStringLiteral("Hello.")));
         QMainWindow main;
         main.setObjectName(QStringLiteral("main"));
-        QuickAsk quick(world->context());
+        QuickAsk quick(world->context(), world->screenParts());
         quick.show();
         QuickAskView& view = quick.panel()->view();
         type(view, QStringLiteral("Hi"));
@@ -284,7 +284,7 @@ private Q_SLOTS:
                     FakeService::Response::json(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
         service->on("GET", "/api/world/ask/stream", FakeService::Response::empty(404));
         service->on("GET", "/api/world/ask/thread", FakeService::Response::json(R"({"stored":true,"messages":[],"cursor":2})"));
-        QuickAskView view(world->context().kit(), *model, *store, notices());
+        QuickAskView view(world->kit(), *model, *store, notices());
         view.show();
         type(view, QStringLiteral("Long job?"));
         QTRY_VERIFY(view.catchingUp());

@@ -1,12 +1,12 @@
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/TokenStore.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/CommandPalette.h"
-#include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Stores/DeskStatus.h"
 #include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/QuorlithCommands.h"
-#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Shell/MacUpdater.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
@@ -92,7 +92,7 @@ private Q_SLOTS:
         world->service().on("GET", "/api/world/state", FakeService::Response::json(R"({"enabled":true,"agents":[]})"));
         world->service().on("GET", "/api/world/agent-identity", FakeService::Response::json("{}"));
         QVERIFY(world->signIn());
-        controller = std::make_unique<WindowController>(world->context());
+        controller = std::make_unique<WindowController>(world->context(), world->screenParts());
         updater = std::make_unique<MacUpdater>(nullptr, [] { return std::optional<QString>(); });
         settingsOpened = quitAsked = 0;
     }
@@ -177,7 +177,7 @@ private Q_SLOTS:
     // Ctrl+K opens the palette; choosing "New chat" closes it, shows the chat place, and the chat
     // screen hears "quorlith.newChat" about 0.15 s later.
     void paletteFromTheGoMenu() {
-        registerScreens(world->context().screens());
+        registerScreens(world->screens());
         QMainWindow window;
         MacMainView* view = showMainView(window);
         QVERIFY(QTest::qWaitForWindowActive(&window));

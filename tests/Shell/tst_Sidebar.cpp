@@ -1,17 +1,17 @@
 #include "Quorlith/BotFace/BotLayerFace.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/Layer.h"
-#include "Quorlith/Chat/AskStore.h"
-#include "Quorlith/Chat/ChatClock.h"
-#include "Quorlith/Chat/ChatModes.h"
-#include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
+#include "Quorlith/Stores/Chat/ChatModes.h"
+#include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Mind/MindCell.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/TokenStore.h"
-#include "Quorlith/Shell/AppModel.h"
-#include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/DeskStatus.h"
 #include "Quorlith/Shell/MacSidebar.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
@@ -78,7 +78,7 @@ class TestSidebar : public QObject {
     std::unique_ptr<MacSidebar> sidebar;
 
     void make() {
-        sidebar = std::make_unique<MacSidebar>(world->context().kit(), *session, *model, *desk, *store, *chats, world->context().notices());
+        sidebar = std::make_unique<MacSidebar>(world->kit(), *session, *model, *desk, *store, *chats, world->context().notices());
         sidebar->resize(260, 900);
     }
     QString rowText(const QString& link) {

@@ -1,7 +1,7 @@
 #include "Quorlith/Design/CapsuleButton.h"
 #include "Quorlith/Service/NameSync.h"
 #include "Quorlith/Service/YourNameStore.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/YourNameAsk.h"
 #include "tests/support/KitTest.h"
 #include "tests/support/Await.h"

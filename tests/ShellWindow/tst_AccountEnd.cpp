@@ -2,9 +2,9 @@
 #include "Quorlith/Runner/LocalModels.h"
 #include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Service/NameSync.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppContext.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/QuickAsk.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
@@ -114,19 +114,19 @@ private Q_SLOTS:
     void theAccountsSheetsAndQuickAskCloseWithTheSession() {
         QFETCH(QString, how);
         AppContext& context = world->context();
-        context.screens().setPalette([](AppModel&, PaletteActions, QWidget* parent) -> QDialog* { return new QDialog(parent); });
-        WindowController controller(context);
+        world->screens().setPalette([](AppModel&, PaletteActions, QWidget* parent) -> QDialog* { return new QDialog(parent); });
+        WindowController controller(context, world->screenParts());
         QWidget host;
         host.resize(600, 400);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
 
         AccountSession* account = world->account();
-        QPointer<QDialog> name = new YourNameAsk(context.kit(), account->model(), account->names(), &host);
+        QPointer<QDialog> name = new YourNameAsk(world->kit(), account->model(), account->names(), &host);
         controller.presentSheet(name, &host);
         controller.showPalette(&host);
         QPointer<QDialog> palette = controller.paletteSheet();
-        QuickAsk quick(context);
+        QuickAsk quick(context, world->screenParts());
         quick.show();
         QVERIFY(name && name->isVisible());
         QVERIFY(palette && palette->isVisible());

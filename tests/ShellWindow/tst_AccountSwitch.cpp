@@ -1,8 +1,8 @@
-#include "Quorlith/Chat/AskStore.h"
-#include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Service/RequestScope.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppModel.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/MacMainWindow.h"
 #include "Quorlith/Shell/MacRootView.h"
@@ -105,7 +105,7 @@ private Q_SLOTS:
         FakeService& service = world->service();
         service.on("GET", "/api/world/state", FakeService::Response::json(firstBots));
         service.on("GET", "/api/world/ask/chats", FakeService::Response::json(firstChats));
-        MacMainWindow window(world->context());
+        MacMainWindow window(world->context(), world->screenParts());
         window.show();
         QVERIFY(world->signIn(QStringLiteral("first@example.com")));
         QTRY_VERIFY(window.mainView());

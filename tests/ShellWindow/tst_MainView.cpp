@@ -1,17 +1,17 @@
-#include "Quorlith/Chat/AskStore.h"
-#include "Quorlith/Chat/ChatClock.h"
-#include "Quorlith/Chat/ChatModes.h"
-#include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
+#include "Quorlith/Stores/Chat/ChatModes.h"
+#include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/TokenStore.h"
-#include "Quorlith/Shell/AppModel.h"
-#include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/DeskStatus.h"
 #include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/MacSidebar.h"
 #include "Quorlith/Shell/PlaceScreen.h"
-#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Navigation/Router.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/FixedTokens.h"
@@ -52,7 +52,7 @@ private Q_SLOTS:
         service = &world->service();
         service->on("GET", "/api/world/state", FakeService::Response::json(R"({"enabled":true,"agents":[]})"));
         QVERIFY(world->signIn());
-        controller = std::make_unique<WindowController>(world->context());
+        controller = std::make_unique<WindowController>(world->context(), world->screenParts());
         router = &controller->router();
     }
     void cleanup() {
@@ -120,7 +120,7 @@ private Q_SLOTS:
     void paletteActions() {
         PaletteActions given;
         QPointer<QDialog> sheet;
-        world->context().screens().setPalette([&given, &sheet](AppModel&, PaletteActions actions, QWidget* parent) -> QDialog* {
+        world->screens().setPalette([&given, &sheet](AppModel&, PaletteActions actions, QWidget* parent) -> QDialog* {
             given = std::move(actions);
             sheet = new QDialog(parent);
             return sheet;
@@ -154,7 +154,7 @@ private Q_SLOTS:
     }
 
     void registeredScreensReplaceTheEmptyState() {
-        world->context().screens().addScreen(MacPlace::mind, [](WindowController&, QWidget* parent) {
+        world->screens().addScreen(MacPlace::mind, [](WindowController&, QWidget* parent) {
             auto* screen = new QWidget(parent);
             screen->setObjectName(QStringLiteral("mind.screen"));
             return screen;

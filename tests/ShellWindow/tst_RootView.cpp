@@ -1,7 +1,8 @@
-#include "Quorlith/Chat/AskStore.h"
-#include "Quorlith/Chat/ChatClock.h"
-#include "Quorlith/Chat/ChatModes.h"
-#include "Quorlith/Chat/ServerChats.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
+#include "Quorlith/Stores/Chat/ChatModes.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
+#include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Runner/JobControl.h"
@@ -15,15 +16,15 @@
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Service/YourNameStore.h"
-#include "Quorlith/Shell/AppModel.h"
-#include "Quorlith/Shell/DeskStatus.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/DeskStatus.h"
 #include "Quorlith/Shell/MacLaunchWait.h"
 #include "Quorlith/Shell/MacMainWindow.h"
 #include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/MacRootView.h"
 #include "Quorlith/Shell/MacSignInView.h"
 #include "Quorlith/Shell/QuorlithMacApp.h"
-#include "Quorlith/Shell/Router.h"
+#include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/Await.h"
@@ -93,7 +94,7 @@ class TestRootView : public QObject {
     Preferences& standard() { return world->context().standardPreferences(); }
 
     void makeRoot() {
-        controller = std::make_unique<WindowController>(world->context());
+        controller = std::make_unique<WindowController>(world->context(), world->screenParts());
         root = std::make_unique<MacRootView>(*controller, *browser);
         root->resize(1000, 700);
         root->show();
@@ -116,7 +117,7 @@ private Q_SLOTS:
         session = &world->context().session();
         browser = std::make_unique<FakeBrowser>();
         firstRun = FirstRunProbe{};
-        world->context().screens().setFirstRun(firstRun.hooks());
+        world->screens().setFirstRun(firstRun.hooks());
         // The account already has a name and this computer was offered the connection: no sheets.
         service->on("GET", "/api/world/account/name", FakeService::Response::json(R"({"firstName":"Ada"})"));
         standard().setFlag(MacRootView::connectAskedKey, true);
@@ -323,11 +324,11 @@ private Q_SLOTS:
 
     void permissionSentences() {
         QCOMPARE(MacRootView::permissionsSentence({}), QStringLiteral("All allowed"));
-        QCOMPARE(MacRootView::permissionsSentence(MacRootView::missingPermissionNames(true, true, false)),
+        QCOMPARE(MacRootView::permissionsSentence(DeskModel::missingPermissionNames(true, true, false)),
                  QStringLiteral("Accessibility needs you"));
-        QCOMPARE(MacRootView::permissionsSentence(MacRootView::missingPermissionNames(false, true, false)),
+        QCOMPARE(MacRootView::permissionsSentence(DeskModel::missingPermissionNames(false, true, false)),
                  QStringLiteral("Screen Recording and Accessibility need you"));
-        QCOMPARE(MacRootView::permissionsSentence(MacRootView::missingPermissionNames(false, false, false)),
+        QCOMPARE(MacRootView::permissionsSentence(DeskModel::missingPermissionNames(false, false, false)),
                  QStringLiteral("Screen Recording, Files and folders and Accessibility need you"));
     }
 };
@@ -353,13 +354,13 @@ private Q_SLOTS:
 
     void quitsAtOnceUnlessAJobRuns() {
         DeskStatus& desk = world->context().desk();
-        QuorlithMacApp app(world->context());
+        QuorlithMacApp app(world->context(), world->screenParts());
         int quits = 0;
         app.setQuitAction([&quits] { ++quits; });
         for (auto phase : {DeskStatus::Phase::online, DeskStatus::Phase::paused, DeskStatus::Phase::connecting,
                            DeskStatus::Phase::notConnected, DeskStatus::Phase::revoked}) {
             desk.setPhase(phase);
-            QuorlithMacApp fresh(world->context());
+            QuorlithMacApp fresh(world->context(), world->screenParts());
             fresh.setQuitAction([&quits] { ++quits; });
             fresh.requestQuit();
             QVERIFY(!fresh.quitQuestion());
@@ -375,7 +376,7 @@ private Q_SLOTS:
             ++stops;
             done();
         });
-        QuorlithMacApp app(world->context());
+        QuorlithMacApp app(world->context(), world->screenParts());
         int quits = 0;
         app.setQuitAction([&quits] { ++quits; });
         app.requestQuit();
@@ -392,7 +393,7 @@ private Q_SLOTS:
         desk.setPhase(DeskStatus::Phase::working, QStringLiteral("Weekly report"));
         std::function<void()> pendingDone;
         desk.setJobStopper([&pendingDone](std::function<void()> done) { pendingDone = std::move(done); });
-        QuorlithMacApp app(world->context());
+        QuorlithMacApp app(world->context(), world->screenParts());
         int quits = 0;
         app.setQuitAction([&quits] { ++quits; });
         app.requestQuit();
@@ -420,7 +421,7 @@ private Q_SLOTS:
                 done();
             });
         });
-        QuorlithMacApp app(world->context());
+        QuorlithMacApp app(world->context(), world->screenParts());
         auto answerWith = [&app](const char* button) {
             QTimer::singleShot(0, &app, [&app, button] {
                 QTRY_VERIFY(app.quitQuestion());
@@ -448,7 +449,7 @@ private Q_SLOTS:
         DeskStatus& desk = world->context().desk();
         desk.setPhase(DeskStatus::Phase::working);
         desk.setJobStopper([](std::function<void()>) {});
-        QuorlithMacApp app(world->context());
+        QuorlithMacApp app(world->context(), world->screenParts());
         int quits = 0;
         app.setQuitAction([&quits] { ++quits; });
         app.requestQuit();
@@ -483,7 +484,7 @@ private Q_SLOTS:
                                           RunnerTest::quietNet(world->context().network()), ResultOutbox::defaultFolder(), 0.3});
         DeskStatus& desk = world->context().desk();
         desk.follow(runner);
-        QuorlithMacApp app(world->context());
+        QuorlithMacApp app(world->context(), world->screenParts());
         int quits = 0;
         bool reportedAtQuit = false;
         const auto reported = [&service, &jobPath] {
@@ -523,7 +524,7 @@ private Q_SLOTS:
     }
 
     void aLoginItemStartShowsNoWindow() {
-        QuorlithMacApp app(world->context());
+        QuorlithMacApp app(world->context(), world->screenParts());
         app.didFinishLaunching(true);
         QVERIFY(!app.mainWindow().isVisible());
         app.showMainWindow();

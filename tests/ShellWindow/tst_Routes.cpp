@@ -1,5 +1,5 @@
 #include "Quorlith/Navigation/Route.h"
-#include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/PlaceScreen.h"
 #include "Quorlith/Shell/PlaceholderScreen.h"
@@ -60,11 +60,11 @@ class TestRoutes : public QObject {
 private Q_SLOTS:
     void init() {
         world = std::make_unique<AppWorld>();
-        registerScreens(world->context().screens());
+        registerScreens(world->screens());
         world->service().on("GET", "/api/world/state",
                             FakeService::Response::json(R"({"enabled":true,"agents":[{"id":"agent-ledger","name":"Ledger"}]})"));
         QVERIFY(world->signIn());
-        window = std::make_unique<WindowController>(world->context());
+        window = std::make_unique<WindowController>(world->context(), world->screenParts());
         view = std::make_unique<MacMainView>(*window, *world->account());
         view->resize(1240, 820);
         view->show();

@@ -1,7 +1,7 @@
 // The stand-in's approval routes: the list, challenges and signed approves checked against the key on
 // file, a hold with its undo, take back, the approval another device decides first, and answers.
 
-#include "Quorlith/Approvals/ApprovalSigner.h"
+#include "Quorlith/Stores/Approvals/ApprovalSigner.h"
 #include "tests/Standin/StandinHarness.h"
 #include "tests/support/TestMain.h"
 

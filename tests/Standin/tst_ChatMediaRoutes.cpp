@@ -2,7 +2,7 @@
 // ask (decoded as the chat reads it), a failing job with its sentence, the picture itself, what a bot
 // knew for an answer, and the home base with its admin switch.
 
-#include "Quorlith/ChatScreen/KnewRecord.h"
+#include "Quorlith/Stores/Chat/KnewRecord.h"
 #include "Quorlith/Wire/ChatRecords.h"
 #include "tests/Standin/StandinHarness.h"
 #include "tests/support/TestMain.h"

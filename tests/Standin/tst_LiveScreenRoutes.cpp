@@ -1,9 +1,9 @@
 // The stand-in's live screens and remote desktop: rows with pictures the client decodes, control
 // changes, inputs logged in order, and the session endpoint that sets up twice before its ticket.
 
-#include "Quorlith/Computers/DeskTicket.h"
-#include "Quorlith/Computers/FrameCache.h"
-#include "Quorlith/Computers/LiveScreenRecords.h"
+#include "Quorlith/Stores/Computers/DeskTicket.h"
+#include "Quorlith/Stores/Computers/FrameCache.h"
+#include "Quorlith/Stores/Computers/LiveScreenRecords.h"
 #include "tests/Standin/StandinHarness.h"
 #include "tests/support/TestMain.h"
 

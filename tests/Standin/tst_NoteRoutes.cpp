@@ -1,7 +1,7 @@
 // The stand-in's notes: the brain summary, the listing read through the client's own records, one
 // note, writing and confirming a note, and bringing notes in.
 
-#include "Quorlith/Notes/NoteRecords.h"
+#include "Quorlith/Stores/Notes/NoteRecords.h"
 #include "Quorlith/Service/API.h"
 #include "tests/Standin/StandinHarness.h"
 #include "tests/support/TestMain.h"

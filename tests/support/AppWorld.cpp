@@ -19,15 +19,18 @@ AppWorld::AppWorld(QStringList arguments)
     auto owner = std::make_unique<ScriptedOwnerCheck>();
     owner_ = owner.get();
     parts.owner = std::move(owner);
-    // No desktop to follow in a test; the launch arguments still reach the kit ("-QLReduceMotion").
-    parts.kit = UiKit::Options{arguments, {}, false};
     parts.serviceBase = service_->base();
     parts.signIn = signIn_->config();
     context_ = std::make_unique<AppContext>(std::move(parts));
+    // No desktop to follow in a test; the launch arguments still reach the kit ("-QLReduceMotion").
+    kit_ = std::make_unique<UiKit>(context_->faces(), UiKit::Options{arguments, {}, false});
+    screens_ = std::make_unique<ScreenRegistry>();
 }
 
 AppWorld::~AppWorld() {
     context_.reset();
+    screens_.reset();
+    kit_.reset();
     // Deferred deletes of the closed account sessions and their widgets run before the server goes.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

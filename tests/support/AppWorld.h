@@ -2,8 +2,11 @@
 
 #include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Service/API.h"
-#include "Quorlith/Shell/AccountSession.h"
-#include "Quorlith/Shell/AppContext.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Shell/ScreenRegistry.h"
+#include "Quorlith/Shell/WindowController.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/ScriptedOwnerCheck.h"
@@ -13,8 +16,9 @@
 #include <optional>
 
 // The application as a test needs it: an AppContext over a FakeService (the service and the hosted
-// sign-in on the same server), in-memory secrets and the test HOME's preferences, and on request a
-// signed-in AccountSession. Everything dies with the world, the account session first.
+// sign-in on the same server), in-memory secrets and the test HOME's preferences, the shell's UI kit
+// and (empty) screen registry, and on request a signed-in AccountSession. Everything dies with the
+// world, the account session first.
 class AppWorld final {
 public:
     // `arguments`: the launch arguments the preferences see ("-QLTestPrefs").
@@ -30,6 +34,10 @@ public:
     // The owner's answers (none scripted: not confirmed).
     [[nodiscard]] ScriptedOwnerCheck& owner() { return *owner_; }
     [[nodiscard]] AccountSession* account() const { return context_->account(); }
+    // What the shell owns beside the context: the UI kit, the screen registry, both for a window.
+    [[nodiscard]] UiKit& kit() { return *kit_; }
+    [[nodiscard]] ScreenRegistry& screens() { return *screens_; }
+    [[nodiscard]] ScreenParts screenParts() { return ScreenParts{*kit_, *screens_}; }
 
     // Saves a sign-in for `email` and restores the session from it; returns the account session made
     // for it (null when the sign-in did not take: the test fails on it).
@@ -48,4 +56,6 @@ private:
     MemorySecretStore* secrets_ = nullptr;
     ScriptedOwnerCheck* owner_ = nullptr;
     std::unique_ptr<AppContext> context_;
+    std::unique_ptr<UiKit> kit_;
+    std::unique_ptr<ScreenRegistry> screens_;
 };

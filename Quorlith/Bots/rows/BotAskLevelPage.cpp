@@ -1,6 +1,6 @@
 #include "Quorlith/Bots/rows/BotAskLevelPage.h"
 
-#include "Quorlith/Bots/BotPageStore.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Design/Rows.h"

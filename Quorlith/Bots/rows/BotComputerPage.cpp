@@ -1,9 +1,9 @@
 #include "Quorlith/Bots/rows/BotComputerPage.h"
 
-#include "Quorlith/Bots/BotPageStore.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
-#include "Quorlith/Computers/HomeBaseLoader.h"
+#include "Quorlith/Stores/Computers/HomeBaseLoader.h"
 #include "Quorlith/Design/Rows.h"
 
 #include <QPointer>

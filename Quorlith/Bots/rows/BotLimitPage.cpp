@@ -2,7 +2,7 @@
 
 #include "Quorlith/Bots/rows/BotLimitValueText.h"
 
-#include "Quorlith/Bots/BotPageStore.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Design/CapsuleButton.h"
 #include "Quorlith/Design/Text.h"

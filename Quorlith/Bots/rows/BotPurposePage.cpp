@@ -1,6 +1,6 @@
 #include "Quorlith/Bots/rows/BotPurposePage.h"
 
-#include "Quorlith/Bots/BotPageStore.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/Text.h"

@@ -1,6 +1,6 @@
 #include "Quorlith/Bots/rows/BotToolsPage.h"
 
-#include "Quorlith/Bots/BotPageStore.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/Rows.h"

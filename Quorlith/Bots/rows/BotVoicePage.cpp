@@ -1,7 +1,7 @@
 #include "Quorlith/Bots/rows/BotVoicePage.h"
 
 #include "Quorlith/BotFace/BotView.h"
-#include "Quorlith/Bots/BotPageStore.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Bots/rows/VoiceSampleAudio.h"

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Quorlith/BotFace/BotLook.h"
+#include "Quorlith/ChatScreen/ClaudeSessionRow.h"
+#include "Quorlith/Service/API.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QVBoxLayout;
+class UiKit;
+
+// The sessions of the AI command-line tool on the workspace's computers: the computers with their
+// online state, then the sessions grouped as waiting on you, working and idle, each with its name,
+// what it wants or last said, and where and when it ran. A session can be given a name of its own.
+//
+// Concurrency: `load` runs in parallel (the later answer wins) and `rename` applies its answer or
+// rollback to the session found again by id and computer; both stop quietly when the view is gone.
+class ClaudeSessionsView final : public QWidget {
+    Q_OBJECT
+public:
+    // The loading placeholder shows the main bot with `look` and `key`.
+    ClaudeSessionsView(UiKit& kit, API api, BotLook look, QString key, QWidget* parent = nullptr);
+
+    QCoro::Task<> load();
+    QCoro::Task<> rename(ClaudeSessionRow row, QString typed);
+
+    [[nodiscard]] const std::optional<QList<ClaudeSessionRow>>& sessions() const { return sessions_; }
+    [[nodiscard]] const QList<SessionMachineRow>& machines() const { return machines_; }
+    [[nodiscard]] const std::optional<QString>& editing() const { return editing_; }
+    void setEditing(std::optional<QString> id);
+    [[nodiscard]] const std::optional<QString>& message() const { return message_; }
+    [[nodiscard]] bool failed() const { return failed_; }
+    // The section headers shown, in order (for the screen's tests and its accessibility).
+    [[nodiscard]] QStringList sectionTitles() const { return sectionTitles_; }
+    // The line shown in place of the sessions (failure, empty list), or "".
+    [[nodiscard]] QString statusLine() const { return statusLine_; }
+
+    static inline const QString loadFailed = QStringLiteral("I could not read your sessions right now. Pull down to try again.");
+    static inline const QString noSessions =
+        QStringLiteral("No Claude sessions yet. Sessions on a computer connected to quorlith show here.");
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+    QWidget* makeSessionRow(const ClaudeSessionRow& row, bool last);
+
+    API api_;
+    UiKit& kit_;
+    BotLook look_;
+    QString key_;
+    std::optional<QList<ClaudeSessionRow>> sessions_;
+    QList<SessionMachineRow> machines_;
+    std::optional<QString> editing_;
+    std::optional<QString> message_;
+    bool failed_ = false;
+    bool shownOnce_ = false;
+    QVBoxLayout* column_;
+    QStringList sectionTitles_;
+    QString statusLine_;
+};

@@ -1,0 +1,144 @@
+#include "Quorlith/Stores/AppContext.h"
+
+#include "Quorlith/Stores/Computers/DeskModel.h"
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Platform/Permissions.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Platform/SecretStore.h"
+#include "Quorlith/Service/LaunchGate.h"
+#include "Quorlith/Service/ServiceConfig.h"
+#include "Quorlith/Service/Session.h"
+#include "Quorlith/Service/SnapshotCache.h"
+#include "Quorlith/Service/TokenStore.h"
+#include "Quorlith/Service/YourNameStore.h"
+#include "Quorlith/BotFace/FaceStore.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Runner/MacRunner.h"
+#include "Quorlith/Stores/DeskStatus.h"
+
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+
+Q_LOGGING_CATEGORY(lcContext, "com.kovsolutions.quorlith.app")
+
+AppContext::Parts AppContext::applicationParts(const QStringList& arguments) {
+    Parts parts;
+    parts.standard = Preferences::openStandard();
+    parts.appSuite = Preferences::openAppSuite(*parts.standard, arguments);
+    parts.secrets = std::make_unique<DesktopSecretStore>();
+    parts.serviceBase = ServiceConfig::serviceBaseURL();
+    parts.signIn = {ServiceConfig::signInAuthorizeURL(), ServiceConfig::signInAuthenticateURL(),
+                    &ServiceConfig::signInClientID, 20, nullptr};
+    return parts;
+}
+
+AppContext::AppContext(Parts parts, QObject* parent)
+    : QObject(parent),
+      standard_(std::move(parts.standard)),
+      appSuite_(std::move(parts.appSuite)),
+      secrets_(std::move(parts.secrets)),
+      owner_(std::move(parts.owner)),
+      faces_(std::make_unique<FaceStore>(preferences())),
+      notices_(std::make_unique<Notices>()),
+      network_(std::make_unique<QNetworkAccessManager>()),
+      serviceBase_(std::move(parts.serviceBase)),
+      snapshots_(std::make_unique<SnapshotCache>()),
+      launchGate_(std::make_unique<LaunchGate>()),
+      yourName_(std::make_unique<YourNameStore>(preferences())) {
+    SignInConfig signIn = std::move(parts.signIn);
+    signIn.network = network_.get();
+    tokens_ = std::make_unique<TokenStore>(signIn, *secrets_, preferences(), *yourName_);
+    session_ = std::make_unique<Session>(Session::Parts{
+        .tokens = *tokens_,
+        .api = API(serviceBase_, tokens_.get(), links()),
+        .config = signIn,
+        .notices = *notices_,
+        .preferences = preferences(),
+        .names = *yourName_,
+        .snapshots = *snapshots_,
+    });
+    desk_ = std::make_unique<DeskStatus>(*standard_);
+    permissions_ = parts.permissions ? std::move(parts.permissions) : std::make_unique<DesktopPermissions>();
+    deskModel_ = std::make_unique<DeskModel>(DeskModel::Needs{
+        .standard = *standard_,
+        .secrets = *secrets_,
+        .tokens = *tokens_,
+        .network = *network_,
+        .serviceBase = serviceBase_,
+        .status = *desk_,
+        .permissions = *permissions_,
+    });
+    connect(session_.get(), &Session::changed, this, &AppContext::onSessionChanged);
+}
+
+AppContext::~AppContext() {
+    // The account goes first: its stores and requests hold on to what is below.
+    if (AccountSession* leaving = std::exchange(account_, nullptr)) {
+        leaving->abort();
+        delete leaving;
+    }
+}
+
+API::Links AppContext::links() const {
+    API::Links made;
+    made.network = network_.get();
+    made.notices = notices_.get();
+    made.snapshots = snapshots_.get();
+    made.deskSession = ServiceConfig::deskSessionURL();
+    return made;
+}
+
+std::optional<QString> AppContext::business() const {
+    const auto chosen = preferences().string(businessKey);
+    if (!chosen || chosen->isEmpty()) return std::nullopt;
+    return chosen;
+}
+
+void AppContext::onSessionChanged() {
+    const bool signedIn = session_->phase() == Session::Phase::signedIn;
+    if (signedIn && !account_) {
+        openAccount();
+    } else if (!signedIn && account_) {
+        [](QPointer<AppContext> self) -> QCoro::Task<> {
+            if (self) co_await self->closeAccount();
+        }(this);
+    }
+}
+
+void AppContext::openAccount() {
+    // A clear of the previous account's snapshots may still be queued: the new stores read the
+    // snapshots when made, so it must have run (it is quick; there is rarely anything queued).
+    snapshots_->waitForWrites();
+    account_ = new AccountSession(*this, business());
+    // The tray, the sidebar and the quit question show this account's runner.
+    desk_->follow(account_->runner());
+    // The desk model drives this session's runner: it starts it with the machine token when this
+    // computer is connected.
+    deskModel_->setRunner(&account_->runner(), account_->business());
+    qCInfo(lcContext) << "account session opened";
+    Q_EMIT accountChanged(account_);
+}
+
+QCoro::Task<> AppContext::closeAccount() {
+    QPointer<AccountSession> leaving = std::exchange(account_, nullptr);
+    if (!leaving) co_return;
+    // Screens let go first; then the session's work ends (awaited), then the session itself.
+    Q_EMIT accountChanged(nullptr);
+    deskModel_->setRunner(nullptr);
+    co_await leaving->close();
+    // Deferred: widgets that held the session were released with deleteLater just before.
+    if (leaving) leaving->deleteLater();
+    qCInfo(lcContext) << "account session closed";
+}
+
+QCoro::Task<> AppContext::switchBusiness(std::optional<QString> business) {
+    QPointer<AppContext> self(this);
+    co_await closeAccount();
+    if (!self) co_return;
+    if (business && !business->isEmpty()) preferences().setString(businessKey, *business);
+    else preferences().remove(businessKey);
+    // What is kept on disk for the previous business goes.
+    snapshots_->clear();
+    notices_->post(NoticeName::accountChanged);
+    if (session_->phase() == Session::Phase::signedIn && !account_) openAccount();
+}
