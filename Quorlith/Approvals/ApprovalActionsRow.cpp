@@ -3,8 +3,8 @@
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/Shake.h"
-#include "Quorlith/Design/Spinner.h"
+#include "Quorlith/Design/QLShake.h"
+#include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QAbstractButton>

@@ -2,7 +2,7 @@
 
 #include "Quorlith/Approvals/ApprovalChoice.h"
 #include "Quorlith/Stores/Approvals/ApprovalOutcome.h"
-#include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Wire/ApprovalRecords.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "Quorlith/Approvals/ApprovalDetailView.h"
 
 #include "Quorlith/Approvals/ApprovalRules.h"
-#include "Quorlith/Design/ButtonStyle.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Failure.h"
 #include "Quorlith/Navigation/Router.h"

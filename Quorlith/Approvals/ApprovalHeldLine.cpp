@@ -3,7 +3,7 @@
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QAbstractSpinBox>

@@ -5,7 +5,7 @@
 #include "Quorlith/Approvals/ApprovalRules.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Wire/ServerText.h"

@@ -1,7 +1,7 @@
 #include "Quorlith/Approvals/ApprovalsEmpty.h"
 
 #include "Quorlith/BotFace/BotView.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QVBoxLayout>

@@ -1,9 +1,9 @@
 #include "Quorlith/Approvals/ErrorRow.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QHBoxLayout>

@@ -2,9 +2,9 @@
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/Motion.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/BotFace/UiKit.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quorlith/BotFace/BotLook.h"
-#include "Quorlith/Design/ActionButton.h"
+#include "Quorlith/Design/QLActionButton.h"
 
 #include <QPointF>
 #include <QPointer>

@@ -3,9 +3,9 @@
 #include "Quorlith/Stores/Bots/BotIdentityOps.h"
 #include "Quorlith/Stores/Bots/BotRequests.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/IconButton.h"
-#include "Quorlith/Design/Spinner.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Wire/ServerText.h"
 

@@ -1,7 +1,7 @@
 #include "Quorlith/Bots/BotDocVersionsList.h"
 
-#include "Quorlith/Design/Rows.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Wire/ServerText.h"
 

@@ -5,10 +5,10 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Bots/BarButton.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/Form.h"
+#include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLSheetCard.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
 

@@ -2,7 +2,7 @@
 
 #include "Quorlith/Stores/Bots/BotIdentityOps.h"
 #include "Quorlith/Design/NavStack.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
 

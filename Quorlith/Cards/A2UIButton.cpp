@@ -1,7 +1,7 @@
 #include "Quorlith/Cards/A2UIButton.h"
 
 #include "Quorlith/Cards/A2UIContext.h"
-#include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/QLButton.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "Quorlith/Cards/A2UIContext.h"
 #include "Quorlith/Cards/A2UIOptionRow.h"
-#include "Quorlith/Design/Rows.h"
+#include "Quorlith/Design/QLRow.h"
 
 #include <QJsonArray>
 #include <QPointer>

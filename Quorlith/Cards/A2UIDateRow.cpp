@@ -1,8 +1,8 @@
 #include "Quorlith/Cards/A2UIDateRow.h"
 
 #include "Quorlith/Cards/A2UIContext.h"
-#include "Quorlith/Design/Rows.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QDateTimeEdit>

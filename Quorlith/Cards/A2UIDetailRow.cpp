@@ -2,8 +2,8 @@
 
 #include "Quorlith/Cards/A2UIContext.h"
 #include "Quorlith/Cards/A2UIFitLayout.h"
-#include "Quorlith/Design/Rows.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QVBoxLayout>

@@ -7,7 +7,7 @@
 #include "Quorlith/Cards/A2UIDetailRow.h"
 #include "Quorlith/Cards/A2UIFitLayout.h"
 #include "Quorlith/Cards/A2UITextView.h"
-#include "Quorlith/Design/Rows.h"
+#include "Quorlith/Design/QLRow.h"
 
 #include <QVBoxLayout>
 

@@ -1,8 +1,8 @@
 #include "Quorlith/Cards/A2UITextView.h"
 
 #include "Quorlith/Cards/A2UIContext.h"
-#include "Quorlith/Design/Form.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QLabel>

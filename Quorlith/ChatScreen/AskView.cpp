@@ -23,7 +23,7 @@
 #include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "Quorlith/ChatScreen/ReopenLastChat.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/IconButton.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Service/ServerFeatures.h"

@@ -2,7 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/IconButton.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QPainter>

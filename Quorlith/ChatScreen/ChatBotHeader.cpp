@@ -4,7 +4,7 @@
 #include "Quorlith/Bots/MainBotBadge.h"
 #include "Quorlith/ChatScreen/ChatScreenPages.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
 

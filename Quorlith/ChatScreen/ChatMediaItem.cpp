@@ -2,7 +2,7 @@
 
 #include "Quorlith/Stores/Chat/ChatMediaRules.h"
 #include "Quorlith/Stores/Chat/MediaSaver.h"
-#include "Quorlith/Design/Spinner.h"
+#include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QClipboard>

@@ -8,7 +8,7 @@
 #include "Quorlith/ChatScreen/ChatSkeleton.h"
 #include "Quorlith/Stores/Chat/ChatTimelineModel.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
 

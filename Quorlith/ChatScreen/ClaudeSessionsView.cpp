@@ -6,11 +6,11 @@
 #include "Quorlith/Stores/Chat/Rename.h"
 #include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/Form.h"
+#include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/IconButton.h"
-#include "Quorlith/Design/Rows.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "Quorlith/ChatScreen/KnewSheet.h"
 
 #include "Quorlith/BotFace/BotLoading.h"
-#include "Quorlith/Design/Rows.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Wire/ServerText.h"
 

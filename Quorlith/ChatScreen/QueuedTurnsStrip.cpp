@@ -1,11 +1,11 @@
 #include "Quorlith/ChatScreen/QueuedTurnsStrip.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/IconButton.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Motion.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QAbstractButton>

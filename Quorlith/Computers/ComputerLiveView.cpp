@@ -3,7 +3,7 @@
 #include "Quorlith/Stores/Computers/FrameCache.h"
 #include "Quorlith/Stores/Computers/LiveInputQueue.h"
 #include "Quorlith/Computers/LiveScreenGeometry.h"
-#include "Quorlith/Design/Spinner.h"
+#include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/PlaceholderScreen.h"

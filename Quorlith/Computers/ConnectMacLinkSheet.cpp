@@ -3,8 +3,8 @@
 #include "Quorlith/Computers/ConnectSheetParts.h"
 #include "Quorlith/Stores/Computers/MachineWatch.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/Form.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Platform/InfoPlist.h"
 
 #include <QHBoxLayout>

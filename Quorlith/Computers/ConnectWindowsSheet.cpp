@@ -3,9 +3,9 @@
 #include "Quorlith/Computers/ConnectSheetParts.h"
 #include "Quorlith/Stores/Computers/MachineWatch.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/Form.h"
-#include "Quorlith/Design/Text.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Wire/ServerText.h"
 

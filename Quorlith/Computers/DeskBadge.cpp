@@ -2,7 +2,7 @@
 
 #include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

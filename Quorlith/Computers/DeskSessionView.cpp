@@ -2,7 +2,7 @@
 
 #include "Quorlith/Stores/Computers/DeskSessions.h"
 #include "Quorlith/Stores/Computers/DeskTicket.h"
-#include "Quorlith/Design/Spinner.h"
+#include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Stores/AccountSession.h"
 
 #include <QDialog>

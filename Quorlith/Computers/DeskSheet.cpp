@@ -1,7 +1,7 @@
 #include "Quorlith/Computers/DeskSheet.h"
 
 #include "Quorlith/Computers/DeskView.h"
-#include "Quorlith/Design/CapsuleButton.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -2,11 +2,11 @@
 
 #include "Quorlith/Stores/Computers/EngineScan.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/CapsuleButton.h"
-#include "Quorlith/Design/Rows.h"
-#include "Quorlith/Design/Spinner.h"
-#include "Quorlith/Design/Text.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QClipboard>

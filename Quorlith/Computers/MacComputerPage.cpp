@@ -2,8 +2,8 @@
 
 #include "Quorlith/Computers/DeskSheet.h"
 #include "Quorlith/Computers/ThisMacPermissionsSection.h"
-#include "Quorlith/Design/CapsuleButton.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Shell/PlaceScreen.h"
 #include "Quorlith/Shell/WindowController.h"

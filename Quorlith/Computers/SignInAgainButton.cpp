@@ -1,7 +1,7 @@
 #include "Quorlith/Computers/SignInAgainButton.h"
 
-#include "Quorlith/Design/CapsuleButton.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/ExternalLink.h"
 

@@ -1,9 +1,9 @@
 #include "Quorlith/Design/NumbersStrip.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/Rows.h"
-#include "Quorlith/Design/Text.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QHBoxLayout>

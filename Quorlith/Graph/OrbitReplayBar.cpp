@@ -1,9 +1,9 @@
 #include "Quorlith/Graph/OrbitReplayBar.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/IconButton.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Motion.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Graph/OrbitGlass.h"
 

@@ -1,7 +1,7 @@
 #include "Quorlith/Graph/OrbitSearchPanel.h"
 
-#include "Quorlith/Design/Text.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Graph/OrbitGlass.h"
 

@@ -1,6 +1,6 @@
 #include "Quorlith/Mind/EditSpiritSheet.h"
 
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Design/UnsavedTextGuard.h"
 #include "Quorlith/Wire/ServerText.h"

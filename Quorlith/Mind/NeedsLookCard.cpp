@@ -1,8 +1,8 @@
 #include "Quorlith/Mind/NeedsLookCard.h"
 
-#include "Quorlith/Design/CapsuleButton.h"
-#include "Quorlith/Design/Text.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Graph/OrbitGlass.h"
 #include "Quorlith/Mind/OrbitFullState.h"

@@ -1,7 +1,7 @@
 #include "Quorlith/Mind/OrbitFull.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/IconButton.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Graph/OrbitCamera.h"

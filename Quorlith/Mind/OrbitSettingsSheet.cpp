@@ -1,11 +1,11 @@
 #include "Quorlith/Mind/OrbitSettingsSheet.h"
 
-#include "Quorlith/Design/ButtonStyle.h"
-#include "Quorlith/Design/Form.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLSwitch.h"
-#include "Quorlith/Design/Text.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/OrbitFullState.h"
 

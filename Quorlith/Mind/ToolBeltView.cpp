@@ -1,6 +1,6 @@
 #include "Quorlith/Mind/ToolBeltView.h"
 
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QVBoxLayout>

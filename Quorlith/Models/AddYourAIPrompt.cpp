@@ -1,7 +1,7 @@
 #include "Quorlith/Models/AddYourAIPrompt.h"
 
-#include "Quorlith/Design/CapsuleButton.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QVBoxLayout>

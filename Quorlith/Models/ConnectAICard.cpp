@@ -1,7 +1,7 @@
 #include "Quorlith/Models/ConnectAICard.h"
 
 #include "Quorlith/Approvals/ApprovalActionsRow.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Work/LiveCard.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Models/RoutingEdits.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Wire/RoutingRecords.h"

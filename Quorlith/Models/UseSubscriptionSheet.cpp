@@ -1,8 +1,8 @@
 #include "Quorlith/Models/UseSubscriptionSheet.h"
 
-#include "Quorlith/Design/Form.h"
-#include "Quorlith/Design/Text.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
 

@@ -1,7 +1,7 @@
 #include "Quorlith/Notes/BringInNotes.h"
 
-#include "Quorlith/Design/Spinner.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Notes/NotesPaper.h"
 #include "Quorlith/Stores/AccountSession.h"

@@ -1,7 +1,7 @@
 #include "Quorlith/Notes/NoteEditor.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Notes/NoteText.h"
 #include "Quorlith/Notes/NotesPaper.h"

@@ -1,7 +1,7 @@
 #include "Quorlith/Notes/OrbitNoteReader.h"
 
 #include "Quorlith/Design/NavStack.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/OrbitFullState.h"
 #include "Quorlith/Notes/NoteBody.h"

@@ -1,10 +1,10 @@
 #include "Quorlith/Notes/RelatedNotes.h"
 
-#include "Quorlith/Design/Form.h"
+#include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/Rows.h"
-#include "Quorlith/Design/Text.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Notes/NoteText.h"
 

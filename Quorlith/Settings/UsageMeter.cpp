@@ -1,7 +1,7 @@
 #include "Quorlith/Settings/UsageMeter.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "Quorlith/Shell/CameraPicker.h"
 
-#include "Quorlith/Design/ButtonStyle.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QVBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/Rows.h"
+#include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Navigation/MacPlace.h"

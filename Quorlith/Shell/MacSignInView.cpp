@@ -1,9 +1,9 @@
 #include "Quorlith/Shell/MacSignInView.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/CapsuleButton.h"
-#include "Quorlith/Design/Spinner.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/WebAuthSession.h"
 #include "Quorlith/Service/Session.h"

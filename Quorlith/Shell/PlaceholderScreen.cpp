@@ -1,6 +1,6 @@
 #include "Quorlith/Shell/PlaceholderScreen.h"
 
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QVBoxLayout>

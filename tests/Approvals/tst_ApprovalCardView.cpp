@@ -3,7 +3,7 @@
 #include "Quorlith/Approvals/ApprovalCardView.h"
 #include "Quorlith/Approvals/ApprovalHeldLine.h"
 #include "Quorlith/Approvals/ApprovalSections.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Work/LiveCard.h"
 #include "tests/Approvals/ApprovalScreenWorld.h"
 #include "tests/support/TestMain.h"

@@ -5,7 +5,7 @@
 #include "Quorlith/Approvals/ApprovalsView.h"
 #include "Quorlith/Approvals/ErrorRow.h"
 #include "Quorlith/Approvals/HistoryRow.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "tests/Approvals/ApprovalScreenWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"

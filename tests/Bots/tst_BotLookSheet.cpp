@@ -1,5 +1,5 @@
 #include "Quorlith/Bots/BotLookSheet.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/Bots/BotsListWorld.h"
 #include "tests/support/TestMain.h"

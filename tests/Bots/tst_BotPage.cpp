@@ -3,7 +3,7 @@
 #include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/NavStack.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Wire/OrbitGraph.h"
 #include "tests/Bots/BotsListWorld.h"

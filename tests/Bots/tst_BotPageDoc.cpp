@@ -1,6 +1,6 @@
 #include "Quorlith/Bots/BotDocVersionsList.h"
-#include "Quorlith/Design/Rows.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Wire/BotDocRecords.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/support/TestMain.h"

@@ -1,11 +1,11 @@
 #include "Quorlith/ChatScreen/ClaudeSessionsView.h"
 #include "Quorlith/ChatScreen/InlineRenameField.h"
 #include "Quorlith/ChatScreen/QueuedTurnsStrip.h"
-#include "Quorlith/Design/ButtonStyle.h"
-#include "Quorlith/Design/IconButton.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/KitTest.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>

@@ -6,7 +6,7 @@
 #include "Quorlith/ChatScreen/KnewSheet.h"
 #include "Quorlith/ChatScreen/LiveSignals.h"
 #include "Quorlith/Stores/Chat/MediaSaver.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "tests/ChatScreen/LeavesFixture.h"
 #include "tests/support/TestMain.h"

@@ -6,7 +6,7 @@
 #include "Quorlith/ChatScreen/Composer.h"
 #include "Quorlith/ChatScreen/ComposerField.h"
 #include "Quorlith/ChatScreen/ComputersSheet.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Models/AddYourAISheet.h"
 #include "Quorlith/Models/ConnectAICard.h"
 #include "Quorlith/Models/EngineUnavailableCard.h"

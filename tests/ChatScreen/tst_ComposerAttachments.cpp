@@ -4,7 +4,7 @@
 #include "Quorlith/ChatScreen/AttachmentThumb.h"
 #include "Quorlith/ChatScreen/AttachmentsRow.h"
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
-#include "Quorlith/Design/IconButton.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "tests/support/TestMain.h"
 
 #include <QBuffer>

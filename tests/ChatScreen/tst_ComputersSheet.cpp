@@ -3,8 +3,8 @@
 
 #include "Quorlith/ChatScreen/ComputersSheet.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/Text.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "tests/ChatScreen/LeavesFixture.h"
 #include "tests/support/TestMain.h"
 

@@ -1,6 +1,6 @@
 #include "Quorlith/Computers/ConnectMacSheet.h"
 #include "Quorlith/Computers/DeskBadge.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "tests/Computers/DeskScreensWorld.h"
 #include "tests/support/TestMain.h"
 

@@ -1,5 +1,5 @@
 #include "Quorlith/Design/NavStack.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "tests/support/TestMain.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The Mind page: the brain summary's lenient reading, the page's words, the roster graph and the search,
 // and the page itself against a local service (summary, graph, doors, focus, refresh).
 
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Mind/MindPageText.h"
 #include "Quorlith/Mind/MindRoster.h"

@@ -2,7 +2,7 @@
 // of item, stepping to the end, "Link them" with a missing suggestion or a failure, and "Still true"
 // with its one note key.
 
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Mind/NeedsLookCard.h"
 #include "tests/Graph/OrbitFixtures.h"
 #include "tests/support/FakeService.h"

@@ -2,7 +2,7 @@
 // the node card, the settings sheet driving the scene (skills, replay, list), the needs-a-look card,
 // the fly-in to a focus, and the note reader seam. Also writes a picture of the view for a look.
 
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Graph/OrbitCamera.h"
 #include "Quorlith/Graph/OrbitNodeCard.h"
 #include "Quorlith/Graph/OrbitOutline.h"
@@ -22,7 +22,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QSlider>
-#include "Quorlith/Design/Form.h"
+#include "Quorlith/Design/QLForm.h"
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>

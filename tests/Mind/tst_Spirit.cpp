@@ -1,7 +1,7 @@
 // A bot's spirit and the memory: the strict records, the pane against a local service (reads, forget,
 // failures) and the spirit editor (count, limit, save, failure, cancel).
 
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/UnsavedTextGuard.h"
 #include "Quorlith/Mind/EditSpiritSheet.h"
 #include "Quorlith/Mind/MainSpiritView.h"

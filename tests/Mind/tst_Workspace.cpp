@@ -1,7 +1,7 @@
 // The workspace document: section titles, the cards and the export text, the page against a local
 // service, and the section editor's save (taken at once, held for approval, failed).
 
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/UnsavedTextGuard.h"
 #include "Quorlith/Mind/BusinessView.h"
 #include "Quorlith/Mind/WorkspaceSectionEditor.h"

@@ -1,5 +1,5 @@
 #include "Quorlith/Approvals/ApprovalActionsRow.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Models/AddYourAIPrompt.h"
 #include "Quorlith/Models/ConnectAICard.h"
 #include "Quorlith/Models/EngineUnavailableCard.h"

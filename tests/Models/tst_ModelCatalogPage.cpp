@@ -2,7 +2,7 @@
 // service.
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Models/MakerModelsPage.h"
 #include "Quorlith/Models/ModelCatalogPage.h"
 #include "Quorlith/Models/ModelPickRow.h"

@@ -1,4 +1,4 @@
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Models/AddYourAISheet.h"
 #include "Quorlith/Models/ModelPickerSheet.h"
 #include "Quorlith/Stores/Models/ModelStore.h"

@@ -1,5 +1,5 @@
-#include "Quorlith/Design/Form.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Models/AddYourAISheet.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Models/ProviderKeySheet.h"

@@ -3,7 +3,7 @@
 // linked notes on the sheet's own stack.
 
 #include "Quorlith/Design/NavStack.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Notes/NoteBody.h"
 #include "Quorlith/Notes/NoteEditor.h"
 #include "Quorlith/Notes/OrbitNoteSheet.h"

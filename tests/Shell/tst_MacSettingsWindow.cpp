@@ -19,7 +19,7 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 
 class MacSettingsWindowTest : public QObject {
     Q_OBJECT

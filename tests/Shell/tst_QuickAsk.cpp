@@ -2,7 +2,7 @@
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Chat/ChatModes.h"
 #include "Quorlith/Stores/Chat/ServerChats.h"
-#include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Stores/AppModel.h"

@@ -1,4 +1,4 @@
-#include "Quorlith/Design/CapsuleButton.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Service/NameSync.h"
 #include "Quorlith/Service/YourNameStore.h"
 #include "Quorlith/Stores/AppModel.h"

@@ -3,7 +3,7 @@
 #include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
-#include "Quorlith/Design/Rows.h"
+#include "Quorlith/Design/QLRow.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

@@ -2,9 +2,9 @@
 
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
-#include "Quorlith/Design/Spinner.h"
-#include "Quorlith/Design/Text.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QGraphicsOpacityEffect>

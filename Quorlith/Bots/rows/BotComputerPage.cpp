@@ -4,7 +4,7 @@
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Stores/Computers/HomeBaseLoader.h"
-#include "Quorlith/Design/Rows.h"
+#include "Quorlith/Design/QLRow.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

@@ -3,9 +3,9 @@
 #include "Quorlith/Bots/BotDocVersionsList.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/Spinner.h"
-#include "Quorlith/Design/Text.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QHBoxLayout>

@@ -4,8 +4,8 @@
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/Rows.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QMenu>

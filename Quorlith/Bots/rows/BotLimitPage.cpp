@@ -4,8 +4,8 @@
 
 #include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
-#include "Quorlith/Design/CapsuleButton.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Settings/UsageMeter.h"
 

@@ -3,8 +3,8 @@
 #include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/NavStack.h"
-#include "Quorlith/Design/Text.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Wire/ServerText.h"
 

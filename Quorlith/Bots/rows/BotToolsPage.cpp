@@ -3,9 +3,9 @@
 #include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Design/Logos.h"
-#include "Quorlith/Design/Rows.h"
-#include "Quorlith/Design/Text.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QHBoxLayout>

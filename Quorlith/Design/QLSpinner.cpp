@@ -1,4 +1,4 @@
-#include "Quorlith/Design/Spinner.h"
+#include "Quorlith/Design/QLSpinner.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 
@@ -51,4 +51,4 @@ void QLSpinner::paintEvent(QPaintEvent*) {
 void QLSpinner::showEvent(QShowEvent*) { spin_->start(); }
 void QLSpinner::hideEvent(QHideEvent*) { spin_->stop(); }
 
-#include "moc_Spinner.cpp"
+#include "moc_QLSpinner.cpp"

@@ -1,4 +1,4 @@
-#include "Quorlith/Design/Shake.h"
+#include "Quorlith/Design/QLShake.h"
 
 #include "Quorlith/Design/Motion.h"
 
@@ -62,4 +62,4 @@ void QLShake::trigger() {
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-#include "moc_Shake.cpp"
+#include "moc_QLShake.cpp"

@@ -1,9 +1,9 @@
-#include "Quorlith/Design/IconButton.h"
+#include "Quorlith/Design/QLIconButton.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/PressScale.h"
-#include "Quorlith/Design/Spinner.h"
+#include "Quorlith/Design/QLSpinner.h"
 
 #include <QPainter>
 
@@ -103,4 +103,4 @@ void QLIconButton::paintEvent(QPaintEvent*) {
                    symbolColor());
 }
 
-#include "moc_IconButton.cpp"
+#include "moc_QLIconButton.cpp"

@@ -1,4 +1,4 @@
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLTextButton.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Motion.h"
@@ -153,4 +153,4 @@ int QLRowButton::heightForWidth(int width) const { return layout()->totalHeightF
 
 void QLRowButton::paintEvent(QPaintEvent*) {}
 
-#include "moc_TextButton.cpp"
+#include "moc_QLTextButton.cpp"

@@ -1,10 +1,10 @@
-#include "Quorlith/Design/Form.h"
+#include "Quorlith/Design/QLForm.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/AppearanceWatch.h"
-#include "Quorlith/Design/Rows.h"
-#include "Quorlith/Design/Text.h"
-#include "Quorlith/Design/TextButton.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QAccessible>
@@ -259,6 +259,6 @@ QLSectionHeader::QLSectionHeader(const QString& title, const std::optional<QStri
     }
 }
 
-#include "Form.moc"
+#include "QLForm.moc"
 
-#include "moc_Form.cpp"
+#include "moc_QLForm.cpp"

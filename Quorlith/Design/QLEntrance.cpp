@@ -1,4 +1,4 @@
-#include "Quorlith/Design/Entrance.h"
+#include "Quorlith/Design/QLEntrance.h"
 
 #include <QEvent>
 #include <QGraphicsEffect>
@@ -81,4 +81,4 @@ void QLEntrance::setProgress(qreal progress) {
     if (widget_) widget_->update();
 }
 
-#include "moc_Entrance.cpp"
+#include "moc_QLEntrance.cpp"

@@ -1,4 +1,4 @@
-#include "Quorlith/Design/CapsuleButton.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -139,4 +139,4 @@ void QLSendButton::paintEvent(QPaintEvent*) {
     Glyphs::paint(painter, QRectF(centre - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)), symbol_, Color::paper());
 }
 
-#include "moc_CapsuleButton.cpp"
+#include "moc_QLCapsuleButton.cpp"

@@ -1,7 +1,7 @@
-#include "Quorlith/Design/Rows.h"
+#include "Quorlith/Design/QLRow.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QHBoxLayout>
@@ -123,4 +123,4 @@ void QLDot::paintEvent(QPaintEvent*) {
     }
 }
 
-#include "moc_Rows.cpp"
+#include "moc_QLRow.cpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/SymbolName.h"
 
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLText.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 
@@ -167,4 +167,4 @@ void QLText::paintEvent(QPaintEvent*) {
     }
 }
 
-#include "moc_Text.cpp"
+#include "moc_QLText.cpp"

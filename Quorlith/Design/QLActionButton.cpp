@@ -1,8 +1,8 @@
-#include "Quorlith/Design/ActionButton.h"
+#include "Quorlith/Design/QLActionButton.h"
 
 #include "Quorlith/Design/Motion.h"
-#include "Quorlith/Design/Shake.h"
-#include "Quorlith/Design/Text.h"
+#include "Quorlith/Design/QLShake.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Failure.h"
 
@@ -121,4 +121,4 @@ void QLActionButton::refreshLabel() {
     else button_->setOverlay(QLButton::Overlay::none);
 }
 
-#include "moc_ActionButton.cpp"
+#include "moc_QLActionButton.cpp"

@@ -1,9 +1,9 @@
-#include "Quorlith/Design/ButtonStyle.h"
+#include "Quorlith/Design/QLButton.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/PressScale.h"
-#include "Quorlith/Design/Spinner.h"
+#include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QEvent>
@@ -206,4 +206,4 @@ void QLButton::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange) update();
 }
 
-#include "moc_ButtonStyle.cpp"
+#include "moc_QLButton.cpp"
