@@ -7,7 +7,7 @@
 #include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Service/ServiceConfig.h"
 #include "Quorlith/Service/TokenStore.h"
-#include "Quorlith/Settings/QLTips.h"
+#include "Quorlith/Views/QLTips.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/MacMainWindow.h"

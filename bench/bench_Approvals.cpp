@@ -1,4 +1,4 @@
-#include "Quorlith/Approvals/ApprovalHeldLine.h"
+#include "Quorlith/Views/ApprovalHeldLine.h"
 #include "Quorlith/Approvals/ApprovalsView.h"
 #include "tests/Approvals/ApprovalScreenWorld.h"
 #include "tests/support/Await.h"

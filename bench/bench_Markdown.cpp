@@ -1,7 +1,7 @@
 // Markdown answers: parsing a 20 KB answer whole, the cached parse of a streaming answer (only the tail
 // after the last blank line is parsed again), and rendering it into the text document.
 
-#include "Quorlith/ChatScreen/MarkdownText.h"
+#include "Quorlith/Views/MarkdownText.h"
 #include "tests/support/TestMain.h"
 
 #include <QElapsedTimer>

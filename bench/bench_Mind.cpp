@@ -6,7 +6,7 @@
 #include "Quorlith/Mind/MindPageText.h"
 #include "Quorlith/Mind/MindRoster.h"
 #include "Quorlith/Mind/MindView.h"
-#include "Quorlith/Mind/NeedsLook.h"
+#include "Quorlith/Stores/Mind/NeedsLook.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "tests/support/AppWorld.h"

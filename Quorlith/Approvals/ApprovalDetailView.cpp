@@ -1,6 +1,6 @@
 #include "Quorlith/Approvals/ApprovalDetailView.h"
 
-#include "Quorlith/Approvals/ApprovalRules.h"
+#include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"

@@ -1,8 +1,8 @@
 #include "Quorlith/Approvals/ApprovalRow.h"
 
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
-#include "Quorlith/Approvals/ApprovalActionsRow.h"
-#include "Quorlith/Approvals/ApprovalRules.h"
+#include "Quorlith/Views/ApprovalActionsRow.h"
+#include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLText.h"

@@ -1,6 +1,6 @@
 #include "Quorlith/Approvals/HistoryRow.h"
 
-#include "Quorlith/Approvals/ApprovalRules.h"
+#include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"

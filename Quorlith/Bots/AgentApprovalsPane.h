@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Approvals/ApprovalCardView.h"
+#include "Quorlith/Views/ApprovalCardView.h"
 #include "Quorlith/Wire/BotRecords.h"
 
 #include <QHash>

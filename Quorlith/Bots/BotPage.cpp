@@ -12,7 +12,7 @@
 #include "Quorlith/Bots/BotRowPages.h"
 #include "Quorlith/Bots/BotsLog.h"
 #include "Quorlith/Bots/ControlPlacesLog.h"
-#include "Quorlith/Bots/MainBotBadge.h"
+#include "Quorlith/Views/MainBotBadge.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/Glyphs.h"

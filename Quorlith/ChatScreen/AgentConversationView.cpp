@@ -4,7 +4,7 @@
 #include "Quorlith/Stores/Chat/AskStore.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Chat/LiveTextBook.h"
-#include "Quorlith/Approvals/ApprovalCardView.h"
+#include "Quorlith/Views/ApprovalCardView.h"
 #include "Quorlith/Stores/Chat/AgentThreadCache.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "Quorlith/Design/AdaptiveColors.h"

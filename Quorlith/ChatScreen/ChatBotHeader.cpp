@@ -1,7 +1,7 @@
 #include "Quorlith/ChatScreen/ChatBotHeader.h"
 
 #include "Quorlith/BotFace/BotView.h"
-#include "Quorlith/Bots/MainBotBadge.h"
+#include "Quorlith/Views/MainBotBadge.h"
 #include "Quorlith/ChatScreen/ChatScreenPages.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLTextButton.h"

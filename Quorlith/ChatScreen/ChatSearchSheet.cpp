@@ -1,6 +1,6 @@
 #include "Quorlith/ChatScreen/ChatSearchSheet.h"
 
-#include "Quorlith/ChatScreen/MarkdownText.h"
+#include "Quorlith/Views/MarkdownText.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"

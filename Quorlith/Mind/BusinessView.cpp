@@ -8,7 +8,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Mind/MindColumn.h"
+#include "Quorlith/Views/MindColumn.h"
 #include "Quorlith/Mind/WorkspaceSectionEditor.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Wire/ServerText.h"

@@ -1,6 +1,6 @@
 #include "Quorlith/Mind/MainSpiritView.h"
 
-#include "Quorlith/Mind/SpiritPane.h"
+#include "Quorlith/Views/SpiritPane.h"
 #include "Quorlith/Stores/AppModel.h"
 
 #include <QScrollArea>

@@ -12,7 +12,7 @@
 #include "Quorlith/Mind/MindBotsView.h"
 #include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Mind/MindRoster.h"
-#include "Quorlith/Mind/NeedsLook.h"
+#include "Quorlith/Stores/Mind/NeedsLook.h"
 #include "Quorlith/Mind/ToolBeltView.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Stores/AccountSession.h"

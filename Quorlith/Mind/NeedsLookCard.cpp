@@ -5,7 +5,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Graph/OrbitGlass.h"
-#include "Quorlith/Mind/OrbitFullState.h"
+#include "Quorlith/Views/OrbitFullState.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Mind/NeedsLook.h"
+#include "Quorlith/Stores/Mind/NeedsLook.h"
 #include "Quorlith/Service/API.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Mind/OrbitFullState.h"
+#include "Quorlith/Views/OrbitFullState.h"
 
 #include <QHash>
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Mind/OrbitFullState.h"
+#include "Quorlith/Views/OrbitFullState.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

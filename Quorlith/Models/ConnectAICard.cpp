@@ -1,6 +1,6 @@
 #include "Quorlith/Models/ConnectAICard.h"
 
-#include "Quorlith/Approvals/ApprovalActionsRow.h"
+#include "Quorlith/Views/ApprovalActionsRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Work/LiveCard.h"

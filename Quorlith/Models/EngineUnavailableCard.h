@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Approvals/ApprovalChoice.h"
+#include "Quorlith/Views/ApprovalChoice.h"
 #include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/Wire/EngineRecords.h"
 

@@ -1,6 +1,6 @@
 #include "Quorlith/Notes/NoteBody.h"
 
-#include "Quorlith/ChatScreen/MarkdownView.h"
+#include "Quorlith/Views/MarkdownView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"

@@ -3,7 +3,7 @@
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Mind/OrbitFullState.h"
+#include "Quorlith/Views/OrbitFullState.h"
 #include "Quorlith/Notes/NoteBody.h"
 #include "Quorlith/Notes/NoteEditor.h"
 #include "Quorlith/Stores/Notes/NoteRecords.h"

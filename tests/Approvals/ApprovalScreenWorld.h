@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Approvals/ApprovalCardView.h"
+#include "Quorlith/Views/ApprovalCardView.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Navigation/Router.h"

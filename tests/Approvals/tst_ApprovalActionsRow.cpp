@@ -1,4 +1,4 @@
-#include "Quorlith/Approvals/ApprovalActionsRow.h"
+#include "Quorlith/Views/ApprovalActionsRow.h"
 #include "tests/Chat/ManualClock.h"
 #include "tests/support/TestMain.h"
 

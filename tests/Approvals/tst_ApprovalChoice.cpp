@@ -1,4 +1,4 @@
-#include "Quorlith/Approvals/ApprovalChoice.h"
+#include "Quorlith/Views/ApprovalChoice.h"
 #include "tests/Approvals/ApprovalFixture.h"
 #include "tests/support/TestMain.h"
 

@@ -1,8 +1,8 @@
 #include "Quorlith/Approvals/ApprovalDetailView.h"
-#include "Quorlith/Approvals/ApprovalRules.h"
+#include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Approvals/ApprovalsView.h"
 #include "Quorlith/Approvals/HistoryRow.h"
-#include "Quorlith/FirstRun/FirstRunTexts.h"
+#include "Quorlith/Views/FirstRunTexts.h"
 #include "tests/Approvals/ApprovalFixture.h"
 #include "tests/support/TestMain.h"
 

@@ -1,7 +1,7 @@
 // A bot's detail view against a real local server: loading and marking seen, the not-found and failed
 // states, the menu, renaming and removing, notes for people, the approval history and the events opener.
 
-#include "Quorlith/Approvals/ErrorRow.h"
+#include "Quorlith/Views/ErrorRow.h"
 #include "Quorlith/Bots/AgentApprovalsPane.h"
 #include "Quorlith/Bots/AgentDetailView.h"
 #include "Quorlith/Bots/AgentFiguresGrid.h"
@@ -18,10 +18,10 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
-#include "Quorlith/Mind/SpiritPane.h"
+#include "Quorlith/Views/SpiritPane.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/ServerFeatures.h"
-#include "Quorlith/Settings/QLTips.h"
+#include "Quorlith/Views/QLTips.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AppModel.h"

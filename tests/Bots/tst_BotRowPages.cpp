@@ -21,7 +21,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLTextButton.h"
-#include "Quorlith/Settings/UsageMeter.h"
+#include "Quorlith/Views/UsageMeter.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"

@@ -5,7 +5,7 @@
 // test's own Downloads folder. Pictures of rows go under the build folder for review.
 
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
-#include "Quorlith/Approvals/ApprovalCardView.h"
+#include "Quorlith/Views/ApprovalCardView.h"
 #include "Quorlith/Stores/Approvals/ApprovalDevice.h"
 #include "Quorlith/Stores/Approvals/ApprovalSigner.h"
 #include "Quorlith/Stores/Chat/ApprovalsPoller.h"

@@ -2,7 +2,7 @@
 // last bot, voice mode, the main-bot badge, the businesses record and the dictation stand-in.
 
 #include "Quorlith/BotFace/BotView.h"
-#include "Quorlith/Bots/MainBotBadge.h"
+#include "Quorlith/Views/MainBotBadge.h"
 #include "Quorlith/ChatScreen/ChatSync.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "Quorlith/ChatScreen/ReopenLastChat.h"

@@ -2,8 +2,8 @@
 // widths, inline runs, plain text, tool-call markup, and the rendered document (one document, tables as
 // tables, a streaming answer redrawing only its tail).
 
-#include "Quorlith/ChatScreen/MarkdownText.h"
-#include "Quorlith/ChatScreen/MarkdownView.h"
+#include "Quorlith/Views/MarkdownText.h"
+#include "Quorlith/Views/MarkdownView.h"
 #include "tests/support/TestMain.h"
 
 #include <QTextBlock>

@@ -1,7 +1,7 @@
 // The message row: its rules as tables, then rows of every kind built offscreen over a local server.
 
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
-#include "Quorlith/Approvals/ApprovalActionsRow.h"
+#include "Quorlith/Views/ApprovalActionsRow.h"
 #include "Quorlith/Stores/Approvals/ApprovalDevice.h"
 #include "Quorlith/Stores/Approvals/ApprovalSigner.h"
 #include "Quorlith/Stores/Chat/ApprovalsPoller.h"
@@ -9,7 +9,7 @@
 #include "Quorlith/ChatScreen/ChatMediaItem.h"
 #include "Quorlith/ChatScreen/ChatSkeleton.h"
 #include "Quorlith/ChatScreen/InlineApproval.h"
-#include "Quorlith/ChatScreen/MarkdownView.h"
+#include "Quorlith/Views/MarkdownView.h"
 #include "Quorlith/ChatScreen/MessageRow.h"
 #include "Quorlith/ChatScreen/MessageRowRules.h"
 #include "Quorlith/ChatScreen/ReplyActionGlyph.h"

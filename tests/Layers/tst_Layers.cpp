@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <functional>
+
 // The layers of the application, read from the sources' own `#include "Quorlith/..."` lines: every
 // edge between two areas must be one the table allows. The build already keeps each library to the
 // layers it links; this also holds the areas that share one library (the stores' three folders, the
@@ -14,28 +16,33 @@ namespace {
 
 // --- The table ---------------------------------------------------------------------------------------
 //
-//   Platform <- Wire <- Service <- Stores, Runner, Navigation <- screen areas, Shell
+//   Platform <- Wire <- Service <- stores (Stores, Runner, Navigation: no widgets)
+//   Platform <- Design (with Resources) <- BotFace <- Graph (the orbit graph's engine)   the UI kit
+//   stores, kit <- component views (Views, Cards, Work, Voice: widgets several screens embed)
+//   stores, kit, component views <- screen areas (one folder each; never another screen area)
+//   everything <- Shell (windows, menus, the route table) <- main
 //   (Wire takes only Platform/Failure.h; the stores take of the face only its plain values, BotLook.h
-//   and FaceStore.h, a library below the kit)
-//   Platform <- Design (with Resources) <- BotFace <- Graph (the orbit graph's engine) <- screen areas,
-//   Shell (Graph also reads the graph's record and the service's text helpers, two headers of Wire)
+//   and FaceStore.h, a library below the kit; Graph also reads the graph's record and the service's
+//   text helpers, two headers of Wire)
 //   Media (the module loaded at run time) takes only Platform/MediaKit.h and Platform/PcmFormat.h,
 //   and nothing includes it
 //
-// An area may always include itself. "main" is Quorlith/main.cpp, the composition root.
+// A screen opens another area's page or sheet by route (Navigation/Route.h) through its navigator;
+// only the shell, which holds the route table, includes every screen area. An area may always include
+// itself. "main" is Quorlith/main.cpp, the composition root.
 const QStringList kit = {QStringLiteral("Design"), QStringLiteral("BotFace"), QStringLiteral("Resources"), QStringLiteral("Graph")};
 const QStringList serviceStack = {QStringLiteral("Platform"), QStringLiteral("Wire"), QStringLiteral("Service")};
 // The stores' layer, one library without Qt Widgets: the context, the account session and every store
-// (Stores), this computer's job runner (Runner) and the navigation state (Navigation).
+// (Stores), this computer's job runner (Runner) and the routes and navigation state (Navigation).
 const QStringList storesLayer = {QStringLiteral("Stores"), QStringLiteral("Runner"), QStringLiteral("Navigation")};
-// The areas of the screens above the stores (ChatScreen holds the chat screen and its rows, which take
-// the app model and the window controller). They may include each other, the stores' layer and Shell
-// (a screen takes the window controller). Shell reaches them only through the screen registry, which
-// means an include where Shell registers their makers.
+// Widgets that screens of several areas embed (approval cards, Markdown, meters, the answer cards, the
+// live work card, the voice ring). They may include each other, never a screen area.
+const QStringList componentAreas = {QStringLiteral("Views"), QStringLiteral("Cards"), QStringLiteral("Work"), QStringLiteral("Voice")};
+// The screens, one area each.
 const QStringList screenAreas = {
-    QStringLiteral("ChatScreen"), QStringLiteral("Cards"), QStringLiteral("Approvals"), QStringLiteral("Computers"), QStringLiteral("Models"),
-    QStringLiteral("Bots"),     QStringLiteral("Mind"),      QStringLiteral("Notes"),     QStringLiteral("Work"),      QStringLiteral("FirstRun"),
-    QStringLiteral("Business"), QStringLiteral("Settings"),  QStringLiteral("Voice")};
+    QStringLiteral("ChatScreen"), QStringLiteral("Approvals"), QStringLiteral("Computers"), QStringLiteral("Models"),
+    QStringLiteral("Bots"),       QStringLiteral("Mind"),      QStringLiteral("Notes"),     QStringLiteral("FirstRun"),
+    QStringLiteral("Business"),   QStringLiteral("Settings")};
 
 QHash<QString, QStringList> allowedTable() {
     QHash<QString, QStringList> allowed;
@@ -48,10 +55,11 @@ QHash<QString, QStringList> allowedTable() {
     allowed[QStringLiteral("BotFace")] = {QStringLiteral("Platform"), QStringLiteral("Design"), QStringLiteral("Resources")};
     allowed[QStringLiteral("Graph")] = {QStringLiteral("Platform"), QStringLiteral("Design"), QStringLiteral("BotFace"), QStringLiteral("Resources")};
     for (const QString& area : storesLayer) allowed[area] = serviceStack + storesLayer;
-    const QStringList everything = serviceStack + kit + storesLayer + screenAreas;
-    allowed[QStringLiteral("Shell")] = everything;
-    for (const QString& area : screenAreas) allowed[area] = everything + QStringList{QStringLiteral("Shell")};
-    allowed[QStringLiteral("main")] = everything + QStringList{QStringLiteral("Shell")};
+    const QStringList belowScreens = serviceStack + kit + storesLayer + componentAreas;
+    for (const QString& area : componentAreas) allowed[area] = belowScreens;
+    for (const QString& area : screenAreas) allowed[area] = belowScreens;
+    allowed[QStringLiteral("Shell")] = belowScreens + screenAreas;
+    allowed[QStringLiteral("main")] = belowScreens + screenAreas + QStringList{QStringLiteral("Shell")};
     // The media module links none of our libraries: it sees their header-only interfaces (below).
     allowed[QStringLiteral("Media")] = {};
     return allowed;
@@ -127,6 +135,46 @@ QList<Include> includesBelow(const QString& root) {
     return found;
 }
 
+// The groups of areas that reach each other through includes (the strongly connected components of
+// more than one area of the include graph), each sorted, in the order found.
+QList<QStringList> cycles(const QHash<QString, QSet<QString>>& edges) {
+    QHash<QString, int> index, low;
+    QStringList stack;
+    QSet<QString> onStack;
+    QList<QStringList> found;
+    int counter = 0;
+    std::function<void(const QString&)> strong = [&](const QString& v) {
+        index[v] = low[v] = counter++;
+        stack.append(v);
+        onStack.insert(v);
+        for (const QString& w : edges.value(v)) {
+            if (!index.contains(w)) {
+                strong(w);
+                low[v] = qMin(low[v], low[w]);
+            } else if (onStack.contains(w)) {
+                low[v] = qMin(low[v], index[w]);
+            }
+        }
+        if (low[v] != index[v]) return;
+        QStringList group;
+        QString w;
+        do {
+            w = stack.takeLast();
+            onStack.remove(w);
+            group.append(w);
+        } while (w != v);
+        if (group.size() > 1) {
+            group.sort();
+            found.append(group);
+        }
+    };
+    QStringList nodes = edges.keys();
+    nodes.sort();
+    for (const QString& v : nodes)
+        if (!index.contains(v)) strong(v);
+    return found;
+}
+
 }
 
 class TestLayers : public QObject {
@@ -159,8 +207,14 @@ private Q_SLOTS:
         row("the stores do not see the shell", "Stores", "Quorlith/Shell/ScreenRegistry.h", false);
         row("navigation below the screens", "Navigation", "Quorlith/Bots/BotPage.h", false);
         row("navigation below the shell", "Navigation", "Quorlith/Shell/WindowController.h", false);
-        row("a screen takes the window controller", "Settings", "Quorlith/Shell/WindowController.h", true);
-        row("screen areas see each other", "Cards", "Quorlith/Approvals/ApprovalCard.h", true);
+        row("a screen takes its navigator", "Settings", "Quorlith/Navigation/Navigator.h", true);
+        row("a screen embeds a component view", "Bots", "Quorlith/Views/ApprovalCardView.h", true);
+        row("a screen never includes another screen area", "Bots", "Quorlith/Mind/MindView.h", false);
+        row("a screen never includes the shell", "ChatScreen", "Quorlith/Shell/WindowController.h", false);
+        row("a component view opens no screen", "Views", "Quorlith/Bots/BotPage.h", false);
+        row("component views embed each other", "Views", "Quorlith/Work/LiveCard.h", true);
+        row("the shell makes every screen", "Shell", "Quorlith/Bots/BotPage.h", true);
+        row("nothing below the shell includes it", "Views", "Quorlith/Shell/RouteTable.h", false);
         row("generated settings are platform", "Service", "Quorlith/BuildSettings.h", true);
         row("records see the error base", "Wire", "Quorlith/Platform/Failure.h", true);
         row("records see no other platform header", "Wire", "Quorlith/Platform/Preferences.h", false);
@@ -196,6 +250,26 @@ private Q_SLOTS:
         const Verdict verdict = judge(allowedTable(), from, header);
         QCOMPARE(verdict.allowed, allowed);
         if (!allowed) QVERIFY(!verdict.why.isEmpty());
+    }
+
+    // No two areas reach each other through their includes, however long the way round.
+    void noCycles() {
+        QHash<QString, QSet<QString>> edges;
+        edges[QStringLiteral("A")] = {QStringLiteral("B")};
+        edges[QStringLiteral("B")] = {QStringLiteral("C")};
+        edges[QStringLiteral("C")] = {QStringLiteral("A")};
+        edges[QStringLiteral("D")] = {QStringLiteral("A")};
+        QCOMPARE(cycles(edges), (QList<QStringList>{{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}}));
+
+        edges.clear();
+        for (const Include& include : includesBelow(QStringLiteral(QL_SOURCE_DIR "/Quorlith"))) {
+            const QString from = areaOfPath(include.file);
+            const QString to = areaOfPath(include.header.mid(QStringLiteral("Quorlith/").size()));
+            if (!from.isEmpty() && !to.isEmpty() && from != to) edges[from].insert(to);
+        }
+        QStringList groups;
+        for (const QStringList& group : cycles(edges)) groups << group.join(QLatin1Char(' '));
+        QVERIFY2(groups.isEmpty(), qPrintable(QStringLiteral("areas that include each other:\n") + groups.join(QLatin1Char('\n'))));
     }
 
     // Every include line of the application keeps to the table.

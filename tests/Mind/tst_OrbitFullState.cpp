@@ -2,7 +2,7 @@
 // arrow stepping, focus matching, the card's texts and swipes, Escape, reloads, and the settings
 // sheet's counts and actions.
 
-#include "Quorlith/Mind/OrbitFullState.h"
+#include "Quorlith/Views/OrbitFullState.h"
 #include "tests/Graph/OrbitFixtures.h"
 #include "tests/support/TestMain.h"
 

@@ -3,10 +3,10 @@
 
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/UnsavedTextGuard.h"
-#include "Quorlith/Mind/EditSpiritSheet.h"
+#include "Quorlith/Views/EditSpiritSheet.h"
 #include "Quorlith/Mind/MainSpiritView.h"
-#include "Quorlith/Mind/SpiritPane.h"
-#include "Quorlith/Mind/SpiritTip.h"
+#include "Quorlith/Views/SpiritPane.h"
+#include "Quorlith/Views/SpiritTip.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AppModel.h"

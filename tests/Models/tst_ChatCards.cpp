@@ -1,4 +1,4 @@
-#include "Quorlith/Approvals/ApprovalActionsRow.h"
+#include "Quorlith/Views/ApprovalActionsRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Models/AddYourAIPrompt.h"
 #include "Quorlith/Models/ConnectAICard.h"

@@ -1,7 +1,7 @@
 // The notes store: listing requests, how cards become notes, the graph merge, the memory fall-back,
 // answers of superseded loads, and forgetting with undo.
 
-#include "Quorlith/Mind/OrbitFullState.h"
+#include "Quorlith/Views/OrbitFullState.h"
 #include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Stores/Notes/NotesStore.h"
 #include "tests/Notes/NotesFixture.h"

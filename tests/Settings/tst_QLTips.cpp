@@ -1,5 +1,5 @@
-#include "Quorlith/Mind/SpiritTip.h"
-#include "Quorlith/Settings/QLTips.h"
+#include "Quorlith/Views/SpiritTip.h"
+#include "Quorlith/Views/QLTips.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestPreferences.h"
 

@@ -1,7 +1,7 @@
 // The stand-in's memory graph: the compact form and the full form in pages with their tags, the plain
 // full form, and decisions on suggested links; both forms decode strictly as the client reads them.
 
-#include "Quorlith/Mind/NeedsLook.h"
+#include "Quorlith/Stores/Mind/NeedsLook.h"
 #include "Quorlith/Wire/OrbitCompact.h"
 #include "tests/Standin/StandinHarness.h"
 #include "tests/support/TestMain.h"

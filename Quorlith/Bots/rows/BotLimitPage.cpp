@@ -7,7 +7,7 @@
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Settings/UsageMeter.h"
+#include "Quorlith/Views/UsageMeter.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "Quorlith/ChatScreen/MarkdownText.h"
+#include "Quorlith/Views/MarkdownText.h"
 
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Wire/ServerText.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Settings/UsageRow.h"
+#include "Quorlith/Views/UsageRow.h"
 
 #include <QWidget>
 

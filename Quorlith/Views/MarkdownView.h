@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/ChatScreen/MarkdownText.h"
+#include "Quorlith/Views/MarkdownText.h"
 
 #include <QTextBrowser>
 

@@ -1,4 +1,4 @@
-#include "Quorlith/Mind/OrbitFullState.h"
+#include "Quorlith/Views/OrbitFullState.h"
 
 #include "Quorlith/Wire/ServerText.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Mind/SpiritTip.h"
+#include "Quorlith/Views/SpiritTip.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Wire/SpiritRecords.h"
 

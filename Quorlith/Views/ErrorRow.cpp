@@ -1,4 +1,4 @@
-#include "Quorlith/Approvals/ErrorRow.h"
+#include "Quorlith/Views/ErrorRow.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLButton.h"

@@ -1,4 +1,4 @@
-#include "Quorlith/Mind/SpiritTip.h"
+#include "Quorlith/Views/SpiritTip.h"
 
 #include "Quorlith/Platform/Preferences.h"
 

@@ -1,4 +1,4 @@
-#include "Quorlith/Mind/NeedsLook.h"
+#include "Quorlith/Stores/Mind/NeedsLook.h"
 
 #include "Quorlith/Service/API.h"
 

@@ -1,4 +1,4 @@
-#include "Quorlith/Approvals/ApprovalAuditLine.h"
+#include "Quorlith/Views/ApprovalAuditLine.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"

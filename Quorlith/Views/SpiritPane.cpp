@@ -1,12 +1,12 @@
-#include "Quorlith/Mind/SpiritPane.h"
+#include "Quorlith/Views/SpiritPane.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Mind/EditSpiritSheet.h"
-#include "Quorlith/Mind/MindColumn.h"
+#include "Quorlith/Views/EditSpiritSheet.h"
+#include "Quorlith/Views/MindColumn.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Wire/ServerText.h"
 

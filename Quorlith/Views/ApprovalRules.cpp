@@ -1,4 +1,4 @@
-#include "Quorlith/Approvals/ApprovalRules.h"
+#include "Quorlith/Views/ApprovalRules.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Stores/AppModel.h"

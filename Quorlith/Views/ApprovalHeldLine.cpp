@@ -1,4 +1,4 @@
-#include "Quorlith/Approvals/ApprovalHeldLine.h"
+#include "Quorlith/Views/ApprovalHeldLine.h"
 
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Design/AdaptiveColors.h"

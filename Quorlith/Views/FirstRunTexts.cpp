@@ -1,4 +1,4 @@
-#include "Quorlith/FirstRun/FirstRunTexts.h"
+#include "Quorlith/Views/FirstRunTexts.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "Quorlith/Approvals/ApprovalSections.h"
+#include "Quorlith/Views/ApprovalSections.h"
 
-#include "Quorlith/Approvals/ApprovalRules.h"
+#include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLText.h"

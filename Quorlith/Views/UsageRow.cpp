@@ -1,4 +1,4 @@
-#include "Quorlith/Settings/UsageRow.h"
+#include "Quorlith/Views/UsageRow.h"
 
 #include <cmath>
 

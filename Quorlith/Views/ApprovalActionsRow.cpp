@@ -1,4 +1,4 @@
-#include "Quorlith/Approvals/ApprovalActionsRow.h"
+#include "Quorlith/Views/ApprovalActionsRow.h"
 
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Design/AdaptiveColors.h"

@@ -1,4 +1,4 @@
-#include "Quorlith/Settings/UsageMeter.h"
+#include "Quorlith/Views/UsageMeter.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLText.h"

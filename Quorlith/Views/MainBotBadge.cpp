@@ -1,4 +1,4 @@
-#include "Quorlith/Bots/MainBotBadge.h"
+#include "Quorlith/Views/MainBotBadge.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"

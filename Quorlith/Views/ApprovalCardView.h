@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Approvals/ApprovalChoice.h"
+#include "Quorlith/Views/ApprovalChoice.h"
 #include "Quorlith/Stores/Approvals/ApprovalOutcome.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Wire/ApprovalRecords.h"

@@ -1,4 +1,4 @@
-#include "Quorlith/Approvals/ApprovalChoice.h"
+#include "Quorlith/Views/ApprovalChoice.h"
 
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
 #include "Quorlith/Wire/ApprovalRecords.h"

@@ -1,4 +1,4 @@
-#include "Quorlith/Mind/EditSpiritSheet.h"
+#include "Quorlith/Views/EditSpiritSheet.h"
 
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"

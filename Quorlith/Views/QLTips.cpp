@@ -1,6 +1,6 @@
-#include "Quorlith/Settings/QLTips.h"
+#include "Quorlith/Views/QLTips.h"
 
-#include "Quorlith/Mind/SpiritTip.h"
+#include "Quorlith/Views/SpiritTip.h"
 #include "Quorlith/Platform/Preferences.h"
 
 QLTips::QLTips(Preferences& preferences) : preferences_(preferences) {}

@@ -4,7 +4,7 @@
 #include "Quorlith/Graph/OrbitLayout.h"
 #include "Quorlith/Graph/OrbitReplay.h"
 #include "Quorlith/Graph/OrbitSim.h"
-#include "Quorlith/Mind/NeedsLook.h"
+#include "Quorlith/Stores/Mind/NeedsLook.h"
 #include "Quorlith/Wire/OrbitGraph.h"
 
 #include <QDateTime>

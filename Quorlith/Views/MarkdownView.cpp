@@ -1,4 +1,4 @@
-#include "Quorlith/ChatScreen/MarkdownView.h"
+#include "Quorlith/Views/MarkdownView.h"
 
 #include "Quorlith/Platform/ExternalLink.h"
 #include "Quorlith/Wire/ServerText.h"
