@@ -3,7 +3,6 @@
 #include "Quorlith/Graph/OrbitCamera.h"
 #include "Quorlith/Graph/OrbitPositionKeeper.h"
 #include "Quorlith/Graph/OrbitSim.h"
-#include "Quorlith/Stores/Mind/OrbitPositions.h"
 
 #include <QDateTime>
 

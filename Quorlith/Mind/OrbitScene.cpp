@@ -21,21 +21,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+QHash<QString, SavedOrbitPositions::Point> SavedOrbitPositions::load() { return positions_.load(); }
 
-// The account's saved node places, as the engine reads and keeps them.
-class SavedOrbitPositions final : public OrbitPositionKeeper {
-public:
-    explicit SavedOrbitPositions(OrbitPositions& positions) : positions_(positions) {}
-    [[nodiscard]] QHash<QString, Point> load() override { return positions_.load(); }
-    void save(const QStringList& slugs, const QList<Point>& positions, const std::optional<QString>& revision) override {
-        positions_.save(slugs, positions, revision);
-    }
-
-private:
-    OrbitPositions& positions_;
-};
-
+void SavedOrbitPositions::save(const QStringList& slugs, const QList<Point>& positions, const std::optional<QString>& revision) {
+    positions_.save(slugs, positions, revision);
 }
 
 OrbitSceneContext OrbitSceneContext::forAccount(AccountSession& account, UiKit& kit) {

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Graph/OrbitEngine.h"
 #include "Quorlith/Graph/OrbitLayout.h"
+#include "Quorlith/Graph/OrbitPositionKeeper.h"
 #include "Quorlith/Graph/OrbitSim.h"
 #include "Quorlith/Wire/OrbitGraph.h"
 
@@ -19,7 +20,7 @@ class AppModel;
 class BotView;
 class OrbitCamera;
 class OrbitCanvasView;
-class OrbitPositionKeeper;
+class OrbitPositions;
 class UiKit;
 
 // A host's counted ask to its scene: fly to a node, zoom about the view's centre, or frame the whole
@@ -55,6 +56,17 @@ struct OrbitSceneInputs {
 
 // What a scene needs of its surroundings. `gl`: draw with OpenGL when a 3.3 core context can be made
 // (else, and when false, the painter draws the same picture).
+// The account's saved node places, as the orbit engine reads and keeps them.
+class SavedOrbitPositions final : public OrbitPositionKeeper {
+public:
+    explicit SavedOrbitPositions(OrbitPositions& positions) : positions_(positions) {}
+    [[nodiscard]] QHash<QString, Point> load() override;
+    void save(const QStringList& slugs, const QList<Point>& positions, const std::optional<QString>& revision) override;
+
+private:
+    OrbitPositions& positions_;
+};
+
 struct OrbitSceneContext {
     UiKit& kit;
     const AppModel& model;

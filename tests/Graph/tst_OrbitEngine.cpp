@@ -7,8 +7,6 @@
 #include "Quorlith/Graph/OrbitPainterRenderer.h"
 #include "Quorlith/Graph/OrbitRenderer.h"
 #include "Quorlith/Graph/OrbitSim.h"
-#include "Quorlith/Service/SnapshotCache.h"
-#include "Quorlith/Stores/Mind/OrbitPositions.h"
 #include "tests/Graph/OrbitDemoGraph.h"
 #include "tests/support/TestMain.h"
 

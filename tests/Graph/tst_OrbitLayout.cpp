@@ -5,9 +5,6 @@
 #include "Quorlith/Graph/OrbitLayout.h"
 #include "Quorlith/Graph/OrbitQuadtree.h"
 #include "Quorlith/Graph/OrbitSim.h"
-#include "Quorlith/Stores/Mind/NeedsLook.h"
-#include "Quorlith/Service/SnapshotCache.h"
-#include "Quorlith/Stores/Mind/OrbitPositions.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 

@@ -4,7 +4,8 @@
 #include "Quorlith/Graph/OrbitCamera.h"
 #include "Quorlith/Graph/OrbitEngine.h"
 #include "Quorlith/Graph/OrbitSim.h"
-#include "Quorlith/Mind/OrbitPositions.h"
+#include "Quorlith/Mind/OrbitScene.h"
+#include "Quorlith/Stores/Mind/OrbitPositions.h"
 #include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/Graph/OrbitDemoGraph.h"
@@ -61,10 +62,11 @@ private Q_SLOTS:
         resetTestEnvironment();
         SnapshotCache snapshots;
         OrbitPositions positions(snapshots);
+        SavedOrbitPositions keeper(positions);
         OrbitDemo::HandClock hand;
         const auto graph = OrbitDemo::graph(30);
         {
-            OrbitEngine fresh(&positions, hand.clock());
+            OrbitEngine fresh(&keeper, hand.clock());
             fresh.load(graph, OrbitLayout::Group::topic);
             QVERIFY(fresh.sim().alpha() < 1.0f);  // warmed before the first frame
             QCOMPARE(fresh.autoFitUntil(), hand.media + 6);
@@ -73,7 +75,7 @@ private Q_SLOTS:
             fresh.setVisible(false);
         }
         QCOMPARE(positions.load().size(), 30);
-        OrbitEngine known(&positions, hand.clock());
+        OrbitEngine known(&keeper, hand.clock());
         known.load(graph, OrbitLayout::Group::topic);
         QCOMPARE(known.sim().alpha(), 0.02f);  // and not warmed
         QCOMPARE(known.autoFitUntil(), hand.media + 2);
