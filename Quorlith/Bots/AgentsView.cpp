@@ -34,12 +34,14 @@ namespace {
 
 // A bot as this screen opens it: its own page, which leaves (Escape, or after its removal) through
 // the close it is given; the stack pops it only while it is still on top.
-QWidget* makeBotPage(AccountSession& account, UiKit& kit, Router& router, const QString& agentId, NavStack* stack) {
+QWidget* makeBotPage(AccountSession& account, UiKit& kit, Router& router, const QString& agentId, NavStack* stack,
+                     BotPage::CatalogPage catalog) {
     QPointer<NavStack> guard(stack);
     auto holder = std::make_shared<QPointer<QWidget>>();
     auto* page = new BotPage(account, kit, router, agentId, [guard, holder] {
         if (guard && *holder) guard->dismiss(*holder);
     });
+    page->setCatalogPage(std::move(catalog));
     *holder = page;
     return page;
 }
@@ -134,7 +136,7 @@ AgentsView::AgentsView(UiKit& kit, AccountSession& account, Router& router, QWid
     QPointer<AgentsView> self(this);
     stack_->addDestination<QString>([self](const QString& id) -> QWidget* {
         if (!self) return nullptr;
-        return makeBotPage(self->account_, self->kit_, self->router_, id, self->stack_);
+        return makeBotPage(self->account_, self->kit_, self->router_, id, self->stack_, self->catalogPage_);
     });
     stack_->addDestination<NewBotRoute>([self](const NewBotRoute&) -> QWidget* {
         if (!self) return nullptr;

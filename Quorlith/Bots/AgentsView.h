@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/Bots/BotPage.h"
 #include "Quorlith/Wire/BotRecords.h"
 
 #include <QHash>
@@ -30,6 +31,8 @@ class AgentsView final : public QWidget {
 public:
     AgentsView(UiKit& kit, AccountSession& account, Router& router, QWidget* parent = nullptr);
     ~AgentsView() override;
+    // The model catalog each bot's page opens from "Runs on".
+    void setCatalogPage(BotPage::CatalogPage maker) { catalogPage_ = std::move(maker); }
 
     static inline const QString threadsPath = QStringLiteral("/api/world/threads");
     static inline const QString emptyLine = QStringLiteral("I work better with a team. Make your first bot.");
@@ -70,6 +73,7 @@ private:
     AccountSession& account_;
     AppModel& model_;
     Router& router_;
+    BotPage::CatalogPage catalogPage_;
     NavStack* stack_;
     QWidget* root_;
     QAbstractButton* plus_;

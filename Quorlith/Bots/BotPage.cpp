@@ -23,7 +23,6 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Mind/GraphCache.h"
 #include "Quorlith/Stores/Mind/MindFocus.h"
-#include "Quorlith/Models/ModelCatalogPage.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
@@ -673,6 +672,11 @@ void BotPage::openRightPage(const QString& id) {
         rightPage_ = openRowPage(id, -1, [self] {
             if (self) self->closeRightPage();
         });
+        if (!rightPage_) {
+            rightPageID_.clear();
+            placeHowIWork();
+            return;
+        }
         rightPage_->setObjectName(QStringLiteral("botpage.right.") + id);
         static_cast<QVBoxLayout*>(rightHolder_->layout())->addWidget(rightPage_, 1);
         // The page's toolbar item (a Save) stands at the trailing end of the back row and goes with it.
@@ -739,12 +743,9 @@ QWidget* BotPage::openRowPage(const QString& kind, int index, std::function<void
     if (kind == QStringLiteral("botpage.name"))
         return new BotRenamePage(account_.api(), account_.model(), agentID_, std::move(close));
     if (kind == QStringLiteral("botpage.runsOn")) {
-        ModelCatalogPage::Options options;
-        options.scope = ModelScope::bot(agentID_, name());
+        if (!catalogPage_) return nullptr;
         // The store outlives the page: the reload after a pick lands even when the catalog has gone.
-        options.onPicked = [store = &store_](CatalogPick) { store->load(); };
-        options.close = std::move(close);
-        return new ModelCatalogPage(account_.modelCatalog(), std::move(options));
+        return catalogPage_(ModelScope::bot(agentID_, name()), [store = &store_] { store->load(); }, std::move(close));
     }
     static const QHash<QString, BotRowPages::Kind> kinds{
         {QStringLiteral("botpage.purposeRow"), BotRowPages::Kind::purpose},

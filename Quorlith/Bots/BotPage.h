@@ -5,6 +5,7 @@
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Wire/BotRecords.h"
 #include "Quorlith/Wire/BotPageRecords.h"
+#include "Quorlith/Wire/ModelCatalogView.h"
 
 #include <QPointer>
 #include <QString>
@@ -55,6 +56,11 @@ public:
     BotPage(AccountSession& account, UiKit& kit, Router& router, QString agentID, std::function<void()> close,
             QWidget* parent = nullptr);
     ~BotPage() override;
+
+    // The model catalog "Runs on" opens, scoped to this bot: it calls `picked` after a pick and `close`
+    // to leave. The models area makes it, so the opener hands its maker in; none: the row opens nothing.
+    using CatalogPage = std::function<QWidget*(const ModelScope& scope, std::function<void()> picked, std::function<void()> close)>;
+    void setCatalogPage(CatalogPage maker) { catalogPage_ = std::move(maker); }
 
     static constexpr int wideWidth = 900;
     static constexpr int rightWidth = 380;
@@ -124,6 +130,7 @@ private:
     Router& router_;
     QString agentID_;
     std::function<void()> close_;
+    CatalogPage catalogPage_;
     BotPageStore& store_;
 
     NavStack* nav_ = nullptr;

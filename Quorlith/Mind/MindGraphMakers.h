@@ -19,15 +19,8 @@ struct MindGraphCard {
     std::function<void(bool active)> setActive;
 };
 
-// The notes list behind the Notes door: the widget, and how the page hands it its search text.
-struct MindNotesPage {
-    QWidget* widget = nullptr;
-    std::function<void(const QString& query)> setQuery;
-};
-
-// The views the Mind page hosts but does not build: the graph card and the full-screen graph, the
-// notes list and a bot's page. The composition root fills them; an empty maker gives a plain stand-in
-// (a 420 high card, an empty overlay) or, for a door, no page.
+// The graph views the Mind page hosts: the card and the full-screen graph (MindOrbit fills both from
+// the account's orbit scene). An empty maker gives a plain stand-in (a 420 high card, an empty overlay).
 struct MindGraphMakers {
     // The card over the page's own card camera.
     std::function<MindGraphCard(OrbitCamera& camera, QWidget* parent)> card;
@@ -36,8 +29,4 @@ struct MindGraphMakers {
     std::function<QWidget*(const OrbitGraph& graph, OrbitCamera& camera, std::optional<QString> focus,
                            const QHash<QString, double>& pulses, std::function<void()> close, QWidget* parent)>
         full;
-    // The notes list, with the summary's note count and freshness line.
-    std::function<MindNotesPage(std::optional<qint64> total, std::optional<QString> freshness, QWidget* parent)> notes;
-    // A bot's own page, pushed from the Bots page.
-    std::function<QWidget*(const QString& agentID, QWidget* parent)> botPage;
 };

@@ -13,7 +13,7 @@
 #include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Mind/MindRoster.h"
 #include "Quorlith/Stores/Mind/NeedsLook.h"
-#include "Quorlith/Mind/ToolBeltView.h"
+#include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
@@ -83,8 +83,8 @@ protected:
 
 }  // namespace
 
-MindView::MindView(AccountSession& account, UiKit& kit, MindGraphMakers makers, QWidget* parent)
-    : QWidget(parent), account_(&account), kit_(kit), makers_(std::move(makers)) {
+MindView::MindView(AccountSession& account, UiKit& kit, Navigator& navigator, MindGraphMakers makers, QWidget* parent)
+    : QWidget(parent), account_(&account), kit_(kit), navigator_(navigator), makers_(std::move(makers)) {
     setObjectName(QStringLiteral("mind.page"));
     setupContent();
     AppModel& model = account.model();
@@ -143,7 +143,9 @@ void MindView::setupContent() {
     search_->setClearButtonEnabled(true);
     search_->setMaximumWidth(240);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (notesQuery_ && notesPage_) notesQuery_(text);
+        // The notes list follows the search; it takes the text by name, since it belongs to the notes area.
+        if (notesPage_ && notesPage_->metaObject()->indexOfMethod("setMindQuery(QString)") >= 0)
+            QMetaObject::invokeMethod(notesPage_, "setMindQuery", Q_ARG(QString, text));
         render();
     });
     barLine->addWidget(search_);
@@ -229,7 +231,7 @@ void MindView::setupContent() {
     stack_->setBarShown(false);  // the page draws its own back button and title above the stack
     stack_->addDestination<MindDoorRoute>([this](const MindDoorRoute& route) { return doorPage(route.door); });
     stack_->addDestination<MindBotRoute>([this](const MindBotRoute& route) -> QWidget* {
-        return makers_.botPage ? makers_.botPage(route.agentID, stack_) : nullptr;
+        return navigator_.page(Route::of(Route::Kind::botPage, route.agentID), stack_);
     });
     connect(stack_, &NavStack::pathChanged, this, &MindView::updateBar);
     outer->addWidget(stack_, 1);
@@ -394,6 +396,12 @@ void MindView::takeFocus() {
     setFull(graph_.has_value());
 }
 
+void MindView::openFull(std::optional<QString> slug) {
+    focusSlug_ = std::move(slug);
+    focusPending_ = !graph_;
+    setFull(graph_.has_value());
+}
+
 void MindView::setFull(bool full) {
     if (full == full_) {
         if (full) renderFull();
@@ -469,7 +477,8 @@ void MindView::render() {
     notesCount_->setVisible(facts.has_value());
     if (account_) {
         botsCount_->setText(MindPageText::grouped(MindRoster::of(account_->model()).count()));
-        const bool skills = !account_->features().isMissing(ServerFeatures::Feature::tools);
+        // Skills are a door only once the service said it has them.
+        const bool skills = account_->features().isOffered(ServerFeatures::Feature::tools);
         skillsDoor_->setVisible(skills);
         skillsDivider_->setVisible(skills);
     }
@@ -560,15 +569,13 @@ QWidget* MindView::doorPage(const QString& door) {
     if (!account_) return nullptr;
     AccountSession& account = *account_;
     if (door == QLatin1String("notes")) {
-        if (!makers_.notes) return nullptr;
-        const std::optional<qint64> total = brain_ ? brain_->factCount : std::nullopt;
-        MindNotesPage notes = makers_.notes(total, MindPageText::freshnessLine(brain_), stack_);
-        if (!notes.widget) return nullptr;
-        if (notes.widget->windowTitle().isEmpty()) notes.widget->setWindowTitle(QStringLiteral("Notes"));
-        notesQuery_ = notes.setQuery;
-        notesPage_ = notes.widget;
-        if (notesQuery_) notesQuery_(query());
-        return notes.widget;
+        // The notes list opens on the page's search; the summary gives it its count and freshness.
+        Route notes = Route::of(Route::Kind::notes, query());
+        if (brain_) notes.record = QVariant::fromValue(*brain_);
+        QWidget* page = navigator_.page(notes, stack_);
+        if (page->windowTitle().isEmpty()) page->setWindowTitle(QStringLiteral("Notes"));
+        notesPage_ = page;
+        return page;
     }
     if (door == QLatin1String("business and rules"))
         return new BusinessView(account.api(), kit_, account.model(), stack_);
@@ -579,13 +586,12 @@ QWidget* MindView::doorPage(const QString& door) {
         };
         return new MindBotsView(account.model(), kit_, open, stack_);
     }
-    if (door == QLatin1String("skills")) return new ToolBeltView(stack_);
+    if (door == QLatin1String("skills")) return navigator_.page(Route::of(Route::Kind::toolBelt), stack_);
     return nullptr;
 }
 
 void MindView::updateBar() {
     const bool root = stack_->depth() == 0;
-    if (!notesPage_) notesQuery_ = nullptr;
     back_->setVisible(!root);
     search_->setVisible(root);
     title_->setText(root ? QStringLiteral("Mind") : stack_->top()->windowTitle());

@@ -20,6 +20,7 @@ class QLText;
 class QLTextButton;
 class QLabel;
 class NavStack;
+class Navigator;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
@@ -43,7 +44,9 @@ public:
     static constexpr int refreshMs = 60000;
     static constexpr double pulseStagger = 0.12;
 
-    MindView(AccountSession& account, UiKit& kit, MindGraphMakers makers, QWidget* parent = nullptr);
+    // The doors' pages of other areas (the notes list, a bot's page, the skills) come by route from
+    // `navigator`.
+    MindView(AccountSession& account, UiKit& kit, Navigator& navigator, MindGraphMakers makers, QWidget* parent = nullptr);
     ~MindView() override;
 
     // Both reads side by side; `loaded` once both ended. Never throws.
@@ -51,6 +54,8 @@ public:
     // The graph's periodic read: a changed graph replaces the held one and pulses the notes that changed.
     QCoro::Task<> refreshGraph();
     void setFull(bool full);
+    // Shows the full-screen graph on the node `slug` (none: unfocused), as soon as a graph is held.
+    void openFull(std::optional<QString> slug);
 
     [[nodiscard]] const std::optional<MindBrain>& brain() const { return brain_; }
     [[nodiscard]] const std::optional<OrbitGraph>& rawGraph() const { return rawGraph_; }
@@ -104,6 +109,7 @@ private:
 
     QPointer<AccountSession> account_;
     UiKit& kit_;
+    Navigator& navigator_;
     MindGraphMakers makers_;
     OrbitCamera camera_;
     OrbitCamera windowCamera_;
@@ -143,6 +149,5 @@ private:
     QWidget* fullHost_ = nullptr;
     QPointer<QWidget> fullView_;
     QTimer* refreshTimer_ = nullptr;
-    std::function<void(const QString&)> notesQuery_;
     QPointer<QWidget> notesPage_;
 };

@@ -34,7 +34,7 @@ public:
     // What the Mind page knows: the memory's note count and its "Up to date as of ..." line.
     void setTotal(std::optional<qint64> total);
     void setFreshness(std::optional<QString> freshness);
-    void setMindQuery(const QString& query);
+    Q_INVOKABLE void setMindQuery(const QString& query);
 
     [[nodiscard]] NotesListModel& model() { return *model_; }
     [[nodiscard]] QListView* list() const { return list_; }

@@ -11,6 +11,8 @@
 #include "Quorlith/Bots/AgentNotesPane.h"
 #include "Quorlith/Bots/BotLookSheet.h"
 #include "Quorlith/Bots/EventOpener.h"
+#include "Quorlith/Shell/Routes/AreaRoutes.h"
+#include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Bots/FullHeightListView.h"
 #include "Quorlith/Bots/NoticeDetailView.h"
 #include "Quorlith/Bots/PaneUnavailable.h"
@@ -27,6 +29,7 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Navigation/Router.h"
 #include "tests/Bots/AgentDetailFixture.h"
+#include "tests/Bots/RouteRecorder.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
@@ -37,6 +40,7 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QDialog>
 #include <QTest>
 
 using namespace AgentDetailFixture;
@@ -467,6 +471,38 @@ private Q_SLOTS:
         view.setPane(AgentDetailView::Pane::spirit);
         QTRY_VERIFY(view.spiritPane()->memory().has_value());
         QVERIFY(savePicture(view, "bot-detail-spirit.png"));
+    }
+
+    // The event route: a listed bot's event opens its detail view, one of no bot the notice; either
+    // page, shown on its own in a sheet, closes that sheet when it asks to leave.
+    void eventRouteOpensTheBotOrTheNotice() {
+        DetailWorld w;
+        w.list({agentOf("finance")});
+        ScreenRegistry registry;
+        registerBotRoutes(registry);
+        RouteRecorder navigator(w.world.context(), w.world.kit(), w.account);
+        const auto routeOf = [](const QString& agentId) {
+            Route route = Route::of(Route::Kind::event);
+            route.record = QVariant::fromValue(eventOf({{"agentId", agentId}}));
+            return route;
+        };
+        QDialog botSheet;
+        auto* detail = qobject_cast<AgentDetailView*>(registry.makePage(navigator, routeOf("finance"), &botSheet));
+        QVERIFY(detail);
+        QCOMPARE(detail->agentId(), QStringLiteral("finance"));
+        QCOMPARE(detail->pane(), AgentDetailView::Pane::logs);
+        botSheet.show();
+        Q_EMIT detail->closeRequested();
+        QVERIFY(!botSheet.isVisible());
+
+        QDialog noticeSheet;
+        auto* notice = qobject_cast<NoticeDetailView*>(registry.makePage(navigator, routeOf("Hire-5"), &noticeSheet));
+        QVERIFY(notice);
+        noticeSheet.show();
+        Q_EMIT notice->closeRequested();
+        QVERIFY(!noticeSheet.isVisible());
+        // A route without its event makes nothing.
+        QVERIFY(!registry.makePage(navigator, Route::of(Route::Kind::event), &noticeSheet));
     }
 
     void eventOpenerRoutes() {

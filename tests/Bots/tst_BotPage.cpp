@@ -4,6 +4,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Models/ModelCatalogPage.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Wire/OrbitGraph.h"
 #include "tests/Bots/BotsListWorld.h"
@@ -40,6 +41,14 @@ class TestBotPage : public QObject {
     // Opens the page of `id` at `width` and waits until its first load ended.
     void open(const QString& id, int width) {
         page = std::make_unique<BotPage>(*bots->account, bots->kit(), bots->router, id, [this] { ++closes; });
+        // The catalog the window hands in: the models area's page over the account's catalog.
+        page->setCatalogPage([this](const ModelScope& scope, std::function<void()> picked, std::function<void()> close) -> QWidget* {
+            ModelCatalogPage::Options options;
+            options.scope = scope;
+            options.onPicked = [picked = std::move(picked)](CatalogPick) { picked(); };
+            options.close = std::move(close);
+            return new ModelCatalogPage(bots->account->modelCatalog(), std::move(options));
+        });
         page->resize(width, 700);
         page->show();
         QTRY_VERIFY(page->store().page() || page->store().problem());

@@ -11,6 +11,7 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Wire/MindBrain.h"
 #include "Quorlith/Wire/MindLabels.h"
+#include "tests/Bots/RouteRecorder.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
@@ -258,7 +259,6 @@ private Q_SLOTS:
         account->model().setAgents({bot("nova", "Nova", QStringLiteral("user")), bot("ordell", "Ordell", QStringLiteral("team"))});
         world.service().on("GET", "/api/world/brain", FakeService::Response::json(R"({"counts":{"facts":1234},"totals":{"skills":4}})"));
         world.service().on("GET", compactPath, FakeService::Response::json(compactGraph));
-        account->features().record(ServerFeatures::Feature::tools, false);
 
         bool cardActive = true;
         MindGraphMakers makers;
@@ -267,7 +267,8 @@ private Q_SLOTS:
             inner->setObjectName(QStringLiteral("test.card"));
             return MindGraphCard{inner, {}, [&cardActive](bool active) { cardActive = active; }};
         };
-        MindView page(*account, world.kit(), makers);
+        RouteRecorder navigator(world.context(), world.kit(), account);
+        MindView page(*account, world.kit(), navigator, makers);
         QSignalSpy reloaded(&page, &MindView::reloaded);
         page.resize(900, 900);
         page.show();
@@ -288,10 +289,18 @@ private Q_SLOTS:
         QVERIFY(cardActive);
         QCOMPARE(page.findChild<QLText*>("mind.door.notes.count")->text(), QStringLiteral("1,234"));
         QCOMPARE(page.findChild<QLText*>("mind.door.bots.count")->text(), QStringLiteral("1"));
+        // Skills are a door only while the service has recorded them as on: not before it said anything.
         QVERIFY(!page.findChild<QWidget*>("mind.door.skills")->isVisible());
         account->features().record(ServerFeatures::Feature::tools, true);
         QVERIFY(page.findChild<QWidget*>("mind.door.skills")->isVisible());
         QCOMPARE(page.findChild<QLText*>("mind.door.skills.count")->text(), QStringLiteral("4"));
+        account->features().record(ServerFeatures::Feature::tools, false);
+        QVERIFY(!page.findChild<QWidget*>("mind.door.skills")->isVisible());
+        account->features().record(ServerFeatures::Feature::tools, true);
+        QTest::mouseClick(page.findChild<QWidget*>("mind.door.skills"), Qt::LeftButton);
+        QCOMPARE(page.depth(), 1);
+        QCOMPARE(navigator.paged.last(), Route::of(Route::Kind::toolBelt));
+        QVERIFY(page.goBack());
 
         // Typing hides the card and lists the matches; the graph opens from the results.
         page.findChild<QLineEdit*>("mind.search")->setText(QStringLiteral("  ord "));
@@ -311,6 +320,19 @@ private Q_SLOTS:
         QVERIFY(page.goBack());
         QTest::mouseClick(page.findChild<QWidget*>("mind.door.bots"), Qt::LeftButton);
         QCOMPARE(page.findChildren<QWidget*>("mind.bots.row").size(), 1);
+        // A bot of the Bots page opens its own page by route, pushed inside the place.
+        QTest::mouseClick(page.findChildren<QWidget*>("mind.bots.row").first(), Qt::LeftButton);
+        QCOMPARE(page.depth(), 2);
+        QCOMPARE(navigator.paged.last(), Route::of(Route::Kind::botPage, QStringLiteral("nova")));
+        page.goBack();
+        QVERIFY(page.goBack());
+
+        // The Notes door opens the notes list on the page's search, with the summary it read.
+        QTest::mouseClick(page.findChild<QWidget*>("mind.door.notes"), Qt::LeftButton);
+        const Route notes = navigator.paged.last();
+        QCOMPARE(notes.kind, Route::Kind::notes);
+        QCOMPARE(notes.id, QString());
+        QCOMPARE(notes.record.value<MindBrain>().factCount, std::optional<qint64>(1234));
     }
 
     void failedReadOffersTryAgainAndKeepsTheLastSummary() {
@@ -320,7 +342,8 @@ private Q_SLOTS:
         account->model().setAgents({bot("nova", "Nova", QStringLiteral("user"))});
         world.service().on("GET", "/api/world/brain", FakeService::Response::json(R"({"error":"down for a bit"})", 500));
         world.service().on("GET", compactPath, FakeService::Response::json(compactGraph));
-        MindView page(*account, world.kit(), {});
+        RouteRecorder navigator(world.context(), world.kit(), account);
+        MindView page(*account, world.kit(), navigator, {});
         QSignalSpy reloaded(&page, &MindView::reloaded);
         page.show();
         QVERIFY(reloaded.wait());
@@ -357,7 +380,8 @@ private Q_SLOTS:
             focuses.append(focus);
             return new QWidget(parent);
         };
-        MindView page(*account, world.kit(), makers);
+        RouteRecorder navigator(world.context(), world.kit(), account);
+        MindView page(*account, world.kit(), navigator, makers);
         page.show();
         account->mindFocus().setSlug(QStringLiteral("memory:records"));
         QVERIFY(!page.full());  // no graph yet: the focus waits
@@ -379,7 +403,8 @@ private Q_SLOTS:
         account->model().setAgents({bot("nova", "Nova", QStringLiteral("user"))});
         world.service().on("GET", "/api/world/brain", FakeService::Response::json("{}"));
         world.service().on("GET", compactPath, FakeService::Response::json(compactGraph));
-        MindView page(*account, world.kit(), {});
+        RouteRecorder navigator(world.context(), world.kit(), account);
+        MindView page(*account, world.kit(), navigator, {});
         QSignalSpy reloaded(&page, &MindView::reloaded);
         page.show();
         QVERIFY(reloaded.wait());

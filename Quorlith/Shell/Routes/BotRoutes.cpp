@@ -1,15 +1,96 @@
 #include "Quorlith/Shell/Routes/AreaRoutes.h"
 
+#include "Quorlith/Bots/AgentDetailView.h"
 #include "Quorlith/Bots/AgentsView.h"
+#include "Quorlith/Bots/BotPage.h"
+#include "Quorlith/Bots/EventOpener.h"
+#include "Quorlith/Bots/NoticeDetailView.h"
+#include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Models/ModelCatalogPage.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
+
+#include <QDialog>
+#include <QPointer>
+
+namespace {
+
+// A bot route's page leaves the way it came: popped from the stack it was pushed on, or, shown on its
+// own in a sheet, by closing that sheet.
+void leaveBotRoute(QWidget* page) {
+    if (!page) return;
+    if (auto* stack = qobject_cast<NavStack*>(page->parentWidget())) {
+        stack->dismiss(page);
+        return;
+    }
+    if (auto* sheet = qobject_cast<QDialog*>(page->window())) sheet->close();
+}
+
+// The model catalog of one bot, which the bot's "Runs on" row opens.
+BotPage::CatalogPage catalogPage(AccountSession& account) {
+    return [&account](const ModelScope& scope, std::function<void()> picked, std::function<void()> close) -> QWidget* {
+        ModelCatalogPage::Options options;
+        options.scope = scope;
+        options.onPicked = [picked = std::move(picked)](CatalogPick) {
+            if (picked) picked();
+        };
+        options.close = std::move(close);
+        return new ModelCatalogPage(account.modelCatalog(), std::move(options));
+    };
+}
+
+AgentDetailView::Pane paneNamed(const QString& name) {
+    if (name == QLatin1String("approvals")) return AgentDetailView::Pane::approvals;
+    if (name == QLatin1String("notes")) return AgentDetailView::Pane::notes;
+    if (name == QLatin1String("spirit")) return AgentDetailView::Pane::spirit;
+    return AgentDetailView::Pane::logs;
+}
+
+// Both pages an event opens ask their host to take them away.
+void leavesOnRequest(QWidget* page) {
+    const QPointer<QWidget> guard(page);
+    if (auto* detail = qobject_cast<AgentDetailView*>(page))
+        QObject::connect(detail, &AgentDetailView::closeRequested, page, [guard] { leaveBotRoute(guard); });
+    else if (auto* notice = qobject_cast<NoticeDetailView*>(page))
+        QObject::connect(notice, &NoticeDetailView::closeRequested, page, [guard] { leaveBotRoute(guard); });
+}
+
+}  // namespace
 
 void registerBotRoutes(ScreenRegistry& registry) {
     // The bots place: the bots list with its own stack (a bot, the new-bot form).
     registry.addScreen(MacPlace::agents, [](WindowController& window, QWidget* parent) -> QWidget* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
-        return new AgentsView(window.kit(), *account, window.router(), parent);
+        auto* view = new AgentsView(window.kit(), *account, window.router(), parent);
+        view->setCatalogPage(catalogPage(*account));
+        return view;
+    });
+    // A bot's own page, pushed on another screen's stack or presented in a sheet (the chat's header).
+    registry.addPage(Route::Kind::botPage, [](Navigator& window, const Route& route, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        auto holder = std::make_shared<QPointer<QWidget>>();
+        auto* page = new BotPage(*account, window.kit(), window.router(), route.id, [holder] { leaveBotRoute(*holder); }, parent);
+        page->setCatalogPage(catalogPage(*account));
+        *holder = page;
+        return page;
+    });
+    // A bot's detail view, on the pane the route names.
+    registry.addPage(Route::Kind::botDetail, [](Navigator& window, const Route& route, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        auto* page = new AgentDetailView(*account, window.kit(), window.router(), route.id, paneNamed(route.detail), parent);
+        leavesOnRequest(page);
+        return page;
+    });
+    // One event of the bots' work: its bot's detail view, or the notice's own page.
+    registry.addPage(Route::Kind::event, [](Navigator& window, const Route& route, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account || !route.record.canConvert<AgentEvent>()) return nullptr;
+        QWidget* page = EventOpener::open(*account, window.kit(), window.router(), route.record.value<AgentEvent>(), parent);
+        leavesOnRequest(page);
+        return page;
     });
 }

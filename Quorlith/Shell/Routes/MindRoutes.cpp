@@ -1,49 +1,102 @@
 #include "Quorlith/Shell/Routes/AreaRoutes.h"
 
-#include "Quorlith/Bots/BotPage.h"
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Mind/MainSpiritView.h"
 #include "Quorlith/Mind/MindOrbit.h"
+#include "Quorlith/Mind/MindPageText.h"
 #include "Quorlith/Mind/MindView.h"
+#include "Quorlith/Notes/NotePage.h"
 #include "Quorlith/Notes/NotesView.h"
 #include "Quorlith/Notes/OrbitNoteSheet.h"
+#include "Quorlith/Settings/ContextSettingsView.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
 
+#include <QDialog>
 #include <QPointer>
 
-#include <memory>
+namespace {
+
+// The Mind page over the account's orbit scene; the full-screen graph opens a note in the notes area's
+// reader.
+MindView* mindView(Navigator& window, AccountSession& account, QWidget* parent) {
+    MindGraphMakers makers;
+    MindOrbit::fill(makers, account, window.kit(), [&account](const OrbitGraph::Node& node, OrbitFull::Related related, QWidget* host) -> QWidget* {
+        return new OrbitNoteSheet(account, node, std::move(related), host);
+    });
+    return new MindView(account, window.kit(), window, std::move(makers), parent);
+}
+
+// A page of these routes leaves the way it came: popped from the stack it was pushed on, or, shown on
+// its own in a sheet, by closing that sheet.
+void leaveMindRoute(QWidget* page) {
+    if (!page) return;
+    if (auto* stack = qobject_cast<NavStack*>(page->parentWidget())) {
+        stack->dismiss(page);
+        return;
+    }
+    if (auto* sheet = qobject_cast<QDialog*>(page->window())) sheet->close();
+}
+
+}  // namespace
 
 void registerMindRoutes(ScreenRegistry& registry) {
-    // The Mind place: the memory home with its doors. The graph views, the notes list and a bot's page
-    // are handed in through the makers.
+    // The Mind place: the memory home with its doors.
     registry.addScreen(MacPlace::mind, [](WindowController& window, QWidget* parent) -> QWidget* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
-        MindGraphMakers makers;
-        MindOrbit::fill(makers, *account, window.kit(), [account](const OrbitGraph::Node& node, OrbitFull::Related related, QWidget* host) -> QWidget* {
-            return new OrbitNoteSheet(*account, node, std::move(related), host);
-        });
-        // The Notes door: the notes list, with the summary's count and freshness, following the search.
-        makers.notes = [account, kit = &window.kit()](std::optional<qint64> total, std::optional<QString> freshness, QWidget* host) {
-            auto* notes = new NotesView(*account, *kit, host);
-            notes->setTotal(total);
-            notes->setFreshness(std::move(freshness));
-            QPointer<NotesView> guarded(notes);
-            return MindNotesPage{notes, [guarded](const QString& query) {
-                                     if (guarded) guarded->setMindQuery(query);
-                                 }};
-        };
-        // A bot's page, pushed on the Mind page's own stack; it leaves through that stack.
-        makers.botPage = [account, kit = &window.kit(), router = &window.router()](const QString& agentID, QWidget* host) -> QWidget* {
-            QPointer<NavStack> stack(qobject_cast<NavStack*>(host));
-            auto holder = std::make_shared<QPointer<QWidget>>();
-            auto* page = new BotPage(*account, *kit, *router, agentID, [stack, holder] {
-                if (stack && *holder) stack->dismiss(*holder);
-            });
-            *holder = page;
-            return page;
-        };
-        return new MindView(*account, window.kit(), std::move(makers), parent);
+        return mindView(window, *account, parent);
+    });
+    // The full-screen graph, on the node the route names.
+    registry.addPage(Route::Kind::orbit, [](Navigator& window, const Route& route, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        MindView* view = mindView(window, *account, parent);
+        view->openFull(route.id.isEmpty() ? std::nullopt : std::optional<QString>(route.id));
+        return view;
+    });
+    // The notes list, on the search in the route's id; the Mind summary in its record gives the count
+    // and freshness line.
+    registry.addPage(Route::Kind::notes, [](Navigator& window, const Route& route, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        auto* notes = new NotesView(*account, window.kit(), parent);
+        if (route.record.canConvert<MindBrain>()) {
+            const MindBrain brain = route.record.value<MindBrain>();
+            notes->setTotal(brain.factCount);
+            notes->setFreshness(MindPageText::freshnessLine(brain));
+        }
+        notes->setMindQuery(route.id);
+        return notes;
+    });
+    // A note's page, by slug.
+    registry.addPage(Route::Kind::notePage, [](Navigator& window, const Route& route, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        auto* page = new NotePage(*account, route.id, parent);
+        const QPointer<QWidget> guard(page);
+        QObject::connect(page, &NotePage::closeRequested, page, [guard] { leaveMindRoute(guard); });
+        return page;
+    });
+    // The main bot's spirit and memory.
+    registry.addPage(Route::Kind::mainSpirit, [](Navigator& window, const Route&, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        return new MainSpiritView(account->api(), account->model(), window.context().preferences(), parent);
+    });
+    // The chat's own settings sheet; as a page, its "Done" closes the sheet it was shown in.
+    registry.addSheet(Route::Kind::botChatSettings, [](Navigator& window, const Route& route, std::function<void(const QString&)>,
+                                                       QWidget* parent) -> QDialog* {
+        if (!window.account()) return nullptr;
+        return ContextSettingsView::chatSheet(window, route.id, parent);
+    });
+    registry.addPage(Route::Kind::botChatSettings, [](Navigator& window, const Route& route, QWidget* parent) -> QWidget* {
+        if (!window.account()) return nullptr;
+        auto* page = ContextSettingsView::chat(window, route.id, parent);
+        const QPointer<QWidget> guard(page);
+        QObject::connect(page, &ContextSettingsView::closeRequested, page, [guard] { leaveMindRoute(guard); });
+        return page;
     });
 }
