@@ -9,7 +9,7 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/MediaKit.h"
 #include "Quorlith/Platform/MediaKitLoader.h"
-#include "Quorlith/Shell/AppLinks.h"
+#include "Quorlith/Navigation/AppLinks.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QGridLayout>

@@ -1,4 +1,5 @@
 #include "Quorlith/ChatScreen/AgentConversationView.h"
+#include "Quorlith/ChatScreen/StatusNote.h"
 
 #include "Quorlith/BotFace/BotLoading.h"
 #include "Quorlith/Stores/Chat/AskStore.h"
@@ -121,7 +122,12 @@ AgentConversationView::AgentConversationView(UiKit& kit, AppModel& model, Router
         return row;
     };
     column->addWidget(line(QStringLiteral("bot.problem"), "exclamationmark.triangle", Color::caution(), problemLine_));
-    column->addWidget(line(QStringLiteral("bot.note"), "info.circle", Color::secondary(), noteLine_));
+    noteHolder_ = new QWidget(this);
+    noteHolder_->setObjectName(QStringLiteral("bot.note"));
+    auto* noteLayout = new QVBoxLayout(noteHolder_);
+    noteLayout->setContentsMargins(0, 0, 0, 0);
+    noteHolder_->hide();
+    column->addWidget(noteHolder_);
 
     loadingFace_ = new BotLoading(kit_, model_.mainBotLook(), model_.mainBotKey(), 56, std::nullopt, this);
     loadingFace_->setObjectName(QStringLiteral("bot.loading"));
@@ -314,8 +320,17 @@ void AgentConversationView::setOwn(QList<AskThreadMessage> messages) {
 void AgentConversationView::render() {
     problemLine_->setText(problem_.value_or(QString()));
     problemLine_->parentWidget()->setVisible(problem_.has_value());
-    noteLine_->setText(ownNote_.value_or(QString()));
-    noteLine_->parentWidget()->setVisible(ownNote_.has_value());
+    if (ownNote_ != shownNote_) {
+        shownNote_ = ownNote_;
+        delete note_;
+        note_ = nullptr;
+        // Its "earlier" form has nothing to go back to here.
+        if (ownNote_) {
+            note_ = new StatusNote(kit_, model_, *ownNote_, QStringLiteral("info.circle"), [] {}, noteHolder_);
+            noteHolder_->layout()->addWidget(note_);
+        }
+    }
+    noteHolder_->setVisible(ownNote_.has_value());
     loadingFace_->setVisible(loading());
     placeRows(items());
 
@@ -362,6 +377,8 @@ QWidget* AgentConversationView::makeRow(const Item& item) {
     actions.onCardAnswer = [store = &store_, agent = agentId_](A2UIActionRequest request) {
         return store->answerCard(std::move(request), agent);
     };
+    if (rowContext_.openKnew)
+        actions.onKnew = [knew = rowContext_.openKnew, message = item.message()] { knew(message); };
     MessageRowContext context = rowContext_;
     context.live = &store_.live();
     return new MessageRow(std::move(context), MessageRow::Inputs{item.message(), false, std::nullopt}, std::move(actions));

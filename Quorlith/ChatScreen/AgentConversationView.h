@@ -17,6 +17,7 @@
 #include <optional>
 #include <variant>
 
+class StatusNote;
 class AppModel;
 class AskStore;
 class ChatAlarm;
@@ -156,7 +157,10 @@ private:
     bool followBottom_ = true;
     QWidget* loadingFace_ = nullptr;
     QLabel* problemLine_ = nullptr;
-    QLabel* noteLine_ = nullptr;
+    // The conversation's own note, a status line made anew when the note changes.
+    QWidget* noteHolder_ = nullptr;
+    StatusNote* note_ = nullptr;
+    std::optional<QString> shownNote_;
     EmptyAsk* hero_ = nullptr;
     QPointer<ChatAlarm> alarm_;
     WindowOnScreen window_;

@@ -20,6 +20,8 @@
 #include "Quorlith/ChatScreen/Composer.h"
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
 #include "Quorlith/ChatScreen/ComposerField.h"
+#include "Quorlith/ChatScreen/ConnectAICard.h"
+#include "Quorlith/ChatScreen/EngineUnavailableCard.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "Quorlith/ChatScreen/ReopenLastChat.h"
 #include "Quorlith/Design/AdaptiveColors.h"
@@ -30,8 +32,10 @@
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AppModel.h"
-#include "Quorlith/Shell/NeedsServer.h"
-#include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Views/NeedsServer.h"
+#include "Quorlith/Stores/Models/ModelCatalogStore.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
+#include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Voice/Dictation.h"
 #include "Quorlith/Wire/ServerText.h"
 
@@ -47,6 +51,8 @@
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcChatScreen, "com.kovsolutions.quorlith.chatscreen")
+// What the chat shows of the workspace's AIs, in the models' category the scenarios read.
+Q_LOGGING_CATEGORY(lcChatModels, "com.kovsolutions.quorlith.models")
 
 namespace {
 
@@ -95,11 +101,10 @@ QWidget* pageFrame(QWidget* page, const std::function<void()>& back, QWidget* pa
 
 }
 
-AskView::AskView(WindowController& window, AccountSession& account, ChatScreenPages pages, ChatModelLink models,
-                 QWidget* parent)
+AskView::AskView(Navigator& window, AccountSession& account, QWidget* parent)
     : QWidget(parent), window_(window), account_(account), kit_(window.kit()), model_(account.model()),
       store_(account.ask()), modes_(account.modes()), notices_(account.context().notices()), router_(window.router()),
-      features_(account.features()), pages_(std::move(pages)), models_(std::move(models)),
+      features_(account.features()), models_(account.models()), catalog_(account.modelCatalog()),
       drafts_(std::make_unique<ChatDrafts>(account.context().preferences())),
       reopen_(std::make_unique<ReopenLastChat>(account.context().preferences(), account.model())) {
     setObjectName(QStringLiteral("chat"));
@@ -107,6 +112,7 @@ AskView::AskView(WindowController& window, AccountSession& account, ChatScreenPa
     files_ = new ComposerAttachments(this);
     sync_ = new ChatSync(store_, account.chats(), this);
     setupContent();
+    followModels();
 
     connect(&store_, &AskStore::changed, this, &AskView::onStoreChanged);
     connect(&store_, &AskStore::messagesChanged, this, &AskView::onStoreChanged);
@@ -183,8 +189,12 @@ void AskView::setupContent() {
     rowContext.mediaSaver = &account_.mediaSaver();
     rowContext.makePlayer = &makeMultimediaPlayer;
     rowContext.place = QStringLiteral("chat");
-    rowContext_.emplace(rowContext);
     QPointer<AskView> asking(this);
+    // The record of the answer itself; the route names the bot that answered.
+    rowContext.openKnew = [asking](const AskThreadMessage& reply) {
+        if (asking) asking->presentRoute(Route::of(Route::Kind::knew, reply.id, reply.employeeId.value_or(QString())));
+    };
+    rowContext_.emplace(rowContext);
     timeline_ = new ChatTimelineView(kit_, model_, store_,
                                      {[this](const AskThreadMessage& m) { tryAgain(m); },
                                       [this](const AskThreadMessage& m) { retrySend(m); },
@@ -230,7 +240,7 @@ void AskView::setupContent() {
     actions.present = [self](QDialog* sheet) {
         if (self) self->present(sheet);
     };
-    composer_ = new Composer(kit_, model_, store_, modes_, *files_, models_, pages_, account_.api(), std::move(actions),
+    composer_ = new Composer(kit_, model_, store_, modes_, *files_, models_, catalog_, window_, account_.api(), std::move(actions),
                              std::make_unique<Dictation>(), composerArea_);
     area->addWidget(composer_);
     layout->addWidget(composerArea_);
@@ -244,8 +254,8 @@ QWidget* AskView::makeHeaderBar() {
     auto* grid = new QGridLayout(bar);
     grid->setContentsMargins(0, 0, 0, 0);
     QPointer<AskView> self(this);
-    header_ = new ChatBotHeader(kit_, model_, pages_, [self](QDialog* sheet) {
-        if (self) self->present(sheet);
+    header_ = new ChatBotHeader(kit_, model_, [self](const Route& route) {
+        if (self) self->presentRoute(route);
     }, bar);
     grid->addWidget(header_, 0, 0, Qt::AlignTop);
 
@@ -370,11 +380,16 @@ void AskView::refreshButtons() {
 }
 
 void AskView::refreshCards() {
-    const bool engineShown = askedUnavailable_ && models_.blocked();
-    const bool connectShown = askedWithoutAI_ && models_.isLoaded() && !models_.connected();
+    const std::optional<EngineChoice> blocked = models_.blockedPickedEngine();
+    const bool engineShown = askedUnavailable_ && blocked;
+    const bool connectShown = askedWithoutAI_ && models_.loaded() && !models_.hasConnectedAI();
     QPointer<AskView> self(this);
-    if (engineShown && !engineCard_ && pages_.engineUnavailableCard) {
-        engineCard_ = pages_.engineUnavailableCard(
+    // The cards speak as the main bot.
+    const std::optional<Agent> main = model_.mainAgent();
+    const QString mainName = main ? model_.displayName(*main) : model_.mainBotName();
+    if (engineShown && !engineCard_) {
+        engineCard_ = new EngineUnavailableCard(kit_, clock_, *blocked, blocked->cannotRunWords(), mainName,
+                                                model_.mainBotLook(), model_.mainBotKey(),
             [self] {
                 if (!self) return;
                 self->askedUnavailable_ = false;
@@ -393,13 +408,14 @@ void AskView::refreshCards() {
         engineCard_->deleteLater();
         engineCard_ = nullptr;
     }
-    if (connectShown && !connectCard_ && pages_.connectAICard) {
-        connectCard_ = pages_.connectAICard(
+    if (connectShown && !connectCard_) {
+        connectCard_ = new ConnectAICard(kit_, clock_, mainName, model_.mainBotLook(), model_.mainBotKey(),
             [self] {
                 if (!self) return;
-                self->present(self->pages_.makeAddAI([self] {
-                    if (self && self->models_.refresh) self->models_.refresh();
-                }, self));
+                // An AI saved in the sheet reloads the models, which takes the card away.
+                self->presentRoute(Route::of(Route::Kind::addYourAI), [self](const QString&) {
+                    if (self) self->refreshModelsLater();
+                });
             },
             [self] {
                 if (!self) return;
@@ -495,19 +511,19 @@ void AskView::askLater(const QString& words) {
 
 QCoro::Task<> AskView::ask(QString words) {
     // 1. A message that only switches the model changes it and sends nothing.
-    if (const std::optional<bool> onlySwitch = models_.switchIn(words)) {
+    if (const std::optional<bool> onlySwitch = switchIn(words)) {
         if (*onlySwitch) {
             composer_->setDraft(QString());
             co_return;
         }
     }
     // 2, 3. No AI, or an engine that cannot run: a card, and the draft stays.
-    if (models_.isLoaded() && !models_.connected()) {
+    if (models_.loaded() && !models_.hasConnectedAI()) {
         askedWithoutAI_ = true;
         refreshCards();
         co_return;
     }
-    if (models_.blocked()) {
+    if (models_.blockedPickedEngine()) {
         askedUnavailable_ = true;
         refreshCards();
         co_return;
@@ -538,16 +554,16 @@ QCoro::Task<> AskView::sendTurn(QString words, QList<AskTurnBody::File> files) {
             turn.agentName = model_.displayName(*agent);
         }
     turn.mode = modes_.modeToSend(draftKey());
-    if (const std::optional<EngineModel> info = models_.modelInfo(); info && info->efforts && !info->efforts->isEmpty()) {
+    if (const std::optional<EngineModel> info = models_.selectedModelInfo(); info && info->efforts && !info->efforts->isEmpty()) {
         turn.effort = modes_.efforts().contains(info->id) ? std::optional<QString>(modes_.efforts().value(info->id))
                                                           : info->defaultEffort;
     }
-    const std::optional<EngineChoice> engine = models_.engineChoice();
+    const std::optional<EngineChoice> engine = models_.selectedEngine();
     store_.setNextPick(engine && modes_.picks().contains(engine->id) ? std::optional<QString>(modes_.picks().value(engine->id))
                                                                      : std::nullopt);
-    turn.engine = models_.engine();
-    turn.model = models_.model();
-    turn.machine = models_.computer();
+    turn.engine = models_.handPickedEngineID();
+    turn.model = models_.handPickedModel();
+    turn.machine = computer();
     // The store drops an empty turn or one that comes while a post runs; either way it counts.
     QCoro::Task<bool> posting = store_.send(std::move(turn));
     bumpSent();
@@ -677,8 +693,9 @@ void AskView::selectCreatedBot(const QString& agentId) {
 }
 
 void AskView::push(const Place& place) {
-    QWidget* page = place.kind == Place::Kind::agent ? pages_.makeBotPage(place.agentId, nullptr)
-                                                     : pages_.makeComputerPage(nullptr);
+    QWidget* page = window_.page(place.kind == Place::Kind::agent ? Route::of(Route::Kind::botPage, place.agentId)
+                                                                  : Route::of(Route::Kind::computerPage),
+                                 nullptr);
     QWidget* frame = pageFrame(page, [this] { pop(); }, stack_);
     stack_->addWidget(frame);
     stack_->setCurrentWidget(frame);
@@ -702,10 +719,6 @@ void AskView::clearFocus() {
 
 void AskView::showSearch() {
     clearFocus();
-    if (pages_.searchChats) {
-        present(pages_.makeSearch(this));
-        return;
-    }
     // The sheet hands the tapped row back; the screen opens it and closes the sheet.
     QPointer<AskView> self(this);
     auto sheet = std::make_shared<QPointer<QDialog>>();
@@ -726,7 +739,7 @@ void AskView::showSearch() {
 
 void AskView::showComputer() {
     clearFocus();
-    present(pages_.makeComputerLive(this));
+    presentRoute(Route::of(Route::Kind::liveScreen));
 }
 
 void AskView::openSearchedMessage(const QString& id) {
@@ -750,6 +763,10 @@ void AskView::present(QDialog* sheet) {
     window_.presentSheet(sheet, this);
 }
 
+void AskView::presentRoute(const Route& route, std::function<void(const QString&)> done) {
+    window_.present(route, this, std::move(done));
+}
+
 void AskView::onNotice(const QString& name, const QVariant& object) {
     if (name == newChatNotice) {
         startNewChat();
@@ -760,9 +777,9 @@ void AskView::onNotice(const QString& name, const QVariant& object) {
         setSelectedAgentID(object.typeId() == QMetaType::QString ? std::optional<QString>(object.toString()) : std::nullopt);
     } else if (name == makeBotNotice) {
         QPointer<AskView> self(this);
-        present(pages_.makeCreateBot([self](const QString& id) {
-            if (self) self->selectCreatedBot(id);
-        }, this));
+        presentRoute(Route::of(Route::Kind::newBot), [self](const QString& id) {
+            if (self && !id.isEmpty()) self->selectCreatedBot(id);
+        });
     }
 }
 
@@ -771,7 +788,57 @@ void AskView::onNotice(const QString& name, const QVariant& object) {
 void AskView::noteModelChange() {
     const std::optional<Agent> main = model_.mainAgent();
     const QString name = main ? model_.displayName(*main) : model_.mainBotName();
-    store_.addLocalNote(name + QStringLiteral(" now runs on ") + models_.modelLabel() + QLatin1Char('.'), QStringLiteral("cpu"));
+    store_.addLocalNote(name + QStringLiteral(" now runs on ") + models_.currentModelLabel() + QLatin1Char('.'), QStringLiteral("cpu"));
+}
+
+void AskView::followModels() {
+    // The selection seen last: a note only for a change from one selection to a different one.
+    auto seen = std::make_shared<std::optional<EngineSelection>>(models_.selection());
+    auto shownLabel = std::make_shared<QString>();
+    const auto onChange = [this, seen, shownLabel] {
+        const std::optional<EngineSelection> now = models_.selection();
+        const std::optional<EngineSelection> before = std::exchange(*seen, now);
+        refreshModel();
+        // The end-to-end scenarios read the label the model button carries.
+        if (const QString label = models_.currentModelLabel(); label != *shownLabel) {
+            *shownLabel = label;
+            qCInfo(lcChatModels).noquote() << QStringLiteral("chat model shown: %1").arg(label);
+        }
+        if (before && now && *before != *now) noteModelChange();
+        if (const std::optional<QString> note = models_.saveNote()) {
+            // Cleared first: clearing reports a change, which must find no notice left.
+            const QString text = *note;
+            models_.clearSaveNote();
+            noteSaveNote(text);
+        }
+    };
+    connect(&models_, &ModelStore::changed, this, onChange);
+    connect(&catalog_, &ModelCatalogStore::changed, this, &AskView::refreshModel);
+    // A notice already waiting when the screen opens is shown as well.
+    onChange();
+}
+
+void AskView::refreshModelsLater() {
+    // Nobody waits for it; the store reports its own failures.
+    [](QPointer<ModelStore> store) -> QCoro::Task<> {
+        if (!store) co_return;
+        try {
+            co_await store->refresh();
+        } catch (...) {
+        }
+    }(&models_);
+}
+
+std::optional<QString> AskView::computer() const {
+    if (const std::optional<QString>& name = models_.selectedMachine()) return name;
+    return models_.defaultMachine();
+}
+
+std::optional<bool> AskView::switchIn(const QString& words) {
+    const std::optional<ModelStore::Match> match = models_.matchModelSwitch(words);
+    if (!match) return std::nullopt;
+    models_.choose(match->engine, match->model.isEmpty() ? std::nullopt : std::optional<QString>(match->model));
+    return match->onlySwitch;
 }
 
 void AskView::noteSaveNote(const QString& text) { store_.addLocalNote(text, QStringLiteral("exclamationmark.triangle")); }
@@ -822,7 +889,7 @@ void AskView::startLoading() {
     };
     signals_->startMonitoring(note);
     signals_->startHomeBase(note);
-    if (models_.refresh) models_.refresh();
+    refreshModelsLater();
     [](QPointer<ChatModes> modes) -> QCoro::Task<> {
         if (!modes) co_return;
         try {

@@ -3,11 +3,10 @@
 #include "Quorlith/BotFace/BotMotion.h"
 #include "Quorlith/Stores/Chat/QueuedTurn.h"
 #include "Quorlith/Stores/Chat/AgentThreadCache.h"
-#include "Quorlith/ChatScreen/ChatModelLink.h"
-#include "Quorlith/ChatScreen/ChatScreenPages.h"
 #include "Quorlith/ChatScreen/MessageRow.h"
 #include "Quorlith/Design/ShownWork.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
+#include "Quorlith/Navigation/Route.h"
 #include "Quorlith/Wire/ChatRecords.h"
 
 #include <QList>
@@ -17,6 +16,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -32,6 +32,9 @@ class ChatModes;
 class ChatSync;
 class ChatTimelineView;
 class LiveSignals;
+class ModelCatalogStore;
+class ModelStore;
+class Navigator;
 class Composer;
 class ComposerAttachments;
 class Notices;
@@ -42,7 +45,6 @@ class ReopenLastChat;
 class Router;
 class ServerFeatures;
 class UiKit;
-class WindowController;
 
 // The chat screen of the main window's place "chat": one conversation at a time, the main bot's
 // current chat or, while a bot is picked, that bot's own conversation in place of the timeline.
@@ -73,8 +75,9 @@ public:
         friend bool operator==(const Place&, const Place&) = default;
     };
 
-    AskView(WindowController& window, AccountSession& account, ChatScreenPages pages = ChatScreenPages::standard(),
-            ChatModelLink models = {}, QWidget* parent = nullptr);
+    // The other areas' pages and sheets come by route through the window's navigator; the screen
+    // follows the account's model store and catalog.
+    AskView(Navigator& window, AccountSession& account, QWidget* parent = nullptr);
     ~AskView() override;
 
     // --- State
@@ -172,10 +175,18 @@ private:
     void bumpSent();
     void guardDraft(const QString& sentWords);
     void present(QDialog* sheet);
+    void presentRoute(const Route& route, std::function<void(const QString&)> done = {});
+    void followModels();
+    void refreshModelsLater();
+    // The computer of the chat: the selected one, else the workspace's default.
+    [[nodiscard]] std::optional<QString> computer() const;
+    // The model store's answer to words that ask for a model switch (none: they ask for none), else
+    // whether they ask for nothing else.
+    [[nodiscard]] std::optional<bool> switchIn(const QString& words);
     void clearFocus();
     [[nodiscard]] double lean() const;
 
-    WindowController& window_;
+    Navigator& window_;
     AccountSession& account_;
     UiKit& kit_;
     AppModel& model_;
@@ -184,8 +195,8 @@ private:
     Notices& notices_;
     Router& router_;
     ServerFeatures& features_;
-    ChatScreenPages pages_;
-    ChatModelLink models_;
+    ModelStore& models_;
+    ModelCatalogStore& catalog_;
     SystemChatClock clock_;
     AgentThreadCache agentCache_;
     std::unique_ptr<ChatDrafts> drafts_;

@@ -2,7 +2,6 @@
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Views/MainBotBadge.h"
-#include "Quorlith/ChatScreen/ChatScreenPages.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -13,9 +12,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-ChatBotHeader::ChatBotHeader(UiKit& kit, AppModel& model, const ChatScreenPages& pages,
-                             std::function<void(QDialog*)> present, QWidget* parent)
-    : QWidget(parent), kit_(kit), model_(model), pages_(pages), present_(std::move(present)) {
+ChatBotHeader::ChatBotHeader(UiKit& kit, AppModel& model, std::function<void(const Route&)> present, QWidget* parent)
+    : QWidget(parent), kit_(kit), model_(model), present_(std::move(present)) {
     setObjectName(QStringLiteral("chat.header.bot"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 6);
@@ -148,11 +146,11 @@ void ChatBotHeader::open() {
         openSettings();
         return;
     }
-    if (present_) present_(pages_.makeBotPageSheet(*id, this));
+    if (present_) present_(Route::of(Route::Kind::botPage, *id));
 }
 
 void ChatBotHeader::openSettings() {
-    if (present_) present_(pages_.makeChatSettings(agentID_, this));
+    if (present_) present_(Route::of(Route::Kind::botChatSettings, agentID_.value_or(QString())));
 }
 
 #include "moc_ChatBotHeader.cpp"

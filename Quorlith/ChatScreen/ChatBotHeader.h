@@ -2,6 +2,7 @@
 
 #include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/BotFace/BotMotion.h"
+#include "Quorlith/Navigation/Route.h"
 
 #include <QPointF>
 #include <QString>
@@ -17,7 +18,6 @@ class QAbstractButton;
 class QDialog;
 class QLabel;
 class UiKit;
-struct ChatScreenPages;
 
 // The bot the chat talks to, at the top of the chat screen: its face (75 points, or a clear space of
 // 75 x 77 so the name keeps its place) over its name, with the crown when it is the main bot. A click
@@ -29,7 +29,7 @@ class ChatBotHeader final : public QWidget {
     Q_OBJECT
 public:
     // `present` opens a sheet over the screen.
-    ChatBotHeader(UiKit& kit, AppModel& model, const ChatScreenPages& pages, std::function<void(QDialog*)> present,
+    ChatBotHeader(UiKit& kit, AppModel& model, std::function<void(const Route&)> present,
                   QWidget* parent = nullptr);
 
     void setAgentID(std::optional<QString> agentID);
@@ -64,8 +64,7 @@ private:
 
     UiKit& kit_;
     AppModel& model_;
-    const ChatScreenPages& pages_;
-    std::function<void(QDialog*)> present_;
+    std::function<void(const Route&)> present_;
     std::optional<QString> agentID_;
     bool busy_ = false;
     std::optional<QPointF> attention_;

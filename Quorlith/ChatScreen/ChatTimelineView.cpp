@@ -1,4 +1,5 @@
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
+#include "Quorlith/ChatScreen/StatusNote.h"
 
 #include "Quorlith/BotFace/BotLoading.h"
 #include "Quorlith/Stores/Chat/AskStore.h"
@@ -106,6 +107,8 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
     : QWidget(parent), kit_(kit), model_(model), store_(store), actions_(std::move(actions)),
       rows_(new ChatTimelineModel(store, this)), list_(new ChatTimelineList(this)),
       delegate_(new ChatRowDelegate(*rows_, model, store.live(), this)), rowContext_(std::move(rowContext)) {
+    // Every build of one of its message rows leaves a "row" mark.
+    if (rowContext_) rowContext_->probe = &probe_;
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     list_->setModel(rows_);
@@ -122,6 +125,7 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
     delegate_->setRowWidgets([this](int row) -> QWidget* {
         const QString identity = rows_->identityAt(row);
         if (rows_->kindAt(row) == ChatTimelineModel::RowKind::skeleton) return skeletonRow_;
+        if (QWidget* note = noteWidgets_.value(identity)) return note;
         return rowWidgets_.value(identity);
     });
     connect(rows_, &ChatTimelineModel::rowsChangedAtEnd, this, [this] {
@@ -238,6 +242,7 @@ MessageRowActions ChatTimelineView::rowActionsFor(const AskThreadMessage& messag
     if (actions_.retrySend) made.onRetrySend = [this, message] { actions_.retrySend(message); };
     if (actions_.tryAgain) made.onTryAgain = [this, message] { actions_.tryAgain(message); };
     if (actions_.edit) made.onEdit = [this, message] { actions_.edit(message); };
+    if (rowContext_ && rowContext_->openKnew) made.onKnew = [knew = rowContext_->openKnew, message] { knew(message); };
     made.onCardAnswer = [store = &store_, agent = message.employeeId](A2UIActionRequest request) {
         return store->answerCard(std::move(request), agent);
     };
@@ -260,11 +265,15 @@ void ChatTimelineView::placeRows() {
     for (int row = 0; row < rows_->rowCount(); ++row) {
         if (rows_->kindAt(row) != ChatTimelineModel::RowKind::entry) continue;
         const ChatEntry& entry = rows_->entryAt(row);
-        if (entry.kind != ChatEntry::Kind::message) continue;
         const QModelIndex index = rows_->index(row);
         if (!list_->visualRect(index).intersects(area)) continue;
         const QString identity = rows_->identityAt(row);
         wanted.insert(identity);
+        if (entry.kind == ChatEntry::Kind::note) {
+            grew |= placeNote(row, identity, entry);
+            continue;
+        }
+        if (entry.kind != ChatEntry::Kind::message) continue;
         MessageRow::Inputs inputs{entry.message, identity == latest, std::nullopt};
         QPointer<MessageRow>& widget = rowWidgets_[identity];
         // The list follows its widgets when rows move, and releases (deletes later) those of rows it
@@ -292,8 +301,32 @@ void ChatTimelineView::placeRows() {
         if (*it && row >= 0 && list_->indexWidget(rows_->index(row)) == it.value()) list_->setIndexWidget(rows_->index(row), nullptr);
         it = rowWidgets_.erase(it);
     }
+    for (auto it = noteWidgets_.begin(); it != noteWidgets_.end();) {
+        if (wanted.contains(it.key()) && *it) {
+            ++it;
+            continue;
+        }
+        const int row = rows_->rowOf(it.key());
+        if (*it && row >= 0 && list_->indexWidget(rows_->index(row)) == it.value()) list_->setIndexWidget(rows_->index(row), nullptr);
+        it = noteWidgets_.erase(it);
+    }
     placing_ = false;
     if (grew) list_->doItemsLayout();
+}
+
+bool ChatTimelineView::placeNote(int row, const QString& identity, const ChatEntry& entry) {
+    const QModelIndex index = rows_->index(row);
+    QPointer<StatusNote>& widget = noteWidgets_[identity];
+    // A note's text and symbol are its identity's, so a note in place stays; one the list released
+    // is made anew.
+    if (widget && list_->indexWidget(index) == widget) return false;
+    // The "earlier" form goes back to the main chat.
+    widget = new StatusNote(kit_, model_, entry.text, entry.symbol, [store = QPointer<AskStore>(&store_)] {
+        if (store) store->switchChat(std::nullopt);
+    });
+    widget->setContentsMargins(ChatRowDelegate::sidePadding, ChatRowDelegate::gapAbove(row), ChatRowDelegate::sidePadding, 0);
+    list_->setIndexWidget(index, widget);
+    return true;
 }
 
 bool ChatTimelineView::eventFilter(QObject* watched, QEvent* event) {

@@ -11,12 +11,14 @@
 #include <QWidget>
 
 #include "Quorlith/ChatScreen/ChatProbe.h"
+#include "Quorlith/ChatScreen/StatusNote.h"
 #include "Quorlith/ChatScreen/ScrollKeeper.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+struct ChatEntry;
 class AppModel;
 class AskStore;
 class BotLoading;
@@ -104,6 +106,8 @@ public:
     [[nodiscard]] ChatProbe& probe() { return probe_; }
     // The message row widget of an identity, when it has one now.
     [[nodiscard]] MessageRow* rowWidget(const QString& identity) const { return rowWidgets_.value(identity); }
+    // The status line drawing a note entry in view, by the entry's identity.
+    [[nodiscard]] StatusNote* noteWidget(const QString& identity) const { return noteWidgets_.value(identity); }
     [[nodiscard]] int rowWidgetCount() const;
 
 Q_SIGNALS:
@@ -124,6 +128,8 @@ private:
     void rowClicked(const QModelIndex& index);
     void schedulePlaceRows();
     void placeRows();
+    // Puts the status line of the note entry at `row` in place; whether one was made.
+    bool placeNote(int row, const QString& identity, const ChatEntry& entry);
     [[nodiscard]] MessageRowActions rowActionsFor(const AskThreadMessage& message);
 
     UiKit& kit_;
@@ -157,6 +163,7 @@ private:
     JumpPill* pill_ = nullptr;
     std::optional<MessageRowContext> rowContext_;
     QHash<QString, QPointer<MessageRow>> rowWidgets_;
+    QHash<QString, QPointer<StatusNote>> noteWidgets_;
     bool placing_ = false;
     bool placeScheduled_ = false;
     bool drawn_ = false;

@@ -4,8 +4,9 @@
 #include "Quorlith/Stores/Chat/ChatModes.h"
 #include "Quorlith/ChatScreen/QueuedTurnsStrip.h"
 #include "Quorlith/ChatScreen/AttachmentsRow.h"
-#include "Quorlith/ChatScreen/ChatModelLink.h"
-#include "Quorlith/ChatScreen/ChatScreenPages.h"
+#include "Quorlith/Navigation/Navigator.h"
+#include "Quorlith/Stores/Models/ModelCatalogStore.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
 #include "Quorlith/ChatScreen/ComposerField.h"
 #include "Quorlith/ChatScreen/ComposerPlusMenu.h"
@@ -24,6 +25,8 @@
 #include "Quorlith/Voice/Dictation.h"
 
 #include <QActionGroup>
+#include <QLoggingCategory>
+#include <QScreen>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -91,11 +94,31 @@ QLabel* hiddenCaption(QWidget* parent, const QString& name) {
 
 }
 
+// The model popover, in the models' category the scenarios read.
+Q_LOGGING_CATEGORY(lcComposerModels, "com.kovsolutions.quorlith.models")
+
+// Where the popover goes: above its button, its trailing edge on the button's, kept inside the
+// button's window where it fits and always on the screen.
+QPoint Composer::popoverPlace(const QWidget& anchor, QSize size) {
+    const QPoint top = anchor.mapToGlobal(QPoint(0, 0));
+    QPoint place(top.x() + anchor.width() - size.width(), top.y() - size.height() - 6);
+    QRect room = anchor.window()->geometry();
+    if (const QScreen* screen = anchor.screen()) {
+        const QRect screenRoom = screen->availableGeometry();
+        room = room.width() >= size.width() ? room.intersected(screenRoom) : screenRoom;
+        // No room above: below the button instead.
+        if (place.y() < screenRoom.top())
+            place.setY(qMin(top.y() + anchor.height() + 6, qMax(screenRoom.top(), screenRoom.bottom() - size.height())));
+    }
+    place.setX(qBound(room.left(), place.x(), qMax(room.left(), room.right() - size.width())));
+    return place;
+}
+
 Composer::Composer(UiKit& kit, AppModel& model, AskStore& store, ChatModes& modes, ComposerAttachments& files,
-                   const ChatModelLink& models, const ChatScreenPages& pages, API api, Actions actions,
+                   ModelStore& models, ModelCatalogStore& catalog, Navigator& window, API api, Actions actions,
                    std::unique_ptr<Dictation> dictation, QWidget* parent)
     : QWidget(parent), kit_(kit), appModel_(model), store_(store), modes_(modes), files_(files), models_(models),
-      pages_(pages), api_(std::move(api)), actions_(std::move(actions)), dictation_(std::move(dictation)) {
+      catalog_(catalog), window_(window), api_(std::move(api)), actions_(std::move(actions)), dictation_(std::move(dictation)) {
     setObjectName(QStringLiteral("composer"));
     setAcceptDrops(true);
     if (!dictation_) dictation_ = std::make_unique<Dictation>();
@@ -337,19 +360,24 @@ void Composer::refresh() {
 }
 
 void Composer::refreshModel() {
-    const QString logo = models_.logo();
+    // The catalog's chat pick's maker, else the selected engine's provider, else "ops".
+    QString logo = QStringLiteral("ops");
+    if (const std::optional<QString> maker = catalog_.chatPickMakerName(); maker && !maker->isEmpty())
+        logo = *maker;
+    else if (const std::optional<EngineChoice> engine = models_.selectedEngine(); engine && !engine->provider.isEmpty())
+        logo = engine->provider;
     if (logo != logo_) {
         logo_ = logo;
         static_cast<ModelButton*>(model_)->setLogo(logo_);
     }
-    const QString label = QStringLiteral("Model, ") + models_.modelLabel();
+    const QString label = QStringLiteral("Model, ") + models_.currentModelLabel();
     model_->setAccessibleName(label);
     model_->setToolTip(label);
     // An open computers sheet shows the list the store has now (it waits for it after a switch).
     if (computersSheet_) {
-        computersSheet_->setMachines(models_.worldMachines ? models_.worldMachines() : QList<WorldMachine>());
-        computersSheet_->setSelectedMachine(models_.selectedMachine ? models_.selectedMachine() : std::nullopt);
-        computersSheet_->setDefaultMachine(models_.defaultMachine ? models_.defaultMachine() : std::nullopt);
+        computersSheet_->setMachines(models_.worldMachines());
+        computersSheet_->setSelectedMachine(models_.selectedMachine());
+        computersSheet_->setDefaultMachine(models_.defaultMachine());
     }
 }
 
@@ -444,12 +472,20 @@ void Composer::sendQueuedTurnNow(const QueuedTurn& turn) {
 
 void Composer::openModels() {
     if (modelPopup_) return;
-    if (!pages_.modelPicker) return;
-    QPointer<Composer> self(this);
-    modelPopup_ = pages_.modelPicker([self] {
-        if (self && self->modelPopup_) self->modelPopup_->close();
-    }, model_);
-    if (modelPopup_) modelPopup_->show();
+    // The models' catalog for this chat, in a popup above the model button. The page closes its popup
+    // (its window) when a model is picked, and hands its "connect" to the chat's window.
+    auto* popover = new QWidget(model_, Qt::Popup);
+    popover->setObjectName(QStringLiteral("composer.modelPopover"));
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(popover);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(window_.page(Route::of(Route::Kind::modelCatalog, {}, QStringLiteral("chat")), popover));
+    const QSize size(popoverWidth, popoverHeight);
+    popover->resize(size);
+    popover->move(popoverPlace(*model_, size));
+    modelPopup_ = popover;
+    qCInfo(lcComposerModels) << "model popover shown";
+    popover->show();
 }
 
 void Composer::openPlusMenu() {
@@ -458,12 +494,12 @@ void Composer::openPlusMenu() {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setChatKey(chatKey_);
     ComposerPlusMenu::Models state;
-    state.engine = models_.engineChoice();
-    state.model = models_.modelInfo();
-    state.modelLabel = models_.modelLabel();
-    state.selectedMachine = models_.selectedMachine ? models_.selectedMachine() : std::nullopt;
-    state.defaultMachine = models_.defaultMachine ? models_.defaultMachine() : std::nullopt;
-    state.machines = models_.worldMachines ? models_.worldMachines() : QList<WorldMachine>();
+    state.engine = models_.selectedEngine();
+    state.model = models_.selectedModelInfo();
+    state.modelLabel = models_.currentModelLabel();
+    state.selectedMachine = models_.selectedMachine();
+    state.defaultMachine = models_.defaultMachine();
+    state.machines = models_.worldMachines();
     menu->setModels(std::move(state));
     connect(menu, &ComposerPlusMenu::photosRequested, this, [this] { files_.choosePhotos(this); });
     connect(menu, &ComposerPlusMenu::filesRequested, this, [this] { files_.chooseFiles(this); });
@@ -520,14 +556,21 @@ void Composer::openModeMenu() {
 void Composer::openComputers() {
     auto* sheet = new ComputersSheet(kit_, api_, this);
     computersSheet_ = sheet;
-    sheet->setMachines(models_.worldMachines ? models_.worldMachines() : QList<WorldMachine>());
-    sheet->setSelectedMachine(models_.selectedMachine ? models_.selectedMachine() : std::nullopt);
-    sheet->setDefaultMachine(models_.defaultMachine ? models_.defaultMachine() : std::nullopt);
+    sheet->setMachines(models_.worldMachines());
+    sheet->setSelectedMachine(models_.selectedMachine());
+    sheet->setDefaultMachine(models_.defaultMachine());
     connect(sheet, &ComputersSheet::machinePicked, this, [this](const QString& name) {
-        if (models_.selectMachine) models_.selectMachine(name);
+        models_.setSelectedMachine(name);
     });
     connect(sheet, &ComputersSheet::reloadMachines, this, [this] {
-        if (models_.refresh) models_.refresh();
+        [](QPointer<ModelStore> store) -> QCoro::Task<> {
+            if (!store) co_return;
+            try {
+                co_await store->refresh();
+            } catch (...) {
+                // The store reports its own failures.
+            }
+        }(&models_);
     });
     connect(sheet, &ComputersSheet::openComputer, this, [this, sheet] {
         sheet->close();

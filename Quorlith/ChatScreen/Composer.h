@@ -28,8 +28,9 @@ class QMenu;
 class QueuedTurnsStrip;
 class QTimer;
 class UiKit;
-struct ChatModelLink;
-struct ChatScreenPages;
+class ModelCatalogStore;
+class ModelStore;
+class Navigator;
 
 // The message bar at the bottom of the chat screen:
 //
@@ -55,7 +56,7 @@ public:
     };
 
     Composer(UiKit& kit, AppModel& model, AskStore& store, ChatModes& modes, ComposerAttachments& files,
-             const ChatModelLink& models, const ChatScreenPages& pages, API api, Actions actions,
+             ModelStore& models, ModelCatalogStore& catalog, Navigator& window, API api, Actions actions,
              std::unique_ptr<Dictation> dictation, QWidget* parent = nullptr);
     ~Composer() override;
 
@@ -121,6 +122,9 @@ public:
     [[nodiscard]] QString modelLogo() const { return logo_; }
 
     static constexpr int unlockNoticeMs = 4000;
+    // The model popover's size, the one the models' catalog is laid out for in a popover.
+    static constexpr int popoverWidth = 360;
+    static constexpr int popoverHeight = 480;
 
 Q_SIGNALS:
     void draftChanged(const QString& draft);
@@ -132,6 +136,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    [[nodiscard]] static QPoint popoverPlace(const QWidget& anchor, QSize size);
     void setupContent();
     void refresh();
     void refreshUnlock();
@@ -142,8 +147,9 @@ private:
     AskStore& store_;
     ChatModes& modes_;
     ComposerAttachments& files_;
-    const ChatModelLink& models_;
-    const ChatScreenPages& pages_;
+    ModelStore& models_;
+    ModelCatalogStore& catalog_;
+    Navigator& window_;
     API api_;
     Actions actions_;
     std::unique_ptr<Dictation> dictation_;

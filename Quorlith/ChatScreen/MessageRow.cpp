@@ -1,4 +1,5 @@
 #include "Quorlith/ChatScreen/MessageRow.h"
+#include "Quorlith/ChatScreen/ChatProbe.h"
 
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
 #include "Quorlith/Views/ApprovalActionsRow.h"
@@ -23,7 +24,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Models/ModelCatalogStore.h"
-#include "Quorlith/Shell/AppLinks.h"
+#include "Quorlith/Navigation/AppLinks.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Wire/ServerText.h"
@@ -200,6 +201,7 @@ void MessageRow::openURL(const QUrl& url) const {
 
 void MessageRow::build() {
     ++builds_;
+    if (context_.probe) context_.probe->row();
     // Cards and the media stack outlive a rebuild: take them out of the old tree first.
     for (const QPointer<A2UIView>& card : std::as_const(cards_))
         if (card) card->setParent(nullptr);

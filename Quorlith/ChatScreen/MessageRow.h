@@ -28,6 +28,7 @@ class Router;
 class Speaker;
 class UiKit;
 class BotView;
+class ChatProbe;
 class MarkdownView;
 class MediaSaver;
 
@@ -54,6 +55,11 @@ struct MessageRowContext {
     ChatMediaPlayerMaker makePlayer;
     // Where the rows are ("chat", "quick ask", "bot"), named in the log lines.
     QString place;
+    // Opens "What I knew" for a reply; the rows' owners hand it to each row as its `onKnew` (none:
+    // the menu item does nothing).
+    std::function<void(const AskThreadMessage&)> openKnew;
+    // The chat's performance marks: a "row" mark for every build of a row (none: no marks).
+    ChatProbe* probe = nullptr;
 };
 
 // What a row's owner lets it do. A missing callback hides the controls that would call it.

@@ -21,6 +21,7 @@ QString Route::kindName(Kind kind) {
     case Kind::notePage: return QStringLiteral("notePage");
     case Kind::orbit: return QStringLiteral("orbit");
     case Kind::toolBelt: return QStringLiteral("toolBelt");
+    case Kind::modelCatalog: return QStringLiteral("modelCatalog");
     case Kind::event: return QStringLiteral("event");
     }
     return {};

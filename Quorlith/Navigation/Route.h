@@ -31,6 +31,7 @@ struct Route {
         notePage,         // a note's page; `id`: the note's slug
         orbit,            // the full-screen graph; `id`: the node to focus (empty: none)
         toolBelt,         // the bots' skills
+        modelCatalog,     // the models' catalog for a scope; `detail`: the scope ("chat": the chat's pick)
         event,            // one event of the bots' work, in `record` (an AgentEvent): its bot's detail view,
                           // or the notice's own page when it belongs to no bot
     };

@@ -43,6 +43,7 @@ QString title(const Route& route) {
     case Route::Kind::notePage: return QStringLiteral("Note");
     case Route::Kind::orbit: return QStringLiteral("Mind");
     case Route::Kind::toolBelt: return QStringLiteral("Skills");
+    case Route::Kind::modelCatalog: return QStringLiteral("Models");
     case Route::Kind::event: return QStringLiteral("Event");
     }
     return {};

@@ -2,6 +2,7 @@
 // show, the per-bot cache and the pace of its polling.
 
 #include "Quorlith/ChatScreen/AgentConversationView.h"
+#include "Quorlith/ChatScreen/StatusNote.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "tests/ChatScreen/RowFixture.h"
 #include "tests/support/TestMain.h"
@@ -212,7 +213,10 @@ private Q_SLOTS:
         QTRY_VERIFY(world->clock.nextAlarmDelay() > 0);
         world->clock.advance(AgentConversationView::idlePollMs);
         QTRY_COMPARE(view->ownNote(), std::optional<QString>(QStringLiteral("Chat is resting for a minute.")));
-        QCOMPARE(view->findChild<QLabel*>(QStringLiteral("bot.note"))->text(), QStringLiteral("Chat is resting for a minute."));
+        auto* note = view->findChild<QWidget*>(QStringLiteral("bot.note"))->findChild<StatusNote*>();
+        QVERIFY(note);
+        QCOMPARE(note->form(), StatusNote::Form::plain);
+        QCOMPARE(note->accessibleName(), QStringLiteral("Chat is resting for a minute."));
     }
 
     void pollsFasterWhileAReplyWorks() {

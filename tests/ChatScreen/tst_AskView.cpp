@@ -12,6 +12,12 @@
 #include "Quorlith/ChatScreen/Composer.h"
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
 #include "Quorlith/ChatScreen/ComposerField.h"
+#include "Quorlith/ChatScreen/ConnectAICard.h"
+#include "Quorlith/ChatScreen/EngineUnavailableCard.h"
+#include "Quorlith/ChatScreen/MessageRow.h"
+#include "Quorlith/ChatScreen/StatusNote.h"
+#include "Quorlith/Shell/ScreenRegistry.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Platform/Notices.h"
@@ -22,9 +28,11 @@
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Voice/Dictation.h"
 #include "tests/support/AppWorld.h"
+#include "tests/support/Await.h"
 #include "tests/support/StoredTurn.h"
 #include "tests/support/TestMain.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QJsonArray>
 #include <QLabel>
@@ -86,8 +94,40 @@ class AskViewTest : public QObject {
     AppModel* model = nullptr;
     AskStore* store = nullptr;
 
-    std::unique_ptr<AskView> makeView(ChatScreenPages pages = ChatScreenPages::standard(), ChatModelLink link = {}) {
-        return std::make_unique<AskView>(*window, *account, std::move(pages), std::move(link));
+    std::unique_ptr<AskView> makeView() { return std::make_unique<AskView>(*window, *account); }
+    // The workspace's AIs as the engines answer gives them, loaded into the account's model store.
+    void serveEngines(const QByteArray& engines) {
+        service->on("GET", "/api/world/engines", FakeService::Response::json(engines));
+        service->on("GET", "/api/world/models/providers", FakeService::Response::json(R"({"providers":[]})"));
+        service->on("GET", "/api/world/models", FakeService::Response::json(R"({"routes":[],"jobs":[]})"));
+        service->on("GET", "/api/world/machines",
+                    FakeService::Response::json(R"({"machines":[{"name":"studio","platform":"darwin","online":true,"enabled":true}],
+                                                   "defaultMachine":"studio"})"));
+        service->on("POST", "/api/world/engines", FakeService::Response::json("{}"));
+        QVERIFY(await(account->models().refresh()).ok());
+    }
+    // The routes the screen opened, in order, through the window's registry: pages and sheets named
+    // "route.<kind>.<id>".
+    QList<Route> opened;
+    void recordRoutes() {
+        const auto name = [](const Route& route) {
+            return QStringLiteral("route.") + Route::kindName(route.kind) + QLatin1Char('.') + route.id;
+        };
+        for (Route::Kind kind : {Route::Kind::botPage, Route::Kind::computerPage})
+            world->screens().addPage(kind, [this, name](Navigator&, const Route& route, QWidget* parent) -> QWidget* {
+                opened.append(route);
+                auto* page = new QWidget(parent);
+                page->setObjectName(name(route));
+                return page;
+            });
+        for (Route::Kind kind : {Route::Kind::botChatSettings, Route::Kind::knew, Route::Kind::liveScreen})
+            world->screens().addSheet(kind, [this, name](Navigator&, const Route& route, std::function<void(const QString&)>,
+                                                         QWidget* parent) -> QDialog* {
+                opened.append(route);
+                auto* sheet = new QDialog(parent);
+                sheet->setObjectName(name(route));
+                return sheet;
+            });
     }
     QList<QJsonObject> posts() const {
         QList<QJsonObject> bodies;
@@ -123,6 +163,8 @@ private Q_SLOTS:
         store = &account->ask();
         model->setAgents({agent("b1", "Zed"), agent("b2", "Ada")});
         model->setMainBotID(QStringLiteral("b1"));
+        opened.clear();
+        recordRoutes();
     }
     void cleanup() {
         window.reset();
@@ -199,24 +241,15 @@ private Q_SLOTS:
         }
         if (!storedEffort.isEmpty()) modes.setEffort(storedEffort, QStringLiteral("m-1"));
         modes.setPick(QStringLiteral("fast"), QStringLiteral("eng"));
-        ChatModelLink link;
-        link.selectedModelInfo = [=]() -> std::optional<EngineModel> {
-            EngineModel info;
-            info.id = QStringLiteral("m-1");
-            if (!efforts.isEmpty()) info.efforts = efforts;
-            if (!defaultEffort.isEmpty()) info.defaultEffort = defaultEffort;
-            return info;
-        };
-        link.selectedEngine = []() -> std::optional<EngineChoice> {
-            EngineChoice engine;
-            engine.id = QStringLiteral("eng");
-            engine.provider = QStringLiteral("openai");
-            return engine;
-        };
-        link.handPickedEngine = [] { return std::optional<QString>(QStringLiteral("eng")); };
-        link.selectedMachine = [] { return std::optional<QString>(); };
-        link.defaultMachine = [] { return std::optional<QString>(QStringLiteral("studio")); };
-        auto view = makeView({}, link);
+        QJsonObject m1{{"id", "m-1"}, {"name", "Model one"}};
+        if (!efforts.isEmpty()) m1.insert("efforts", QJsonArray::fromStringList(efforts));
+        if (!defaultEffort.isEmpty()) m1.insert("defaultEffort", defaultEffort);
+        const QJsonObject engine{{"id", "eng"}, {"kind", "key"}, {"provider", "openai"}, {"label", "OpenAI"},
+                                 {"ready", true}, {"models", QJsonArray{m1}}};
+        serveEngines(QJsonDocument(QJsonObject{{"engines", QJsonArray{engine}}}).toJson());
+        ModelStore& models = account->models();
+        models.choose(*models.engine(QStringLiteral("eng")), QStringLiteral("m-1"));
+        auto view = makeView();
         QCOMPARE(view->composer()->modelLogo(), QStringLiteral("openai"));
         type(*view, QStringLiteral("Go"));
         QTRY_COMPARE(posts().size(), 1);
@@ -231,48 +264,33 @@ private Q_SLOTS:
     // A message that only switches the model sends nothing; no AI or a blocked engine shows its card
     // and keeps the draft; a dismissed card goes away.
     void checksBeforeSending() {
-        bool switchOnly = true;
-        bool loaded = false;
-        bool blocked = false;
-        ChatModelLink link;
-        link.applySwitch = [&](const QString& words) -> std::optional<bool> {
-            if (!words.startsWith(QStringLiteral("use "))) return std::nullopt;
-            return switchOnly;
-        };
-        link.loaded = [&] { return loaded; };
-        link.hasConnectedAI = [] { return false; };
-        link.engineBlocked = [&] { return blocked; };
-        ChatScreenPages pages;
-        std::function<void()> dismiss;
-        pages.connectAICard = [&](std::function<void()>, std::function<void()> d, QWidget* parent) -> QWidget* {
-            dismiss = d;
-            auto* card = new QLabel(QStringLiteral("connect"), parent);
-            card->setObjectName(QStringLiteral("card.connect"));
-            return card;
-        };
-        pages.engineUnavailableCard = [](std::function<void()>, std::function<void()>, QWidget* parent) -> QWidget* {
-            return new QLabel(QStringLiteral("engine"), parent);
-        };
-        auto view = makeView(pages, link);
+        serveEngines(R"({"engines":[
+          {"id":"sub:claude-code@studio","kind":"subscription","provider":"claude-code","label":"Claude Code","ready":true,
+           "machine":"studio","models":[{"id":"opus","name":"Claude Opus"}]},
+          {"id":"sub:codex-cli@attic","kind":"subscription","provider":"codex-cli","label":"Codex","ready":false,
+           "machine":"attic","reason":"Codex is signed out on attic."}]})");
+        ModelStore& models = account->models();
+        auto view = makeView();
         type(*view, QStringLiteral("use opus"));
         QVERIFY(view->draft().isEmpty());
         QCOMPARE(view->sent(), 0);
+        QCOMPARE(models.selection()->model, std::optional<QString>(QStringLiteral("opus")));
 
-        loaded = true;
+        models.choose(*models.engine(QStringLiteral("sub:codex-cli@attic")), std::nullopt);
         type(*view, QStringLiteral("Hello"));
+        QVERIFY(view->askedUnavailable());
+        QVERIFY(qobject_cast<EngineUnavailableCard*>(view->engineCard()));
+        QCOMPARE(view->draft(), QStringLiteral("Hello"));
+
+        serveEngines(R"({"engines":[],"needsAi":true})");
+        QVERIFY(!view->engineCard());
+        QTest::keyClick(view->composer()->field(), Qt::Key_Return);
         QCOMPARE(view->draft(), QStringLiteral("Hello"));
         QVERIFY(view->askedWithoutAI());
-        QVERIFY(view->connectAICard());
-        dismiss();
-        QVERIFY(!view->askedWithoutAI());
+        QVERIFY(qobject_cast<ConnectAICard*>(view->connectAICard()));
+        view->connectAICard()->findChild<QAbstractButton*>(QStringLiteral("approval-connect-ai-later"))->click();
+        QTRY_VERIFY(!view->askedWithoutAI());
         QVERIFY(!view->connectAICard());
-
-        loaded = false;
-        blocked = true;
-        QTest::keyClick(view->composer()->field(), Qt::Key_Return);
-        QVERIFY(view->askedUnavailable());
-        QVERIFY(view->engineCard());
-        QCOMPARE(view->draft(), QStringLiteral("Hello"));
         QCOMPARE(view->sent(), 0);
         QVERIFY(posts().isEmpty());
     }
@@ -405,11 +423,9 @@ private Q_SLOTS:
     // Dictation writes after the draft; "Cancel" puts the exact draft back, "Done" keeps the words.
     void dictation() {
         auto* heard = new HeardDictation;
-        ChatModelLink link;
-        ChatScreenPages pages;
         ComposerAttachments files;
-        Composer composer(world->kit(), *model, *store, account->modes(), files, link,
-                          pages, account->api(), {}, std::unique_ptr<Dictation>(heard));
+        Composer composer(world->kit(), *model, *store, account->modes(), files, account->models(), account->modelCatalog(),
+                          *window, account->api(), {}, std::unique_ptr<Dictation>(heard));
         composer.setDraft(QStringLiteral("Draft  "));
         composer.toggleDictation();
         QVERIFY(composer.listening());
@@ -452,14 +468,14 @@ private Q_SLOTS:
     // The shell's other notices open their sheets; a bot made there is picked once the list has it.
     void sheetsFromNotices() {
         std::function<void(const QString&)> made;
-        ChatScreenPages pages;
-        pages.createBot = [&](std::function<void(const QString&)> onMade, QWidget* parent) -> QDialog* {
-            made = onMade;
+        world->screens().addSheet(Route::Kind::newBot, [&](Navigator&, const Route&, std::function<void(const QString&)> done,
+                                                           QWidget* parent) -> QDialog* {
+            made = done;
             auto* sheet = new QDialog(parent);
             sheet->setObjectName(QStringLiteral("made"));
             return sheet;
-        };
-        auto view = makeView(pages);
+        });
+        auto view = makeView();
         Notices& notices = world->context().notices();
         notices.post(AskView::searchChatsNotice);
         QVERIFY(view->findChild<QDialog*>(QStringLiteral("sheet.search")));
@@ -630,11 +646,17 @@ private Q_SLOTS:
         QCOMPARE(SideInsetCapsule::insetRect(QRectF(0, 0, 200, 44), 0), QRectF(0, 0, 200, 44));
     }
 
-    // An unknown bot shows the main bot with its crown; with no bot ids at all the name opens the chat
-    // settings instead of a page.
+    // An unknown bot shows the main bot with its crown; the name presents the shown bot's page, and with
+    // no bot ids at all the main bot's chat settings instead.
     void headerShowsTheRightBot() {
         auto view = makeView();
         ChatBotHeader* header = view->header();
+        view->setSelectedAgentID(QStringLiteral("b2"));
+        header->nameButton()->click();
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.constLast().kind, Route::Kind::botPage);
+        QCOMPARE(opened.constLast().id, QStringLiteral("b2"));
+        QVERIFY(view->findChild<QDialog*>(QStringLiteral("route.botPage.b2")));
         view->setSelectedAgentID(QStringLiteral("gone"));
         QCOMPARE(header->name(), QStringLiteral("Zed"));
         QVERIFY(header->crownShown());
@@ -650,7 +672,8 @@ private Q_SLOTS:
         QCOMPARE(header->name(), model->mainBotName());
         QCOMPARE(header->faceKey(), QStringLiteral("ops"));
         header->nameButton()->click();
-        QTRY_VERIFY(view->findChild<QDialog*>(QStringLiteral("sheet.chatSettings")));
+        QTRY_VERIFY(view->findChild<QDialog*>(QStringLiteral("route.botChatSettings.")));
+        QCOMPARE(opened.constLast().kind, Route::Kind::botChatSettings);
     }
 
     // The computer button shows unless the service lacks the live screen; inset and nudges only once
@@ -680,14 +703,59 @@ private Q_SLOTS:
         QVERIFY(view->path().isEmpty());
         view->openBot(QStringLiteral("stranger"));
         QCOMPARE(view->path(), (QList<AskView::Place>{{AskView::Place::Kind::agent, "stranger"}}));
-        QVERIFY(view->currentPage()->findChild<QWidget*>(QStringLiteral("page.agent.stranger")));
+        QVERIFY(view->currentPage()->findChild<QWidget*>(QStringLiteral("route.botPage.stranger")));
         QVERIFY(!view->headerButtons()->isVisibleTo(view.get()));
         view->findChild<QAbstractButton*>(QStringLiteral("page.back"))->click();
         QVERIFY(view->path().isEmpty());
         QVERIFY(view->headerButtons()->isVisibleTo(view.get()));
 
         view->push({AskView::Place::Kind::computer, {}});
-        QVERIFY(view->currentPage()->findChild<QWidget*>(QStringLiteral("page.computer")));
+        QVERIFY(view->currentPage()->findChild<QWidget*>(QStringLiteral("route.computerPage.")));
+    }
+
+    // A reply's "What I knew" presents its record, naming the answer and the bot that answered; the
+    // computer button presents the live screen.
+    void sheetsByRoute() {
+        AskThreadMessage reply = message("r1", 2, "assistant", "Done.");
+        reply.hasContext = true;
+        reply.employeeId = QStringLiteral("b2");
+        store->apply({message("q1", 1, "user", "Go"), reply}, false);
+        auto view = makeView();
+        view->resize(720, 640);
+        view->show();
+        QTRY_VERIFY(view->timeline()->rowWidget(QStringLiteral("r1")));
+        QVERIFY(view->timeline()->rowWidget(QStringLiteral("r1"))->runMenuItem(QStringLiteral("What I knew")));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.constLast().kind, Route::Kind::knew);
+        QCOMPARE(opened.constLast().id, QStringLiteral("r1"));
+        QCOMPARE(opened.constLast().detail, QStringLiteral("b2"));
+        QVERIFY(view->findChild<QDialog*>(QStringLiteral("route.knew.r1")));
+
+        view->findChild<ChatHeaderIcon*>(QStringLiteral("chat.header.computer"))->click();
+        QCOMPARE(opened.constLast().kind, Route::Kind::liveScreen);
+        // Each row built left its mark.
+        QVERIFY(view->timeline()->probe().rows() >= 2);
+    }
+
+    // The timeline's notes are status lines: a plain one with its text, and the "earlier" one, which
+    // takes the chat back to the main chat.
+    void notesAreStatusLines() {
+        store->switchChat(QStringLiteral("c-2"));
+        store->apply({message("q1", 1, "user", "Go")}, false);
+        store->addLocalNote(QStringLiteral("Connection restored."), QStringLiteral("wifi"));
+        store->addLocalNote(QStringLiteral("earlier"), QStringLiteral("clock"));
+        auto view = makeView();
+        view->resize(720, 640);
+        view->show();
+        QTRY_COMPARE(view->timeline()->findChildren<StatusNote*>().size(), 2);
+        StatusNote* plain = nullptr;
+        StatusNote* earlier = nullptr;
+        for (StatusNote* note : view->timeline()->findChildren<StatusNote*>())
+            (note->form() == StatusNote::Form::earlier ? earlier : plain) = note;
+        QVERIFY(plain && earlier);
+        QCOMPARE(plain->accessibleName(), QStringLiteral("Connection restored."));
+        earlier->findChild<QAbstractButton*>(QStringLiteral("chat.earlier"))->click();
+        QCOMPARE(store->chatId(), std::nullopt);
     }
 
     // The face plays what happened: a stopped reply an error, a bot's approval an approval, the

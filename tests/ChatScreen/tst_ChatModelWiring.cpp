@@ -1,4 +1,4 @@
-// The chat screen as the registry builds it: over the account's real model store and catalog, which
+// The chat screen as the chat's routes build it: over the account's real model store and catalog, which
 // talk to a FakeService.
 
 #include "Quorlith/Stores/Chat/AskStore.h"
@@ -8,13 +8,14 @@
 #include "Quorlith/ChatScreen/ComputersSheet.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Models/AddYourAISheet.h"
-#include "Quorlith/Models/ConnectAICard.h"
-#include "Quorlith/Models/EngineUnavailableCard.h"
+#include "Quorlith/ChatScreen/ConnectAICard.h"
+#include "Quorlith/ChatScreen/EngineUnavailableCard.h"
 #include "Quorlith/Models/ModelCatalogPage.h"
 #include "Quorlith/Stores/Models/ModelCatalogStore.h"
-#include "Quorlith/Models/ModelHooks.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Shell/Routes/AreaRoutes.h"
+#include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
@@ -60,7 +61,7 @@ class ChatModelWiringTest : public QObject {
     AccountSession* account = nullptr;
 
     std::unique_ptr<AskView> openChat() {
-        std::unique_ptr<AskView> view(ModelHooks::chatScreen(*window, *account, ChatScreenPages::standard(), nullptr));
+        std::unique_ptr<AskView> view(qobject_cast<AskView*>(world->screens().makeScreen(MacPlace::chat, *window, nullptr)));
         view->resize(720, 640);
         view->show();
         return view;
@@ -90,6 +91,15 @@ private Q_SLOTS:
         world->context().preferences().remove(ModelStore::preferenceKey);
         account = world->signIn();
         QVERIFY(account);
+        registerChatRoutes(world->screens());
+        // The models' area's sheet, as that area registers it.
+        world->screens().addSheet(Route::Kind::addYourAI, [](Navigator& window, const Route&,
+                                                              std::function<void(const QString&)> done, QWidget* parent) -> QDialog* {
+            AccountSession* session = window.account();
+            return new AddYourAISheet(session->api(), session->models(), [done] {
+                if (done) done({});
+            }, parent);
+        });
         window = std::make_unique<WindowController>(world->context(), world->screenParts());
         account->model().setAgents({agent("b1", "Zed")});
         account->model().setMainBotID(QStringLiteral("b1"));

@@ -37,6 +37,7 @@ class TestRoutes : public QObject {
         case Route::Kind::knew: return Route::of(kind, QStringLiteral("message-1"));
         case Route::Kind::notePage: return Route::of(kind, QStringLiteral("suppliers"));
         case Route::Kind::makerModels: return Route::of(kind, QStringLiteral("anthropic"));
+        case Route::Kind::modelCatalog: return Route::of(kind, {}, QStringLiteral("chat"));
         case Route::Kind::event: {
             Route route = Route::of(kind);
             AgentEvent event;

@@ -2,27 +2,63 @@
 
 #include "Quorlith/Bots/CreateAgentSheet.h"
 #include "Quorlith/ChatScreen/AskView.h"
-#include "Quorlith/Models/ModelHooks.h"
+#include "Quorlith/ChatScreen/KnewSheet.h"
+#include "Quorlith/Models/ModelCatalogPage.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppModel.h"
+
+#include <QPointer>
 
 void registerChatRoutes(ScreenRegistry& registry) {
     // The chat screen.
     registry.addScreen(MacPlace::chat, [](WindowController& window, QWidget* parent) -> QWidget* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
-        ChatScreenPages pages = ChatScreenPages::standard();
-        // The live screen of the workspace's computers. The chat screen lives in the window, so the
-        // window outlives every sheet it opens.
-        pages.computerLive = [window = &window](QWidget* sheetParent) -> QDialog* {
-            return window->present(Route::of(Route::Kind::liveScreen), sheetParent);
+        return new AskView(window, *account, parent);
+    });
+
+    // The new-bot form; its result is the new bot's id.
+    registry.addSheet(Route::Kind::newBot, [](Navigator& window, const Route&, std::function<void(const QString&)> done,
+                                              QWidget* parent) -> QDialog* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        return new CreateAgentSheet(window.kit(), account->model(), account->api(), std::move(done), parent);
+    });
+
+    // "What I knew" for an answer: the record of the answer itself, the main bot naming it as the
+    // row's cast does (a bot's last record is asked for only by its own pages).
+    registry.addSheet(Route::Kind::knew, [](Navigator& window, const Route& route, std::function<void(const QString&)>,
+                                            QWidget* parent) -> QDialog* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        AppModel& model = account->model();
+        const std::optional<Agent> main = model.mainAgent();
+        return new KnewSheet(window.kit(), account->api(), model.mainBotLook(),
+                             route.id, main ? model.displayName(*main) : model.mainBotName(), std::nullopt, parent);
+    });
+
+    // The models' catalog for the chat's pick, as the composer's model popover shows it: it closes its
+    // popup once a model is picked, and its "connect" opens the add-your-AI sheet over the chat's
+    // window (a popup closes as soon as another window takes the focus).
+    registry.addPage(Route::Kind::modelCatalog, [](Navigator& window, const Route&, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        ModelCatalogPage::Options options;
+        options.scope = ModelScope::chat();
+        options.models = &account->models();
+        options.inPopover = true;
+        QPointer<Navigator> navigator(&window);
+        options.connectSheet = [navigator](ModelStore*, std::function<void()> changed, QWidget* from) {
+            if (!navigator || !from) return;
+            QWidget* popup = from->window();
+            QWidget* host = popup->parentWidget() ? popup->parentWidget()->window() : popup;
+            if (popup != host) popup->close();
+            navigator->present(Route::of(Route::Kind::addYourAI), host, [changed](const QString&) {
+                if (changed) changed();
+            });
         };
-        // The new-bot form as a sheet over the chat.
-        pages.createBot = [account, &kit = window.kit()](std::function<void(const QString&)> onMade,
-                                                                   QWidget* sheetParent) -> QDialog* {
-            return new CreateAgentSheet(kit, account->model(), account->api(), std::move(onMade), sheetParent);
-        };
-        return ModelHooks::chatScreen(window, *account, std::move(pages), parent);
+        return new ModelCatalogPage(account->modelCatalog(), std::move(options), parent);
     });
 }

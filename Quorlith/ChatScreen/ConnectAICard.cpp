@@ -1,4 +1,4 @@
-#include "Quorlith/Models/ConnectAICard.h"
+#include "Quorlith/ChatScreen/ConnectAICard.h"
 
 #include "Quorlith/Views/ApprovalActionsRow.h"
 #include "Quorlith/Design/QLText.h"

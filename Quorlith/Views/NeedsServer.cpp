@@ -1,4 +1,4 @@
-#include "Quorlith/Shell/NeedsServer.h"
+#include "Quorlith/Views/NeedsServer.h"
 
 #include <QSizePolicy>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "Quorlith/Shell/AppLinks.h"
+#include "Quorlith/Navigation/AppLinks.h"
 
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Navigation/Router.h"

@@ -1,9 +1,9 @@
-#include "Quorlith/Models/EngineUnavailableCard.h"
+#include "Quorlith/ChatScreen/EngineUnavailableCard.h"
 
 #include "Quorlith/Views/ApprovalActionsRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Models/ConnectAICard.h"
+#include "Quorlith/ChatScreen/ConnectAICard.h"
 #include "Quorlith/Work/LiveCard.h"
 
 #include <QVBoxLayout>
