@@ -9,7 +9,6 @@
 #include "Quorlith/Models/ModelCatalogPage.h"
 #include "Quorlith/Stores/Models/ModelCatalogStore.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
-#include "Quorlith/Models/RoutingEditor.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -200,31 +199,4 @@ AskView* ModelHooks::chatScreen(WindowController& window, AccountSession& accoun
                              chatLink(account.models(), account.modelCatalog()), parent);
     follow(*view, account.models(), account.modelCatalog());
     return view;
-}
-
-DeskHooks ModelHooks::desk() {
-    DeskHooks hooks;
-    hooks.routingEditor = [](WindowController& window, QWidget* parent) -> QWidget* {
-        AccountSession* account = window.account();
-        if (!account) return nullptr;
-        return new RoutingEditor(account->api(), account->model(), window.kit(), parent);
-    };
-    hooks.addYourAI = [](WindowController& window, std::function<void()> changed, QWidget* parent) -> QDialog* {
-        AccountSession* account = window.account();
-        if (!account) return nullptr;
-        return addYourAISheet(account->api(), account->models(), std::move(changed), parent);
-    };
-    hooks.connectedAI = [](WindowController& window) -> QCoro::Task<bool> {
-        AccountSession* account = window.account();
-        if (!account) return [](bool answer) -> QCoro::Task<bool> { co_return answer; }(false);
-        return [](QPointer<ModelStore> store) -> QCoro::Task<bool> {
-            if (!store) co_return false;
-            try {
-                co_await store->refresh();
-            } catch (...) {
-            }
-            co_return store && store->hasConnectedAI();
-        }(&account->models());
-    };
-    return hooks;
 }

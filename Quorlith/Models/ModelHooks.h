@@ -2,7 +2,6 @@
 
 #include "Quorlith/ChatScreen/ChatModelLink.h"
 #include "Quorlith/ChatScreen/ChatScreenPages.h"
-#include "Quorlith/Computers/DeskHooks.h"
 
 class AccountSession;
 class AskView;
@@ -13,7 +12,7 @@ class WindowController;
 
 // What the models' area hands to the screens that show or change the workspace's AIs without
 // including it: the chat screen's view of the model store, its model popover, cards and add-your-AI
-// sheet, and the This Mac screens' routing editor, add-your-AI sheet and AI check.
+// sheet.
 namespace ModelHooks {
 
 // The chat screen's view of the account's model store and catalog. Every read goes through a weak
@@ -32,8 +31,5 @@ void follow(AskView& view, ModelStore& models, ModelCatalogStore& catalog);
 
 // The chat screen of the window's account over the given pages, wired to that account's models.
 [[nodiscard]] AskView* chatScreen(WindowController& window, AccountSession& account, ChatScreenPages pages, QWidget* parent);
-
-// The This Mac screens' neighbours from the models' area.
-[[nodiscard]] DeskHooks desk();
 
 }

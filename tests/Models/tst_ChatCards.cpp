@@ -1,6 +1,6 @@
 #include "Quorlith/Views/ApprovalActionsRow.h"
 #include "Quorlith/Design/QLText.h"
-#include "Quorlith/Models/AddYourAIPrompt.h"
+#include "Quorlith/Computers/AddYourAIPrompt.h"
 #include "Quorlith/Models/ConnectAICard.h"
 #include "Quorlith/Models/EngineUnavailableCard.h"
 #include "Quorlith/Work/LiveCard.h"

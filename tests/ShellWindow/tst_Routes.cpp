@@ -32,7 +32,6 @@ class TestRoutes : public QObject {
         case Route::Kind::botPage:
         case Route::Kind::botDetail:
         case Route::Kind::botChatSettings: return Route::of(kind, QStringLiteral("agent-ledger"));
-        case Route::Kind::machineSettings: return Route::of(kind, QStringLiteral("machine-1"));
         case Route::Kind::deskSession: return Route::of(kind, QStringLiteral("ledger"), QStringLiteral("Ledger"));
         case Route::Kind::knew: return Route::of(kind, QStringLiteral("message-1"));
         case Route::Kind::notePage: return Route::of(kind, QStringLiteral("suppliers"));
