@@ -100,7 +100,9 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QVERIFY(sheet->isVisible());
         QCOMPARE(showsStandIn(sheet), toCome);
-        sheet->close();
+        // Closed as its owner's code would close it: a sheet may take the close button as a step
+        // (the connect sheet's "Not now").
+        sheet->done(QDialog::Rejected);
         QTRY_VERIFY(!sheet);
     }
 
