@@ -6,7 +6,6 @@
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppModel.h"
-#include "Quorlith/Shell/PlaceholderScreen.h"
 #include "Quorlith/Wire/JobRecords.h"
 #include "Quorlith/Wire/ServerText.h"
 
@@ -144,6 +143,8 @@ void ComputerLiveView::setupContent() {
     emptyLayout->addWidget(emptyText_);
     emptyLayout->addWidget(emptyHint);
     emptyLayout->addWidget(machinesButton, 0, Qt::AlignCenter);
+    // Without a page to push there is nowhere to go.
+    if (!machinesPage_) machinesButton->hide();
     emptyLayout->addStretch();
     stage_->addWidget(empty);
 
@@ -220,7 +221,7 @@ void ComputerLiveView::setupContent() {
         auto* layout = static_cast<QVBoxLayout*>(machinesHolder_->layout());
         if (layout->count() < 2) {
             QWidget* page = machinesPage_ ? machinesPage_(machinesHolder_) : nullptr;
-            if (!page) page = new PlaceholderScreen(QStringLiteral("Computer"), machinesHolder_);
+            if (!page) return;
             page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("live.machinesPage") : page->objectName());
             layout->addWidget(page, 1);
         }

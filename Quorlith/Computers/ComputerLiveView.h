@@ -40,7 +40,7 @@ struct LiveScreenTiming {
 class ComputerLiveView final : public QWidget {
     Q_OBJECT
 public:
-    // The Computer screen, pushed inside the sheet by "Machines and runs" (none: a placeholder).
+    // The Computer screen, pushed inside the sheet by "Machines and runs" (none: no such button).
     using MachinesPage = std::function<QWidget*(QWidget* parent)>;
     using Timing = LiveScreenTiming;
 

@@ -1,6 +1,6 @@
 #include "Quorlith/Computers/ComputerView.h"
 
-#include "Quorlith/Computers/ComputerLiveView.h"
+#include "Quorlith/Computers/AddYourAIPrompt.h"
 #include "Quorlith/Computers/ConnectMacLinkSheet.h"
 #include "Quorlith/Computers/ConnectServerSheet.h"
 #include "Quorlith/Computers/ConnectSheetParts.h"
@@ -17,14 +17,14 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Models/AddYourAIPrompt.h"
-#include "Quorlith/Models/AddYourAISheet.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AppModel.h"
-#include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Navigation/Navigator.h"
+#include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Stores/Computers/DeskSessions.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Wire/ServerText.h"
 
@@ -82,8 +82,8 @@ RunLook runLook(const std::optional<QString>& state) {
 
 }
 
-ComputerView::ComputerView(DeskNeeds needs, Hooks hooks, QWidget* parent, int pollMs)
-    : QWidget(parent), needs_(std::move(needs)), hooks_(std::move(hooks)), account_(needs_.window.account()), pollMs_(pollMs) {
+ComputerView::ComputerView(DeskNeeds needs, QWidget* parent, int pollMs)
+    : QWidget(parent), needs_(std::move(needs)), account_(needs_.window.account()), pollMs_(pollMs) {
     setObjectName(QStringLiteral("computer.view"));
     setWindowTitle(QStringLiteral("Computer"));
     auto* layout = new QVBoxLayout(this);
@@ -114,10 +114,6 @@ ComputerView::ComputerView(DeskNeeds needs, Hooks hooks, QWidget* parent, int po
 }
 
 ComputerView::~ComputerView() = default;
-
-std::function<QWidget*(const DeskNeeds&, QWidget*)> ComputerView::root(Hooks hooks) {
-    return [hooks](const DeskNeeds& needs, QWidget* parent) -> QWidget* { return new ComputerView(needs, hooks, parent); };
-}
 
 std::pair<QString, QString> ComputerView::deskBot() const {
     if (!account_) return {QStringLiteral("ops"), QString()};
@@ -261,7 +257,7 @@ void ComputerView::rebuild() {
     }
     {
         const auto [key, name] = deskBot();
-        const bool open = hooks_.desktopOpen && hooks_.desktopOpen(key);
+        const bool open = !account_->desks().machines(key).isEmpty();
         auto* content = new QWidget;
         auto* layout = new QHBoxLayout(content);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -389,35 +385,23 @@ void ComputerView::present(QDialog* sheet) {
     sheet->show();
 }
 
+// A sheet the window presented for this screen: one at a time, as with the screen's own.
+void ComputerView::keep(QDialog* sheet) {
+    if (sheet_ && sheet_ != sheet) sheet_->close();
+    sheet_ = sheet;
+}
+
 void ComputerView::openLiveScreen() {
-    // "Machines and runs" inside the live screen shows this screen again, with the same neighbours.
-    auto machinesPage = [needs = needs_, hooks = hooks_](QWidget* parent) -> QWidget* { return new ComputerView(needs, hooks, parent); };
-    if (!hooks_.liveScreen) {
-        if (account_) present(ComputerLiveView::sheet(*account_, machinesPage, this));
-        return;
-    }
-    auto* sheet = new QDialog(this);
-    sheet->setObjectName(QStringLiteral("computer.liveSheet"));
-    sheet->setWindowTitle(QStringLiteral("Computer"));
-    sheet->setMinimumSize(560, 560);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QWidget* content = hooks_.liveScreen(sheet);
-    if (!content) {
-        delete sheet;
-        return;
-    }
-    layout->addWidget(content);
-    present(sheet);
+    // The live screen's "Machines and runs" shows this screen again, by route.
+    if (QDialog* sheet = needs_.window.present(Route::of(Route::Kind::liveScreen), this)) keep(sheet);
 }
 
 void ComputerView::openDesktop() {
-    if (!hooks_.desktop) return;
     const auto [key, name] = deskBot();
-    if (QDialog* sheet = hooks_.desktop(key, name, this)) {
-        sheet->setMinimumSize(560, 560);
+    if (QDialog* sheet = needs_.window.present(Route::of(Route::Kind::deskSession, key, name), this)) {
+        // The row's words follow whether a session is open.
         connect(sheet, &QDialog::finished, this, [this] { rebuild(); });
-        present(sheet);
+        keep(sheet);
     }
 }
 
@@ -440,21 +424,15 @@ void ComputerView::openMachine(const QString& name) {
     ModelStore& models = account_->models();
     const std::optional<bool> hasOwnAI = models.loaded() ? std::optional<bool>(models.hasConnectedAI()) : std::nullopt;
     // The routing editor is the models' area's; the page opens it after a first job the routing refused.
-    auto routing = [needs = needs_](QWidget* parent) -> QWidget* {
-        return needs.hooks.routingEditor ? needs.hooks.routingEditor(needs.window, parent) : nullptr;
+    auto routing = [window = QPointer<Navigator>(&needs_.window)](QWidget* parent) -> QWidget* {
+        return window ? window->page(Route::of(Route::Kind::routing), parent) : nullptr;
     };
     present(new MachineSettingsView(*machine, loader_->machines(), hasOwnAI, account_->api(), routing, this));
 }
 
 void ComputerView::openAddYourAI() {
-    if (!account_) return;
-    QPointer<AccountSession> account = account_;
-    present(new AddYourAISheet(account_->api(), account_->models(), [account] {
-        if (!account) return;
-        [](QPointer<AccountSession> account) -> QCoro::Task<> {
-            if (account) co_await account->models().refresh();
-        }(account);
-    }, this));
+    // The sheet reloads the account's models after a save; this screen follows the store.
+    if (QDialog* sheet = needs_.window.present(Route::of(Route::Kind::addYourAI), this)) keep(sheet);
 }
 
 #include "moc_ComputerView.cpp"

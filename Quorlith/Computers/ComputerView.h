@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Computers/DeskHooks.h"
+#include "Quorlith/Computers/DeskNeeds.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -25,21 +25,8 @@ class ThisMacPermissionsSection;
 class ComputerView final : public QWidget {
     Q_OBJECT
 public:
-    // What the screen opens of its neighbours' work; an empty hook leaves that door shut.
-    struct Hooks {
-        // The live screen's content, in a sheet of at least 560 by 560.
-        std::function<QWidget*(QWidget* parent)> liveScreen;
-        // The remote desktop sheet of a bot (its key and name).
-        std::function<QDialog*(const QString& botKey, const QString& botName, QWidget* parent)> desktop;
-        // Whether a remote desktop session of the bot's key is open.
-        std::function<bool(const QString& botKey)> desktopOpen;
-    };
-
-    ComputerView(DeskNeeds needs, Hooks hooks, QWidget* parent = nullptr, int pollMs = 10000);
+    ComputerView(DeskNeeds needs, QWidget* parent = nullptr, int pollMs = 10000);
     ~ComputerView() override;
-
-    // The maker of the Computer page's root.
-    [[nodiscard]] static std::function<QWidget*(const DeskNeeds&, QWidget*)> root(Hooks hooks);
 
     [[nodiscard]] HomeBaseLoader* loader() const { return loader_; }
     [[nodiscard]] QLForm* form() const { return form_; }
@@ -64,9 +51,9 @@ private:
     QWidget* statusRow() const;
     QList<QWidget*> runRows() const;
     void present(QDialog* sheet);
+    void keep(QDialog* sheet);
 
     DeskNeeds needs_;
-    Hooks hooks_;
     QPointer<AccountSession> account_;
     HomeBaseLoader* loader_ = nullptr;
     int pollMs_;

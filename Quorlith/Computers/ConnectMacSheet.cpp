@@ -18,8 +18,9 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Stores/AppContext.h"
-#include "Quorlith/Shell/MacRootView.h"
-#include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Navigation/Navigator.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -38,6 +39,16 @@
 Q_LOGGING_CATEGORY(lcConnectSheet, "quorlith.computers.connect")
 
 namespace {
+
+// Reloads the workspace's models and says whether some AI can run for it. Never throws.
+QCoro::Task<bool> workspaceHasAI(QPointer<ModelStore> store) {
+    if (!store) co_return false;
+    try {
+        co_await store->refresh();
+    } catch (...) {
+    }
+    co_return store && store->hasConnectedAI();
+}
 
 QLText* secondary(const QString& text, QWidget* parent, int lines = 0) {
     return new QLText(text, QLFont::callout(), QLText::Tone::secondary, lines, parent);
@@ -335,8 +346,6 @@ QWidget* ConnectMacSheet::makeAIStep() {
     column->addLayout(line);
     addAI_ = new QLInkCapsuleButton(QStringLiteral("Add your AI"), page);
     addAI_->setObjectName(QStringLiteral("connectMac.addAI"));
-    // Without the models' sheet in this build there is nothing to open.
-    addAI_->setEnabled(bool(needs_.hooks.addYourAI));
     column->addWidget(addAI_, 0, Qt::AlignLeft);
     column->addStretch(1);
     connect(addAI_, &QAbstractButton::clicked, this, &ConnectMacSheet::openAddAI);
@@ -534,7 +543,7 @@ void ConnectMacSheet::allow(const QString& key) {
 }
 
 void ConnectMacSheet::finish() {
-    needs_.window.context().standardPreferences().setFlag(MacRootView::connectAskedKey, true);
+    needs_.window.context().standardPreferences().setFlag(askedKey, true);
     accept();
 }
 
@@ -545,9 +554,8 @@ QCoro::Task<> ConnectMacSheet::finishCheck(QPointer<ConnectMacSheet> self) {
     bool connectedAI = false;
     QList<Engine> engines;
     try {
-        if (self->needs_.hooks.connectedAI) {
-            const std::function<QCoro::Task<bool>(WindowController&)> check = self->needs_.hooks.connectedAI;
-            connectedAI = co_await check(self->needs_.window);
+        if (AccountSession* account = self->needs_.window.account()) {
+            connectedAI = co_await workspaceHasAI(&account->models());
             if (!self) co_return;
         }
         QPointer<EngineScan> scan(&self->needs_.engines);
@@ -569,25 +577,12 @@ QCoro::Task<> ConnectMacSheet::finishCheck(QPointer<ConnectMacSheet> self) {
 }
 
 void ConnectMacSheet::openAddAI() {
-    if (addAISheet_ || !needs_.hooks.addYourAI) return;
-    QPointer<ConnectMacSheet> self(this);
-    std::function<void()> changed = [self] {
-        // The sheet's check of the workspace's AI runs again; the step stays where it is.
-        if (!self || !self->needs_.hooks.connectedAI) return;
-        [](QPointer<ConnectMacSheet> self) -> QCoro::Task<> {
-            const std::function<QCoro::Task<bool>(WindowController&)> check = self->needs_.hooks.connectedAI;
-            try {
-                co_await check(self->needs_.window);
-            } catch (...) {
-            }
-        }(self);
-    };
-    QDialog* sheet = needs_.hooks.addYourAI(needs_.window, std::move(changed), this);
+    if (addAISheet_) return;
+    // A save reloads the workspace's models before the sheet closes; the step stays where it is.
+    QDialog* sheet = needs_.window.present(Route::of(Route::Kind::addYourAI), this);
     if (!sheet) return;
     sheet->setMinimumSize(520, 560);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
     addAISheet_ = sheet;
-    sheet->open();
 }
 
 #include "moc_ConnectMacSheet.cpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Computers/DeskHooks.h"
+#include "Quorlith/Computers/DeskNeeds.h"
 #include "Quorlith/Runner/EngineSearch.h"
 
 #include <QDialog>
@@ -53,6 +53,9 @@ public:
     [[nodiscard]] QString permissionState(const QString& key) const;
     // The names of the signed-in tools, as the AI step lists them.
     [[nodiscard]] static QString signedInNames(const QList<Engine>& engines);
+
+    // Set once the owner went through the sheet (or passed it by): the window stops offering it.
+    static inline const QString askedKey = QStringLiteral("ql.mac.connectAsked.v2");
 
     static constexpr int sheetWidth = 560;
     static constexpr int sheetHeight = 520;

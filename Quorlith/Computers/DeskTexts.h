@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The words the This Mac screens share. The permission rows say what gates each permission on this
 // desktop: an X11 session lets any program see the screen and send input, a Wayland session gives no
@@ -32,4 +33,13 @@ inline const QString launchAtLoginDetail =
 inline const QString screenPane = QStringLiteral("Privacy_ScreenCapture");
 inline const QString accessibilityPane = QStringLiteral("Privacy_Accessibility");
 inline const QString filesPane = QStringLiteral("Privacy_AllFiles");
+
+// The sentence the This Mac screens show for the missing permissions' names
+// (DeskModel::missingPermissionNames).
+inline QString permissionsSentence(const QStringList& names) {
+    if (names.isEmpty()) return QStringLiteral("All allowed");
+    if (names.size() == 1) return names.first() + QStringLiteral(" needs you");
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last() +
+           QStringLiteral(" need you");
+}
 }

@@ -4,6 +4,7 @@
 #include "Quorlith/Computers/DeskBadge.h"
 #include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Computers/DeskTexts.h"
+#include "Quorlith/Computers/MacStatusLabel.h"
 #include "Quorlith/Computers/FilesAccessRow.h"
 #include "Quorlith/Computers/MacCLISection.h"
 #include "Quorlith/Computers/MacRemoteSection.h"
@@ -17,8 +18,6 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Shell/MacRootView.h"
-#include "Quorlith/Shell/MenuBarView.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -417,7 +416,7 @@ void DeskView::update() {
     const QStringList missing = desk.missingPermissions();
     permissionsTop_->setVisible(!missing.isEmpty());
     permissionsBottom_->setVisible(missing.isEmpty());
-    if (permissionsFooter_) permissionsFooter_->setText(MacRootView::permissionsSentence(missing) + footerTail);
+    if (permissionsFooter_) permissionsFooter_->setText(DeskTexts::permissionsSentence(missing) + footerTail);
     problemSection_->setVisible(desk.problem().has_value());
     problemText_->setText(desk.problem().value_or(QString()));
     rebuildFolders();

@@ -1,17 +1,14 @@
 #include "Quorlith/Computers/MacComputerPage.h"
 
+#include "Quorlith/Computers/ComputerView.h"
 #include "Quorlith/Computers/DeskSheet.h"
-#include "Quorlith/Computers/ThisMacPermissionsSection.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
-#include "Quorlith/Design/QLText.h"
-#include "Quorlith/Design/Typography.h"
-#include "Quorlith/Shell/PlaceScreen.h"
-#include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Navigation/Navigator.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-MacComputerPage::MacComputerPage(DeskNeeds needs, const Root& root, QWidget* parent)
+MacComputerPage::MacComputerPage(DeskNeeds needs, QWidget* parent)
     : QWidget(parent), needs_(std::move(needs)) {
     setObjectName(QStringLiteral("computer.page"));
     auto* column = new QVBoxLayout(this);
@@ -30,27 +27,10 @@ MacComputerPage::MacComputerPage(DeskNeeds needs, const Root& root, QWidget* par
     toolbar->addWidget(thisMac_);
     column->addLayout(toolbar);
 
-    root_ = root ? root(needs_, this) : nullptr;
-    if (!root_) root_ = unbuiltRoot(needs_, this);
+    root_ = new ComputerView(needs_, this);
     column->addWidget(root_, 1);
 
     connect(thisMac_, &QAbstractButton::clicked, this, &MacComputerPage::openThisMac);
-}
-
-QWidget* MacComputerPage::unbuiltRoot(const DeskNeeds& needs, QWidget* parent) {
-    auto* page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("computer.root"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 8, 24, 24);
-    column->setSpacing(12);
-    column->addWidget(new QLText(QStringLiteral("Computer"), QLFont::title2(QFont::Bold), QLText::Tone::primary, 1, page));
-    auto* line = new QLText(PlaceScreen::notBuilt, QLFont::body(), QLText::Tone::secondary, 0, page);
-    line->setObjectName(QStringLiteral("computer.notBuilt"));
-    column->addWidget(line);
-    column->addSpacing(20);
-    column->addWidget(new ThisMacPermissionsSection(needs, page));
-    column->addStretch(1);
-    return page;
 }
 
 DeskSheet* MacComputerPage::sheet() const { return sheet_.data(); }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "Quorlith/Computers/DeskHooks.h"
+#include "Quorlith/Computers/DeskNeeds.h"
 
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 
 class DeskSheet;
 class QAbstractButton;
@@ -14,22 +13,15 @@ class QAbstractButton;
 // computer is connected. Built anew, with the sheet closed, each time the place is chosen.
 //
 //   |                                                 [💻 This Mac] |   toolbar, primary action
-//   | the Computer screen (its root)                                |
+//   | the Computer screen (ComputerView, its root)                  |
 class MacComputerPage final : public QWidget {
     Q_OBJECT
 public:
-    // The Computer screen of the workspace, given the page's needs; none: this build has none yet.
-    using Root = std::function<QWidget*(const DeskNeeds& needs, QWidget* parent)>;
-
-    MacComputerPage(DeskNeeds needs, const Root& root, QWidget* parent = nullptr);
+    explicit MacComputerPage(DeskNeeds needs, QWidget* parent = nullptr);
 
     [[nodiscard]] QWidget* root() const { return root_; }
     [[nodiscard]] QAbstractButton* thisMacButton() const { return thisMac_; }
     [[nodiscard]] DeskSheet* sheet() const;
-
-    // What the root shows until the Computer screen is built: the place's title, the line of every
-    // unbuilt screen, and this computer's permissions section.
-    [[nodiscard]] static QWidget* unbuiltRoot(const DeskNeeds& needs, QWidget* parent);
 
 private:
     void openThisMac();

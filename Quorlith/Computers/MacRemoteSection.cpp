@@ -12,7 +12,8 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Failure.h"
 #include "Quorlith/Service/APIError.h"
-#include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Navigation/Navigator.h"
+#include "Quorlith/Stores/AccountSession.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -184,7 +185,7 @@ QCoro::Task<> MacRemoteSection::sendDefault(QPointer<MacRemoteSection> self, QSt
 
 void MacRemoteSection::openRouting() {
     if (routing_) return;
-    QWidget* editor = needs_.hooks.routingEditor ? needs_.hooks.routingEditor(needs_.window, nullptr) : nullptr;
+    QWidget* editor = needs_.window.page(Route::of(Route::Kind::routing), nullptr);
     auto* sheet = new RoutingSheet(editor, QStringLiteral("mac.remote.routing"), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     routing_ = sheet;

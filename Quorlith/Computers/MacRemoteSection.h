@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Computers/DeskHooks.h"
+#include "Quorlith/Computers/DeskNeeds.h"
 #include "Quorlith/Runner/EngineSearch.h"
 #include "Quorlith/Stores/DeskStatus.h"
 

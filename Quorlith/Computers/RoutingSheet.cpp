@@ -1,9 +1,6 @@
 #include "Quorlith/Computers/RoutingSheet.h"
 
 #include "Quorlith/Design/QLCapsuleButton.h"
-#include "Quorlith/Design/QLText.h"
-#include "Quorlith/Design/Typography.h"
-#include "Quorlith/Shell/PlaceScreen.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,9 +14,12 @@ RoutingSheet::RoutingSheet(QWidget* editor, const QString& name, QWidget* parent
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (!editor) editor = unbuiltEditor();
-    editor->setParent(this);
-    column->addWidget(editor, 1);
+    if (editor) {
+        editor->setParent(this);
+        column->addWidget(editor, 1);
+    } else {
+        column->addStretch(1);
+    }
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(14, 14, 14, 14);
     bottom->addStretch(1);
@@ -36,17 +36,6 @@ void RoutingSheet::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-// Until the models' area gives its editor: the title and the line every unbuilt screen shows.
-QWidget* RoutingSheet::unbuiltEditor() {
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->addWidget(new QLText(QStringLiteral("Which AI runs where"), QLFont::title2(QFont::Bold), QLText::Tone::primary, 1, page));
-    column->addWidget(new QLText(PlaceScreen::notBuilt, QLFont::body(), QLText::Tone::secondary, 0, page));
-    column->addStretch(1);
-    return page;
 }
 
 #include "moc_RoutingSheet.cpp"

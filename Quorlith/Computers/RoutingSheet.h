@@ -8,12 +8,9 @@
 class RoutingSheet final : public QDialog {
     Q_OBJECT
 public:
-    // `editor` none: the models' area is not in this build, and the sheet says so.
+    // `editor`: the routing route's page (none: the sheet holds only its "Done").
     RoutingSheet(QWidget* editor, const QString& name, QWidget* parent);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    [[nodiscard]] static QWidget* unbuiltEditor();
 };

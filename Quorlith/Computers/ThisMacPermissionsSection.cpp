@@ -2,13 +2,13 @@
 
 #include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Computers/DeskSheet.h"
+#include "Quorlith/Computers/DeskTexts.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Shell/MacRootView.h"
-#include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Navigation/Navigator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,7 +70,7 @@ bool ThisMacPermissionsSection::allAllowed() const { return needs_.desk.missingP
 
 void ThisMacPermissionsSection::update() {
     const QStringList missing = needs_.desk.missingPermissions();
-    sentence_->setText(MacRootView::permissionsSentence(missing));
+    sentence_->setText(DeskTexts::permissionsSentence(missing));
     if (missing.isEmpty()) {
         glyph_->setName("checkmark.circle.fill");
         glyph_->setColor(Color::positive());

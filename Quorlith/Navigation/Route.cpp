@@ -9,7 +9,6 @@ QString Route::kindName(Kind kind) {
     case Kind::newBot: return QStringLiteral("newBot");
     case Kind::mainSpirit: return QStringLiteral("mainSpirit");
     case Kind::computerPage: return QStringLiteral("computerPage");
-    case Kind::machineSettings: return QStringLiteral("machineSettings");
     case Kind::liveScreen: return QStringLiteral("liveScreen");
     case Kind::deskSession: return QStringLiteral("deskSession");
     case Kind::connectThisMac: return QStringLiteral("connectThisMac");

@@ -19,13 +19,13 @@ struct Route {
         newBot,           // the new-bot form; its sheet's result is the new bot's id
         mainSpirit,       // the main bot's spirit page
         computerPage,     // the Computer screen
-        machineSettings,  // a computer's settings; `id`: the machine
         liveScreen,       // the live screen of the workspace's computers
         deskSession,      // a remote desktop session; `id`: the bot's key, `detail`: the bot's name
         connectThisMac,   // the connect-this-computer sheet
         routing,          // the "Which AI runs where" routing editor
         addYourAI,        // the add-your-AI sheet; its result is empty, sent when an AI was saved
-        makerModels,      // a maker's models; `id`: the maker (empty: every maker)
+        makerModels,      // a maker's models; `id`: the maker (empty: every maker), `detail`: the bot they
+                          // are picked for (empty: the account)
         knew,             // "What I knew" for a message; `id`: the message, `detail`: the bot that answered
         notes,            // the notes list
         notePage,         // a note's page; `id`: the note's slug

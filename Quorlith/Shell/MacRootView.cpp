@@ -1,5 +1,6 @@
 #include "Quorlith/Shell/MacRootView.h"
 
+#include "Quorlith/Computers/ConnectMacSheet.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/API.h"
@@ -103,7 +104,7 @@ void MacRootView::onSessionChanged() {
         // These flags belong to the account that just left; the next one gets its own first run,
         // name question and connect offer.
         context_.preferences().remove(askedKey);
-        context_.standardPreferences().remove(connectAskedKey);
+        context_.standardPreferences().remove(ConnectMacSheet::askedKey);
         context_.standardPreferences().remove(onboardedKey);
     }
     showStage();
@@ -265,7 +266,7 @@ QCoro::Task<> MacRootView::askAfterSignIn(QPointer<MacRootView> self, quint64 ru
             self->setAskName(true);
         }
         if (!self->context_.desk().connected() &&
-            !self->context_.standardPreferences().flag(connectAskedKey).value_or(false)) {
+            !self->context_.standardPreferences().flag(ConnectMacSheet::askedKey).value_or(false)) {
             while (current() && (self->firstRunActive() || self->askName_))
                 co_await QCoro::sleepFor(std::chrono::milliseconds(pollMs));
             if (!current()) co_return;
@@ -326,13 +327,6 @@ QCoro::Task<> MacRootView::settleSetup(QPointer<MacRootView> self, quint64 run) 
 bool MacRootView::isSetUp(const WorldState& state) {
     if (state.established) return *state.established;
     return !state.agents.isEmpty();
-}
-
-QString MacRootView::permissionsSentence(const QStringList& names) {
-    if (names.isEmpty()) return QStringLiteral("All allowed");
-    if (names.size() == 1) return names.first() + QStringLiteral(" needs you");
-    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last() +
-           QStringLiteral(" need you");
 }
 
 #include "moc_MacRootView.cpp"

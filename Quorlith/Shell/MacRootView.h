@@ -49,12 +49,8 @@ public:
 
     // "Workspace set up": `established` true, or `established` absent and bots present.
     [[nodiscard]] static bool isSetUp(const WorldState& state);
-    // The sentence the This Mac screens show for the missing permissions' names
-    // (DeskModel::missingPermissionNames).
-    [[nodiscard]] static QString permissionsSentence(const QStringList& names);
 
     static inline const QString askedKey = QStringLiteral("ql.profile.asked.v1");
-    static inline const QString connectAskedKey = QStringLiteral("ql.mac.connectAsked.v2");
     static inline const QString onboardedKey = QStringLiteral("quorlith.onboarded.v1");
     static inline const QString pendingSetupKey = QStringLiteral("quorlith.pendingSetup.v1");
     static constexpr int pollMs = 300;

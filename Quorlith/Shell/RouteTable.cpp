@@ -33,7 +33,6 @@ QString title(const Route& route) {
     case Route::Kind::computerPage:
     case Route::Kind::liveScreen:
     case Route::Kind::deskSession: return QStringLiteral("Computer");
-    case Route::Kind::machineSettings: return QStringLiteral("Computer settings");
     case Route::Kind::connectThisMac: return QStringLiteral("Connect this Mac");
     case Route::Kind::routing: return QStringLiteral("Which AI runs where");
     case Route::Kind::addYourAI: return QStringLiteral("Add your AI");

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Quorlith/BotFace/UiKit.h"
-#include "Quorlith/Computers/DeskHooks.h"
+#include "Quorlith/Computers/ConnectMacSheet.h"
+#include "Quorlith/Computers/DeskNeeds.h"
 #include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Stores/Computers/EngineScan.h"
 #include "Quorlith/Platform/Permissions.h"
@@ -12,7 +13,6 @@
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Stores/AppContext.h"
-#include "Quorlith/Shell/MacRootView.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "tests/Runner/RunnerTestSupport.h"
@@ -56,7 +56,7 @@ public:
         AppContext::Parts parts;
         parts.standard = Preferences::openStandard();
         for (const QString& key : {DeskModel::machineKey, DeskModel::machineIDKey, DeskModel::pausedKey, DeskModel::foldersKey,
-                                   DeskModel::appsKey, DeskModel::modeCapKey, MacRootView::connectAskedKey})
+                                   DeskModel::appsKey, DeskModel::modeCapKey, ConnectMacSheet::askedKey})
             parts.standard->remove(key);
         auto secrets = std::make_unique<MemorySecretStore>();
         if (connectedAs) {
@@ -92,7 +92,7 @@ public:
     [[nodiscard]] ScriptedPermissions& permissions() { return *permissions_; }
     [[nodiscard]] WindowController& window() { return *window_; }
     [[nodiscard]] EngineScan& scan() { return *scan_; }
-    [[nodiscard]] DeskNeeds needs(DeskHooks hooks = {}) { return DeskNeeds{desk(), *scan_, *window_, std::move(hooks)}; }
+    [[nodiscard]] DeskNeeds needs() { return DeskNeeds{desk(), *scan_, *window_}; }
 
     // Saves a sign-in and waits for its account session.
     bool signIn() {

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -61,7 +62,7 @@ private Q_SLOTS:
 
     void emptyStateAfterAFirstLoadWithoutStatus() {
         script("[]");
-        ComputerView view(world->needs(), {});
+        ComputerView view(world->needs());
         view.resize(700, 900);
         QVERIFY(view.findChild<QWidget*>(QStringLiteral("computer.spinner"))->isVisibleTo(&view));
         view.show();
@@ -76,7 +77,7 @@ private Q_SLOTS:
     void statusComputersAndJobs() {
         script(R"({"health":{"machine":"Ada MacBook","claudeLogin":"needs_login"},"queue":{"running":2},
                    "runs":[{"id":"r1","title":"","state":"failed","error":"Disk full"},{"id":"r2","title":"Backup","state":"done"}]})");
-        ComputerView view(world->needs(), {}, nullptr, 60000);
+        ComputerView view(world->needs(), nullptr, 60000);
         view.resize(700, 1400);
         view.show();
         QTRY_COMPARE(shown(&view, QStringLiteral("computer.title")), QStringLiteral("Ada MacBook"));
@@ -111,7 +112,7 @@ private Q_SLOTS:
 
     void connectRowsFollowThisComputer() {
         script("{}");
-        ComputerView view(world->needs(), {});
+        ComputerView view(world->needs());
         QVERIFY(view.findChild<QAbstractButton*>(QStringLiteral("connect.thisMac")));
         QSignalSpy posted(&world->context().notices(), &Notices::posted);
         view.findChild<QAbstractButton*>(QStringLiteral("connect.thisMac"))->click();
@@ -120,14 +121,14 @@ private Q_SLOTS:
         world = std::make_unique<DeskScreensWorld>(QStringLiteral("Studio"));
         QVERIFY(world->signIn());
         script("{}");
-        ComputerView connected(world->needs(), {});
+        ComputerView connected(world->needs());
         QVERIFY(!connected.findChild<QAbstractButton*>(QStringLiteral("connect.thisMac")));
         QVERIFY(connected.findChild<QAbstractButton*>(QStringLiteral("connect.anotherMac")));
     }
 
     void rowsTakeClicksAcrossTheirWidth() {
         script(R"({"name":"box"})");
-        ComputerView view(world->needs(), {}, nullptr, 60000);
+        ComputerView view(world->needs(), nullptr, 60000);
         view.resize(700, 1400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -148,7 +149,7 @@ private Q_SLOTS:
 
     void aRebuildKeepsTheReadersPlace() {
         script(R"({"name":"box","runs":[{"id":"r1","title":"One"},{"id":"r2","title":"Two"},{"id":"r3","title":"Three"}]})");
-        ComputerView view(world->needs(), {}, nullptr, 60000);
+        ComputerView view(world->needs(), nullptr, 60000);
         view.resize(700, 500);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -163,7 +164,8 @@ private Q_SLOTS:
 
     void liveScreenShowsThisScreenUnderMachinesAndRuns() {
         script("{}");
-        ComputerView view(world->needs(), {}, nullptr, 60000);
+        registerScreens(world->screens());
+        ComputerView view(world->needs(), nullptr, 60000);
         view.openLiveScreen();
         auto* live = view.findChild<ComputerLiveView*>();
         QVERIFY(live);
@@ -171,6 +173,30 @@ private Q_SLOTS:
         QVERIFY(!live->findChild<ComputerView*>());
         live->findChild<QAbstractButton*>(QStringLiteral("live.machines"))->click();
         QVERIFY(live->findChild<ComputerView*>());
+    }
+
+    // The desktop row asks the window for the desk bot's remote desktop; the row's words follow the
+    // session once the sheet closes.
+    void desktopRowPresentsTheBotsDeskSession() {
+        script("{}");
+        QList<Route> presented;
+        world->screens().addSheet(Route::Kind::deskSession, [&presented](Navigator&, const Route& route,
+                                                                       std::function<void(const QString&)>, QWidget* parent) -> QDialog* {
+            presented.append(route);
+            return new QDialog(parent);
+        });
+        ComputerView view(world->needs(), nullptr, 60000);
+        view.show();
+        QAbstractButton* row = nullptr;
+        QTRY_VERIFY((row = view.findChild<QAbstractButton*>(QStringLiteral("computer.desktop"))));
+        row->click();
+        const auto [key, name] = view.deskBot();
+        QCOMPARE(presented, QList<Route>{Route::of(Route::Kind::deskSession, key, name)});
+        QVERIFY(!key.isEmpty());
+        QPointer<QDialog> sheet = view.findChild<QDialog*>();
+        QVERIFY(sheet && sheet->isVisible());
+        sheet->close();
+        QTRY_VERIFY(!sheet);
     }
 
     void chatLiveScreenShowsTheComputerScreen() {
@@ -187,7 +213,7 @@ private Q_SLOTS:
 
     void pollStopsWhenHidden() {
         script("{}");
-        ComputerView view(world->needs(), {}, nullptr, 30);
+        ComputerView view(world->needs(), nullptr, 30);
         view.show();
         QTRY_VERIFY(world->service().count("GET", QStringLiteral("/api/world/home-base")) >= 2);
         view.hide();

@@ -27,18 +27,32 @@ class TestConnectMacSheet : public QObject {
     std::shared_ptr<std::atomic<qint64>> now;
     QPointer<ConnectMacSheet> sheet;
 
-    void open(std::optional<QString> connectedAs = std::nullopt, DeskHooks hooks = {}) {
+    // `workspaceAI`: the workspace's models answer with an AI that can run (a signed-in tool on one of
+    // its computers).
+    void open(std::optional<QString> connectedAs = std::nullopt, bool workspaceAI = false) {
         world = std::make_unique<DeskScreensWorld>(connectedAs);
+        FakeService& service = world->service();
+        service.on("GET", "/api/world/models/providers", FakeService::Response::json(R"({"providers":[]})"));
+        service.on("GET", "/api/world/models", FakeService::Response::json(R"({"routes":[],"jobs":[]})"));
+        service.on("GET", "/api/world/machines", FakeService::Response::json(R"({"machines":[]})"));
+        if (workspaceAI) {
+            service.on("GET", "/api/world/home-base",
+                       FakeService::Response::json(R"({"engines":[{"id":"sub:claude-code@Desk","name":"Claude Code","state":"ready"}]})"));
+            service.on("GET", "/api/world/engines", FakeService::Response::json(R"({"engines":[]})"));
+        } else {
+            service.on("GET", "/api/world/home-base", FakeService::Response::json("{}"));
+            service.on("GET", "/api/world/engines", FakeService::Response::json(R"({"engines":[],"needsAi":true})"));
+        }
         QVERIFY(world->signIn());
         now = std::make_shared<std::atomic<qint64>>(50000);
         auto clock = [now = now] { return now->load(); };
-        sheet = new ConnectMacSheet(world->needs(std::move(hooks)), clock);
+        sheet = new ConnectMacSheet(world->needs(), clock);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->show();
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
     }
     [[nodiscard]] bool asked() const {
-        return world->context().standardPreferences().flag(MacRootView::connectAskedKey).value_or(false);
+        return world->context().standardPreferences().flag(ConnectMacSheet::askedKey).value_or(false);
     }
 
 private Q_SLOTS:
@@ -170,9 +184,7 @@ private Q_SLOTS:
         RunnerTest::writeTool(QStringLiteral("claude"),
                               QStringLiteral("if [ \"$1\" = auth ]; then echo '{\"loggedIn\":%1}'; exit 0; fi\n")
                                   .arg(toolSignedIn ? QStringLiteral("true") : QStringLiteral("false")));
-        DeskHooks hooks;
-        hooks.connectedAI = [workspaceAI](WindowController&) -> QCoro::Task<bool> { co_return workspaceAI; };
-        open(std::nullopt, hooks);
+        open(std::nullopt, workspaceAI);
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTest::keyClick(sheet, Qt::Key_Return);
         QCOMPARE(sheet->step(), Step::folders);

@@ -1,4 +1,4 @@
-#include "Quorlith/Computers/ComputersScreens.h"
+#include "Quorlith/Computers/ComputerView.h"
 #include "Quorlith/Computers/DeskBadge.h"
 #include "Quorlith/Computers/DeskSheet.h"
 #include "Quorlith/Computers/DeskView.h"
@@ -318,9 +318,9 @@ private Q_SLOTS:
     void thisMacOpensTheSheetInEitherState() {
         for (const bool connected : {false, true}) {
             if (connected) world = std::make_unique<DeskScreensWorld>(QStringLiteral("Studio"));
-            MacComputerPage page(world->needs(), {});
+            MacComputerPage page(world->needs());
             page.show();
-            QCOMPARE(child<QLText>(&page, QStringLiteral("computer.notBuilt"))->text(), QStringLiteral("This screen is not built yet."));
+            QVERIFY(qobject_cast<ComputerView*>(page.root()));
             QCOMPARE(page.thisMacButton()->text(), QStringLiteral("This Mac"));
             QCOMPARE(page.thisMacButton()->toolTip(), QStringLiteral("What your bots can use on this computer"));
             page.thisMacButton()->click();

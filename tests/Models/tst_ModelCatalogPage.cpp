@@ -5,8 +5,14 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Models/MakerModelsPage.h"
 #include "Quorlith/Models/ModelCatalogPage.h"
+#include "Quorlith/Models/AddYourAISheet.h"
 #include "Quorlith/Models/ModelPickRow.h"
+#include "Quorlith/Shell/ScreenRegistry.h"
+#include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/Models/ModelCatalogStore.h"
 #include "tests/Models/ModelsFixture.h"
+#include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
@@ -247,6 +253,31 @@ private Q_SLOTS:
         // A change in the sheet reloads the catalog.
         QTRY_COMPARE(w.f.service.count("GET", path), 1);
         QTRY_VERIFY(!w.f.catalog->loading());
+    }
+
+    // A maker's page opened by route (as a bot's page opens it) connects through the add-your-AI sheet,
+    // presented over the page's window.
+    void makerRouteConnectsByAddYourAI() {
+        AppWorld world;
+        world.service().on("GET", path, FakeService::Response::json(bytes(catalogJson())));
+        registerScreens(world.screens());
+        QVERIFY(world.signIn());
+        WindowController window(world.context(), world.screenParts());
+        QVERIFY(await(world.account()->modelCatalog().load()).ok());
+        QWidget host;
+        host.resize(400, 640);
+        QWidget* page = window.page(Route::of(Route::Kind::makerModels, QStringLiteral("labs")), &host);
+        QVERIFY(qobject_cast<MakerModelsPage*>(page));
+        page->resize(400, 640);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QAbstractButton* connectRow = nullptr;
+        QTRY_VERIFY((connectRow = find<QAbstractButton>(page, "models.connect.key")));
+        connectRow->click();
+        AddYourAISheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = host.findChild<AddYourAISheet*>()));
+        QVERIFY(sheet->isVisible());
+        sheet->close();
     }
 
     void screenshot() {

@@ -1,6 +1,8 @@
 #include "Quorlith/Stores/Chat/AskStore.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Chat/ChatModes.h"
+#include "Quorlith/Computers/ConnectMacSheet.h"
+#include "Quorlith/Computers/DeskTexts.h"
 #include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Platform/Notices.h"
@@ -120,7 +122,7 @@ private Q_SLOTS:
         world->screens().setFirstRun(firstRun.hooks());
         // The account already has a name and this computer was offered the connection: no sheets.
         service->on("GET", "/api/world/account/name", FakeService::Response::json(R"({"firstName":"Ada"})"));
-        standard().setFlag(MacRootView::connectAskedKey, true);
+        standard().setFlag(ConnectMacSheet::askedKey, true);
         standard().setFlag(MacRootView::onboardedKey, true);
     }
     void cleanup() {
@@ -154,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(root->stage(), Stage::signIn);
         QVERIFY(!root->mainView());
         QVERIFY(!preferences.app().contains(MacRootView::askedKey));
-        QVERIFY(!standard().contains(MacRootView::connectAskedKey));
+        QVERIFY(!standard().contains(ConnectMacSheet::askedKey));
         QVERIFY(!standard().contains(MacRootView::onboardedKey));
     }
 
@@ -323,12 +325,12 @@ private Q_SLOTS:
     }
 
     void permissionSentences() {
-        QCOMPARE(MacRootView::permissionsSentence({}), QStringLiteral("All allowed"));
-        QCOMPARE(MacRootView::permissionsSentence(DeskModel::missingPermissionNames(true, true, false)),
+        QCOMPARE(DeskTexts::permissionsSentence({}), QStringLiteral("All allowed"));
+        QCOMPARE(DeskTexts::permissionsSentence(DeskModel::missingPermissionNames(true, true, false)),
                  QStringLiteral("Accessibility needs you"));
-        QCOMPARE(MacRootView::permissionsSentence(DeskModel::missingPermissionNames(false, true, false)),
+        QCOMPARE(DeskTexts::permissionsSentence(DeskModel::missingPermissionNames(false, true, false)),
                  QStringLiteral("Screen Recording and Accessibility need you"));
-        QCOMPARE(MacRootView::permissionsSentence(DeskModel::missingPermissionNames(false, false, false)),
+        QCOMPARE(DeskTexts::permissionsSentence(DeskModel::missingPermissionNames(false, false, false)),
                  QStringLiteral("Screen Recording, Files and folders and Accessibility need you"));
     }
 };

@@ -32,7 +32,6 @@ class TestRoutes : public QObject {
         case Route::Kind::botPage:
         case Route::Kind::botDetail:
         case Route::Kind::botChatSettings: return Route::of(kind, QStringLiteral("agent-ledger"));
-        case Route::Kind::machineSettings: return Route::of(kind, QStringLiteral("machine-1"));
         case Route::Kind::deskSession: return Route::of(kind, QStringLiteral("ledger"), QStringLiteral("Ledger"));
         case Route::Kind::knew: return Route::of(kind, QStringLiteral("message-1"));
         case Route::Kind::notePage: return Route::of(kind, QStringLiteral("suppliers"));
@@ -102,7 +101,9 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QVERIFY(sheet->isVisible());
         QCOMPARE(showsStandIn(sheet), toCome);
-        sheet->close();
+        // Closed as its owner's code would close it: a sheet may take the close button as a step
+        // (the connect sheet's "Not now").
+        sheet->done(QDialog::Rejected);
         QTRY_VERIFY(!sheet);
     }
 

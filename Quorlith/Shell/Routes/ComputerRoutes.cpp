@@ -1,29 +1,94 @@
 #include "Quorlith/Shell/Routes/AreaRoutes.h"
 
 #include "Quorlith/Computers/ComputerLiveView.h"
-#include "Quorlith/Computers/ComputersScreens.h"
-#include "Quorlith/Models/ModelHooks.h"
+#include "Quorlith/Computers/ComputerView.h"
+#include "Quorlith/Computers/ConnectMacSheet.h"
+#include "Quorlith/Computers/DeskSessionView.h"
+#include "Quorlith/Computers/DeskView.h"
+#include "Quorlith/Computers/MacComputerPage.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/Computers/EngineScan.h"
 
 #include <QDialog>
 #include <QPointer>
 
+#include <memory>
+
+namespace {
+
+// The live screen's "Machines and runs": the Computer screen, asked of the window by route.
+ComputerLiveView::MachinesPage machinesByRoute(Navigator& window) {
+    return [navigator = QPointer<Navigator>(&window)](QWidget* parent) -> QWidget* {
+        return navigator ? navigator->page(Route::of(Route::Kind::computerPage), parent) : nullptr;
+    };
+}
+
+// A sheet asked for as a page: the same widget, held in the caller's stack instead of a window.
+QWidget* asPage(QDialog* sheet, QWidget* parent) {
+    if (sheet) sheet->setParent(parent, Qt::Widget);
+    return sheet;
+}
+
+}
+
 void registerComputerRoutes(ScreenRegistry& registry) {
-    const ComputersScreens::ComputerScreen computerScreen = ComputersScreens::install(registry, {ModelHooks::desk(), {}});
-    // The Computer screen pushed over another area's page.
-    registry.addPage(Route::Kind::computerPage, [computerScreen](Navigator& window, const Route&, QWidget* parent) -> QWidget* {
-        return computerScreen(static_cast<WindowController&>(window), parent);
+    // One search for the process: the registry's makers hold it, and the registry lives as long as the
+    // context.
+    auto scan = std::make_shared<EngineScan>();
+    auto needs = [scan](Navigator& window) { return DeskNeeds{window.context().deskModel(), *scan, window}; };
+
+    // The Computer place: the Computer screen with its "This Mac" button.
+    registry.addScreen(MacPlace::computer, [needs](WindowController& window, QWidget* parent) -> QWidget* {
+        return new MacComputerPage(needs(window), parent);
     });
-    // The live screen of the workspace's computers; its "Machines and runs" shows the Computer screen.
+    // The Computer screen pushed over another area's page (the live screen's "Machines and runs").
+    registry.addPage(Route::Kind::computerPage, [needs](Navigator& window, const Route&, QWidget* parent) -> QWidget* {
+        return new ComputerView(needs(window), parent);
+    });
+    // The settings window's "This Mac" page.
+    registry.setThisMacPage([needs](WindowController& window, QWidget* parent) -> QWidget* {
+        return new DeskView(needs(window), parent);
+    });
+
+    // The connect-this-computer sheet: the root view opens it on "quorlith.connectThisMac" and after a
+    // sign-in; any screen may ask for it by route.
+    registry.setConnectSheet([needs](WindowController& window, QWidget* parent) -> QDialog* {
+        return new ConnectMacSheet(needs(window), {}, parent);
+    });
+    registry.addSheet(Route::Kind::connectThisMac, [needs](Navigator& window, const Route&, std::function<void(const QString&)>,
+                                                           QWidget* parent) -> QDialog* {
+        return new ConnectMacSheet(needs(window), {}, parent);
+    });
+    registry.addPage(Route::Kind::connectThisMac, [needs](Navigator& window, const Route&, QWidget* parent) -> QWidget* {
+        return asPage(new ConnectMacSheet(needs(window), {}, nullptr), parent);
+    });
+
+    // The live screen of the workspace's computers.
     registry.addSheet(Route::Kind::liveScreen, [](Navigator& window, const Route&, std::function<void(const QString&)>,
                                                   QWidget* parent) -> QDialog* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
-        QPointer<Navigator> navigator(&window);
-        return ComputerLiveView::sheet(*account, [navigator](QWidget* pageParent) -> QWidget* {
-            return navigator ? navigator->page(Route::of(Route::Kind::computerPage), pageParent) : nullptr;
-        }, parent);
+        return ComputerLiveView::sheet(*account, machinesByRoute(window), parent);
+    });
+    registry.addPage(Route::Kind::liveScreen, [](Navigator& window, const Route&, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        return new ComputerLiveView(account->api(), account->model(), account->frames(), machinesByRoute(window), {}, parent);
+    });
+
+    // The bot's own desktop on the server: `id` the bot's key, `detail` its name.
+    registry.addSheet(Route::Kind::deskSession, [](Navigator& window, const Route& route, std::function<void(const QString&)>,
+                                                   QWidget* parent) -> QDialog* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        return DeskSessionView::sheet(*account, route.id, route.detail, parent);
+    });
+    registry.addPage(Route::Kind::deskSession, [](Navigator& window, const Route& route, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        return new DeskSessionView(account->api(), account->desks(), route.id, route.detail, 3000, parent);
     });
 }

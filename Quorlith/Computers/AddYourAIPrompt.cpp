@@ -1,4 +1,4 @@
-#include "Quorlith/Models/AddYourAIPrompt.h"
+#include "Quorlith/Computers/AddYourAIPrompt.h"
 
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLText.h"
