@@ -103,14 +103,16 @@ class AskViewTest : public QObject {
         service->on("GET", "/api/world/machines",
                     FakeService::Response::json(R"({"machines":[{"name":"studio","platform":"darwin","online":true,"enabled":true}],
                                                    "defaultMachine":"studio"})"));
+        service->on("GET", "/api/world/home-base", FakeService::Response::json("{}"));
         service->on("POST", "/api/world/engines", FakeService::Response::json("{}"));
+        service->on("POST", "/api/world/models", FakeService::Response::json("{}"));
         QVERIFY(await(account->models().refresh()).ok());
     }
     // The routes the screen opened, in order, through the window's registry: pages and sheets named
     // "route.<kind>.<id>".
     QList<Route> opened;
     void recordRoutes() {
-        const auto name = [](const Route& route) {
+        const auto name = [](const Route& route) -> QString {
             return QStringLiteral("route.") + Route::kindName(route.kind) + QLatin1Char('.') + route.id;
         };
         for (Route::Kind kind : {Route::Kind::botPage, Route::Kind::computerPage})
@@ -656,7 +658,7 @@ private Q_SLOTS:
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.constLast().kind, Route::Kind::botPage);
         QCOMPARE(opened.constLast().id, QStringLiteral("b2"));
-        QVERIFY(view->findChild<QDialog*>(QStringLiteral("route.botPage.b2")));
+        QVERIFY(view->findChild<QWidget*>(QStringLiteral("route.botPage.b2")));
         view->setSelectedAgentID(QStringLiteral("gone"));
         QCOMPARE(header->name(), QStringLiteral("Zed"));
         QVERIFY(header->crownShown());
