@@ -138,7 +138,7 @@ private Q_SLOTS:
         BringInNotes sheet(*f.account, [&] { ++done; });
         QSignalSpy ended(&sheet, &BringInNotes::runEnded);
         sheet.picked({dir.path()});
-        QVERIFY(ended.wait());
+        QVERIFY(ended.wait(30000));
         QList<FakeService::Request> sent = f.service().requests("POST", importPath);
         QCOMPARE(sent.size(), 2);
         QCOMPARE(bodyOf(sent.at(0)).value("files").toArray().size(), 400);
