@@ -7,16 +7,16 @@
 #include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Service/ServiceConfig.h"
 #include "Quorlith/Service/TokenStore.h"
-#include "Quorlith/Views/QLTips.h"
-#include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/MacMainWindow.h"
 #include "Quorlith/Shell/MacRootView.h"
+#include "Quorlith/Shell/MacStatusItem.h"
 #include "Quorlith/Shell/QuorlithMacApp.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/SingleInstance.h"
 #include "Quorlith/Shell/WindowController.h"
-#include "Quorlith/Shell/MacStatusItem.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Views/QLTips.h"
 
 #include <QApplication>
 #include <QLoggingCategory>

@@ -1,5 +1,5 @@
-#include "Quorlith/Views/ApprovalHeldLine.h"
 #include "Quorlith/Approvals/ApprovalsView.h"
+#include "Quorlith/Views/ApprovalHeldLine.h"
 #include "tests/Approvals/ApprovalScreenWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"

@@ -1,13 +1,13 @@
 #include "Quorlith/Bots/BotPage.h"
-#include "Quorlith/Stores/Bots/BotPageStore.h"
-#include "Quorlith/Stores/Bots/BotPages.h"
 #include "Quorlith/Bots/rows/VoiceSampleAudio.h"
 #include "Quorlith/Bots/rows/VoiceSamplePlayer.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
+#include "Quorlith/Stores/Bots/BotPages.h"
 #include "Quorlith/Wire/BotPageRecords.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/Bots/BotsListWorld.h"
-#include "tests/support/TestMain.h"
 #include "tests/support/FixedTokens.h"
+#include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
 
 #include <QElapsedTimer>

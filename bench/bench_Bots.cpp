@@ -1,9 +1,9 @@
 #include "Quorlith/BotFace/FrameClock.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Bots/AgentsView.h"
+#include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
-#include "Quorlith/Navigation/Router.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 

@@ -1,6 +1,6 @@
-#include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Platform/Permissions.h"
 #include "Quorlith/Runner/MacRunner.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"

@@ -1,7 +1,7 @@
 #include "Quorlith/Computers/DeskView.h"
-#include "Quorlith/Stores/Computers/EngineScan.h"
 #include "Quorlith/Computers/MacCLISection.h"
 #include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Stores/Computers/EngineScan.h"
 #include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"

@@ -1,5 +1,5 @@
-#include "Quorlith/Stores/Computers/FrameCache.h"
 #include "Quorlith/Computers/LivePictureArea.h"
+#include "Quorlith/Stores/Computers/FrameCache.h"
 #include "tests/support/TestMain.h"
 
 #include <QBuffer>

@@ -6,9 +6,9 @@
 #include "Quorlith/Mind/MindPageText.h"
 #include "Quorlith/Mind/MindRoster.h"
 #include "Quorlith/Mind/MindView.h"
-#include "Quorlith/Stores/Mind/NeedsLook.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Mind/NeedsLook.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 

@@ -4,12 +4,12 @@
 // 1,000 files are read for bringing in. Build with -DQL_BUILD_BENCH=ON and run
 // build/.../bench/bench_Notes.
 
-#include "Quorlith/Stores/Mind/GraphCache.h"
 #include "Quorlith/Notes/BringInNotes.h"
-#include "Quorlith/Stores/Notes/NotesListModel.h"
-#include "Quorlith/Stores/Notes/NotesStore.h"
 #include "Quorlith/Notes/NotesView.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/Mind/GraphCache.h"
+#include "Quorlith/Stores/Notes/NotesListModel.h"
+#include "Quorlith/Stores/Notes/NotesStore.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"

@@ -1,6 +1,6 @@
-#include "Quorlith/Runner/LocalModels.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Runner/ControlWatch.h"
+#include "Quorlith/Runner/LocalModels.h"
 #include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Runner/RunnerClock.h"
 #include "tests/support/Await.h"

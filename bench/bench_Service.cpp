@@ -1,15 +1,15 @@
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Service/ServerEvents.h"
-#include "tests/support/Await.h"
 #include "Quorlith/Service/TokenStore.h"
+#include "Quorlith/Service/YourNameStore.h"
+#include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
-#include "Quorlith/Platform/Preferences.h"
-#include "Quorlith/Platform/SecretStore.h"
-#include "Quorlith/Service/YourNameStore.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>

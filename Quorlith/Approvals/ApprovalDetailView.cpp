@@ -1,11 +1,11 @@
 #include "Quorlith/Approvals/ApprovalDetailView.h"
 
-#include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Platform/Failure.h"
 #include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Platform/Failure.h"
+#include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Wire/Json.h"
 #include "Quorlith/Wire/ServerText.h"
 

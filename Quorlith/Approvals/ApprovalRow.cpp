@@ -1,13 +1,13 @@
 #include "Quorlith/Approvals/ApprovalRow.h"
 
-#include "Quorlith/Stores/Approvals/ApprovalActions.h"
-#include "Quorlith/Views/ApprovalActionsRow.h"
-#include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Approvals/ApprovalActions.h"
+#include "Quorlith/Views/ApprovalActionsRow.h"
+#include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quorlith/Views/ApprovalCardView.h"
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Views/ApprovalCardView.h"
 #include "Quorlith/Wire/ApprovalRecords.h"
 
 #include <QDateTime>

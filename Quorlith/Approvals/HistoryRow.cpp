@@ -1,10 +1,10 @@
 #include "Quorlith/Approvals/HistoryRow.h"
 
-#include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>

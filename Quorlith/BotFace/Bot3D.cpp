@@ -1,8 +1,8 @@
 #include "Quorlith/BotFace/Bot3D.h"
 
 #include "Quorlith/BotFace/BotBake.h"
-#include "Quorlith/BotFace/BotShapes.h"
 #include "Quorlith/BotFace/BotEyeGlyph.h"
+#include "Quorlith/BotFace/BotShapes.h"
 
 #include <QPainter>
 #include <QPen>

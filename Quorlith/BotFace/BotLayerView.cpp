@@ -1,8 +1,8 @@
 #include "Quorlith/BotFace/BotLayerView.h"
 
 #include "Quorlith/BotFace/BotBakeCache.h"
-#include "Quorlith/BotFace/FrameClock.h"
 #include "Quorlith/BotFace/BotRig.h"
+#include "Quorlith/BotFace/FrameClock.h"
 #include "Quorlith/BotFace/Layer.h"
 #include "Quorlith/BotFace/UiKit.h"
 

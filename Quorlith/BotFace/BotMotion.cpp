@@ -1,7 +1,7 @@
 #include "Quorlith/BotFace/BotMotion.h"
 
-#include "Quorlith/BotFace/FaceAngles.h"
 #include "Quorlith/BotFace/BotLook.h"
+#include "Quorlith/BotFace/FaceAngles.h"
 
 #include <QDateTime>
 #include <QHashFunctions>

@@ -1,9 +1,9 @@
 #include "Quorlith/BotFace/BotRig.h"
 
-#include "Quorlith/BotFace/FaceAngles.h"
-#include "Quorlith/BotFace/BotShapes.h"
 #include "Quorlith/BotFace/BotEyeGlyph.h"
 #include "Quorlith/BotFace/BotPartImages.h"
+#include "Quorlith/BotFace/BotShapes.h"
+#include "Quorlith/BotFace/FaceAngles.h"
 
 #include <QPainter>
 #include <QPen>

@@ -1,13 +1,13 @@
 #include "Quorlith/BotFace/BotStage.h"
 
 #include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
-#include "Quorlith/BotFace/UiKit.h"
 
 #include <QChildEvent>
 #include <QGraphicsOpacityEffect>

@@ -1,10 +1,10 @@
 #include "Quorlith/BotFace/BotView.h"
 
 #include "Quorlith/BotFace/Bot3D.h"
-#include "Quorlith/BotFace/FrameClock.h"
-#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/BotFace/BotIsolated.h"
 #include "Quorlith/BotFace/BotLayerFace.h"
+#include "Quorlith/BotFace/FrameClock.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Platform/Haptics.h"
 

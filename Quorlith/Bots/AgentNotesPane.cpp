@@ -1,12 +1,12 @@
 #include "Quorlith/Bots/AgentNotesPane.h"
 
-#include "Quorlith/Stores/Bots/BotIdentityOps.h"
-#include "Quorlith/Stores/Bots/BotRequests.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/Bots/BotIdentityOps.h"
+#include "Quorlith/Stores/Bots/BotRequests.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Service/API.h"
-#include "Quorlith/Wire/BotRecords.h"
 #include "Quorlith/Wire/BotPageRecords.h"
+#include "Quorlith/Wire/BotRecords.h"
 #include "Quorlith/Wire/ModelCatalogView.h"
 
 #include <QPointer>

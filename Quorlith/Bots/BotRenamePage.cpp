@@ -1,10 +1,10 @@
 #include "Quorlith/Bots/BotRenamePage.h"
 
-#include "Quorlith/Stores/Bots/BotIdentityOps.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Bots/BotIdentityOps.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,7 +1,5 @@
 #include "Quorlith/Bots/BotRowPages.h"
 
-#include "Quorlith/Stores/Bots/BotPageStore.h"
-#include "Quorlith/Stores/Bots/BotPages.h"
 #include "Quorlith/Bots/rows/BotAskLevelPage.h"
 #include "Quorlith/Bots/rows/BotComputerPage.h"
 #include "Quorlith/Bots/rows/BotHistoryPage.h"
@@ -13,9 +11,11 @@
 #include "Quorlith/Bots/rows/BotVoicePage.h"
 #include "Quorlith/Bots/rows/BotWorkPage.h"
 #include "Quorlith/Bots/rows/SystemVoiceSampleAudio.h"
-#include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
+#include "Quorlith/Stores/Bots/BotPages.h"
 
 #include <QWidget>
 

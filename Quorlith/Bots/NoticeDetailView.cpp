@@ -2,8 +2,8 @@
 
 #include "Quorlith/Bots/AgentFigures.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Wire/ServerText.h"

@@ -4,8 +4,8 @@
 #include "Quorlith/Cards/A2UIContext.h"
 #include "Quorlith/Cards/A2UINodeView.h"
 #include "Quorlith/Cards/A2UIQuietLine.h"
-#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 

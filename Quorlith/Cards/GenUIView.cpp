@@ -7,9 +7,9 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Navigation/AppLinks.h"
 #include "Quorlith/Platform/MediaKit.h"
 #include "Quorlith/Platform/MediaKitLoader.h"
-#include "Quorlith/Navigation/AppLinks.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QGridLayout>

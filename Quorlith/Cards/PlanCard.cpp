@@ -1,9 +1,9 @@
 #include "Quorlith/Cards/PlanCard.h"
 
-#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/QLUnderlinedField.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLUnderlinedField.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QHBoxLayout>

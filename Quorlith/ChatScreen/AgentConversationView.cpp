@@ -2,16 +2,16 @@
 #include "Quorlith/ChatScreen/StatusNote.h"
 
 #include "Quorlith/BotFace/BotLoading.h"
-#include "Quorlith/Stores/Chat/AskStore.h"
-#include "Quorlith/Stores/Chat/ChatClock.h"
-#include "Quorlith/Stores/Chat/LiveTextBook.h"
-#include "Quorlith/Views/ApprovalCardView.h"
-#include "Quorlith/Stores/Chat/AgentThreadCache.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Chat/AgentThreadCache.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
+#include "Quorlith/Stores/Chat/LiveTextBook.h"
+#include "Quorlith/Views/ApprovalCardView.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>

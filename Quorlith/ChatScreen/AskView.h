@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Quorlith/BotFace/BotMotion.h"
-#include "Quorlith/Stores/Chat/QueuedTurn.h"
-#include "Quorlith/Stores/Chat/AgentThreadCache.h"
 #include "Quorlith/ChatScreen/MessageRow.h"
 #include "Quorlith/Design/ShownWork.h"
-#include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Navigation/Route.h"
+#include "Quorlith/Stores/Chat/AgentThreadCache.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
+#include "Quorlith/Stores/Chat/QueuedTurn.h"
 #include "Quorlith/Wire/ChatRecords.h"
 
 #include <QList>

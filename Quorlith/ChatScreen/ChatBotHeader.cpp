@@ -1,11 +1,11 @@
 #include "Quorlith/ChatScreen/ChatBotHeader.h"
 
 #include "Quorlith/BotFace/BotView.h"
-#include "Quorlith/Views/MainBotBadge.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Views/MainBotBadge.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "Quorlith/ChatScreen/ChatMediaItem.h"
 
-#include "Quorlith/Stores/Chat/ChatMediaRules.h"
-#include "Quorlith/Stores/Chat/MediaSaver.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/Chat/ChatMediaRules.h"
+#include "Quorlith/Stores/Chat/MediaSaver.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

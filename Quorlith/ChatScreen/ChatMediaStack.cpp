@@ -1,9 +1,9 @@
 #include "Quorlith/ChatScreen/ChatMediaStack.h"
 
 #include "Quorlith/ChatScreen/ChatMediaItem.h"
-#include "Quorlith/Stores/Chat/ChatMediaRules.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/ContinuousTimer.h"
+#include "Quorlith/Stores/Chat/ChatMediaRules.h"
 #include "Quorlith/Wire/Json.h"
 
 #include <QJsonArray>

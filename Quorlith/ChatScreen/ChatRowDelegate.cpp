@@ -1,12 +1,12 @@
 #include "Quorlith/ChatScreen/ChatRowDelegate.h"
 
-#include "Quorlith/Stores/Chat/LiveTextBook.h"
-#include "Quorlith/Stores/Chat/ChatTimelineModel.h"
 #include "Quorlith/ChatScreen/StatusNote.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Chat/ChatTimelineModel.h"
+#include "Quorlith/Stores/Chat/LiveTextBook.h"
 
 #include <QPainter>
 

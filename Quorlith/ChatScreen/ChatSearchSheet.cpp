@@ -1,9 +1,9 @@
 #include "Quorlith/ChatScreen/ChatSearchSheet.h"
 
-#include "Quorlith/Views/MarkdownText.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Views/MarkdownText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

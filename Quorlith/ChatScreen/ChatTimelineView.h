@@ -11,8 +11,8 @@
 #include <QWidget>
 
 #include "Quorlith/ChatScreen/ChatProbe.h"
-#include "Quorlith/ChatScreen/StatusNote.h"
 #include "Quorlith/ChatScreen/ScrollKeeper.h"
+#include "Quorlith/ChatScreen/StatusNote.h"
 
 #include <functional>
 #include <memory>

@@ -1,17 +1,17 @@
 #include "Quorlith/ChatScreen/ClaudeSessionsView.h"
 
-#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/BotFace/BotLoading.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/ChatScreen/InlineRenameField.h"
-#include "Quorlith/Stores/Chat/Rename.h"
-#include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/Chat/Rename.h"
+#include "Quorlith/Stores/Chat/ServerChats.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Quorlith/Service/API.h"
 #include "Quorlith/Stores/Chat/PermissionMode.h"
 #include "Quorlith/Stores/Chat/QueuedTurn.h"
-#include "Quorlith/Service/API.h"
 
 #include <QPointer>
 #include <QString>

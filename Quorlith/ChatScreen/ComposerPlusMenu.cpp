@@ -1,9 +1,9 @@
 #include "Quorlith/ChatScreen/ComposerPlusMenu.h"
 
-#include "Quorlith/Stores/Chat/ChatModes.h"
 #include "Quorlith/ChatScreen/ComputersSheet.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Stores/Chat/ChatModes.h"
 
 #include <QActionGroup>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quorlith/Stores/Chat/PermissionMode.h"
 #include "Quorlith/Design/SymbolName.h"
+#include "Quorlith/Stores/Chat/PermissionMode.h"
 #include "Quorlith/Wire/EngineRecords.h"
 #include "Quorlith/Wire/MachineRecords.h"
 

@@ -1,8 +1,8 @@
 #include "Quorlith/ChatScreen/ConnectAICard.h"
 
-#include "Quorlith/Views/ApprovalActionsRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Views/ApprovalActionsRow.h"
 #include "Quorlith/Work/LiveCard.h"
 
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quorlith/Views/ApprovalChoice.h"
 #include "Quorlith/BotFace/BotLook.h"
+#include "Quorlith/Views/ApprovalChoice.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "Quorlith/ChatScreen/EngineUnavailableCard.h"
 
-#include "Quorlith/Views/ApprovalActionsRow.h"
+#include "Quorlith/ChatScreen/ConnectAICard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/ChatScreen/ConnectAICard.h"
+#include "Quorlith/Views/ApprovalActionsRow.h"
 #include "Quorlith/Work/LiveCard.h"
 
 #include <QVBoxLayout>

@@ -1,9 +1,9 @@
 #include "Quorlith/ChatScreen/InlineRenameField.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/QLUnderlinedField.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/QLUnderlinedField.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QHBoxLayout>

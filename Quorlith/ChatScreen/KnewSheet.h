@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quorlith/Stores/Chat/KnewRecord.h"
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Stores/Chat/KnewRecord.h"
 
 #include <QDialog>
 #include <optional>

@@ -1,10 +1,10 @@
 #include "Quorlith/ChatScreen/QueuedTurnsStrip.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 

@@ -1,11 +1,11 @@
 #include "Quorlith/Computers/ComputerLiveView.h"
 
-#include "Quorlith/Stores/Computers/FrameCache.h"
-#include "Quorlith/Stores/Computers/LiveInputQueue.h"
 #include "Quorlith/Computers/LiveScreenGeometry.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Computers/FrameCache.h"
+#include "Quorlith/Stores/Computers/LiveInputQueue.h"
 #include "Quorlith/Wire/JobRecords.h"
 #include "Quorlith/Wire/ServerText.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Quorlith/Computers/LivePictureArea.h"
-#include "Quorlith/Stores/Computers/LiveScreenRecords.h"
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Stores/Computers/LiveScreenRecords.h"
 
 #include <QImage>
 #include <QPointer>

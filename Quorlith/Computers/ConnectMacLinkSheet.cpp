@@ -1,11 +1,11 @@
 #include "Quorlith/Computers/ConnectMacLinkSheet.h"
 
 #include "Quorlith/Computers/ConnectSheetParts.h"
-#include "Quorlith/Stores/Computers/MachineWatch.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Platform/InfoPlist.h"
+#include "Quorlith/Stores/Computers/MachineWatch.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
 #include "Quorlith/Computers/ConnectServerSheet.h"
 
 #include "Quorlith/Computers/ConnectSheetParts.h"
-#include "Quorlith/Stores/Computers/MachineWatch.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Stores/Computers/MachineWatch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "Quorlith/Computers/ConnectSheetParts.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"

@@ -1,12 +1,12 @@
 #include "Quorlith/Computers/ConnectWindowsSheet.h"
 
 #include "Quorlith/Computers/ConnectSheetParts.h"
-#include "Quorlith/Stores/Computers/MachineWatch.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/Computers/MachineWatch.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>

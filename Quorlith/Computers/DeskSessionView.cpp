@@ -1,9 +1,9 @@
 #include "Quorlith/Computers/DeskSessionView.h"
 
-#include "Quorlith/Stores/Computers/DeskSessions.h"
-#include "Quorlith/Stores/Computers/DeskTicket.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/Computers/DeskSessions.h"
+#include "Quorlith/Stores/Computers/DeskTicket.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

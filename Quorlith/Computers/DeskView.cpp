@@ -1,23 +1,23 @@
 #include "Quorlith/Computers/DeskView.h"
 
-#include "Quorlith/Computers/GrantPickers.h"
 #include "Quorlith/Computers/DeskBadge.h"
-#include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Computers/DeskTexts.h"
-#include "Quorlith/Computers/MacStatusLabel.h"
 #include "Quorlith/Computers/FilesAccessRow.h"
+#include "Quorlith/Computers/GrantPickers.h"
 #include "Quorlith/Computers/MacCLISection.h"
 #include "Quorlith/Computers/MacRemoteSection.h"
+#include "Quorlith/Computers/MacStatusLabel.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
-#include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,6 @@
 #include "Quorlith/Computers/FilesAccessRow.h"
 
 #include "Quorlith/Computers/DeskBadge.h"
-#include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Computers/DeskTexts.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
@@ -9,6 +8,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
 
 #include <QHBoxLayout>
 #include <QTimer>

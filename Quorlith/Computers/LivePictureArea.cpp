@@ -1,7 +1,7 @@
 #include "Quorlith/Computers/LivePictureArea.h"
 
-#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Computers/LiveScreenGeometry.h"
+#include "Quorlith/Design/Typography.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,6 +1,5 @@
 #include "Quorlith/Computers/MacCLISection.h"
 
-#include "Quorlith/Stores/Computers/EngineScan.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLRow.h"
@@ -8,6 +7,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/Computers/EngineScan.h"
 
 #include <QClipboard>
 #include <QFontDatabase>

@@ -1,8 +1,6 @@
 #include "Quorlith/Computers/MacRemoteSection.h"
 
 #include "Quorlith/Computers/DeskBadge.h"
-#include "Quorlith/Stores/Computers/DeskModel.h"
-#include "Quorlith/Stores/Computers/EngineScan.h"
 #include "Quorlith/Computers/RoutingSheet.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
@@ -10,10 +8,12 @@
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Platform/Failure.h"
 #include "Quorlith/Service/APIError.h"
-#include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
+#include "Quorlith/Stores/Computers/EngineScan.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

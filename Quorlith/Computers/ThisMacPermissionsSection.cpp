@@ -1,6 +1,5 @@
 #include "Quorlith/Computers/ThisMacPermissionsSection.h"
 
-#include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Computers/DeskSheet.h"
 #include "Quorlith/Computers/DeskTexts.h"
 #include "Quorlith/Design/AdaptiveColors.h"
@@ -9,6 +8,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Navigator.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

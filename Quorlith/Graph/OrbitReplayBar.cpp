@@ -1,8 +1,8 @@
 #include "Quorlith/Graph/OrbitReplayBar.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Graph/OrbitGlass.h"

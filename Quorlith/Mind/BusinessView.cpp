@@ -2,15 +2,15 @@
 
 #include "Quorlith/BotFace/BotLoading.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Views/MindColumn.h"
 #include "Quorlith/Mind/WorkspaceSectionEditor.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Views/MindColumn.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QClipboard>

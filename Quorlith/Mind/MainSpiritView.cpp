@@ -1,7 +1,7 @@
 #include "Quorlith/Mind/MainSpiritView.h"
 
-#include "Quorlith/Views/SpiritPane.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Views/SpiritPane.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -8,16 +8,16 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/BusinessView.h"
-#include "Quorlith/Stores/Mind/GraphCache.h"
 #include "Quorlith/Mind/MindBotsView.h"
-#include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Mind/MindRoster.h"
-#include "Quorlith/Stores/Mind/NeedsLook.h"
 #include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Mind/GraphCache.h"
+#include "Quorlith/Stores/Mind/MindFocus.h"
+#include "Quorlith/Stores/Mind/NeedsLook.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quorlith/Stores/Mind/NeedsLook.h"
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Stores/Mind/NeedsLook.h"
 
 #include <QWidget>
 #include <functional>

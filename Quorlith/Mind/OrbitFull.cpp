@@ -1,19 +1,19 @@
 #include "Quorlith/Mind/OrbitFull.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Graph/OrbitCamera.h"
 #include "Quorlith/Graph/OrbitNodeCard.h"
 #include "Quorlith/Graph/OrbitOutline.h"
 #include "Quorlith/Graph/OrbitReplayBar.h"
 #include "Quorlith/Graph/OrbitSearchPanel.h"
-#include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Mind/NeedsLookCard.h"
 #include "Quorlith/Mind/OrbitScene.h"
 #include "Quorlith/Mind/OrbitSettingsSheet.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/Mind/MindFocus.h"
 
 #include <QDialog>
 #include <QGraphicsDropShadowEffect>

@@ -8,10 +8,10 @@
 #include "Quorlith/Graph/OrbitCanvasView.h"
 #include "Quorlith/Graph/OrbitPositionKeeper.h"
 #include "Quorlith/Platform/LowPower.h"
-#include "Quorlith/Stores/Mind/OrbitPositions.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Mind/OrbitPositions.h"
 
 #include <QGuiApplication>
 #include <QLocale>

@@ -1,15 +1,15 @@
 #include "Quorlith/Models/MakerModelsPage.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Logos.h"
+#include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Stores/Models/ModelCatalogStore.h"
 #include "Quorlith/Models/ModelPickRow.h"
+#include "Quorlith/Stores/Models/ModelCatalogStore.h"
 
 #include <QHBoxLayout>
 #include <QPalette>

@@ -1,18 +1,18 @@
 #include "Quorlith/Models/ModelPickerSheet.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLForm.h"
-#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLIconButton.h"
-#include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Models/AddYourAISheet.h"
-#include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Models/ProviderKeySheet.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QGraphicsOpacityEffect>

@@ -1,11 +1,11 @@
 #include "Quorlith/Models/ProviderKeySheet.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLForm.h"
-#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLIconButton.h"
-#include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"

@@ -1,7 +1,7 @@
 #include "Quorlith/Navigation/AppLinks.h"
 
-#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Stores/AppModel.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "Quorlith/Notes/NoteBody.h"
 
-#include "Quorlith/Views/MarkdownView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Notes/NoteText.h"
+#include "Quorlith/Views/MarkdownView.h"
 
 #include <QPainter>
 #include <QStackedLayout>

@@ -3,10 +3,10 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Stores/Notes/NoteText.h"
 #include "Quorlith/Notes/NotesPaper.h"
-#include "Quorlith/Stores/Notes/NotesStore.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/Notes/NoteText.h"
+#include "Quorlith/Stores/Notes/NotesStore.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -7,12 +7,12 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Notes/NoteBody.h"
 #include "Quorlith/Notes/NoteEditor.h"
-#include "Quorlith/Stores/Notes/NoteText.h"
 #include "Quorlith/Notes/NotesPaper.h"
-#include "Quorlith/Stores/Notes/NotesStore.h"
-#include "Quorlith/Wire/MindLabels.h"
 #include "Quorlith/Notes/RelatedNotes.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/Notes/NoteText.h"
+#include "Quorlith/Stores/Notes/NotesStore.h"
+#include "Quorlith/Wire/MindLabels.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QApplication>

@@ -1,7 +1,6 @@
 #include "Quorlith/Notes/NotesView.h"
 
 #include "Quorlith/BotFace/BotLoading.h"
-#include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLText.h"
@@ -13,10 +12,11 @@
 #include "Quorlith/Notes/NotePage.h"
 #include "Quorlith/Notes/NotesPaper.h"
 #include "Quorlith/Notes/NotesRowDelegate.h"
-#include "Quorlith/Stores/Notes/NotesStore.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
+#include "Quorlith/Stores/Notes/NotesStore.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -3,15 +3,15 @@
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Views/OrbitFullState.h"
 #include "Quorlith/Notes/NoteBody.h"
 #include "Quorlith/Notes/NoteEditor.h"
-#include "Quorlith/Stores/Notes/NoteRecords.h"
-#include "Quorlith/Stores/Notes/NoteText.h"
 #include "Quorlith/Notes/NotesPaper.h"
 #include "Quorlith/Notes/RelatedNotes.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/Notes/NoteRecords.h"
+#include "Quorlith/Stores/Notes/NoteText.h"
+#include "Quorlith/Views/OrbitFullState.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>

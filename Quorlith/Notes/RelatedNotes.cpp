@@ -1,7 +1,7 @@
 #include "Quorlith/Notes/RelatedNotes.h"
 
-#include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"

@@ -2,9 +2,9 @@
 
 #include "Quorlith/Runner/EngineSearch.h"
 #include "Quorlith/Runner/JobControl.h"
-#include "Quorlith/Runner/RunFolder.h"
-#include "Quorlith/Runner/RunError.h"
 #include "Quorlith/Runner/LoginShell.h"
+#include "Quorlith/Runner/RunError.h"
+#include "Quorlith/Runner/RunFolder.h"
 #include "Quorlith/Runner/StreamReader.h"
 
 #include <QDir>

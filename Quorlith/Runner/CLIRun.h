@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Quorlith/Runner/CLIArgs.h"
-#include "Quorlith/Wire/RunnerRecords.h"
 #include "Quorlith/Runner/RunnerSpeed.h"
+#include "Quorlith/Wire/RunnerRecords.h"
 
 #include <QByteArray>
 #include <QMutex>

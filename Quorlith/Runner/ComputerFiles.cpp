@@ -3,8 +3,8 @@
 #include "Quorlith/Platform/Permissions.h"
 
 #include "Quorlith/Platform/PrivateFolder.h"
-#include "Quorlith/Runner/ComputerAnswerKeys.h"
 #include "Quorlith/Runner/ComputerAgent.h"
+#include "Quorlith/Runner/ComputerAnswerKeys.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "Quorlith/Runner/ComputerServe.h"
 
 #include "Quorlith/Platform/ProcessGroup.h"
-#include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/Completion.h"
+#include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/JobControl.h"
 #include "Quorlith/Runner/LoginShell.h"
 

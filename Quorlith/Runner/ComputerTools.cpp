@@ -6,8 +6,8 @@
 #include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/EngineSearch.h"
 #include "Quorlith/Runner/JobControl.h"
-#include "Quorlith/Runner/ProviderCall.h"
 #include "Quorlith/Runner/LoginShell.h"
+#include "Quorlith/Runner/ProviderCall.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 #include "Quorlith/Runner/Cancellation.h"
 #include "Quorlith/Runner/MacRunner.h"
-#include "Quorlith/Wire/RunnerRecords.h"
 #include "Quorlith/Runner/RunnerSpeed.h"
+#include "Quorlith/Wire/RunnerRecords.h"
 
 #include <QMutex>
 #include <QObject>

@@ -1,12 +1,12 @@
 #include "Quorlith/Runner/LocalModels.h"
 
+#include "Quorlith/Runner/LoginShell.h"
 #include "Quorlith/Runner/ProviderCall.h"
 #include "Quorlith/Runner/RunError.h"
 #include "Quorlith/Runner/RunnerHttp.h"
 #include "Quorlith/Runner/RunnerNet.h"
-#include "Quorlith/Runner/LoginShell.h"
-#include "Quorlith/Wire/RunnerRecords.h"
 #include "Quorlith/Wire/Json.h"
+#include "Quorlith/Wire/RunnerRecords.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,8 +4,8 @@
 #include "Quorlith/Runner/RunError.h"
 #include "Quorlith/Runner/RunnerHttp.h"
 #include "Quorlith/Runner/RunnerNet.h"
-#include "Quorlith/Wire/RunnerRecords.h"
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Wire/RunnerRecords.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quorlith/Wire/RunnerRecords.h"
 #include "Quorlith/Runner/RunnerSpeed.h"
+#include "Quorlith/Wire/RunnerRecords.h"
 
 #include <QHash>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #include "Quorlith/Service/ServerEvents.h"
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Service/AccessTokens.h"
 #include "Quorlith/Service/Network.h"
 #include "Quorlith/Service/RequestScope.h"
-#include "Quorlith/Service/AccessTokens.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

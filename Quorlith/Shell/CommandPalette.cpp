@@ -4,8 +4,8 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Navigation/MacPlace.h"
+#include "Quorlith/Stores/AppModel.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>

@@ -1,19 +1,19 @@
 #include "Quorlith/Shell/MacMainView.h"
 
-#include "Quorlith/Stores/Approvals/ApprovalSigner.h"
-#include "Quorlith/Stores/Chat/AskStore.h"
-#include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Service/Session.h"
-#include "Quorlith/Stores/AccountSession.h"
-#include "Quorlith/Stores/AppContext.h"
-#include "Quorlith/Stores/AppModel.h"
-#include "Quorlith/Stores/DeskStatus.h"
 #include "Quorlith/Shell/MacSidebar.h"
 #include "Quorlith/Shell/PlaceScreen.h"
 #include "Quorlith/Shell/QuorlithCommands.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Approvals/ApprovalSigner.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/ServerChats.h"
+#include "Quorlith/Stores/DeskStatus.h"
 
 #include <QFontMetrics>
 #include <QListWidget>

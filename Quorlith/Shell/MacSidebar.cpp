@@ -1,18 +1,18 @@
 #include "Quorlith/Shell/MacSidebar.h"
 
-#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/BotFace/BotView.h"
-#include "Quorlith/Stores/Chat/AskStore.h"
-#include "Quorlith/Stores/Chat/ServerChats.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Mind/MindCell.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Mind/MindCell.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Service/Session.h"
-#include "Quorlith/Stores/AppModel.h"
-#include "Quorlith/Stores/DeskStatus.h"
 #include "Quorlith/Shell/MacLink.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/ServerChats.h"
+#include "Quorlith/Stores/DeskStatus.h"
 
 #include <QAbstractButton>
 #include <algorithm>

@@ -2,18 +2,18 @@
 
 #include "Quorlith/Stores/Computers/DeskModel.h"
 
-#include "Quorlith/Platform/Notices.h"
-#include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/AppearanceWatch.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Shell/CommandPalette.h"
 #include "Quorlith/Shell/MacMainWindow.h"
-#include "Quorlith/Shell/QuorlithCommands.h"
-#include "Quorlith/Shell/QuickAsk.h"
-#include "Quorlith/Shell/QuorlithMacApp.h"
 #include "Quorlith/Shell/MacSettingsWindow.h"
 #include "Quorlith/Shell/MacUpdater.h"
+#include "Quorlith/Shell/QuickAsk.h"
+#include "Quorlith/Shell/QuorlithCommands.h"
+#include "Quorlith/Shell/QuorlithMacApp.h"
+#include "Quorlith/Stores/AppContext.h"
 
 #include <QCursor>
 #include <QFile>

@@ -2,17 +2,17 @@
 
 #include "Quorlith/Platform/ExternalLink.h"
 
+#include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
-#include "Quorlith/Shell/WindowController.h"
 
-#include "Quorlith/Stores/Chat/AskStore.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/WindowCompositing.h"
-#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/QuickAskView.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

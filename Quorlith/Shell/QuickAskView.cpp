@@ -1,17 +1,17 @@
 #include "Quorlith/Shell/QuickAskView.h"
 
 #include "Quorlith/BotFace/BotView.h"
-#include "Quorlith/Stores/Chat/AskStore.h"
-#include "Quorlith/Stores/Chat/LiveTextBook.h"
-#include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/AppearanceWatch.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Notices.h"
-#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/QuickAsk.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/LiveTextBook.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

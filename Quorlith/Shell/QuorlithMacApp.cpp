@@ -1,18 +1,18 @@
 #include "Quorlith/Shell/QuorlithMacApp.h"
 
-#include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Platform/LoginItem.h"
-#include "Quorlith/Service/Session.h"
-#include "Quorlith/Stores/AppContext.h"
-#include "Quorlith/Stores/DeskStatus.h"
 #include "Quorlith/Runner/ControlWatch.h"
-#include "Quorlith/Stores/AccountSession.h"
-#include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Service/Session.h"
 #include "Quorlith/Shell/ComputerIndicator.h"
 #include "Quorlith/Shell/MacMainWindow.h"
-#include "Quorlith/Shell/QuickAsk.h"
 #include "Quorlith/Shell/MacSettingsWindow.h"
 #include "Quorlith/Shell/MacUpdater.h"
+#include "Quorlith/Shell/QuickAsk.h"
+#include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
+#include "Quorlith/Stores/DeskStatus.h"
 
 #include <QApplication>
 #include <QEventLoop>

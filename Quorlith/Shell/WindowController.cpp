@@ -3,11 +3,11 @@
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
-#include "Quorlith/Stores/AppContext.h"
-#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Shell/MacLink.h"
 #include "Quorlith/Shell/RouteTable.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
 
 #include <QDialog>
 #include <QLoggingCategory>

@@ -1,11 +1,11 @@
 #include "Quorlith/Shell/YourNameAsk.h"
 
-#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/QLUnderlinedField.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/QLUnderlinedField.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/NameSync.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Runner/RunnerClock.h"
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
 
 #include <QObject>
 #include <QString>

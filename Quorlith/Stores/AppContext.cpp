@@ -1,19 +1,19 @@
 #include "Quorlith/Stores/AppContext.h"
 
-#include "Quorlith/Stores/Computers/DeskModel.h"
+#include "Quorlith/BotFace/FaceStore.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Permissions.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/SecretStore.h"
+#include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Service/ServiceConfig.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Service/YourNameStore.h"
-#include "Quorlith/BotFace/FaceStore.h"
 #include "Quorlith/Stores/AccountSession.h"
-#include "Quorlith/Runner/MacRunner.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Stores/DeskStatus.h"
 
 #include <QLoggingCategory>

@@ -1,10 +1,10 @@
 #include "Quorlith/Stores/AppModel.h"
 
 #include "Quorlith/BotFace/FaceStore.h"
-#include "Quorlith/Stores/Bots/BotPageStore.h"
-#include "Quorlith/Stores/Bots/BotPages.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Service/SnapshotCache.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
+#include "Quorlith/Stores/Bots/BotPages.h"
 #include "Quorlith/Wire/ChatRecords.h"
 #include "Quorlith/Wire/HomeRecords.h"
 #include "Quorlith/Wire/ServerText.h"

@@ -1,11 +1,11 @@
 #include "Quorlith/Views/ApprovalActionsRow.h"
 
-#include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLShake.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quorlith/Views/ApprovalChoice.h"
 #include "Quorlith/Stores/Approvals/ApprovalOutcome.h"
+#include "Quorlith/Views/ApprovalChoice.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Quorlith/Views/ApprovalChoice.h"
-#include "Quorlith/Stores/Approvals/ApprovalOutcome.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Stores/Approvals/ApprovalOutcome.h"
+#include "Quorlith/Views/ApprovalChoice.h"
 #include "Quorlith/Wire/ApprovalRecords.h"
 
 #include <QDateTime>

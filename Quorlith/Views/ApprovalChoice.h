@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quorlith/Stores/Approvals/ApprovalOutcome.h"
 #include "Quorlith/Design/SymbolName.h"
+#include "Quorlith/Stores/Approvals/ApprovalOutcome.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "Quorlith/Views/ApprovalHeldLine.h"
 
-#include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

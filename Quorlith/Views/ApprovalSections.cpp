@@ -1,10 +1,10 @@
 #include "Quorlith/Views/ApprovalSections.h"
 
-#include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>

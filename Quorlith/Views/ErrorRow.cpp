@@ -1,8 +1,8 @@
 #include "Quorlith/Views/ErrorRow.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 

@@ -1,7 +1,7 @@
 #include "Quorlith/Views/QLTips.h"
 
-#include "Quorlith/Views/SpiritTip.h"
 #include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Views/SpiritTip.h"
 
 QLTips::QLTips(Preferences& preferences) : preferences_(preferences) {}
 

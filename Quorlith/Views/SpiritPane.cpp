@@ -5,9 +5,9 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Views/EditSpiritSheet.h"
 #include "Quorlith/Views/MindColumn.h"
-#include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QFrame>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quorlith/Views/SpiritTip.h"
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Views/SpiritTip.h"
 #include "Quorlith/Wire/SpiritRecords.h"
 
 #include <QPointer>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Quorlith/Platform/SecretStore.h"
+#include "Quorlith/Service/Keychain.h"
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
 #include "Quorlith/Stores/Approvals/ApprovalDevice.h"
 #include "Quorlith/Stores/Approvals/ApprovalSigner.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
-#include "Quorlith/Platform/SecretStore.h"
-#include "Quorlith/Service/Keychain.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Quorlith/Views/ApprovalCardView.h"
 #include "Quorlith/BotFace/UiKit.h"
-#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Views/ApprovalCardView.h"
 #include "tests/Approvals/ApprovalFixture.h"
 #include "tests/Chat/ManualClock.h"
 #include "tests/support/KitTest.h"

@@ -1,11 +1,11 @@
 // Each appearance of the signed-in main view makes sure this computer has its approval key: the first
 // one registers it (after the workspace refresh), the later ones find it and ask nothing.
 
-#include "Quorlith/Stores/Approvals/ApprovalDevice.h"
-#include "Quorlith/Stores/Approvals/ApprovalSigner.h"
 #include "Quorlith/Service/Keychain.h"
 #include "Quorlith/Shell/MacMainView.h"
 #include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Stores/Approvals/ApprovalDevice.h"
+#include "Quorlith/Stores/Approvals/ApprovalSigner.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 

@@ -1,7 +1,7 @@
 #include "Quorlith/Approvals/ApprovalDetailView.h"
-#include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Approvals/ApprovalsView.h"
 #include "Quorlith/Approvals/HistoryRow.h"
+#include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Views/FirstRunTexts.h"
 #include "tests/Approvals/ApprovalFixture.h"
 #include "tests/support/TestMain.h"

@@ -1,7 +1,7 @@
-#include "Quorlith/BotFace/FrameClock.h"
 #include "Quorlith/BotFace/BotLayerFace.h"
 #include "Quorlith/BotFace/BotPartImages.h"
 #include "Quorlith/BotFace/BotRig.h"
+#include "Quorlith/BotFace/FrameClock.h"
 #include "tests/support/KitTest.h"
 #include "tests/support/PaintCount.h"
 #include "tests/support/TestMain.h"

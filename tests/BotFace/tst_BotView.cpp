@@ -1,6 +1,6 @@
+#include "Quorlith/BotFace/BotLayerFace.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/FrameClock.h"
-#include "Quorlith/BotFace/BotLayerFace.h"
 #include "tests/support/KitTest.h"
 #include "tests/support/TestMain.h"
 

@@ -2,8 +2,8 @@
 // person to look at (build folder, "face-pictures"), and checks that the two forms of a face agree.
 #include "Quorlith/BotFace/BotBake.h"
 #include "Quorlith/BotFace/BotPartImages.h"
-#include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/BotRig.h"
+#include "Quorlith/BotFace/BotView.h"
 #include "tests/support/TestMain.h"
 
 #include <QCoreApplication>

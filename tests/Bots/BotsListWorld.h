@@ -2,10 +2,10 @@
 
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AppModel.h"
-#include "Quorlith/Navigation/Router.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/FakeService.h"
 

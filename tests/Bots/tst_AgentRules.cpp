@@ -5,9 +5,9 @@
 #include "Quorlith/Bots/AgentHistoryModel.h"
 #include "Quorlith/Bots/AgentLogModel.h"
 #include "Quorlith/Bots/AgentNotesPane.h"
-#include "Quorlith/Stores/Bots/BotIdentityOps.h"
 #include "Quorlith/Bots/EventOpener.h"
 #include "Quorlith/Bots/NoticeDetailView.h"
+#include "Quorlith/Stores/Bots/BotIdentityOps.h"
 #include "tests/Bots/AgentDetailFixture.h"
 #include "tests/support/TestMain.h"
 

@@ -1,7 +1,7 @@
-#include "Quorlith/Stores/Bots/BotIdentityOps.h"
 #include "Quorlith/Bots/BotRenamePage.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Stores/Bots/BotIdentityOps.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/Bots/BotsListWorld.h"
 #include "tests/support/TestMain.h"

@@ -1,19 +1,19 @@
 #pragma once
 
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Service/AccessTokens.h"
+#include "Quorlith/Service/RequestScope.h"
+#include "Quorlith/Service/ServerFeatures.h"
+#include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Stores/Chat/AskStore.h"
 #include "Quorlith/Stores/Chat/ChatModes.h"
 #include "Quorlith/Stores/Chat/LiveTextBook.h"
 #include "Quorlith/Stores/Chat/ServerChats.h"
-#include "Quorlith/Platform/Notices.h"
-#include "Quorlith/Service/RequestScope.h"
-#include "Quorlith/Service/ServerFeatures.h"
-#include "Quorlith/Service/SnapshotCache.h"
 #include "tests/Chat/ManualClock.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/RequestBarrier.h"
 #include "tests/support/ScriptedOwnerCheck.h"
-#include "Quorlith/Service/AccessTokens.h"
 #include "tests/support/TestPreferences.h"
 
 #include <QJsonArray>

@@ -3,9 +3,9 @@
 #include "Quorlith/ChatScreen/QueuedTurnsStrip.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLText.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/KitTest.h"
-#include "Quorlith/Design/QLText.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>

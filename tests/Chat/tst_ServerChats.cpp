@@ -1,6 +1,6 @@
+#include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Stores/Chat/Rename.h"
 #include "Quorlith/Stores/Chat/ServerChats.h"
-#include "Quorlith/Platform/Notices.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
 

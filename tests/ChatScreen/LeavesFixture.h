@@ -3,9 +3,9 @@
 // The chat screen's leaves over a local test server: the chat store of ChatWorld (manual clock), an
 // app model with a few bots, the router and a UI kit of the test's own.
 
-#include "Quorlith/Stores/Chat/AgentThreadCache.h"
-#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Chat/AgentThreadCache.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/KitTest.h"
 

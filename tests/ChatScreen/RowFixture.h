@@ -4,16 +4,16 @@
 // nothing, the account's approval decisions and their shared poller, and a media saver into the
 // test's own Downloads folder. Pictures of rows go under the build folder for review.
 
+#include "Quorlith/ChatScreen/MessageRow.h"
+#include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
-#include "Quorlith/Views/ApprovalCardView.h"
 #include "Quorlith/Stores/Approvals/ApprovalDevice.h"
 #include "Quorlith/Stores/Approvals/ApprovalSigner.h"
 #include "Quorlith/Stores/Chat/ApprovalsPoller.h"
 #include "Quorlith/Stores/Chat/MediaSaver.h"
-#include "Quorlith/ChatScreen/MessageRow.h"
 #include "Quorlith/Stores/Chat/Speaker.h"
 #include "Quorlith/Stores/Chat/SpeechEngine.h"
-#include "Quorlith/Platform/SecretStore.h"
+#include "Quorlith/Views/ApprovalCardView.h"
 #include "tests/ChatScreen/LeavesFixture.h"
 
 #include <QTemporaryDir>

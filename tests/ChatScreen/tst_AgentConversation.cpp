@@ -2,8 +2,8 @@
 // show, the per-bot cache and the pace of its polling.
 
 #include "Quorlith/ChatScreen/AgentConversationView.h"
-#include "Quorlith/ChatScreen/StatusNote.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
+#include "Quorlith/ChatScreen/StatusNote.h"
 #include "tests/ChatScreen/RowFixture.h"
 #include "tests/support/TestMain.h"
 

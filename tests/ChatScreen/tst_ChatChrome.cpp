@@ -2,14 +2,14 @@
 // pill's looks, the probe's marks, the search rules and sheet, the status note forms and handoff
 // parsing, the skeleton's layouts and shimmer, and the media rules.
 
-#include "Quorlith/ChatScreen/ChatRowDelegate.h"
-#include "Quorlith/Stores/Chat/ChatMediaRules.h"
 #include "Quorlith/ChatScreen/ChatProbe.h"
+#include "Quorlith/ChatScreen/ChatRowDelegate.h"
 #include "Quorlith/ChatScreen/ChatSearchSheet.h"
 #include "Quorlith/ChatScreen/ChatSkeleton.h"
 #include "Quorlith/ChatScreen/JumpPill.h"
 #include "Quorlith/ChatScreen/ScrollKeeper.h"
 #include "Quorlith/ChatScreen/StatusNote.h"
+#include "Quorlith/Stores/Chat/ChatMediaRules.h"
 #include "tests/ChatScreen/LeavesFixture.h"
 #include "tests/support/TestMain.h"
 

@@ -5,9 +5,9 @@
 #include "Quorlith/ChatScreen/ChatMediaStack.h"
 #include "Quorlith/ChatScreen/KnewSheet.h"
 #include "Quorlith/ChatScreen/LiveSignals.h"
-#include "Quorlith/Stores/Chat/MediaSaver.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Platform/PrivateFolder.h"
+#include "Quorlith/Stores/Chat/MediaSaver.h"
 #include "tests/ChatScreen/LeavesFixture.h"
 #include "tests/support/TestMain.h"
 

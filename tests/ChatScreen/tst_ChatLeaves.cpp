@@ -2,12 +2,12 @@
 // last bot, voice mode, the main-bot badge, the businesses record and the dictation stand-in.
 
 #include "Quorlith/BotFace/BotView.h"
-#include "Quorlith/Views/MainBotBadge.h"
 #include "Quorlith/ChatScreen/ChatSync.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "Quorlith/ChatScreen/ReopenLastChat.h"
 #include "Quorlith/ChatScreen/VoiceModeSheet.h"
 #include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Views/MainBotBadge.h"
 #include "Quorlith/Voice/Dictation.h"
 #include "Quorlith/Wire/BusinessRecords.h"
 #include "tests/ChatScreen/LeavesFixture.h"

@@ -1,8 +1,8 @@
 // The composer's plus menu: its entries and second lines, the quick picks and efforts it stores, the
 // permission rows and the shortcuts it reports.
 
-#include "Quorlith/Stores/Chat/ChatModes.h"
 #include "Quorlith/ChatScreen/ComposerPlusMenu.h"
+#include "Quorlith/Stores/Chat/ChatModes.h"
 #include "tests/ChatScreen/LeavesFixture.h"
 #include "tests/support/TestMain.h"
 

@@ -3,9 +3,9 @@
 #include "tests/support/Await.h"
 
 #include "Quorlith/Runner/ComputerAgent.h"
-#include "Quorlith/Shell/ComputerIndicator.h"
 #include "Quorlith/Runner/ComputerServes.h"
 #include "Quorlith/Runner/ControlWatch.h"
+#include "Quorlith/Shell/ComputerIndicator.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "Quorlith/Runner/CLIArgs.h"
 #include "Quorlith/Runner/CLIRun.h"
-#include "Quorlith/Runner/RunFolder.h"
 #include "Quorlith/Runner/RunError.h"
+#include "Quorlith/Runner/RunFolder.h"
 
 #include <QJsonArray>
 #include <QProcess>

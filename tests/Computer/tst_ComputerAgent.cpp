@@ -6,8 +6,8 @@
 #include "Quorlith/Runner/ComputerTools.h"
 #include "Quorlith/Runner/ControlWatch.h"
 #include "Quorlith/Runner/JobControl.h"
-#include "Quorlith/Runner/ProviderCall.h"
 #include "Quorlith/Runner/LoginShell.h"
+#include "Quorlith/Runner/ProviderCall.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>

@@ -3,8 +3,8 @@
 
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/ComputerEventTail.h"
-#include "Quorlith/Shell/ComputerIndicator.h"
 #include "Quorlith/Runner/ControlWatch.h"
+#include "Quorlith/Shell/ComputerIndicator.h"
 
 #include <QPointer>
 #include <QTest>

@@ -3,8 +3,8 @@
 
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/ComputerFiles.h"
-#include "Quorlith/Shell/ComputerIndicator.h"
 #include "Quorlith/Runner/ControlWatch.h"
+#include "Quorlith/Shell/ComputerIndicator.h"
 
 #include <QLabel>
 #include <QMessageAuthenticationCode>

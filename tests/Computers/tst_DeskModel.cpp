@@ -2,11 +2,11 @@
 // runner it starts with the keyring's machine token, pausing, a keyring that refuses, a computer taken
 // back from another device, the grants and their file, the permissions refresh and open at login.
 
-#include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Platform/Permissions.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Service/Keychain.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Stores/DeskStatus.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"

@@ -3,12 +3,12 @@
 
 #include "Quorlith/Computers/ComputerLiveView.h"
 #include "Quorlith/Computers/DeskSessionView.h"
-#include "Quorlith/Stores/Computers/DeskSessions.h"
-#include "Quorlith/Stores/Computers/DeskTicket.h"
-#include "Quorlith/Stores/Computers/FrameCache.h"
 #include "Quorlith/Computers/LiveScreenGeometry.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Computers/DeskSessions.h"
+#include "Quorlith/Stores/Computers/DeskTicket.h"
+#include "Quorlith/Stores/Computers/FrameCache.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 

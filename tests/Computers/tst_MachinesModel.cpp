@@ -1,5 +1,5 @@
-#include "Quorlith/Stores/Computers/MachinesModel.h"
 #include "Quorlith/Computers/MachinesSection.h"
+#include "Quorlith/Stores/Computers/MachinesModel.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"

@@ -1,7 +1,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/PressScale.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
-#include "Quorlith/Design/PressScale.h"
 #include "Quorlith/Design/QLShake.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"

@@ -1,7 +1,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/AppearanceWatch.h"
-#include "Quorlith/Design/QLEntrance.h"
 #include "Quorlith/Design/NumbersStrip.h"
+#include "Quorlith/Design/QLEntrance.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/UnsavedTextGuard.h"

@@ -1,8 +1,8 @@
 // The graph cache against a local server: compact first with its tag, the full form page by page,
 // the plain fallback, the account notice, and one fetch shared by every caller.
 
-#include "Quorlith/Stores/Mind/GraphCache.h"
 #include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Stores/Mind/GraphCache.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"

@@ -1,11 +1,11 @@
 // The graph of one account and business: the session's cache and saved positions, and what a business
 // switch leaves of them (nothing).
 
-#include "Quorlith/Stores/Mind/GraphCache.h"
-#include "Quorlith/Stores/Mind/OrbitPositions.h"
 #include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/Mind/GraphCache.h"
+#include "Quorlith/Stores/Mind/OrbitPositions.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"

@@ -1,7 +1,7 @@
 // Mind's shared focus: a node asked by another screen, taken over once; the notes revision.
 
-#include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/Mind/MindFocus.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 

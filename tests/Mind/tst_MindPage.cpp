@@ -2,13 +2,13 @@
 // and the page itself against a local service (summary, graph, doors, focus, refresh).
 
 #include "Quorlith/Design/QLText.h"
-#include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Mind/MindPageText.h"
 #include "Quorlith/Mind/MindRoster.h"
 #include "Quorlith/Mind/MindView.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Wire/MindBrain.h"
 #include "Quorlith/Wire/MindLabels.h"
 #include "tests/Bots/RouteRecorder.h"

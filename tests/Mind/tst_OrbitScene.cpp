@@ -10,7 +10,6 @@
 #include "Quorlith/Graph/OrbitRenderer.h"
 #include "Quorlith/Graph/OrbitSim.h"
 #include "Quorlith/Mind/OrbitScene.h"
-#include "Quorlith/Graph/OrbitSim.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AppModel.h"

@@ -3,9 +3,9 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Models/AddYourAISheet.h"
 #include "Quorlith/Models/MakerModelsPage.h"
 #include "Quorlith/Models/ModelCatalogPage.h"
-#include "Quorlith/Models/AddYourAISheet.h"
 #include "Quorlith/Models/ModelPickRow.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"

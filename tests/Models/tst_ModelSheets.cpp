@@ -1,9 +1,9 @@
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Models/AddYourAISheet.h"
-#include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Models/ProviderKeySheet.h"
 #include "Quorlith/Models/UseSubscriptionSheet.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 

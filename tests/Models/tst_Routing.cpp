@@ -1,5 +1,5 @@
-#include "Quorlith/Models/RoutingEdits.h"
 #include "Quorlith/Models/RoutingEditor.h"
+#include "Quorlith/Models/RoutingEdits.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Wire/RoutingRecords.h"
 #include "tests/support/AppWorld.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quorlith/Stores/Notes/NotesStore.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/Notes/NotesStore.h"
 #include "tests/Chat/ManualClock.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"

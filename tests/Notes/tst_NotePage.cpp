@@ -1,11 +1,11 @@
 // The note page: how one note's answer is read, what the page shows of it and of the store, and its
 // actions (Still true, Copy, See in Orbit, Forget, Edit), with the note body's states.
 
-#include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Notes/NoteBody.h"
 #include "Quorlith/Notes/NoteEditor.h"
 #include "Quorlith/Notes/NotePage.h"
 #include "Quorlith/Notes/RelatedNotes.h"
+#include "Quorlith/Stores/Mind/MindFocus.h"
 #include "tests/Notes/NotesFixture.h"
 #include "tests/support/TestMain.h"
 

@@ -1,9 +1,9 @@
 // The notes store: listing requests, how cards become notes, the graph merge, the memory fall-back,
 // answers of superseded loads, and forgetting with undo.
 
-#include "Quorlith/Views/OrbitFullState.h"
 #include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Stores/Notes/NotesStore.h"
+#include "Quorlith/Views/OrbitFullState.h"
 #include "tests/Notes/NotesFixture.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"

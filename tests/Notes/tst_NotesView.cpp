@@ -1,11 +1,11 @@
 // The notes list: its count line, row details, empty words, paging in steps of 50, filters and sorts,
 // the search that follows the Mind page, and forgetting with the undo bar.
 
-#include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Notes/NoteEditor.h"
 #include "Quorlith/Notes/NotePage.h"
-#include "Quorlith/Stores/Notes/NotesListModel.h"
 #include "Quorlith/Notes/NotesView.h"
+#include "Quorlith/Stores/Mind/MindFocus.h"
+#include "Quorlith/Stores/Notes/NotesListModel.h"
 #include "Quorlith/Wire/ServerText.h"
 #include "tests/Notes/NotesFixture.h"
 #include "tests/support/TestMain.h"

@@ -1,7 +1,7 @@
 #include "Quorlith/Platform/PrivateFolder.h"
 #include "Quorlith/Runner/JobControl.h"
-#include "Quorlith/Runner/RunnerClock.h"
 #include "Quorlith/Runner/LoginShell.h"
+#include "Quorlith/Runner/RunnerClock.h"
 #include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"

@@ -1,7 +1,7 @@
 #include "Quorlith/Runner/CLIArgs.h"
 #include "Quorlith/Runner/JobClock.h"
-#include "Quorlith/Wire/RunnerRecords.h"
 #include "Quorlith/Wire/Json.h"
+#include "Quorlith/Wire/RunnerRecords.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "Quorlith/Views/SpiritTip.h"
 #include "Quorlith/Views/QLTips.h"
+#include "Quorlith/Views/SpiritTip.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestPreferences.h"
 

@@ -1,6 +1,6 @@
-#include "Quorlith/Stores/AppModel.h"
-#include "Quorlith/Shell/CommandPalette.h"
 #include "Quorlith/Navigation/MacPlace.h"
+#include "Quorlith/Shell/CommandPalette.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"

@@ -1,8 +1,8 @@
-#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Navigation/MacPlace.h"
 #include "Quorlith/Navigation/Router.h"
-#include "tests/support/TestMain.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "tests/support/FixedTokens.h"
+#include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
 #include "tests/support/TestPreferences.h"
 

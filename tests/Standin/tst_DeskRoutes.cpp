@@ -1,7 +1,6 @@
 // The stand-in's switches for this computer's connection: connects refused with a 403 or a 409, and a
 // computer taken back from another device. Each test talks to the real quorlith-standin over HTTP.
 
-#include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Platform/Permissions.h"
 #include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Runner/ControlWatch.h"
@@ -9,6 +8,7 @@
 #include "Quorlith/Runner/RunnerClock.h"
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Service/YourNameStore.h"
+#include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Stores/DeskStatus.h"
 #include "tests/Runner/RunnerTestSupport.h"
 #include "tests/support/Await.h"

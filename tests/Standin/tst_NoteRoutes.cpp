@@ -1,8 +1,8 @@
 // The stand-in's notes: the brain summary, the listing read through the client's own records, one
 // note, writing and confirming a note, and bringing notes in.
 
-#include "Quorlith/Stores/Notes/NoteRecords.h"
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Stores/Notes/NoteRecords.h"
 #include "tests/Standin/StandinHarness.h"
 #include "tests/support/TestMain.h"
 

@@ -1,8 +1,8 @@
 // The local stand-in's own routes: who it lets in, the hosted sign-in, the two chat streams and the
 // job queue's long poll. Each test talks to the real quorlith-standin executable over HTTP.
 
-#include "Quorlith/Runner/LocalModels.h"
 #include "Quorlith/Runner/ControlWatch.h"
+#include "Quorlith/Runner/LocalModels.h"
 #include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Runner/RunnerClock.h"
 #include "tests/Runner/RunnerTestSupport.h"

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Service/API.h"
-#include "Quorlith/Stores/AccountSession.h"
-#include "Quorlith/Stores/AppContext.h"
-#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/ScriptedOwnerCheck.h"

@@ -1,9 +1,9 @@
 #include "Quorlith/Bots/rows/BotAskLevelPage.h"
 
-#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
 #include "Quorlith/Bots/rows/BotChatHandOver.h"
 
+#include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Stores/AppModel.h"
-#include "Quorlith/Navigation/Router.h"
 
 #include <QPointer>
 #include <QTimer>

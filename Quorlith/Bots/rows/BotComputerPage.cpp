@@ -1,10 +1,10 @@
 #include "Quorlith/Bots/rows/BotComputerPage.h"
 
-#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
-#include "Quorlith/Stores/Computers/HomeBaseLoader.h"
 #include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
+#include "Quorlith/Stores/Computers/HomeBaseLoader.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

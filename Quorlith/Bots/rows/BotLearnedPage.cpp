@@ -1,11 +1,11 @@
 #include "Quorlith/Bots/rows/BotLearnedPage.h"
 
-#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QMenu>

@@ -2,11 +2,11 @@
 
 #include "Quorlith/Bots/rows/BotLimitValueText.h"
 
-#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Views/UsageMeter.h"
 
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "Quorlith/Bots/rows/BotPurposePage.h"
 
-#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>

@@ -1,14 +1,14 @@
 #include "Quorlith/Bots/rows/BotSchedulesPage.h"
 
-#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

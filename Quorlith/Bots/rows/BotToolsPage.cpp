@@ -1,12 +1,12 @@
 #include "Quorlith/Bots/rows/BotToolsPage.h"
 
-#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -1,17 +1,17 @@
 #include "Quorlith/Bots/rows/BotVoicePage.h"
 
 #include "Quorlith/BotFace/BotView.h"
-#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Bots/rows/VoiceSampleAudio.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
-#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Voice/VoiceRing.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
 
-#include "Quorlith/Stores/Approvals/ApprovalSigner.h"
-#include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Platform/HostInfo.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Approvals/ApprovalSigner.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quorlith/Stores/Approvals/ApprovalOutcome.h"
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Stores/Approvals/ApprovalOutcome.h"
 #include "Quorlith/Wire/ApprovalRecords.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "Quorlith/Stores/Approvals/ApprovalDevice.h"
 
-#include "Quorlith/Stores/Approvals/ApprovalSigner.h"
 #include "Quorlith/Service/Keychain.h"
+#include "Quorlith/Stores/Approvals/ApprovalSigner.h"
 
 #include <QPointer>
 

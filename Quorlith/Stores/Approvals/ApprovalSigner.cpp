@@ -1,8 +1,8 @@
 #include "Quorlith/Stores/Approvals/ApprovalSigner.h"
 
-#include "Quorlith/Stores/Approvals/ApprovalDevice.h"
 #include "Quorlith/Platform/OwnerCheck.h"
 #include "Quorlith/Service/Keychain.h"
+#include "Quorlith/Stores/Approvals/ApprovalDevice.h"
 
 #include <QCryptographicHash>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #include "Quorlith/Stores/Bots/BotIdentityOps.h"
 
-#include "Quorlith/Stores/Bots/BotRequests.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Bots/BotRequests.h"
 #include "Quorlith/Wire/ServerText.h"
 
 namespace BotIdentityOps {

@@ -1,10 +1,10 @@
 #include "Quorlith/Stores/Chat/AnswerStream.h"
 
-#include "Quorlith/Stores/Chat/AskStore.h"
-#include "Quorlith/Wire/AskWire.h"
-#include "Quorlith/Stores/Chat/TokenSignpost.h"
-#include "Quorlith/Stores/Chat/LiveTextBook.h"
 #include "Quorlith/Service/ServerEvents.h"
+#include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/LiveTextBook.h"
+#include "Quorlith/Stores/Chat/TokenSignpost.h"
+#include "Quorlith/Wire/AskWire.h"
 
 namespace {
 

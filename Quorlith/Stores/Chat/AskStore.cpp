@@ -1,20 +1,20 @@
 #include "Quorlith/Stores/Chat/AskStore.h"
 
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Service/Network.h"
+#include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Stores/Chat/AnswerStream.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Chat/ChatModes.h"
-#include "Quorlith/Stores/Chat/TokenSignpost.h"
 #include "Quorlith/Stores/Chat/FollowUpQueue.h"
 #include "Quorlith/Stores/Chat/LiveTextBook.h"
 #include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Stores/Chat/ThreadFeed.h"
 #include "Quorlith/Stores/Chat/ThreadMerge.h"
 #include "Quorlith/Stores/Chat/ThreadPoller.h"
+#include "Quorlith/Stores/Chat/TokenSignpost.h"
 #include "Quorlith/Stores/Chat/TurnSender.h"
-#include "Quorlith/Platform/Notices.h"
-#include "Quorlith/Platform/Preferences.h"
-#include "Quorlith/Service/Network.h"
-#include "Quorlith/Service/SnapshotCache.h"
 
 #include <QPromise>
 #include <QThreadPool>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Quorlith/Wire/AskWire.h"
+#include "Quorlith/Service/API.h"
 #include "Quorlith/Stores/Chat/A2UIActionResult.h"
 #include "Quorlith/Stores/Chat/ChatTimeline.h"
 #include "Quorlith/Stores/Chat/QueuedTurn.h"
-#include "Quorlith/Service/API.h"
+#include "Quorlith/Wire/AskWire.h"
 #include "Quorlith/Wire/ChatRecords.h"
 
 #include <QDateTime>

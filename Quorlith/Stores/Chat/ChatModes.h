@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Quorlith/Service/API.h"
 #include "Quorlith/Stores/Chat/PermissionMode.h"
 #include "Quorlith/Wire/ServerModes.h"
-#include "Quorlith/Service/API.h"
 
 #include <QMap>
 #include <QObject>

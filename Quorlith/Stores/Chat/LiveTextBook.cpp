@@ -1,8 +1,8 @@
 #include "Quorlith/Stores/Chat/LiveTextBook.h"
 
+#include "Quorlith/Platform/SystemMotion.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Chat/TokenSignpost.h"
-#include "Quorlith/Platform/SystemMotion.h"
 #include "Quorlith/Wire/ChatRecords.h"
 
 #include <QTextBoundaryFinder>

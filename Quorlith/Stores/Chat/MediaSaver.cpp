@@ -1,7 +1,7 @@
 #include "Quorlith/Stores/Chat/MediaSaver.h"
 
-#include "Quorlith/Stores/Chat/ChatMediaRules.h"
 #include "Quorlith/Platform/PrivateFolder.h"
+#include "Quorlith/Stores/Chat/ChatMediaRules.h"
 
 #include <QDateTime>
 #include <QDir>

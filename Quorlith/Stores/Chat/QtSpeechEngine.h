@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quorlith/Stores/Chat/SpeechEngine.h"
 #include "Quorlith/Platform/MediaKit.h"
+#include "Quorlith/Stores/Chat/SpeechEngine.h"
 
 #include <memory>
 

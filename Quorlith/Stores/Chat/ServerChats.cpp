@@ -1,9 +1,9 @@
 #include "Quorlith/Stores/Chat/ServerChats.h"
 
-#include "Quorlith/Stores/Chat/ChatClock.h"
-#include "Quorlith/Stores/Chat/Rename.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Service/Network.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
+#include "Quorlith/Stores/Chat/Rename.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QPointer>

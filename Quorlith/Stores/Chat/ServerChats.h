@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quorlith/Wire/ServerChat.h"
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Wire/ServerChat.h"
 
 #include <QDateTime>
 #include <QFuture>

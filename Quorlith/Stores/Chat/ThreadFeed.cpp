@@ -1,9 +1,9 @@
 #include "Quorlith/Stores/Chat/ThreadFeed.h"
 
+#include "Quorlith/Service/ServerEvents.h"
 #include "Quorlith/Stores/Chat/AnswerStream.h"
 #include "Quorlith/Stores/Chat/AskStore.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
-#include "Quorlith/Service/ServerEvents.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Quorlith/Stores/Computers/GrantedApp.h"
-#include "Quorlith/Stores/Computers/GrantedFolder.h"
 #include "Quorlith/Platform/HostInfo.h"
 #include "Quorlith/Platform/LoginItem.h"
+#include "Quorlith/Stores/Computers/GrantedApp.h"
+#include "Quorlith/Stores/Computers/GrantedFolder.h"
 #include "Quorlith/Stores/DeskStatus.h"
 
 #include <QDateTime>

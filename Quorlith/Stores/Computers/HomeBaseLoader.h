@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Quorlith/Service/API.h"
 #include "Quorlith/Stores/Computers/HomeBaseStatus.h"
 #include "Quorlith/Stores/Computers/MachinesModel.h"
-#include "Quorlith/Service/API.h"
 #include "Quorlith/Wire/JobRecords.h"
 
 #include <QObject>

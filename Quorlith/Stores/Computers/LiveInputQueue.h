@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quorlith/Stores/Computers/LiveScreenRecords.h"
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Stores/Computers/LiveScreenRecords.h"
 
 #include <QHash>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "Quorlith/Stores/Models/ModelStore.h"
 
-#include "Quorlith/Stores/Models/ModelCatalogStore.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Stores/Models/ModelCatalogStore.h"
 #include "Quorlith/Wire/EngineTexts.h"
 #include "Quorlith/Wire/ServerText.h"
 

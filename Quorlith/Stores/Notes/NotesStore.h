@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quorlith/Stores/Notes/NoteRecords.h"
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Stores/Notes/NoteRecords.h"
 #include "Quorlith/Wire/OrbitGraph.h"
 
 #include <QHash>
