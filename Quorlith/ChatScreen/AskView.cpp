@@ -818,16 +818,7 @@ void AskView::followModels() {
     onChange();
 }
 
-void AskView::refreshModelsLater() {
-    // Nobody waits for it; the store reports its own failures.
-    [](QPointer<ModelStore> store) -> QCoro::Task<> {
-        if (!store) co_return;
-        try {
-            co_await store->refresh();
-        } catch (...) {
-        }
-    }(&models_);
-}
+void AskView::refreshModelsLater() { models_.refreshLater(); }
 
 std::optional<QString> AskView::computer() const {
     if (const std::optional<QString>& name = models_.selectedMachine()) return name;

@@ -562,16 +562,7 @@ void Composer::openComputers() {
     connect(sheet, &ComputersSheet::machinePicked, this, [this](const QString& name) {
         models_.setSelectedMachine(name);
     });
-    connect(sheet, &ComputersSheet::reloadMachines, this, [this] {
-        [](QPointer<ModelStore> store) -> QCoro::Task<> {
-            if (!store) co_return;
-            try {
-                co_await store->refresh();
-            } catch (...) {
-                // The store reports its own failures.
-            }
-        }(&models_);
-    });
+    connect(sheet, &ComputersSheet::reloadMachines, this, [this] { models_.refreshLater(); });
     connect(sheet, &ComputersSheet::openComputer, this, [this, sheet] {
         sheet->close();
         if (actions_.openComputer) actions_.openComputer();

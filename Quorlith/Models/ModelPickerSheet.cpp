@@ -200,16 +200,7 @@ void ModelPickerSheet::showEvent(QShowEvent* event) {
     if (!store_.loaded()) refreshStore();
 }
 
-void ModelPickerSheet::refreshStore() {
-    // The store's refresh outlives the sheet and reports through the store's own signals.
-    [](QPointer<ModelStore> store) -> QCoro::Task<> {
-        if (!store) co_return;
-        try {
-            co_await store->refresh();
-        } catch (...) {
-        }
-    }(&store_);
-}
+void ModelPickerSheet::refreshStore() { store_.refreshLater(); }
 
 void ModelPickerSheet::setQuery(const QString& query) {
     if (query_ == query) return;

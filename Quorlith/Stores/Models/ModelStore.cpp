@@ -6,6 +6,7 @@
 #include "Quorlith/Wire/EngineTexts.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QPointer>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QSet>
@@ -167,6 +168,17 @@ void ModelStore::assign(T& field, T value) {
 }
 
 // --- Loading ---------------------------------------------------------------------------------------------
+
+void ModelStore::refreshLater() {
+    [](QPointer<ModelStore> store) -> QCoro::Task<> {
+        if (!store) co_return;
+        try {
+            co_await store->refresh();
+        } catch (...) {
+            // The store reports its own failures.
+        }
+    }(this);
+}
 
 QCoro::Task<> ModelStore::refresh() {
     std::shared_ptr<RefreshFlight> flight = refreshing_;

@@ -71,6 +71,9 @@ public:
     // --- Loading -----------------------------------------------------------------------------------
     // Providers and models in parallel, then engines, home base and machines in turn; `loaded` at the end.
     QCoro::Task<> refresh();
+    // A refresh nobody waits for (a screen's reload): it outlives its caller and reports only through
+    // the store's own signals.
+    void refreshLater();
 
     // --- Readiness -------------------------------------------------------------------------------
     [[nodiscard]] bool hasConnectedAI() const;
