@@ -1,5 +1,6 @@
 #include "Quorlith/Views/OrbitFullState.h"
 
+#include "Quorlith/Stores/Notes/NotesStore.h"
 #include "Quorlith/Wire/ServerText.h"
 
 namespace {
@@ -39,11 +40,7 @@ OrbitGraph OrbitFullState::shownGraph(const OrbitGraph& graph, bool showSkills) 
     return shown;
 }
 
-QString OrbitFullState::noteKey(const OrbitGraph::Node& node) {
-    if (node.ref && node.ref->id) return *node.ref->id;
-    QString slug = node.slug;
-    return slug.remove(QStringLiteral("memory:"));
-}
+QString OrbitFullState::noteKey(const OrbitGraph::Node& node) { return NotesStore::noteKey(node); }
 
 std::optional<int> OrbitFullState::focusMatch(const OrbitGraph& graph, const QString& focus) {
     for (qsizetype i = 0; i < graph.nodes.size(); ++i) {

@@ -41,8 +41,7 @@ public:
     [[nodiscard]] static OrbitGraph shownGraph(const OrbitGraph& graph, bool showSkills);
     // The first node whose key or slug is `focus`.
     [[nodiscard]] static std::optional<int> focusMatch(const OrbitGraph& graph, const QString& focus);
-    // The one key a note goes by (fetch, edit, confirm, focus): its reference id, else its slug without
-    // "memory:".
+    // The one key a note goes by (fetch, edit, confirm, focus): the notes store's rule.
     [[nodiscard]] static QString noteKey(const OrbitGraph::Node& node);
 
     [[nodiscard]] const OrbitGraph& graph() const { return graph_; }

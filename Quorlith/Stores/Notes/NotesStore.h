@@ -90,8 +90,8 @@ public:
     [[nodiscard]] static QString factName(const std::optional<QString>& name, const std::optional<QString>& description,
                                           const QString& slug);
     [[nodiscard]] static std::optional<QString> factSource(const NotesCard& card);
-    // The note a graph node stands for: its reference's id, else its slug without "memory:" (the
-    // orbit's own key of a node, OrbitFullState::noteKey, is the same rule).
+    // The note a graph node stands for, the one key it goes by everywhere (fetch, edit, confirm, the
+    // orbit's focus): its reference's id, else its slug without "memory:".
     [[nodiscard]] static QString noteKey(const OrbitGraph::Node& node);
     [[nodiscard]] static QHash<QString, QStringList> linkedNotes(const OrbitGraph& graph);
     [[nodiscard]] static QLMemoryFact factOf(const NotesCard& card);
