@@ -50,9 +50,7 @@ QDialog* ContextSettingsView::chatSheet(Navigator& navigator, QString botID, QWi
 QString ContextSettingsView::chatTitle(const AppModel& model, const QString& botID) {
     if (!botID.isEmpty())
         if (const std::optional<Agent> bot = model.agent(botID)) return model.displayName(*bot);
-    if (model.mainBotID())
-        if (const std::optional<Agent> main = model.agent(*model.mainBotID())) return model.displayName(*main);
-    return model.mainBotName();
+    return model.mainDisplayName();
 }
 
 std::optional<QString> ContextSettingsView::chatBot(const AppModel& model, const QString& botID) {

@@ -156,8 +156,7 @@ void QuickAskView::refreshFace() {
     input.busy = store_.hasWorkingMessage();
     if (!(face_->input().look == input.look && face_->input().key == input.key && face_->input().busy == input.busy))
         face_->setInput(input);
-    const auto main = model_.mainAgent();
-    field_->setPlaceholderText(QStringLiteral("Ask ") + (main ? model_.displayName(*main) : model_.mainBotName()));
+    field_->setPlaceholderText(QStringLiteral("Ask ") + model_.mainDisplayName());
 }
 
 std::optional<QString> QuickAskView::newestQuestion(const QList<AskThreadMessage>& messages) {

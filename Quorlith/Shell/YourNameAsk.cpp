@@ -49,7 +49,7 @@ void YourNameAsk::setupContent() {
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
 
-    const QString botName = main ? model_.displayName(*main) : model_.mainBotName();
+    const QString botName = model_.mainDisplayName();
     auto* hint = new QLabel(botName + QStringLiteral(" will use it to greet you. You can change it in Settings."), this);
     hint->setObjectName(QStringLiteral("nameAsk.hint"));
     hint->setFont(QLFont::subheadline());

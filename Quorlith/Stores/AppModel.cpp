@@ -125,6 +125,11 @@ std::optional<Agent> AppModel::mainAgent() const {
     return agent(*mainBotID_);
 }
 
+QString AppModel::mainDisplayName() const {
+    const std::optional<Agent> main = mainAgent();
+    return main ? displayName(*main) : mainBotName();
+}
+
 QString AppModel::mainBotKey() const {
     const auto main = mainAgent();
     return main ? main->roleKey() : mainKey;
@@ -195,7 +200,7 @@ RowCast AppModel::rowCast(const AskThreadMessage& message) const {
     RowCast cast;
     const auto main = mainAgent();
     cast.mainLook = mainBotLook();
-    cast.mainName = main ? displayName(*main) : mainBotName();
+    cast.mainName = mainDisplayName();
     const QString mainBotKeyText = main ? main->roleKey() : mainKey;
     cast.mainID = mainBotID_;
     if (message.employeeId) {

@@ -74,6 +74,8 @@ public:
     [[nodiscard]] QString displayName(const Agent& agent) const;
     // The main bot's name when the main bot itself is not at hand ("quorlith" by default).
     [[nodiscard]] QString mainBotName() const;
+    // The name the main bot goes by: its display name when it is in the list, else `mainBotName`.
+    [[nodiscard]] QString mainDisplayName() const;
     // The name of a message's or row's bot; the main bot's for none or an unknown id.
     [[nodiscard]] QString botName(const std::optional<QString>& id) const;
     // The main bot's look.
