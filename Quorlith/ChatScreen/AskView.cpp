@@ -385,8 +385,7 @@ void AskView::refreshCards() {
     const bool connectShown = askedWithoutAI_ && models_.loaded() && !models_.hasConnectedAI();
     QPointer<AskView> self(this);
     // The cards speak as the main bot.
-    const std::optional<Agent> main = model_.mainAgent();
-    const QString mainName = main ? model_.displayName(*main) : model_.mainBotName();
+    const QString mainName = model_.mainDisplayName();
     if (engineShown && !engineCard_) {
         engineCard_ = new EngineUnavailableCard(kit_, clock_, *blocked, blocked->cannotRunWords(), mainName,
                                                 model_.mainBotLook(), model_.mainBotKey(),
@@ -412,10 +411,9 @@ void AskView::refreshCards() {
         connectCard_ = new ConnectAICard(kit_, clock_, mainName, model_.mainBotLook(), model_.mainBotKey(),
             [self] {
                 if (!self) return;
-                // An AI saved in the sheet reloads the models, which takes the card away.
-                self->presentRoute(Route::of(Route::Kind::addYourAI), [self](const QString&) {
-                    if (self) self->refreshModelsLater();
-                });
+                // An AI saved in the sheet reloads the models (the sheet's route does), which takes the
+                // card away.
+                self->presentRoute(Route::of(Route::Kind::addYourAI));
             },
             [self] {
                 if (!self) return;
@@ -786,8 +784,7 @@ void AskView::onNotice(const QString& name, const QVariant& object) {
 // --- Local notes ------------------------------------------------------------------------------------
 
 void AskView::noteModelChange() {
-    const std::optional<Agent> main = model_.mainAgent();
-    const QString name = main ? model_.displayName(*main) : model_.mainBotName();
+    const QString name = model_.mainDisplayName();
     store_.addLocalNote(name + QStringLiteral(" now runs on ") + models_.currentModelLabel() + QLatin1Char('.'), QStringLiteral("cpu"));
 }
 
@@ -817,8 +814,6 @@ void AskView::followModels() {
     // A notice already waiting when the screen opens is shown as well.
     onChange();
 }
-
-void AskView::refreshModelsLater() { models_.refreshLater(); }
 
 std::optional<QString> AskView::computer() const {
     if (const std::optional<QString>& name = models_.selectedMachine()) return name;
@@ -880,7 +875,7 @@ void AskView::startLoading() {
     };
     signals_->startMonitoring(note);
     signals_->startHomeBase(note);
-    refreshModelsLater();
+    models_.refreshLater();
     [](QPointer<ChatModes> modes) -> QCoro::Task<> {
         if (!modes) co_return;
         try {

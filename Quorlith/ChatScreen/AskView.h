@@ -177,7 +177,6 @@ private:
     void present(QDialog* sheet);
     void presentRoute(const Route& route, std::function<void(const QString&)> done = {});
     void followModels();
-    void refreshModelsLater();
     // The computer of the chat: the selected one, else the workspace's default.
     [[nodiscard]] std::optional<QString> computer() const;
     // The model store's answer to words that ask for a model switch (none: they ask for none), else

@@ -16,18 +16,6 @@
 
 namespace {
 
-// Reloads the models after a save, then tells the one who opened the sheet: what it reads of the
-// store is current by then. A store gone with its account tells nobody.
-QCoro::Task<> refreshThenTell(QPointer<ModelStore> store, std::function<void(const QString&)> done) {
-    if (!store) co_return;
-    try {
-        co_await store->refresh();
-    } catch (...) {
-        // The store reports its own failures.
-    }
-    if (store && done) done(QString());
-}
-
 // The connect rows of the catalog's maker pages: the add-your-AI sheet over the page's window; a
 // save reloads the catalog through `onChanged`.
 MakerModelsPage::ConnectSheet connectByRoute(Navigator& window) {
@@ -37,12 +25,6 @@ MakerModelsPage::ConnectSheet connectByRoute(Navigator& window) {
             if (onChanged) onChanged();
         });
     };
-}
-
-// A sheet asked for as a page: the same widget, held in the caller's stack instead of a window.
-QWidget* embeddedSheet(QDialog* sheet, QWidget* parent) {
-    if (sheet) sheet->setParent(parent, Qt::Widget);
-    return sheet;
 }
 
 // The scope a maker's models are picked for: the bot the route names in `detail`, else the account.
@@ -66,16 +48,14 @@ void registerModelRoutes(ScreenRegistry& registry) {
                                                  QWidget* parent) -> QDialog* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
+        // After a save the models reload, then the one who opened the sheet hears of it: what it reads
+        // of the store is current by then. A store gone with its account tells nobody.
         QPointer<ModelStore> store(&account->models());
         return new AddYourAISheet(account->api(), account->models(), [store, done = std::move(done)] {
-            refreshThenTell(store, done);
+            if (store) store->refreshLater([done] {
+                if (done) done(QString());
+            });
         }, parent);
-    });
-    registry.addPage(Route::Kind::addYourAI, [](Navigator& window, const Route&, QWidget* parent) -> QWidget* {
-        AccountSession* account = window.account();
-        if (!account) return nullptr;
-        QPointer<ModelStore> store(&account->models());
-        return embeddedSheet(new AddYourAISheet(account->api(), account->models(), [store] { refreshThenTell(store, {}); }), parent);
     });
     // A maker's models (every maker's without one), its connect rows opening the add-your-AI sheet.
     registry.addPage(Route::Kind::makerModels, [](Navigator& window, const Route& route, QWidget* parent) -> QWidget* {

@@ -169,15 +169,16 @@ void ModelStore::assign(T& field, T value) {
 
 // --- Loading ---------------------------------------------------------------------------------------------
 
-void ModelStore::refreshLater() {
-    [](QPointer<ModelStore> store) -> QCoro::Task<> {
+void ModelStore::refreshLater(std::function<void()> then) {
+    [](QPointer<ModelStore> store, std::function<void()> then) -> QCoro::Task<> {
         if (!store) co_return;
         try {
             co_await store->refresh();
         } catch (...) {
             // The store reports its own failures.
         }
-    }(this);
+        if (store && then) then();
+    }(this, std::move(then));
 }
 
 QCoro::Task<> ModelStore::refresh() {

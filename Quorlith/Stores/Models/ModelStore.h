@@ -72,8 +72,8 @@ public:
     // Providers and models in parallel, then engines, home base and machines in turn; `loaded` at the end.
     QCoro::Task<> refresh();
     // A refresh nobody waits for (a screen's reload): it outlives its caller and reports only through
-    // the store's own signals.
-    void refreshLater();
+    // the store's own signals; `then` runs after it, while the store still lives.
+    void refreshLater(std::function<void()> then = {});
 
     // --- Readiness -------------------------------------------------------------------------------
     [[nodiscard]] bool hasConnectedAI() const;
