@@ -479,8 +479,10 @@ void Composer::openModels() {
     popover->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(popover);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(window_.page(Route::of(Route::Kind::modelCatalog, {}, QStringLiteral("chat")), popover));
-    const QSize size(popoverWidth, popoverHeight);
+    // The catalog sizes itself for a popover.
+    QWidget* catalog = window_.page(Route::of(Route::Kind::modelCatalog, {}, QStringLiteral("chat")), popover);
+    const QSize size = catalog->size();
+    layout->addWidget(catalog);
     popover->resize(size);
     popover->move(popoverPlace(*model_, size));
     modelPopup_ = popover;

@@ -122,9 +122,6 @@ public:
     [[nodiscard]] QString modelLogo() const { return logo_; }
 
     static constexpr int unlockNoticeMs = 4000;
-    // The model popover's size, the one the models' catalog is laid out for in a popover.
-    static constexpr int popoverWidth = 360;
-    static constexpr int popoverHeight = 480;
 
 Q_SIGNALS:
     void draftChanged(const QString& draft);
