@@ -29,7 +29,7 @@
 #include "Quorlith/Views/QLTips.h"
 #include "Quorlith/Views/SpiritPane.h"
 #include "tests/Bots/AgentDetailFixture.h"
-#include "tests/Bots/RouteRecorder.h"
+#include "tests/support/RouteRecorder.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"

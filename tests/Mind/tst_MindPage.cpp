@@ -11,7 +11,7 @@
 #include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Wire/MindBrain.h"
 #include "Quorlith/Wire/MindLabels.h"
-#include "tests/Bots/RouteRecorder.h"
+#include "tests/support/RouteRecorder.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"

@@ -4,7 +4,7 @@
 #include "Quorlith/Settings/ContextSettingsView.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppModel.h"
-#include "tests/Bots/RouteRecorder.h"
+#include "tests/support/RouteRecorder.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 
