@@ -224,8 +224,7 @@ void MacRootView::setConnectMac(bool shown) {
     if (connectMac_ == shown) return;
     connectMac_ = shown;
     if (!shown) return;
-    const ScreenRegistry::SheetMaker& maker = window_.screens().connectSheet();
-    QDialog* sheet = maker ? maker(window_, this) : nullptr;
+    QDialog* sheet = window_.screens().makeSheet(window_, Route::of(Route::Kind::connectThisMac), {}, this);
     if (!sheet) {
         // Connecting this computer is not part of this build: nothing to show.
         qCInfo(lcRoot) << "connect this computer: no sheet in this build";

@@ -1,5 +1,6 @@
 #include "Quorlith/Shell/RouteTable.h"
 
+#include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Shell/PlaceholderScreen.h"
 
 #include <QDialog>
@@ -54,13 +55,6 @@ QWidget* placeholderPage(const Route& route, QWidget* parent) {
     return page;
 }
 
-QDialog* placeholderSheet(const Route& route, QWidget* parent) {
-    QDialog* sheet = pageSheet(placeholderPage(route, nullptr), parent);
-    sheet->resize(560, 560);
-    sheet->setMinimumSize(560, 560);
-    return sheet;
-}
-
 QDialog* pageSheet(QWidget* page, QWidget* parent) {
     auto* sheet = new QDialog(parent);
     auto* layout = new QVBoxLayout(sheet);
@@ -68,8 +62,19 @@ QDialog* pageSheet(QWidget* page, QWidget* parent) {
     if (page) {
         page->setParent(sheet);
         layout->addWidget(page);
+        // A stand-in's sheet is as large as the screen that will stand there.
+        if (qobject_cast<PlaceholderScreen*>(page)) sheet->setMinimumSize(560, 560);
     }
     return sheet;
+}
+
+void leave(QWidget* page) {
+    if (!page) return;
+    if (auto* stack = qobject_cast<NavStack*>(page->parentWidget())) {
+        stack->dismiss(page);
+        return;
+    }
+    if (auto* sheet = qobject_cast<QDialog*>(page->window())) sheet->close();
 }
 
 }

@@ -18,12 +18,14 @@ namespace RouteTable {
 [[nodiscard]] const QList<Route::Kind>& kindsNotBuilt();
 [[nodiscard]] bool notBuilt(const Route& route);
 
-// The title a route's stand-in shows, and the stand-ins themselves: a page, and a sheet around it.
+// The title a route's stand-in shows, and the stand-in page itself.
 [[nodiscard]] QString title(const Route& route);
 [[nodiscard]] QWidget* placeholderPage(const Route& route, QWidget* parent);
-[[nodiscard]] QDialog* placeholderSheet(const Route& route, QWidget* parent);
 
 // A sheet around a page (null: an empty sheet whose layout takes the page later).
 [[nodiscard]] QDialog* pageSheet(QWidget* page, QWidget* parent);
+// A route's page leaves the way it came: popped from the stack it was pushed on, or, shown on its own
+// in a sheet, by closing that sheet.
+void leave(QWidget* page);
 
 }

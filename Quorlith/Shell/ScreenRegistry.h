@@ -31,13 +31,13 @@ struct FirstRunHooks {
     std::function<QWidget*(WindowController& window, QWidget* parent)> makeView;
 };
 
-// Where each place's screen and the shell's sheets come from. One per process, owned by the AppContext
-// and filled once at start (registerScreens); every window builds its screens through it, handing the
-// maker its own controller. A place without a maker shows its title and an empty state.
+// Where each place's screen and every route's page or sheet come from. One per process, owned by the
+// shell beside the context (main.cpp; AppWorld in tests) and filled once at start (registerScreens);
+// every window builds its screens through it, handing the maker its own controller. A place without a
+// maker shows its title and an empty state.
 class ScreenRegistry final {
 public:
     using ScreenMaker = std::function<QWidget*(WindowController& window, QWidget* parent)>;
-    using SheetMaker = std::function<QDialog*(WindowController& window, QWidget* parent)>;
     // Makes the palette sheet over `parent`; the main view opens it window-modal and deletes it when it
     // closes (none: "quorlith.mac.palette" only records the wish).
     using PaletteMaker = std::function<QDialog*(AppModel& model, PaletteActions actions, QWidget* parent)>;
@@ -64,9 +64,6 @@ public:
 
     void setPalette(PaletteMaker maker) { palette_ = std::move(maker); }
     [[nodiscard]] const PaletteMaker& palette() const { return palette_; }
-    // The connect-this-computer sheet (none: the wish is recorded and dropped).
-    void setConnectSheet(SheetMaker maker) { connectSheet_ = std::move(maker); }
-    [[nodiscard]] const SheetMaker& connectSheet() const { return connectSheet_; }
     void setFirstRun(FirstRunHooks hooks) { firstRun_ = std::move(hooks); }
     [[nodiscard]] const FirstRunHooks& firstRun() const { return firstRun_; }
     // The settings window's "This Mac" page (none: the tab shows its title).
@@ -78,10 +75,10 @@ private:
     QHash<int, PageMaker> pages_;
     QHash<int, RouteSheetMaker> sheets_;
     PaletteMaker palette_;
-    SheetMaker connectSheet_;
     FirstRunHooks firstRun_;
     ScreenMaker thisMacPage_;
 };
 
-// The shell's own entries (the command palette today). Each later area adds its place's screen here.
+// The route table: the shell's own entries (the command palette) and every screen area's part of it
+// (Shell/Routes/AreaRoutes.h).
 void registerScreens(ScreenRegistry& registry);

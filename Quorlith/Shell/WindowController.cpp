@@ -92,9 +92,15 @@ void WindowController::open(const Route& route) {
 }
 
 QWidget* WindowController::page(const Route& route, QWidget* parent) {
-    QWidget* made = route.kind == Route::Kind::place ? makeScreen(route.place, parent)
-                                                     : parts_.screens.makePage(*this, route, parent);
-    if (made) return made;
+    if (route.kind == Route::Kind::place) {
+        if (QWidget* screen = makeScreen(route.place, parent)) return screen;
+    } else if (QWidget* made = parts_.screens.makePage(*this, route, parent)) {
+        return made;
+    } else if (QDialog* sheet = parts_.screens.makeSheet(*this, route, {}, nullptr)) {
+        // A sheet's route pushed on the caller's stack: the sheet's content as a plain widget.
+        sheet->setParent(parent, Qt::Widget);
+        return sheet;
+    }
     // Only the routes of areas still to come may land here; any other is a route the table lost.
     if (!RouteTable::notBuilt(route)) qCWarning(routesLog) << "no screen for the route" << Route::kindName(route.kind);
     return RouteTable::placeholderPage(route, parent);
@@ -103,12 +109,8 @@ QWidget* WindowController::page(const Route& route, QWidget* parent) {
 QDialog* WindowController::present(const Route& route, QWidget* host, std::function<void(const QString& result)> done) {
     if (!account()) return nullptr;
     QDialog* sheet = parts_.screens.makeSheet(*this, route, std::move(done), host);
-    if (!sheet) {
-        // A page route shown on its own: the page in a plain sheet.
-        QWidget* shown = page(route, nullptr);
-        sheet = RouteTable::pageSheet(shown, host);
-        if (shown->objectName() == QLatin1String("placeholder")) sheet->setMinimumSize(560, 560);
-    }
+    // A page route shown on its own: the page in a plain sheet.
+    if (!sheet) sheet = RouteTable::pageSheet(page(route, nullptr), host);
     presentSheet(sheet, host);
     return sheet;
 }

@@ -388,7 +388,7 @@ private Q_SLOTS:
         MacSettingsWindow* window = MacSettingsWindow::open(slot, world->window());
         QVERIFY(qobject_cast<DeskView*>(window->tabs()->widget(1)));
         QVERIFY(world->screens().hasScreen(MacPlace::computer));
-        QVERIFY(world->screens().connectSheet());
+        QVERIFY(world->screens().hasSheet(Route::Kind::connectThisMac));
         delete window;
     }
 };

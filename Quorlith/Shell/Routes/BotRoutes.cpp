@@ -5,8 +5,8 @@
 #include "Quorlith/Bots/BotPage.h"
 #include "Quorlith/Bots/EventOpener.h"
 #include "Quorlith/Bots/NoticeDetailView.h"
-#include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Models/ModelCatalogPage.h"
+#include "Quorlith/Shell/RouteTable.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
@@ -15,17 +15,6 @@
 #include <QPointer>
 
 namespace {
-
-// A bot route's page leaves the way it came: popped from the stack it was pushed on, or, shown on its
-// own in a sheet, by closing that sheet.
-void leaveBotRoute(QWidget* page) {
-    if (!page) return;
-    if (auto* stack = qobject_cast<NavStack*>(page->parentWidget())) {
-        stack->dismiss(page);
-        return;
-    }
-    if (auto* sheet = qobject_cast<QDialog*>(page->window())) sheet->close();
-}
 
 // The model catalog of one bot, which the bot's "Runs on" row opens.
 BotPage::CatalogPage catalogPage(AccountSession& account) {
@@ -51,9 +40,9 @@ AgentDetailView::Pane paneNamed(const QString& name) {
 void leavesOnRequest(QWidget* page) {
     const QPointer<QWidget> guard(page);
     if (auto* detail = qobject_cast<AgentDetailView*>(page))
-        QObject::connect(detail, &AgentDetailView::closeRequested, page, [guard] { leaveBotRoute(guard); });
+        QObject::connect(detail, &AgentDetailView::closeRequested, page, [guard] { RouteTable::leave(guard); });
     else if (auto* notice = qobject_cast<NoticeDetailView*>(page))
-        QObject::connect(notice, &NoticeDetailView::closeRequested, page, [guard] { leaveBotRoute(guard); });
+        QObject::connect(notice, &NoticeDetailView::closeRequested, page, [guard] { RouteTable::leave(guard); });
 }
 
 }  // namespace
@@ -72,7 +61,7 @@ void registerBotRoutes(ScreenRegistry& registry) {
         AccountSession* account = window.account();
         if (!account) return nullptr;
         auto holder = std::make_shared<QPointer<QWidget>>();
-        auto* page = new BotPage(*account, window.kit(), window.router(), route.id, [holder] { leaveBotRoute(*holder); }, parent);
+        auto* page = new BotPage(*account, window.kit(), window.router(), route.id, [holder] { RouteTable::leave(*holder); }, parent);
         page->setCatalogPage(catalogPage(*account));
         *holder = page;
         return page;

@@ -11,16 +11,6 @@
 
 #include <QPointer>
 
-namespace {
-
-// A sheet's content as a page another screen pushes on its own stack: the dialog as a plain widget.
-QWidget* asPage(QDialog* sheet) {
-    if (sheet) sheet->setWindowFlags(Qt::Widget);
-    return sheet;
-}
-
-}
-
 void registerChatRoutes(ScreenRegistry& registry) {
     // The chat screen.
     registry.addScreen(MacPlace::chat, [](WindowController& window, QWidget* parent) -> QWidget* {
@@ -30,31 +20,22 @@ void registerChatRoutes(ScreenRegistry& registry) {
     });
 
     // The new-bot form; its result is the new bot's id.
-    const auto newBot = [](Navigator& window, std::function<void(const QString&)> done, QWidget* parent) -> QDialog* {
+    registry.addSheet(Route::Kind::newBot, [](Navigator& window, const Route&, std::function<void(const QString&)> done,
+                                              QWidget* parent) -> QDialog* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
         return new CreateAgentSheet(window.kit(), account->model(), account->api(), std::move(done), parent);
-    };
-    registry.addSheet(Route::Kind::newBot, [newBot](Navigator& window, const Route&, std::function<void(const QString&)> done,
-                                                    QWidget* parent) { return newBot(window, std::move(done), parent); });
-    registry.addPage(Route::Kind::newBot, [newBot](Navigator& window, const Route&, QWidget* parent) {
-        return asPage(newBot(window, {}, parent));
     });
 
     // "What I knew" for an answer: the record of the answer itself, the main bot naming it as the
     // row's cast does (a bot's last record is asked for only by its own pages).
-    const auto knew = [](Navigator& window, const Route& route, QWidget* parent) -> QDialog* {
+    registry.addSheet(Route::Kind::knew, [](Navigator& window, const Route& route, std::function<void(const QString&)>,
+                                            QWidget* parent) -> QDialog* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
         AppModel& model = account->model();
-        const std::optional<Agent> main = model.mainAgent();
-        return new KnewSheet(window.kit(), account->api(), model.mainBotLook(), route.id,
-                             main ? model.displayName(*main) : model.mainBotName(), std::nullopt, parent);
-    };
-    registry.addSheet(Route::Kind::knew, [knew](Navigator& window, const Route& route, std::function<void(const QString&)>,
-                                                QWidget* parent) { return knew(window, route, parent); });
-    registry.addPage(Route::Kind::knew, [knew](Navigator& window, const Route& route, QWidget* parent) {
-        return asPage(knew(window, route, parent));
+        return new KnewSheet(window.kit(), account->api(), model.mainBotLook(), route.id, model.mainDisplayName(),
+                             std::nullopt, parent);
     });
 
     // The models' catalog for the chat's pick, as the composer's model popover shows it: it closes its

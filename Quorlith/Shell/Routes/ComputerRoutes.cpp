@@ -26,12 +26,6 @@ ComputerLiveView::MachinesPage machinesByRoute(Navigator& window) {
     };
 }
 
-// A sheet asked for as a page: the same widget, held in the caller's stack instead of a window.
-QWidget* asPage(QDialog* sheet, QWidget* parent) {
-    if (sheet) sheet->setParent(parent, Qt::Widget);
-    return sheet;
-}
-
 }
 
 void registerComputerRoutes(ScreenRegistry& registry) {
@@ -55,15 +49,9 @@ void registerComputerRoutes(ScreenRegistry& registry) {
 
     // The connect-this-computer sheet: the root view opens it on "quorlith.connectThisMac" and after a
     // sign-in; any screen may ask for it by route.
-    registry.setConnectSheet([needs](WindowController& window, QWidget* parent) -> QDialog* {
-        return new ConnectMacSheet(needs(window), {}, parent);
-    });
     registry.addSheet(Route::Kind::connectThisMac, [needs](Navigator& window, const Route&, std::function<void(const QString&)>,
                                                            QWidget* parent) -> QDialog* {
         return new ConnectMacSheet(needs(window), {}, parent);
-    });
-    registry.addPage(Route::Kind::connectThisMac, [needs](Navigator& window, const Route&, QWidget* parent) -> QWidget* {
-        return asPage(new ConnectMacSheet(needs(window), {}, nullptr), parent);
     });
 
     // The live screen of the workspace's computers.
@@ -73,11 +61,6 @@ void registerComputerRoutes(ScreenRegistry& registry) {
         if (!account) return nullptr;
         return ComputerLiveView::sheet(*account, machinesByRoute(window), parent);
     });
-    registry.addPage(Route::Kind::liveScreen, [](Navigator& window, const Route&, QWidget* parent) -> QWidget* {
-        AccountSession* account = window.account();
-        if (!account) return nullptr;
-        return new ComputerLiveView(account->api(), account->model(), account->frames(), machinesByRoute(window), {}, parent);
-    });
 
     // The bot's own desktop on the server: `id` the bot's key, `detail` its name.
     registry.addSheet(Route::Kind::deskSession, [](Navigator& window, const Route& route, std::function<void(const QString&)>,
@@ -85,10 +68,5 @@ void registerComputerRoutes(ScreenRegistry& registry) {
         AccountSession* account = window.account();
         if (!account) return nullptr;
         return DeskSessionView::sheet(*account, route.id, route.detail, parent);
-    });
-    registry.addPage(Route::Kind::deskSession, [](Navigator& window, const Route& route, QWidget* parent) -> QWidget* {
-        AccountSession* account = window.account();
-        if (!account) return nullptr;
-        return new DeskSessionView(account->api(), account->desks(), route.id, route.detail, 3000, parent);
     });
 }

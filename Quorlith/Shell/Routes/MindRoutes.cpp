@@ -1,6 +1,5 @@
 #include "Quorlith/Shell/Routes/AreaRoutes.h"
 
-#include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Mind/MainSpiritView.h"
 #include "Quorlith/Mind/MindOrbit.h"
 #include "Quorlith/Mind/MindPageText.h"
@@ -9,6 +8,7 @@
 #include "Quorlith/Notes/NotesView.h"
 #include "Quorlith/Notes/OrbitNoteSheet.h"
 #include "Quorlith/Settings/ContextSettingsView.h"
+#include "Quorlith/Shell/RouteTable.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
@@ -27,17 +27,6 @@ MindView* mindView(Navigator& window, AccountSession& account, QWidget* parent) 
         return new OrbitNoteSheet(account, node, std::move(related), host);
     });
     return new MindView(account, window.kit(), window, std::move(makers), parent);
-}
-
-// A page of these routes leaves the way it came: popped from the stack it was pushed on, or, shown on
-// its own in a sheet, by closing that sheet.
-void leaveMindRoute(QWidget* page) {
-    if (!page) return;
-    if (auto* stack = qobject_cast<NavStack*>(page->parentWidget())) {
-        stack->dismiss(page);
-        return;
-    }
-    if (auto* sheet = qobject_cast<QDialog*>(page->window())) sheet->close();
 }
 
 }  // namespace
@@ -77,7 +66,7 @@ void registerMindRoutes(ScreenRegistry& registry) {
         if (!account) return nullptr;
         auto* page = new NotePage(*account, route.id, parent);
         const QPointer<QWidget> guard(page);
-        QObject::connect(page, &NotePage::closeRequested, page, [guard] { leaveMindRoute(guard); });
+        QObject::connect(page, &NotePage::closeRequested, page, [guard] { RouteTable::leave(guard); });
         return page;
     });
     // The main bot's spirit and memory.
@@ -86,17 +75,10 @@ void registerMindRoutes(ScreenRegistry& registry) {
         if (!account) return nullptr;
         return new MainSpiritView(account->api(), account->model(), window.context().preferences(), parent);
     });
-    // The chat's own settings sheet; as a page, its "Done" closes the sheet it was shown in.
+    // The chat's own settings sheet.
     registry.addSheet(Route::Kind::botChatSettings, [](Navigator& window, const Route& route, std::function<void(const QString&)>,
                                                        QWidget* parent) -> QDialog* {
         if (!window.account()) return nullptr;
         return ContextSettingsView::chatSheet(window, route.id, parent);
-    });
-    registry.addPage(Route::Kind::botChatSettings, [](Navigator& window, const Route& route, QWidget* parent) -> QWidget* {
-        if (!window.account()) return nullptr;
-        auto* page = ContextSettingsView::chat(window, route.id, parent);
-        const QPointer<QWidget> guard(page);
-        QObject::connect(page, &ContextSettingsView::closeRequested, page, [guard] { leaveMindRoute(guard); });
-        return page;
     });
 }
