@@ -178,7 +178,7 @@ void AskView::setupContent() {
     layout->addWidget(headerBar_);
 
     conversationArea_ = new QStackedWidget(root_);
-    MessageRowContext rowContext{model_, router_, clock_, account_.speaker()};
+    MessageRowContext rowContext{model_, router_, clock_, account_.speaker(), account_.markdown()};
     rowContext.live = &store_.live();
     rowContext.kit = &kit_;
     rowContext.approvals = &account_.approvals();

@@ -3,7 +3,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
-#include "Quorlith/Views/MarkdownText.h"
+#include "Quorlith/Stores/Chat/MarkdownMemo.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

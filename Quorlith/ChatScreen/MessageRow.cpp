@@ -189,7 +189,7 @@ QString MessageRow::plainReply() const { return MarkdownText::plainText(shownTex
 QString MessageRow::answerText() const {
     // Tool-call markup a model wrote out as text is cut first (with its notice), then the service's
     // display rewriting; both remember what they did, so a streamed answer repeats no work.
-    return friendlyText(MarkdownText::stripToolMarkup(shownText()), cast().mainName);
+    return friendlyText(context_.markdown.stripToolMarkup(shownText()), cast().mainName);
 }
 
 void MessageRow::openURL(const QUrl& url) const {
@@ -542,7 +542,7 @@ QWidget* MessageRow::answerBubble(const QString& text) {
     bubble->setObjectName(QStringLiteral("chat.bot.bubble"));
     auto* inset = new QVBoxLayout(bubble);
     inset->setContentsMargins(14, 10, 14, 10);
-    answer_ = new MarkdownView(bubble);
+    answer_ = new MarkdownView(context_.markdown, bubble);
     answer_->setFont(QLFont::body());
     answer_->setText(text);
     // Links that stay in the app (a path, no scheme) are routed here; web links the view hands to

@@ -20,6 +20,7 @@ class AppModel;
 class ChatClock;
 class InlineApproval;
 class LiveTextBook;
+class MarkdownMemo;
 class ModelCatalogStore;
 class QLabel;
 class QVBoxLayout;
@@ -40,6 +41,8 @@ struct MessageRowContext {
     Router& router;
     ChatClock& clock;
     Speaker& speaker;
+    // The account's memo of its answers read.
+    MarkdownMemo& markdown;
     const LiveTextBook* live = nullptr;
     // The faces of the header; without it a plain disc in the bot's colour.
     UiKit* kit = nullptr;

@@ -55,7 +55,7 @@ const QLTextButtonStyle actionStyle() { return {false, QLFont::subheadline(QFont
 
 }  // namespace
 
-NoteBody::NoteBody(QWidget* parent) : QWidget(parent) {
+NoteBody::NoteBody(MarkdownMemo& memo, QWidget* parent) : QWidget(parent) {
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
 
@@ -82,7 +82,7 @@ NoteBody::NoteBody(QWidget* parent) : QWidget(parent) {
     empty->addWidget(writeButton_, 0, Qt::AlignLeft);
     stack_->addWidget(emptyPage_);
 
-    markdown_ = new MarkdownView(this);
+    markdown_ = new MarkdownView(memo, this);
     markdown_->setObjectName(QStringLiteral("note.body"));
     stack_->addWidget(markdown_);
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+class MarkdownMemo;
 class MarkdownView;
 class QStackedLayout;
 class QLText;
@@ -19,7 +20,7 @@ class NoteBody final : public QWidget {
 public:
     enum class State { loading, failed, empty, text };
 
-    explicit NoteBody(QWidget* parent = nullptr);
+    explicit NoteBody(MarkdownMemo& memo, QWidget* parent = nullptr);
 
     // `write` and `retry` may be empty: their buttons are then not offered.
     void setActions(std::function<void()> write, std::function<void()> retry);

@@ -132,7 +132,7 @@ void NotePage::setupContent() {
     confirmWordsLine_->setObjectName(QStringLiteral("note.confirmWords"));
     confirmedLine_ = new QLText(QStringLiteral("Marked as still true."), QLFont::footnote(), QLText::Tone::secondary, 0, content);
     confirmedLine_->setObjectName(QStringLiteral("note.confirmed"));
-    noteBody_ = new NoteBody(content);
+    noteBody_ = new NoteBody(account_.markdown(), content);
     noteBody_->setActions([this] { edit(); }, [this] { load(); });
     related_ = new RelatedNotes(content);
     connect(related_, &RelatedNotes::opened, this, [this](const QLMemoryFact& note) {

@@ -122,7 +122,7 @@ void OrbitNoteReader::setupContent() {
     changed_->setObjectName(QStringLiteral("note.changed"));
     if (node_.updatedAt) changed_->setText(QStringLiteral("Changed ") + relativeDateText(node_.updatedAt) + u'.');
     changed_->setVisible(node_.updatedAt.has_value());
-    noteBody_ = new NoteBody(content);
+    noteBody_ = new NoteBody(account_.markdown(), content);
     QPointer<OrbitNoteReader> self(this);
     noteBody_->setActions([self] { if (self) self->edit(); }, [self] { if (self) self->reload(); });
     relatedNotes_ = new RelatedNotes(content);

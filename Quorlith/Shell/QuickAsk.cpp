@@ -173,7 +173,7 @@ void QuickAsk::show() {
     if (!panel_) {
         AccountSession* account = window_->account();
         if (!account) return;
-        MessageRowContext rows{account->model(), window_->router(), account->clock(), account->speaker()};
+        MessageRowContext rows{account->model(), window_->router(), account->clock(), account->speaker(), account->markdown()};
         rows.live = &account->ask().live();
         rows.kit = &window_->kit();
         rows.approvals = &account->approvals();

@@ -24,6 +24,7 @@
 #include "Quorlith/Stores/Chat/AskStore.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Chat/ChatModes.h"
+#include "Quorlith/Stores/Chat/MarkdownMemo.h"
 #include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Stores/Computers/DeskSessions.h"
 #include "Quorlith/Stores/Computers/FrameCache.h"
@@ -83,6 +84,7 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     approvalsPoller_ = std::make_unique<ApprovalsPoller>(*api_, chatClock_);
     mindFocus_ = std::make_unique<MindFocus>();
     notes_ = std::make_unique<NotesStore>(*api_, *graph_, chatClock_, *mindFocus_);
+    markdown_ = std::make_unique<MarkdownMemo>();
 }
 
 AccountSession::~AccountSession() {

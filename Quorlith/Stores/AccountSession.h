@@ -27,6 +27,7 @@ class OrbitPositions;
 class DeskSessions;
 class FrameCache;
 class MacRunner;
+class MarkdownMemo;
 class MediaSaver;
 class MindFocus;
 class ModelCatalogStore;
@@ -94,6 +95,8 @@ public:
     [[nodiscard]] MindFocus& mindFocus() const { return *mindFocus_; }
     // The notes of the shared memory: the notes list and the note pages opened from it.
     [[nodiscard]] NotesStore& notes() const { return *notes_; }
+    // The account's answers as read for showing (Markdown blocks and runs): its words, so its own.
+    [[nodiscard]] MarkdownMemo& markdown() const { return *markdown_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -137,4 +140,5 @@ private:
     std::unique_ptr<DeskSessions> desks_;
     std::unique_ptr<MindFocus> mindFocus_;
     std::unique_ptr<NotesStore> notes_;
+    std::unique_ptr<MarkdownMemo> markdown_;
 };

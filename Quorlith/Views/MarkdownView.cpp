@@ -11,7 +11,7 @@
 #include <QTextDocument>
 #include <cmath>
 
-MarkdownView::MarkdownView(QWidget* parent) : QTextBrowser(parent) {
+MarkdownView::MarkdownView(MarkdownMemo& memo, QWidget* parent) : QTextBrowser(parent), memo_(memo) {
     setObjectName(QStringLiteral("chat.markdown"));
     setReadOnly(true);
     setOpenLinks(false);
@@ -38,7 +38,7 @@ void MarkdownView::setText(const QString& text) {
         return;
     }
     text_ = text;
-    const MarkdownText::Blocks next = MarkdownText::blocks(replaceLegacyDomains(text));
+    const MarkdownText::Blocks next = memo_.blocks(replaceLegacyDomains(text));
     int firstChanged = 0;
     while (firstChanged < shown_.size() && firstChanged < next.size() && shown_[firstChanged] == next[firstChanged])
         ++firstChanged;
@@ -78,7 +78,7 @@ void MarkdownView::rebuildFrom(int firstChanged) {
     cursor.beginEditBlock();
     for (int i = firstChanged; i < shown_.size(); ++i) {
         starts_.append(cursor.position());
-        MarkdownText::renderBlocks(cursor, {shown_[i]}, style, tableWidth_);
+        MarkdownText::renderBlocks(memo_, cursor, {shown_[i]}, style, tableWidth_);
     }
     cursor.endEditBlock();
     lastRedrawn_ = int(shown_.size()) - firstChanged;

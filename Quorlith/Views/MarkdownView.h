@@ -11,7 +11,8 @@
 class MarkdownView final : public QTextBrowser {
     Q_OBJECT
 public:
-    explicit MarkdownView(QWidget* parent = nullptr);
+    // The blocks and inline runs come from `memo`, the account's, which outlives the view.
+    explicit MarkdownView(MarkdownMemo& memo, QWidget* parent = nullptr);
 
     void setText(const QString& text);
     [[nodiscard]] QString text() const { return text_; }
@@ -35,6 +36,7 @@ protected:
 
 private:
     void rebuildFrom(int firstChanged);
+    MarkdownMemo& memo_;
     QString text_;
     MarkdownText::Blocks shown_;
     QList<int> starts_;            // document position where each shown block begins

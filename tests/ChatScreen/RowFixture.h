@@ -10,6 +10,7 @@
 #include "Quorlith/Stores/Approvals/ApprovalDevice.h"
 #include "Quorlith/Stores/Approvals/ApprovalSigner.h"
 #include "Quorlith/Stores/Chat/ApprovalsPoller.h"
+#include "Quorlith/Stores/Chat/MarkdownMemo.h"
 #include "Quorlith/Stores/Chat/MediaSaver.h"
 #include "Quorlith/Stores/Chat/Speaker.h"
 #include "Quorlith/Stores/Chat/SpeechEngine.h"
@@ -48,9 +49,10 @@ struct RowWorld : LeavesWorld {
     QList<QUrl> opened;
     QTemporaryDir downloads;
     MediaSaver saver{network, service->base(), downloads.path()};
+    MarkdownMemo markdown;
 
     MessageRowContext context(bool live = false) {
-        MessageRowContext made{*model, router, clock, speaker};
+        MessageRowContext made{*model, router, clock, speaker, markdown};
         made.api = api();
         made.mediaSaver = &saver;
         if (live) made.live = &store->live();

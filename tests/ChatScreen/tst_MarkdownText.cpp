@@ -134,13 +134,16 @@ private Q_SLOTS:
     void toolMarkup() {
         QFETCH(QString, text);
         QFETCH(QString, result);
-        QCOMPARE(MarkdownText::stripToolMarkup(text), result);
+        MarkdownMemo memo;
+        QCOMPARE(memo.stripToolMarkup(text), result);
+        QCOMPARE(memo.stripToolMarkup(text), result);  // remembered, the same
     }
 
     void renderedDocument() {
         QTextDocument doc;
         MarkdownText::Style style;
-        MarkdownText::render(doc, "# Prices\n\nSee **this**:\n\n| Item | Cost |\n|---|---|\n| Tea | 3 |\n\n```\nx = 1\n```\n\n- [site](https://example.com)", style, 0);
+        MarkdownMemo memo;
+        MarkdownText::render(memo, doc, "# Prices\n\nSee **this**:\n\n| Item | Cost |\n|---|---|\n| Tea | 3 |\n\n```\nx = 1\n```\n\n- [site](https://example.com)", style, 0);
         const QString plain = doc.toPlainText();
         for (const char* piece : {"Prices", "See this:", "Item", "Tea", "x = 1", "site"}) QVERIFY2(plain.contains(QLatin1String(piece)), piece);
         int tables = 0, frames = 0;
@@ -152,7 +155,8 @@ private Q_SLOTS:
 
     // The answer as a person sees it: a table fitted to the width, kept for review when QL_SHOT_DIR is set.
     void renderedLook() {
-        MarkdownView view;
+        MarkdownMemo memo;
+        MarkdownView view(memo);
         view.resize(520, 10);
         view.setText("## Green coffee prices\n\nHere's where **prices** stand:\n\n| Origin | Northwind | Blue Ridge |\n|---|---|---|\n"
                      "| Huila, Colombia | $7.40/kg | $7.15/kg |\n| Sidamo, Ethiopia | $8.10/kg | $8.35/kg |\n\n"
@@ -172,7 +176,8 @@ private Q_SLOTS:
     }
 
     void streamingRedrawsTail() {
-        MarkdownView view;
+        MarkdownMemo memo;
+        MarkdownView view(memo);
         view.resize(400, 200);
         view.setText("First paragraph.\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nGrow");
         QCOMPARE(view.lastRedrawnBlocks(), 3);

@@ -6,6 +6,7 @@
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Chat/AskStore.h"
+#include "Quorlith/Stores/Chat/MarkdownMemo.h"
 #include "Quorlith/Stores/Chat/ServerChats.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
@@ -67,6 +68,10 @@ private Q_SLOTS:
         QVERIFY(await(first->chats().load()).ok());
         QCOMPARE(first->model().agents().size(), 1);
         QCOMPARE(first->chats().chats().size(), 1);
+        // An answer the first account showed, read into its memo.
+        (void)first->markdown().blocks(QStringLiteral("Supplier **invoices** for *Anchor*"));
+        (void)first->markdown().inlineRuns(QStringLiteral("Supplier **invoices**"));
+        QVERIFY(first->markdown().size() > 0);
 
         // A late answer: the first account asks again, and the service holds the answer back.
         service.on("GET", "/api/world/state", FakeService::Response{200, firstBots, "application/json", {}, 1500});
@@ -90,6 +95,7 @@ private Q_SLOTS:
         QVERIFY(second->model().agents().isEmpty() || second->model().agents().first().id != QLatin1String("a1"));
         QVERIFY(second->chats().chats().isEmpty());
         QVERIFY(second->ask().messages().isEmpty());
+        QCOMPARE(second->markdown().size(), 0);
         QVERIFY(await(second->model().refresh()).ok());
         QVERIFY(await(second->chats().load()).ok());
         QCOMPARE(second->model().agents().size(), 1);
