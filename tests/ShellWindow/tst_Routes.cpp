@@ -6,9 +6,9 @@
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AppContext.h"
-#include "Quorlith/Wire/BotRecords.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/RouteSamples.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestPreferences.h"
 
@@ -25,30 +25,6 @@ class TestRoutes : public QObject {
     std::unique_ptr<AppWorld> world;
     std::unique_ptr<WindowController> window;
     std::unique_ptr<MacMainView> view;
-
-    // A route with the arguments its kind takes, as the demo workspace would give them.
-    static Route sample(Route::Kind kind) {
-        switch (kind) {
-        case Route::Kind::botPage:
-        case Route::Kind::botDetail:
-        case Route::Kind::botChatSettings: return Route::of(kind, QStringLiteral("agent-ledger"));
-        case Route::Kind::deskSession: return Route::of(kind, QStringLiteral("ledger"), QStringLiteral("Ledger"));
-        case Route::Kind::knew: return Route::of(kind, QStringLiteral("message-1"));
-        case Route::Kind::notePage: return Route::of(kind, QStringLiteral("suppliers"));
-        case Route::Kind::makerModels: return Route::of(kind, QStringLiteral("anthropic"));
-        case Route::Kind::modelCatalog: return Route::of(kind, {}, QStringLiteral("chat"));
-        case Route::Kind::event: {
-            Route route = Route::of(kind);
-            AgentEvent event;
-            event.id = QStringLiteral("event-1");
-            event.agentId = QStringLiteral("agent-ledger");
-            event.summary = QStringLiteral("Paid the roaster");
-            route.record = QVariant::fromValue(event);
-            return route;
-        }
-        default: return Route::of(kind);
-        }
-    }
 
     // The stand-in of a route whose screen is missing, or a screen that holds one.
     static bool showsStandIn(QWidget* widget) {
@@ -88,7 +64,7 @@ private Q_SLOTS:
     void everyRouteShowsItsScreen() {
         QFETCH(int, kind);
         QFETCH(int, place);
-        const Route route = Route::Kind(kind) == Route::Kind::place ? Route::to(MacPlace(place)) : sample(Route::Kind(kind));
+        const Route route = Route::Kind(kind) == Route::Kind::place ? Route::to(MacPlace(place)) : sampleRoute(Route::Kind(kind));
         const bool toCome = RouteTable::notBuilt(route);
 
         QPointer<QWidget> page = window->page(route, view.get());

@@ -1,0 +1,208 @@
+#include "Quorlith/Navigation/Route.h"
+#include "Quorlith/Shell/MacMainView.h"
+#include "Quorlith/Shell/RouteTable.h"
+#include "Quorlith/Shell/ScreenRegistry.h"
+#include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "tests/support/AppWorld.h"
+#include "tests/support/Await.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/RouteSamples.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TestPreferences.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSet>
+#include <QTest>
+
+namespace {
+
+// Roles a person acts on: each must be reachable with Tab and say what it is.
+bool isControl(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::PageTab:
+    case QAccessible::Link: return true;
+    default: return false;
+    }
+}
+
+QString accessibleName(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name).trimmed() : QString();
+}
+
+QAccessible::Role roleOf(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->role() : QAccessible::NoRole;
+}
+
+// Enough to find a widget in the code: its class, its name if any, and the named screen it sits in.
+QString describe(QWidget* widget) {
+    QString text = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty()) text += QLatin1Char('#') + widget->objectName();
+    const QString tip = widget->toolTip();
+    if (!tip.isEmpty()) text += QStringLiteral(" (tooltip \"%1\")").arg(tip);
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        const QString name = QString::fromLatin1(up->metaObject()->className());
+        if (!name.startsWith(QLatin1Char('Q'))) {
+            text += QStringLiteral(" in ") + name;
+            break;
+        }
+    }
+    return text;
+}
+
+bool shown(QWidget* widget, QWidget* top) {
+    return widget->isVisibleTo(top) && widget->isEnabled() && widget->window() == top->window();
+}
+
+// Runs events until the screen stops adding widgets (its stores answered), at most a few seconds.
+void settle(QWidget* top) {
+    int last = -1;
+    int still = 0;
+    waitUntil(
+        [&] {
+            const int now = int(top->findChildren<QWidget*>().size());
+            still = now == last ? still + 1 : 0;
+            last = now;
+            QTest::qWait(20);
+            return still >= 5;
+        },
+        5000);
+}
+
+// What a keyboard or screen-reader user cannot do on the window `top` shows now: controls Tab never
+// reaches, focusable controls and list rows without a name, and a control that keeps Tab for itself.
+QStringList problemsOf(QWidget* top) {
+    QStringList problems;
+    top->activateWindow();
+    if (!QTest::qWaitForWindowActive(top)) return {QStringLiteral("the window never became active")};
+    settle(top);
+
+    // Tab from the window's first control round the chain, as a person would.
+    QSet<QWidget*> reached;
+    QWidget* first = nullptr;
+    top->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(top, Qt::Key_Tab);
+    for (int step = 0; step < 600; ++step) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus) break;
+        if (focus == first) break;
+        if (!first) first = focus;
+        if (reached.contains(focus)) {
+            // Back at a control met before but not at the first: the chain loops inside a part.
+            problems << QStringLiteral("Tab goes round in circles after %1").arg(describe(focus));
+            break;
+        }
+        reached.insert(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+        if (QApplication::focusWidget() == focus) {
+            problems << QStringLiteral("keeps Tab for itself: %1").arg(describe(focus));
+            break;
+        }
+    }
+
+    const QList<QWidget*> widgets = top->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (!shown(widget, top)) continue;
+        const QAccessible::Role role = roleOf(widget);
+        // A hand over it says it is pressed with the mouse; it is pressed from the keyboard too.
+        const bool clickable = widget->testAttribute(Qt::WA_SetCursor) && widget->cursor().shape() == Qt::PointingHandCursor;
+        const bool control = isControl(role) || clickable || reached.contains(widget);
+        if (!control) continue;
+        if ((isControl(role) || clickable) && !reached.contains(widget))
+            problems << QStringLiteral("not reached with Tab: %1").arg(describe(widget));
+        if (accessibleName(widget).isEmpty() && !qobject_cast<QAbstractItemView*>(widget))
+            problems << QStringLiteral("no accessible name: %1").arg(describe(widget));
+    }
+    for (auto* list : top->findChildren<QAbstractItemView*>()) {
+        if (!shown(list, top) || !list->model()) continue;
+        if (accessibleName(list).isEmpty()) problems << QStringLiteral("list without a name: %1").arg(describe(list));
+        QAbstractItemModel* model = list->model();
+        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+            const QModelIndex index = model->index(row, 0, list->rootIndex());
+            if (index.data(Qt::AccessibleTextRole).toString().trimmed().isEmpty() &&
+                index.data(Qt::DisplayRole).toString().trimmed().isEmpty()) {
+                problems << QStringLiteral("row %1 says nothing: %2").arg(row).arg(describe(list));
+                break;
+            }
+        }
+    }
+    problems.removeDuplicates();
+    return problems;
+}
+
+}
+
+// Every screen of the route table, opened in a real main window over the test world: each control is
+// reached with Tab and has an accessible name, each list row has a text.
+class TestAccessibleRoutes : public QObject {
+    Q_OBJECT
+    TestPreferences preferences;
+    std::unique_ptr<AppWorld> world;
+    std::unique_ptr<WindowController> window;
+    std::unique_ptr<MacMainView> view;
+
+private Q_SLOTS:
+    void init() {
+        world = std::make_unique<AppWorld>();
+        registerScreens(world->screens());
+        world->service().on("GET", "/api/world/state",
+                            FakeService::Response::json(R"({"enabled":true,"agents":[{"id":"agent-ledger","name":"Ledger"}]})"));
+        QVERIFY(world->signIn());
+        window = std::make_unique<WindowController>(world->context(), world->screenParts());
+        view = std::make_unique<MacMainView>(*window, *world->account());
+        window->setHost(view.get());
+        view->resize(1240, 820);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+    void cleanup() {
+        view.reset();
+        window.reset();
+        world.reset();
+    }
+
+    void everyControlIsReachedAndNamed_data() {
+        QTest::addColumn<Route>("route");
+        for (const Route& route : everySampleRoute()) {
+            if (RouteTable::notBuilt(route)) continue;
+            const QString name = route.kind == Route::Kind::place ? QStringLiteral("place ") + MacPlaces::rawValue(route.place)
+                                                                   : Route::kindName(route.kind);
+            QTest::newRow(qPrintable(name)) << route;
+        }
+    }
+
+    void everyControlIsReachedAndNamed() {
+        QFETCH(Route, route);
+        QStringList problems;
+        if (route.kind == Route::Kind::place) {
+            window->open(route);
+            problems = problemsOf(view.get());
+        } else {
+            QPointer<QDialog> sheet = window->present(route, view.get());
+            QVERIFY(sheet);
+            problems = problemsOf(sheet);
+            if (sheet) sheet->done(QDialog::Rejected);
+        }
+        for (const QString& problem : problems) qWarning().noquote() << problem;
+        QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 problems").arg(problems.size())));
+    }
+};
+
+QL_TEST(TestAccessibleRoutes)
+#include "tst_AccessibleRoutes.moc"

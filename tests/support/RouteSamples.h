@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Quorlith/Navigation/Route.h"
+#include "Quorlith/Wire/BotRecords.h"
+
+#include <QList>
+
+// Every route the application knows, each with the arguments its kind takes as the test world's
+// demo workspace would give them (places first).
+inline Route sampleRoute(Route::Kind kind) {
+    switch (kind) {
+    case Route::Kind::botPage:
+    case Route::Kind::botDetail:
+    case Route::Kind::botChatSettings: return Route::of(kind, QStringLiteral("agent-ledger"));
+    case Route::Kind::deskSession: return Route::of(kind, QStringLiteral("ledger"), QStringLiteral("Ledger"));
+    case Route::Kind::knew: return Route::of(kind, QStringLiteral("message-1"));
+    case Route::Kind::notePage: return Route::of(kind, QStringLiteral("suppliers"));
+    case Route::Kind::makerModels: return Route::of(kind, QStringLiteral("anthropic"));
+    case Route::Kind::modelCatalog: return Route::of(kind, {}, QStringLiteral("chat"));
+    case Route::Kind::event: {
+        Route route = Route::of(kind);
+        AgentEvent event;
+        event.id = QStringLiteral("event-1");
+        event.agentId = QStringLiteral("agent-ledger");
+        event.summary = QStringLiteral("Paid the roaster");
+        route.record = QVariant::fromValue(event);
+        return route;
+    }
+    default: return Route::of(kind);
+    }
+}
+
+inline QList<Route> everySampleRoute() {
+    QList<Route> routes;
+    for (MacPlace place : MacPlaces::all()) routes << Route::to(place);
+    for (int kind = 1; kind < Route::kindCount; ++kind) routes << sampleRoute(Route::Kind(kind));
+    return routes;
+}
