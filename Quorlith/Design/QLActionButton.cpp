@@ -28,6 +28,8 @@ QLActionButton::QLActionButton(QLButtonStyle style, bool destructiveRole, QLActi
     failureText_->setObjectName(QStringLiteral("failureText"));
     failureText_->hide();
     setAccessibleName(label.title);
+    // The button inside is the one stop Tab makes; focus given to the whole goes to it.
+    setFocusProxy(button_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

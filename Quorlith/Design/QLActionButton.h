@@ -35,7 +35,9 @@ struct QLAction {
 //                           -> failure -> (click) loading
 // Clicks are refused while loading and during success. The spinner appears only when the work takes
 // longer than 0.15 s (the label stays until then); success shows a checkmark; failure shakes the
-// button and shows the sentence in red under it (footnote, at most two lines).
+// button and shows the sentence in red under it (footnote, at most two lines). With the keyboard it is
+// one stop, its button (focus given to the whole goes there), pressed with Return or Space; the button
+// reports busy while the spinner shows.
 //
 // The work runs in a task of its own holding copies of the work and the success callback, so it
 // finishes, and calls onSuccess, even when the button is gone; the button's own state is touched only

@@ -1,12 +1,15 @@
 #include "Quorlith/Design/QLButton.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KitAccessibility.h"
 #include "Quorlith/Design/PressScale.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -59,6 +62,7 @@ QLButton::QLButton(const QString& text, QLButtonStyle style, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     updateSizePolicy();
+    KitAccessibility::install();
 }
 
 void QLButton::setButtonStyle(QLButtonStyle style) {
@@ -85,7 +89,9 @@ void QLButton::setLabelOpacity(qreal opacity) {
 }
 
 void QLButton::setOverlay(Overlay overlay, qreal overlayScale) {
+    const bool wasBusy = overlay_ == Overlay::spinner;
     overlay_ = overlay;
+    if (wasBusy != (overlay == Overlay::spinner)) announceBusyChange(this);
     overlayScale_ = overlayScale;
     if (overlay == Overlay::spinner && !spinner_) spinner_ = new QLSpinner(this);
     if (spinner_) {
@@ -194,11 +200,21 @@ void QLButton::paintEvent(QPaintEvent*) {
         const qreal side = QFontMetricsF(QLFont::body(QFont::Bold)).height() * overlayScale_;
         Glyphs::paint(painter, QRectF(capsule.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), "checkmark", color);
     }
+    if (FocusRing::shows(this)) {
+        // A plain text button has no capsule: the ring goes round its label, as wide as the frame lets it.
+        if (style_.kind == QLButtonKind::tertiary)
+            FocusRing::paint(painter, capsule.adjusted(-4, 6, 4, -6).intersected(QRectF(rect())), 6, palette());
+        else FocusRing::paint(painter, capsule, capsule.height() / 2, palette());
+    }
 }
 
 void QLButton::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
     if (spinner_) setOverlay(overlay_, overlayScale_);
+}
+
+void QLButton::keyPressEvent(QKeyEvent* event) {
+    if (!FocusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 void QLButton::changeEvent(QEvent* event) {

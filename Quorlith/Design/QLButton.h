@@ -69,7 +69,7 @@ struct QLButtonStyle {
 };
 
 // A push button drawn in QLButtonStyle: text with an optional symbol in front. The accessible name is
-// the text. Buttons that run work (QLActionButton) also use its label opacity and overlays.
+// the text. Tab reaches it (a click leaves the focus where it was); Return or Space presses it. Buttons that run work (QLActionButton) also use its label opacity and overlays.
 class QLButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -104,6 +104,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     [[nodiscard]] bool hitButton(const QPoint& position) const override;
 
 private:

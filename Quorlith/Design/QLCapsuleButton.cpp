@@ -1,10 +1,12 @@
 #include "Quorlith/Design/QLCapsuleButton.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/PressScale.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -87,6 +89,11 @@ void QLCapsuleButton::paintEvent(QPaintEvent*) {
         x += side + (text().isEmpty() ? 0 : 6);
     }
     painter.drawText(QRectF(x, bounds.top(), bounds.right() - x, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (FocusRing::shows(this)) FocusRing::paint(painter, capsulePath(bounds), palette());
+}
+
+void QLCapsuleButton::keyPressEvent(QKeyEvent* event) {
+    if (!FocusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 void QLCapsuleButton::changeEvent(QEvent* event) {
@@ -137,6 +144,15 @@ void QLSendButton::paintEvent(QPaintEvent*) {
     painter.drawEllipse(circle);
     const qreal glyph = style_.glyphPointSize();
     Glyphs::paint(painter, QRectF(centre - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)), symbol_, Color::paper());
+    if (FocusRing::shows(this)) {
+        QPainterPath ring;
+        ring.addEllipse(circle);
+        FocusRing::paint(painter, ring, palette());
+    }
+}
+
+void QLSendButton::keyPressEvent(QKeyEvent* event) {
+    if (!FocusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 #include "moc_QLCapsuleButton.cpp"

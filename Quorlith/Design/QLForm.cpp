@@ -2,15 +2,15 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/AppearanceWatch.h"
+#include "Quorlith/Design/KitAccessibility.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -66,35 +66,38 @@ private:
     QWidget* column_;
 };
 
-// A label that assistive technology announces as a heading.
+// A label that assistive technology announces as a heading (the kit's accessibility factory knows
+// it by its class name).
 class HeadingLabel final : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
 };
 
-class HeadingAccessible final : public QAccessibleWidget {
+// Left and Right step through a picker's choices as Up and Down do, the way a row of segments
+// answers the arrows; a control with its list open keeps its own keys.
+class PickerArrows final : public QObject {
 public:
-    explicit HeadingAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Heading) {}
-    QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
-        return QAccessibleWidget::text(kind);
-    }
-};
+    explicit PickerArrows(QComboBox* control) : QObject(control), control_(control) { control->installEventFilter(this); }
 
-QAccessibleInterface* headingFactory(const QString& className, QObject* object) {
-    if (className != QLatin1String("HeadingLabel")) return nullptr;
-    if (auto* label = qobject_cast<HeadingLabel*>(object)) return new HeadingAccessible(label);
-    return nullptr;
-}
-
-void installHeadingFactory() {
-    static const bool installed = [] {
-        QAccessible::installFactory(headingFactory);
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != control_ || event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier) return false;
+        int step = 0;
+        if (key->key() == Qt::Key_Left) step = -1;
+        else if (key->key() == Qt::Key_Right) step = 1;
+        if (step == 0) return false;
+        if (control_->layoutDirection() == Qt::RightToLeft) step = -step;
+        const int next = control_->currentIndex() + step;
+        if (next >= 0 && next < control_->count()) control_->setCurrentIndex(next);
         return true;
-    }();
-    Q_UNUSED(installed);
-}
+    }
+
+private:
+    QComboBox* control_;
+};
 
 // Colours a plain label in a tone now and whenever the appearance changes.
 void keepColoured(QLabel* label, QLText::Tone tone) {
@@ -111,6 +114,9 @@ void keepColoured(QLabel* label, QLText::Tone tone) {
 
 QLForm::QLForm(QWidget* parent) : QScrollArea(parent), column_(new QWidget), sectionsLayout_(new QVBoxLayout(column_)) {
     setFrameShape(QFrame::NoFrame);
+    // The form only scrolls: Tab goes to its controls, and the area follows the one in focus. As a
+    // stop of its own it would be a nameless place that does nothing.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -151,7 +157,7 @@ QWidget* QLForm::addSection(const std::optional<QString>& header, const QList<QW
     layout->setSpacing(0);
 
     if (header && !header->isEmpty()) {
-        installHeadingFactory();
+        KitAccessibility::install();
         auto* title = new HeadingLabel(*header);
         title->setObjectName(QStringLiteral("sectionHeader"));
         title->setFont(QLFont::headline());
@@ -199,6 +205,8 @@ QLPicker::QLPicker(const QString& title, const QList<Choice>& choices, const QVa
     title_->setObjectName(QStringLiteral("pickerTitle"));
     control_->setObjectName(QStringLiteral("pickerControl"));
     control_->setAccessibleName(title);
+    title_->setBuddy(control_);
+    new PickerArrows(control_);
     for (const Choice& choice : choices) control_->addItem(choice.text, choice.value);
     setSelection(selection);
 
@@ -232,7 +240,7 @@ void QLPicker::setSelection(const QVariant& value) {
 QLSectionHeader::QLSectionHeader(const QString& title, const std::optional<QString>& trailing, std::function<void()> action,
                                  QWidget* parent)
     : QWidget(parent) {
-    installHeadingFactory();
+    KitAccessibility::install();
     title_ = new HeadingLabel(title);
     title_->setObjectName(QStringLiteral("sectionHeaderTitle"));
     title_->setTextFormat(Qt::PlainText);

@@ -1,11 +1,16 @@
 #include "Quorlith/Design/QLIconButton.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KitAccessibility.h"
 #include "Quorlith/Design/PressScale.h"
 #include "Quorlith/Design/QLSpinner.h"
 
+#include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 QLIconButton::QLIconButton(SymbolName systemName, const QString& label, QLIconSize size, bool glass, QLButtonPhase phase,
                            std::optional<QColor> tint, std::function<void()> action, QWidget* parent)
@@ -19,10 +24,12 @@ QLIconButton::QLIconButton(SymbolName systemName, const QString& label, QLIconSi
       press_(new PressScale(this, QLIconPressStyle::feel)),
       spinner_(new QLSpinner(this)) {
     setFixedSize(side, side);
-    setAccessibleName(label);
     setToolTip(label);
+    setAccessibleName(label);
+    namedAfter_ = label;
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    KitAccessibility::install();
     spinner_->move((side - spinner_->sizeHint().width()) / 2, (side - spinner_->sizeHint().height()) / 2);
     spinner_->resize(spinner_->sizeHint());
     spinner_->setVisible(phase_.is(QLButtonPhase::Case::loading));
@@ -37,9 +44,24 @@ void QLIconButton::setSystemName(SymbolName name) {
 }
 
 void QLIconButton::setPhase(QLButtonPhase phase) {
+    const bool wasBusy = phase_.is(QLButtonPhase::Case::loading);
     phase_ = std::move(phase);
     spinner_->setVisible(phase_.is(QLButtonPhase::Case::loading));
+    if (wasBusy != phase_.is(QLButtonPhase::Case::loading)) announceBusyChange(this);
     update();
+}
+
+bool QLIconButton::event(QEvent* event) {
+    // A name the caller set stays; one taken from the tooltip follows the tooltip.
+    if (event->type() == QEvent::ToolTipChange && toolTip() != namedAfter_) {
+        if (accessibleName().isEmpty() || accessibleName() == namedAfter_) setAccessibleName(toolTip());
+        namedAfter_ = toolTip();
+    }
+    return QAbstractButton::event(event);
+}
+
+void QLIconButton::keyPressEvent(QKeyEvent* event) {
+    if (!FocusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 void QLIconButton::setTint(std::optional<QColor> tint) {
@@ -88,6 +110,11 @@ void QLIconButton::paintEvent(QPaintEvent*) {
         painter.drawEllipse(circle);
     }
     spinner_->setColor(symbolColor());
+    if (FocusRing::shows(this)) {
+        QPainterPath ring;
+        ring.addEllipse(QRectF(rect()));
+        FocusRing::paint(painter, ring, palette());
+    }
     if (phase_.is(QLButtonPhase::Case::loading)) return;
 
     const QRectF frame = glyphFrame();

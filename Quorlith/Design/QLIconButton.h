@@ -24,7 +24,8 @@ enum class QLIconSize { small, regular };
 // xmark 0.8, plus 0.86, ellipsis 0.9, others 1), magnifyingglass 1.5 lower. Loading shows the small
 // spinner, success a checkmark, failure looks idle. A click runs the action in every phase: callers
 // that must not run twice guard it themselves. Press: 0.92 scale and 0.85 opacity of the symbol only;
-// the glass circle keeps its size.
+// the glass circle keeps its size. Its accessible name is its tooltip, and follows a new tooltip
+// unless the caller named it otherwise.
 class QLIconButton final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -57,6 +58,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
     [[nodiscard]] bool hitButton(const QPoint& position) const override { return rect().contains(position); }
 
 private:
@@ -68,4 +71,5 @@ private:
     std::function<void()> action_;
     PressScale* press_;
     QLSpinner* spinner_;
+    QString namedAfter_;  // the tooltip the accessible name was last taken from
 };

@@ -1,12 +1,14 @@
 #include "Quorlith/Design/QLSpinner.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/KitAccessibility.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
 
 QLSpinner::QLSpinner(QWidget* parent, qreal side) : QWidget(parent), side_(side), spin_(new QVariantAnimation(this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    KitAccessibility::install();
     spin_->setStartValue(0.0);
     spin_->setEndValue(1.0);
     spin_->setDuration(900);

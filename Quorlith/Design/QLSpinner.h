@@ -8,7 +8,8 @@
 class QVariantAnimation;
 
 // The small busy indicator: a turning arc, 16 across (the small control size). It runs only while
-// visible. Colour: the given one, else Color::ink().
+// visible. Colour: the given one, else Color::ink(). Assistive technology hears a busy indicator named
+// "Loading" unless the owner names it.
 class QLSpinner final : public QWidget {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "Quorlith/Design/QLSwitch.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Motion.h"
 
 #include <QEvent>
@@ -133,11 +134,9 @@ void QLSwitch::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
     painter.drawEllipse(knobRect);
 
-    if (hasFocus()) {
-        QPen ring(Color::withOpacity(Color::ink(), 0.5), ringWidth);
-        painter.setPen(ring);
-        painter.setBrush(Qt::NoBrush);
-        const qreal grow = ringWidth;
-        painter.drawRoundedRect(track.adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
+    if (FocusRing::shows(this)) {
+        // Round the track, in the room left for it on every side.
+        const qreal grow = ringWidth + 1;
+        FocusRing::paint(painter, track.adjusted(-grow, -grow, grow, grow), radius + grow, palette());
     }
 }

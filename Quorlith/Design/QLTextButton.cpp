@@ -1,13 +1,18 @@
 #include "Quorlith/Design/QLTextButton.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
+#include "Quorlith/Design/KitAccessibility.h"
 #include "Quorlith/Design/Motion.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 QLTextButton::QLTextButton(const QString& text, QLTextButtonStyle style, QWidget* parent)
@@ -53,6 +58,16 @@ void QLTextButton::paintEvent(QPaintEvent*) {
     painter.setFont(style_.font);
     painter.setPen(textColor());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    if (FocusRing::shows(this)) {
+        // Round the words, within the 44-high frame.
+        const qreal words = std::ceil(QFontMetricsF(style_.font).height());
+        const qreal inset = std::max<qreal>(0, (height() - words) / 2 - 6);
+        FocusRing::paint(painter, QRectF(rect()).adjusted(0, inset, 0, -inset), 6, palette());
+    }
+}
+
+void QLTextButton::keyPressEvent(QKeyEvent* event) {
+    if (!FocusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 void QLTextButton::changeEvent(QEvent* event) {
@@ -144,6 +159,13 @@ QLRowButton::QLRowButton(QWidget* content, QWidget* parent) : QAbstractButton(pa
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(content->sizePolicy());
     highlight_ = QLRowPressStyle::apply(this);
+    // The content covers the button, so the ring is drawn above it.
+    FocusRing::attach(this, [this] {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 8, 8);
+        return shape;
+    });
+    KitAccessibility::install();
 }
 
 QSize QLRowButton::sizeHint() const { return layout()->sizeHint(); }
@@ -152,5 +174,9 @@ bool QLRowButton::hasHeightForWidth() const { return layout()->hasHeightForWidth
 int QLRowButton::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
 
 void QLRowButton::paintEvent(QPaintEvent*) {}
+
+void QLRowButton::keyPressEvent(QKeyEvent* event) {
+    if (!FocusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
+}
 
 #include "moc_QLTextButton.cpp"

@@ -32,6 +32,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     [[nodiscard]] bool hitButton(const QPoint& position) const override { return rect().contains(position); }
 
 private:
@@ -55,6 +56,8 @@ QWidget* apply(QAbstractButton* button);
 
 // A button whose label is a whole widget (a row, a cell), with the row press look. The content fills
 // the button and takes no clicks of its own, so a click anywhere in it, gaps included, hits the button.
+// To assistive technology it is one button named by the row's title (its first words) and described
+// by the rest, unless the caller names it.
 class QLRowButton final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -69,6 +72,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     [[nodiscard]] bool hitButton(const QPoint& position) const override { return rect().contains(position); }
 
 private:

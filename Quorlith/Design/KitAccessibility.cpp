@@ -1,0 +1,176 @@
+#include "Quorlith/Design/KitAccessibility.h"
+
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTextDocumentFragment>
+
+namespace {
+
+// A section header's title: a heading, named by its text.
+class HeadingAccessible final : public QAccessibleWidget {
+public:
+    explicit HeadingAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Heading) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+class KitPushButtonAccessible final : public KitButtonAccessible {
+public:
+    explicit KitPushButtonAccessible(QLButton* button) : KitButtonAccessible(button) {}
+
+protected:
+    bool busy() const override { return static_cast<QLButton*>(widget())->overlay() == QLButton::Overlay::spinner; }
+};
+
+class KitIconButtonAccessible final : public KitButtonAccessible {
+public:
+    explicit KitIconButtonAccessible(QLIconButton* button) : KitButtonAccessible(button) {}
+
+protected:
+    // A label-less button says what its tooltip says.
+    QString fallbackName() const override { return widget()->toolTip(); }
+    bool busy() const override { return static_cast<QLIconButton*>(widget())->phase().is(QLButtonPhase::Case::loading); }
+};
+
+// The words a widget shows: a kit text, a label (rich text read as plain), or what it is named.
+QString shownWords(const QWidget* widget) {
+    if (auto* text = qobject_cast<const QLText*>(widget)) return text->text();
+    if (auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (Qt::mightBeRichText(label->text())) return QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+        return label->text();
+    }
+    return {};
+}
+
+// A whole row as one button: it is named by the row's first words (the title), described by the
+// rest (a value, a subtitle), in the order the row shows them. Words of its content that are hidden
+// say nothing.
+class RowButtonAccessible final : public KitButtonAccessible {
+public:
+    explicit RowButtonAccessible(QLRowButton* button) : KitButtonAccessible(button) {}
+
+protected:
+    QString fallbackName() const override {
+        const QStringList words = rowWords();
+        return words.isEmpty() ? QString() : words.first();
+    }
+    QString fallbackDescription() const override { return rowWords().mid(1).join(QStringLiteral(", ")); }
+
+private:
+    QStringList rowWords() const {
+        QWidget* content = static_cast<QLRowButton*>(widget())->content();
+        if (!content) return {};
+        if (!content->accessibleName().isEmpty()) return {content->accessibleName()};
+        QStringList words;
+        for (QWidget* child : content->findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(content)) continue;
+            const QString said = shownWords(child).simplified();
+            if (!said.isEmpty()) words << said;
+        }
+        if (words.isEmpty()) words << shownWords(content).simplified();
+        words.removeAll(QString());
+        return words;
+    }
+};
+
+// The spinner: a busy indicator while it turns, named "Loading" unless its owner names it.
+class SpinnerAccessible final : public QAccessibleWidget {
+public:
+    explicit SpinnerAccessible(QLSpinner* spinner) : QAccessibleWidget(spinner, QAccessible::ProgressBar) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.busy = widget()->isVisible();
+        return s;
+    }
+    QString text(QAccessible::Text kind) const override {
+        const QString own = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && own.isEmpty()) return QStringLiteral("Loading");
+        return own;
+    }
+};
+
+QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    if (className == QLatin1String("HeadingLabel")) {
+        if (auto* label = qobject_cast<QLabel*>(object)) return new HeadingAccessible(label);
+    } else if (className == QLatin1String("QLButton")) {
+        return new KitPushButtonAccessible(static_cast<QLButton*>(object));
+    } else if (className == QLatin1String("QLIconButton")) {
+        return new KitIconButtonAccessible(static_cast<QLIconButton*>(object));
+    } else if (className == QLatin1String("QLRowButton")) {
+        return new RowButtonAccessible(static_cast<QLRowButton*>(object));
+    } else if (className == QLatin1String("QLSpinner")) {
+        return new SpinnerAccessible(static_cast<QLSpinner*>(object));
+    }
+    return nullptr;
+}
+
+}
+
+namespace KitAccessibility {
+
+void install() { QAccessible::installFactory(kitFactory); }
+
+}
+
+KitButtonAccessible::KitButtonAccessible(QWidget* button, QAccessible::Role role) : QAccessibleWidget(button, role) {
+    Q_ASSERT(qobject_cast<QAbstractButton*>(button));
+}
+
+QAbstractButton* KitButtonAccessible::button() const { return static_cast<QAbstractButton*>(widget()); }
+
+QAccessible::Role KitButtonAccessible::role() const {
+    const QAccessible::Role given = QAccessibleWidget::role();
+    if (given == QAccessible::Button && button()->isCheckable()) return QAccessible::CheckBox;
+    return given;
+}
+
+QAccessible::State KitButtonAccessible::state() const {
+    QAccessible::State s = QAccessibleWidget::state();
+    QAbstractButton* b = button();
+    if (b->isCheckable()) {
+        s.checkable = true;
+        s.checked = b->isChecked();
+    }
+    s.pressed = b->isDown();
+    s.busy = busy();
+    return s;
+}
+
+QString KitButtonAccessible::text(QAccessible::Text kind) const {
+    const QString own = QAccessibleWidget::text(kind);
+    if (!own.isEmpty()) return own;
+    if (kind == QAccessible::Name) return fallbackName();
+    if (kind == QAccessible::Description) return fallbackDescription();
+    return own;
+}
+
+QString KitButtonAccessible::fallbackName() const { return button()->text(); }
+
+QStringList KitButtonAccessible::actionNames() const {
+    QStringList names;
+    if (widget()->isEnabled()) names << (button()->isCheckable() ? toggleAction() : pressAction());
+    return names + QAccessibleWidget::actionNames();
+}
+
+void KitButtonAccessible::doAction(const QString& name) {
+    if (!widget()->isEnabled()) return;
+    if (name == pressAction() || name == toggleAction()) button()->click();
+    else QAccessibleWidget::doAction(name);
+}
+
+void announceBusyChange(QWidget* widget) {
+    if (!QAccessible::isActive()) return;
+    QAccessible::State changed;
+    changed.busy = true;
+    QAccessibleStateChangeEvent event(widget, changed);
+    QAccessible::updateAccessibility(&event);
+}
