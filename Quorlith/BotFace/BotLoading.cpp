@@ -5,42 +5,15 @@
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/Typography.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-namespace {
-
-// The placeholder is one element that reads its words (or "Loading"); the bot and the line under it
-// are not read on their own.
-class BotLoadingAccessible final : public QAccessibleWidget {
-public:
-    explicit BotLoadingAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-};
-
-QAccessibleInterface* botLoadingAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("BotLoading") && object && object->isWidgetType())
-        return new BotLoadingAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
-}  // namespace
-
 BotLoading::BotLoading(UiKit& kit, const BotLook& look, const QString& key, double size, std::optional<QString> words,
                        QWidget* parent)
     : QWidget(parent), timer_(new QTimer(this)) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(botLoadingAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled)
     setObjectName(QStringLiteral("bot.loading"));
     setAccessibleName(words.value_or(QStringLiteral("Loading")));
 

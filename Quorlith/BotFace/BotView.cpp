@@ -5,49 +5,20 @@
 #include "Quorlith/BotFace/BotLayerFace.h"
 #include "Quorlith/BotFace/FrameClock.h"
 #include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Platform/Haptics.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRandomGenerator>
 #include <QTimer>
 
 #include <cmath>
 
 namespace {
-
-// The face is one accessibility element while it can be tapped (a button that plays a little
-// move), and hidden from assistive technologies otherwise.
-class BotViewAccessible final : public QAccessibleWidget {
-public:
-    explicit BotViewAccessible(BotView* view) : QAccessibleWidget(view, QAccessible::Button) {}
-
-    [[nodiscard]] BotView* view() const { return static_cast<BotView*>(object()); }
-    [[nodiscard]] bool tappable() const { return view()->input().tappable; }
-
-    QAccessible::Role role() const override { return tappable() ? QAccessible::Button : QAccessible::NoRole; }
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        if (!tappable()) s.invisible = true;
-        return s;
-    }
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QStringList actionNames() const override { return tappable() ? QStringList{pressAction()} : QStringList{}; }
-    void doAction(const QString& name) override {
-        if (name == pressAction() && tappable()) view()->tapped();
-    }
-};
-
-QAccessibleInterface* botViewAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("BotView") && object && object->isWidgetType())
-        return new BotViewAccessible(static_cast<BotView*>(object));
-    return nullptr;
-}
 
 BotPose neutralPose(BotEyes eyes = {}) {
     BotPose pose;
@@ -78,13 +49,15 @@ BotMotion& BotMotionHolder::motion(const QString& seed) {
 // Bot view
 
 BotView::BotView(UiKit& kit, const BotViewInput& input, QWidget* parent) : QWidget(parent), kit_(kit), input_(input) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(botViewAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled)
     setAttribute(Qt::WA_NoSystemBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The moving face is a child that covers the square: the ring is drawn above it, round the square.
+    FocusRing::attach(this, [this] {
+        QPainterPath shape;
+        const QRectF square(faceRect());
+        shape.addRoundedRect(square, square.width() / 4, square.height() / 4);
+        return shape;
+    });
     updateGeometry();
     refresh();
 }
@@ -329,7 +302,11 @@ void BotView::updateAccessibility() {
         setAccessibleName(QStringLiteral("Face, ") + botShapeTitle(input_.look.shape));
         setAccessibleDescription(QStringLiteral("Plays a little move"));
         setCursor(Qt::PointingHandCursor);
+        // Like the kit's buttons: Tab reaches it, a click does not take the focus from a field.
+        setFocusPolicy(Qt::TabFocus);
     } else {
+        setFocusPolicy(Qt::NoFocus);
+        if (hasFocus()) clearFocus();
         if (objectName() == QLatin1String("bot.face")) setObjectName(QString());
         setAccessibleName(QString());
         setAccessibleDescription(QString());
@@ -366,6 +343,16 @@ void BotView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+void BotView::keyPressEvent(QKeyEvent* event) {
+    const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (input_.tappable && press && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (!event->isAutoRepeat()) tapped();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -59,7 +59,8 @@ struct BotViewInput {
 // One bot's face wherever a bot is shown. Chooses a still drawing, the layer face (the normal form
 // of a moving bot) or the live face (stepped every frame, used while following a gaze target); adds
 // taps that play tricks, reactions to triggers, pausing while less than 20 % shows or the view is
-// off screen, and accessibility ("bot.face").
+// off screen, and accessibility ("bot.face"). A face that can be tapped is a stop for Tab and is
+// tapped with Space or Return as well; one that cannot takes no focus.
 class BotView final : public QWidget {
     Q_OBJECT
 public:
@@ -129,6 +130,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void moveEvent(QMoveEvent* event) override;

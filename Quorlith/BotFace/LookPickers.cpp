@@ -3,13 +3,16 @@
 #include "Quorlith/BotFace/BotShapes.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Platform/Haptics.h"
 
 #include <QAccessible>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVariantAnimation>
 
 namespace {
@@ -125,6 +128,17 @@ void BotLookCell::paintEvent(QPaintEvent*) {
             painter.drawEllipse(centre, 19, 19);
         }
     }
+    if (FocusRing::shows(this)) {
+        painter.resetTransform();
+        QPainterPath ring;
+        if (kind_ == Kind::shape) ring.addRoundedRect(QRectF(rect()), 15, 15);
+        else ring.addEllipse(QRectF(rect()));
+        FocusRing::paint(painter, ring, palette());
+    }
+}
+
+void BotLookCell::keyPressEvent(QKeyEvent* event) {
+    if (!FocusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,7 +11,8 @@ class QGridLayout;
 class QVariantAnimation;
 
 // One choice of a look picker: a still bot of a shape, or a colour swatch. Selected cells show a ring
-// (and shape cells grow by 4 %).
+// (and shape cells grow by 4 %). With the keyboard, the arrows move between cells and Space or Return
+// chooses one.
 class BotLookCell final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // The picker decides the selection; a click never toggles it by itself.
     void nextCheckState() override {}
 

@@ -2,6 +2,7 @@
 
 #include "Quorlith/BotFace/BotBakeCache.h"
 #include "Quorlith/BotFace/BotPartImages.h"
+#include "Quorlith/BotFace/FaceAccessibility.h"
 #include "Quorlith/BotFace/FaceStore.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Platform/Haptics.h"
@@ -22,7 +23,11 @@ UiKit::UiKit(std::unique_ptr<FaceStore> ownFaces, Options options)
       ownFaces_(std::move(ownFaces)),
       faces_(ownFaces_.get()),
       bakes_(std::make_unique<BotBakeCache>()),
-      partImages_(std::make_unique<BotPartImages>()) {}
+      partImages_(std::make_unique<BotPartImages>()) {
+    // Every widget of the kit is made after its kit: its interfaces for assistive technology are
+    // known before any is asked for.
+    FaceAccessibility::install();
+}
 
 UiKit::~UiKit() = default;
 

@@ -240,6 +240,38 @@ private Q_SLOTS:
         QCOMPARE(circle.accessibleName(), QStringLiteral("Face, Round"));
     }
 
+    // A face that can be tapped is a stop for Tab and plays its move on Space and Return; a face that
+    // cannot is skipped by Tab, and a face that stops being tappable gives the focus up.
+    void keyboard() {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QWidget;
+        before->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(before);
+        BotViewInput in = input();
+        in.tappable = true;
+        auto* view = new BotView(*kit, in);
+        layout->addWidget(view);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QVERIFY(view->hasFocus());
+        QVERIFY(QAccessible::queryAccessibleInterface(view)->state().focused);
+        QTest::keyClick(view, Qt::Key_Space);
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(view->taps(), 2);
+        QTest::keyClick(view, Qt::Key_A);
+        QCOMPARE(view->taps(), 2);
+
+        in.tappable = false;
+        view->setInput(in);
+        QVERIFY(!view->hasFocus());
+        QCOMPARE(view->focusPolicy(), Qt::NoFocus);
+        QTest::keyClick(view, Qt::Key_Space);
+        QCOMPARE(view->taps(), 2);
+    }
+
     // A face scrolled until less than 20 % shows, or hidden, pauses and leaves the frame clock.
     void visibilityPausing() {
         QScrollArea area;

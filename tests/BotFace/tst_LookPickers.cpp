@@ -61,6 +61,35 @@ private Q_SLOTS:
         QVERIFY(cell->state().checked);
     }
 
+    // To assistive technology the cells are radio buttons, the chosen one checked; with the keyboard
+    // the arrows move between cells without choosing, and Return or Space chooses.
+    void keyboardAndRoles() {
+        BotShapePicker picker(kit->haptics(), QStringLiteral("circle"), QStringLiteral("#4F7FD9"));
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowActive(&picker));
+        BotLookCell* first = picker.cells()[0];
+        BotLookCell* second = picker.cells()[1];
+        QAccessibleInterface* chosen = QAccessible::queryAccessibleInterface(first);
+        QAccessibleInterface* other = QAccessible::queryAccessibleInterface(second);
+        QCOMPARE(chosen->role(), QAccessible::RadioButton);
+        QVERIFY(chosen->state().checked);
+        QVERIFY(!other->state().checked);
+        QCOMPARE(other->text(QAccessible::Name), second->accessibleName());
+
+        first->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(first, Qt::Key_Right);
+        QVERIFY(second->hasFocus());
+        QCOMPARE(picker.shape(), QStringLiteral("circle"));
+        QTest::keyClick(second, Qt::Key_Return);
+        QCOMPARE(picker.shape(), second->name());
+        QVERIFY(other->state().checked);
+        QVERIFY(!chosen->state().checked);
+        QTest::keyClick(second, Qt::Key_Left);
+        QVERIFY(first->hasFocus());
+        QTest::keyClick(first, Qt::Key_Space);
+        QCOMPARE(picker.shape(), QStringLiteral("circle"));
+    }
+
     void colourChoices_data() {
         QTest::addColumn<QString>("bound");
         QTest::addColumn<int>("cells");
