@@ -1,6 +1,7 @@
 #include "Quorlith/Views/ApprovalActionsRow.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLShake.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -88,7 +89,7 @@ protected:
         } else {
             painter.strokePath(path, QPen(Color::separator(), 1));
         }
-        if (hasFocus()) painter.strokePath(path, QPen(Color::withOpacity(Color::ink(), 0.5), 2));
+        if (FocusRing::shows(this)) FocusRing::paint(painter, path, palette());
         const QColor color = primary_ ? Color::paper() : destructive_ ? Color::red() : Color::ink();
         if (check_) {
             const qreal side = QFontMetricsF(QLFont::body()).height();
@@ -181,6 +182,14 @@ protected:
         painter.setPen(QPen(Color::separator(), 1));
         painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
         Glyphs::paint(painter, QRectF(QPointF(14, 14), QSizeF(16, 16)), SymbolName("ellipsis"), Color::ink());
+        if (FocusRing::shows(this)) {
+            QPainterPath ring;
+            ring.addEllipse(circle);
+            FocusRing::paint(painter, ring, palette());
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!FocusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
     }
     [[nodiscard]] bool hitButton(const QPoint& position) const override {
         const QPointF offset = QPointF(position) - QPointF(22, 22);

@@ -34,6 +34,8 @@ class OwnWordsField final : public QPlainTextEdit {
 public:
     OwnWordsField(std::function<void()> submit, QWidget* parent) : QPlainTextEdit(parent), submit_(std::move(submit)) {
         setPlaceholderText(QStringLiteral("Or answer in your own words"));
+        // The placeholder is all a person is told of the field; it names it for assistive technology too.
+        setAccessibleName(placeholderText());
         setObjectName(QStringLiteral("approval.ownWords"));
         setTabChangesFocus(true);
         setFrameShape(QFrame::NoFrame);

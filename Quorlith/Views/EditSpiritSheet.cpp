@@ -39,6 +39,9 @@ EditSpiritSheet::EditSpiritSheet(API api, QString botName, QLSpirit spirit, std:
     editor_->setObjectName(QStringLiteral("spirit.editor.text"));
     editor_->setFont(QLFont::body());
     editor_->setPlaceholderText(placeholder);
+    // Named as the sheet is; Tab leaves the text for Save and Cancel instead of typing a tab.
+    editor_->setAccessibleName(windowTitle());
+    editor_->setTabChangesFocus(true);
     editor_->setPlainText(spirit_.text);
     // 6 to 16 lines tall; beyond that it scrolls.
     const int line = editor_->fontMetrics().lineSpacing();
