@@ -309,14 +309,23 @@ void MacSidebar::setupContent() {
         explicit SettingsButton(QWidget* parent) : QAbstractButton(parent) {}
 
     protected:
-        // Highlighted (the "highlighted" property) while the window shows Settings.
+        // Highlighted (the "highlighted" property) while the window shows Settings; ringed in the
+        // desktop's highlight while the keyboard brought the focus here.
         void paintEvent(QPaintEvent*) override {
-            if (!property("highlighted").toBool()) return;
+            const bool ring = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+            if (!property("highlighted").toBool() && !ring) return;
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(91, 108, 255, 36));
-            painter.drawRoundedRect(QRectF(rect()), 8, 8);
+            if (property("highlighted").toBool()) {
+                painter.setBrush(QColor(91, 108, 255, 36));
+                painter.drawRoundedRect(QRectF(rect()), 8, 8);
+            }
+            if (ring) {
+                painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+            }
         }
     };
     auto* holder = new QWidget(this);
