@@ -28,6 +28,7 @@
 #include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QScrollBar>
@@ -211,6 +212,12 @@ QList<QWidget*> ComputerView::runRows() const {
 void ComputerView::rebuild() {
     rebuildQueued_ = false;
     int scroll = 0;
+    // The control that had the keys gets them back in the new form: a poll rebuilds the screen every
+    // 10 seconds, and the keyboard's place must not be lost each time. Rows of one kind share a name,
+    // so the place is the name and which of them it was.
+    std::optional<std::pair<QString, qsizetype>> focused;
+    if (QWidget* had = QApplication::focusWidget(); form_ && had && form_->isAncestorOf(had) && !had->objectName().isEmpty())
+        focused = std::pair(had->objectName(), form_->findChildren<QWidget*>(had->objectName()).indexOf(had));
     if (form_) {
         // A place still being restored (the previous rebuild's form never grew to it) wins over the
         // value the unfinished form shows.
@@ -227,6 +234,8 @@ void ComputerView::rebuild() {
     }
     form_ = new QLForm(this);
     form_->setObjectName(QStringLiteral("computer.form"));
+    // The form only scrolls: Tab goes to its rows, not to the frame around them.
+    form_->setFocusPolicy(Qt::NoFocus);
     layout()->addWidget(form_);
 
     if (!account_) {
@@ -279,6 +288,8 @@ void ComputerView::rebuild() {
         auto* desktop = new QLRowButton(content);
         desktop->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         desktop->setObjectName(QStringLiteral("computer.desktop"));
+        desktop->setAccessibleName(baseTitle);
+        desktop->setAccessibleDescription(sub->text());
         connect(desktop, &QAbstractButton::clicked, this, &ComputerView::openDesktop);
         screenRows.append(desktop);
     }
@@ -349,6 +360,10 @@ void ComputerView::rebuild() {
         if (loader_->machines().stale()) ConnectSheetParts::tintFooter(machines, Color::caution());
 
         form_->addSection(QStringLiteral("Just did"), runRows());
+    }
+    if (focused) {
+        const QList<QWidget*> same = form_->findChildren<QWidget*>(focused->first);
+        if (!same.isEmpty()) same.at(std::clamp<qsizetype>(focused->second, 0, same.size() - 1))->setFocus(Qt::OtherFocusReason);
     }
     // The fresh form has no height yet, so its scroll range is still empty: the place the reader was
     // at is set again as the range grows to hold it (a poll rebuilds the screen every 10 seconds).

@@ -22,6 +22,7 @@ QColor paperColor(const QWidget* widget) {
 LivePictureArea::LivePictureArea(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("live.picture"));
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Live screen"));
     setAttribute(Qt::WA_AcceptTouchEvents);
     setMinimumSize(200, 160);
 }
@@ -38,6 +39,12 @@ void LivePictureArea::setZoom(double zoom) {
 
 void LivePictureArea::setOverlay(Overlay overlay) {
     overlay_ = std::move(overlay);
+    // A screen reader hears what the chips on the picture say.
+    QStringList said{overlay_.status};
+    if (overlay_.working) said << overlay_.workingTitle << overlay_.workingStep;
+    said.removeAll(QString());
+    const QString description = said.join(QStringLiteral(", "));
+    if (description != accessibleDescription()) setAccessibleDescription(description);
     update();
 }
 
@@ -125,6 +132,12 @@ void LivePictureArea::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() & Qt::ControlModifier) {
         if (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal) return zoomStep(1.25);
         if (event->key() == Qt::Key_Minus) return zoomStep(0.8);
+    }
+    // From the keyboard there is no point to click at: Return or Space does what a double click does.
+    if (event->modifiers() == Qt::NoModifier &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        Q_EMIT doubleTapped();
+        return;
     }
     QWidget::keyPressEvent(event);
 }

@@ -7,7 +7,8 @@
 // The live picture: drawn aspect-fit, scaled by the zoom about its centre and clipped to the area,
 // on the paper colour, with the status chip at the top left, the working chip at the bottom while
 // the bot drives, and an orange border while the user does. Reports single and double clicks and
-// zoom gestures (pinch, Ctrl+wheel, Ctrl+plus/minus); the owner decides what they do.
+// zoom gestures (pinch, Ctrl+wheel, Ctrl+plus/minus); the owner decides what they do. Return or Space
+// counts as a double click.
 class LivePictureArea final : public QWidget {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 #include "Quorlith/Graph/OrbitGlass.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -36,6 +37,8 @@ OrbitNodeCard::OrbitNodeCard(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMaximumWidth(maximumCardWidth);
     setCursor(Qt::PointingHandCursor);
+    // Tab reaches the card and Return or Space opens the node; a click leaves the keys with the view.
+    setFocusPolicy(Qt::TabFocus);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
@@ -62,6 +65,10 @@ void OrbitNodeCard::setTexts(const QString& name, const QString& line, const std
     status_->setText(status.value_or(QString()));
     status_->setVisible(status.has_value());
     setAccessibleName(name);
+    QStringList said{line};
+    if (status) said << *status;
+    said.removeAll(QString());
+    setAccessibleDescription(said.join(QStringLiteral(", ")));
     updateGeometry();
 }
 
@@ -95,9 +102,36 @@ void OrbitNodeCard::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+void OrbitNodeCard::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (event->modifiers() == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        event->accept();
+        Q_EMIT tapped();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OrbitNodeCard::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void OrbitNodeCard::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void OrbitNodeCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     OrbitGlass::paint(painter, rect(), 26);
+    // While the card has the keys: a ring in the desktop's highlight along its edge.
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 25, 25);
+    }
 }
 
 #include "moc_OrbitNodeCard.cpp"

@@ -8,7 +8,8 @@ class QLText;
 
 // The card of the selected node over the bottom of the full orbit view: its name, how many links it
 // has and when it changed, and why it needs a look, if it does. A click opens the node; a drag that
-// went further than 20 points is a swipe, reported with its translation when it ends.
+// went further than 20 points is a swipe, reported with its translation when it ends. From the keyboard
+// Return or Space opens it.
 class OrbitNodeCard final : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +31,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

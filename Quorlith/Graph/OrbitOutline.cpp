@@ -4,6 +4,7 @@
 #include "Quorlith/Design/Typography.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
 #include <QStandardItemModel>
@@ -34,6 +35,11 @@ public:
                               QFontMetrics(QLFont::headline()).elidedText(index.data().toString(), Qt::ElideRight, box.width()));
         } else {
             if (option.state & QStyle::State_MouseOver) painter->fillRect(option.rect, Color::withOpacity(Color::ink(), 0.04));
+            // The row the arrows are on, while the list has the keys: a ring in the desktop's highlight.
+            if (option.state & QStyle::State_HasFocus) {
+                painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+                painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+            }
             const QFontMetrics name(QLFont::body());
             const QFontMetrics line(QLFont::footnote());
             const int top = box.top() + (box.height() - name.height() - 2 - line.height()) / 2;
@@ -116,6 +122,8 @@ OrbitOutline::OrbitOutline(const OrbitGraph& graph, std::function<void(int)> pic
         auto* item = new QStandardItem(node.name);
         item->setData(index, nodeRole);
         item->setData(linkLine(node.degree), lineRole);
+        item->setAccessibleText(node.name);
+        item->setAccessibleDescription(linkLine(node.degree));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         model_->appendRow(item);
     };
@@ -141,14 +149,31 @@ OrbitOutline::OrbitOutline(const OrbitGraph& graph, std::function<void(int)> pic
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->viewport()->setAutoFillBackground(false);
-    connect(list_, &QListView::clicked, this, [pick = std::move(pick)](const QModelIndex& index) {
-        const int node = index.data(nodeRole).toInt();
-        if (node >= 0 && pick) pick(node);
-    });
+    list_->setAccessibleName(QString::fromLatin1(title));
+    list_->installEventFilter(this);
+    pick_ = std::move(pick);
+    connect(list_, &QListView::clicked, this, &OrbitOutline::pickRow);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);
+}
+
+void OrbitOutline::pickRow(const QModelIndex& index) {
+    const int node = index.data(nodeRole).toInt();
+    if (node >= 0 && pick_) pick_(node);
+}
+
+bool OrbitOutline::eventFilter(QObject* watched, QEvent* event) {
+    // Return or Space picks the row the arrows are on, as a click on it does.
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && list_->currentIndex().isValid()) {
+            pickRow(list_->currentIndex());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QList<int> OrbitOutline::rowNodes() const {

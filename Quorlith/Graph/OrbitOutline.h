@@ -39,7 +39,13 @@ public:
 
     static constexpr const char* title = "Orbit as a list";
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void pickRow(const QModelIndex& index);
+
+    std::function<void(int)> pick_;
     QListView* list_;
     QStandardItemModel* model_;
 };

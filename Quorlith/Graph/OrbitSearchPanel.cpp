@@ -56,7 +56,8 @@ void OrbitSearchPanel::setHits(const QList<std::pair<int, QString>>& hits, bool 
         row->setObjectName(QStringLiteral("orbit.search.hit.%1").arg(i));
         row->setAccessibleName(name);
         row->setMinimumHeight(44);
-        row->setFocusPolicy(Qt::NoFocus);
+        // Tab from the field reaches each hit; a click leaves the keys in the field.
+        row->setFocusPolicy(Qt::TabFocus);
         connect(row, &QAbstractButton::clicked, this, [this, index = index] { Q_EMIT picked(index); });
         rowsLayout_->addWidget(row);
         row->show();  // now, so the panel's size counts it at once

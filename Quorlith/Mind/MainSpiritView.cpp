@@ -20,6 +20,8 @@ MainSpiritView::MainSpiritView(API api, AppModel& model, Preferences& preference
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The page only scrolls: Tab goes to the pane's controls, not to the frame around them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(scroll);
     auto* inset = new QVBoxLayout(content);
     inset->setContentsMargins(16, 16, 16, 16);

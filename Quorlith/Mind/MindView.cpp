@@ -153,6 +153,8 @@ void MindView::setupContent() {
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("mind.scroll"));
+    // The page only scrolls: Tab goes to the graph card, the doors and the rest, not to the frame.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -56,7 +56,8 @@ QLIconButton* topButton(SymbolName symbol, const QString& label, const char* nam
     auto* button = new QLIconButton(symbol, label, QLIconSize::regular, false, QLButtonPhase::idle(), std::nullopt, std::move(action), parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(label);
-    button->setFocusPolicy(Qt::NoFocus);  // a click leaves the keys with the view
+    // A click leaves the keys with the view; Tab still reaches the button.
+    button->setFocusPolicy(Qt::TabFocus);
     auto* halo = new QGraphicsDropShadowEffect(button);
     halo->setOffset(0, 0);
     halo->setBlurRadius(6);
@@ -246,6 +247,12 @@ void OrbitFull::sync() {
     } while (again_);
     syncing_ = false;
     const OrbitGraph::Node* selected = state_.selectedNode();
+    // The view holds the keys: a screen reader hears what the graph holds, then the node the
+    // arrows are on.
+    if (accessibleName() != scene_->accessibleName()) setAccessibleName(scene_->accessibleName());
+    const QString picked = selected ? selected->name + QStringLiteral(", ") + OrbitFullState::cardLine(*selected, state_.links(*selected))
+                                    : QString();
+    if (accessibleDescription() != picked) setAccessibleDescription(picked);
     if (const QString slug = selected ? selected->slug : QString(); slug != loggedSelection_) {
         loggedSelection_ = slug;
         qCDebug(lcOrbitFull).noquote() << "orbit selected:" << (slug.isEmpty() ? QStringLiteral("nothing") : slug);
@@ -385,6 +392,8 @@ void OrbitFull::syncSheets() {
                 state_.outline = false;
                 state_.choose(index, false);
                 sync();
+                // The keys come back to the view, where Return opens the node just picked.
+                setFocus(Qt::OtherFocusReason);
             }, parent);
         };
         outline_ = sheet(outline, QString::fromLatin1(OrbitOutline::title), "orbit.outlineSheet", [this] { state_.outline = false; });

@@ -61,8 +61,9 @@ void NotePage::setupContent() {
     outer->addWidget(stack_);
 
     main_ = new QWidget(stack_);
-    // The page takes the keyboard through its main column, where its keys live.
-    main_->setFocusPolicy(Qt::StrongFocus);
+    // The page takes the keyboard through its main column, where its keys live; Tab goes on to the
+    // controls and the note itself, not to the empty column.
+    main_->setFocusPolicy(Qt::ClickFocus);
     setFocusProxy(main_);
     auto* mainLayout = new QVBoxLayout(main_);
     mainLayout->setContentsMargins(0, 0, 0, 0);
@@ -109,7 +110,8 @@ void NotePage::setupContent() {
     bar->addWidget(more_);
     mainLayout->addLayout(bar);
 
-    auto* scroll = new QScrollArea(main_);
+    scroll_ = new QScrollArea(main_);
+    QScrollArea* scroll = scroll_;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);
@@ -172,6 +174,10 @@ std::optional<QString> NotePage::noticeText() const {
 
 void NotePage::refresh() {
     title_->setText(titleText());
+    // The note is what a person reads here with the keyboard: the column and the scrolled note say
+    // which note it is.
+    main_->setAccessibleName(titleText());
+    scroll_->setAccessibleName(titleText());
     origin_->setText(originText());
     const std::optional<QString> notice = noticeText();
     notice_->setText(notice.value_or(QString()));

@@ -14,6 +14,7 @@ class NotesStore;
 class QLText;
 class QLTextButton;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 
@@ -79,6 +80,7 @@ private:
 
     QStackedWidget* stack_ = nullptr;
     QWidget* main_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QLText* title_ = nullptr;
     QLText* origin_ = nullptr;
     QLText* notice_ = nullptr;

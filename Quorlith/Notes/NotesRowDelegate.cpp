@@ -16,6 +16,11 @@ void NotesRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRect box = option.rect;
     if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
         painter->fillRect(box, Color::withOpacity(Color::ink(), option.state & QStyle::State_Selected ? 0.08 : 0.04));
+    // The row the arrows are on, while the list has the keys: a ring in the desktop's highlight.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+        painter->drawRect(QRectF(box).adjusted(1, 1, -1, -1));
+    }
     const QString name = index.data(NotesListModel::NameRole).toString();
     const QString details = index.data(NotesListModel::DetailsRole).toString();
     const QFont nameFont = QLFont::body();

@@ -118,6 +118,7 @@ void NotesView::setupContent() {
 
     list_ = new QListView(listPage_);
     list_->setObjectName(QStringLiteral("notes.list"));
+    list_->setAccessibleName(QStringLiteral("Notes"));
     list_->setModel(model_);
     list_->setItemDelegate(new NotesRowDelegate(list_));
     list_->setFrameShape(QFrame::NoFrame);

@@ -8,6 +8,7 @@
 #include "Quorlith/Stores/AppModel.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,6 +35,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(item_.title);
+        setAccessibleDescription(item_.hint);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
@@ -43,6 +45,11 @@ public:
         if (picked_ == picked) return;
         picked_ = picked;
         update();
+        // The keys stay in the field: a screen reader follows the highlight as if it were the focus.
+        if (picked_ && QAccessible::isActive()) {
+            QAccessibleEvent moved(this, QAccessible::Focus);
+            QAccessible::updateAccessibility(&moved);
+        }
     }
     [[nodiscard]] bool picked() const { return picked_; }
     [[nodiscard]] const CommandPalette::Item& item() const { return item_; }
@@ -158,6 +165,7 @@ void CommandPalette::setupContent() {
     searchRow->addWidget(glass, 0, Qt::AlignVCenter);
     field_ = new QLineEdit(search);
     field_->setPlaceholderText(placeholder);
+    field_->setAccessibleName(placeholder);
     field_->setFrame(false);
     field_->setFont(QLFont::system(15));
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -174,7 +182,10 @@ void CommandPalette::setupContent() {
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(listHeight);
+    // The entries are reached with the arrows from the field; the list itself takes no Tab.
+    scroll->setFocusPolicy(Qt::NoFocus);
     rowsHost_ = new QWidget(scroll);
+    rowsHost_->setAccessibleName(QStringLiteral("Go to"));
     rows_ = new QVBoxLayout(rowsHost_);
     rows_->setContentsMargins(8, 8, 8, 8);
     rows_->setSpacing(2);

@@ -15,6 +15,7 @@
 #include "Quorlith/Stores/DeskStatus.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <algorithm>
 #include <QHoverEvent>
 #include <QHBoxLayout>
@@ -53,20 +54,78 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex&) const override {
         const bool selected = option.state & QStyle::State_Selected;
         const bool hovered = (option.state & QStyle::State_MouseOver) && (option.state & QStyle::State_Enabled);
-        if (!selected && !hovered) return;
+        // The keyboard's row, while the keys came to the list from the keyboard: a ring in the
+        // desktop's highlight (a click shows the selection alone).
+        const bool focused = (option.state & QStyle::State_HasFocus) && option.widget &&
+                             option.widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+        if (!selected && !hovered && !focused) return;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(selected ? selectedTint : hoverTint);
-        painter->drawRoundedRect(QRectF(option.rect), 6, 6);
+        if (selected || hovered) {
+            painter->setBrush(selected ? selectedTint : hoverTint);
+            painter->drawRoundedRect(QRectF(option.rect), 6, 6);
+        }
+        if (focused) {
+            painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(option.rect).adjusted(1, 1, -1, -1), 6, 6);
+        }
         painter->restore();
     }
 };
 
-// The list with room around its rows inside the scrolled area.
+// The list with room around its rows inside the scrolled area. From the keyboard the arrows only move
+// the focused row and Return or Space opens it: a selection follows its link at once, so selecting on
+// every arrow would open each row on the way to the one wanted.
 class PaddedList final : public QListWidget {
 public:
     explicit PaddedList(QWidget* parent) : QListWidget(parent) { setViewportMargins(8, 6, 8, 6); }
+
+    // A row's menu, asked for with the pointer or the keyboard: the row and where the menu opens.
+    std::function<void(QListWidgetItem*, QPoint)> onMenu;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        // From the keyboard (the Menu key, Shift+F10) the menu is the focused row's, opened beside it.
+        QListWidgetItem* item = nullptr;
+        QPoint at;
+        if (event->reason() == QContextMenuEvent::Keyboard) {
+            item = currentItem();
+            if (item) at = viewport()->mapToGlobal(visualItemRect(item).center());
+        } else {
+            item = itemAt(event->pos());
+            at = event->globalPos();
+        }
+        if (item && onMenu) onMenu(item, at);
+        event->accept();
+    }
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override {
+        if (event && event->type() == QEvent::KeyPress) return QItemSelectionModel::NoUpdate;
+        return QListWidget::selectionCommand(index, event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (QListWidgetItem* item = currentItem(); item && (item->flags() & Qt::ItemIsSelectable)) {
+                // A row already selected is the place shown; choosing it again changes nothing.
+                if (!item->isSelected()) setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+                event->accept();
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        QListWidget::keyPressEvent(event);
+    }
+    // The row the keyboard is on shows it, as the pointer's row does.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        QListWidget::currentChanged(current, previous);
+        viewport()->update();
+    }
 };
 
 QLabel* label(const QString& text, const QFont& font, QWidget* parent, std::optional<QColor> color = std::nullopt) {
@@ -216,12 +275,13 @@ void MacSidebar::setupContent() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    list_ = new PaddedList(this);
+    auto* list = new PaddedList(this);
+    list_ = list;
     list_->setObjectName(QStringLiteral("sidebar.list"));
+    list_->setAccessibleName(QStringLiteral("Sidebar"));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->setSpacing(1);
     // The rows' highlights and the list's padding are painted here rather than by a style sheet: a
     // style sheet on the list would restyle every row's widgets each time the list is rebuilt.
@@ -235,7 +295,7 @@ void MacSidebar::setupContent() {
     list_->setPalette(clear);
     column->addWidget(list_, 1);
     connect(list_, &QListWidget::itemSelectionChanged, this, &MacSidebar::onSelectionChanged);
-    connect(list_, &QWidget::customContextMenuRequested, this, &MacSidebar::showChatMenu);
+    list->onMenu = [this](QListWidgetItem* item, QPoint at) { showChatMenu(item, at); };
 
     // The Settings block pinned below the list.
     auto* divider = new QFrame(this);
@@ -249,14 +309,23 @@ void MacSidebar::setupContent() {
         explicit SettingsButton(QWidget* parent) : QAbstractButton(parent) {}
 
     protected:
-        // Highlighted (the "highlighted" property) while the window shows Settings.
+        // Highlighted (the "highlighted" property) while the window shows Settings; ringed in the
+        // desktop's highlight while the keyboard brought the focus here.
         void paintEvent(QPaintEvent*) override {
-            if (!property("highlighted").toBool()) return;
+            const bool ring = hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+            if (!property("highlighted").toBool() && !ring) return;
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(91, 108, 255, 36));
-            painter.drawRoundedRect(QRectF(rect()), 8, 8);
+            if (property("highlighted").toBool()) {
+                painter.setBrush(QColor(91, 108, 255, 36));
+                painter.drawRoundedRect(QRectF(rect()), 8, 8);
+            }
+            if (ring) {
+                painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+            }
         }
     };
     auto* holder = new QWidget(this);
@@ -446,6 +515,11 @@ void MacSidebar::rebuild() {
     for (const Row& row : shown_) {
         auto* item = new QListWidgetItem(list_);
         item->setData(linkRole, row.link);
+        // The rows are widgets painted over the list: a screen reader hears the row's title, and its
+        // count or this computer's state.
+        item->setData(Qt::AccessibleTextRole, row.title);
+        if (row.badge > 0) item->setData(Qt::AccessibleDescriptionRole, QString::number(row.badge));
+        else if (!row.detail.isEmpty()) item->setData(Qt::AccessibleDescriptionRole, row.detail);
         auto* content = new QWidget(list_->viewport());
         content->setObjectName(row.identifier);
         content->setAccessibleName(row.title);
@@ -652,9 +726,7 @@ void MacSidebar::openBotChat(const std::optional<QString>& botId) {
     notices_.postLater(noticeDelayMs, openBotNotice, botId ? QVariant(*botId) : QVariant());
 }
 
-void MacSidebar::showChatMenu(const QPoint& position) {
-    QListWidgetItem* item = list_->itemAt(position);
-    if (!item) return;
+void MacSidebar::showChatMenu(QListWidgetItem* item, const QPoint& at) {
     const QString link = item->data(linkRole).toString();
     if (!link.startsWith(QLatin1String("chat:")) || link == QLatin1String("chat:main")) return;
     QMenu menu(this);
@@ -663,7 +735,7 @@ void MacSidebar::showChatMenu(const QPoint& position) {
         rename->setIcon(QIcon(Glyphs::pixmap(*pencil, 16, Color::ink(), devicePixelRatioF())));
     const QString id = link.mid(5);
     connect(rename, &QAction::triggered, this, [this, id] { chats_.setEditing(id); });
-    menu.exec(list_->viewport()->mapToGlobal(position));
+    menu.exec(at);
 }
 
 void MacSidebar::updateSettings() {

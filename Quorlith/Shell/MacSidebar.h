@@ -80,7 +80,8 @@ private:
     [[nodiscard]] QList<Row> rows() const;
     void syncSelection();
     void onSelectionChanged();
-    void showChatMenu(const QPoint& position);
+    // The chat row's menu (Rename), at a point on the screen; other rows have none.
+    void showChatMenu(QListWidgetItem* item, const QPoint& at);
     void updateSettings();
     void request(MacPlace place);
 

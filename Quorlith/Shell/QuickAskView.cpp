@@ -91,6 +91,7 @@ void QuickAskView::setupContent() {
 
     answerArea_ = new QScrollArea(this);
     answerArea_->setObjectName(QStringLiteral("quickask.answer"));
+    answerArea_->setAccessibleName(QStringLiteral("Answer"));
     answerArea_->setFrameShape(QFrame::NoFrame);
     answerArea_->setWidgetResizable(true);
     answerArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -157,6 +158,7 @@ void QuickAskView::refreshFace() {
     if (!(face_->input().look == input.look && face_->input().key == input.key && face_->input().busy == input.busy))
         face_->setInput(input);
     field_->setPlaceholderText(QStringLiteral("Ask ") + model_.mainDisplayName());
+    field_->setAccessibleName(field_->placeholderText());
 }
 
 std::optional<QString> QuickAskView::newestQuestion(const QList<AskThreadMessage>& messages) {

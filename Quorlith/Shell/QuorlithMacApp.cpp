@@ -7,6 +7,7 @@
 #include "Quorlith/Shell/MacMainWindow.h"
 #include "Quorlith/Shell/MacSettingsWindow.h"
 #include "Quorlith/Shell/MacUpdater.h"
+#include "Quorlith/Shell/MenuKey.h"
 #include "Quorlith/Shell/QuickAsk.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
@@ -33,6 +34,7 @@ QuorlithMacApp::QuorlithMacApp(AppContext& context, ScreenParts parts, QObject* 
       quickAsk_(new QuickAsk(context, parts, this)),
       updater_(new MacUpdater({}, {}, this)) {
     window_ = new MacMainWindow(context_, parts);
+    qApp->installEventFilter(new MenuKey(this));
     // The indicator follows the account's computer tools: made over each new session's watch, gone
     // before a closing session lets its watch go.
     connect(&context_, &AppContext::accountChanged, this, &QuorlithMacApp::followAccount);

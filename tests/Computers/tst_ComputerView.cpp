@@ -12,6 +12,8 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
@@ -160,6 +162,33 @@ private Q_SLOTS:
         view.rebuild();
         view.rebuild();
         QTRY_COMPARE(view.form()->verticalScrollBar()->value(), 300);
+    }
+
+    // The keyboard's place survives the poll's rebuild: the same row of the new form has the keys,
+    // says what it is, and opens its computer from the keyboard.
+    void aRebuildKeepsTheKeyboardsPlace() {
+        script(R"({"name":"box"})");
+        ComputerView view(world->needs(), nullptr, 60000);
+        view.resize(700, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QTRY_VERIFY(view.findChildren<QAbstractButton*>(QStringLiteral("machine.row")).size() >= 2);
+        auto* desktop = view.findChild<QAbstractButton*>(QStringLiteral("computer.desktop"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(desktop)->text(QAccessible::Name), QStringLiteral("box"));
+        view.findChildren<QAbstractButton*>(QStringLiteral("machine.row")).at(1)->setFocus(Qt::TabFocusReason);
+        QPointer<QLForm> before = view.form();
+        view.rebuild();
+        QVERIFY(view.form() != before);
+        const QList<QAbstractButton*> rows = view.findChildren<QAbstractButton*>(QStringLiteral("machine.row"));
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused && view.form()->isAncestorOf(focused));
+        QCOMPARE(focused, rows.at(1));
+        const QString name = focused->findChild<QLText*>(QStringLiteral("machine.name"))->text();
+        QCOMPARE(QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name),
+                 name + QStringLiteral(", ") + focused->findChild<QLText*>(QStringLiteral("machine.status"))->text());
+        QTest::keyClick(focused, Qt::Key_Space);
+        QTRY_VERIFY(view.findChild<MachineSettingsView*>());
+        QCOMPARE(view.findChild<MachineSettingsView*>()->machine().name, name);
     }
 
     void liveScreenShowsThisScreenUnderMachinesAndRuns() {

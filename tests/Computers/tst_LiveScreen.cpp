@@ -12,6 +12,7 @@
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QSemaphore>
+#include <QAccessible>
 #include <QTest>
 
 #include <atomic>
@@ -141,6 +143,13 @@ private Q_SLOTS:
         QCOMPARE(view->zoom(), 1.0);
         view->toggleZoom();
         QCOMPARE(view->zoom(), 2.0);
+        // From the keyboard: Return or Space does what a double click does, Ctrl+minus zooms out.
+        QTest::keyClick(view->pictureArea(), Qt::Key_Return);
+        QCOMPARE(view->zoom(), 1.0);
+        QTest::keyClick(view->pictureArea(), Qt::Key_Space);
+        QCOMPARE(view->zoom(), 2.0);
+        QTest::keyClick(view->pictureArea(), Qt::Key_Minus, Qt::ControlModifier);
+        QVERIFY(view->zoom() < 2.0);
     }
 
     void framesAreStrictBase64AndCachedUnderDistinctNames() {
@@ -183,6 +192,12 @@ private Q_SLOTS:
         QCOMPARE(view->statusText(), QStringLiteral("The bot is working"));
         QCOMPARE(view->title(), account->model().botName(account->model().mainBotID()) + " on " + id);
         QVERIFY(view->pictureArea()->overlay().working);
+        // The picture takes the keys and says what its chips say.
+        QCOMPARE(view->pictureArea()->focusPolicy(), Qt::StrongFocus);
+        QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(view->pictureArea());
+        QCOMPARE(picture->text(QAccessible::Name), QStringLiteral("Live screen"));
+        QVERIFY2(picture->text(QAccessible::Description).startsWith(QStringLiteral("The bot is working, ")),
+                 qPrintable(picture->text(QAccessible::Description)));
         QCOMPARE(child<QPushButton>(view.get(), "live.control")->text(), QStringLiteral("Take control"));
         // Polled again at the live pace; a row with the same `at` leaves the picture as it was.
         const QImage first = view->image();

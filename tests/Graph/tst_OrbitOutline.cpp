@@ -5,9 +5,12 @@
 #include "tests/Graph/OrbitFixtures.h"
 #include "tests/support/TestMain.h"
 
+#include <QAccessible>
+#include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace OrbitFixtures;
 using Section = OrbitOutline::Section;
@@ -79,6 +82,38 @@ private Q_SLOTS:
         const QRect alpha = list->visualRect(list->model()->index(3, 0));
         QVERIFY(alpha.height() >= 44);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, alpha.center());
+        QCOMPARE(picked, QList<int>{1});
+    }
+
+    // The keyboard's path: Tab reaches the list, which says what it is and what each row holds; the
+    // arrows move, Return on a header does nothing and on a node picks it, as a click does.
+    void keyboardReachesReadsAndPicks() {
+        const OrbitGraph g = graph({member("a", "Beta", 1, 1), member("b", "Alpha", 1, 2), bot("ops", "Ops")});
+        QList<int> picked;
+        QWidget window;
+        auto* before = new QLineEdit(&window);
+        auto* outline = new OrbitOutline(g, [&picked](int index) { picked << index; }, &window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(before);
+        layout->addWidget(outline);
+        window.resize(360, 520);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QListView* list = outline->list();
+        QVERIFY(list->hasFocus());
+        QCOMPARE(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name), QStringLiteral("Orbit as a list"));
+        const QAbstractItemModel* model = list->model();
+        QCOMPARE(model->index(0, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Bots"));
+        QCOMPARE(model->index(3, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Alpha"));
+        QCOMPARE(model->index(3, 0).data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("2 links"));
+        list->setCurrentIndex(model->index(2, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(picked.isEmpty());
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 3);
+        QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(picked, QList<int>{1});
     }
 

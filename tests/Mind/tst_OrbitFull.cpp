@@ -20,6 +20,8 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QSlider>
 #include "Quorlith/Design/QLForm.h"
@@ -214,6 +216,53 @@ private Q_SLOTS:
         QCOMPARE(full->state().selected(), std::optional<int>(2));
         QVERIFY(!full->state().outline);
         QTRY_VERIFY(!child<QDialog>(*full, "orbit.outlineSheet"));
+    }
+
+    // The keyboard's way round the graph: the view holds the keys and says what it shows and which
+    // node is picked; Tab reaches the top buttons; the list opens from the settings, Return in it picks
+    // a node and gives the keys back to the view, where Return opens the note.
+    void keyboardPicksFromTheListAndOpensTheNote() {
+        const auto full = open();
+        QVERIFY(QTest::qWaitForWindowActive(full.get()));
+        QStringList asked;
+        full->setNoteReaderMaker([&asked](const OrbitGraph::Node& node, OrbitFull::Related, QWidget* parent) -> QWidget* {
+            asked << node.slug;
+            return new QLText(node.name, QFont(), QLText::Tone::primary, 1, parent);
+        });
+        QTRY_VERIFY(full->hasFocus());
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(full.get());
+        QCOMPARE(view->text(QAccessible::Name), full->scene()->accessibleName());
+        QVERIFY(view->text(QAccessible::Name).startsWith(QStringLiteral("Orbit.")));
+        key(*full, Qt::Key_Right);
+        QVERIFY(view->text(QAccessible::Description).startsWith(QStringLiteral("Pricing plan, ")));
+
+        QSet<QString> reached;
+        for (int i = 0; i < 4; ++i) {
+            key(*QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget()->objectName();
+        }
+        QVERIFY2(reached.contains("orbit.close") && reached.contains("orbit.search") && reached.contains("orbit.settings"),
+                 qPrintable(QStringList(reached.values()).join(',')));
+
+        child<QAbstractButton>(*full, "orbit.settings")->click();
+        child<QAbstractButton>(*full, "orbit.list")->click();
+        auto* outlineSheet = child<QDialog>(*full, "orbit.outlineSheet");
+        QVERIFY(outlineSheet);
+        QVERIFY(QTest::qWaitForWindowActive(outlineSheet));
+        QListView* list = child<OrbitOutline>(*outlineSheet, "orbit.outline")->list();
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        const int hiring = int(child<OrbitOutline>(*outlineSheet, "orbit.outline")->rowNodes().indexOf(2));
+        list->setCurrentIndex(list->model()->index(hiring - 1, 0));
+        key(*list, Qt::Key_Down);
+        key(*list, Qt::Key_Return);
+        QCOMPARE(full->state().selected(), std::optional<int>(2));
+        QTRY_VERIFY(!child<QDialog>(*full, "orbit.outlineSheet"));
+        // The offscreen platform hands the window back no activation of its own, as a desktop would.
+        full->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(full.get()));
+        QTRY_VERIFY(full->hasFocus());
+        key(*full, Qt::Key_Return);
+        QCOMPARE(asked, QStringList{"memory:hiring"});
     }
 
     void needsLookTakesTheBottomSlot() {

@@ -10,7 +10,9 @@
 #include "tests/Notes/NotesFixture.h"
 #include "tests/support/TestMain.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -240,6 +242,34 @@ private Q_SLOTS:
         QTRY_VERIFY(!view.page());
         QCOMPARE(f.account->notes().pendingForget()->slug, QStringLiteral("a"));
         QCOMPARE(view.list()->model()->rowCount(), 0);
+    }
+
+    // From the keyboard: the list says what it is and what each row holds, the arrows move, Return
+    // opens the row's page with the page's name on it, and Alt+Left comes back to the list.
+    void keyboardOpensARowAndComesBack() {
+        NotesFixture f;
+        f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page(
+            {NotesFixture::card("a", {{"name", "Alpha"}}), NotesFixture::card("b", {{"name", "Beta"}})})));
+        f.service().on("GET", "/api/world/brain/b", FakeService::Response::json(R"({"body":"B"})"));
+        NotesView view(*f.account, f.world.kit());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QListView* list = view.list();
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        QCOMPARE(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name), QStringLiteral("Notes"));
+        QCOMPARE(list->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Beta"));
+        QTRY_VERIFY(list->hasFocus());
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QVERIFY(!view.page());
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(view.page());
+        QTRY_VERIFY(view.page()->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name), QStringLiteral("Beta"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+        QTRY_VERIFY(!view.page());
+        QVERIFY(list->hasFocus());
     }
 };
 

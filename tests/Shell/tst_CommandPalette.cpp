@@ -8,6 +8,7 @@
 #include "tests/support/TestPreferences.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 
@@ -177,6 +178,12 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&palette));
         QCOMPARE(palette.field()->placeholderText(), QStringLiteral("Go to, or type a command"));
         QTRY_VERIFY(palette.field()->hasFocus());
+        // A screen reader hears what the field is for, and each entry with its shortcut.
+        QCOMPARE(QAccessible::queryAccessibleInterface(palette.field())->text(QAccessible::Name), QStringLiteral("Go to, or type a command"));
+        const QList<QAbstractButton*> rows = palette.findChildren<QAbstractButton*>();
+        QCOMPARE(QAccessible::queryAccessibleInterface(rows.first())->text(QAccessible::Name), QStringLiteral("New chat"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(rows.first())->text(QAccessible::Description),
+                 QKeySequence(Qt::CTRL | Qt::Key_N).toString(QKeySequence::NativeText));
         QCOMPARE(palette.width(), 520);
     }
 };

@@ -16,6 +16,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -136,6 +137,7 @@ private Q_SLOTS:
         QTRY_VERIFY(panel->view().field()->hasFocus());
         QCOMPARE(panel->view().width(), 640);
         QCOMPARE(panel->view().field()->placeholderText(), QStringLiteral("Ask Zed"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(panel->view().field())->text(QAccessible::Name), QStringLiteral("Ask Zed"));
         QVERIFY(panel->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(panel->windowFlags() & Qt::FramelessWindowHint);
         // Dragged away, it comes back to its place at the next show.

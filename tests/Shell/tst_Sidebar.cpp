@@ -7,6 +7,7 @@
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Shell/MacSidebar.h"
+#include "Quorlith/Shell/MenuKey.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Chat/AskStore.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
@@ -26,6 +27,11 @@
 #include "tests/support/TestPreferences.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QHoverEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -386,6 +392,84 @@ private Q_SLOTS:
         QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), over);
         QCoreApplication::sendEvent(viewport, &leave);
         QCOMPARE(shown.rowBackdrop(bot), still);
+    }
+
+    // The rows are widgets over the list: each says its title (and count) to a screen reader, the
+    // arrows move over them without opening anything, and Return or Space opens the focused one.
+    void keyboardMovesOverRowsAndOpensOne() {
+        model->setAgents({bot("b1", "Nova", QStringLiteral("user"))});
+        model->setNeedsYouCount(3);
+        make();
+        sidebar->show();
+        QVERIFY(QTest::qWaitForWindowActive(sidebar.get()));
+        QListWidget& list = sidebar->list();
+        QCOMPARE(QAccessible::queryAccessibleInterface(&list)->text(QAccessible::Name), QStringLiteral("Sidebar"));
+        for (int i = 0; i < list.count(); ++i)
+            QVERIFY2(!list.item(i)->data(Qt::AccessibleTextRole).toString().isEmpty(), qPrintable(QString::number(i)));
+        QListWidgetItem* inbox = sidebar->itemForLink(QStringLiteral("place:inbox"));
+        QCOMPARE(inbox->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Inbox"));
+        QCOMPARE(inbox->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("3"));
+        QCOMPARE(sidebar->itemForLink(QStringLiteral("bot:b1"))->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Nova"));
+
+        NoticeLog log(world->context().notices());
+        list.setFocus();
+        list.setCurrentItem(inbox, QItemSelectionModel::NoUpdate);
+        QTest::keyClick(&list, Qt::Key_Down);
+        QCOMPARE(list.currentItem(), sidebar->itemForLink(QStringLiteral("place:mind")));
+        QCOMPARE(sidebar->place(), MacPlace::chat);
+        QTest::keyClick(&list, Qt::Key_Return);
+        QCOMPARE(sidebar->place(), MacPlace::mind);
+        QTRY_COMPARE(selectedLink(), QStringLiteral("place:mind"));
+
+        // Down past the last place and the "Bots" header lands on the bot, which Space opens.
+        while (list.currentItem() != sidebar->itemForLink(QStringLiteral("bot:b1")) && list.currentRow() < list.count() - 1)
+            QTest::keyClick(&list, Qt::Key_Down);
+        QCOMPARE(list.currentItem(), sidebar->itemForLink(QStringLiteral("bot:b1")));
+        QCOMPARE(sidebar->place(), MacPlace::mind);
+        QVERIFY(log.seen.isEmpty());
+        QTest::keyClick(&list, Qt::Key_Space);
+        QCOMPARE(sidebar->place(), MacPlace::chat);
+        QTRY_COMPARE(log.seen.size(), 1);
+        QCOMPARE(log.seen.first().second, QVariant(QStringLiteral("b1")));
+    }
+
+    // A chat row's menu opens from the keyboard on the focused row, with the Menu key's request and
+    // with Shift+F10; the place rows have none.
+    void chatMenuFromTheKeyboard() {
+        service->on("GET", "/api/world/ask/chats", FakeService::Response::json(chatList(2)));
+        make();
+        QVERIFY(await(chats->load()).ok());
+        sidebar->show();
+        QVERIFY(QTest::qWaitForWindowActive(sidebar.get()));
+        MenuKey menuKey;
+        qApp->installEventFilter(&menuKey);
+        QListWidget& list = sidebar->list();
+        list.setFocus();
+        const auto menuFor = [&](const QString& link, const std::function<void()>& ask) {
+            list.setCurrentItem(sidebar->itemForLink(link), QItemSelectionModel::NoUpdate);
+            QStringList seen;
+            // Reads and closes the menu from inside its own loop; no menu: the timer never runs.
+            QTimer reader;
+            reader.setSingleShot(true);
+            connect(&reader, &QTimer::timeout, [&seen] {
+                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    for (QAction* action : menu->actions()) seen << action->text();
+                    menu->close();
+                }
+            });
+            reader.start(0);
+            ask();
+            return seen;
+        };
+        const auto menuKeyRequest = [&] {
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(1, 1), list.mapToGlobal(QPoint(1, 1)));
+            QApplication::sendEvent(&list, &request);
+        };
+        const auto shiftF10 = [&] { QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier); };
+        QCOMPARE(menuFor(QStringLiteral("chat:c2"), menuKeyRequest), QStringList{QStringLiteral("Rename")});
+        QCOMPARE(menuFor(QStringLiteral("chat:c1"), shiftF10), QStringList{QStringLiteral("Rename")});
+        QCOMPARE(menuFor(QStringLiteral("place:inbox"), shiftF10), QStringList());
+        qApp->removeEventFilter(&menuKey);
     }
 
     void settingsBlockShowsTheEmail() {
