@@ -20,6 +20,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // Roles a person acts on: each must be reachable with Tab and say what it is.
@@ -110,7 +112,13 @@ QStringList problemsOf(QWidget* top) {
         }
         reached.insert(focus);
         QTest::keyClick(focus, Qt::Key_Tab);
-        if (QApplication::focusWidget() == focus) {
+        // Focus that stays put is a control keeping Tab for itself, unless there is nowhere else to
+        // go: a window whose only stop is one control (or the window itself).
+        const auto elsewhere = [&](QWidget* widget) {
+            return widget != focus && shown(widget, top) && (widget->focusPolicy() & Qt::TabFocus);
+        };
+        const QList<QWidget*> all = top->findChildren<QWidget*>();
+        if (QApplication::focusWidget() == focus && focus != top && std::any_of(all.begin(), all.end(), elsewhere)) {
             problems << QStringLiteral("keeps Tab for itself: %1").arg(describe(focus));
             break;
         }
