@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <optional>
 
+class QScrollArea;
 class QVBoxLayout;
 class UiKit;
 struct BotLook;
@@ -32,6 +33,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void load();
@@ -48,4 +50,5 @@ private:
     int generation_ = 0;
     QWidget* column_ = nullptr;
     QVBoxLayout* columnLayout_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
 };
