@@ -7,9 +7,7 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QPointer>
-#include <QKeyEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 KnewSheet::KnewSheet(UiKit& kit, API api, const BotLook& look, QString messageID, QString botName,
@@ -22,11 +20,9 @@ KnewSheet::KnewSheet(UiKit& kit, API api, const BotLook& look, QString messageID
     resize(480, 560);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    QScrollArea* scroll = scroll_;
-    // Nothing in the sheet is pressed: the area takes no Tab stop of its own (it would be the only
-    // one), and the sheet scrolls it with the arrow and page keys (keyPressEvent).
-    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* scroll = new QScrollArea(this);
+    // Nothing in the sheet is pressed: what it says is read in this one stop, scrolled with the arrow
+    // and page keys.
     scroll->setAccessibleName(QStringLiteral("What I knew"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -125,19 +121,6 @@ void KnewSheet::addList(const QString& title, const QStringList& items) {
         layout->addWidget(row);
     }
     columnLayout_->addWidget(section);
-}
-
-void KnewSheet::keyPressEvent(QKeyEvent* event) {
-    QScrollBar* bar = scroll_->verticalScrollBar();
-    switch (event->key()) {
-    case Qt::Key_Up: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); return;
-    case Qt::Key_Down: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); return;
-    case Qt::Key_PageUp: bar->triggerAction(QAbstractSlider::SliderPageStepSub); return;
-    case Qt::Key_PageDown: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); return;
-    case Qt::Key_Home: bar->triggerAction(QAbstractSlider::SliderToMinimum); return;
-    case Qt::Key_End: bar->triggerAction(QAbstractSlider::SliderToMaximum); return;
-    default: QDialog::keyPressEvent(event);
-    }
 }
 
 #include "moc_KnewSheet.cpp"

@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <optional>
 
-class QScrollArea;
 class QVBoxLayout;
 class UiKit;
 struct BotLook;
@@ -33,7 +32,6 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void load();
@@ -50,5 +48,4 @@ private:
     int generation_ = 0;
     QWidget* column_ = nullptr;
     QVBoxLayout* columnLayout_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
 };
