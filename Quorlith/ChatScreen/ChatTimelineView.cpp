@@ -146,12 +146,6 @@ QList<ChatTimelineList::Stop> ChatTimelineList::stopsByRow() const {
     return stops;
 }
 
-QList<QWidget*> ChatTimelineList::tabStops() const {
-    QList<QWidget*> widgets;
-    for (const Stop& stop : stopsByRow()) widgets.append(stop.widget);
-    return widgets;
-}
-
 void ChatTimelineList::keyPressEvent(QKeyEvent* event) {
     const QModelIndex current = currentIndex();
     if (ChatKeys::opensMenu(event)) {

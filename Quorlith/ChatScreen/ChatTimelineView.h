@@ -54,9 +54,6 @@ public:
     static void keepTabStops(QWidget* rowWidget);
     // Marks a hidden part of a row that shows while the keyboard is in it.
     static void setShowsOnFocus(QWidget* part, bool shows);
-    // The kept controls of the rows' widgets, rows in order, each row's from its top down and from
-    // leading to trailing.
-    [[nodiscard]] QList<QWidget*> tabStops() const;
     // Space under the last row, above the composer.
     static constexpr int bottomPadding = 12;
 
@@ -78,6 +75,8 @@ private:
         int row = 0;
         QWidget* widget = nullptr;
     };
+    // The kept controls of the rows' widgets, rows in order, each row's from its top down and from
+    // leading to trailing.
     [[nodiscard]] QList<Stop> stopsByRow() const;
     void alignToBottom();
     // Focus to the window's next (or previous) stop outside the list.
