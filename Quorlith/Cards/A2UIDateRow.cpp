@@ -20,6 +20,16 @@ QString displayFormat(A2UIDateMode mode) {
     return {};
 }
 
+// The date field of a card: Tab goes on to the card's next control rather than through the field's
+// parts (month, day, year, hour...), which the arrow keys move between.
+class CardDateEdit final : public QDateTimeEdit {
+public:
+    using QDateTimeEdit::QDateTimeEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 }
 
 A2UIDateRow::A2UIDateRow(A2UIContext* ctx, A2UIComponent component, QWidget* parent, std::function<QDateTime()> now)
@@ -36,7 +46,7 @@ A2UIDateRow::A2UIDateRow(A2UIContext* ctx, A2UIComponent component, QWidget* par
     label_ = new QLText(label(), QLFont::body(), QLText::Tone::primary, 0, line);
     label_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(label_, 1, Qt::AlignVCenter);
-    picker_ = new QDateTimeEdit(line);
+    picker_ = new CardDateEdit(line);
     picker_->setObjectName(ctx_->prefix() + QLatin1Char('.') + component_.id);
     picker_->setCalendarPopup(mode_ != A2UIDateMode::time);
     picker_->setDisplayFormat(displayFormat(mode_));

@@ -6,6 +6,7 @@
 #include "Quorlith/Design/Typography.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -14,6 +15,8 @@ A2UIOptionRow::A2UIOptionRow(const QString& label, const std::optional<QString>&
     : QAbstractButton(parent) {
     setObjectName(identifier);
     setFocusPolicy(Qt::StrongFocus);
+    // Checkable, so a screen reader hears whether the option is picked.
+    setCheckable(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 12, 0, 12);
@@ -44,6 +47,7 @@ void A2UIOptionRow::setSelected(bool selected) {
     selected_ = selected;
     check_->setName(selected ? SymbolName("checkmark.circle.fill") : SymbolName("circle"));
     check_->setColor(selected ? Color::ink() : Color::tertiary());
+    setChecked(selected);
     setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
 }
 
@@ -57,9 +61,23 @@ QSize A2UIOptionRow::minimumSizeHint() const { return {layout()->minimumSize().w
 int A2UIOptionRow::heightForWidth(int width) const { return qMax(52, layout()->heightForWidth(width)); }
 
 void A2UIOptionRow::paintEvent(QPaintEvent*) {
-    if (!isDown()) return;
     QPainter painter(this);
-    painter.fillRect(rect(), Color::withOpacity(Color::ink(), 0.06));
+    if (isDown()) painter.fillRect(rect(), Color::withOpacity(Color::ink(), 0.06));
+    if (hasFocus()) {
+        // The focus ring, in the desktop's highlight colour.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+}
+
+void A2UIOptionRow::keyPressEvent(QKeyEvent* event) {
+    // Return picks the option, as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 #include "moc_A2UIOptionRow.cpp"

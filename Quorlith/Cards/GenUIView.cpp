@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QLocale>
 #include <QVBoxLayout>
 
 namespace {
@@ -183,6 +184,11 @@ void GenUIView::buildChart(const UiBlock::Chart& data) {
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     layout->addWidget(title(data.title, this));
     chart_ = kit->makeChart(chart, this);
+    // Read as its title and its points, since the picture says nothing to a screen reader.
+    if (data.title.isEmpty()) chart_->setAccessibleName(QStringLiteral("Chart"));
+    QStringList points;
+    for (const UiBlock::Point& point : data.points) points << point.label + QLatin1Char(' ') + QLocale().toString(point.value);
+    chart_->setAccessibleDescription(points.join(QStringLiteral(", ")));
     layout->addWidget(chart_);
     if (data.source) layout->addWidget(new QLText(*data.source, QLFont::caption2(), QLText::Tone::tertiary, 0, this));
 }

@@ -17,6 +17,8 @@ class StepField final : public QPlainTextEdit {
 public:
     StepField(const QString& text, QWidget* parent) : QPlainTextEdit(text, parent) {
         setPlaceholderText(QStringLiteral("Step"));
+        // A step is one line of words: Tab goes on to the next field, as in the answers above.
+        setTabChangesFocus(true);
         setFrameShape(QFrame::NoFrame);
         viewport()->setAutoFillBackground(false);
         setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
@@ -62,6 +64,7 @@ PlanCard::PlanCard(const QString& title, const QStringList& questions, const QSt
         layout->addWidget(new QLText(question, QLFont::subheadline(), QLText::Tone::primary, 0, this));
         auto* field = new QLUnderlinedField(QLUnderlinedField::Line::hairline, this);
         field->setPlaceholderText(QStringLiteral("Your answer"));
+        field->setAccessibleName(question);
         field->setText(answers_.value(question));
         field->setContentsMargins(0, 10, 0, 10);
         connect(field, &QLineEdit::textEdited, this, [this, question](const QString& text) {
@@ -81,6 +84,7 @@ PlanCard::PlanCard(const QString& title, const QStringList& questions, const QSt
         auto* number = new QLText(QStringLiteral("%1.").arg(i + 1), digits, QLText::Tone::secondary, 1, this);
         line->addWidget(number, 0, Qt::AlignTop);
         auto* field = new StepField(steps_.at(i), this);
+        field->setAccessibleName(QStringLiteral("Step %1").arg(i + 1));
         connect(field, &QPlainTextEdit::textChanged, this, [this, field, i] { steps_[i] = field->toPlainText(); });
         stepFields_.append(field);
         line->addWidget(field, 1);

@@ -14,6 +14,7 @@
 #include "Quorlith/Views/ApprovalCardView.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -97,6 +98,7 @@ AgentConversationView::AgentConversationView(UiKit& kit, AppModel& model, Router
       cache_(cache), agentId_(std::move(agentId)), onAsk_(std::move(onAsk)), rowContext_(std::move(rows)) {
     setObjectName(QStringLiteral("bot.conversation"));
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Conversation"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 8, 16, 0);
     column->setSpacing(16);
@@ -161,10 +163,13 @@ AgentConversationView::AgentConversationView(UiKit& kit, AppModel& model, Router
     connect(&store_, &AskStore::changed, this, &AgentConversationView::render);
     connect(&window_, &WindowOnScreen::changed, this, &AgentConversationView::screenChanged);
     connect(&store_, &AskStore::messagesChanged, this, &AgentConversationView::render);
+    connect(qApp, &QApplication::focusChanged, this, &AgentConversationView::followFocus);
     watchThread();
 }
 
 AgentConversationView::~AgentConversationView() {
+    // The rows go after this object's own part; the focus moving off them is not followed.
+    disconnect(qApp, nullptr, this, nullptr);
     *alive_ = false;
     // Wakes the poll loop so it ends now rather than waiting on a view that is gone.
     if (alarm_) alarm_->ring();
@@ -381,7 +386,40 @@ QWidget* AgentConversationView::makeRow(const Item& item) {
         actions.onKnew = [knew = rowContext_.openKnew, message = item.message()] { knew(message); };
     MessageRowContext context = rowContext_;
     context.live = &store_.live();
-    return new MessageRow(std::move(context), MessageRow::Inputs{item.message(), false, std::nullopt}, std::move(actions));
+    auto* row = new MessageRow(std::move(context), MessageRow::Inputs{item.message(), false, std::nullopt}, std::move(actions));
+    // Each message is a stop; the arrow keys go from one to the next.
+    row->setFocusPolicy(Qt::TabFocus);
+    row->installEventFilter(this);
+    return row;
+}
+
+bool AgentConversationView::eventFilter(QObject* watched, QEvent* event) {
+    auto* row = qobject_cast<MessageRow*>(watched);
+    if (row && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            QList<MessageRow*> rows;
+            for (QWidget* widget : rowWidgets())
+                if (auto* message = qobject_cast<MessageRow*>(widget)) rows.append(message);
+            const qsizetype at = rows.indexOf(row) + (key == Qt::Key_Up ? -1 : 1);
+            if (at >= 0 && at < rows.size()) rows.at(at)->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AgentConversationView::followFocus() {
+    QWidget* focus = QApplication::focusWidget();
+    for (const QPointer<QWidget>& widget : std::as_const(rowWidgets_)) {
+        auto* row = qobject_cast<MessageRow*>(widget.data());
+        if (!row) continue;
+        const MessageRow::KeyboardFocus place = focus == row             ? MessageRow::KeyboardFocus::row
+                                              : row->isAncestorOf(focus) ? MessageRow::KeyboardFocus::inside
+                                                                          : MessageRow::KeyboardFocus::none;
+        row->setKeyboardFocus(place);
+        if (place != MessageRow::KeyboardFocus::none) list_->ensureWidgetVisible(focus);
+    }
 }
 
 void AgentConversationView::placeRows(const QList<Item>& items) {

@@ -120,8 +120,12 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The message row the keyboard is on (itself or a control in it) shows what it shows under the
+    // pointer, and is brought into view.
+    void followFocus();
     void watchThread();
     // Whether anyone can see the conversation: the view is shown in a window that is on screen.
     [[nodiscard]] bool onScreen() const;

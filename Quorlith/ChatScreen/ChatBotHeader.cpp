@@ -1,4 +1,5 @@
 #include "Quorlith/ChatScreen/ChatBotHeader.h"
+#include "Quorlith/ChatScreen/ChatKeys.h"
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
@@ -10,6 +11,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QVBoxLayout>
 
 ChatBotHeader::ChatBotHeader(UiKit& kit, AppModel& model, std::function<void(const Route&)> present, QWidget* parent)
@@ -151,6 +153,14 @@ void ChatBotHeader::open() {
 
 void ChatBotHeader::openSettings() {
     if (present_) present_(Route::of(Route::Kind::botChatSettings, agentID_.value_or(QString())));
+}
+
+void ChatBotHeader::keyPressEvent(QKeyEvent* event) {
+    if (ChatKeys::opensMenu(event) && nameButton_->hasFocus()) {
+        QMenu::exec(nameButton_->actions(), nameButton_->mapToGlobal(nameButton_->rect().center()), nullptr, this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 #include "moc_ChatBotHeader.cpp"

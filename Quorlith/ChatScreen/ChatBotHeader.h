@@ -56,6 +56,10 @@ public:
     static inline const QString settingsAction = QStringLiteral("Settings for this bot");
     static constexpr int faceSize = 75;
 
+protected:
+    // The Menu key or Shift+F10 on the name opens its menu ("Settings for this bot"), as a right click does.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void refresh();
     void refreshFace();

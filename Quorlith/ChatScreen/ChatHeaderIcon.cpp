@@ -1,4 +1,5 @@
 #include "Quorlith/ChatScreen/ChatHeaderIcon.h"
+#include "Quorlith/ChatScreen/ChatKeys.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -55,6 +56,7 @@ void ChatHeaderIcon::paintEvent(QPaintEvent*) {
     box.moveCenter(frameRect.center());
     painter.setOpacity(press_->opacity());
     Glyphs::paint(painter, box, symbol_, Color::primary());
+    if (hasFocus()) ChatKeys::paintFocusRing(painter, QRectF(rect()), side / 2.0, palette());
 }
 
 namespace SideInsetCapsule {
@@ -73,6 +75,14 @@ QPainterPath path(const QRectF& rect, qreal inset) {
     return shape;
 }
 
+}
+
+void ChatHeaderIcon::keyPressEvent(QKeyEvent* event) {
+    if (ChatKeys::presses(event)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 #include "moc_ChatHeaderIcon.cpp"

@@ -1,4 +1,5 @@
 #include "Quorlith/ChatScreen/ChatMediaItem.h"
+#include "Quorlith/ChatScreen/ChatKeys.h"
 
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/Typography.h"
@@ -32,6 +33,8 @@ ChatMediaItem::ChatMediaItem(ChatMedia media, QNetworkAccessManager& network, QU
       makePlayer_(std::move(makePlayer)), video_(ChatMediaRules::isVideo(media_)) {
     setObjectName(video_ ? QStringLiteral("chat.media.video") : QStringLiteral("chat.media.image"));
     setAccessibleName(video_ ? QStringLiteral("Video") : media_.name.value_or(QStringLiteral("Image")));
+    // Its menu (save, share) is reached from the keyboard too.
+    setFocusPolicy(Qt::TabFocus);
     setMaximumWidth(maxWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -167,6 +170,22 @@ void ChatMediaItem::contextMenuEvent(QContextMenuEvent* event) {
         menu.addAction(title, this, [this, title] { runMenu(title); });
     }
     menu.exec(event->globalPos());
+}
+
+void ChatMediaItem::keyPressEvent(QKeyEvent* event) {
+    if (ChatKeys::opensMenu(event)) {
+        const QPoint centre = rect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, centre, mapToGlobal(centre), event->modifiers());
+        contextMenuEvent(&menu);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ChatMediaItem::paintEvent(QPaintEvent*) {
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    ChatKeys::paintFocusRing(painter, QRectF(frame_->geometry()).adjusted(-2, -2, 2, 2), 16, palette());
 }
 
 void ChatMediaItem::startSave() {

@@ -1,4 +1,5 @@
 #include "Quorlith/ChatScreen/ChatRowDelegate.h"
+#include "Quorlith/ChatScreen/ChatKeys.h"
 
 #include "Quorlith/ChatScreen/StatusNote.h"
 #include "Quorlith/Design/AdaptiveColors.h"
@@ -180,6 +181,10 @@ void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         break;
     }
     }
+    // The current row of the focused list, when no widget of its own draws it.
+    if (option.state & QStyle::State_HasFocus)
+        ChatKeys::paintFocusRing(*painter, QRectF(sidePadding - 8, -4, width - 2 * (sidePadding - 8), rect.height() + 4), 12,
+                                 option.palette);
     painter->restore();
 }
 

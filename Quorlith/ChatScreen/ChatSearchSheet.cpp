@@ -6,6 +6,7 @@
 #include "Quorlith/Stores/Chat/MarkdownMemo.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -97,6 +98,8 @@ ChatSearchSheet::ChatSearchSheet(const AskStore& store, const AppModel& model, O
     close->setAccessibleName(QStringLiteral("Close"));
     close->setToolTip(QStringLiteral("Close"));
     close->setFlat(true);
+    // Return in the field or on a result is not a press of "Close" (only Escape closes the sheet).
+    close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     top->addWidget(close);
     layout->addLayout(top);
@@ -105,6 +108,7 @@ ChatSearchSheet::ChatSearchSheet(const AskStore& store, const AppModel& model, O
     list_->setObjectName(QStringLiteral("search.list"));
     list_->setWordWrap(true);
     list_->setFrameShape(QFrame::NoFrame);
+    list_->setAccessibleName(QStringLiteral("Results"));
     layout->addWidget(list_, 1);
     empty_ = new QLabel(this);
     empty_->setObjectName(QStringLiteral("search.empty"));
@@ -114,6 +118,7 @@ ChatSearchSheet::ChatSearchSheet(const AskStore& store, const AppModel& model, O
     layout->addWidget(empty_);
 
     connect(field_, &QLineEdit::textChanged, this, &ChatSearchSheet::refresh);
+    field_->installEventFilter(this);
     connect(&store_, &AskStore::changed, this, &ChatSearchSheet::refresh);
     connect(&store_, &AskStore::messagesChanged, this, &ChatSearchSheet::refresh);
     connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
@@ -126,6 +131,19 @@ ChatSearchSheet::ChatSearchSheet(const AskStore& store, const AppModel& model, O
     });
     connect(list_, &QListWidget::itemClicked, list_, &QListWidget::itemActivated);
     refresh();
+}
+
+bool ChatSearchSheet::eventFilter(QObject* watched, QEvent* event) {
+    // The down arrow goes from the field to the first result.
+    if (watched == field_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down) {
+        for (int row = 0; row < list_->count(); ++row) {
+            if (!(list_->item(row)->flags() & Qt::ItemIsEnabled)) continue;
+            list_->setCurrentRow(row);
+            list_->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ChatSearchSheet::showEvent(QShowEvent* event) {
@@ -161,6 +179,9 @@ void ChatSearchSheet::refresh() {
             auto* item = new QListWidgetItem(list_);
             item->setData(kindRole, QStringLiteral("message"));
             item->setData(indexRole, i);
+            // The row is drawn by its label: a screen reader is given the same words.
+            item->setData(Qt::AccessibleTextRole, QString(speaker(shownMessages_[i], mainName) + QStringLiteral(", ")
+                                                              + MarkdownText::plainText(shownMessages_[i].body)));
             auto* label = new QLabel(QStringLiteral("<span style='font-size:small;font-weight:600;color:gray'>%1</span><br>%2")
                                          .arg(speaker(shownMessages_[i], mainName).toHtmlEscaped(), snippetHtml(shownMessages_[i], query)));
             label->setObjectName(QStringLiteral("search.message"));

@@ -32,6 +32,7 @@ public:
     [[nodiscard]] QLineEdit* field() const { return field_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

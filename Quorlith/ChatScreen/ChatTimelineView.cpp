@@ -2,6 +2,7 @@
 #include "Quorlith/ChatScreen/StatusNote.h"
 
 #include "Quorlith/BotFace/BotLoading.h"
+#include "Quorlith/ChatScreen/ChatKeys.h"
 #include "Quorlith/ChatScreen/ChatRowDelegate.h"
 #include "Quorlith/ChatScreen/ChatScreenLog.h"
 #include "Quorlith/ChatScreen/ChatSkeleton.h"
@@ -14,11 +15,14 @@
 #include "Quorlith/Stores/Chat/LiveTextBook.h"
 
 #include "Quorlith/ChatScreen/JumpPill.h"
+#include "Quorlith/ChatScreen/SpokenTimeline.h"
 #include "Quorlith/Design/Motion.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QShortcut>
@@ -33,6 +37,11 @@ const QString tryAgainTitle = QStringLiteral("Try again");
 const QString retryTitle = QStringLiteral("Send again");
 const QString editTitle = QStringLiteral("Edit");
 
+// Marks a control of a row that the list keeps in its own Tab order, and a hidden part of a row that
+// shows while the keyboard is in it.
+const char* const timelineStopProperty = "timelineTabStop";
+const char* const showsOnFocusProperty = "timelineShowsOnFocus";
+
 }
 
 // --- The list --------------------------------------------------------------------------------------
@@ -46,7 +55,9 @@ ChatTimelineList::ChatTimelineList(QWidget* parent) : QListView(parent) {
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(false);
     setMouseTracking(true);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, never taken by a click: a click on a row leaves the focus in the composer.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QStringLiteral("Conversation"));
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -92,6 +103,114 @@ void ChatTimelineList::updateGeometries() {
     alignToBottom();
 }
 
+void ChatTimelineList::keepTabStops(QWidget* rowWidget) {
+    QList<QWidget*> all = rowWidget->findChildren<QWidget*>();
+    all.prepend(rowWidget);
+    for (QWidget* widget : all) {
+        if (!(widget->focusPolicy() & Qt::TabFocus)) continue;
+        widget->setProperty(timelineStopProperty, true);
+        widget->setFocusPolicy(Qt::FocusPolicy(widget->focusPolicy() & ~Qt::TabFocus));
+    }
+}
+
+void ChatTimelineList::setShowsOnFocus(QWidget* part, bool shows) { part->setProperty(showsOnFocusProperty, shows); }
+
+QList<ChatTimelineList::Stop> ChatTimelineList::stopsByRow() const {
+    QList<Stop> stops;
+    if (!model()) return stops;
+    // Shown, or hidden only by a part that shows when the keyboard goes into it.
+    auto reachable = [](QWidget* widget, QWidget* rowWidget) {
+        for (QWidget* up = widget; up; up = up->parentWidget()) {
+            if (up->isHidden() && !(up != widget && up->property(showsOnFocusProperty).toBool())) return false;
+            if (up == rowWidget) return true;
+        }
+        return false;
+    };
+    for (int row = 0; row < model()->rowCount(rootIndex()); ++row) {
+        QWidget* rowWidget = indexWidget(model()->index(row, 0, rootIndex()));
+        if (!rowWidget) continue;
+        QList<QWidget*> candidates = rowWidget->findChildren<QWidget*>();
+        candidates.prepend(rowWidget);
+        QList<QWidget*> inRow;
+        for (QWidget* widget : candidates)
+            if (widget->property(timelineStopProperty).toBool() && widget->isEnabled() && reachable(widget, rowWidget))
+                inRow.append(widget);
+        // As the row reads: top down, then leading to trailing.
+        std::stable_sort(inRow.begin(), inRow.end(), [rowWidget](QWidget* a, QWidget* b) {
+            const QPoint pa = a->mapTo(rowWidget, QPoint(0, 0));
+            const QPoint pb = b->mapTo(rowWidget, QPoint(0, 0));
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        for (QWidget* widget : inRow) stops.append({row, widget});
+    }
+    return stops;
+}
+
+void ChatTimelineList::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    if (ChatKeys::opensMenu(event)) {
+        if (current.isValid()) Q_EMIT rowMenuRequested(current);
+        event->accept();
+        return;
+    }
+    if (ChatKeys::presses(event)) {
+        if (current.isValid()) Q_EMIT rowActivated(current);
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void ChatTimelineList::focusInEvent(QFocusEvent* event) {
+    // Reached from the keyboard with no row chosen yet: the newest row, where a chat is read from.
+    if (!currentIndex().isValid() && model() && model()->rowCount(rootIndex()) > 0)
+        selectionModel()->setCurrentIndex(model()->index(model()->rowCount(rootIndex()) - 1, 0, rootIndex()),
+                                          QItemSelectionModel::NoUpdate);
+    QListView::focusInEvent(event);
+}
+
+bool ChatTimelineList::focusNextPrevChild(bool next) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || (focus != this && !isAncestorOf(focus))) return QListView::focusNextPrevChild(next);
+    if (focus == this) {
+        if (!next) return leave(false);
+        tabAnchor_ = currentIndex();
+    }
+    // The stops from the anchor's row down, then those above it.
+    const QList<Stop> stops = stopsByRow();
+    const int anchor = tabAnchor_.isValid() ? tabAnchor_.row() : 0;
+    qsizetype first = 0;
+    while (first < stops.size() && stops.at(first).row < anchor) ++first;
+    QList<QWidget*> order{this};
+    for (qsizetype i = 0; i < stops.size(); ++i) order.append(stops.at((first + i) % stops.size()).widget);
+    qsizetype at = order.indexOf(focus);
+    // A control that hands its focus on (a date field to its editor) stands for what holds it.
+    for (qsizetype i = 1; at < 0 && i < order.size(); ++i)
+        if (order.at(i)->isAncestorOf(focus)) at = i;
+    const qsizetype to = at + (next ? 1 : -1);
+    if (at < 0 || to >= order.size()) return leave(next);
+    QWidget* target = order.at(to);
+    // A part that shows only with the keyboard in it shows now, so the focus can go into it.
+    for (QWidget* up = target->parentWidget(); up && up != viewport(); up = up->parentWidget())
+        if (up->isHidden() && up->property(showsOnFocusProperty).toBool()) up->show();
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool ChatTimelineList::leave(bool next) {
+    // The window's focus chain, without the list's own rows (they may stand anywhere in it).
+    QWidget* widget = this;
+    for (int step = 0; step < 100000; ++step) {
+        widget = next ? widget->nextInFocusChain() : widget->previousInFocusChain();
+        if (!widget || widget == this) return false;
+        if (isAncestorOf(widget) || widget->window() != window()) continue;
+        if ((widget->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !widget->isVisible() || !widget->isEnabled()) continue;
+        widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
+}
+
 void ChatTimelineList::alignToBottom() {
     // A short chat sits at the bottom of the visible area, just above the composer: the rows are pushed
     // down by the free height above them.
@@ -105,13 +224,15 @@ void ChatTimelineList::alignToBottom() {
 ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store, RowActions actions,
                                    std::optional<MessageRowContext> rowContext, QWidget* parent)
     : QWidget(parent), kit_(kit), model_(model), store_(store), actions_(std::move(actions)),
-      rows_(new ChatTimelineModel(store, this)), list_(new ChatTimelineList(this)),
+      rows_(new ChatTimelineModel(store, this)),
+      spoken_(new SpokenTimeline([this](int row) { return spokenRow(row); }, this)), list_(new ChatTimelineList(this)),
       delegate_(new ChatRowDelegate(*rows_, model, store.live(), this)), rowContext_(std::move(rowContext)) {
     // Every build of one of its message rows leaves a "row" mark.
     if (rowContext_) rowContext_->probe = &probe_;
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    list_->setModel(rows_);
+    spoken_->setSourceModel(rows_);
+    list_->setModel(spoken_);
     list_->setItemDelegate(delegate_);
     layout->addWidget(list_, 0, 0);
 
@@ -134,6 +255,10 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
     });
     connect(list_, &QWidget::customContextMenuRequested, this, &ChatTimelineView::showRowMenu);
     connect(list_, &QAbstractItemView::clicked, this, &ChatTimelineView::rowClicked);
+    connect(list_, &ChatTimelineList::rowActivated, this, &ChatTimelineView::rowActivated);
+    connect(list_, &ChatTimelineList::rowMenuRequested, this, &ChatTimelineView::rowMenuRequested);
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, &ChatTimelineView::followFocus);
+    connect(qApp, &QApplication::focusChanged, this, &ChatTimelineView::followFocus);
     connect(&store_, &AskStore::changed, this, &ChatTimelineView::refresh);
     connect(&store_, &AskStore::messagesChanged, this, &ChatTimelineView::refresh);
 
@@ -265,7 +390,7 @@ void ChatTimelineView::placeRows() {
     for (int row = 0; row < rows_->rowCount(); ++row) {
         if (rows_->kindAt(row) != ChatTimelineModel::RowKind::entry) continue;
         const ChatEntry& entry = rows_->entryAt(row);
-        const QModelIndex index = rows_->index(row);
+        const QModelIndex index = shownIndex(row);
         if (!list_->visualRect(index).intersects(area)) continue;
         const QString identity = rows_->identityAt(row);
         wanted.insert(identity);
@@ -288,6 +413,7 @@ void ChatTimelineView::placeRows() {
         widget->layout()->setContentsMargins(ChatRowDelegate::sidePadding, ChatRowDelegate::gapAbove(row),
                                              ChatRowDelegate::sidePadding, 0);
         widget->installEventFilter(this);
+        ChatTimelineList::keepTabStops(widget);
         list_->setIndexWidget(index, widget);
         grew = true;
     }
@@ -298,7 +424,7 @@ void ChatTimelineView::placeRows() {
         }
         // Handed back through the list, which forgets it and deletes it later.
         const int row = rows_->rowOf(it.key());
-        if (*it && row >= 0 && list_->indexWidget(rows_->index(row)) == it.value()) list_->setIndexWidget(rows_->index(row), nullptr);
+        if (*it && row >= 0 && list_->indexWidget(shownIndex(row)) == it.value()) list_->setIndexWidget(shownIndex(row), nullptr);
         it = rowWidgets_.erase(it);
     }
     for (auto it = noteWidgets_.begin(); it != noteWidgets_.end();) {
@@ -307,15 +433,16 @@ void ChatTimelineView::placeRows() {
             continue;
         }
         const int row = rows_->rowOf(it.key());
-        if (*it && row >= 0 && list_->indexWidget(rows_->index(row)) == it.value()) list_->setIndexWidget(rows_->index(row), nullptr);
+        if (*it && row >= 0 && list_->indexWidget(shownIndex(row)) == it.value()) list_->setIndexWidget(shownIndex(row), nullptr);
         it = noteWidgets_.erase(it);
     }
     placing_ = false;
     if (grew) list_->doItemsLayout();
+    followFocus();
 }
 
 bool ChatTimelineView::placeNote(int row, const QString& identity, const ChatEntry& entry) {
-    const QModelIndex index = rows_->index(row);
+    const QModelIndex index = shownIndex(row);
     QPointer<StatusNote>& widget = noteWidgets_[identity];
     // A note's text and symbol are its identity's, so a note in place stays; one the list released
     // is made anew.
@@ -325,6 +452,7 @@ bool ChatTimelineView::placeNote(int row, const QString& identity, const ChatEnt
         if (store) store->switchChat(std::nullopt);
     });
     widget->setContentsMargins(ChatRowDelegate::sidePadding, ChatRowDelegate::gapAbove(row), ChatRowDelegate::sidePadding, 0);
+    ChatTimelineList::keepTabStops(widget);
     list_->setIndexWidget(index, widget);
     return true;
 }
@@ -338,6 +466,9 @@ bool ChatTimelineView::eventFilter(QObject* watched, QEvent* event) {
     // A row widget whose height changed (streamed text took a line) asks the list for a new layout;
     // the viewport's new size may bring other rows into view.
     if (event->type() == QEvent::LayoutRequest && qobject_cast<MessageRow*>(watched)) {
+        // A row built again has new controls: the list keeps them in its Tab order too.
+        ChatTimelineList::keepTabStops(static_cast<QWidget*>(watched));
+        followFocus();
         const bool follow = list_->atBottom();
         list_->doItemsLayout();
         if (follow) QMetaObject::invokeMethod(list_, &ChatTimelineList::scrollToEnd, Qt::QueuedConnection);
@@ -368,6 +499,12 @@ void ChatTimelineView::logPlace() const {
     const QRect shown(mapToGlobal(QPoint(0, 0)), size());
     qCDebug(lcChatScreen).noquote() << QStringLiteral("chat timeline at %1 %2 %3 %4")
                                            .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
+}
+
+ChatTimelineView::~ChatTimelineView() {
+    // The rows go after this object's own part; the focus moving off them is not followed.
+    disconnect(qApp, nullptr, this, nullptr);
+    list_->selectionModel()->disconnect(this);
 }
 
 bool ChatTimelineView::anyReplyLive() const {
@@ -472,12 +609,13 @@ void ChatTimelineView::placeEarlier() {
         if (earlier_) earlier_->hide();
         return;
     }
-    if (!earlier_ || list_->indexWidget(rows_->index(row)) != earlier_) {
+    if (!earlier_ || list_->indexWidget(shownIndex(row)) != earlier_) {
         auto* button = new QLTextButton(QStringLiteral("Earlier messages"), {true, QLFont::footnote(QFont::DemiBold)});
         button->setObjectName(QStringLiteral("chat.earlier"));
         button->setAccessibleName(QStringLiteral("Earlier messages"));
         connect(button, &QAbstractButton::clicked, rows_, &ChatTimelineModel::showEarlier);
-        list_->setIndexWidget(rows_->index(row), button);
+        ChatTimelineList::keepTabStops(button);
+        list_->setIndexWidget(shownIndex(row), button);
         earlier_ = button;
     }
     earlier_->show();
@@ -495,7 +633,7 @@ void ChatTimelineView::placeSkeleton() {
         return;
     }
     const int turns = rows_->shownEntries() == 0 ? 2 : 1;
-    if (skeletonRow_ && list_->indexWidget(rows_->index(row)) == skeletonRow_ && turns == skeletonTurns_) return;
+    if (skeletonRow_ && list_->indexWidget(shownIndex(row)) == skeletonRow_ && turns == skeletonTurns_) return;
     auto* holder = new QWidget;
     holder->setAutoFillBackground(false);
     auto* inset = new QVBoxLayout(holder);
@@ -503,8 +641,8 @@ void ChatTimelineView::placeSkeleton() {
     inset->addWidget(new ChatSkeleton(turns, model_.mainBotLook().hex, QLMotion::reduceMotion(), holder));
     skeletonTurns_ = turns;
     skeletonRow_ = holder;
-    list_->setIndexWidget(rows_->index(row), holder);
-    Q_EMIT delegate_->sizeHintChanged(rows_->index(row));
+    list_->setIndexWidget(shownIndex(row), holder);
+    Q_EMIT delegate_->sizeHintChanged(shownIndex(row));
 }
 
 void ChatTimelineView::followSend() { QMetaObject::invokeMethod(list_, &ChatTimelineList::scrollToEnd, Qt::QueuedConnection); }
@@ -513,7 +651,7 @@ bool ChatTimelineView::scrollToIdentity(const QString& identity) {
     target_ = identity;
     const int row = rows_->rowOf(identity);
     if (row < 0) return false;
-    list_->scrollTo(rows_->index(row), QAbstractItemView::PositionAtCenter);
+    list_->scrollTo(shownIndex(row), QAbstractItemView::PositionAtCenter);
     return true;
 }
 
@@ -551,6 +689,86 @@ void ChatTimelineView::showRowMenu(const QPoint& position) {
     QMenu menu(this);
     for (const QString& title : titles) menu.addAction(title);
     if (QAction* chosen = menu.exec(list_->viewport()->mapToGlobal(position))) runRowAction(message, chosen->text());
+}
+
+QModelIndex ChatTimelineView::shownIndex(int row) const { return spoken_->index(row, 0); }
+
+QString ChatTimelineView::spokenRow(int row) const {
+    switch (rows_->kindAt(row)) {
+    case ChatTimelineModel::RowKind::earlier: return QStringLiteral("Earlier messages");
+    case ChatTimelineModel::RowKind::skeleton: return QStringLiteral("Catching up");
+    case ChatTimelineModel::RowKind::note:
+    case ChatTimelineModel::RowKind::error: return rows_->entryAt(row).text;
+    case ChatTimelineModel::RowKind::entry: break;
+    }
+    const ChatEntry& entry = rows_->entryAt(row);
+    if (entry.kind == ChatEntry::Kind::note)
+        return entry.text == QLatin1String("earlier") ? QStringLiteral("Earlier messages")
+                                                      : ChatRowDelegate::noteText(model_, entry.text);
+    // Who spoke, what was said, and the state when it is not done: "Ledger, Paid the roaster, Working".
+    QStringList parts{delegate_->speaker(entry.message), delegate_->text(entry.message)};
+    const QString state = delegate_->stateText(entry.message);
+    if (!state.isEmpty()) parts.append(state);
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
+}
+
+void ChatTimelineView::followFocus() {
+    // Which row the keyboard is on: the current row while the list has the focus, or the row whose
+    // control has it (which becomes the current row, so the arrows go on from there).
+    QWidget* focus = QApplication::focusWidget();
+    int row = -1;
+    bool onList = false;
+    if (focus && focus == list_) {
+        row = list_->currentIndex().row();
+        onList = true;
+    } else if (focus && list_->viewport()->isAncestorOf(focus)) {
+        QWidget* rowWidget = focus;
+        while (rowWidget->parentWidget() != list_->viewport()) rowWidget = rowWidget->parentWidget();
+        for (int at = 0; at < rows_->rowCount() && row < 0; ++at)
+            if (list_->indexWidget(shownIndex(at)) == rowWidget) row = at;
+        if (row >= 0 && list_->currentIndex().row() != row) {
+            list_->selectionModel()->setCurrentIndex(shownIndex(row), QItemSelectionModel::NoUpdate);
+            return;  // called again by the change of the current row
+        }
+    }
+    const QString identity = row >= 0 && row < rows_->rowCount() ? rows_->identityAt(row) : QString();
+    for (auto it = rowWidgets_.cbegin(); it != rowWidgets_.cend(); ++it) {
+        if (!*it) continue;
+        const bool here = !identity.isEmpty() && it.key() == identity;
+        (*it)->setKeyboardFocus(!here ? MessageRow::KeyboardFocus::none
+                                : onList ? MessageRow::KeyboardFocus::row
+                                         : MessageRow::KeyboardFocus::inside);
+    }
+}
+
+void ChatTimelineView::rowActivated(const QModelIndex& index) {
+    // What a click on the row does.
+    if (!index.isValid()) return;
+    const int row = index.row();
+    if (rows_->kindAt(row) == ChatTimelineModel::RowKind::earlier) {
+        rows_->showEarlier();
+        return;
+    }
+    if (rows_->kindAt(row) != ChatTimelineModel::RowKind::entry) return;
+    if (MessageRow* widget = rowWidgets_.value(rows_->identityAt(row))) {
+        widget->activate();
+        return;
+    }
+    rowClicked(index);
+}
+
+void ChatTimelineView::rowMenuRequested(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    list_->scrollTo(index);
+    const int row = index.row();
+    const QRect shown = list_->visualRect(index);
+    if (MessageRow* widget = rows_->kindAt(row) == ChatTimelineModel::RowKind::entry ? rowWidgets_.value(rows_->identityAt(row))
+                                                                                      : nullptr) {
+        widget->popupMenu(widget->mapToGlobal(QPoint(ChatRowDelegate::sidePadding, widget->height() / 2)));
+        return;
+    }
+    showRowMenu(QPoint(ChatRowDelegate::sidePadding, shown.center().y()));
 }
 
 void ChatTimelineView::rowClicked(const QModelIndex& index) {

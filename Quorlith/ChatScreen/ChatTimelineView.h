@@ -26,6 +26,7 @@ class ChatRowDelegate;
 class ChatSkeleton;
 class ChatTimelineModel;
 class JumpPill;
+class SpokenTimeline;
 class QTimer;
 class QAbstractButton;
 class UiKit;
@@ -33,6 +34,15 @@ struct AskThreadMessage;
 
 // The list of the timeline's rows: rows stand at the bottom while they do not fill the view, and the
 // view follows the newest row while it was at the bottom (and after every send).
+//
+// From the keyboard the list is one stop of the window's Tab order: the arrow keys move between rows,
+// Return acts on the current row and the Menu key or Shift+F10 opens its menu. Tab goes on from the
+// list into the controls of the rows that have a widget, from the current row's to the last row's,
+// then round to those of the rows above it, and then leaves the list; Shift+Tab goes back the same
+// way to the list. Those controls take no Tab focus of their own (the window's order would meet them
+// wherever their row happened to be made); the list keeps them as its stops (`keepTabStops`). A part
+// of a row shown only under the pointer or the keyboard (`showsOnFocus`) holds stops too: it shows
+// when the keyboard goes into it.
 class ChatTimelineList final : public QListView {
     Q_OBJECT
 public:
@@ -40,16 +50,39 @@ public:
 
     [[nodiscard]] bool atBottom() const;
     void scrollToEnd();
+    // Takes the Tab stops of a row's widget (itself included) into the list's order.
+    static void keepTabStops(QWidget* rowWidget);
+    // Marks a hidden part of a row that shows while the keyboard is in it.
+    static void setShowsOnFocus(QWidget* part, bool shows);
     // Space under the last row, above the composer.
     static constexpr int bottomPadding = 12;
+
+Q_SIGNALS:
+    // Return on the current row, and the Menu key or Shift+F10.
+    void rowActivated(const QModelIndex& index);
+    void rowMenuRequested(const QModelIndex& index);
 
 protected:
     void dataChanged(const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles = {}) override;
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    struct Stop {
+        int row = 0;
+        QWidget* widget = nullptr;
+    };
+    // The kept controls of the rows' widgets, rows in order, each row's from its top down and from
+    // leading to trailing.
+    [[nodiscard]] QList<Stop> stopsByRow() const;
     void alignToBottom();
+    // Focus to the window's next (or previous) stop outside the list.
+    bool leave(bool next);
+    // The row Tab went into the rows from: the order of the stops starts there.
+    QPersistentModelIndex tabAnchor_;
 };
 
 // The scrolling middle of the chat screen: the store's timeline as a list (only the newest `window`
@@ -73,6 +106,7 @@ public:
     // token redraws its one row. Without it every row is painted plainly.
     ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store, RowActions actions,
                      std::optional<MessageRowContext> rowContext = std::nullopt, QWidget* parent = nullptr);
+    ~ChatTimelineView() override;
 
     [[nodiscard]] ChatTimelineModel& rows() const { return *rows_; }
     [[nodiscard]] ChatTimelineList* list() const { return list_; }
@@ -126,6 +160,15 @@ private:
     void placeSkeleton();
     void showRowMenu(const QPoint& position);
     void rowClicked(const QModelIndex& index);
+    void rowActivated(const QModelIndex& index);
+    void rowMenuRequested(const QModelIndex& index);
+    // The row that has the keyboard focus (the list's current row while the list has it, or the row a
+    // focused control sits in) shows what its row shows under the pointer.
+    void followFocus();
+    // The list's index of a row of the store's model.
+    [[nodiscard]] QModelIndex shownIndex(int row) const;
+    // What a screen reader says of a row.
+    [[nodiscard]] QString spokenRow(int row) const;
     void schedulePlaceRows();
     void placeRows();
     // Puts the status line of the note entry at `row` in place; whether one was made.
@@ -137,6 +180,7 @@ private:
     AskStore& store_;
     RowActions actions_;
     ChatTimelineModel* rows_;
+    SpokenTimeline* spoken_;
     ChatTimelineList* list_;
     ChatRowDelegate* delegate_;
     // The list deletes it with its row.

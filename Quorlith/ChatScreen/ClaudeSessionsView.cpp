@@ -46,6 +46,8 @@ ClaudeSessionsView::ClaudeSessionsView(UiKit& kit, API api, BotLook look, QStrin
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    // Its rows are the stops; the area only scrolls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(scroll);

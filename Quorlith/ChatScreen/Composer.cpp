@@ -2,6 +2,7 @@
 
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/ChatScreen/AttachmentsRow.h"
+#include "Quorlith/ChatScreen/ChatKeys.h"
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
 #include "Quorlith/ChatScreen/ComposerField.h"
 #include "Quorlith/ChatScreen/ComposerPlusMenu.h"
@@ -76,7 +77,18 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {}
+    void paintEvent(QPaintEvent*) override {
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        ChatKeys::paintFocusRing(painter, QRectF(rect()).adjusted(0, 4, 0, -4), 10, palette());
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (ChatKeys::presses(event)) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
 
 private:
     QPointer<LogoGlyph> logo_;
@@ -488,6 +500,13 @@ void Composer::openModels() {
     modelPopup_ = popover;
     qCInfo(lcComposerModels) << "model popover shown";
     popover->show();
+    // The keyboard goes on in the popover (Escape closes it, as any popup).
+    popover->activateWindow();
+    for (QWidget* next = popover->nextInFocusChain(); next && next != popover; next = next->nextInFocusChain())
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(popover) && next->isEnabled()) {
+            next->setFocus(Qt::TabFocusReason);
+            break;
+        }
 }
 
 void Composer::openPlusMenu() {

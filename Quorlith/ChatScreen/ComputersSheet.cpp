@@ -71,6 +71,8 @@ ComputersSheet::ComputersSheet(UiKit& kit, API api, QWidget* parent) : QDialog(p
     column->addLayout(bar);
 
     auto* scroll = new QScrollArea(this);
+    // Its rows are the stops; the area only scrolls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);

@@ -1,4 +1,5 @@
 #include "Quorlith/ChatScreen/JumpPill.h"
+#include "Quorlith/ChatScreen/ChatKeys.h"
 
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
@@ -10,7 +11,7 @@
 JumpPill::JumpPill(QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("chat.jump"));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     pulseAnimation_ = new QVariantAnimation(this);
     pulseAnimation_->setStartValue(1.0);
     pulseAnimation_->setKeyValueAt(0.5, 0.45);
@@ -104,6 +105,15 @@ void JumpPill::paintEvent(QPaintEvent*) {
         p.setBrush(dot_);
         p.drawEllipse(QRectF(capsule.right() - 4 - 6 + 0, capsule.top() + 4 - 2, 6, 6));
     }
+    if (hasFocus()) ChatKeys::paintFocusRing(p, capsule.adjusted(-2, -2, 2, 2), side / 2.0 + 2, palette());
+}
+
+void JumpPill::keyPressEvent(QKeyEvent* event) {
+    if (ChatKeys::presses(event)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 #include "moc_JumpPill.cpp"

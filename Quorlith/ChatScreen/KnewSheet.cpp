@@ -21,6 +21,9 @@ KnewSheet::KnewSheet(UiKit& kit, API api, const BotLook& look, QString messageID
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    // Nothing in the sheet is pressed: what it says is read in this one stop, scrolled with the arrow
+    // and page keys.
+    scroll->setAccessibleName(QStringLiteral("What I knew"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);

@@ -5,8 +5,10 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Cards/A2UISurface.h"
 #include "Quorlith/Cards/GenUIView.h"
+#include "Quorlith/ChatScreen/ChatKeys.h"
 #include "Quorlith/ChatScreen/ChatMediaStack.h"
 #include "Quorlith/ChatScreen/ChatScreenLog.h"
+#include "Quorlith/ChatScreen/ChatTimelineView.h"
 #include "Quorlith/ChatScreen/InlineApproval.h"
 #include "Quorlith/ChatScreen/ReplyActionGlyph.h"
 #include "Quorlith/Design/AdaptiveColors.h"
@@ -29,12 +31,14 @@
 #include "Quorlith/Views/MarkdownView.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDateTimeEdit>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -79,6 +83,27 @@ protected:
 
 private:
     QColor tint_;
+};
+
+// The header of a reply from another bot: its face and name, pressed (or Return, Space) to open the
+// bot's chat. It draws nothing of its own but the focus ring.
+class ReplyHeader final : public QAbstractButton {
+public:
+    explicit ReplyHeader(QWidget* parent) : QAbstractButton(parent) { setFocusPolicy(Qt::TabFocus); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        ChatKeys::paintFocusRing(painter, QRectF(rect()), 8, palette());
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (ChatKeys::presses(event)) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
 };
 
 void putOnClipboard(const QString& text) {
@@ -206,6 +231,9 @@ void MessageRow::build() {
     for (const QPointer<A2UIView>& card : std::as_const(cards_))
         if (card) card->setParent(nullptr);
     if (media_) media_->setParent(nullptr);
+    // A control of the old tree that had the focus goes with it: the focus goes back to what holds
+    // the row (its list), so the keyboard is not left nowhere.
+    const bool hadFocus = content_ && content_->isAncestorOf(QApplication::focusWidget());
     delete content_;
     header_ = nullptr;
     headerLabel_ = nullptr;
@@ -222,6 +250,15 @@ void MessageRow::build() {
     // Shown now rather than when the layout gets to it, so the pieces moved over from the old tree
     // (cards, media) are on screen again in the same pass.
     content_->show();
+    if (hadFocus)
+        for (QWidget* holder = this; holder; holder = holder->parentWidget())
+            if (holder->focusPolicy() & Qt::TabFocus) {
+                holder->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+    // What a screen reader says of the row itself, where the row is a stop of its own.
+    setAccessibleName(isUser() ? QString(QStringLiteral("You, ") + inputs_.message.body)
+                               : QString(speakerName(inputs_.message, cast()) + QStringLiteral(", ") + plainReply()));
     logRendered();
     loggedControls_.clear();
     scheduleControlsLog();
@@ -350,7 +387,18 @@ void MessageRow::buildBot() {
 }
 
 void MessageRow::buildHeader() {
-    header_ = new QWidget(content_);
+    const AskThreadMessage& message = inputs_.message;
+    const RowCast rowCast = cast();
+    const bool opensBot = message.employeeId && actions_.onOpenBot && (!rowCast.mainID || *rowCast.mainID != *message.employeeId);
+    if (opensBot) {
+        auto* button = new ReplyHeader(content_);
+        connect(button, &QAbstractButton::clicked, this, [this] {
+            if (actions_.onOpenBot && inputs_.message.employeeId) actions_.onOpenBot(*inputs_.message.employeeId);
+        });
+        header_ = button;
+    } else {
+        header_ = new QWidget(content_);
+    }
     header_->setObjectName(QStringLiteral("chat.reply.header"));
     auto* row = new QHBoxLayout(header_);
     row->setContentsMargins(0, 0, 0, 0);
@@ -381,9 +429,7 @@ void MessageRow::buildHeader() {
     headerLabel_->setFont(QLFont::subheadline(QFont::DemiBold));
     row->addWidget(headerLabel_);
     row->addStretch(1);
-    const AskThreadMessage& message = inputs_.message;
-    const RowCast rowCast = cast();
-    if (message.employeeId && actions_.onOpenBot && (!rowCast.mainID || *rowCast.mainID != *message.employeeId)) {
+    if (opensBot) {
         header_->setCursor(Qt::PointingHandCursor);
         header_->setToolTip(QStringLiteral("Opens this bot's chat"));
         header_->setAccessibleDescription(QStringLiteral("Opens this bot's chat"));
@@ -408,6 +454,7 @@ void MessageRow::refreshHeader() {
         headerLabel_->setPalette(QPalette());
         headerLabel_->setText(speaker);
     }
+    if (header_->property("opensBot").toBool()) header_->setAccessibleName(speaker);
 }
 
 void MessageRow::tickWhileWaiting() {
@@ -543,6 +590,8 @@ QWidget* MessageRow::answerBubble(const QString& text) {
     auto* inset = new QVBoxLayout(bubble);
     inset->setContentsMargins(14, 10, 14, 10);
     answer_ = new MarkdownView(context_.markdown, bubble);
+    // Reached with Tab to read and select its words: it is named by who wrote them.
+    answer_->setAccessibleName(speakerName(inputs_.message, cast()));
     answer_->setFont(QLFont::body());
     answer_->setText(text);
     // Links that stay in the app (a path, no scheme) are routed here; web links the view hands to
@@ -813,7 +862,9 @@ bool MessageRow::stripShown() const { return strip_ && !strip_->isHidden(); }
 void MessageRow::refreshStrip() {
     if (!strip_) return;
     const bool present = isReplySettled() && !shownText().isEmpty();
-    strip_->setVisible(present && hovering_);
+    strip_->setVisible(present && (hovering_ || keyboardFocus_ != KeyboardFocus::none));
+    // Hidden, it still holds stops of its list's Tab order: it shows when the keyboard goes in.
+    ChatTimelineList::setShowsOnFocus(strip_, present);
     // A row that will never show the strip takes no room for it.
     QSizePolicy policy = strip_->sizePolicy();
     policy.setRetainSizeWhenHidden(present);
@@ -828,6 +879,13 @@ void MessageRow::setHovering(bool hovering) {
     if (hovering_ == hovering) return;
     hovering_ = hovering;
     refreshStrip();
+}
+
+void MessageRow::setKeyboardFocus(KeyboardFocus focus) {
+    if (keyboardFocus_ == focus) return;
+    keyboardFocus_ = focus;
+    refreshStrip();
+    update();
 }
 
 void MessageRow::copyReply() {
@@ -965,7 +1023,9 @@ bool MessageRow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void MessageRow::contextMenuEvent(QContextMenuEvent* event) {
+void MessageRow::contextMenuEvent(QContextMenuEvent* event) { popupMenu(event->globalPos()); }
+
+void MessageRow::popupMenu(const QPoint& globalPosition) {
     QMenu menu(this);
     for (const MenuItem& item : menuItems()) {
         QAction* action = menu.addAction(item.title);
@@ -973,18 +1033,41 @@ void MessageRow::contextMenuEvent(QContextMenuEvent* event) {
             action->setIcon(QIcon(Glyphs::pixmap(*name, 14, Color::ink(), devicePixelRatioF())));
         connect(action, &QAction::triggered, this, item.run);
     }
-    menu.exec(event->globalPos());
+    menu.exec(globalPosition);
+}
+
+void MessageRow::activate() {
+    if (isUser() && failed() && actions_.onRetrySend) actions_.onRetrySend();
+}
+
+void MessageRow::keyPressEvent(QKeyEvent* event) {
+    // Also what the row's controls leave unhandled: the row's menu is theirs too.
+    if (ChatKeys::opensMenu(event)) {
+        popupMenu(mapToGlobal(QPoint(0, height() / 2)));
+        event->accept();
+        return;
+    }
+    if (hasFocus() && ChatKeys::presses(event)) {
+        activate();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MessageRow::paintEvent(QPaintEvent*) {
+    // The focus ring of the row the keyboard is on, round the whole row inside its padding.
+    if (keyboardFocus_ != KeyboardFocus::row) return;
+    QPainter painter(this);
+    const QMargins inset = layout() ? layout()->contentsMargins() : QMargins();
+    const QRectF ring = QRectF(rect().marginsRemoved(inset)).adjusted(-6, -4, 6, 4).intersected(QRectF(rect()));
+    ChatKeys::paintFocusRing(painter, ring, 12, palette());
 }
 
 void MessageRow::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton) return;
     if (isUser()) return;
-    if (header_ && header_->property("opensBot").toBool() && header_->isVisible()
-        && header_->geometry().contains(header_->parentWidget()->mapFrom(this, event->position().toPoint()))) {
-        if (actions_.onOpenBot) actions_.onOpenBot(*inputs_.message.employeeId);
-        return;
-    }
     // A tap on an earlier reply shows its strip; the latest reply ignores taps.
     if (!inputs_.isLatest) {
         showActions_ = !showActions_;

@@ -96,6 +96,10 @@ public:
         std::function<void()> run;
     };
 
+    // Where the keyboard is: on the row itself (the current row of a focused list, or the row holding
+    // the focus), on a control inside it, or elsewhere.
+    enum class KeyboardFocus { none, row, inside };
+
     MessageRow(MessageRowContext context, Inputs inputs, MessageRowActions actions, QWidget* parent = nullptr);
     ~MessageRow() override;
 
@@ -124,6 +128,14 @@ public:
     [[nodiscard]] QList<ReplyActionGlyph*> stripGlyphs() const;
     [[nodiscard]] bool stripShown() const;
     void setHovering(bool hovering);
+    // The keyboard's place, told by the row's list: the strip shows as under the pointer, and the row
+    // itself draws the focus ring while it is the one the keyboard is on.
+    void setKeyboardFocus(KeyboardFocus focus);
+    [[nodiscard]] KeyboardFocus keyboardFocus() const { return keyboardFocus_; }
+    // The context menu at a place on the screen (the pointer's, or the row's for the keyboard).
+    void popupMenu(const QPoint& globalPosition);
+    // Return on the row: what a click on it does (a failed message is sent again).
+    void activate();
     [[nodiscard]] int copied() const { return copied_; }
     void copyReply();
     void readAloud();
@@ -146,6 +158,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
 
@@ -197,6 +211,7 @@ private:
     int builds_ = 0;
     int copied_ = 0;
     bool hovering_ = false;
+    KeyboardFocus keyboardFocus_ = KeyboardFocus::none;
     bool expanded_ = false;
     bool showActions_ = false;
     bool wasRunning_ = false;

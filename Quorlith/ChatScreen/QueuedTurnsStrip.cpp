@@ -1,4 +1,5 @@
 #include "Quorlith/ChatScreen/QueuedTurnsStrip.h"
+#include "Quorlith/ChatScreen/ChatKeys.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -42,7 +43,18 @@ public:
     [[nodiscard]] QLText* words() const { return words_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {}
+    void paintEvent(QPaintEvent*) override {
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        ChatKeys::paintFocusRing(painter, QRectF(rect()), 8, palette());
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (ChatKeys::presses(event)) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
 
 private:
     QLText* words_;

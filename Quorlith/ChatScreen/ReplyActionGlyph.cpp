@@ -1,4 +1,5 @@
 #include "Quorlith/ChatScreen/ReplyActionGlyph.h"
+#include "Quorlith/ChatScreen/ChatKeys.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -37,6 +38,15 @@ void ReplyActionGlyph::paintEvent(QPaintEvent*) {
     const qreal side = 13;
     const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
     Glyphs::paint(painter, box, *name, Color::secondary());
+    if (hasFocus()) ChatKeys::paintFocusRing(painter, QRectF(rect()), 6, palette());
+}
+
+void ReplyActionGlyph::keyPressEvent(QKeyEvent* event) {
+    if (ChatKeys::presses(event)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 #include "moc_ReplyActionGlyph.cpp"

@@ -1,4 +1,5 @@
 #include "Quorlith/ChatScreen/VoiceModeSheet.h"
+#include "Quorlith/ChatScreen/ChatKeys.h"
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
@@ -52,6 +53,14 @@ protected:
         const qreal side = 24;
         const QRectF box(width() / 2.0 - side / 2, height() / 2.0 - side / 2, side, side);
         QLGlyph::paint(painter, box, symbol_, false, filled_ ? adaptiveBackground() : Color::primary());
+        if (hasFocus()) ChatKeys::paintFocusRing(painter, QRectF(rect()), buttonSide / 2.0, palette());
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (ChatKeys::presses(event)) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
     }
     [[nodiscard]] bool hitButton(const QPoint& position) const override { return rect().contains(position); }
 

@@ -13,6 +13,7 @@
 #include "tests/ChatScreen/LeavesFixture.h"
 #include "tests/support/TestMain.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -333,12 +334,21 @@ private Q_SLOTS:
         QVERIFY2(texts.join('|').contains(world.model->mainBotName()), qPrintable(texts.join('|')));
         QVERIFY(texts.join('|').contains(QStringLiteral("You")));
         QVERIFY(!sheet.findChild<QLabel*>(QStringLiteral("search.empty"))->isVisible());
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->data(Qt::UserRole + 1).toString() == QLatin1String("message")) {
-                Q_EMIT list->itemActivated(list->item(i));
-                break;
-            }
+        // From the keyboard: the down arrow goes from the field to the first result, the arrows move on,
+        // Return opens the row and leaves the sheet to its owner; a message row says who and what.
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        sheet.field()->setFocus();
+        QTest::keyClick(sheet.field(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->accessibleName(), QStringLiteral("Results"));
+        QCOMPARE(list->currentItem()->data(Qt::AccessibleTextRole).toString(),
+                 world.model->mainBotName() + QStringLiteral(", The beans are here."));
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentItem()->data(Qt::AccessibleTextRole).toString(), QStringLiteral("You, Where are the beans?"));
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(opened, QList<QString>{QStringLiteral("a1")});
+        QVERIFY(sheet.isVisible());
 
         sheet.field()->setText(QStringLiteral("zz"));
         auto* empty = sheet.findChild<QLabel*>(QStringLiteral("search.empty"));

@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QApplication>
 #include <QTest>
 
 namespace {
@@ -168,8 +169,16 @@ private Q_SLOTS:
                     FakeService::Response::json(R"({"makers":[{"id":"claude","name":"Claude","routes":[{"id":"key","kind":"key","title":"Key"}],
                                                    "models":[{"id":"opus","name":"Claude Opus 4.1"}]}]})"));
         auto view = openChat();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
         QTRY_VERIFY(account->models().loaded());
-        view->composer()->modelButton()->click();
+        // Tab leaves the message field (no tab is typed) for the controls after it.
+        ComposerField* field = view->composer()->field();
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != field);
+        QCOMPARE(field->toPlainText(), QString());
+        view->composer()->modelButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view->composer()->modelButton(), Qt::Key_Return);
         QWidget* popover = view->composer()->findChild<QWidget*>(QStringLiteral("composer.modelPopover"));
         QVERIFY(popover);
         QVERIFY(popover->isVisible());
@@ -179,7 +188,9 @@ private Q_SLOTS:
         // A second press while it is open opens no second one.
         view->composer()->openModels();
         QCOMPARE(view->composer()->findChildren<QWidget*>(QStringLiteral("composer.modelPopover")).size(), 1);
-        popover->close();
+        // The keyboard is in the popover, and Escape closes it.
+        QTRY_VERIFY(popover->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!view->composer()->findChild<QWidget*>(QStringLiteral("composer.modelPopover")));
 
         account->modelCatalog().setChatPick(CatalogPick::model("claude", "opus"));
