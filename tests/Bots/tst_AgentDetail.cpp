@@ -544,6 +544,11 @@ private Q_SLOTS:
         QDialog noticeSheet;
         auto* notice = qobject_cast<NoticeDetailView*>(registry.makePage(navigator, routeOf("Hire-5"), &noticeSheet));
         QVERIFY(notice);
+        // Alone in its sheet beside Back, the notice's words are a stop of the keyboard, read whole.
+        auto* words = notice->findChild<QWidget*>(QStringLiteral("notice.body"));
+        QVERIFY(words->focusPolicy() & Qt::TabFocus);
+        QCOMPARE(QAccessible::queryAccessibleInterface(words)->text(QAccessible::Name).section(QStringLiteral(". "), 0, 0),
+                 QStringLiteral("Matched invoices"));
         noticeSheet.show();
         Q_EMIT notice->closeRequested();
         QVERIFY(!noticeSheet.isVisible());
