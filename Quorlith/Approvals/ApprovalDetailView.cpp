@@ -58,6 +58,8 @@ ApprovalDetailView::ApprovalDetailView(ApprovalCardNeeds needs, API api, Approva
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The card's answers and the buttons below take the keyboard; the page only scrolls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* inner = new QWidget(scroll);
     auto* stack = new QVBoxLayout(inner);
     stack->setContentsMargins(16, 16, 16, 16);

@@ -10,6 +10,10 @@
 #include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,9 +21,38 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The row is one list item to assistive technology, named with what it shows, with its buttons
+// inside it; pressing it opens the approval.
+class ApprovalRowAccessible final : public QAccessibleWidget {
+public:
+    explicit ApprovalRowAccessible(ApprovalRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+
+    QStringList actionNames() const override { return {pressAction(), showMenuAction()}; }
+    void doAction(const QString& name) override {
+        auto* row = static_cast<ApprovalRow*>(object());
+        if (name == pressAction()) Q_EMIT row->opened(row->approval().id);
+        else if (name == showMenuAction()) row->openMenuFromKeyboard();
+    }
+};
+
+QAccessibleInterface* approvalRowFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("ApprovalRow") && object && object->isWidgetType())
+        return new ApprovalRowAccessible(static_cast<ApprovalRow*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
 ApprovalRow::ApprovalRow(UiKit& kit, AppModel& model, ApprovalActions& actions, Approval approval, std::function<void()> onDone,
                          QWidget* parent)
     : QWidget(parent), model_(model), actions_(actions), approval_(std::move(approval)), onDone_(std::move(onDone)) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(approvalRowFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled)
     setObjectName(QStringLiteral("approval-row-") + approval_.id);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -48,7 +81,11 @@ ApprovalRow::ApprovalRow(UiKit& kit, AppModel& model, ApprovalActions& actions, 
     stack->addLayout(nameLine);
 
     const QString heading = approval_.decision ? approval_.decision->question : approval_.title;
-    auto* title = new QLText(tidyServerText(heading, model_.mainBotName()), QLFont::body(QFont::Medium), QLText::Tone::primary, 2, this);
+    const QString shownHeading = tidyServerText(heading, model_.mainBotName());
+    // What the row says to a screen reader: who asks, what, and when.
+    setAccessibleName(ApprovalRules::botName(approval_, model_) + QStringLiteral(", ") + shownHeading + QStringLiteral(", ") +
+                      age->text());
+    auto* title = new QLText(shownHeading, QLFont::body(QFont::Medium), QLText::Tone::primary, 2, this);
     title->setObjectName(approval_.title);
     stack->addWidget(title);
 
@@ -89,6 +126,8 @@ ApprovalRow::ApprovalRow(UiKit& kit, AppModel& model, ApprovalActions& actions, 
     } else {
         deny_ = new QPushButton(QStringLiteral("Deny"), bar_);
         deny_->setObjectName(QStringLiteral("approval-deny-") + approval_.id);
+        // Return presses the focused answer as Space does.
+        deny_->setAutoDefault(true);
         approve_ = new QPushButton(QStringLiteral("Approve"), bar_);
         approve_->setObjectName(QStringLiteral("approval-approve-") + approval_.id);
         approve_->setDefault(true);
@@ -123,8 +162,21 @@ void ApprovalRow::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_Up: Q_EMIT moveFocus(-1); return;
     case Qt::Key_Down: Q_EMIT moveFocus(1); return;
+    case Qt::Key_F10:
+        if (event->modifiers() == Qt::ShiftModifier) {
+            openMenuFromKeyboard();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+        return;
     default: QWidget::keyPressEvent(event);
     }
+}
+
+void ApprovalRow::openMenuFromKeyboard() {
+    // The same event the Menu key sends, so the list's menu answers both.
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(12, height() / 2), mapToGlobal(QPoint(12, height() / 2)));
+    QCoreApplication::sendEvent(this, &menu);
 }
 
 void ApprovalRow::paintEvent(QPaintEvent*) {

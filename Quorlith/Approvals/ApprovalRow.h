@@ -33,6 +33,8 @@ public:
     [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
     [[nodiscard]] QPushButton* denyButton() const { return deny_; }
     [[nodiscard]] QPushButton* approveButton() const { return approve_; }
+    // Asks for the row's menu as the Menu key does (Shift+F10, the screen reader's menu action).
+    void openMenuFromKeyboard();
 
 Q_SIGNALS:
     // The row was clicked outside its buttons (or Return was pressed on it): open the approval.
@@ -42,7 +44,8 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
-    // Return opens, Delete denies (the row's own Deny), Up and Down move through the list.
+    // Return opens, Delete denies (the row's own Deny), Up and Down move through the list, Shift+F10
+    // asks for the menu.
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

@@ -3,6 +3,7 @@
 #include "Quorlith/Approvals/ApprovalDetailView.h"
 #include "Quorlith/Approvals/ApprovalRow.h"
 #include "Quorlith/Approvals/ApprovalsEmpty.h"
+#include "Quorlith/Approvals/ApprovalsTab.h"
 #include "Quorlith/Approvals/HistoryRow.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -22,11 +23,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -45,9 +44,15 @@ public:
     RowMenuFilter(std::function<void(const QPoint&)> show, QObject* parent) : QObject(parent), show_(std::move(show)) {}
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::ContextMenu) return false;
-        show_(static_cast<QContextMenuEvent*>(event)->globalPos());
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        // From the keyboard (the Menu key, Shift+F10) the menu opens at the row's leading edge.
+        auto* row = qobject_cast<QWidget*>(watched);
+        if (menuEvent->reason() == QContextMenuEvent::Keyboard && row)
+            show_(row->mapToGlobal(QPoint(12, row->height() / 2)));
+        else
+            show_(menuEvent->globalPos());
         return true;
     }
 
@@ -122,15 +127,12 @@ ApprovalsView::ApprovalsView(ApprovalCardNeeds needs, API api, QWidget* parent)
     bar->addWidget(refresh);
     rootLayout->addLayout(bar);
 
-    // The "Show" picker: one segment per tab.
+    // The "Show" picker: one segment per tab; setTab keeps exactly one of them checked.
     auto* picker = new QHBoxLayout;
     picker->setSpacing(0);
-    auto* group = new QButtonGroup(root_);
     auto makeSegment = [&](const QString& text) {
-        auto* button = new QPushButton(text, root_);
-        button->setCheckable(true);
+        auto* button = new ApprovalsTab(text, root_);
         button->setObjectName(QStringLiteral("approvals.tab.") + text);
-        group->addButton(button);
         picker->addWidget(button);
         return button;
     };
@@ -146,6 +148,8 @@ ApprovalsView::ApprovalsView(ApprovalCardNeeds needs, API api, QWidget* parent)
     scroll->setObjectName(QStringLiteral("approvals.scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The rows take the keyboard; the area around them only scrolls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     content_ = new QWidget(scroll);
     contentLayout_ = new QVBoxLayout(content_);
     contentLayout_->setContentsMargins(0, 0, 0, 16);
@@ -273,7 +277,8 @@ void ApprovalsView::routerChanged() {
 
 void ApprovalsView::setTab(Tab tab) {
     tab_ = tab;
-    (tab == Tab::waiting ? waitingTab_ : historyTab_)->setChecked(true);
+    waitingTab_->setChecked(tab == Tab::waiting);
+    historyTab_->setChecked(tab == Tab::history);
     rebuildList();
     if (tab == Tab::history) runHistory(QPointer<ApprovalsView>(this));
 }
@@ -367,6 +372,18 @@ void ApprovalsView::showRowMenu(const Approval& approval, const QPoint& at) {
     menu.exec(at);
 }
 
+void ApprovalsView::moveRowFocus(QWidget* row, int step) {
+    // The rows of the list on screen, in their order (section headers and states take no focus).
+    QList<QWidget*> shown;
+    for (int i = 0; i < contentLayout_->count(); ++i) {
+        QWidget* widget = contentLayout_->itemAt(i)->widget();
+        if (widget && !widget->isHidden() && (qobject_cast<ApprovalRow*>(widget) || qobject_cast<HistoryRow*>(widget)))
+            shown.append(widget);
+    }
+    const qsizetype at = shown.indexOf(row) + step;
+    if (at >= 0 && at < shown.size()) shown.at(at)->setFocus(Qt::TabFocusReason);
+}
+
 void ApprovalsView::rebuildList() {
     // The list is made again from the page's state; every row is a fresh widget. A row that had the
     // keyboard hands it to the first row of the new list.
@@ -394,6 +411,7 @@ void ApprovalsView::rebuildList() {
         for (const Approval& approval : history_) {
             auto* row = new HistoryRow(needs_.kit, needs_.model, approval, content_);
             connect(row, &HistoryRow::opened, this, [this, approval] { pushDetail(approval); });
+            connect(row, &HistoryRow::moveFocus, this, [this, row](int step) { moveRowFocus(row, step); });
             contentLayout_->addWidget(row);
         }
     } else {
@@ -409,14 +427,7 @@ void ApprovalsView::rebuildList() {
                 auto* row = new ApprovalRow(needs_.kit, needs_.model, needs_.actions, approval, reload, content_);
                 rows.append(row);
                 connect(row, &ApprovalRow::opened, this, [this, approval] { pushDetail(approval); });
-                connect(row, &ApprovalRow::moveFocus, this, [this, row](int step) {
-                    const QList<ApprovalRow*> all = content_->findChildren<ApprovalRow*>(Qt::FindDirectChildrenOnly);
-                    QList<ApprovalRow*> shown;
-                    for (ApprovalRow* r : all)
-                        if (!r->isHidden()) shown.append(r);
-                    const qsizetype at = shown.indexOf(row) + step;
-                    if (at >= 0 && at < shown.size()) shown.at(at)->setFocus(Qt::TabFocusReason);
-                });
+                connect(row, &ApprovalRow::moveFocus, this, [this, row](int step) { moveRowFocus(row, step); });
                 row->installEventFilter(new RowMenuFilter([this, approval](const QPoint& at) { showRowMenu(approval, at); }, row));
                 contentLayout_->addWidget(row);
             }

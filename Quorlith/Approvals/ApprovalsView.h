@@ -79,6 +79,8 @@ private:
     void pushDetail(const Approval& approval);
     void rebuildList();
     void showRowMenu(const Approval& approval, const QPoint& at);
+    // Up or Down on a row of the list: the keyboard moves `step` rows, and stays at either end.
+    void moveRowFocus(QWidget* row, int step);
     void routerChanged();
 
     ApprovalCardNeeds needs_;

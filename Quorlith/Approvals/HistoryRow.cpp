@@ -1,15 +1,42 @@
 #include "Quorlith/Approvals/HistoryRow.h"
 
 #include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
+
+namespace {
+
+// The row is one list item to assistive technology, named with what it shows; pressing it opens it.
+class HistoryRowAccessible final : public QAccessibleWidget {
+public:
+    explicit HistoryRowAccessible(HistoryRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        auto* row = static_cast<HistoryRow*>(object());
+        if (name == pressAction()) Q_EMIT row->opened(row->approval().id);
+    }
+};
+
+QAccessibleInterface* historyRowFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("HistoryRow") && object && object->isWidgetType())
+        return new HistoryRowAccessible(static_cast<HistoryRow*>(object));
+    return nullptr;
+}
+
+}  // namespace
 
 QString HistoryRow::statusWord(const QString& status) {
     if (status == QLatin1String("approved")) return QStringLiteral("Approved");
@@ -29,8 +56,15 @@ QString HistoryRow::statusLine(const Approval& approval) {
 
 HistoryRow::HistoryRow(UiKit& kit, const AppModel& model, Approval approval, QWidget* parent)
     : QWidget(parent), approval_(std::move(approval)) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(historyRowFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled)
     setObjectName(QStringLiteral("history-row-") + approval_.id);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(approval_.title + QStringLiteral(", ") + statusLine(approval_));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(12);
@@ -55,6 +89,37 @@ HistoryRow::HistoryRow(UiKit& kit, const AppModel& model, Approval approval, QWi
 void HistoryRow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT opened(approval_.id);
     QWidget::mouseReleaseEvent(event);
+}
+
+void HistoryRow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: Q_EMIT opened(approval_.id); return;
+    case Qt::Key_Up: Q_EMIT moveFocus(-1); return;
+    case Qt::Key_Down: Q_EMIT moveFocus(1); return;
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+void HistoryRow::paintEvent(QPaintEvent*) {
+    // The keyboard's place in the list: a faint rounded fill behind the focused row, as on the
+    // waiting rows.
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Color::withOpacity(Color::ink(), 0.06));
+    painter.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+void HistoryRow::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void HistoryRow::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 #include "moc_HistoryRow.cpp"

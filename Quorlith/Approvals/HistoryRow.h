@@ -8,6 +8,7 @@ class AppModel;
 class UiKit;
 
 // One decided approval in the history: the bot's face, the title and "<status> <when> by <who>".
+// A click or Return opens it; Up and Down move through the list.
 class HistoryRow final : public QWidget {
     Q_OBJECT
 public:
@@ -20,9 +21,15 @@ public:
 
 Q_SIGNALS:
     void opened(const QString& id);
+    // Up or Down on the focused row: the list moves the focus by `step` rows.
+    void moveFocus(int step);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     Approval approval_;

@@ -59,6 +59,12 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const QRect row = option.rect;
+        if (option.state & QStyle::State_HasFocus) {
+            // The keyboard's row: a faint rounded fill behind it.
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(Color::withOpacity(Color::ink(), 0.06));
+            painter->drawRoundedRect(QRectF(row.left() - 4, row.top(), row.width() + 8, padding * 2 + contentHeight(index, textWidth(option))), 8, 8);
+        }
         const int width = textWidth(option);
         const int left = row.left() + markSide + gap;
         int y = row.top() + padding;
@@ -101,6 +107,7 @@ AgentApprovalsPane::AgentApprovalsPane(ApprovalCardNeeds needs, std::function<vo
     model_ = new AgentHistoryModel(this);
     list_ = new FullHeightListView(this);
     list_->setObjectName(QStringLiteral("bot.approvals.settled"));
+    list_->setAccessibleName(QStringLiteral("Approval history"));
     list_->setItemDelegate(new HistoryRowDelegate(list_));
     list_->setModel(model_);
     list_->hide();

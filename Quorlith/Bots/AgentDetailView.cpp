@@ -8,6 +8,7 @@
 #include "Quorlith/Bots/AgentNotesPane.h"
 #include "Quorlith/Bots/BarButton.h"
 #include "Quorlith/Bots/BotLookSheet.h"
+#include "Quorlith/Bots/PaneTab.h"
 #include "Quorlith/Bots/StatusDot.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -27,7 +28,6 @@
 #include "Quorlith/Views/QLTips.h"
 #include "Quorlith/Views/SpiritPane.h"
 
-#include <QButtonGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -35,7 +35,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
@@ -147,6 +146,8 @@ void AgentDetailView::setupContent() {
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The controls on the page take the keyboard; the page itself only scrolls.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(scroll_);
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(16, 0, 16, 24);
@@ -227,18 +228,14 @@ void AgentDetailView::setupContent() {
     figures_ = new AgentFiguresGrid(content);
     stack->addWidget(figures_);
 
-    // The pane picker: one checkable button per offered pane.
+    // The pane picker: one checkable button per offered pane; setPane keeps exactly one checked.
     auto* picker = new QHBoxLayout;
     picker->setSpacing(0);
-    auto* group = new QButtonGroup(content);
-    group->setExclusive(true);
     // Every pane gets its button; the spirit's shows only while it is offered (see setPane).
     for (Pane pane : {Pane::logs, Pane::approvals, Pane::notes, Pane::spirit}) {
-        auto* button = new QPushButton(paneTitle(pane), content);
-        button->setCheckable(true);
+        auto* button = new PaneTab(paneTitle(pane), content);
         button->setObjectName(QStringLiteral("bot.pane.") + paneTitle(pane));
         button->setAccessibleDescription(QStringLiteral("Section"));
-        group->addButton(button);
         picker->addWidget(button, 1);
         paneButtons_.append(button);
         connect(button, &QAbstractButton::clicked, this, [this, pane] { setPane(pane); });
@@ -278,7 +275,7 @@ void AgentDetailView::setupContent() {
 
 void AgentDetailView::setPane(Pane pane) {
     pane_ = pane;
-    if (QAbstractButton* button = paneButton(pane)) button->setChecked(true);
+    for (qsizetype i = 0; i < paneButtons_.size(); ++i) paneButtons_.at(i)->setChecked(i == int(pane));
     logs_->setVisible(pane == Pane::logs);
     approvals_->setVisible(pane == Pane::approvals);
     notes_->setVisible(pane == Pane::notes);

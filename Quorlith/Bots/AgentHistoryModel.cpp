@@ -37,6 +37,7 @@ QVariant AgentHistoryModel::data(const QModelIndex& index, int role) const {
     case IconRole: return mark(approval.status).symbol.toString();
     case TintRole: return int(mark(approval.status).tint);
     case Qt::AccessibleTextRole: return QString(approval.title + QStringLiteral(", ") + decisionWord(approval.status));
+    case Qt::AccessibleDescriptionRole: return timeText(approval);
     default: return {};
     }
 }

@@ -35,6 +35,13 @@ QVariant AgentLogModel::data(const QModelIndex& index, int role) const {
     case IconRole: return icon(event).symbol.toString();
     case TintRole: return int(icon(event).tint);
     case Qt::AccessibleTextRole: return event.summary;
+    case Qt::AccessibleDescriptionRole: {
+        // The rest of what the row shows, in its order: the detail lines, the time and the cost.
+        QStringList said = event.detail.value_or(QStringList());
+        for (const QString& part : {data(index, TimeRole).toString(), data(index, CostRole).toString()})
+            if (!part.isEmpty()) said << part;
+        return said.join(QStringLiteral(". "));
+    }
     default: return {};
     }
 }

@@ -78,6 +78,12 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const QRect row = option.rect;
+        if (option.state & QStyle::State_HasFocus) {
+            // The keyboard's row: a faint rounded fill behind it.
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(Color::withOpacity(Color::ink(), 0.06));
+            painter->drawRoundedRect(QRectF(row).adjusted(-4, 0, 4, -1), 8, 8);
+        }
         const int width = textWidth(option);
         const int left = row.left() + iconColumn + gap;
         int y = row.top() + padding;
@@ -135,6 +141,7 @@ AgentLogsPane::AgentLogsPane(QWidget* parent) : QWidget(parent) {
     model_ = new AgentLogModel(this);
     list_ = new FullHeightListView(this);
     list_->setObjectName(QStringLiteral("bot.logs.list"));
+    list_->setAccessibleName(QStringLiteral("Logs"));
     list_->setItemDelegate(new LogRowDelegate(model_, list_));
     list_->setUniformItemSizes(false);
     list_->setModel(model_);

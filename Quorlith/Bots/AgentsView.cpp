@@ -98,6 +98,8 @@ AgentsView::AgentsView(UiKit& kit, AccountSession& account, Router& router, QWid
 
     // The list: a column at most 680 wide, centred.
     auto* scroll = new QScrollArea(body_);
+    // The rows take the keyboard; the list around them only scrolls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("agents.scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -17,6 +17,8 @@ BotDocVersionsList::BotDocVersionsList(QList<BotDoc::Version> versions, QWidget*
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Nothing in the list is a control: the list itself takes the keyboard, to be read and scrolled.
+    scroll->setAccessibleName(title);
     outer->addWidget(scroll);
     auto* content = new QWidget;
     content->setMaximumWidth(680);

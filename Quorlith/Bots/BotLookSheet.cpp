@@ -46,6 +46,8 @@ BotLookSheet::BotLookSheet(UiKit& kit, AppModel& model, Agent agent, QWidget* pa
     outer->addLayout(bar);
 
     auto* scroll = new QScrollArea(this);
+    // The pickers take the keyboard; the sheet around them only scrolls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);

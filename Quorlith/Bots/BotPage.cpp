@@ -53,6 +53,8 @@ QScrollArea* scroller(QWidget* parent) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows take the keyboard; the pages of the book only scroll.
+    scroll->setFocusPolicy(Qt::NoFocus);
     return scroll;
 }
 
@@ -78,9 +80,11 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Color::separator()); }
 };
 
-QLRowButton* rowButton(const QString& id, QWidget* label, QWidget* parent) {
-    auto* button = new QLRowButton(label, parent);
+// A row that opens something, read aloud as `name` (what the row shows).
+QLRowButton* rowButton(const QString& id, QWidget* label, const QString& name) {
+    auto* button = new QLRowButton(label);
     button->setObjectName(id);
+    button->setAccessibleName(name);
     return button;
 }
 
@@ -458,7 +462,7 @@ void BotPage::rebuildSections() {
             const qsizetype shown = std::min<qsizetype>(4, page->learned.size());
             for (qsizetype i = 0; i < shown; ++i) {
                 const auto item = page->learned.at(i);
-                auto* row = rowButton(QStringLiteral("botpage.learned.%1").arg(i), BotPageRows::learnedLabel(item), nullptr);
+                auto* row = rowButton(QStringLiteral("botpage.learned.%1").arg(i), BotPageRows::learnedLabel(item), item.sentence);
                 connect(row, &QAbstractButton::clicked, this, [this, noteId = item.noteId] { openNote(noteId); });
                 addRow(learned, row);
             }
@@ -477,7 +481,8 @@ void BotPage::rebuildSections() {
                 auto* chevron = new QLabel(label);
                 chevron->setPixmap(Glyphs::pixmap(SymbolName("chevron.right"), 12, Color::tertiary(), devicePixelRatioF()));
                 line->addWidget(chevron);
-                auto* all = rowButton(QStringLiteral("botpage.learned.all"), label, nullptr);
+                auto* all = rowButton(QStringLiteral("botpage.learned.all"), label,
+                                      QStringLiteral("See all, ") + QString::number(total));
                 connect(all, &QAbstractButton::clicked, this, [this] { nav_->push(BotPageRoute{QStringLiteral("learned")}); });
                 addRow(learned, all);
             }
@@ -496,7 +501,8 @@ void BotPage::rebuildSections() {
                 auto* image = new QLabel;
                 image->setPixmap(Glyphs::pixmap(BotPageRows::workSymbol(item.outcome), 16, Color::secondary(), devicePixelRatioF()));
                 auto* label = new QLRow(item.title, item.subtitle(), 2, QFont::Normal, image, nullptr);
-                auto* row = rowButton(QStringLiteral("botpage.work.%1").arg(i), label, nullptr);
+                auto* row = rowButton(QStringLiteral("botpage.work.%1").arg(i), label,
+                                      item.subtitle().isEmpty() ? item.title : item.title + QStringLiteral(", ") + item.subtitle());
                 // Work pages are always pushed, in both layouts.
                 connect(row, &QAbstractButton::clicked, this, [this, i] {
                     nav_->push(BotPageRoute{QStringLiteral("work"), int(i)});
@@ -520,7 +526,8 @@ void BotPage::rebuildHowIWork() {
 
     // Opens a row's page: on the right in the book, pushed in one column.
     auto pageRow = [this](const QString& id, SymbolName symbol, const QString& title, const std::optional<QString>& value) {
-        auto* row = rowButton(id, BotPageRows::pageRowLabel(symbol, title, value), nullptr);
+        auto* row = rowButton(id, BotPageRows::pageRowLabel(symbol, title, value),
+                              value && !value->isEmpty() ? title + QStringLiteral(", ") + *value : title);
         connect(row, &QAbstractButton::clicked, this, [this, id] { openRow(id); });
         return row;
     };
@@ -535,7 +542,8 @@ void BotPage::rebuildHowIWork() {
         if (!page->tools.isEmpty()) {
             QStringList ids;
             for (const auto& tool : page->tools) ids << tool.id;
-            auto* tools = rowButton(QStringLiteral("botpage.tools"), BotPageRows::toolsRowLabel(ids), nullptr);
+            auto* tools = rowButton(QStringLiteral("botpage.tools"), BotPageRows::toolsRowLabel(ids),
+                                    QStringLiteral("What I can use"));
             connect(tools, &QAbstractButton::clicked, this, [this] { openRow(QStringLiteral("botpage.tools")); });
             addRow(how, tools);
         }
@@ -577,7 +585,7 @@ void BotPage::rebuildHowIWork() {
         auto* chevron = new QLabel(label);
         chevron->setPixmap(Glyphs::pixmap(SymbolName("chevron.right"), 12, Color::tertiary(), devicePixelRatioF()));
         line->addWidget(chevron);
-        auto* look = rowButton(QStringLiteral("botpage.look"), label, nullptr);
+        auto* look = rowButton(QStringLiteral("botpage.look"), label, QStringLiteral("My look"));
         look->setEnabled(agent().has_value());
         connect(look, &QAbstractButton::clicked, this, [this] {
             if (const auto bot = agent()) BotLookSheet::present(kit_, account_.model(), *bot, this);
@@ -604,7 +612,7 @@ void BotPage::rebuildHowIWork() {
         line->addWidget(new QLText(QStringLiteral("See me in Orbit"), QLFont::body(), QLText::Tone::primary, 1, label), 0,
                         Qt::AlignVCenter);
         line->addStretch();
-        auto* orbit = rowButton(QStringLiteral("botpage.orbit"), label, nullptr);
+        auto* orbit = rowButton(QStringLiteral("botpage.orbit"), label, QStringLiteral("See me in Orbit"));
         connect(orbit, &QAbstractButton::clicked, this, &BotPage::showInOrbit);
         addRow(about, orbit);
     }

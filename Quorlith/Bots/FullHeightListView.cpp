@@ -1,6 +1,7 @@
 #include "Quorlith/Bots/FullHeightListView.h"
 
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QWheelEvent>
 
 FullHeightListView::FullHeightListView(QWidget* parent) : QListView(parent) {
@@ -9,7 +10,8 @@ FullHeightListView::FullHeightListView(QWidget* parent) : QListView(parent) {
     setFrameShape(QFrame::NoFrame);
     setResizeMode(QListView::Adjust);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab only: a click on a row keeps the focus where it was, as before.
+    setFocusPolicy(Qt::TabFocus);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
@@ -54,6 +56,20 @@ void FullHeightListView::resizeEvent(QResizeEvent* event) {
     if (event->size().width() != lastWidth_) {
         lastWidth_ = event->size().width();
         refit();
+    }
+}
+
+void FullHeightListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QListView::currentChanged(current, previous);
+    if (!current.isValid() || !hasFocus()) return;
+    // The list is as tall as its rows: the page around it is what scrolls the row into sight.
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto* page = qobject_cast<QScrollArea*>(up)) {
+            const QRect row = visualRect(current);
+            const QPoint centre = viewport()->mapTo(page->widget(), row.center());
+            page->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 8);
+            return;
+        }
     }
 }
 

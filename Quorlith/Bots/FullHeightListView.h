@@ -4,7 +4,8 @@
 
 // A list view that is as tall as all its rows, for a list inside a page that scrolls as a whole: it
 // never scrolls itself, and its height follows the rows' heights at its current width. Rows are still
-// painted by a delegate, and only the ones the page shows are painted.
+// painted by a delegate, and only the ones the page shows are painted. The keyboard reads it row by row
+// (Tab stops at it, the arrows move), and the page scrolls to keep the keyboard's row in sight.
 class FullHeightListView final : public QListView {
     Q_OBJECT
 public:
@@ -21,6 +22,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:

@@ -16,6 +16,7 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -114,6 +115,8 @@ NewBotPage::NewBotPage(UiKit& kit, AppModel& model, API api, std::function<void(
     scroll->setObjectName(QStringLiteral("newbot.scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The fields take the keyboard; the form around them only scrolls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* canvas = new QWidget(scroll);
     auto* centre = new QHBoxLayout(canvas);
     centre->setContentsMargins(0, 0, 0, 0);
@@ -152,6 +155,7 @@ NewBotPage::NewBotPage(UiKit& kit, AppModel& model, API api, std::function<void(
     name_ = nameField;
     name_->setObjectName(QStringLiteral("newbot.name"));
     name_->setPlaceholderText(QStringLiteral("Name"));
+    name_->setAccessibleName(QStringLiteral("Name"));
     name_->setFont(QLFont::system(15));
     name_->setTextMargins(0, 10, 0, 10);
     connect(name_, &QLineEdit::textChanged, this, &NewBotPage::nameEdited);
@@ -193,6 +197,7 @@ NewBotPage::NewBotPage(UiKit& kit, AppModel& model, API api, std::function<void(
     purpose_ = new QPlainTextEdit(column_);
     purpose_->setObjectName(QStringLiteral("newbot.purpose"));
     purpose_->setPlaceholderText(QStringLiteral("Say it in your own words"));
+    purpose_->setAccessibleName(QStringLiteral("What should I help with?"));
     purpose_->setFrameShape(QFrame::NoFrame);
     purpose_->setTabChangesFocus(true);
     purpose_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -220,6 +225,7 @@ NewBotPage::NewBotPage(UiKit& kit, AppModel& model, API api, std::function<void(
     toggleRow->addWidget(chevron);
     auto* toggle = new QLRowButton(toggleContent, column_);
     toggle->setObjectName(QStringLiteral("newbot.examples"));
+    toggle->setAccessibleName(QStringLiteral("Start from an example"));
     toggle->setMinimumHeight(48);
     connect(toggle, &QAbstractButton::clicked, this, [this] { setExamplesOpen(!examplesOpen_); });
     examplesBox->addWidget(toggle);
@@ -238,6 +244,7 @@ NewBotPage::NewBotPage(UiKit& kit, AppModel& model, API api, std::function<void(
         lines->addWidget(new QLText(example.text, QLFont::footnote(), QLText::Tone::secondary, 2, content));
         auto* row = new QLRowButton(content, exampleList_);
         row->setObjectName(QStringLiteral("newbot.example.") + example.title);
+        row->setAccessibleName(example.title + QStringLiteral(", ") + example.text);
         row->setMinimumHeight(52);
         connect(row, &QAbstractButton::clicked, this, [this, example] { pickExample(example); });
         list->addWidget(row);
@@ -253,7 +260,6 @@ NewBotPage::NewBotPage(UiKit& kit, AppModel& model, API api, std::function<void(
     column->addWidget(problem_);
     column->addStretch(1);
 
-    setFocusProxy(name_);
     purposeEdited();  // one line to start with
     refresh();
 }
@@ -261,6 +267,13 @@ NewBotPage::NewBotPage(UiKit& kit, AppModel& model, API api, std::function<void(
 void NewBotPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     name_->setFocus(Qt::OtherFocusReason);
+}
+
+void NewBotPage::focusInEvent(QFocusEvent* event) {
+    // The form handed the focus goes on to the name. Not a focus proxy: Qt 6.4 then reorders the Tab
+    // chain and leaves Cancel and Create out of it.
+    QWidget::focusInEvent(event);
+    name_->setFocus(event->reason());
 }
 
 void NewBotPage::keyPressEvent(QKeyEvent* event) {

@@ -9,8 +9,38 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The notice's words as one stop of the keyboard: what a person reading with Tab or a screen reader
+// lands on, with a faint rounded fill while it has the focus.
+class NoticeBody final : public QWidget {
+public:
+    explicit NoticeBody(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::TabFocus); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Color::withOpacity(Color::ink(), 0.06));
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        update();
+        QWidget::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        update();
+        QWidget::focusOutEvent(event);
+    }
+};
+
+}  // namespace
 
 QStringList NoticeDetailView::bodyLines(const std::optional<QStringList>& detail) {
     QStringList lines;
@@ -53,29 +83,35 @@ NoticeDetailView::NoticeDetailView(AgentEvent event, QString mainBotName, std::f
     outer->addLayout(bar);
 
     // The first section: the summary with its mark, the body lines and the time.
-    auto* section = new QVBoxLayout;
-    section->setContentsMargins(8, 0, 8, 0);
+    auto* body = new NoticeBody(this);
+    body->setObjectName(QStringLiteral("notice.body"));
+    auto* section = new QVBoxLayout(body);
+    section->setContentsMargins(8, 4, 8, 4);
     section->setSpacing(6);
     auto* label = new QHBoxLayout;
     label->setSpacing(10);
     const bool failed = event_.outcome == QStringLiteral("failed");
-    auto* mark = new QLGlyph(failed ? SymbolName("exclamationmark.circle.fill") : SymbolName("bell.fill"), 17, false, this);
+    auto* mark = new QLGlyph(failed ? SymbolName("exclamationmark.circle.fill") : SymbolName("bell.fill"), 17, false, body);
     mark->setObjectName(QStringLiteral("notice.mark"));
     mark->setColor(AgentFigures::color(failed ? AgentFigures::Tint::red : AgentFigures::Tint::blue));
     label->addWidget(mark, 0, Qt::AlignTop);
-    auto* summary = new QLText(tidyServerText(event_.summary, mainBotName), QLFont::body(QFont::DemiBold), QLText::Tone::primary, 0, this);
+    auto* summary = new QLText(tidyServerText(event_.summary, mainBotName), QLFont::body(QFont::DemiBold), QLText::Tone::primary, 0, body);
     summary->setObjectName(QStringLiteral("notice.summary"));
     label->addWidget(summary, 1);
     section->addLayout(label);
+    QStringList spoken{summary->text()};
     for (const QString& line : bodyLines(event_.detail)) {
-        auto* text = new QLText(tidyServerText(line, mainBotName), QLFont::subheadline(), QLText::Tone::secondary, 0, this);
+        auto* text = new QLText(tidyServerText(line, mainBotName), QLFont::subheadline(), QLText::Tone::secondary, 0, body);
+        spoken << text->text();
         text->setObjectName(QStringLiteral("notice.line"));
         section->addWidget(text);
     }
-    auto* time = new QLText(relativeDateText(event_.at), QLFont::caption(), QLText::Tone::tertiary, 1, this);
+    auto* time = new QLText(relativeDateText(event_.at), QLFont::caption(), QLText::Tone::tertiary, 1, body);
     time->setObjectName(QStringLiteral("notice.time"));
     section->addWidget(time);
-    outer->addLayout(section);
+    if (!time->text().isEmpty()) spoken << time->text();
+    body->setAccessibleName(spoken.join(QStringLiteral(". ")));
+    outer->addWidget(body);
 
     if (const auto link = sourceLink(event_.evidenceUrl)) {
         auto* button = new QLButton(QStringLiteral("Open the source"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::regular, false}, this);

@@ -39,6 +39,7 @@ QLRowButton* choiceRow(const QString& objectName, SymbolName symbol, const QStri
     layout->addWidget(new QLText(label, QLFont::body(), QLText::Tone::primary, 1, content), 1);
     auto* row = new QLRowButton(content);
     row->setObjectName(objectName);
+    row->setAccessibleName(label);
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return row;
 }
@@ -123,6 +124,8 @@ AddYourAISheet::AddYourAISheet(const API& api, ModelStore& store, std::function<
     auto* keyLayout = new QVBoxLayout(keyStep_);
     keyLayout->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(keyStep_);
+    // The rows take the keyboard; the step around them only scrolls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* list = new QWidget;
@@ -203,6 +206,8 @@ void AddYourAISheet::rebuildKeyRows() {
         }
         auto* button = new QLRowButton(content);
         button->setObjectName(QStringLiteral("addAI.provider.") + row.id);
+        button->setAccessibleName(connectedStates.contains(row.state) ? row.name + QStringLiteral(", Connected") : row.name);
+        if (row.words) button->setAccessibleDescription(*row.words);
         connect(button, &QAbstractButton::clicked, this, [this, row] { openKey(row); });
         keyRowsLayout_->addWidget(button);
     }

@@ -110,6 +110,8 @@ ModelCatalogPage::ModelCatalogPage(ModelCatalogStore& store, Options options, QW
     }
 
     auto* scroll = new QScrollArea;
+    // The search field and the rows take the keyboard; the page around them only scrolls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -138,6 +140,7 @@ ModelCatalogPage::ModelCatalogPage(ModelCatalogStore& store, Options options, QW
     searchRow->addWidget(glass, 0, Qt::AlignVCenter);
     search_->setObjectName(QStringLiteral("models.search"));
     search_->setPlaceholderText(QStringLiteral("Search models"));
+    search_->setAccessibleName(QStringLiteral("Search models"));
     search_->setFrame(false);
     search_->setClearButtonEnabled(true);
     searchRow->addWidget(search_, 1);

@@ -163,12 +163,15 @@ ModelPickerSheet::ModelPickerSheet(const API& api, ModelStore& store, QWidget* p
     search_ = new QLineEdit(bar);
     search_->setObjectName(QStringLiteral("picker.search"));
     search_->setPlaceholderText(QStringLiteral("Search models"));
+    search_->setAccessibleName(QStringLiteral("Search models"));
     search_->setClearButtonEnabled(true);
     connect(search_, &QLineEdit::textChanged, this, &ModelPickerSheet::setQuery);
     static_cast<QHBoxLayout*>(bar->layout())->addWidget(search_, 1);
     layout->addWidget(bar);
 
     auto* scroll = new QScrollArea(this);
+    // The rows take the keyboard; the sheet around them only scrolls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
@@ -317,6 +320,7 @@ void ModelPickerSheet::rebuild() {
         content->layout()->addWidget(chevron);
         auto* button = new QLRowButton(content);
         button->setObjectName(QStringLiteral("models.connect"));
+        button->setAccessibleName(QStringLiteral("Connect an AI"));
         connect(button, &QAbstractButton::clicked, this, &ModelPickerSheet::addAI);
         list_->addSpacing(12);
         list_->addWidget(button);
@@ -333,6 +337,7 @@ void ModelPickerSheet::rebuild() {
         static_cast<QHBoxLayout*>(content->layout())->addStretch(1);
         auto* advanced = new QLRowButton(content);
         advanced->setObjectName(QStringLiteral("picker.advanced"));
+        advanced->setAccessibleName(QStringLiteral("Advanced"));
         connect(advanced, &QAbstractButton::clicked, this, [this] {
             showAdvanced_ = !showAdvanced_;
             QTimer::singleShot(0, this, &ModelPickerSheet::rebuild);
@@ -426,6 +431,7 @@ QWidget* ModelPickerSheet::modelRow(const Row& row, const EngineChoice& engine) 
     }
     auto* button = new QLRowButton(content);
     button->setObjectName(QStringLiteral("picker.model.%1.%2").arg(engine.id, row.id));
+    button->setAccessibleName(inUse ? row.name + QStringLiteral(", In use") : row.name);
     connect(button, &QAbstractButton::clicked, this, [this, row, engine] { pick(row, engine); });
     return button;
 }

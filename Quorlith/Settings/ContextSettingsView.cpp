@@ -87,6 +87,8 @@ ContextSettingsView::ContextSettingsView(Navigator& navigator, QString botID, QW
     auto* scroll = new QScrollArea(root);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The rows take the keyboard; the list around them only scrolls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     list_ = new QWidget;
     rows_ = new QVBoxLayout(list_);
     rows_->setContentsMargins(20, 4, 20, 20);

@@ -11,6 +11,8 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QTest>
@@ -26,6 +28,14 @@ QByteArray listOf(const QList<QJsonObject>& approvals) {
 
 const QString pending = QStringLiteral("/api/world/approvals?status=pending");
 const QString all = QStringLiteral("/api/world/approvals?status=all");
+
+template <class T>
+QList<T*> shownOf(QWidget* root) {
+    QList<T*> shown;
+    for (T* child : root->findChildren<T*>())
+        if (child->isVisibleTo(root)) shown.append(child);
+    return shown;
+}
 
 template <class T>
 int countOf(QWidget* root) {
@@ -146,6 +156,65 @@ private Q_SLOTS:
         QCOMPARE(jsonOf(w.service().requests("POST", "/api/world/approvals/a1").last().body).value("decision").toString(),
                  QStringLiteral("reject"));
         QCOMPARE(w.model.needsYouCount(), 0);
+    }
+
+    // The page from the keyboard and a screen reader: both tabs in the Tab chain, saying which one
+    // shows; rows of both lists named with what they show, moved with the arrows, opened with Return.
+    void keyboardAndScreenReader() {
+        ApprovalScreenWorld w;
+        w.service().on("GET", pending, FakeService::Response::json(listOf({approvalJson("a1", {{"title", "Pay the roaster"}}),
+                                                                          approvalJson("a2", {{"title", "Send the newsletter"}})})));
+        w.service().on("GET", all, FakeService::Response::json(listOf({approvalJson("d1", {{"status", "approved"}, {"title", "Book the van"}}),
+                                                                      approvalJson("d2", {{"status", "rejected"}, {"title", "Buy beans"}})})));
+        ApprovalsView page(w.needs(), w.world.api);
+        page.resize(520, 640);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QTRY_COMPARE(countOf<ApprovalRow>(page.listContent()), 2);
+        const QList<ApprovalRow*> rows = shownOf<ApprovalRow>(page.listContent());
+        rows.at(0)->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), rows.at(0));
+
+        auto* waitingTab = page.findChild<QAbstractButton*>(QStringLiteral("approvals.tab.Waiting"));
+        auto* historyTab = page.findChild<QAbstractButton*>(QStringLiteral("approvals.tab.History"));
+        for (QAbstractButton* tab : {waitingTab, historyTab}) {
+            QVERIFY(tab->focusPolicy() & Qt::TabFocus);
+            QCOMPARE(QAccessible::queryAccessibleInterface(tab)->role(), QAccessible::PageTab);
+        }
+        QVERIFY(QAccessible::queryAccessibleInterface(waitingTab)->state().selected);
+        QVERIFY(!QAccessible::queryAccessibleInterface(historyTab)->state().selected);
+
+        QAccessibleInterface* row = QAccessible::queryAccessibleInterface(rows.at(0));
+        QCOMPARE(row->role(), QAccessible::ListItem);
+        QVERIFY(row->text(QAccessible::Name).contains(QStringLiteral("Pay the roaster")));
+        QTest::keyClick(rows.at(0), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), rows.at(1));
+        QTest::keyClick(rows.at(1), Qt::Key_Down);  // the last row keeps the keyboard
+        QCOMPARE(QApplication::focusWidget(), rows.at(1));
+        QTest::keyClick(rows.at(1), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), rows.at(0));
+        QTest::keyClick(rows.at(0), Qt::Key_Return);
+        QCOMPARE(page.path().size(), 1);
+        QCOMPARE(page.topDetail()->approval().id, QStringLiteral("a1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(page.path().isEmpty());
+
+        historyTab->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(historyTab, Qt::Key_Return);
+        QCOMPARE(page.tab(), ApprovalsView::Tab::history);
+        QVERIFY(QAccessible::queryAccessibleInterface(historyTab)->state().selected);
+        QVERIFY(!QAccessible::queryAccessibleInterface(waitingTab)->state().selected);
+        QTRY_COMPARE(countOf<HistoryRow>(page.listContent()), 2);
+        const QList<HistoryRow*> decided = shownOf<HistoryRow>(page.listContent());
+        QCOMPARE(QAccessible::queryAccessibleInterface(decided.at(1))->text(QAccessible::Name),
+                 decided.at(1)->approval().title + QStringLiteral(", ") + HistoryRow::statusLine(decided.at(1)->approval()));
+        decided.at(0)->setFocus(Qt::TabFocusReason);
+        QVERIFY(decided.at(0)->hasFocus());
+        QTest::keyClick(decided.at(0), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), decided.at(1));
+        QTest::keyClick(decided.at(1), Qt::Key_Return);
+        QCOMPARE(page.path().size(), 1);
+        QCOMPARE(page.topDetail()->approval().id, decided.at(1)->approval().id);
     }
 
     void questionRowShowsAnswer() {

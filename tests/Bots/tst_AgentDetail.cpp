@@ -35,6 +35,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDir>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -437,6 +438,51 @@ private Q_SLOTS:
         QCOMPARE(settled->rowCount(), 3);
     }
 
+    // The view from the keyboard and a screen reader: every pane's tab in the Tab chain, saying which
+    // one shows and chosen with Return; the logs list named, read row by row with the arrows.
+    void keyboardAndScreenReader() {
+        using Pane = AgentDetailView::Pane;
+        DetailWorld w;
+        w.list({agentOf("finance")});
+        w.service().on("GET", threadPath, good({eventJson("e1", {{"summary", "Matched invoices"}, {"detail", QJsonArray{"Nothing overdue"}}}),
+                                                eventJson("e2", {{"summary", "Could not read the bank feed"}})}));
+        w.service().on("POST", seen, FakeService::Response::json("{}"));
+        AgentDetailView view(*w.account, w.world.kit(), w.router, "finance");
+        view.resize(560, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QTRY_VERIFY(view.detail().has_value());
+
+        for (Pane pane : view.offeredPanes()) {
+            QAbstractButton* tab = view.paneButton(pane);
+            QVERIFY2(tab->focusPolicy() & Qt::TabFocus, qPrintable(tab->text()));
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(tab);
+            QCOMPARE(face->role(), QAccessible::PageTab);
+            QCOMPARE(face->text(QAccessible::Name), AgentDetailView::paneTitle(pane));
+            QCOMPARE(bool(face->state().selected), pane == Pane::logs);
+        }
+        QAbstractButton* notesTab = view.paneButton(Pane::notes);
+        notesTab->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(notesTab, Qt::Key_Return);
+        QCOMPARE(view.pane(), Pane::notes);
+        QVERIFY(QAccessible::queryAccessibleInterface(notesTab)->state().selected);
+        QVERIFY(!QAccessible::queryAccessibleInterface(view.paneButton(Pane::logs))->state().selected);
+        view.paneButton(Pane::logs)->click();
+        QCOMPARE(view.pane(), Pane::logs);
+        QVERIFY(view.paneButton(Pane::logs)->isChecked());  // a second press keeps the tab chosen
+
+        FullHeightListView* list = view.logsPane()->list();
+        QCOMPARE(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name), QStringLiteral("Logs"));
+        QVERIFY(list->focusPolicy() & Qt::TabFocus);
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(list->currentIndex().row(), 0);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 1);
+        const QModelIndex first = list->model()->index(0, 0);
+        QCOMPARE(first.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Matched invoices"));
+        QVERIFY(first.data(Qt::AccessibleDescriptionRole).toString().startsWith(QStringLiteral("Nothing overdue")));
+    }
+
     // Pictures of the three panes, looked at by hand (not compared).
     void picturesOfThePanes() {
         DetailWorld w;
@@ -498,6 +544,11 @@ private Q_SLOTS:
         QDialog noticeSheet;
         auto* notice = qobject_cast<NoticeDetailView*>(registry.makePage(navigator, routeOf("Hire-5"), &noticeSheet));
         QVERIFY(notice);
+        // Alone in its sheet beside Back, the notice's words are a stop of the keyboard, read whole.
+        auto* words = notice->findChild<QWidget*>(QStringLiteral("notice.body"));
+        QVERIFY(words->focusPolicy() & Qt::TabFocus);
+        QCOMPARE(QAccessible::queryAccessibleInterface(words)->text(QAccessible::Name).section(QStringLiteral(". "), 0, 0),
+                 QStringLiteral("Matched invoices"));
         noticeSheet.show();
         Q_EMIT notice->closeRequested();
         QVERIFY(!noticeSheet.isVisible());

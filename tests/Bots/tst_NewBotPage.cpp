@@ -6,6 +6,9 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QSet>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -75,6 +78,35 @@ private Q_SLOTS:
         QFETCH(QString, color);
         QFETCH(QByteArray, expected);
         QCOMPARE(QJsonValue(NewBotPage::body(name, purpose, shape, color)), Json::parse(expected));
+    }
+
+    // From the keyboard: Tab goes round every control of the form, and each says what it is.
+    void everyControlIsReachedWithTabAndNamed_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("cancel") << "newbot.cancel" << "Cancel";
+        QTest::newRow("create") << "newbot.create" << "Create";
+        QTest::newRow("name") << "newbot.name" << "Name";
+        QTest::newRow("purpose") << "newbot.purpose" << "What should I help with?";
+        QTest::newRow("examples") << "newbot.examples" << "Start from an example";
+    }
+    void everyControlIsReachedWithTabAndNamed() {
+        QFETCH(QString, control);
+        QFETCH(QString, spoken);
+        makeForm();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        nameField()->setText(QStringLiteral("Atlas"));  // Create takes part once there is a name
+        QTRY_VERIFY(QApplication::focusWidget());
+        QWidget* start = QApplication::focusWidget();
+        QSet<QString> reached;
+        for (int step = 0; step < 80; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached.insert(QApplication::focusWidget()->objectName());
+            if (QApplication::focusWidget() == start) break;
+        }
+        QVERIFY2(reached.contains(control), qPrintable(QStringList(reached.cbegin(), reached.cend()).join(QLatin1Char(' '))));
+        auto* widget = form->findChild<QWidget*>(control);
+        QCOMPARE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name), spoken);
     }
 
     void limitsAndGreeting() {

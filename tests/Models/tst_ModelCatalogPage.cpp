@@ -16,6 +16,8 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 
@@ -121,6 +123,31 @@ private Q_SLOTS:
         // Blanks only keep the lists.
         w.page->setQuery(QStringLiteral("   "));
         QVERIFY(find(w.page.get(), "models.auto"));
+    }
+
+    // A screen reader's view of the page: the search field and every row say what they are, and the
+    // page around the rows never takes the keyboard for itself.
+    void namedForAScreenReader() {
+        World w;
+        w.f.service.on("GET", path, FakeService::Response::json(bytes(catalogJson())));
+        w.open(ModelScope::chat());
+        QVERIFY(w.loaded());
+        auto* search = find<QWidget>(w.page.get(), "models.search");
+        QCOMPARE(QAccessible::queryAccessibleInterface(search)->text(QAccessible::Name), QStringLiteral("Search models"));
+        for (QAbstractScrollArea* area : w.page->findChildren<QAbstractScrollArea*>())
+            QCOMPARE(area->focusPolicy(), Qt::NoFocus);
+        QStringList unnamed;
+        int rows = 0;
+        for (const QString& query : {QString(), QStringLiteral("gpt")}) {
+            w.page->setQuery(query);
+            for (QAbstractButton* button : w.page->findChildren<QAbstractButton*>()) {
+                if (!button->objectName().startsWith(QStringLiteral("models.")) || !button->isVisibleTo(w.page.get())) continue;
+                ++rows;
+                if (QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).isEmpty()) unnamed << button->objectName();
+            }
+        }
+        QVERIFY(rows >= 6);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char(' '))));
     }
 
     void loadStates() {

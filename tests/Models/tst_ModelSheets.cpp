@@ -8,6 +8,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QTest>
@@ -154,6 +155,8 @@ private Q_SLOTS:
         auto* back = sheet.findChild<QAbstractButton*>("addAI.back");
         QVERIFY(close->isVisible() && !back->isVisible());
         QCOMPARE(sheet.findChild<QLText*>("addAI.title")->text(), QString("Connect an AI"));
+        for (const auto& [row, spoken] : {std::pair{"addAI.useKey", "Use an API key"}, std::pair{"addAI.useSubscription", "Use my subscription"}})
+            QCOMPARE(QAccessible::queryAccessibleInterface(sheet.findChild<QWidget*>(row))->text(QAccessible::Name), QString(spoken));
 
         // The subscription step keeps its result only until it is left.
         sheet.findChild<QAbstractButton*>("addAI.useSubscription")->click();

@@ -43,6 +43,7 @@ void BotLearnedPage::rebuild() {
                                 QFont::Normal, bulb, nullptr);
         auto* button = new QLRowButton(label);
         button->setObjectName(QStringLiteral("botlearned.row.") + item.rowID());
+        button->setAccessibleName(when.isEmpty() ? item.sentence : item.sentence + QStringLiteral(", ") + when);
         button->setContextMenuPolicy(Qt::CustomContextMenu);
         const std::optional<QString> noteID = item.noteId;
         connect(button, &QAbstractButton::clicked, this, [this, noteID] {

@@ -40,6 +40,7 @@ BotPurposePage::BotPurposePage(BotPageStore& store, std::function<void()> close,
     field_ = new QPlainTextEdit;
     field_->setObjectName(QStringLiteral("botpurpose.field"));
     field_->setPlaceholderText(QStringLiteral("Say it in your own words"));
+    field_->setAccessibleName(QStringLiteral("What should I help with?"));
     field_->setFont(QLFont::title2());
     field_->setFrameShape(QFrame::NoFrame);
     // No box of its own: the text stands on the page, over its underline. Only the base role is set,

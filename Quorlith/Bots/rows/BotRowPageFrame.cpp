@@ -15,6 +15,8 @@ BotRowPageFrame::BotRowPageFrame(const QString& title, const std::optional<QStri
     : QWidget(parent) {
     setWindowTitle(title);
     auto* scroll = new QScrollArea(this);
+    // The page's controls take the keyboard; the page around them only scrolls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setObjectName(QStringLiteral("botrow.scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

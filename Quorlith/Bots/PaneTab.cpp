@@ -1,0 +1,63 @@
+#include "Quorlith/Bots/PaneTab.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
+
+namespace {
+
+class PaneTabAccessible final : public QAccessibleWidget {
+public:
+    explicit PaneTabAccessible(PaneTab* tab) : QAccessibleWidget(tab, QAccessible::PageTab) {}
+
+    [[nodiscard]] PaneTab* tab() const { return static_cast<PaneTab*>(object()); }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = tab()->isChecked();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) tab()->click();
+    }
+};
+
+QAccessibleInterface* paneTabFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("PaneTab") && object && object->isWidgetType())
+        return new PaneTabAccessible(static_cast<PaneTab*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
+PaneTab::PaneTab(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(paneTabFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled)
+    setCheckable(true);
+    setAccessibleName(text);
+    // Selection changes are announced: a screen reader says which tab now shows.
+    connect(this, &QAbstractButton::toggled, this, [this] {
+        QAccessibleStateChangeEvent event(this, [] {
+            QAccessible::State changed;
+            changed.selected = true;
+            return changed;
+        }());
+        QAccessible::updateAccessibility(&event);
+    });
+}
+
+void PaneTab::keyPressEvent(QKeyEvent* event) {
+    // Return chooses the tab as Space does; a push button outside a dialog would let it pass.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+#include "moc_PaneTab.cpp"
