@@ -51,6 +51,8 @@ ApprovalRow::ApprovalRow(UiKit& kit, AppModel& model, ApprovalActions& actions, 
     auto* title = new QLText(tidyServerText(heading, model_.mainBotName()), QLFont::body(QFont::Medium), QLText::Tone::primary, 2, this);
     title->setObjectName(approval_.title);
     stack->addWidget(title);
+    // A screen reader names the row by who asks and what: the row opens with Return like a button.
+    setAccessibleName(ApprovalRules::botName(approval_, model_) + QStringLiteral(", ") + title->text());
 
     std::optional<QString> previewBody;
     if (approval_.card && approval_.card->preview) previewBody = approval_.card->preview->body;
