@@ -118,6 +118,8 @@ void NotesView::setupContent() {
 
     list_ = new QListView(listPage_);
     list_->setObjectName(QStringLiteral("notes.list"));
+    // The list is what a screen reader lands on when the page opens; it says which list it is.
+    list_->setAccessibleName(QStringLiteral("Notes"));
     list_->setModel(model_);
     list_->setItemDelegate(new NotesRowDelegate(list_));
     list_->setFrameShape(QFrame::NoFrame);
