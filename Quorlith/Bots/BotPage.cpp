@@ -521,6 +521,7 @@ void BotPage::rebuildHowIWork() {
     // Opens a row's page: on the right in the book, pushed in one column.
     auto pageRow = [this](const QString& id, SymbolName symbol, const QString& title, const std::optional<QString>& value) {
         auto* row = rowButton(id, BotPageRows::pageRowLabel(symbol, title, value), nullptr);
+        row->setAccessibleName(title);
         connect(row, &QAbstractButton::clicked, this, [this, id] { openRow(id); });
         return row;
     };
