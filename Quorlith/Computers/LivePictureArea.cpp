@@ -22,6 +22,8 @@ QColor paperColor(const QWidget* widget) {
 LivePictureArea::LivePictureArea(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("live.picture"));
     setFocusPolicy(Qt::StrongFocus);
+    // It takes the keyboard, so a screen reader needs a name for it: what it shows.
+    setAccessibleName(QStringLiteral("Live screen"));
     setAttribute(Qt::WA_AcceptTouchEvents);
     setMinimumSize(200, 160);
 }
