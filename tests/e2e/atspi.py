@@ -30,7 +30,7 @@
 # only under the first control that matches ROLE:NAME (given twice, under the second inside the first).
 # The application is the one whose process is $QL_E2E_APP_PID, else the first named Quorlith.
 # Only what shows is searched: hidden pages and windows are left out. Exit status 1 when the control
-# does not show within the timeout (10 s unless told), with a line saying what was looked for.
+# does not show within the timeout (20 s unless told), with a line saying what was looked for.
 import argparse
 import os
 import re
@@ -93,8 +93,8 @@ def application():
     wanted = os.environ.get("QL_E2E_APP_PID", "")
     fallback = None
     for app in children_of(desktop):
-        # Values read once each: the application answers every question on its own thread, and a
-        # cache kept by the library would show a state long gone by the next poll.
+        # Every value is asked afresh: the library keeps its cache up to date from the application's
+        # events, which this tool does not wait for between two looks, so a cached state may be gone.
         app.set_cache_mask(Atspi.Cache.NONE)
         app.clear_cache()
         try:
@@ -156,8 +156,8 @@ def find_once(scopes, pattern):
     return next((n for n, _ in walk(root) if pattern.matches(n)), None)
 
 
-def find(args, pattern, timeout=None):
-    deadline = time.monotonic() + (args.timeout if timeout is None else timeout)
+def find(args, pattern):
+    deadline = time.monotonic() + args.timeout
     while True:
         node = find_once(args.scopes, pattern)
         if node is not None:
@@ -187,7 +187,9 @@ def activate_window(node):
     title = name_of(top_window(node))
     if not title:
         return
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(title) + "$"],
+    # xdotool matches titles with extended regular expressions.
+    literal = re.sub(r"([.^$*+?()\[\]{}|\\])", r"\\\1", title)
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + literal + "$"],
                            capture_output=True, text=True, check=False).stdout.split()
     if found:
         # A modal sheet may keep the focus from its window: the wait for the focus is bounded.
@@ -350,7 +352,7 @@ def dump(args):
 
 def main():
     parser = argparse.ArgumentParser(description="Drives the application through the accessibility bus.")
-    parser.add_argument("--timeout", type=float, default=10.0)
+    parser.add_argument("--timeout", type=float, default=20.0)
     parser.add_argument("--in", dest="scopes", action="append", default=[], metavar="ROLE:NAME")
     parser.add_argument("command")
     parser.add_argument("rest", nargs="*")

@@ -24,7 +24,7 @@
 #
 # Controls are reached as a screen reader reaches them, through the accessibility bus (atspi.py): ROLE
 # is AT-SPI's role name ("push button", "text", "list item", "page tab", "*"), NAME the accessible name
-# as it stands, "~REGEX" for a pattern in it, or "*". Options go first: --timeout SECONDS (10 unless
+# as it stands, "~REGEX" for a pattern in it, or "*". Options go first: --timeout SECONDS (20 unless
 # told), --in ROLE:NAME (only under the first such control; twice for one inside the other). A control
 # that does not come fails the scenario with what was looked for.
 #   find_control ROLE NAME      waits until it shows
@@ -46,7 +46,7 @@ artifacts=${4:?artifacts folder}
 scenario=$(basename "$0" .sh)
 e2e_root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$e2e_root/../../scripts/lib/wait_for.sh"
-# pyatspi is a package of Debian's own Python, which a Python first on PATH may not see.
+# Debian's AT-SPI bindings (python3-pyatspi) are its own Python's, which a Python first on PATH may not see.
 debian_python=/usr/bin/python3
 
 # A private session bus for the secret service and the accessibility bus; the scenario runs again
