@@ -145,7 +145,9 @@ def scoped_root(scopes):
     for scope in scopes:
         if root is None:
             return None
-        root = next((n for n, _ in walk(root) if scope.matches(n)), None)
+        # A window (a child of the application) is found without a look through the windows before it.
+        top = [n for n in children_of(root) if showing(n) and scope.matches(n)] if role_of(root) == "application" else []
+        root = top[0] if top else next((n for n, _ in walk(root) if scope.matches(n)), None)
     return root
 
 

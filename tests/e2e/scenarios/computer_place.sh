@@ -35,13 +35,13 @@ shot live_screen
 
 timeout 5 xdotool windowfocus --sync "$live" 2>/dev/null || true
 # "Take control" is the one button under the picture.
-press "push button" "Take control"
+press --in "*:~ on office-linux$" "push button" "Take control"
 taken() { [ "$(seen POST /api/world/computer/screen 200)" -ge 1 ]; }
 poll 20 taken || fail "taking control did not reach the service"
 # Once the owner drives, the button hands control back; a click lands in the middle of the picture,
 # where the pointer is routed to it.
-find_control --timeout 20 "push button" "Hand back to the bot"
-click "*" "Live screen"
+find_control --timeout 30 --in "*:~ on office-linux$" "push button" "Hand back to the bot"
+click --in "*:~ on office-linux$" "*" "Live screen"
 clicked() { admin "/standin/screen-inputs" | grep -q '"kind":"click"'; }
 poll 20 clicked || { admin "/standin/screen-inputs" >&2; fail "the click did not reach the input log"; }
 shot live_control
@@ -55,7 +55,7 @@ press "push button" "Your own server"
 sheet=$(timeout 20 xdotool search --sync --onlyvisible --name '^Connect your own server$' | head -n 1) || true
 [ -n "$sheet" ] || fail "the server sheet did not open"
 timeout 5 xdotool windowfocus --sync "$sheet" 2>/dev/null || true
-wait_state text "*" focused
+wait_state --in "*:Connect your own server" text "*" focused
 xdotool key Return
 sheet_gone() { ! xdotool search --onlyvisible --name '^Connect your own server$' >/dev/null 2>&1; }
 made() { [ "$(seen POST /api/world/home-base/machines/codes 201)" -ge 1 ]; }

@@ -15,8 +15,9 @@ main_window
 summary_read() { [ "$(count GET /api/world/brain)" -ge 1 ]; }
 poll 30 summary_read || fail "the Mind place did not read the brain summary"
 
-# The Notes door, the first of the Mind page's doors.
-press --timeout 20 "push button" "Notes"
+# The Notes door, the first of the Mind page's doors; the page shows them once its graph is drawn,
+# which takes a while on a software renderer.
+press --timeout 60 "push button" "Notes"
 # The list has the keyboard once it shows.
 wait_state --timeout 20 list "Notes" focused
 shot notes_list
