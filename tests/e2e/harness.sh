@@ -142,11 +142,17 @@ export ASAN_OPTIONS=detect_leaks=0 QT_LOGGING_RULES="*.debug=false"
 
 # The accessibility bus on this run's session bus, as a desktop session starts it for its screen
 # reader, marked as in use. Qt turns its bridge on by itself only when a screen reader says it runs;
-# the application here has it on from its start.
+# the application here has it on from its start. The bus's socket goes under this run's runtime
+# folder: a bus the session bus started on demand would have its environment from before this
+# harness set it, and scenarios side by side would share one socket under the real home.
+dbus-update-activation-environment HOME XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME DISPLAY ||
+  fail "the session bus did not take this run's environment"
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/a11y-bus.log" 2>&1 &
 pids+=($!)
+# Asked without starting one on demand.
 a11y_bus_up() {
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q "boolean true"
 }
 poll 20 a11y_bus_up || fail "the accessibility bus did not start: $(cat "$work/a11y-bus.log")"
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
