@@ -37,7 +37,8 @@ press "push button" "Connect this computer"
 # The stand-in registered the computer and its runner checks in.
 machine_seen() { admin "/standin/jobs" | grep -q '"lastSeenAt":"20[^"]*","name":"[^"]*","revoked":false'; }
 poll 30 machine_seen || { admin "/standin/jobs" >&2; fail "the computer did not connect and check in"; }
-grep -q "^POST /api/world/home-base/machines 201" "$artifacts/standin.log" || fail "no connect request"
+# The stand-in logs a request once it has answered it, which can come after the check-in above.
+poll 10 grep -q "^POST /api/world/home-base/machines 201" "$artifacts/standin.log" || fail "no connect request"
 
 # The rest of the sheet is skipped: permissions, then folders; the signed-in tool closes it. A step
 # may come late on a loaded machine, so Not now is pressed until the sheet is gone.
