@@ -526,8 +526,8 @@ void BotPage::rebuildHowIWork() {
 
     // Opens a row's page: on the right in the book, pushed in one column.
     auto pageRow = [this](const QString& id, SymbolName symbol, const QString& title, const std::optional<QString>& value) {
-        auto* row = rowButton(id, BotPageRows::pageRowLabel(symbol, title, value),
-                              value && !value->isEmpty() ? title + QStringLiteral(", ") + *value : title);
+        // Named by its title; what it holds now is read after it, as the row's description.
+        auto* row = rowButton(id, BotPageRows::pageRowLabel(symbol, title, value), title);
         connect(row, &QAbstractButton::clicked, this, [this, id] { openRow(id); });
         return row;
     };

@@ -1,12 +1,12 @@
 # The harness of the end-to-end scenarios: the real application under a display of its own, against
-# the local stand-in of the service, with a private session bus, secret service and home. Each
-# scenario in scenarios/ sources it first thing:
+# the local stand-in of the service, with a private session bus, accessibility bus, secret service and
+# home. Each scenario in scenarios/ sources it first thing:
 #
 #   . "$(dirname "$0")/../harness.sh" "$@"      # args: APP STANDIN STANDIN_BROWSER ARTIFACTS_DIR
 #
 # and then uses the helpers below. Screenshots and the logs of both programs are kept in the
-# artifacts folder (one per scenario); on failure a screenshot of the moment and the ends of the logs
-# are kept and printed.
+# artifacts folder (one per scenario); on failure a screenshot of the moment, the ends of the logs and
+# the application's accessible tree are kept and printed.
 #
 # Helpers:
 #   start_standin [options]    the stand-in on a free port; sets $origin; admin routes on (`admin PATH`)
@@ -15,11 +15,29 @@
 #                              (and declines the connect sheet unless QL_E2E_CONNECT_SHEET is set)
 #   signed_in_client           start_standin (if not running) + start_app app.log + sign_in
 #   stop_app                   ends the application started last and waits for it
+#   main_window                the main window on the display, focused; sets $window
 #   shot NAME                  a screenshot once the screen stops changing, as $artifacts/NAME.png
-#   chat_screen_client         signed_in_client on the chat place with the chat screen's debug lines (where
-#                              its controls sit) in $log; sets $window, focused
+#   settled                    waits until the screen stops changing
 #   mark, since MARK           the app log's line count now; its lines written after such a mark
 #   wait_for PATTERN SECONDS FILE, poll SECONDS COMMAND..., fail MESSAGE
+#   steady SECONDS COMMAND...  until the command's output reads the same a second apart
+#
+# Controls are reached as a screen reader reaches them, through the accessibility bus (atspi.py): ROLE
+# is AT-SPI's role name ("push button", "text", "list item", "page tab", "*"), NAME the accessible name
+# as it stands, "~REGEX" for a pattern in it, or "*". Options go first: --timeout SECONDS (20 unless
+# told), --in ROLE:NAME (only under the first such control; twice for one inside the other). A control
+# that does not come fails the scenario with what was looked for.
+#   find_control ROLE NAME      waits until it shows
+#   press ROLE NAME             its Press action (a screen reader's "activate")
+#   focus ROLE NAME             the keyboard on it, its window focused
+#   keys ROLE NAME KEY...       focus, then keys (xdotool's names: Return, ctrl+a)
+#   type_into ROLE NAME TEXT    focus, then the text typed on the keyboard
+#   wait_state ROLE NAME STATE  until one is focused, checked, ...; "focused,!multi-line": this, not that
+#   wait_gone ROLE NAME         until it no longer shows
+#   set_value ROLE NAME VALUE   a number, min or max (a scroll bar's place)
+#   tab_to ROLE NAME [KEY]      Tab (or KEY) until the keyboard is on it; reaches a list's row widgets too
+#   point ROLE NAME             the pointer onto its middle (a screen reader's "route the pointer"),
+#                               for the wheel; click ROLE NAME: point and a left click
 set -euo pipefail
 app=${1:?application}
 standin=${2:?stand-in}
@@ -28,25 +46,43 @@ artifacts=${4:?artifacts folder}
 scenario=$(basename "$0" .sh)
 e2e_root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$e2e_root/../../scripts/lib/wait_for.sh"
+# Debian's AT-SPI bindings (python3-pyatspi) are its own Python's, which a Python first on PATH may not see.
+debian_python=/usr/bin/python3
 
-# A private session bus for the secret service; the scenario runs again inside it.
+# A private session bus for the secret service and the accessibility bus; the scenario runs again
+# inside it.
 if [ -z "${QL_E2E_INSIDE:-}" ]; then
   export QL_E2E_INSIDE=1
   exec dbus-run-session -- "$0" "$@"
 fi
 
 mkdir -p "$artifacts"
-rm -f "$artifacts"/*.png "$artifacts"/*.log
+rm -f "$artifacts"/*.png "$artifacts"/*.log "$artifacts"/*.txt
 work=$(mktemp -d)
 pids=()
+# True while the process runs (an ended child that was not waited for yet does not count).
+running() { [ -e "/proc/$1" ] && ! grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/dev/null; }
+# Asks each process to end; one still there after ten seconds is ended outright.
+end_processes() {
+  local pid left
+  for pid in "$@"; do kill "$pid" 2>/dev/null || true; done
+  for _ in $(seq 1 50); do
+    left=0
+    for pid in "$@"; do running "$pid" && left=1; done
+    [ "$left" -eq 1 ] || break
+    sleep 0.2
+  done
+  for pid in "$@"; do running "$pid" && kill -9 "$pid" 2>/dev/null; done
+  return 0
+}
 cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  end_processes "${pids[@]}"
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
+app_pid=""
 fail() {
   echo "e2e $scenario: $*" >&2
   import -window root "$artifacts/failure.png" 2>/dev/null || true
@@ -56,6 +92,11 @@ fail() {
     echo "--- $(basename "$log")" >&2
     tail -n 30 "$log" >&2
   done
+  # What a screen reader had at that moment: the controls that showed, their roles, names and states.
+  if [ -n "$app_pid" ] && timeout 60 "$debian_python" "$e2e_root/atspi.py" dump >"$artifacts/failure-tree.txt" 2>&1; then
+    echo "--- the application's accessible tree (failure-tree.txt)" >&2
+    cat "$artifacts/failure-tree.txt" >&2
+  fi
   exit 1
 }
 
@@ -66,6 +107,18 @@ poll() {
   for _ in $(seq 1 $((seconds * 5))); do
     "$@" && return 0
     sleep 0.2
+  done
+  return 1
+}
+# Waits up to $1 seconds until what the command after it prints reads the same a second apart.
+steady() {
+  local seconds=$1 last="" now
+  shift
+  for _ in $(seq 1 "$seconds"); do
+    now=$("$@")
+    [ -n "$last" ] && [ "$now" = "$last" ] && return 0
+    last=$now
+    sleep 1
   done
   return 1
 }
@@ -87,6 +140,26 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 echo -n "quorlith-e2e" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
 export ASAN_OPTIONS=detect_leaks=0 QT_LOGGING_RULES="*.debug=false"
 
+# The accessibility bus on this run's session bus, as a desktop session starts it for its screen
+# reader, marked as in use. Qt turns its bridge on by itself only when a screen reader says it runs;
+# the application here has it on from its start. The bus's socket goes under this run's runtime
+# folder: a bus the session bus started on demand would have its environment from before this
+# harness set it, and scenarios side by side would share one socket under the real home.
+dbus-update-activation-environment HOME XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME DISPLAY ||
+  fail "the session bus did not take this run's environment"
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/a11y-bus.log" 2>&1 &
+pids+=($!)
+# Asked without starting one on demand.
+a11y_bus_up() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q "boolean true"
+}
+poll 20 a11y_bus_up || fail "the accessibility bus did not start: $(cat "$work/a11y-bus.log")"
+dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+  string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null ||
+  fail "the accessibility bus did not take IsEnabled"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
 origin=""
 admin_key=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
 start_standin() {
@@ -101,30 +174,54 @@ start_standin() {
 # The stand-in's admin routes answer only to this run's key.
 admin() { curl -s --max-time 5 -H "x-standin-key: $admin_key" "$origin$1"; }
 
-app_pid=""
 start_app() {
   local log=$1
   shift
   "$app" "$@" >"$artifacts/$log" 2>&1 &
   app_pid=$!
   pids+=($app_pid)
+  # The accessibility tool looks for this process's controls.
+  export QL_E2E_APP_PID=$app_pid
 }
 stop_app() {
-  kill "$app_pid" 2>/dev/null || true
+  end_processes "$app_pid"
   wait "$app_pid" 2>/dev/null || true
 }
 
-# The first start of a fresh home shows the sign-in screen; Return is its default button. The
+atspi() { "$debian_python" "$e2e_root/atspi.py" "$@"; }
+# One atspi.py command; its complaint fails the scenario.
+atspi_or_fail() {
+  local out
+  out=$(atspi "$@" 2>&1) || fail "${out:-atspi.py $* failed}"
+  [ -z "$out" ] || echo "$out"
+}
+find_control() { atspi_or_fail find "$@" >/dev/null; }
+press() { atspi_or_fail press "$@" >/dev/null; }
+focus() { atspi_or_fail focus "$@" >/dev/null; }
+keys() { atspi_or_fail key "$@" >/dev/null; }
+type_into() { atspi_or_fail type "$@" >/dev/null; }
+wait_state() { atspi_or_fail wait-state "$@" >/dev/null; }
+wait_gone() { atspi_or_fail wait-gone "$@" >/dev/null; }
+set_value() { atspi_or_fail set-value "$@" >/dev/null; }
+tab_to() { atspi_or_fail tab-to "$@" >/dev/null; }
+point() { atspi_or_fail point "$@" >/dev/null; }
+click() { atspi_or_fail click "$@" >/dev/null; }
+
+# The main window ("quorlith") on the display, with the keyboard: $window.
+window=""
+main_window() {
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1) || true
+  [ -n "$window" ] || fail "no main window on the display"
+  timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+# The first start of a fresh home shows the sign-in screen; its "Sign in" button is pressed. The
 # stand-in's page signs the demo person in at once and the window moves to the main view.
 sign_in() {
   local log="$artifacts/app.log"
   wait_for "window shows: sign-in" 60 "$log" || fail "the sign-in screen did not show"
   shot signin
-  local window
-  window=$(timeout 20 xdotool search --sync --name '^quorlith$' | head -n 1) || true
-  [ -n "$window" ] || fail "no main window on the display"
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
-  xdotool key Return
+  press --timeout 30 "push button" "Sign in"
   wait_for "window shows: main" 60 "$log" || fail "signing in did not reach the main window"
   wait_for "main view shown:" 30 "$log" || fail "the main view was not painted"
   # A first sign-in offers to connect this computer. Scenarios about something else put the offer
@@ -133,17 +230,18 @@ sign_in() {
 }
 
 # "Not now" (Escape) on every step of the connect sheet until it closes; nothing when it does not show.
+# A step may come late on a loaded machine, so Escape goes to whichever step shows.
 decline_connect_sheet() {
   local sheet
   sheet=$(timeout 15 xdotool search --sync --onlyvisible --name '^Connect this computer$' | head -n 1) || true
   [ -n "$sheet" ] || return 0
-  for _ in $(seq 1 20); do
+  sheet_closed() {
     xdotool search --onlyvisible --name '^Connect this computer$' >/dev/null 2>&1 || return 0
-    xdotool windowfocus --sync "$sheet" 2>/dev/null || true
+    timeout 5 xdotool windowfocus --sync "$sheet" 2>/dev/null || true
     xdotool key Escape
-    sleep 0.5
-  done
-  fail "the connect sheet did not close with Not now"
+    return 1
+  }
+  poll 20 sheet_closed || fail "the connect sheet did not close with Not now"
 }
 
 signed_in_client() {
@@ -152,27 +250,23 @@ signed_in_client() {
   sign_in
 }
 
-# A screenshot once two pictures a fifth of a second apart are the same (at most 10 s: a spinner
-# never rests).
-shot() {
-  local name=$1 previous="" now
+# Waits until two pictures of the screen a fifth of a second apart are the same (at most 10 s: a
+# spinner never rests).
+settled() {
+  local previous="" now
   for _ in $(seq 1 50); do
     now=$(import -window root -depth 8 rgb:- 2>/dev/null | md5sum) || now=""
-    [ -n "$now" ] && [ "$now" = "$previous" ] && break
+    [ -n "$now" ] && [ "$now" = "$previous" ] && return 0
     previous=$now
     sleep 0.2
   done
+}
+# A screenshot once the screen has settled.
+shot() {
+  local name=$1
+  settled
   import -window root "$artifacts/$name.png" 2>/dev/null || fail "no screenshot $name"
   [ -s "$artifacts/$name.png" ] || fail "empty screenshot $name"
-}
-
-chat_screen_client() {
-  export QT_LOGGING_RULES="*.debug=false;com.kovsolutions.quorlith.chatscreen.debug=true"
-  signed_in_client
-  wait_for "chat screen shown:" 30 "$log" || fail "the chat place did not show the chat screen"
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1) || true
-  [ -n "$window" ] || fail "no main window on the display"
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
 }
 
 log="$artifacts/app.log"

@@ -12,29 +12,26 @@ sign_in
 count() { grep -c "^$1 $2 200" "$artifacts/standin.log"; }
 listed() { [ "$(count GET /api/world/threads)" -ge 1 ]; }
 poll 30 listed || fail "the Bots place did not ask for the bots' threads"
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1) || true
-[ -n "$window" ] || fail "no main window on the display"
+main_window
+find_control --timeout 30 "push button" "Ledger"
 shot list
 
-xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key ctrl+shift+n
-sleep 1
-# The form puts the keyboard in the name; Return there moves on to the purpose, Return there creates.
+# The form puts the keyboard in the name (a one-line field); Return there moves on to the purpose,
+# Return there creates.
+wait_state --timeout 20 text "*" focused,!multi-line
 xdotool type --delay 40 "Atlas"
 shot form
 states_before=$(count GET /api/world/state)
-xdotool key Return
-sleep 0.3
-xdotool key Return
+xdotool key Return Return
 made() { [ "$(count POST /api/world/hires)" -ge 1 ]; }
 poll 30 made || fail "Create did not reach the service"
 reloaded() { [ "$(count GET /api/world/state)" -gt "$states_before" ]; }
 poll 30 reloaded || fail "the bots were not loaded again after the create"
-sleep 1
 shot made
 # Back to the list, where Atlas now has a row.
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+main_window
 xdotool key Escape
-sleep 1
+find_control --timeout 20 "push button" "Atlas"
 shot listed
 echo "e2e $scenario: made Atlas from the Bots place"

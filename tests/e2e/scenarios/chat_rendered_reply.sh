@@ -6,26 +6,25 @@
 # the reply streams, the settled reply with its table, and the quick-ask panel.
 . "$(dirname "$0")/../harness.sh" "$@"
 
-# The chat screen's debug lines say where its controls sit on the display.
-chat_screen_client
+# Whether the jump pill shows is a debug line of the chat screen.
+export QT_LOGGING_RULES="*.debug=false;com.kovsolutions.quorlith.chatscreen.debug=true"
+signed_in_client
+wait_for "chat screen shown:" 30 "$log" || fail "the chat place did not show the chat screen"
+main_window
 
 # The main chat has its history above, so the list can be scrolled far from its newest row. The
-# composer's field takes the words (a click where the screen says it is).
-wait_for "chat timeline at " 20 "$log" || fail "the chat list did not say where it is"
-wait_for "composer field at " 20 "$log" || fail "the composer did not say where its field is"
-read -r fx fy < <(grep -o "composer field at [0-9-]* [0-9-]*" "$log" | tail -n 1 | awk '{print $4, $5}')
-xdotool mousemove "$fx" "$fy" click 1
+# composer's field takes the words.
 before=$(mark)
 question="Can Scout compare green coffee prices per kilo again?"
-xdotool type --delay 10 "$question"
+type_into text "~^Message " "$question"
 xdotool key Return
 working() { since "$before" | grep -q "reply row shown: .* working"; }
 poll 20 working || fail "no working reply row showed"
 reply=$(since "$before" | grep -o "reply row shown: [^ ]* working" | tail -n 1 | awk '{print $4}')
 
-# Scrolled up by the wheel over the list, a notch at a time, until the pill shows.
-read -r x y w h < <(grep -o "chat timeline at [0-9-]* [0-9-]* [0-9]* [0-9]*" "$log" | tail -n 1 | awk '{print $4, $5, $6, $7}')
-xdotool mousemove $((x + w / 2)) $((y + h / 2))
+# Scrolled up by the wheel over the middle of the list (the chat's list comes before the sidebar's),
+# a notch at a time, until the pill shows.
+point list "*"
 pill_shown() { since "$before" | grep -q "jump pill shown"; }
 scroll_up_until_pill() {
   pill_shown && return 0
@@ -55,7 +54,7 @@ before=$(mark)
 "$app" --quick-ask >>"$artifacts/app-handoff.log" 2>&1 || fail "the --quick-ask start did not reach the running application"
 panel=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quick ask$' | head -n 1) || true
 [ -n "$panel" ] || fail "the quick-ask panel did not show"
-xdotool windowfocus --sync "$panel" 2>/dev/null || true
+timeout 5 xdotool windowfocus --sync "$panel" 2>/dev/null || true
 xdotool type --delay 10 "What do green coffee prices per kilo look like?"
 xdotool key Return
 quick_rendered() { since "$before" | grep -Eq "reply rendered in quick ask: [^ ]* blocks [a-z,]*table"; }

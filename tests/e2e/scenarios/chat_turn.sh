@@ -10,13 +10,12 @@ signed_in_client
 log="$artifacts/app.log"
 wait_for "chat screen shown:" 30 "$log" || fail "the chat place did not show the chat screen"
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1) || true
-[ -n "$window" ] || fail "no main window on the display"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+main_window
 
 # A new chat (File > New Chat) is empty: the hero shows and the composer's field takes the keyboard.
 xdotool key ctrl+n
 wait_for "chat shows the empty hero" 20 "$log" || fail "the new chat did not show the empty hero"
+wait_state text "~^Message " focused
 shot empty_chat
 
 replies_shown() { grep -c "reply row shown: .* $1\$" "$log" || true; }
@@ -24,8 +23,10 @@ question="What is on for today?"
 xdotool type --delay 15 "$question"
 xdotool key Return
 poll 20 grep -q "reply row shown: .* working" "$log" || fail "no working reply row showed"
-sleep 0.5
-# Taken at once: a streaming answer never rests for the settled screenshot.
+# Taken once the stand-in has written the answer's first words, and at once: a streaming answer never
+# rests for the settled screenshot.
+words_written() { admin "/standin/turns" | grep -q "\"message\":\"$question\",\"reply\":{[^}]*\"length\":[1-9]"; }
+poll 20 words_written || { admin "/standin/turns" >&2; fail "the stand-in wrote no words of the answer"; }
 import -window root "$artifacts/streaming_answer.png" 2>/dev/null || fail "no screenshot streaming_answer"
 
 turn_streamed() {

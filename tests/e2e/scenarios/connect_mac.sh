@@ -28,17 +28,17 @@ start_standin --pace 0.25
 QL_E2E_CONNECT_SHEET=1
 signed_in_client
 
-# The sheet offers itself once the main window is up.
+# The sheet offers itself once the main window is up; its first step's button connects.
 sheet=$(timeout 30 xdotool search --sync --onlyvisible --name '^Connect this computer$' | head -n 1) || true
 [ -n "$sheet" ] || fail "the connect sheet did not show after signing in"
 shot connect_sheet
-xdotool windowfocus --sync "$sheet" 2>/dev/null || true
-xdotool key Return
+press "push button" "Connect this computer"
 
 # The stand-in registered the computer and its runner checks in.
 machine_seen() { admin "/standin/jobs" | grep -q '"lastSeenAt":"20[^"]*","name":"[^"]*","revoked":false'; }
 poll 30 machine_seen || { admin "/standin/jobs" >&2; fail "the computer did not connect and check in"; }
-grep -q "^POST /api/world/home-base/machines 201" "$artifacts/standin.log" || fail "no connect request"
+# The stand-in logs a request once it has answered it, which can come after the check-in above.
+poll 10 grep -q "^POST /api/world/home-base/machines 201" "$artifacts/standin.log" || fail "no connect request"
 
 # The rest of the sheet is skipped: permissions, then folders; the signed-in tool closes it. A step
 # may come late on a loaded machine, so Not now is pressed until the sheet is gone.
@@ -51,7 +51,7 @@ panel=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quick ask$' | he
 [ -n "$panel" ] || fail "the quick-ask panel did not show"
 panel_height() { xdotool getwindowgeometry --shell "$panel" | sed -n 's/^HEIGHT=//p'; }
 closed_height=$(panel_height)
-xdotool windowfocus --sync "$panel" 2>/dev/null || true
+timeout 5 xdotool windowfocus --sync "$panel" 2>/dev/null || true
 xdotool type --delay 15 "$question"
 xdotool key Return
 
@@ -70,19 +70,19 @@ poll 30 turn_answered || { admin "/standin/turns" >&2; fail "the job's answer di
 # The panel grows from its one field to the reply (the bot's line and the tool's answer).
 answer_shown() { [ "$(panel_height)" -ge $((closed_height + 100)) ]; }
 poll 30 answer_shown || fail "the quick-ask panel did not show the answer (height $(panel_height), closed $closed_height)"
-sleep 2
+steady 10 panel_height || true
 shot answer
 
 # The This Mac page, in the settings window's second tab.
 xdotool key Escape
 main=$(timeout 20 xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1) || true
-xdotool windowfocus --sync "$main" 2>/dev/null || true
+timeout 5 xdotool windowfocus --sync "$main" 2>/dev/null || true
 xdotool key ctrl+comma
 settings=$(timeout 20 xdotool search --sync --onlyvisible --name '^Settings$' | head -n 1) || true
 [ -n "$settings" ] || fail "the settings window did not open"
-xdotool windowfocus --sync "$settings" 2>/dev/null || true
+timeout 5 xdotool windowfocus --sync "$settings" 2>/dev/null || true
 xdotool key ctrl+Tab
-sleep 1
+wait_state "page tab" "This Mac" focused
 shot this_mac
 
 echo "e2e $scenario: connected this computer from the connect sheet; the job \"$question\" ran on it and its answer shows; screenshots $artifacts/connect_sheet.png, $artifacts/answer.png, $artifacts/this_mac.png"

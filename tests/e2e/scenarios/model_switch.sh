@@ -10,13 +10,12 @@ log="$artifacts/app.log"
 wait_for "chat screen shown:" 30 "$log" || fail "the chat place did not show the chat screen"
 wait_for "chat model shown:" 30 "$log" || fail "the model button never showed a model"
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1) || true
-[ -n "$window" ] || fail "no main window on the display"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+main_window
 
-# The composer's field has the keyboard on a new chat.
+# The composer's field ("Message" and the bot's name) has the keyboard on a new chat.
 xdotool key ctrl+n
 wait_for "chat shows the empty hero" 20 "$log" || fail "the new chat did not show the empty hero"
+wait_state text "~^Message " focused
 xdotool type --delay 15 "use opus"
 xdotool key Return
 poll 20 grep -qi "chat model shown: .*opus" "$log" || fail "the model button did not switch to Opus"
@@ -28,10 +27,9 @@ if printf '%s' "$turns" | grep -q '"message":"use opus"'; then
   fail "the switch was sent as a turn"
 fi
 
-# The model button sits in the composer's capsule, left of the send button, at the window's bottom
-# right; the popover opens over it with the catalog.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --window "$window" $((WIDTH - 104)) $((HEIGHT - 38)) click 1
+# The model button ("Model, " and the model's name) sits in the composer's capsule; the popover opens
+# over it with the catalog.
+press "push button" "~^Model, .*Opus"
 poll 10 grep -q "model popover shown" "$log" || fail "the model button did not open the popover"
 shot model_popover
 echo "e2e $scenario: \"use opus\" switched the model without a turn; popover shown; screenshots in $artifacts"

@@ -11,30 +11,28 @@ sign_in
 
 # The stand-in logs paths without their queries.
 count() { grep -c "^$1 $2 200" "$artifacts/standin.log"; }
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1) || true
-[ -n "$window" ] || fail "no main window on the display"
+main_window
 summary_read() { [ "$(count GET /api/world/brain)" -ge 1 ]; }
 poll 30 summary_read || fail "the Mind place did not read the brain summary"
-sleep 2
 
-# The Notes door, the first of the Mind page's doors. Places on the window (1400 x 900 display, the
-# window at its top left): the door's row. The doors take no key of their own.
-click_at() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-click_at 700 610
-sleep 2
+# The Notes door, the first of the Mind page's doors; the page shows them once its graph is drawn,
+# which takes a while on a software renderer.
+press --timeout 60 "push button" "Notes"
+# The list has the keyboard once it shows.
+wait_state --timeout 20 list "Notes" focused
 shot notes_list
 
-# The list has the keyboard: Return opens the first (newest) note.
+# Return opens the first (newest) note.
 xdotool key Home Return
 # Only a note page reads one note (the demo's slugs are kind-topic-number; the graph's paths differ).
 note_read() { grep -Eq "^GET /api/world/brain/[a-z]+-[a-z]+-[0-9]+ 200" "$artifacts/standin.log"; }
 poll 30 note_read || fail "the notes list did not open, or its first row did not open the note page"
-sleep 1
+find_control --timeout 20 "push button" "Edit"
 shot note_page
 
+# The editor takes the keyboard.
 xdotool key ctrl+e
-sleep 1
+wait_state --timeout 20 text "*" focused
 xdotool key ctrl+End
 xdotool type --delay 20 " Checked in the end-to-end run."
 shot note_editor
@@ -45,8 +43,9 @@ poll 30 saved || fail "the edited note was not saved"
 # The save reloads the page's note and the list's store.
 relisted() { [ "$(count GET /api/world/brain)" -gt "$before_list" ]; }
 poll 30 relisted || fail "the list did not read the notes again after the save"
-sleep 1
+# The saved editor hands the page back (its Edit button shows again); Alt+Left goes back to the list.
+find_control --timeout 20 "push button" "Edit"
 xdotool key alt+Left
-sleep 1
+wait_gone --timeout 20 "push button" "Edit"
 shot notes_after_save
 echo "e2e $scenario: opened the notes, edited and saved the newest note, the list read it again"

@@ -5,7 +5,7 @@
 # Screenshots of the Mind page, the full graph, the search, the selection and the reader.
 . "$(dirname "$0")/../harness.sh" "$@"
 
-# The graph's placement and selection lines are debug lines of its own categories.
+# The graph's selection lines are debug lines of its own categories.
 export QT_LOGGING_RULES="*.debug=false;com.kovsolutions.quorlith.orbit.draw.debug=true;com.kovsolutions.quorlith.orbit.full.debug=true"
 
 start_standin
@@ -13,24 +13,18 @@ start_app app.log -QLPlace mind
 sign_in
 log="$artifacts/app.log"
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1) || true
-[ -n "$window" ] || fail "no main window on the display"
+main_window
 graph_read() { grep -Eq "^GET /api/world/brain/graph(/compact)? 200" "$artifacts/standin.log"; }
 poll 30 graph_read || fail "the Mind place did not read the graph"
 renderer_named() { grep -q "orbit renderer: " "$log"; }
 poll 30 renderer_named || fail "the log does not name the graph's renderer"
-card_placed() { grep -q "orbit card placed at " "$log"; }
-poll 30 card_placed || fail "the graph card did not come on screen"
+# The card is one control, named by what it shows ("Orbit. 65 notes around 5 bots."); Return opens
+# the full graph.
+find_control --timeout 30 "*" "~^Orbit\\. "
 shot mind_page
-
-# The card's centre, from the last place the card reported (window coordinates).
-place=$(grep -o "orbit card placed at [0-9]*,[0-9]* [0-9]*x[0-9]*" "$log" | tail -n 1 | sed 's/orbit card placed at //')
-read -r x y w h <<<"$(echo "$place" | tr ',x' '  ')"
-[ "$w" -gt 0 ] && [ "$h" -gt 0 ] || fail "the graph card has no size: $place"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool mousemove --window "$window" $((x + w / 2)) $((y + h / 2)) click 1
+keys "*" "~^Orbit\\. " Return
 full_shown() { grep -q "orbit full view shown" "$log"; }
-poll 30 full_shown || fail "a click on the graph card did not open the full graph"
+poll 30 full_shown || fail "Return on the graph card did not open the full graph"
 shot orbit_full
 
 # Search by name (the stand-in's price list, a document the reader can open).

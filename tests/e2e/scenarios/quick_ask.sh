@@ -14,7 +14,7 @@ panel=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quick ask$' | he
 [ -n "$panel" ] || fail "the quick-ask panel did not show"
 panel_height() { xdotool getwindowgeometry --shell "$panel" | sed -n 's/^HEIGHT=//p'; }
 closed_height=$(panel_height)
-xdotool windowfocus --sync "$panel" 2>/dev/null || true
+timeout 5 xdotool windowfocus --sync "$panel" 2>/dev/null || true
 xdotool type --delay 15 "$question"
 xdotool key Return
 
@@ -31,14 +31,6 @@ answer_shown() { [ "$(panel_height)" -ge $((closed_height + 150)) ]; }
 poll 20 answer_shown || fail "the quick-ask panel did not show the answer (height $(panel_height), closed $closed_height)"
 # The answer is written out at a reading pace after it arrives: the picture waits until the panel
 # keeps its size for a second.
-last_height=0
-height_settled() {
-  local now
-  now=$(panel_height)
-  [ "$now" = "$last_height" ] && return 0
-  last_height=$now
-  return 1
-}
-for _ in $(seq 1 10); do height_settled && break; sleep 1; done
+steady 10 panel_height || true
 shot quickask
 echo "e2e $scenario: sent \"$question\"; the answer streamed and shows (panel $closed_height -> $(panel_height) px); screenshot $artifacts/quickask.png"
