@@ -1,5 +1,6 @@
 #include "Quorlith/Cards/A2UIOptionRow.h"
 
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLText.h"
@@ -65,9 +66,7 @@ void A2UIOptionRow::paintEvent(QPaintEvent*) {
     if (isDown()) painter.fillRect(rect(), Color::withOpacity(Color::ink(), 0.06));
     if (hasFocus()) {
         // The focus ring, in the desktop's highlight colour.
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+        FocusRing::paint(painter, QRectF(rect()), 9, palette());
     }
 }
 

@@ -2,6 +2,7 @@
 #include "Quorlith/ChatScreen/ChatKeys.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/PressScale.h"
 
@@ -56,7 +57,7 @@ void ChatHeaderIcon::paintEvent(QPaintEvent*) {
     box.moveCenter(frameRect.center());
     painter.setOpacity(press_->opacity());
     Glyphs::paint(painter, box, symbol_, Color::primary());
-    if (hasFocus()) ChatKeys::paintFocusRing(painter, QRectF(rect()), side / 2.0, palette());
+    if (hasFocus()) FocusRing::paint(painter, QRectF(rect()), side / 2.0, palette());
 }
 
 namespace SideInsetCapsule {

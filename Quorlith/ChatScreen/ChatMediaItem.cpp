@@ -1,6 +1,7 @@
 #include "Quorlith/ChatScreen/ChatMediaItem.h"
 #include "Quorlith/ChatScreen/ChatKeys.h"
 
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Chat/ChatMediaRules.h"
@@ -185,7 +186,7 @@ void ChatMediaItem::keyPressEvent(QKeyEvent* event) {
 void ChatMediaItem::paintEvent(QPaintEvent*) {
     if (!hasFocus()) return;
     QPainter painter(this);
-    ChatKeys::paintFocusRing(painter, QRectF(frame_->geometry()).adjusted(-2, -2, 2, 2), 16, palette());
+    FocusRing::paint(painter, QRectF(frame_->geometry()).adjusted(-2, -2, 2, 2), 16, palette());
 }
 
 void ChatMediaItem::startSave() {

@@ -3,6 +3,7 @@
 
 #include "Quorlith/ChatScreen/StatusNote.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -183,7 +184,7 @@ void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
     // The current row of the focused list, when no widget of its own draws it.
     if (option.state & QStyle::State_HasFocus)
-        ChatKeys::paintFocusRing(*painter, QRectF(sidePadding - 8, -4, width - 2 * (sidePadding - 8), rect.height() + 4), 12,
+        FocusRing::paint(*painter, QRectF(sidePadding - 8, -4, width - 2 * (sidePadding - 8), rect.height() + 4), 12,
                                  option.palette);
     painter->restore();
 }

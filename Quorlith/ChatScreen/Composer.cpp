@@ -11,6 +11,7 @@
 #include "Quorlith/ChatScreen/VoiceModeSheet.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/AppearanceWatch.h"
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
@@ -80,7 +81,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (!hasFocus()) return;
         QPainter painter(this);
-        ChatKeys::paintFocusRing(painter, QRectF(rect()).adjusted(0, 4, 0, -4), 10, palette());
+        FocusRing::paint(painter, QRectF(rect()).adjusted(0, 4, 0, -4), 10, palette());
     }
     void keyPressEvent(QKeyEvent* event) override {
         if (ChatKeys::presses(event)) {

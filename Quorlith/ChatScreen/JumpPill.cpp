@@ -1,6 +1,7 @@
 #include "Quorlith/ChatScreen/JumpPill.h"
 #include "Quorlith/ChatScreen/ChatKeys.h"
 
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
 
@@ -105,7 +106,7 @@ void JumpPill::paintEvent(QPaintEvent*) {
         p.setBrush(dot_);
         p.drawEllipse(QRectF(capsule.right() - 4 - 6 + 0, capsule.top() + 4 - 2, 6, 6));
     }
-    if (hasFocus()) ChatKeys::paintFocusRing(p, capsule.adjusted(-2, -2, 2, 2), side / 2.0 + 2, palette());
+    if (hasFocus()) FocusRing::paint(p, capsule.adjusted(-2, -2, 2, 2), side / 2.0 + 2, palette());
 }
 
 void JumpPill::keyPressEvent(QKeyEvent* event) {

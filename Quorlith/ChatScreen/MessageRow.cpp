@@ -12,6 +12,7 @@
 #include "Quorlith/ChatScreen/InlineApproval.h"
 #include "Quorlith/ChatScreen/ReplyActionGlyph.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -95,7 +96,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (!hasFocus()) return;
         QPainter painter(this);
-        ChatKeys::paintFocusRing(painter, QRectF(rect()), 8, palette());
+        FocusRing::paint(painter, QRectF(rect()), 8, palette());
     }
     void keyPressEvent(QKeyEvent* event) override {
         if (ChatKeys::presses(event)) {
@@ -1061,7 +1062,7 @@ void MessageRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QMargins inset = layout() ? layout()->contentsMargins() : QMargins();
     const QRectF ring = QRectF(rect().marginsRemoved(inset)).adjusted(-6, -4, 6, 4).intersected(QRectF(rect()));
-    ChatKeys::paintFocusRing(painter, ring, 12, palette());
+    FocusRing::paint(painter, ring, 12, palette());
 }
 
 void MessageRow::mouseReleaseEvent(QMouseEvent* event) {

@@ -2,6 +2,7 @@
 #include "Quorlith/ChatScreen/ChatKeys.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLButton.h"
@@ -46,7 +47,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (!hasFocus()) return;
         QPainter painter(this);
-        ChatKeys::paintFocusRing(painter, QRectF(rect()), 8, palette());
+        FocusRing::paint(painter, QRectF(rect()), 8, palette());
     }
     void keyPressEvent(QKeyEvent* event) override {
         if (ChatKeys::presses(event)) {

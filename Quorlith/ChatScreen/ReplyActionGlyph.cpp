@@ -2,6 +2,7 @@
 #include "Quorlith/ChatScreen/ChatKeys.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 
 #include <QPainter>
@@ -38,7 +39,7 @@ void ReplyActionGlyph::paintEvent(QPaintEvent*) {
     const qreal side = 13;
     const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
     Glyphs::paint(painter, box, *name, Color::secondary());
-    if (hasFocus()) ChatKeys::paintFocusRing(painter, QRectF(rect()), 6, palette());
+    if (hasFocus()) FocusRing::paint(painter, QRectF(rect()), 6, palette());
 }
 
 void ReplyActionGlyph::keyPressEvent(QKeyEvent* event) {

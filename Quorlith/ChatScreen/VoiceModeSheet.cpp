@@ -4,6 +4,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
@@ -53,7 +54,7 @@ protected:
         const qreal side = 24;
         const QRectF box(width() / 2.0 - side / 2, height() / 2.0 - side / 2, side, side);
         QLGlyph::paint(painter, box, symbol_, false, filled_ ? adaptiveBackground() : Color::primary());
-        if (hasFocus()) ChatKeys::paintFocusRing(painter, QRectF(rect()), buttonSide / 2.0, palette());
+        if (hasFocus()) FocusRing::paint(painter, QRectF(rect()), buttonSide / 2.0, palette());
     }
     void keyPressEvent(QKeyEvent* event) override {
         if (ChatKeys::presses(event)) {

@@ -1,5 +1,6 @@
 #include "Quorlith/Graph/OrbitNodeCard.h"
 
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLText.h"
@@ -127,10 +128,7 @@ void OrbitNodeCard::paintEvent(QPaintEvent*) {
     OrbitGlass::paint(painter, rect(), 26);
     // While the card has the keys: a ring in the desktop's highlight along its edge.
     if (hasFocus()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 25, 25);
+        FocusRing::paint(painter, QRectF(rect()), 26, palette());
     }
 }
 

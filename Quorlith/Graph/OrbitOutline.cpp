@@ -1,5 +1,6 @@
 #include "Quorlith/Graph/OrbitOutline.h"
 
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Typography.h"
 
@@ -37,8 +38,7 @@ public:
             if (option.state & QStyle::State_MouseOver) painter->fillRect(option.rect, Color::withOpacity(Color::ink(), 0.04));
             // The row the arrows are on, while the list has the keys: a ring in the desktop's highlight.
             if (option.state & QStyle::State_HasFocus) {
-                painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
-                painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+                FocusRing::paint(*painter, QRectF(option.rect), 0, option.palette);
             }
             const QFontMetrics name(QLFont::body());
             const QFontMetrics line(QLFont::footnote());

@@ -1,5 +1,6 @@
 #include "Quorlith/Notes/NotesRowDelegate.h"
 
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Notes/NotesListModel.h"
@@ -18,8 +19,7 @@ void NotesRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->fillRect(box, Color::withOpacity(Color::ink(), option.state & QStyle::State_Selected ? 0.08 : 0.04));
     // The row the arrows are on, while the list has the keys: a ring in the desktop's highlight.
     if (option.state & QStyle::State_HasFocus) {
-        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
-        painter->drawRect(QRectF(box).adjusted(1, 1, -1, -1));
+        FocusRing::paint(*painter, QRectF(box), 0, option.palette);
     }
     const QString name = index.data(NotesListModel::NameRole).toString();
     const QString details = index.data(NotesListModel::DetailsRole).toString();

@@ -2,6 +2,7 @@
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
@@ -67,9 +68,7 @@ public:
             painter->drawRoundedRect(QRectF(option.rect), 6, 6);
         }
         if (focused) {
-            painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(QRectF(option.rect).adjusted(1, 1, -1, -1), 6, 6);
+            FocusRing::paint(*painter, QRectF(option.rect), 6, option.palette);
         }
         painter->restore();
     }
@@ -322,9 +321,7 @@ void MacSidebar::setupContent() {
                 painter.drawRoundedRect(QRectF(rect()), 8, 8);
             }
             if (ring) {
-                painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+                FocusRing::paint(painter, QRectF(rect()), 8, palette());
             }
         }
     };
