@@ -29,11 +29,12 @@ class ApprovalRowAccessible final : public QAccessibleWidget {
 public:
     explicit ApprovalRowAccessible(ApprovalRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
 
-    QStringList actionNames() const override { return {pressAction(), showMenuAction()}; }
+    QStringList actionNames() const override { return QAccessibleWidget::actionNames() + QStringList{pressAction(), showMenuAction()}; }
     void doAction(const QString& name) override {
         auto* row = static_cast<ApprovalRow*>(object());
         if (name == pressAction()) Q_EMIT row->opened(row->approval().id);
         else if (name == showMenuAction()) row->openMenuFromKeyboard();
+        else QAccessibleWidget::doAction(name);
     }
 };
 

@@ -18,9 +18,10 @@ public:
         s.selected = tab()->isChecked();
         return s;
     }
-    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList actionNames() const override { return QAccessibleWidget::actionNames() + QStringList{pressAction()}; }
     void doAction(const QString& name) override {
         if (name == pressAction()) tab()->click();
+        else QAccessibleWidget::doAction(name);
     }
 };
 

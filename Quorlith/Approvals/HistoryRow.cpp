@@ -23,10 +23,11 @@ class HistoryRowAccessible final : public QAccessibleWidget {
 public:
     explicit HistoryRowAccessible(HistoryRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
 
-    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList actionNames() const override { return QAccessibleWidget::actionNames() + QStringList{pressAction()}; }
     void doAction(const QString& name) override {
         auto* row = static_cast<HistoryRow*>(object());
         if (name == pressAction()) Q_EMIT row->opened(row->approval().id);
+        else QAccessibleWidget::doAction(name);
     }
 };
 

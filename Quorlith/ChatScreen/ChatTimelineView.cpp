@@ -133,7 +133,9 @@ QList<ChatTimelineList::Stop> ChatTimelineList::stopsByRow() const {
         candidates.prepend(rowWidget);
         QList<QWidget*> inRow;
         for (QWidget* widget : candidates)
-            if (widget->property(timelineStopProperty).toBool() && widget->isEnabled() && reachable(widget, rowWidget))
+            // A part that hands its focus to another (a date field's own text line) is no stop of its own.
+            if (widget->property(timelineStopProperty).toBool() && !widget->focusProxy() && widget->isEnabled() &&
+                reachable(widget, rowWidget))
                 inRow.append(widget);
         // As the row reads: top down, then leading to trailing.
         std::stable_sort(inRow.begin(), inRow.end(), [rowWidget](QWidget* a, QWidget* b) {
@@ -176,6 +178,10 @@ bool ChatTimelineList::focusNextPrevChild(bool next) {
         if (!next) return leave(false);
         tabAnchor_ = currentIndex();
     }
+    // Controls a row grew after it was made (a card that arrived with the answer) become the list's
+    // stops too, before the order is worked out.
+    for (int row = 0; model() && row < model()->rowCount(rootIndex()); ++row)
+        if (QWidget* rowWidget = indexWidget(model()->index(row, 0, rootIndex()))) keepTabStops(rowWidget);
     // The stops from the anchor's row down, then those above it.
     const QList<Stop> stops = stopsByRow();
     const int anchor = tabAnchor_.isValid() ? tabAnchor_.row() : 0;
