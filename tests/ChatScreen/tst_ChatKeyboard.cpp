@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSet>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -216,6 +218,25 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), list);
         QTest::keyClick(list, Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), timeline.before);
+    }
+
+    // A card that arrives with the answer grows its row after the row was made: its controls are the
+    // list's stops too, and a field with a text line of its own inside is one stop, not two.
+    void tabReachesControlsARowGrewLater() {
+        Timeline timeline;
+        QVERIFY(ready(timeline));
+        MessageRow* row = timeline.view->rowWidget("b2");
+        auto* date = new QSpinBox(row);  // a field whose own text line hands the focus back, as a date field's
+        auto* book = new QPushButton(QStringLiteral("Book it"), row);
+        row->layout()->addWidget(date);
+        row->layout()->addWidget(book);
+        QVERIFY(QTest::qWaitFor([&] { return date->isVisible() && book->isVisible(); }, 2000));
+
+        date->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), book);
+        QTest::keyClick(book, Qt::Key_Backtab);
+        QVERIFY(QApplication::focusWidget() == date || date->isAncestorOf(QApplication::focusWidget()));
     }
 };
 
