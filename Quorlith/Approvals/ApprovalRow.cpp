@@ -134,8 +134,12 @@ ApprovalRow::ApprovalRow(UiKit& kit, AppModel& model, ApprovalActions& actions, 
         approve_->setDefault(true);
         const QColor green = approveGreen();
         approve_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border-radius: 6px; padding: 3px 10px; }"
-                                               "QPushButton:disabled { background: %2; }")
-                                    .arg(green.name(), Color::withOpacity(green, 0.4).name(QColor::HexArgb)));
+                                               "QPushButton:disabled { background: %2; }"
+                                               // Its own look would hide where the keyboard is: the ring
+                                               // in the desktop's highlight colour, as the kit's controls.
+                                               "QPushButton:focus { border: 2px solid %3; padding: 1px 8px; }")
+                                    .arg(green.name(), Color::withOpacity(green, 0.4).name(QColor::HexArgb),
+                                         palette().color(QPalette::Highlight).name()));
         connect(deny_, &QPushButton::clicked, this, &ApprovalRow::deny);
         connect(approve_, &QPushButton::clicked, this, &ApprovalRow::approve);
         bar->addWidget(deny_);
