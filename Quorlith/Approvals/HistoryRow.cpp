@@ -2,6 +2,7 @@
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -103,14 +104,15 @@ void HistoryRow::keyPressEvent(QKeyEvent* event) {
 }
 
 void HistoryRow::paintEvent(QPaintEvent*) {
-    // The keyboard's place in the list: a faint rounded fill behind the focused row, as on the
-    // waiting rows.
+    // The keyboard's place in the list: a faint rounded fill behind the focused row, and the kit's
+    // ring round it when the keyboard brought the focus there.
     if (!hasFocus()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Color::withOpacity(Color::ink(), 0.06));
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()), 8, palette());
 }
 
 void HistoryRow::focusInEvent(QFocusEvent* event) {
