@@ -3,10 +3,10 @@
 #include "Quorlith/Approvals/ApprovalDetailView.h"
 #include "Quorlith/Approvals/ApprovalRow.h"
 #include "Quorlith/Approvals/ApprovalsEmpty.h"
-#include "Quorlith/Approvals/ApprovalsTab.h"
 #include "Quorlith/Approvals/HistoryRow.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLSegmentTab.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -131,7 +131,7 @@ ApprovalsView::ApprovalsView(ApprovalCardNeeds needs, API api, QWidget* parent)
     auto* picker = new QHBoxLayout;
     picker->setSpacing(0);
     auto makeSegment = [&](const QString& text) {
-        auto* button = new ApprovalsTab(text, root_);
+        auto* button = new QLSegmentTab(text, root_);
         button->setObjectName(QStringLiteral("approvals.tab.") + text);
         picker->addWidget(button);
         return button;

@@ -8,11 +8,11 @@
 #include "Quorlith/Bots/AgentNotesPane.h"
 #include "Quorlith/Bots/BarButton.h"
 #include "Quorlith/Bots/BotLookSheet.h"
-#include "Quorlith/Bots/PaneTab.h"
 #include "Quorlith/Bots/StatusDot.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLSegmentTab.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -233,7 +233,7 @@ void AgentDetailView::setupContent() {
     picker->setSpacing(0);
     // Every pane gets its button; the spirit's shows only while it is offered (see setPane).
     for (Pane pane : {Pane::logs, Pane::approvals, Pane::notes, Pane::spirit}) {
-        auto* button = new PaneTab(paneTitle(pane), content);
+        auto* button = new QLSegmentTab(paneTitle(pane), content);
         button->setObjectName(QStringLiteral("bot.pane.") + paneTitle(pane));
         button->setAccessibleDescription(QStringLiteral("Section"));
         picker->addWidget(button, 1);

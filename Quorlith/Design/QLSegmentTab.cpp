@@ -1,4 +1,4 @@
-#include "Quorlith/Bots/PaneTab.h"
+#include "Quorlith/Design/QLSegmentTab.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -6,11 +6,11 @@
 
 namespace {
 
-class PaneTabAccessible final : public QAccessibleWidget {
+class SegmentTabAccessible final : public QAccessibleWidget {
 public:
-    explicit PaneTabAccessible(PaneTab* tab) : QAccessibleWidget(tab, QAccessible::PageTab) {}
+    explicit SegmentTabAccessible(QLSegmentTab* tab) : QAccessibleWidget(tab, QAccessible::PageTab) {}
 
-    [[nodiscard]] PaneTab* tab() const { return static_cast<PaneTab*>(object()); }
+    [[nodiscard]] QLSegmentTab* tab() const { return static_cast<QLSegmentTab*>(object()); }
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
@@ -25,17 +25,17 @@ public:
     }
 };
 
-QAccessibleInterface* paneTabFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("PaneTab") && object && object->isWidgetType())
-        return new PaneTabAccessible(static_cast<PaneTab*>(object));
+QAccessibleInterface* segmentTabFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QLSegmentTab") && object && object->isWidgetType())
+        return new SegmentTabAccessible(static_cast<QLSegmentTab*>(object));
     return nullptr;
 }
 
 }  // namespace
 
-PaneTab::PaneTab(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+QLSegmentTab::QLSegmentTab(const QString& text, QWidget* parent) : QPushButton(text, parent) {
     static const bool factoryInstalled = [] {
-        QAccessible::installFactory(paneTabFactory);
+        QAccessible::installFactory(segmentTabFactory);
         return true;
     }();
     Q_UNUSED(factoryInstalled)
@@ -52,7 +52,7 @@ PaneTab::PaneTab(const QString& text, QWidget* parent) : QPushButton(text, paren
     });
 }
 
-void PaneTab::keyPressEvent(QKeyEvent* event) {
+void QLSegmentTab::keyPressEvent(QKeyEvent* event) {
     // Return chooses the tab as Space does; a push button outside a dialog would let it pass.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
         click();
@@ -61,4 +61,4 @@ void PaneTab::keyPressEvent(QKeyEvent* event) {
     QPushButton::keyPressEvent(event);
 }
 
-#include "moc_PaneTab.cpp"
+#include "moc_QLSegmentTab.cpp"
