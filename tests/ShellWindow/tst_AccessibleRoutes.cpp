@@ -72,17 +72,19 @@ bool shown(QWidget* widget, QWidget* top) {
     return widget->isVisibleTo(top) && widget->isEnabled() && widget->window() == top->window();
 }
 
-// Runs events until the screen stops adding widgets (its stores answered), at most a few seconds.
+// Runs events until the screen stops adding widgets (its stores answered): the same widget count over
+// a quarter of a second of events, at most a few seconds in all.
 void settle(QWidget* top) {
-    int last = -1;
-    int still = 0;
+    qsizetype last = -1;
+    QElapsedTimer still;
     waitUntil(
         [&] {
-            const int now = int(top->findChildren<QWidget*>().size());
-            still = now == last ? still + 1 : 0;
-            last = now;
-            QTest::qWait(20);
-            return still >= 5;
+            const qsizetype now = top->findChildren<QWidget*>().size();
+            if (now != last) {
+                last = now;
+                still.start();
+            }
+            return still.elapsed() >= 250;
         },
         5000);
 }
