@@ -62,17 +62,18 @@ work=$(mktemp -d)
 pids=()
 # True while the process runs (an ended child that was not waited for yet does not count).
 running() { [ -e "/proc/$1" ] && ! grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/dev/null; }
-# Asks each process to end; one still there after ten seconds is ended outright.
+# Asks each process to end and waits for them (all are this shell's children); a watchdog ends one
+# still there after ten seconds outright.
 end_processes() {
-  local pid left
-  for pid in "$@"; do kill "$pid" 2>/dev/null || true; done
-  for _ in $(seq 1 50); do
-    left=0
-    for pid in "$@"; do running "$pid" && left=1; done
-    [ "$left" -eq 1 ] || break
-    sleep 0.2
-  done
-  for pid in "$@"; do running "$pid" && kill -9 "$pid" 2>/dev/null; done
+  local pid live=() dog
+  for pid in "$@"; do running "$pid" && live+=("$pid"); done
+  [ ${#live[@]} -gt 0 ] || return 0
+  kill "${live[@]}" 2>/dev/null || true
+  (sleep 10 && kill -9 "${live[@]}" 2>/dev/null) &
+  dog=$!
+  wait "${live[@]}" 2>/dev/null || true
+  kill "$dog" 2>/dev/null || true
+  wait "$dog" 2>/dev/null || true
   return 0
 }
 cleanup() {
@@ -250,15 +251,14 @@ signed_in_client() {
   sign_in
 }
 
-# Waits until two pictures of the screen a fifth of a second apart are the same (at most 10 s: a
-# spinner never rests).
+# Waits until two pictures of the screen taken one after the other are the same (at most 50 looks:
+# a spinner never rests).
 settled() {
   local previous="" now
   for _ in $(seq 1 50); do
     now=$(import -window root -depth 8 rgb:- 2>/dev/null | md5sum) || now=""
     [ -n "$now" ] && [ "$now" = "$previous" ] && return 0
     previous=$now
-    sleep 0.2
   done
 }
 # A screenshot once the screen has settled.
