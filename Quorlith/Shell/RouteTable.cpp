@@ -1,9 +1,12 @@
 #include "Quorlith/Shell/RouteTable.h"
 
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Shell/PlaceholderScreen.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace RouteTable {
@@ -60,10 +63,25 @@ QDialog* pageSheet(QWidget* page, QWidget* parent) {
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     if (page) {
+        // A page has no way out of its own when it stands alone: the sheet's bar gives it "Done", as
+        // the sheets made as sheets have.
+        auto* bar = new QWidget(sheet);
+        auto* barLine = new QHBoxLayout(bar);
+        barLine->setContentsMargins(20, 10, 14, 0);
+        barLine->addStretch(1);
+        auto* done = new QLTextButton(QStringLiteral("Done"), QLTextButtonStyle{false, QLFont::body(QFont::DemiBold)}, bar);
+        done->setObjectName(QStringLiteral("sheet.done"));
+        QObject::connect(done, &QAbstractButton::clicked, sheet, &QDialog::reject);
+        barLine->addWidget(done);
+        layout->addWidget(bar);
         page->setParent(sheet);
         layout->addWidget(page);
-        // A stand-in's sheet is as large as the screen that will stand there.
-        if (qobject_cast<PlaceholderScreen*>(page)) sheet->setMinimumSize(560, 560);
+        // A page is made for a window's width, not for its own size hint (a scroll area's is a few
+        // lines): its sheet opens at a page's size, within the window it covers.
+        sheet->setMinimumSize(560, 560);
+        QSize size(640, 760);
+        if (parent) size = size.boundedTo(parent->window()->size() - QSize(48, 48)).expandedTo(sheet->minimumSize());
+        sheet->resize(size);
     }
     return sheet;
 }

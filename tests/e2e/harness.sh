@@ -169,6 +169,8 @@ start_standin() {
   wait_for "listening on" 20 "$artifacts/standin.log" || fail "the stand-in did not start"
   origin=$(grep -o 'http://127.0.0.1:[0-9]*' "$artifacts/standin.log" | head -n 1)
   export QLAPIBaseURL="$origin" QLSignInBaseURL="$origin" QLWorkOSClientID=client_quorlith_standin
+  # The remote desktop's session service is the stand-in too, as scripts/run sets it.
+  export QLDeskSessionURL="$origin/session"
   # No desktop browser: the stand-in browser follows the sign-in page and hands the callback back.
   export BROWSER="$browser" QL_RUN_APP="$app"
 }

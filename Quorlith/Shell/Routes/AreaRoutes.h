@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Quorlith/Models/MakerModelsPage.h"
+
+class Navigator;
 class ScreenRegistry;
 
 // The route table, one part per screen area: each registers the places, pages and sheets its area
@@ -10,3 +13,7 @@ void registerComputerRoutes(ScreenRegistry& registry);
 void registerModelRoutes(ScreenRegistry& registry);
 void registerBotRoutes(ScreenRegistry& registry);
 void registerMindRoutes(ScreenRegistry& registry);
+
+// The connect rows of a models' catalog or a maker's page, wherever the page shows: the add-your-AI
+// sheet over the page's window; a save reloads the catalog through `onChanged`.
+[[nodiscard]] MakerModelsPage::ConnectSheet connectSheetByRoute(Navigator& window);

@@ -16,11 +16,15 @@
 
 namespace {
 
-// The model catalog of one bot, which the bot's "Runs on" row opens.
-BotPage::CatalogPage catalogPage(AccountSession& account) {
-    return [&account](const ModelScope& scope, std::function<void()> picked, std::function<void()> close) -> QWidget* {
+// The model catalog of one bot, which the bot's "Runs on" row opens; its makers' connect rows open the
+// add-your-AI sheet.
+BotPage::CatalogPage catalogPage(Navigator& window, AccountSession& account) {
+    return [navigator = QPointer<Navigator>(&window), &account](const ModelScope& scope, std::function<void()> picked,
+                                                                std::function<void()> close) -> QWidget* {
         ModelCatalogPage::Options options;
         options.scope = scope;
+        options.models = &account.models();
+        if (navigator) options.connectSheet = connectSheetByRoute(*navigator);
         options.onPicked = [picked = std::move(picked)](CatalogPick) {
             if (picked) picked();
         };
@@ -53,7 +57,7 @@ void registerBotRoutes(ScreenRegistry& registry) {
         AccountSession* account = window.account();
         if (!account) return nullptr;
         auto* view = new AgentsView(window.kit(), *account, window.router(), parent);
-        view->setCatalogPage(catalogPage(*account));
+        view->setCatalogPage(catalogPage(window, *account));
         return view;
     });
     // A bot's own page, pushed on another screen's stack or presented in a sheet (the chat's header).
@@ -62,7 +66,7 @@ void registerBotRoutes(ScreenRegistry& registry) {
         if (!account) return nullptr;
         auto holder = std::make_shared<QPointer<QWidget>>();
         auto* page = new BotPage(*account, window.kit(), window.router(), route.id, [holder] { RouteTable::leave(*holder); }, parent);
-        page->setCatalogPage(catalogPage(*account));
+        page->setCatalogPage(catalogPage(window, *account));
         *holder = page;
         return page;
     });

@@ -16,17 +16,6 @@
 
 namespace {
 
-// The connect rows of the catalog's maker pages: the add-your-AI sheet over the page's window; a
-// save reloads the catalog through `onChanged`.
-MakerModelsPage::ConnectSheet connectByRoute(Navigator& window) {
-    return [navigator = QPointer<Navigator>(&window)](ModelStore*, std::function<void()> onChanged, QWidget* parent) {
-        if (!navigator || !parent) return;
-        navigator->present(Route::of(Route::Kind::addYourAI), parent->window(), [onChanged = std::move(onChanged)](const QString&) {
-            if (onChanged) onChanged();
-        });
-    };
-}
-
 // The scope a maker's models are picked for: the bot the route names in `detail`, else the account.
 ModelScope scopeOf(const Route& route, AccountSession& account) {
     if (route.detail.isEmpty()) return ModelScope::account();
@@ -34,6 +23,15 @@ ModelScope scopeOf(const Route& route, AccountSession& account) {
     return ModelScope::bot(route.detail, bot ? account.model().displayName(*bot) : QString());
 }
 
+}
+
+MakerModelsPage::ConnectSheet connectSheetByRoute(Navigator& window) {
+    return [navigator = QPointer<Navigator>(&window)](ModelStore*, std::function<void()> onChanged, QWidget* parent) {
+        if (!navigator || !parent) return;
+        navigator->present(Route::of(Route::Kind::addYourAI), parent->window(), [onChanged = std::move(onChanged)](const QString&) {
+            if (onChanged) onChanged();
+        });
+    };
 }
 
 void registerModelRoutes(ScreenRegistry& registry) {
@@ -65,14 +63,14 @@ void registerModelRoutes(ScreenRegistry& registry) {
             ModelCatalogPage::Options options;
             options.scope = scopeOf(route, *account);
             options.models = &account->models();
-            options.connectSheet = connectByRoute(window);
+            options.connectSheet = connectSheetByRoute(window);
             return new ModelCatalogPage(account->modelCatalog(), std::move(options), parent);
         }
         MakerModelsPage::Options options;
         options.makerId = route.id;
         options.scope = scopeOf(route, *account);
         options.models = &account->models();
-        options.connectSheet = connectByRoute(window);
+        options.connectSheet = connectSheetByRoute(window);
         return new MakerModelsPage(account->modelCatalog(), std::move(options), parent);
     });
 }
