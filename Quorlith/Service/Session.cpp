@@ -3,6 +3,7 @@
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/WebAuthSession.h"
+#include "Quorlith/Service/Keychain.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Service/TokenStore.h"
@@ -168,6 +169,13 @@ QCoro::Task<> Session::signIn(WebAuthSession* web, QString provider) {
     if (failure) {
         // A sign-in that did not finish leaves nothing behind, not even in memory.
         if (fresh) self->tokens_.discardUnsaved(*fresh);
+        // The window's sentence stays general; the log says plainly where it went wrong.
+        try {
+            std::rethrow_exception(failure);
+        } catch (const KeychainFailure& refused) {
+            qCWarning(lcSession) << "the keyring refused to keep the sign-in:" << refused.text() << refused.detail();
+        } catch (...) {
+        }
         if (const auto sentence = sentenceFor(failure)) self->setMessage(sentence);
         self->setBusy(false);
         co_return;
