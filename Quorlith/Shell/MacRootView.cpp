@@ -101,10 +101,9 @@ void MacRootView::onSessionChanged() {
     const std::optional<Session::Phase> before = phase_;
     phase_ = phase;
     if (before == Session::Phase::signedIn && phase == Session::Phase::signedOut) {
-        // These flags belong to the account that just left; the next one gets its own first run,
-        // name question and connect offer.
+        // These flags belong to the account that just left; the next one gets its own first run and
+        // name question. The connect offer is this computer's: once asked, it is never asked again.
         context_.preferences().remove(askedKey);
-        context_.standardPreferences().remove(ConnectMacSheet::askedKey);
         context_.standardPreferences().remove(onboardedKey);
     }
     showStage();

@@ -278,7 +278,7 @@ void ApprovalCardView::holdEnded() {
             device = design->decider->device;
         }
         // A hold this card started was approved here; one the service reported names no device we know.
-        if (!device && hold_) device = needs_.actions.deviceName();
+        if (!device && hold_) device = needs_.actions.thisDevice().name;
         restLine_ = decisionAuditLine(QStringLiteral("Approved"), who, at.value_or(needs_.clock.now()), device);
     }
     hold_.reset();

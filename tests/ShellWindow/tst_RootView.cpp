@@ -150,13 +150,14 @@ private Q_SLOTS:
         QVERIFY(root->mainView());
         QCOMPARE(root->stageWidget(), static_cast<QWidget*>(root->mainView()));
 
-        // Signing out goes back to the sign-in screen and forgets the account's flags.
+        // Signing out goes back to the sign-in screen and forgets the account's flags, not the
+        // computer's: the connect offer was made once and stays made.
         preferences.app().setFlag(MacRootView::askedKey, true);
         QVERIFY(await(session->signOut()).ok());
         QCOMPARE(root->stage(), Stage::signIn);
         QVERIFY(!root->mainView());
         QVERIFY(!preferences.app().contains(MacRootView::askedKey));
-        QVERIFY(!standard().contains(ConnectMacSheet::askedKey));
+        QCOMPARE(standard().flag(ConnectMacSheet::askedKey), std::optional<bool>(true));
         QVERIFY(!standard().contains(MacRootView::onboardedKey));
     }
 
