@@ -576,7 +576,10 @@ void Composer::openModeMenu() {
 }
 
 void Composer::openComputers() {
-    auto* sheet = new ComputersSheet(kit_, api_, this);
+    QPointer<ModelStore> models(&models_);
+    auto* sheet = new ComputersSheet(kit_, api_, [models] {
+        if (models) models->refreshLater();
+    }, this);
     computersSheet_ = sheet;
     sheet->setMachines(models_.worldMachines());
     sheet->setSelectedMachine(models_.selectedMachine());
@@ -584,7 +587,6 @@ void Composer::openComputers() {
     connect(sheet, &ComputersSheet::machinePicked, this, [this](const QString& name) {
         models_.setSelectedMachine(name);
     });
-    connect(sheet, &ComputersSheet::reloadMachines, this, [this] { models_.refreshLater(); });
     connect(sheet, &ComputersSheet::openComputer, this, [this, sheet] {
         sheet->close();
         if (actions_.openComputer) actions_.openComputer();

@@ -50,7 +50,8 @@ private:
 
 }
 
-ComputersSheet::ComputersSheet(UiKit& kit, API api, QWidget* parent) : QDialog(parent), kit_(kit), api_(std::move(api)) {
+ComputersSheet::ComputersSheet(UiKit& kit, API api, std::function<void()> reloadMachines, QWidget* parent)
+    : QDialog(parent), kit_(kit), api_(std::move(api)), reloadMachines_(std::move(reloadMachines)) {
     setObjectName(QStringLiteral("computers.sheet"));
     setWindowModality(Qt::WindowModal);
     resize(420, 460);
@@ -109,6 +110,8 @@ std::optional<QString> ComputersSheet::chatMachine() const { return selected_ ? 
 QCoro::Task<> ComputersSheet::setEnabled(QString name, bool enabled) {
     QPointer<ComputersSheet> self(this);
     API api = api_;
+    // The reload belongs to the store: it runs after a save even when the sheet has closed meanwhile.
+    const std::function<void()> reload = reloadMachines_;
     QJsonObject body;
     body.insert(QStringLiteral("enabled"), enabled);
     const QString path = switchPath(name);
@@ -119,10 +122,9 @@ QCoro::Task<> ComputersSheet::setEnabled(QString name, bool enabled) {
         if (self) self->setProblem(saveFailed);
         co_return;
     }
-    if (!self) co_return;
-    self->setProblem(std::nullopt);
     // The switch shows the stored value only once the list is loaded again.
-    Q_EMIT self->reloadMachines();
+    if (reload) reload();
+    if (self) self->setProblem(std::nullopt);
 }
 
 QString ComputersSheet::title(qsizetype count) {

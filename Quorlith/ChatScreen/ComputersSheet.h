@@ -9,6 +9,7 @@
 #include <QList>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -18,12 +19,13 @@ class UiKit;
 // The computers of the workspace: which one this chat uses, whether each may take work, and the way to
 // the computer page where a new one is connected. The machine list and the chosen computer come from
 // the model store through the setters; a pick is reported by `machinePicked` (the store sets its
-// selected machine). The "Can take work" switch saves itself; after a save it asks for the list to be
-// reloaded (`reloadMachines`) and keeps showing the last loaded value until the new list is set.
+// selected machine). The "Can take work" switch saves itself; after a save it has the list reloaded
+// (`reloadMachines`, which the store that outlives the sheet answers, also when the sheet closed while
+// the save ran) and keeps showing the last loaded value until the new list is set.
 class ComputersSheet final : public QDialog {
     Q_OBJECT
 public:
-    ComputersSheet(UiKit& kit, API api, QWidget* parent = nullptr);
+    ComputersSheet(UiKit& kit, API api, std::function<void()> reloadMachines, QWidget* parent = nullptr);
     ~ComputersSheet() override;
 
     void setMachines(QList<WorldMachine> machines);
@@ -54,8 +56,6 @@ public:
 Q_SIGNALS:
     // The user chose the computer for this chat.
     void machinePicked(const QString& name);
-    // A switch was saved: the machine list should be loaded again.
-    void reloadMachines();
     // "Connect a computer": the sheet has closed; open the computer page.
     void openComputer();
 
@@ -66,6 +66,7 @@ private:
 
     UiKit& kit_;
     API api_;
+    std::function<void()> reloadMachines_;
     QList<WorldMachine> machines_;
     std::optional<QString> selected_;
     std::optional<QString> default_;

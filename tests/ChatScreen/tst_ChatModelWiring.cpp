@@ -261,7 +261,9 @@ private Q_SLOTS:
         service->on("GET", "/api/world/machines",
                     FakeService::Response::json(R"({"machines":[{"name":"Studio","platform":"darwin","online":true,"enabled":false},
                                                    {"name":"Attic","platform":"linux","online":false,"enabled":true}]})"));
-        Q_EMIT sheet->reloadMachines();
+        // A saved switch has the store load the list again, and the sheet shows what it holds.
+        service->on("PUT", "/api/world/machines/Studio", FakeService::Response::json(R"({"ok":true})"));
+        sheet->findChild<QAbstractButton*>(QStringLiteral("computers.canTakeWork"))->click();
         QTRY_COMPARE(sheet->machines().value(0).enabled, std::optional<bool>(false));
         QCOMPARE(ComputersSheet::statusLine(sheet->machines().value(0)), QStringLiteral("Paused"));
     }

@@ -92,7 +92,7 @@ private Q_SLOTS:
         QCOMPARE(ComputersSheet::title(1), QStringLiteral("Computers"));
         QCOMPARE(ComputersSheet::title(2), QStringLiteral("Computers (2)"));
 
-        ComputersSheet sheet(*world->kit, world->api());
+        ComputersSheet sheet(*world->kit, world->api(), {});
         QVERIFY(sheet.findChild<QLText*>(QStringLiteral("computers.none")));
         QVERIFY(sheet.findChild<QLTextButton*>(QStringLiteral("computers.connect")));
 
@@ -141,10 +141,10 @@ private Q_SLOTS:
         const QString path = QStringLiteral("/api/world/machines/roastery%20server%2F2");
         world->service->onSequence("PUT", path, {FakeService::Response::json(R"({"error":"nope"})", 500),
                                                  FakeService::Response::json(R"({"ok":true})")});
-        ComputersSheet sheet(*world->kit, world->api());
+        int reloads = 0;
+        ComputersSheet sheet(*world->kit, world->api(), [&reloads] { ++reloads; });
         sheet.setMachines({computer("roastery server/2", false)});
         sheet.show();
-        QSignalSpy reload(&sheet, &ComputersSheet::reloadMachines);
         auto toggle = [&] { return sheet.findChild<QAbstractButton*>(QStringLiteral("computers.canTakeWork")); };
 
         // Turned on: it stays off until the save and the reloaded list say otherwise; a failure says so.
@@ -152,13 +152,13 @@ private Q_SLOTS:
         QVERIFY(!toggle()->isChecked());
         QTRY_COMPARE(sheet.problem(), std::optional<QString>(QStringLiteral("That did not save. Try again.")));
         QCOMPARE(sheet.findChild<QLabel*>(QStringLiteral("computers.problem"))->text(), QStringLiteral("That did not save. Try again."));
-        QCOMPARE(reload.size(), 0);
+        QCOMPARE(reloads, 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!toggle()->isChecked());
 
         // The next save works: the failure line goes and the list is asked for again.
         toggle()->click();
-        QTRY_COMPARE(reload.size(), 1);
+        QTRY_COMPARE(reloads, 1);
         QCOMPARE(sheet.problem(), std::nullopt);
         const QList<FakeService::Request> sent = world->service->requests("PUT", path);
         QCOMPARE(sent.size(), 2);
@@ -169,6 +169,21 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(toggle()->isChecked());
         QCOMPARE(rowTexts(sheet, QStringLiteral("computers.status")), QStringList{"On"});
+    }
+
+    // A switch saved after its sheet closed still has the list reloaded: the store must not keep
+    // showing the old value.
+    void aSaveAfterTheSheetClosedStillReloads() {
+        const QString path = QStringLiteral("/api/world/machines/Attic");
+        world->service->on("PUT", path, FakeService::Response::json(R"({"ok":true})"));
+        int reloads = 0;
+        auto* sheet = new ComputersSheet(*world->kit, world->api(), [&reloads] { ++reloads; });
+        sheet->setMachines({computer("Attic", false)});
+        sheet->show();
+        sheet->findChild<QAbstractButton*>(QStringLiteral("computers.canTakeWork"))->click();
+        delete sheet;  // closed before the service answered
+        QTRY_COMPARE(reloads, 1);
+        QCOMPARE(world->service->requests("PUT", path).size(), 1);
     }
 };
 
