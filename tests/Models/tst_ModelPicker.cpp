@@ -7,6 +7,8 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTest>
 
@@ -102,6 +104,9 @@ private Q_SLOTS:
         QVERIFY(sheet.isVisible());
         QTRY_VERIFY(!sheet.isVisible());
         QTRY_VERIFY(world->service().count("POST", "/api/world/engines") >= 1);
+        // The saved pick names the engine and the model, and never a time of the client's.
+        const QJsonObject sent = QJsonDocument::fromJson(world->service().requests("POST", "/api/world/engines").last().body).object();
+        QCOMPARE(sent, (QJsonObject{{"engine", "key:openai"}, {"model", "o3"}}));
     }
 
     void search() {

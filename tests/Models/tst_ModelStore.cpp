@@ -182,13 +182,14 @@ private Q_SLOTS:
 
         const EngineChoice choice = EngineChoice::fromJson(engine);
         f.models->choose(choice, std::nullopt);
-        // The catalog's chat pick gives way; the pick is stored by hand with the client's time.
+        // The catalog's chat pick gives way; the pick is stored by hand with the client's time, and
+        // sent without it.
         QVERIFY(!f.catalog->chatPick());
         const EngineSelection expected{choice.id, std::nullopt, true, QStringLiteral("2026-03-01T10:00:00.000Z")};
         QCOMPARE(f.models->selection(), expected);
         QCOMPARE(EngineSelection::fromJson(Json::parse(*f.preferences.app().data(ModelStore::preferenceKey))), expected);
         QTRY_COMPARE(f.service.count("POST", enginesPath), 1);
-        QJsonObject pick{{"engine", choice.id}, {"at", "2026-03-01T10:00:00.000Z"}};
+        QJsonObject pick{{"engine", choice.id}};
         if (choice.machine) pick.insert("machine", *choice.machine);
         QCOMPARE(f.lastBody("POST", enginesPath), pick);
         QTRY_VERIFY(!f.models->sending());

@@ -325,8 +325,8 @@ void ModelStore::choose(const EngineChoice& engine, const std::optional<QString>
     setSelection(EngineSelection{engine.id, picked, true, at});
     const bool namesMachine = engine.machine && !engine.machine->isEmpty();
     if (namesMachine) setSelectedMachine(engine.machine);
-    // The client's time goes with the pick, so the service can tell the newest pick by hand.
-    sendPick(SavedEnginePick{engine.id, picked, namesMachine ? engine.machine : std::nullopt, at});
+    // The pick goes without the client's time: the service stamps it itself (a client's clock can be off).
+    sendPick(SavedEnginePick{engine.id, picked, namesMachine ? engine.machine : std::nullopt, std::nullopt});
     if (engine.kind != QLatin1String("key")) return;
     QString route;
     const bool houseKey = engine.keySource == QLatin1String("house") || engine.label.contains(QStringLiteral("(house key)"));
