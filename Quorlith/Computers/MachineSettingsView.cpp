@@ -190,6 +190,10 @@ void MachineSettingsView::removeComputer() {
 }
 
 void MachineSettingsView::rebuild() {
+    // The sign-in buttons step out of the old form before it goes, to be placed again below.
+    for (const QPointer<SignInAgainButton>& button : std::as_const(signIns_))
+        if (button) button->setParent(nullptr);
+    QHash<QString, QPointer<SignInAgainButton>> unplaced = std::exchange(signIns_, {});
     form_ = ConnectSheetParts::freshForm(host_, form_);
     const KnownMachine& m = machine_;
 
@@ -294,7 +298,11 @@ void MachineSettingsView::rebuild() {
                 column->addWidget(new QLText(QStringLiteral("Run it on ") + m.name + QStringLiteral(", then follow the sign-in page."),
                                              QLFont::footnote(), QLText::Tone::secondary, 0, block));
             }
-            column->addWidget(new SignInAgainButton(api_, m.name, engine.provider, block));
+            SignInAgainButton* signIn = unplaced.take(engine.provider);
+            if (!signIn) signIn = new SignInAgainButton(api_, m.name, engine.provider);
+            column->addWidget(signIn);
+            signIn->show();
+            signIns_.insert(engine.provider, signIn);
             block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             form_->addSection(std::nullopt, {block});
         }
@@ -356,6 +364,8 @@ void MachineSettingsView::rebuild() {
                           removed_ ? QStringLiteral("Removed. Your bots no longer work on it.")
                                    : QStringLiteral("Your bots stop working on it. You can connect it again any time."));
     }
+    // Engines that no longer need a sign-in take their buttons with them.
+    for (const QPointer<SignInAgainButton>& button : std::as_const(unplaced)) delete button.data();
 }
 
 void MachineSettingsView::openRouting() {

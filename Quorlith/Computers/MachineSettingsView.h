@@ -3,9 +3,12 @@
 #include "Quorlith/Stores/Computers/MachinesModel.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 #include <functional>
 #include <optional>
+
+class SignInAgainButton;
 
 class QLForm;
 class QVBoxLayout;
@@ -68,4 +71,7 @@ private:
     std::optional<QString> sent_;
     std::optional<QString> copiedCommand_;
     bool routingIssue_ = false;
+    // The sign-in buttons by engine: a sign-in being followed (its page, its one-time code) lives across
+    // the page's rebuilds, which come with every reload of the machines.
+    QHash<QString, QPointer<SignInAgainButton>> signIns_;
 };

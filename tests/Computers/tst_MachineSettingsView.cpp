@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -78,6 +79,30 @@ private Q_SLOTS:
             macFolders |= note->text() == QStringLiteral("Change these on that Mac in quorlith, Computer, This Mac.");
         QVERIFY(macFolders);
         QCOMPARE(MachineSettingsView::shownVersion("+abc"), QString());
+    }
+
+    // A sign-in being followed (its page and one-time code) outlives the page's rebuilds: a Copy and
+    // each reload of the machines keep the same controls; a tool signed in meanwhile takes its own away.
+    void signInsLiveAcrossRebuilds() {
+        PageFixture f;
+        const QByteArray world = R"({"machines":[{"name":"Studio","online":true,
+            "engines":[{"provider":"codex-cli","signIn":"codex login"},{"provider":"claude-code"}]}]})";
+        const KnownMachine mac = f.load(world);
+        MachineSettingsView page(mac, f.model, true, f.api());
+        const QList<SignInAgainButton*> before = page.findChildren<SignInAgainButton*>();
+        QCOMPARE(before.size(), 2);
+        const QPointer<SignInAgainButton> codex = before.first();
+        const QPointer<SignInAgainButton> claude = before.last();
+        button(&page, "machinePage.copyCommand")->click();
+        (void)await(f.model.load());
+        QVERIFY(codex && claude);
+        QCOMPARE(page.findChildren<SignInAgainButton*>(), before);
+
+        (void)f.load(R"({"machines":[{"name":"Studio","online":true,
+            "engines":[{"provider":"codex-cli","signIn":"codex login"},{"provider":"claude-code","signedIn":true}]}]})");
+        QVERIFY(codex);
+        QVERIFY(!claude);
+        QCOMPARE(page.findChildren<SignInAgainButton*>(), QList<SignInAgainButton*>{codex.data()});
     }
 
     void firstJob() {
