@@ -1,7 +1,7 @@
 #include "Quorlith/Cards/A2UISurface.h"
 
-#include "Quorlith/Service/ServiceConfig.h"
 #include "Quorlith/Wire/Json.h"
+#include "Quorlith/Wire/ServerText.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -97,7 +97,7 @@ QString A2UISurface::chatCatalogID(const QString& siteOrigin) {
 }
 
 QString A2UISurface::chatCatalogID() {
-    return chatCatalogID(ServiceConfig::cardCatalogOrigin());
+    return chatCatalogID(appBaseURL().adjusted(QUrl::RemovePath | QUrl::StripTrailingSlash).toString());
 }
 
 A2UISurface A2UISurface::decode(const QJsonValue& json, const QString& catalogId) {

@@ -45,15 +45,6 @@ const QUrl& serviceBaseURL() {
     return url;
 }
 
-const QString& cardCatalogOrigin() {
-    static const QString origin = [] {
-        QUrl url = baseFrom("QLCardCatalogOrigin", QL::Build::QLCardCatalogOrigin);
-        if (url.isEmpty()) url = serviceBaseURL();
-        return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash).toString();
-    }();
-    return origin;
-}
-
 const QUrl& deskSessionURL() {
     static const QUrl url = baseFrom("QLDeskSessionURL", QL::Build::QLDeskSessionURL);
     return url;

@@ -23,10 +23,6 @@ namespace ServiceConfig {
 // request routine sends to it alone among absolute addresses (API::requestDeskSession).
 [[nodiscard]] const QUrl& deskSessionURL();
 
-// The origin that names the chat cards' catalog ("<origin>/a2ui/catalogs/chat/v1/catalog.json"): the
-// setting "QLCardCatalogOrigin" (same rule as the bases), else the service's own origin.
-[[nodiscard]] const QString& cardCatalogOrigin();
-
 // Whether an address may serve as a base: https, or http on a loopback host.
 [[nodiscard]] bool acceptableBase(const QUrl& url);
 

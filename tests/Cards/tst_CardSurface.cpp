@@ -1,6 +1,5 @@
 #include "Quorlith/Cards/A2UIDataModel.h"
 #include "Quorlith/Cards/A2UISurface.h"
-#include "Quorlith/Service/ServiceConfig.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/Cards/CardFixtures.h"
 #include "tests/support/TestMain.h"
@@ -70,14 +69,6 @@ QString outcome(const QJsonObject& json) {
 class TestCardSurface : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // Cards name their catalog by the service's own origin (a setting may name another): a placeholder
-    // origin would refuse every card of a real service.
-    void catalogFollowsTheService() {
-        const QString origin =
-            ServiceConfig::serviceBaseURL().adjusted(QUrl::RemovePath | QUrl::StripTrailingSlash).toString();
-        QCOMPARE(A2UISurface::chatCatalogID(), origin + QStringLiteral("/a2ui/catalogs/chat/v1/catalog.json"));
-        QVERIFY(!A2UISurface::chatCatalogID().contains(QStringLiteral("app.quorlith.invalid")));
-    }
     void decoding_data() {
         QTest::addColumn<QJsonObject>("json");
         QTest::addColumn<QString>("result");

@@ -57,9 +57,7 @@ private Q_SLOTS:
         const QJsonObject reply = askAndWait(QStringLiteral("Set up a meeting with Northwind"), QStringLiteral("meet-1"));
         const QJsonArray surfaces = reply.value(QStringLiteral("surfaces")).toArray();
         QCOMPARE(surfaces.size(), 1);
-        // The client draws what the demo sends; a client pointed at this stand-in names the catalog by its origin.
-        const QString catalog = A2UISurface::chatCatalogID(standin->base);
-        const A2UISurface card = A2UISurface::decode(surfaces.at(0), catalog);
+        const A2UISurface card = A2UISurface::decode(surfaces.at(0));  // the client draws what the demo sends
         QCOMPARE(card.state, A2UISurface::State::open);
         const A2UIComponent* input = card.component(QStringLiteral("when"));
         QVERIFY(input && input->kind == A2UIKind::dateTimeInput);
@@ -74,7 +72,7 @@ private Q_SLOTS:
         const Answer answered = client->send("POST", QStringLiteral("/api/world/ask/surfaces/%1/action").arg(card.surfaceId), token, body);
         QCOMPARE(answered.status, 200);
         QVERIFY(!answered.json().contains(QStringLiteral("record")));  // the demo's note stays home
-        const A2UISurface settled = A2UISurface::decode(answered.json().value(QStringLiteral("surface")), catalog);
+        const A2UISurface settled = A2UISurface::decode(answered.json().value(QStringLiteral("surface")));
         QCOMPARE(settled.state, A2UISurface::State::submitted);
         QCOMPARE(settled.receipt, std::optional<QString>(QStringLiteral("You set Tue, Dec 15 at 2:00 PM.")));
 
