@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -238,6 +239,51 @@ QJsonArray screenDemo() {
     return list;
 }
 
+// The Done list's older pages: forty more decided ones, days to weeks back, of every settled status;
+// some were approved on another device and can still be taken back.
+QJsonArray settledDemo() {
+    const qint64 now = Http::nowMs();
+    const qint64 hour = 3600 * 1000LL;
+    const QStringList statuses{QStringLiteral("approved"), QStringLiteral("rejected"), QStringLiteral("expired"), QStringLiteral("answered"),
+                               QStringLiteral("skipped"),  QStringLiteral("deferred"), QStringLiteral("not_now"), QStringLiteral("denied")};
+    const QStringList titles{QStringLiteral("Pay the bakery's weekly invoice"), QStringLiteral("Email the wholesale list"),
+                             QStringLiteral("Reorder paper filters"), QStringLiteral("Post the Sunday brunch menu"),
+                             QStringLiteral("Refund a double card charge")};
+    QJsonArray list;
+    for (int i = 0; i < 40; ++i) {
+        const QString status = statuses.at(i % statuses.size());
+        QJsonObject done{{QStringLiteral("id"), QStringLiteral("apr-4%1").arg(i, 3, 10, QLatin1Char('0'))},
+                         {QStringLiteral("agentId"), i % 2 ? QStringLiteral("finance") : QStringLiteral("writer")},
+                         {QStringLiteral("actionClass"), QStringLiteral("shop.task")},
+                         {QStringLiteral("title"), titles.at(i % titles.size())},
+                         {QStringLiteral("detail"), QString()},
+                         {QStringLiteral("dangerous"), false},
+                         {QStringLiteral("createdAt"), Http::isoAt(now - (60 + i * 20) * hour)},
+                         {QStringLiteral("decidedAt"), Http::isoAt(now - (58 + i * 20) * hour)},
+                         {QStringLiteral("status"), status}};
+        if (status == QLatin1String("approved") && i % 16 == 0) {
+            done.insert(QStringLiteral("design"),
+                        QJsonObject{{QStringLiteral("willDo"), QStringLiteral("Send the wholesale price list to 14 cafés")},
+                                    {QStringLiteral("decider"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Ana")},
+                                                                            {QStringLiteral("device"), QStringLiteral("Ana's phone")},
+                                                                            {QStringLiteral("at"), Http::isoAt(now - (58 + i * 20) * hour)}}},
+                                    {QStringLiteral("takeBack"), QJsonObject{{QStringLiteral("line"), QStringLiteral("Recalls the email")}}}});
+        }
+        list.append(done);
+    }
+    return list;
+}
+
+// A page cursor of the settled list, as the service makes it opaque: it holds a space and a "/".
+QString settledCursor(qsizetype offset) { return QStringLiteral("after %1/settled").arg(offset); }
+
+std::optional<qsizetype> settledOffset(const QString& cursor) {
+    static const QRegularExpression form(QStringLiteral("^after (\\d+)/settled$"));
+    const QRegularExpressionMatch match = form.match(cursor);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1).toLongLong();
+}
+
 }
 
 void addApprovalRoutes(Router& router, Services& services) {
@@ -250,6 +296,7 @@ void addApprovalRoutes(Router& router, Services& services) {
             ws.approvals.append(elsewhereApproval());
             (*books)[business].decidedElsewhere.insert(elsewhereId);
             for (const QJsonValue& approval : screenDemo()) ws.approvals.append(approval);
+            for (const QJsonValue& approval : settledDemo()) ws.approvals.append(approval);
         }
     }
 
@@ -279,6 +326,32 @@ void addApprovalRoutes(Router& router, Services& services) {
             if (status != QLatin1String("pending") || approval.toObject().value(QStringLiteral("status")).toString() == QLatin1String("pending"))
                 list.append(approval);
         Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("approvals"), list}});
+    });
+
+    // The decided ones a page at a time, newest first (decidedAt, else createdAt): ?limit= (1 to 100,
+    // 30 by default) and the opaque &cursor= of the page before.
+    router.add("GET", QStringLiteral("/api/world/approvals/settled"), Guard::User, [](Call& call) {
+        const Workspace& ws = *call.workspace;
+        QList<QJsonObject> settled;
+        for (const QJsonValue& value : ws.approvals)
+            if (value.toObject().value(QStringLiteral("status")).toString() != QLatin1String("pending")) settled.append(value.toObject());
+        const auto key = [](const QJsonObject& a) {
+            return a.value(QStringLiteral("decidedAt")).toString(a.value(QStringLiteral("createdAt")).toString());
+        };
+        std::stable_sort(settled.begin(), settled.end(), [&key](const QJsonObject& a, const QJsonObject& b) { return key(a) > key(b); });
+        const int limit = call.query("limit").isEmpty() ? 30 : call.query("limit").toInt();
+        if (limit < 1 || limit > 100) return Http::sendError(call.res, 400, QStringLiteral("That is not a page size."));
+        qsizetype offset = 0;
+        if (!call.query("cursor").isEmpty()) {
+            const std::optional<qsizetype> at = settledOffset(call.query("cursor"));
+            if (!at) return Http::sendError(call.res, 400, QStringLiteral("That page is not known."));
+            offset = *at;
+        }
+        QJsonArray items;
+        for (qsizetype i = offset; i < settled.size() && i < offset + limit; ++i) items.append(settled.at(i));
+        QJsonObject page{{QStringLiteral("limit"), limit}};
+        if (offset + limit < settled.size()) page.insert(QStringLiteral("next"), settledCursor(offset + limit));
+        Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("page"), page}});
     });
 
     // An always-allow rule: the bot may do this kind of action and tell the owner afterwards.
@@ -455,6 +528,7 @@ void addApprovalRoutes(Router& router, Services& services) {
         const QString line = QStringLiteral("Taken back by you, %1.").arg(clock(Http::nowMs()));
         design.insert(QStringLiteral("state"), QStringLiteral("reversed"));
         design.insert(QStringLiteral("auditLine"), line);
+        design.remove(QStringLiteral("takeBack"));
         approval.insert(QStringLiteral("design"), design);
         keep(ws, index, approval);
         Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("words"), line}, {QStringLiteral("design"), design}});

@@ -22,6 +22,8 @@ QString Route::kindName(Kind kind) {
     case Kind::toolBelt: return QStringLiteral("toolBelt");
     case Kind::modelCatalog: return QStringLiteral("modelCatalog");
     case Kind::event: return QStringLiteral("event");
+    case Kind::approvalPage: return QStringLiteral("approvalPage");
+    case Kind::library: return QStringLiteral("library");
     }
     return {};
 }

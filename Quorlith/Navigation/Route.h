@@ -34,8 +34,11 @@ struct Route {
         modelCatalog,     // the models' catalog for a scope; `detail`: the scope ("chat": the chat's pick)
         event,            // one event of the bots' work, in `record` (an AgentEvent): its bot's detail view,
                           // or the notice's own page when it belongs to no bot
+        approvalPage,     // an approval's page; `id`: the approval, `record`: the Approval when the opener
+                          // holds it
+        library,          // the library of pages the bots made
     };
-    static constexpr int kindCount = int(Kind::event) + 1;
+    static constexpr int kindCount = int(Kind::library) + 1;
 
     Kind kind = Kind::place;
     MacPlace place = MacPlace::chat;  // for `place`

@@ -18,7 +18,7 @@ const QList<MacPlace>& placesNotBuilt() {
 }
 
 const QList<Route::Kind>& kindsNotBuilt() {
-    static const QList<Route::Kind> kinds = {Route::Kind::toolBelt};
+    static const QList<Route::Kind> kinds = {Route::Kind::toolBelt, Route::Kind::library};
     return kinds;
 }
 
@@ -48,6 +48,8 @@ QString title(const Route& route) {
     case Route::Kind::toolBelt: return QStringLiteral("Skills");
     case Route::Kind::modelCatalog: return QStringLiteral("Models");
     case Route::Kind::event: return QStringLiteral("Event");
+    case Route::Kind::approvalPage: return QStringLiteral("Approval");
+    case Route::Kind::library: return QStringLiteral("Library");
     }
     return {};
 }

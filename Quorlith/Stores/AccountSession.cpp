@@ -28,6 +28,8 @@
 #include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Stores/Computers/DeskSessions.h"
 #include "Quorlith/Stores/Computers/FrameCache.h"
+#include "Quorlith/Stores/Inbox/InboxModel.h"
+#include "Quorlith/Stores/Inbox/TaskStore.h"
 #include "Quorlith/Stores/Mind/GraphCache.h"
 #include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Stores/Mind/OrbitPositions.h"
@@ -85,10 +87,14 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     mindFocus_ = std::make_unique<MindFocus>();
     notes_ = std::make_unique<NotesStore>(*api_, *graph_, chatClock_, *mindFocus_);
     markdown_ = std::make_unique<MarkdownMemo>();
+    tasks_ = std::make_unique<TaskStore>(*api_);
+    inbox_ = std::make_unique<InboxModel>(InboxModel::Needs{*api_, *tasks_, *approvals_, *model_, *features_, chatClock_});
 }
 
 AccountSession::~AccountSession() {
     abort();
+    inbox_.reset();
+    tasks_.reset();
     notes_.reset();
     mindFocus_.reset();
     orbitPositions_.reset();

@@ -37,6 +37,8 @@ class NotesStore;
 class RequestScope;
 class ServerChats;
 class ServerFeatures;
+class TaskStore;
+class InboxModel;
 
 // Everything of one signed-in account and chosen business: its request routine (token and business
 // header, in a request scope of its own) and its stores. Made by the AppContext when the session
@@ -97,6 +99,10 @@ public:
     [[nodiscard]] NotesStore& notes() const { return *notes_; }
     // The account's answers as read for showing (Markdown blocks and runs): its words, so its own.
     [[nodiscard]] MarkdownMemo& markdown() const { return *markdown_; }
+    // The owner's tasks, and the Inbox's approvals, row actions and count of what needs the owner:
+    // their commits and reloads outlive the Inbox's screen.
+    [[nodiscard]] TaskStore& tasks() const { return *tasks_; }
+    [[nodiscard]] InboxModel& inbox() const { return *inbox_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -141,4 +147,6 @@ private:
     std::unique_ptr<MindFocus> mindFocus_;
     std::unique_ptr<NotesStore> notes_;
     std::unique_ptr<MarkdownMemo> markdown_;
+    std::unique_ptr<TaskStore> tasks_;
+    std::unique_ptr<InboxModel> inbox_;
 };

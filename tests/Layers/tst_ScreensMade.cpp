@@ -38,6 +38,9 @@ const QHash<QString, QString> madeLater = {
     {QStringLiteral("CameraPicker"), QStringLiteral("shown by the new-automation sheet")},
     {QStringLiteral("ClaudeSessionsView"), QStringLiteral("opened by the settings page's row \"Sessions\"")},
     {QStringLiteral("ModelPickerSheet"), QStringLiteral("no control of the design presents it yet")},
+    {QStringLiteral("ApprovalsView"), QStringLiteral("the Inbox took its place; kept with its tests until its issue decides")},
+    {QStringLiteral("TaskRow"), QStringLiteral("no screen of the design shows it")},
+    {QStringLiteral("OpsTaskRow"), QStringLiteral("shown by the automations' run links")},
 };
 
 struct Source {

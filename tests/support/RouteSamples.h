@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Navigation/Route.h"
+#include "Quorlith/Wire/ApprovalRecords.h"
 #include "Quorlith/Wire/BotRecords.h"
 
 #include <QList>
@@ -17,6 +18,18 @@ inline Route sampleRoute(Route::Kind kind) {
     case Route::Kind::notePage: return Route::of(kind, QStringLiteral("suppliers"));
     case Route::Kind::makerModels: return Route::of(kind, QStringLiteral("anthropic"));
     case Route::Kind::modelCatalog: return Route::of(kind, {}, QStringLiteral("chat"));
+    case Route::Kind::approvalPage: {
+        Route route = Route::of(kind, QStringLiteral("approval-1"));
+        Approval approval;
+        approval.id = QStringLiteral("approval-1");
+        approval.agentId = QStringLiteral("agent-ledger");
+        approval.actionClass = QStringLiteral("payment.send");
+        approval.title = QStringLiteral("Pay the roaster");
+        approval.createdAt = QStringLiteral("2026-03-01T09:00:00Z");
+        approval.status = QStringLiteral("pending");
+        route.record = QVariant::fromValue(approval);
+        return route;
+    }
     case Route::Kind::event: {
         Route route = Route::of(kind);
         AgentEvent event;

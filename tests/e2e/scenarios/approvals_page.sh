@@ -1,47 +1,45 @@
 #!/usr/bin/env bash
-# The approvals page on the Inbox place: the waiting approvals in their sections; one is denied from
-# its row (its Deny button), the question is opened from the list (Return on its row) and answered on
-# its detail page (Return on its first answer); the stand-in's admin view has both
-# decisions. Screenshots of Waiting, the detail page and History.
+# The waiting approvals on the Inbox place: the first card (the milk supplier's invoice, which runs out
+# soonest) is skipped with its own button; the question is opened on its approval page ("Take a look")
+# and answered there; the Done list then shows what was decided. The stand-in's admin view has both
+# decisions. Screenshots of the Inbox, the approval page and Done.
 . "$(dirname "$0")/../harness.sh" "$@"
 
 start_standin
 start_app app.log -QLPlace inbox
 sign_in
 
-# The stand-in logs paths without their queries: the page's reads are counted.
+# The stand-in logs paths without their queries: the Inbox's reads are counted.
 reads() { grep -c "^GET /api/world/approvals 200" "$artifacts/standin.log"; }
 listed() { [ "$(reads)" -ge 1 ]; }
 poll 30 listed || fail "the Inbox place did not ask for the waiting approvals"
 main_window
-find_control --timeout 30 "push button" "Deny"
+find_control --timeout 30 "push button" "Skip"
 shot waiting
 
 decisions() { admin "/standin/approvals"; }
-# The first row ("Runs out soon": the milk supplier's invoice) is denied with its own Deny button, the
-# first of the list.
 before=$(reads)
-press "push button" "Deny"
+press "push button" "Skip"
 denied() { decisions | grep -q '"approvalId":"apr-2001"[^}]*"decision":"reject"'; }
-poll 30 denied || { decisions >&2; fail "the row's deny did not reach the service"; }
+poll 30 denied || { decisions >&2; fail "the card's skip did not reach the service"; }
 
+# The finished card has the Inbox read again a moment later.
 reloaded() { [ "$(reads)" -gt "$before" ]; }
-poll 30 reloaded || fail "the list did not load again after the deny"
-# The question's row, named by what it asks, opens with Return.
-keys "*" "~Which subject line should Quill use\?" Return
-# The detail page puts the keyboard on the card's first answer.
-wait_state "push button" "Spring is in the cup" focused
+poll 30 reloaded || fail "the Inbox did not load again after the skip"
+press "push button" "~^Take a look at Which subject line should Quill use"
+find_control --timeout 20 "push button" "Spring is in the cup"
 shot detail
-xdotool key Return
+press "push button" "Spring is in the cup"
 answered() { decisions | grep -q '"approvalId":"apr-1002"[^}]*"decision":"answer:'; }
-poll 30 answered || { decisions >&2; fail "the question was not answered from its detail page"; }
+poll 30 answered || { decisions >&2; fail "the question was not answered on its approval page"; }
 
-# The detail page closes once its card is done; History lists what was decided.
+# The page closes once its card is done; Done lists what was decided.
 wait_gone --timeout 20 "push button" "Spring is in the cup"
-before=$(reads)
-keys "*" "History" space
-history_read() { [ "$(reads)" -gt "$before" ]; }
-poll 30 history_read || fail "the History tab did not ask for the decided approvals"
-shot history
+settled() { grep -c "^GET /api/world/approvals/settled 200" "$artifacts/standin.log"; }
+press "push button" "Done"
+done_read() { [ "$(settled)" -ge 1 ]; }
+poll 30 done_read || fail "the Done list did not ask for the settled approvals"
+find_control --timeout 20 "*" "Today"
+shot done
 decisions | grep -q '"apr-2001"' && decisions | grep -q '"apr-1002"' || { decisions >&2; fail "the admin view does not show both decisions"; }
-echo "e2e $scenario: denied apr-2001 from its row, answered apr-1002 on its page"
+echo "e2e $scenario: skipped apr-2001 from its card, answered apr-1002 on its page, Done listed them"

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Wire/ApprovalRecords.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class AppModel;
+class ApprovalActions;
+class DoneStore;
+class QVBoxLayout;
+class UiKit;
+
+// The Done list: the approvals the owner answered, under a title per day, newest day first. Each row
+// says who asked, what, and how it ended; where the service still allows it, "Take back" reverses
+// the decision. Pages are read as the end of the list comes into view; F5 or the refresh button reads
+// the first page again. Without the service's settled list it shows the Inbox's decided approvals.
+class InboxDoneView final : public QWidget {
+    Q_OBJECT
+public:
+    struct Section {
+        QString title;
+        QList<Approval> items;
+    };
+
+    InboxDoneView(UiKit& kit, AppModel& model, ApprovalActions& actions, API api, QList<Approval> fallback, QWidget* parent = nullptr);
+    ~InboxDoneView() override;
+
+    static inline const QString emptyText = QStringLiteral("Nothing is done yet. What you answer shows here.");
+
+    // The moment a decided approval belongs to: decidedAt, else its decider's time, else createdAt, else now.
+    [[nodiscard]] static QDateTime momentOf(const Approval& approval, const QDateTime& now);
+    [[nodiscard]] static QList<Section> daySections(const QList<Approval>& items, const QDateTime& now);
+    // "Today", "Yesterday", "Monday, March 3" this year, else "March 3, 2024".
+    [[nodiscard]] static QString dayTitle(const QDate& day, const QDate& today);
+    // The audit line, else the decider's line, else the outcome's words, else "Done".
+    [[nodiscard]] static QString statusLine(const Approval& approval);
+    // The question, else what the bot will do, else the title.
+    [[nodiscard]] static QString rowTitle(const Approval& approval);
+
+    [[nodiscard]] DoneStore& store() const { return *store_; }
+    [[nodiscard]] QLButtonPhase phase(const QString& id) const { return phase_.value(id, QLButtonPhase::idle()); }
+    [[nodiscard]] std::optional<QString> said(const QString& id) const;
+    void takeBack(const Approval& approval);
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    static QCoro::Task<> runTakeBack(QPointer<InboxDoneView> view, ApprovalActions* actions, Approval approval);
+    void rebuild();
+    void moreCameIntoView();
+
+    UiKit& kit_;
+    AppModel& model_;
+    ApprovalActions& actions_;
+    QList<Approval> fallback_;
+    std::unique_ptr<DoneStore> store_;
+    QHash<QString, QLButtonPhase> phase_;
+    QHash<QString, QString> said_;
+    QWidget* content_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    QWidget* more_ = nullptr;
+    bool asked_ = false;
+};

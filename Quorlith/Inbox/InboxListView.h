@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Quorlith/Wire/TaskRecords.h"
+
+#include <QWidget>
+
+#include <functional>
+
+// One of the Inbox's places (Upcoming, Anytime, Logbook) or one bot's to-dos: a plain list under the
+// title, each row the to-do's title and when it is due or was done, opening the to-do's page. The
+// Inbox hands it the rows and makes it again when they change; it has no actions of its own.
+class InboxListView final : public QWidget {
+    Q_OBJECT
+public:
+    InboxListView(QString title, QList<QLTask> items, std::function<void(const QString&)> openTask, QWidget* parent = nullptr);
+
+    // "Done, 3:04 PM" for a done task (its doneAt, else its due, read as a moment), else the due text.
+    [[nodiscard]] static QString whenLine(const QLTask& task);
+    // "Finished work will show up here." for the Logbook, else "Nothing here.".
+    [[nodiscard]] static QString emptyText(const QString& title);
+    [[nodiscard]] const QList<QLTask>& items() const { return items_; }
+
+private:
+    QList<QLTask> items_;
+};

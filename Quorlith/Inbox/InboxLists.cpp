@@ -1,0 +1,76 @@
+#include "Quorlith/Inbox/InboxLists.h"
+
+#include "Quorlith/Stores/Inbox/TaskStore.h"
+#include "Quorlith/Views/ApprovalRules.h"
+#include "Quorlith/Wire/ServerText.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+bool contains(const QString& text, const QString& query) { return query.isEmpty() || text.contains(query, Qt::CaseInsensitive); }
+
+// The deadline as milliseconds since the epoch; the far future for an approval without one.
+qint64 deadlineOf(const Approval& approval) {
+    if (approval.awaitsDecision())
+        if (const auto expiry = parseISODate(approval.expiresAt)) return expiry->toMSecsSinceEpoch();
+    return std::numeric_limits<qint64>::max();
+}
+
+}  // namespace
+
+bool InboxLists::approvalOrder(const Approval& a, const Approval& b) {
+    const qint64 da = deadlineOf(a);
+    const qint64 db = deadlineOf(b);
+    if (da != db) return da < db;
+    const bool highA = ApprovalRules::riskLevel(a) == ApprovalRules::RiskLevel::high;
+    const bool highB = ApprovalRules::riskLevel(b) == ApprovalRules::RiskLevel::high;
+    if (highA != highB) return highA;
+    return a.createdAt > b.createdAt;
+}
+
+InboxLists InboxLists::derive(const QList<QLTask>& tasks, const QList<Approval>& approvals, const QString& query,
+                              const QDate& today) {
+    InboxLists lists;
+    const QDateTime tomorrow = today.addDays(1).startOfDay();
+    for (const QLTask& task : tasks) {
+        if (task.state == QLatin1String("done")) {
+            lists.logbookTasks.append(task);
+            continue;
+        }
+        const bool open = task.state == QLatin1String("open");
+        if (!open && task.state != QLatin1String("working") && task.state != QLatin1String("needs_you")) continue;
+        if (!contains(task.title, query)) continue;
+        lists.activeTasks.append(task);
+        if (task.state == QLatin1String("needs_you")) {
+            lists.needsYouTasks.append(task);
+            continue;
+        }
+        if (task.state == QLatin1String("working")) {
+            lists.todayTasks.append(task);
+            continue;
+        }
+        if (!task.due) {
+            (task.assigneeId ? lists.anytimeTasks : lists.inboxTasks).append(task);
+            continue;
+        }
+        // A due text that is not a day puts the task in no section (it still counts for its bot).
+        const std::optional<QDateTime> due = TaskStore::dueDate(task.due);
+        if (!due) continue;
+        (*due < tomorrow ? lists.todayTasks : lists.upcomingTasks).append(task);
+    }
+    std::stable_sort(lists.upcomingTasks.begin(), lists.upcomingTasks.end(),
+                     [](const QLTask& a, const QLTask& b) { return *a.due < *b.due; });
+    for (const Approval& approval : approvals)
+        if (contains(approval.decision ? approval.decision->question : approval.title, query)) lists.shownApprovals.append(approval);
+    std::stable_sort(lists.shownApprovals.begin(), lists.shownApprovals.end(), approvalOrder);
+    return lists;
+}
+
+QList<QLTask> InboxLists::botTasks(const QString& botId) const {
+    QList<QLTask> held;
+    for (const QLTask& task : activeTasks)
+        if (task.assigneeId == botId) held.append(task);
+    return held;
+}

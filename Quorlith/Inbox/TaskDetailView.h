@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Wire/TaskRecords.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class AppModel;
+class MarkdownMemo;
+class QLineEdit;
+class QVBoxLayout;
+class Router;
+class TaskStore;
+
+// A task's page: the task (status, priority, due day, its bot, which the "Bot" menu changes), the run
+// that works on it (state, model, steps, Markdown output, error, and the slot for a proposed fix under
+// a failed run), the approvals it asked for, its history newest first with a comment line, and Mark
+// done / Cancel task or Reopen. Every action goes through the account's task store, so the Inbox's
+// rows follow, and the page reads the task again after it. While one action runs the others wait
+// (their buttons are disabled), so two opposite actions cannot race.
+class TaskDetailView final : public QWidget {
+    Q_OBJECT
+public:
+    TaskDetailView(API api, TaskStore& store, AppModel& model, Router& router, MarkdownMemo& markdown, QString taskID,
+                   QWidget* parent = nullptr);
+
+    [[nodiscard]] const std::optional<QLTaskDetail>& detail() const { return detail_; }
+    [[nodiscard]] const std::optional<QString>& error() const { return error_; }
+    [[nodiscard]] bool acting() const { return acting_; }
+
+    QCoro::Task<> load();
+    // Sends the action, then reads the task again.
+    void act(TaskActBody body);
+    void post();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    static QCoro::Task<> runAct(QPointer<TaskDetailView> view, TaskStore* store, QString id, TaskActBody body);
+    void rebuild();
+
+    API api_;
+    TaskStore& store_;
+    AppModel& model_;
+    Router& router_;
+    MarkdownMemo& markdown_;
+    QString taskID_;
+    std::optional<QLTaskDetail> detail_;
+    QString comment_;
+    std::optional<QString> error_;
+    bool acting_ = false;
+    bool asked_ = false;
+    QWidget* content_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    QLineEdit* commentField_ = nullptr;
+};

@@ -1,0 +1,114 @@
+#include "Quorlith/Stores/Inbox/TaskStore.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <QPointer>
+
+namespace {
+
+QString failureWords(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Failure& failure) {
+        return failure.text();
+    } catch (...) {
+        return QStringLiteral("That did not go through. Try again.");
+    }
+}
+
+}  // namespace
+
+TaskStore::TaskStore(API api, QObject* parent) : QObject(parent), api_(std::move(api)) {}
+
+std::optional<QLTask> TaskStore::task(const QString& id) const {
+    for (const QLTask& task : tasks_)
+        if (task.id == id) return task;
+    return std::nullopt;
+}
+
+QString TaskStore::taskPath(const QString& id) { return listPath + QLatin1Char('/') + API::encodePathSegment(id); }
+
+std::optional<QDateTime> TaskStore::dueDate(const std::optional<QString>& due) {
+    if (!due || due->size() != 10) return std::nullopt;
+    const QDate day = QLocale::c().toDate(*due, QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid()) return std::nullopt;
+    return day.startOfDay();
+}
+
+QString TaskStore::dayText(const QDate& day) { return QLocale::c().toString(day, QStringLiteral("yyyy-MM-dd")); }
+
+void TaskStore::setTasks(QList<QLTask> tasks) {
+    if (tasks == tasks_) return;
+    tasks_ = std::move(tasks);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> TaskStore::load() {
+    QPointer<TaskStore> self(this);
+    const quint64 generation = ++generation_;
+    API api = api_;
+    std::optional<QList<QLTask>> answer;
+    std::optional<QString> failure;
+    try {
+        QLTaskList list = co_await api.get<QLTaskList>(listPath, timeout);
+        answer = std::move(list.tasks);
+    } catch (...) {
+        failure = failureWords(std::current_exception());
+    }
+    if (!self || generation != self->generation_) co_return;
+    const bool wasLoaded = self->loaded_;
+    const std::optional<QString> oldError = self->error_;
+    self->loaded_ = true;
+    self->error_ = failure;
+    if (answer && *answer != self->tasks_) {
+        self->tasks_ = std::move(*answer);
+        Q_EMIT self->changed();
+    } else if (!wasLoaded || oldError != self->error_) {
+        Q_EMIT self->changed();
+    }
+}
+
+QCoro::Task<std::optional<QString>> TaskStore::create(TaskNewBody body) {
+    QPointer<TaskStore> self(this);
+    API api = api_;
+    try {
+        // Every argument is made before the wait (no temporaries inside a co_await expression).
+        const QString method = QStringLiteral("POST");
+        const QJsonValue json(body.toJson());
+        QLTask made = co_await api.request<QLTask>(method, listPath, json, timeout);
+        if (!self) co_return std::nullopt;
+        // A load that ran meanwhile may have brought the new task already: it is replaced, not doubled.
+        auto held = std::find_if(self->tasks_.begin(), self->tasks_.end(), [&made](const QLTask& task) { return task.id == made.id; });
+        if (held != self->tasks_.end())
+            *held = std::move(made);
+        else
+            self->tasks_.prepend(std::move(made));
+        Q_EMIT self->changed();
+        co_return std::nullopt;
+    } catch (...) {
+        co_return failureWords(std::current_exception());
+    }
+}
+
+QCoro::Task<std::optional<QString>> TaskStore::act(QString id, TaskActBody body) {
+    QPointer<TaskStore> self(this);
+    API api = api_;
+    try {
+        const QString method = QStringLiteral("POST");
+        const QString path = taskPath(id);
+        const QJsonValue json(body.toJson());
+        QLTask answer = co_await api.request<QLTask>(method, path, json, timeout);
+        if (!self) co_return std::nullopt;
+        for (QLTask& task : self->tasks_) {
+            if (task.id != id) continue;
+            task = std::move(answer);
+            Q_EMIT self->changed();
+            break;
+        }
+        co_return std::nullopt;
+    } catch (...) {
+        co_return failureWords(std::current_exception());
+    }
+}
+
+#include "moc_TaskStore.cpp"

@@ -1,0 +1,56 @@
+#include "Quorlith/Views/TaskRow.h"
+
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Inbox/TaskStore.h"
+#include "Quorlith/Wire/LocaleText.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+QStringList TaskRow::facts(const QLTask& task) {
+    QStringList facts;
+    if (const auto due = TaskStore::dueDate(task.due)) facts << QStringLiteral("Due ") + LocaleText::skeleton(*due, QStringLiteral("EEEMMMd"));
+    if (task.priority == QLatin1String("high")) facts << QStringLiteral("High");
+    if (task.runState) facts << runStateText(*task.runState);
+    return facts;
+}
+
+TaskRow::TaskRow(UiKit& kit, AppModel& model, QLTask task, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("taskRow.") + task.id);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 2, 0, 2);
+    column->setSpacing(3);
+    QFont titleFont = QLFont::body(QFont::Medium);
+    titleFont.setStrikeOut(task.state == QLatin1String("done"));
+    title_ = new QLText(task.title, titleFont, QLText::Tone::primary, 2, this);
+    column->addWidget(title_);
+
+    auto* line = new QHBoxLayout;
+    line->setSpacing(6);
+    if (task.assigneeId) {
+        // An id that names no bot shows the main bot's look and name, with the id as the face's key.
+        const std::optional<Agent> bot = model.agent(*task.assigneeId);
+        BotViewInput face;
+        face.look = bot ? model.lookForKey(bot->roleKey(), bot->id) : model.mainBotLook();
+        face.key = bot ? bot->roleKey() : *task.assigneeId;
+        face.size = 16;
+        face.animated = false;
+        line->addWidget(new BotView(kit, face, this));
+        assignee_ = new QLText(bot ? model.displayName(*bot) : model.botName(task.assigneeId), QLFont::caption(), QLText::Tone::secondary, 1, this);
+    } else {
+        assignee_ = new QLText(QStringLiteral("Not assigned"), QLFont::caption(), QLText::Tone::secondary, 1, this);
+    }
+    line->addWidget(assignee_);
+    for (const QString& fact : facts(task)) {
+        auto* text = new QLText(fact, QLFont::caption(), QLText::Tone::secondary, 1, this);
+        if (fact == QLatin1String("High") && task.priority == QLatin1String("high")) text->setColor(QColor(0xFF, 0x95, 0x00));
+        line->addWidget(text);
+    }
+    line->addStretch(1);
+    column->addLayout(line);
+}
+
+#include "moc_TaskRow.cpp"

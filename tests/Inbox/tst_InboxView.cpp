@@ -1,0 +1,236 @@
+#include "Quorlith/BotFace/BotStage.h"
+#include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/UnsavedTextGuard.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Inbox/InboxApprovalRow.h"
+#include "Quorlith/Inbox/InboxDoneView.h"
+#include "Quorlith/Inbox/InboxListView.h"
+#include "Quorlith/Inbox/InboxTaskRow.h"
+#include "Quorlith/Inbox/NewTaskSheet.h"
+#include "Quorlith/Inbox/TaskDetailView.h"
+#include "Quorlith/Service/ServerFeatures.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Views/OpsTaskRow.h"
+#include "Quorlith/Views/TaskRow.h"
+#include "tests/Approvals/ApprovalFixture.h"
+#include "tests/Inbox/InboxScreenWorld.h"
+#include "tests/support/Await.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace {
+
+template <class T>
+T* shown(QWidget* root, const QString& name) {
+    for (T* child : root->findChildren<T*>(name))
+        if (child->isVisibleTo(root)) return child;
+    return nullptr;
+}
+
+QStringList placeTitles(QWidget* root) {
+    QStringList titles;
+    for (QWidget* row : root->findChildren<QWidget*>())
+        if (row->objectName().startsWith(QLatin1String("inbox.list.")) && row->isVisibleTo(root)) titles << row->objectName().mid(11);
+    return titles;
+}
+
+}
+
+class TestInboxView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sectionsFollowTheLists() {
+        InboxScreenWorld w;
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        w.serve({taskJson("n", {{"state", "needs_you"}, {"assigneeId", "finance"}}), taskJson("i"), taskJson("w", {{"state", "working"}}),
+                 taskJson("o", {{"due", QDate::currentDate().addDays(-1).toString(Qt::ISODate)}}),
+                 taskJson("u", {{"due", QDate::currentDate().addDays(1).toString(Qt::ISODate)}}),
+                 taskJson("a", {{"assigneeId", "finance"}}), taskJson("bad", {{"due", ""}}), taskJson("d", {{"state", "done"}})},
+                {approvalJson("p1")});
+        InboxView view(w.needs());
+        QTRY_VERIFY(w.account->inbox().inboxLoaded());
+        QTRY_VERIFY(view.findChild<InboxApprovalRow*>());
+        QWidget* inboxSection = view.findChild<QWidget*>("inbox.section.inbox");
+        QVERIFY(inboxSection->findChild<QWidget*>("inbox.task.n") && inboxSection->findChild<QWidget*>("inbox.task.i"));
+        QVERIFY(!inboxSection->findChild<QWidget*>("inbox.task.w"));
+        QWidget* today_ = view.findChild<QWidget*>("inbox.section.today");
+        QVERIFY(today_->findChild<QWidget*>("inbox.task.w") && today_->findChild<QWidget*>("inbox.task.o"));
+        QVERIFY(!view.findChild<QWidget*>("inbox.task.bad"));
+        QCOMPARE(placeTitles(&view), (QStringList{"Upcoming", "Anytime", "Logbook", "Done", "Library"}));
+        QVERIFY(view.findChild<QWidget*>("inbox.section.bots"));
+        // The overdue to-do's meta line is red; the one due today says "Today".
+        QCOMPARE(view.findChild<QLText*>("inbox.meta.o")->color(), QLText::toneColor(QLText::Tone::red));
+        QCOMPARE(view.findChild<QLText*>("inbox.meta.n")->text(), QStringLiteral("Needs you"));
+        QCOMPARE(w.account->model().needsYouCount(), 2);
+
+        // Searching narrows the sections but not the Logbook.
+        view.setQuery("zzz");
+        QCOMPARE(placeTitles(&view), (QStringList{"Logbook", "Done", "Library"}));
+        QVERIFY(!shown<QWidget>(&view, "inbox.task.n"));
+        QCOMPARE(view.stage(), InboxView::Stage::list);
+        QCOMPARE(w.account->model().needsYouCount(), 2);
+    }
+
+    void stagesForNothingAndForFailure() {
+        InboxScreenWorld w;
+        w.serve({}, {});
+        {
+            InboxView view(w.needs());
+            QTRY_COMPARE(view.stage(), InboxView::Stage::empty);
+            QVERIFY(view.botStage()->actionButton());
+            QVERIFY(!view.findChild<QWidget*>("inbox.zero") || !view.findChild<QWidget*>("inbox.zero")->isVisibleTo(&view));
+        }
+        // Without tasks on the server: no "New task" anywhere.
+        w.account->features().record(ServerFeatures::Feature::tasks, false);
+        {
+            InboxView view(w.needs());
+            QTRY_COMPARE(view.stage(), InboxView::Stage::empty);
+            QVERIFY(!view.botStage()->actionButton());
+            QVERIFY(view.addButton()->isHidden());
+        }
+        w.service().on("GET", InboxModel::pendingPath, FakeService::Response::json("{}", 500));
+        InboxView view(w.needs());
+        QTRY_COMPARE(view.stage(), InboxView::Stage::problem);
+    }
+
+    void zeroTextWaitsForEverything() {
+        InboxScreenWorld w;
+        w.serve({}, {}, {});
+        FakeService::Response slow = FakeService::Response::json(taskList({taskJson("d", {{"state", "done"}})}));
+        slow.delayMs = 500;
+        w.service().on("GET", TaskStore::listPath, slow);
+        InboxView view(w.needs());
+        QTRY_VERIFY(w.account->inbox().approvalsLoaded());
+        QVERIFY(!view.findChild<QWidget*>("inbox.zero"));
+        QTRY_VERIFY(view.findChild<QWidget*>("inbox.zero"));
+    }
+
+    void tickAndQuickLine() {
+        InboxScreenWorld w;
+        w.serve({taskJson("t1", {{"title", "Restock oat milk"}})}, {});
+        InboxView view(w.needs());
+        view.show();
+        QTRY_VERIFY(view.findChild<InboxTaskRow*>("inbox.task.t1"));
+        QLIconButton* tick = view.findChild<QLIconButton*>("inbox.tick.t1");
+        QCOMPARE(tick->accessibleName(), QStringLiteral("Mark done"));
+        tick->click();
+        QTRY_COMPARE(view.findChild<QLIconButton*>("inbox.tick.t1")->accessibleName(), QStringLiteral("Done. Tap to undo"));
+        view.findChild<QLIconButton*>("inbox.tick.t1")->click();
+        QTRY_COMPARE(view.findChild<QLIconButton*>("inbox.tick.t1")->accessibleName(), QStringLiteral("Mark done"));
+
+        // The quick line: the chips follow the words; a failed save keeps them and says so.
+        view.startAdding();
+        QTRY_VERIFY(view.quickField()->hasFocus() || view.quickField()->isVisibleTo(&view));
+        QTest::keyClicks(view.quickField(), "Have Ledger call tomorrow");
+        QVERIFY(view.findChild<QWidget*>("inbox.quick.chips")->isVisibleTo(&view));
+        w.service().on("POST", TaskStore::listPath, FakeService::Response::json(R"({"error":"The list is full for today."})", 409));
+        QTest::keyClick(view.quickField(), Qt::Key_Return);
+        QTRY_COMPARE(view.findChild<QLText*>("inbox.quick.problem")->text(), QStringLiteral("Not saved. The list is full for today."));
+        QCOMPARE(view.quickField()->text(), QStringLiteral("Have Ledger call tomorrow"));
+    }
+
+    void rowsOpenPlacesAndPages() {
+        InboxScreenWorld w;
+        w.serve({taskJson("t1", {{"notes", "Ask about Thursday."}}), taskJson("d", {{"state", "done"}, {"doneAt", "2026-03-01T09:00:00Z"}})},
+                {approvalJson("p1", {{"title", "Pay the roaster"}})});
+        w.service().on("GET", TaskStore::taskPath("t1"),
+                       FakeService::Response::json(bytes(QJsonObject{{"task", taskJson("t1")}, {"approvals", QJsonArray()}})));
+        InboxView view(w.needs());
+        view.resize(800, 900);
+        view.show();
+        QTRY_VERIFY(view.findChild<QAbstractButton*>("inbox.open.t1"));
+        view.findChild<QAbstractButton*>("inbox.open.t1")->click();
+        QTRY_VERIFY(shown<QWidget>(&view, "inbox.look.t1"));
+        QCOMPARE(shown<QLButton>(&view, "inbox.handTo.t1")->text(), QStringLiteral("Hand to a bot"));
+        shown<QAbstractButton>(&view, "inbox.look.t1")->click();
+        QTRY_VERIFY(qobject_cast<TaskDetailView*>(view.stack()->top()));
+        QTRY_VERIFY(static_cast<TaskDetailView*>(view.stack()->top())->detail());
+        view.stack()->pop();
+
+        view.findChild<QAbstractButton*>("inbox.list.Logbook")->click();
+        auto* logbook = qobject_cast<InboxListView*>(view.stack()->top());
+        QVERIFY(logbook);
+        QCOMPARE(logbook->windowTitle(), QStringLiteral("Logbook"));
+        QCOMPARE(logbook->items().size(), 1);
+        view.stack()->pop();
+
+        view.findChild<QAbstractButton*>("inbox.lookApproval.p1")->click();
+        QCOMPARE(view.stack()->depth(), 1);
+        QVERIFY(view.stack()->top()->findChild<QWidget*>() != nullptr);
+        view.stack()->pop();
+
+        view.findChild<QAbstractButton*>("inbox.list.Library")->click();
+        QCOMPARE(view.stack()->depth(), 1);
+    }
+
+    void listViewLines_data() {
+        QTest::addColumn<QJsonObject>("extra");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("open with due") << QJsonObject{{"due", "2026-03-05"}} << "2026-03-05";
+        QTest::newRow("done, no time") << QJsonObject{{"state", "done"}, {"due", "2026-03-05"}} << "Done, ";
+        QTest::newRow("nothing") << QJsonObject{} << "";
+    }
+    void listViewLines() {
+        QFETCH(QJsonObject, extra);
+        QFETCH(QString, line);
+        QCOMPARE(InboxListView::whenLine(taskOf("t", extra)), line);
+        QCOMPARE(InboxListView::emptyText("Logbook"), QStringLiteral("Finished work will show up here."));
+        QCOMPARE(InboxListView::emptyText("Upcoming"), QStringLiteral("Nothing here."));
+    }
+
+    void newTaskSheetForm() {
+        InboxScreenWorld w;
+        NewTaskSheet sheet(w.account->tasks(), w.account->model());
+        QVERIFY(!sheet.addButton()->isEnabled());
+        sheet.titleField()->setText("   ");
+        QVERIFY(!sheet.addButton()->isEnabled());
+        sheet.notesField()->setPlainText("Only notes");
+        QVERIFY(sheet.hasText());
+        sheet.cancel();
+        QVERIFY(sheet.guard()->asking());
+        sheet.guard()->setAsking(false);
+        sheet.titleField()->setText(" Call the bank ");
+        QVERIFY(sheet.addButton()->isEnabled());
+        sheet.dueSwitch()->setChecked(true);
+        sheet.dueSwitch()->setChecked(false);
+        QCOMPARE(sheet.footer(), NewTaskSheet::noBotFooter);
+        sheet.botPicker()->setSelection(QStringLiteral("finance"));
+        QCOMPARE(sheet.footer(), NewTaskSheet::botFooter);
+        const TaskNewBody body = sheet.body();
+        QCOMPARE(body.title, QStringLiteral(" Call the bank "));
+        QVERIFY(!body.due);
+        QCOMPARE(*body.assigneeId, QStringLiteral("finance"));
+        QCOMPARE(body.priority, QStringLiteral("normal"));
+
+        w.service().on("POST", TaskStore::listPath, FakeService::Response::json(bytes(taskJson("t5"))));
+        sheet.add();
+        QTRY_VERIFY(sheet.result() == QDialog::Accepted);
+        QCOMPARE(w.account->tasks().tasks().first().id, QStringLiteral("t5"));
+    }
+
+    void taskRows() {
+        InboxScreenWorld w;
+        TaskRow done(w.window->kit(), w.account->model(), taskOf("t", {{"state", "done"}, {"priority", "High"}, {"assigneeId", "ghost"}}));
+        QVERIFY(done.title()->textFont().strikeOut());
+        QVERIFY(!TaskRow::facts(taskOf("t", {{"priority", "High"}})).contains("High"));
+        QVERIFY(TaskRow::facts(taskOf("t", {{"priority", "high"}, {"runState", "claimed"}})).endsWith("Running"));
+        QCOMPARE(done.assignee()->text(), w.account->model().botName(QStringLiteral("ghost")));
+        OpsTaskItem item;
+        item.kindWords = "A job";
+        item.receipt = "Sent";
+        QCOMPARE(OpsTaskRow::caption(item), QStringLiteral("Sent"));
+        item.step = QString();
+        QCOMPARE(OpsTaskRow::caption(item), QString());
+    }
+};
+
+QL_TEST(TestInboxView)
+#include "tst_InboxView.moc"
