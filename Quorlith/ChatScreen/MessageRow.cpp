@@ -3,7 +3,6 @@
 
 #include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/BotFace/BotView.h"
-#include "Quorlith/Cards/A2UISurface.h"
 #include "Quorlith/Cards/GenUIView.h"
 #include "Quorlith/ChatScreen/ChatKeys.h"
 #include "Quorlith/ChatScreen/ChatMediaStack.h"
@@ -30,6 +29,7 @@
 #include "Quorlith/Views/ApprovalChoice.h"
 #include "Quorlith/Views/MarkdownText.h"
 #include "Quorlith/Views/MarkdownView.h"
+#include "Quorlith/Wire/A2UISurface.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QApplication>
