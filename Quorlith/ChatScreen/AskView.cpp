@@ -588,17 +588,9 @@ void AskView::tryAgain(const AskThreadMessage& reply) {
     for (qsizetype i = messages.size() - 1; i >= 0; --i) {
         const AskThreadMessage& message = messages.at(i);
         if (message.role != QLatin1String("user") || message.seq >= reply.seq) continue;
-        const QString words = message.body;
-        // The draft and the composer's files stay: they belong to the next message, not this one.
-        [](QPointer<AskView> self, QString words) -> QCoro::Task<> {
-            if (!self) co_return;
-            if (self->store_.isBusy(self->selectedAgentID_)) {
-                self->store_.enqueueTurn(words, {}, self->selectedAgentID_);
-                self->bumpSent();
-                co_return;
-            }
-            co_await self->sendTurn(std::move(words), {});
-        }(this, words);
+        // The question goes out as if typed again: through the same checks (a model switch, no AI, an
+        // engine that cannot run), with the composer's files, and the composer empties.
+        askLater(message.body);
         return;
     }
 }

@@ -321,22 +321,35 @@ private Q_SLOTS:
         QVERIFY(store->queued().isEmpty());
     }
 
-    // "Try again" on a reply sends the question before it, without the composer's files and leaving
-    // the draft; a failed send's retry counts as sent.
-    void tryAgainLeavesTheComposer() {
+    // "Try again" on a reply asks the question before it again as the composer would: with the
+    // composer's files, emptying the composer, and through the checks before sending.
+    void tryAgainGoesThroughAsk() {
         service->on("POST", "/api/world/ask/thread", StoredTurn::answer("Old question", "Again."));
         auto view = makeView();
         store->apply({message("q1", 1, "user", "Old question"), message("a1", 2, "assistant", "Meh.")}, false);
         view->setDraft(QStringLiteral("my next words"));
         view->files().setFiles({{QStringLiteral("a.txt"), QStringLiteral("text/plain"), QStringLiteral("aGk=")}});
-        const QList<AskTurnBody::File> attached = view->files().files();
         view->tryAgain(store->messages().at(1));
         QTRY_COMPARE(posts().size(), 1);
         QCOMPARE(posts().first().value("message").toString(), QStringLiteral("Old question"));
-        QVERIFY(!posts().first().contains("attachments"));
-        QCOMPARE(view->draft(), QStringLiteral("my next words"));
-        QCOMPARE(view->files().files().size(), attached.size());
-        QCOMPARE(view->sent(), 1);
+        QCOMPARE(posts().first().value("attachments").toArray().size(), 1);
+        QVERIFY(view->draft().isEmpty());
+        QVERIFY(view->files().files().isEmpty());
+
+        // With no AI connected it shows the card and sends nothing.
+        serveEngines(R"({"engines":[],"needsAi":true})");
+        store->apply({message("q2", 3, "user", "Another"), message("a2", 4, "assistant", "Hm.")}, false);
+        view->tryAgain(store->messages().last());
+        QTRY_VERIFY(view->askedWithoutAI());
+        QCOMPARE(posts().size(), 1);
+
+        // A question that only switched the model switches it again and sends nothing.
+        serveEngines(R"({"engines":[{"id":"sub:claude-code@studio","kind":"subscription","provider":"claude-code",
+          "label":"Claude Code","ready":true,"machine":"studio","models":[{"id":"opus","name":"Claude Opus"}]}]})");
+        store->apply({message("q3", 5, "user", "use opus"), message("a3", 6, "assistant", "Switched.")}, false);
+        view->tryAgain(store->messages().last());
+        QTRY_COMPARE(account->models().selection()->model, std::optional<QString>(QStringLiteral("opus")));
+        QCOMPARE(posts().size(), 1);
     }
 
     // Editing puts the message into the composer with its banner; sending clears the mode and adds a
