@@ -128,6 +128,7 @@ AskView::AskView(Navigator& window, AccountSession& account, QWidget* parent)
         if (router_.chatOpens() == opens) return;
         opens = router_.chatOpens();
         timeline_->rows().setWindow(ChatTimelineModel::startWindow);
+        timeline_->reopen();
     });
     connect(composer_, &Composer::draftChanged, this, &AskView::onDraftChanged);
     connect(composer_, &Composer::typingChanged, this, [this](bool typing) {
@@ -627,7 +628,8 @@ void AskView::suggestFollowUp(const std::optional<QString>& oldId, const std::op
 void AskView::bumpSent() {
     ++sent_;
     kit_.haptics().impact(Haptics::Impact::Light, 1.0);
-    timeline_->followSend();
+    if (conversation_) conversation_->followSend();
+    else timeline_->followSend();
 }
 
 void AskView::guardDraft(const QString& sentWords) {
@@ -739,7 +741,7 @@ void AskView::openSearchedMessage(const QString& id) {
     QTimer::singleShot(searchHitDelayMs, this, [self, id] {
         if (!self) return;
         const QString hit = self->store_.rowAlias().value(id, id);
-        self->timeline_->scrollToIdentity(hit);
+        self->timeline_->showMessage(hit);
     });
 }
 

@@ -458,20 +458,31 @@ private Q_SLOTS:
         QVERIFY(composer.inputRow()->isVisibleTo(&composer));
     }
 
-    // The search's message goes to its row after the wait, with every entry built; "main" as a chat
-    // is the main chat.
+    // The search's message goes to its row after the wait, with every entry built, and the list stays
+    // there (the wider window is the same chat, not a new opening); "main" as a chat is the main chat.
     void searchResults() {
         auto view = makeView();
+        view->resize(800, 600);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         QList<AskThreadMessage> many;
         for (int i = 1; i <= 60; ++i) many.append(message(QStringLiteral("m%1").arg(i), i, "user", "x"));
         store->apply(many, false);
+        ChatTimelineView* timeline = view->timeline();
+        QTRY_VERIFY(timeline->keeper().revealed() && !timeline->keeper().nextDue());
         view->setSelectedAgentID(QStringLiteral("b2"));
         view->openSearchedMessage(QStringLiteral("m3"));
         QCOMPARE(view->selectedAgentID(), std::nullopt);
-        QCOMPARE(view->timeline()->rows().window(), ChatTimelineModel::unlimited);
-        QVERIFY(view->timeline()->target().isEmpty());
-        QTRY_COMPARE(view->timeline()->target(), QStringLiteral("m3"));
-        QVERIFY(view->timeline()->rows().rowOf(QStringLiteral("m3")) >= 0);
+        QCOMPARE(timeline->rows().window(), ChatTimelineModel::unlimited);
+        QVERIFY(timeline->target().isEmpty());
+        QTRY_COMPARE(timeline->target(), QStringLiteral("m3"));
+        const int row = timeline->rows().rowOf(QStringLiteral("m3"));
+        QVERIFY(row >= 0);
+        // Once the keeper has nothing more to do, the hit is still in view and nothing follows the bottom.
+        QTRY_VERIFY(!timeline->keeper().nextDue());
+        const QRect hit = timeline->list()->visualRect(timeline->list()->model()->index(row, 0));
+        QVERIFY2(timeline->list()->viewport()->rect().intersects(hit), qPrintable(QStringLiteral("m3 at %1").arg(hit.y())));
+        QVERIFY(!timeline->keeper().follow());
 
         view->openSearchedChat(QStringLiteral("c-2"));
         QCOMPARE(store->chatId(), std::optional<QString>(QStringLiteral("c-2")));
