@@ -1,6 +1,6 @@
 #include "Quorlith/Cards/A2UIAnswer.h"
 
-#include "Quorlith/Cards/A2UISurface.h"
+#include "Quorlith/Wire/A2UISurface.h"
 
 #include <QUuid>
 

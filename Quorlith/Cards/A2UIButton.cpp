@@ -47,7 +47,7 @@ QString A2UIButton::title() const {
 bool A2UIButton::isButtonEnabled() const {
     if (!ctx_->interactive()) return false;
     for (const A2UICheck& check : component_.checks())
-        if (!check.passes(ctx_->data())) return false;
+        if (!ctx_->data().passes(check)) return false;
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quorlith/Cards/A2UIDataModel.h"
-#include "Quorlith/Cards/A2UISurface.h"
+#include "Quorlith/Wire/A2UISurface.h"
 
 #include <QObject>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "Quorlith/Cards/A2UIDataModel.h"
 
 #include "Quorlith/Cards/A2UIDateMode.h"
-#include "Quorlith/Cards/A2UISurface.h"
+#include "Quorlith/Wire/A2UISurface.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QJsonArray>
@@ -157,15 +157,15 @@ A2UIDataModel A2UIDataModel::fillingDateDefaults(const A2UISurface& surface, con
     return model;
 }
 
-bool A2UICheck::passes(const A2UIDataModel& model) const {
+bool A2UIDataModel::passes(const A2UICheck& check) const {
     const QJsonValue value =
-        args.contains(QStringLiteral("value")) ? model.resolve(args.value(QStringLiteral("value"))) : QJsonValue::Null;
-    if (call == QLatin1String("required")) {
+        check.args.contains(QStringLiteral("value")) ? resolve(check.args.value(QStringLiteral("value"))) : QJsonValue::Null;
+    if (check.call == QLatin1String("required")) {
         if (value.isString()) return !value.toString().trimmed().isEmpty();
         if (value.isArray()) return !value.toArray().isEmpty();
         return !value.isNull() && !value.isUndefined();
     }
-    if (call == QLatin1String("length")) {
+    if (check.call == QLatin1String("length")) {
         double length = 0;
         if (value.isString())
             length = double(graphemeCount(value.toString()));
@@ -173,8 +173,8 @@ bool A2UICheck::passes(const A2UIDataModel& model) const {
             length = double(value.toArray().size());
         else
             return false;
-        const QJsonValue min = model.resolve(args.value(QStringLiteral("min")));
-        const QJsonValue max = model.resolve(args.value(QStringLiteral("max")));
+        const QJsonValue min = resolve(check.args.value(QStringLiteral("min")));
+        const QJsonValue max = resolve(check.args.value(QStringLiteral("max")));
         if (min.isDouble() && min.toDouble() > length) return false;
         if (max.isDouble() && max.toDouble() < length) return false;
         return true;

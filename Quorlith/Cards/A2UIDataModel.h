@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <optional>
 
+struct A2UICheck;
 struct A2UISurface;
 
 // A card's JSON data model, read and written by JSON Pointer paths. A value type: views write a
@@ -41,6 +42,9 @@ public:
     // bound date and time value that is still empty.
     [[nodiscard]] A2UIDataModel fillingDateDefaults(const A2UISurface& surface, const QDateTime& now,
                                                     const QTimeZone& zone = QTimeZone::systemTimeZone()) const;
+
+    // Whether a component's rule holds against this model (unknown calls never hold).
+    [[nodiscard]] bool passes(const A2UICheck& check) const;
 
     friend bool operator==(const A2UIDataModel&, const A2UIDataModel&) = default;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quorlith/Cards/A2UIDateMode.h"
-#include "Quorlith/Cards/A2UISurface.h"
+#include "Quorlith/Wire/A2UISurface.h"
 
 #include <QWidget>
 #include <functional>

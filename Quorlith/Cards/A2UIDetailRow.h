@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Cards/A2UISurface.h"
+#include "Quorlith/Wire/A2UISurface.h"
 
 #include <QWidget>
 

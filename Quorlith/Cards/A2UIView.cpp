@@ -68,7 +68,7 @@ void A2UIView::press(const A2UIComponent& component, const A2UIDataModel& model)
     const std::optional<A2UIAction> action = component.action();
     if (!action) return;
     for (const A2UICheck& check : component.checks())
-        if (!check.passes(model)) return;
+        if (!model.passes(check)) return;
     send({messageId_, action->name, component.id, A2UIAnswer::timestamp(pressedAt),
           model.resolveObject(action->context), clientId, surface_.surfaceId});
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Quorlith/Cards/A2UIDataModel.h"
-#include "Quorlith/Cards/A2UISurface.h"
 #include "Quorlith/Stores/Chat/A2UIActionResult.h"
+#include "Quorlith/Wire/A2UISurface.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

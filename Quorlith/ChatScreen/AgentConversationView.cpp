@@ -3,6 +3,9 @@
 
 #include "Quorlith/BotFace/BotLoading.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
+#include "Quorlith/ChatScreen/JumpPill.h"
+#include "Quorlith/Design/Motion.h"
+#include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Typography.h"
@@ -15,6 +18,9 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QShortcut>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -152,13 +158,7 @@ AgentConversationView::AgentConversationView(UiKit& kit, AppModel& model, Router
     list_->setWidget(inner);
     inner->setAutoFillBackground(false);  // setWidget turns it on
     column->addWidget(list_, 1);
-    // The conversation keeps to its newest row while the reader is at the bottom.
-    connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
-        if (followBottom_) list_->verticalScrollBar()->setValue(max);
-    });
-    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        followBottom_ = value >= list_->verticalScrollBar()->maximum() - 4;
-    });
+    setUpKeeper();
 
     connect(&store_, &AskStore::changed, this, &AgentConversationView::render);
     connect(&window_, &WindowOnScreen::changed, this, &AgentConversationView::screenChanged);
@@ -394,6 +394,11 @@ QWidget* AgentConversationView::makeRow(const Item& item) {
 }
 
 bool AgentConversationView::eventFilter(QObject* watched, QEvent* event) {
+    // A wheel or a touchpad stroke is the user's own scroll.
+    if (keeper_ && watched == list_->viewport() && event->type() == QEvent::Wheel) {
+        keeper_->setPhase(ScrollKeeper::Phase::interacting);
+        idleTimer_->start();
+    }
     auto* row = qobject_cast<MessageRow*>(watched);
     if (row && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -442,6 +447,8 @@ void AgentConversationView::placeRows(const QList<Item>& items) {
     rowWidgets_ = std::move(kept);
     if (order == order_) return;
     order_ = order;
+    keeper_->setRows(int(order_.size()));
+    scheduleKeeper();
     // Laid out again in the items' order, above the stretch that keeps a short conversation at the top.
     for (const QString& id : std::as_const(order_)) column_->removeWidget(rowWidgets_.value(id));
     int at = 0;
@@ -451,6 +458,111 @@ void AgentConversationView::placeRows(const QList<Item>& items) {
         column_->insertWidget(at++, row);
         row->show();
     }
+}
+
+// --- Where the list rests ------------------------------------------------------------------------
+
+void AgentConversationView::setUpKeeper() {
+    // The same keeper as the main chat's: it opens at the newest row, follows it while the reader is
+    // there, stops when they scroll away and offers the jump pill when they are far above it.
+    keeperClock_.start();
+    ScrollKeeper::Hooks hooks;
+    hooks.nowMs = [this] { return keeperClock_.elapsed(); };
+    hooks.scroll = [this](const ScrollKeeper::Scroll& scroll) {
+        QScrollBar* bar = list_->verticalScrollBar();
+        if (scroll.kind == ScrollKeeper::Scroll::Kind::bottom) bar->setValue(bar->maximum());
+        else if (scroll.kind == ScrollKeeper::Scroll::Kind::toY) bar->setValue(int(scroll.y));
+        else if (QWidget* row = rowWidgets_.value(scroll.row)) list_->ensureWidgetVisible(row);
+    };
+    hooks.changed = [this] { keeperChanged(); };
+    hooks.reduceMotion = QLMotion::reduceMotion();
+    keeper_ = std::make_unique<ScrollKeeper>(std::move(hooks));
+    keeperTimer_ = new QTimer(this);
+    keeperTimer_->setSingleShot(true);
+    connect(keeperTimer_, &QTimer::timeout, this, [this] {
+        keeper_->advance();
+        scheduleKeeper();
+    });
+    idleTimer_ = new QTimer(this);
+    idleTimer_->setSingleShot(true);
+    idleTimer_->setInterval(150);
+    connect(idleTimer_, &QTimer::timeout, this, [this] { keeper_->setPhase(ScrollKeeper::Phase::idle); });
+    QScrollBar* bar = list_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &AgentConversationView::feedKeeper);
+    connect(bar, &QScrollBar::rangeChanged, this, &AgentConversationView::feedKeeper);
+    connect(bar, &QScrollBar::sliderPressed, this, [this] { keeper_->setPhase(ScrollKeeper::Phase::interacting); });
+    connect(bar, &QScrollBar::sliderReleased, this, [this] { keeper_->setPhase(ScrollKeeper::Phase::idle); });
+    list_->viewport()->installEventFilter(this);
+    pill_ = new JumpPill(this);
+    pill_->hide();
+    pill_->setDotColor(colorFromHex(model_.mainBotLook().hex));
+    connect(pill_, &QAbstractButton::clicked, this, [this] {
+        keeper_->jump();
+        scheduleKeeper();
+    });
+    // Ctrl+Down and End jump to the newest message, also while the pill is hidden.
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Down), QKeySequence(Qt::Key_End)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            keeper_->jump();
+            scheduleKeeper();
+        });
+    }
+    // The shell asking for the chat to be shown opens the conversation anew.
+    int opens = router_.chatOpens();
+    connect(&router_, &Router::changed, this, [this, opens]() mutable {
+        if (router_.chatOpens() == std::exchange(opens, router_.chatOpens())) return;
+        keeper_->open();
+        scheduleKeeper();
+    });
+    keeper_->open();
+    scheduleKeeper();
+}
+
+void AgentConversationView::followSend() {
+    keeper_->sent();
+    scheduleKeeper();
+}
+
+void AgentConversationView::feedKeeper() {
+    const QScrollBar* bar = list_->verticalScrollBar();
+    const double viewport = list_->viewport()->height();
+    keeper_->setGeometry({double(bar->value()), viewport, double(bar->maximum()) + viewport});
+    const bool working = pollInterval() == workingPollMs;
+    keeper_->setStreaming(working);
+    scheduleKeeper();
+}
+
+void AgentConversationView::scheduleKeeper() {
+    const std::optional<qint64> due = keeper_->nextDue();
+    if (!due) return;
+    keeperTimer_->start(int(std::max<qint64>(0, *due - keeperClock_.elapsed())));
+}
+
+void AgentConversationView::keeperChanged() {
+    // The rows stay invisible until they rest at the bottom after opening.
+    if (keeper_->revealed()) {
+        if (list_->viewport()->graphicsEffect()) list_->viewport()->setGraphicsEffect(nullptr);
+    } else if (!list_->viewport()->graphicsEffect()) {
+        auto* hidden = new QGraphicsOpacityEffect(list_->viewport());
+        hidden->setOpacity(0);
+        list_->viewport()->setGraphicsEffect(hidden);
+    }
+    keeper_->setAllowJump(!showsEmpty());
+    pill_->setState({keeper_->newBelow(), keeper_->arriving(), keeper_->streaming(), keeper_->atBottom()});
+    pill_->setCalm(QLMotion::reduceMotion());
+    pill_->setVisible(keeper_->pillShown());
+    if (pill_->isVisible()) {
+        pill_->resize(pill_->sizeHint());
+        pill_->move(width() - pill_->width() - 14, height() - pill_->height() - 8);
+        pill_->raise();
+    }
+}
+
+void AgentConversationView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (keeper_) keeperChanged();
 }
 
 #include "moc_AgentConversationView.cpp"

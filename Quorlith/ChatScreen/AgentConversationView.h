@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Quorlith/ChatScreen/MessageRow.h"
+#include "Quorlith/ChatScreen/ScrollKeeper.h"
 #include "Quorlith/Design/WindowOnScreen.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Wire/ApprovalRecords.h"
 #include "Quorlith/Wire/BotRecords.h"
 #include "Quorlith/Wire/ChatRecords.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -23,10 +25,12 @@ class AskStore;
 class ChatAlarm;
 class ChatClock;
 class EmptyAsk;
+class JumpPill;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class QStackedLayout;
+class QTimer;
 class Router;
 class UiKit;
 struct AgentThreadCache;
@@ -113,11 +117,18 @@ public:
     static constexpr int idlePollMs = 2000;
     static constexpr double timeout = 20;
 
+    // The screen sent, queued or retried: the keeper goes back to following the newest row.
+    void followSend();
+    // Where the list rests (open at the newest row, follow, the jump pill), as in the main chat.
+    [[nodiscard]] ScrollKeeper& keeper() const { return *keeper_; }
+    [[nodiscard]] JumpPill* jumpPill() const { return pill_; }
+
 Q_SIGNALS:
     // Something the view shows changed.
     void changed();
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -135,6 +146,11 @@ private:
     void render();
     void placeRows(const QList<Item>& items);
     [[nodiscard]] QWidget* makeRow(const Item& item);
+    // The scroll keeper: made with the list, fed with its geometry and rows, its steps on a timer.
+    void setUpKeeper();
+    void feedKeeper();
+    void scheduleKeeper();
+    void keeperChanged();
 
     UiKit& kit_;
     AppModel& model_;
@@ -158,7 +174,11 @@ private:
     // changed; an approval's card keeps its own state.
     QHash<QString, QPointer<QWidget>> rowWidgets_;
     QStringList order_;
-    bool followBottom_ = true;
+    std::unique_ptr<ScrollKeeper> keeper_;
+    QElapsedTimer keeperClock_;
+    QTimer* keeperTimer_ = nullptr;
+    QTimer* idleTimer_ = nullptr;
+    JumpPill* pill_ = nullptr;
     QWidget* loadingFace_ = nullptr;
     QLabel* problemLine_ = nullptr;
     // The conversation's own note, a status line made anew when the note changes.

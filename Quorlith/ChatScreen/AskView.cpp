@@ -128,6 +128,7 @@ AskView::AskView(Navigator& window, AccountSession& account, QWidget* parent)
         if (router_.chatOpens() == opens) return;
         opens = router_.chatOpens();
         timeline_->rows().setWindow(ChatTimelineModel::startWindow);
+        timeline_->reopen();
     });
     connect(composer_, &Composer::draftChanged, this, &AskView::onDraftChanged);
     connect(composer_, &Composer::typingChanged, this, [this](bool typing) {
@@ -588,17 +589,9 @@ void AskView::tryAgain(const AskThreadMessage& reply) {
     for (qsizetype i = messages.size() - 1; i >= 0; --i) {
         const AskThreadMessage& message = messages.at(i);
         if (message.role != QLatin1String("user") || message.seq >= reply.seq) continue;
-        const QString words = message.body;
-        // The draft and the composer's files stay: they belong to the next message, not this one.
-        [](QPointer<AskView> self, QString words) -> QCoro::Task<> {
-            if (!self) co_return;
-            if (self->store_.isBusy(self->selectedAgentID_)) {
-                self->store_.enqueueTurn(words, {}, self->selectedAgentID_);
-                self->bumpSent();
-                co_return;
-            }
-            co_await self->sendTurn(std::move(words), {});
-        }(this, words);
+        // The question goes out as if typed again: through the same checks (a model switch, no AI, an
+        // engine that cannot run), with the composer's files, and the composer empties.
+        askLater(message.body);
         return;
     }
 }
@@ -635,7 +628,8 @@ void AskView::suggestFollowUp(const std::optional<QString>& oldId, const std::op
 void AskView::bumpSent() {
     ++sent_;
     kit_.haptics().impact(Haptics::Impact::Light, 1.0);
-    timeline_->followSend();
+    if (conversation_) conversation_->followSend();
+    else timeline_->followSend();
 }
 
 void AskView::guardDraft(const QString& sentWords) {
@@ -747,7 +741,7 @@ void AskView::openSearchedMessage(const QString& id) {
     QTimer::singleShot(searchHitDelayMs, this, [self, id] {
         if (!self) return;
         const QString hit = self->store_.rowAlias().value(id, id);
-        self->timeline_->scrollToIdentity(hit);
+        self->timeline_->showMessage(hit);
     });
 }
 

@@ -302,7 +302,10 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
     connect(rows_, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
     connect(rows_, &QAbstractItemModel::modelReset, this, [this] {
         keeper_->setRows(rows_->rowCount());
-        keeper_->open();
+        // Only another conversation opens anew: the same chat with more of its rows (a wider window
+        // for a search hit) keeps where the keeper is.
+        const QString key = QStringLiteral("main:") + store_.chatId().value_or(QStringLiteral("main"));
+        if (key != std::exchange(openKey_, key)) keeper_->open();
         scheduleKeeper();
     });
     connect(rows_, &QAbstractItemModel::dataChanged, this, [this] {
@@ -331,6 +334,7 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
         });
     }
     keeper_->setRows(rows_->rowCount());
+    openKey_ = QStringLiteral("main:") + store_.chatId().value_or(QStringLiteral("main"));
     keeper_->open();
     placeEarlier();
     refresh();
@@ -374,8 +378,10 @@ MessageRowActions ChatTimelineView::rowActionsFor(const AskThreadMessage& messag
     if (actions_.tryAgain) made.onTryAgain = [this, message] { actions_.tryAgain(message); };
     if (actions_.edit) made.onEdit = [this, message] { actions_.edit(message); };
     if (rowContext_ && rowContext_->openKnew) made.onKnew = [knew = rowContext_->openKnew, message] { knew(message); };
-    made.onCardAnswer = [store = &store_, agent = message.employeeId](A2UIActionRequest request) {
-        return store->answerCard(std::move(request), agent);
+    // A card in the main chat is answered in the main chat, whichever bot wrote the reply that holds
+    // it: a bot id would send the answer to that bot's own conversation instead.
+    made.onCardAnswer = [store = &store_](A2UIActionRequest request) {
+        return store->answerCard(std::move(request), std::nullopt);
     };
     return made;
 }
@@ -387,10 +393,7 @@ void ChatTimelineView::placeRows() {
     placing_ = true;
     const int reach = drawn_ ? list_->viewport()->height() : 0;
     const QRect area = list_->viewport()->rect().adjusted(0, -reach, 0, reach);
-    QString latest;
-    for (int row = rows_->rowCount() - 1; row >= 0 && latest.isEmpty(); --row)
-        if (rows_->kindAt(row) == ChatTimelineModel::RowKind::entry && rows_->entryAt(row).kind == ChatEntry::Kind::message)
-            latest = rows_->identityAt(row);
+    const QSet<QString> latest = latestMessages();
     QSet<QString> wanted;
     bool grew = false;
     for (int row = 0; row < rows_->rowCount(); ++row) {
@@ -405,7 +408,7 @@ void ChatTimelineView::placeRows() {
             continue;
         }
         if (entry.kind != ChatEntry::Kind::message) continue;
-        MessageRow::Inputs inputs{entry.message, identity == latest, std::nullopt};
+        MessageRow::Inputs inputs{entry.message, latest.contains(entry.message.id), std::nullopt};
         QPointer<MessageRow>& widget = rowWidgets_[identity];
         // The list follows its widgets when rows move, and releases (deletes later) those of rows it
         // removes: a widget not at its row any more is such a one, and is made anew.
@@ -445,6 +448,27 @@ void ChatTimelineView::placeRows() {
     placing_ = false;
     if (grew) list_->doItemsLayout();
     followFocus();
+}
+
+QSet<QString> ChatTimelineView::latestMessages() const {
+    // Two rows count as the newest: the newest bot reply and the user's newest message, each among the
+    // messages the service has numbered (a local row waiting for its number is not one of them).
+    QSet<QString> latest;
+    bool reply = false, user = false;
+    const QList<AskThreadMessage>& messages = store_.messages();
+    for (qsizetype i = messages.size() - 1; i >= 0 && !(reply && user); --i) {
+        const AskThreadMessage& message = messages.at(i);
+        if (message.seq <= 0) continue;
+        const bool fromUser = message.role == QLatin1String("user");
+        if (fromUser && !user) {
+            user = true;
+            latest.insert(message.id);
+        } else if (!fromUser && message.role != QLatin1String("system") && !reply) {
+            reply = true;
+            latest.insert(message.id);
+        }
+    }
+    return latest;
 }
 
 bool ChatTimelineView::placeNote(int row, const QString& identity, const ChatEntry& entry) {
@@ -604,6 +628,8 @@ void ChatTimelineView::refresh() {
     if (QWidget* shown = empty ? hero() : hero_) shown->setVisible(empty);
     if (empty != empty_) {
         empty_ = empty;
+        // An empty chat has nothing to jump to.
+        keeper_->setAllowJump(!empty);
         Q_EMIT emptyChanged(empty);
     }
 }
@@ -651,7 +677,20 @@ void ChatTimelineView::placeSkeleton() {
     Q_EMIT delegate_->sizeHintChanged(shownIndex(row));
 }
 
-void ChatTimelineView::followSend() { QMetaObject::invokeMethod(list_, &ChatTimelineList::scrollToEnd, Qt::QueuedConnection); }
+void ChatTimelineView::followSend() {
+    keeper_->sent();
+    scheduleKeeper();
+}
+
+void ChatTimelineView::reopen() {
+    keeper_->open();
+    scheduleKeeper();
+}
+
+void ChatTimelineView::showMessage(const QString& identity) {
+    keeper_->showMessage(identity);
+    scheduleKeeper();
+}
 
 bool ChatTimelineView::scrollToIdentity(const QString& identity) {
     target_ = identity;

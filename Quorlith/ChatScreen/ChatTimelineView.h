@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QListView>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QElapsedTimer>
 #include <QWidget>
@@ -125,9 +126,13 @@ public:
     void setHeroMaker(std::function<QWidget*()> make);
     // Whether the chat counts as empty: loaded, not catching up, and no message among its entries.
     [[nodiscard]] bool showsEmptyHero() const;
-    // The screen sent, queued or retried: the view goes to the newest row.
+    // The screen sent, queued or retried: the keeper goes back to following the newest row.
     void followSend();
-    // Brings the row of an identity into view (a search result).
+    // The shell asked for the chat to be shown: the keeper opens it again at its newest row.
+    void reopen();
+    // Asks the keeper to centre the row of an identity (a search result); it stops following.
+    void showMessage(const QString& identity);
+    // Brings the row of an identity into view now.
     bool scrollToIdentity(const QString& identity);
     // The identity last brought into view that way.
     [[nodiscard]] const QString& target() const { return target_; }
@@ -173,6 +178,8 @@ private:
     void placeRows();
     // Puts the status line of the note entry at `row` in place; whether one was made.
     bool placeNote(int row, const QString& identity, const ChatEntry& entry);
+    // The ids of the messages whose rows count as the newest (their state line, Edit, Try again).
+    [[nodiscard]] QSet<QString> latestMessages() const;
     [[nodiscard]] MessageRowActions rowActionsFor(const AskThreadMessage& message);
 
     UiKit& kit_;
@@ -193,6 +200,8 @@ private:
     std::function<QWidget*()> makeHero_;
     bool empty_ = false;
     QString target_;
+    // The conversation the keeper last opened: "main:" and the chat's id (or "main").
+    QString openKey_;
     // The scroll keeper, its clock and the timer of its delayed steps.
     void feedKeeper();
     void keeperChanged();

@@ -539,6 +539,10 @@ void Composer::openPlusMenu() {
 
 void Composer::addPermissionsPicker(QMenu& menu, ChatModes& modes, const QString& chatKey) {
     menu.addSection(QStringLiteral("Permissions"));
+    addPermissionRows(menu, modes, chatKey);
+}
+
+void Composer::addPermissionRows(QMenu& menu, ChatModes& modes, const QString& chatKey) {
     auto* group = new QActionGroup(&menu);
     group->setExclusive(true);
     const PermissionMode current = modes.currentMode(chatKey);
@@ -551,6 +555,7 @@ void Composer::addPermissionsPicker(QMenu& menu, ChatModes& modes, const QString
         action->setChecked(mode == current);
         action->setEnabled(!locked);
         action->setData(PermissionModes::toString(mode));
+        action->setObjectName(PermissionModes::toString(mode));
         group->addAction(action);
         QPointer<ChatModes> target(&modes);
         QObject::connect(action, &QAction::triggered, &menu, [target, mode, chatKey] {

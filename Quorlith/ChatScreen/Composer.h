@@ -101,6 +101,8 @@ public:
     // Adds a Permissions picker for the chat to a menu: plan, ask, auto, bypass, each with its
     // symbol, its title and (after a tab, in the menu's second column) why it is locked or what it does.
     static void addPermissionsPicker(QMenu& menu, ChatModes& modes, const QString& chatKey);
+    // The picker's rows alone (each named by its mode's wire name), for a menu that titles them itself.
+    static void addPermissionRows(QMenu& menu, ChatModes& modes, const QString& chatKey);
 
     // --- Parts, for the screen and for tests
     [[nodiscard]] ComposerField* field() const { return field_; }

@@ -1,5 +1,6 @@
 #include "Quorlith/ChatScreen/ComposerPlusMenu.h"
 
+#include "Quorlith/ChatScreen/Composer.h"
 #include "Quorlith/ChatScreen/ComputersSheet.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -118,22 +119,11 @@ void ComposerPlusMenu::rebuild() {
     connect(addEntry(this, QStringLiteral("Computer"), machineName(models_), machineGlyph), &QAction::triggered, this,
             &ComposerPlusMenu::computersRequested);
 
-    // Permissions: the same rows as the composer's mode control.
+    // Permissions: the composer's own mode picker, locked modes and all.
     const PermissionMode mode = modes_.currentMode(chatKey_);
     auto* permissions = new QMenu(QStringLiteral("Permissions"), this);
     permissions->setObjectName(QStringLiteral("composer.plus.permissions"));
-    auto* modeGroup = new QActionGroup(permissions);
-    for (PermissionMode row : PermissionModes::menuOrder) {
-        QAction* action = permissions->addAction(symbolIcon(modeSymbol(row), this), modes_.label(row));
-        action->setObjectName(PermissionModes::toString(row));
-        action->setCheckable(true);
-        action->setChecked(row == mode);
-        modeGroup->addAction(action);
-        connect(action, &QAction::triggered, this, [this, row] {
-            // A long-lived store's task: full ops asks the owner first; the menu may be gone by then.
-            modes_.setMode(row, chatKey_);
-        });
-    }
+    Composer::addPermissionRows(*permissions, modes_, chatKey_);
     QAction* permissionsEntry = permissions->menuAction();
     permissionsEntry->setIcon(symbolIcon(modeSymbol(mode), this));
     permissionsEntry->setProperty(symbolProperty, modeSymbol(mode).toString());

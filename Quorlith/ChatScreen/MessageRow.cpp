@@ -3,7 +3,6 @@
 
 #include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/BotFace/BotView.h"
-#include "Quorlith/Cards/A2UISurface.h"
 #include "Quorlith/Cards/GenUIView.h"
 #include "Quorlith/ChatScreen/ChatKeys.h"
 #include "Quorlith/ChatScreen/ChatMediaStack.h"
@@ -30,6 +29,7 @@
 #include "Quorlith/Views/ApprovalChoice.h"
 #include "Quorlith/Views/MarkdownText.h"
 #include "Quorlith/Views/MarkdownView.h"
+#include "Quorlith/Wire/A2UISurface.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QApplication>
@@ -228,10 +228,7 @@ void MessageRow::openURL(const QUrl& url) const {
 void MessageRow::build() {
     ++builds_;
     if (context_.probe) context_.probe->row();
-    // Cards and the media stack outlive a rebuild: take them out of the old tree first.
-    for (const QPointer<A2UIView>& card : std::as_const(cards_))
-        if (card) card->setParent(nullptr);
-    if (media_) media_->setParent(nullptr);
+    detachKeptPieces();
     // A control of the old tree that had the focus goes with it: the focus goes back to what holds
     // the row (its list), so the keyboard is not left nowhere.
     const bool hadFocus = content_ && content_->isAncestorOf(QApplication::focusWidget());
@@ -263,18 +260,53 @@ void MessageRow::build() {
     logRendered();
     loggedControls_.clear();
     scheduleControlsLog();
-    // Cards no longer on the message go.
-    for (auto it = cards_.begin(); it != cards_.end();) {
-        if (*it && !it.value()->parent()) {
-            delete it.value().data();
-            it = cards_.erase(it);
-        } else if (!*it) {
-            it = cards_.erase(it);
-        } else {
-            ++it;
+    dropUnusedPieces();
+}
+
+void MessageRow::detachKeptPieces() {
+    // Cards, generated blocks and the media stack outlive a rebuild: take them out of the old tree first.
+    for (const QPointer<A2UIView>& card : std::as_const(cards_))
+        if (card) card->setParent(nullptr);
+    for (const QPointer<GenUIView>& block : std::as_const(blocks_))
+        if (block) block->setParent(nullptr);
+    if (media_) media_->setParent(nullptr);
+}
+
+void MessageRow::dropUnusedPieces() {
+    // Those no longer on the message go.
+    auto drop = [](auto& kept) {
+        for (auto it = kept.begin(); it != kept.end();) {
+            if (*it && !it.value()->parent()) {
+                delete it.value().data();
+                it = kept.erase(it);
+            } else if (!*it) {
+                it = kept.erase(it);
+            } else {
+                ++it;
+            }
         }
-    }
+    };
+    drop(cards_);
+    drop(blocks_);
     if (media_ && !media_->parent()) delete media_.data();
+}
+
+GenUIView* MessageRow::blockView(const UiBlock& block, qsizetype index, QWidget* parent) {
+    QPointer<GenUIView>& view = blocks_[inputs_.message.id + QLatin1Char('#') + QString::number(index)];
+    if (view && view->block() != block) {
+        delete view.data();
+        view = nullptr;
+    }
+    if (!view) {
+        // A kept block asks through the row's actions of the moment, not those of when it was made.
+        QPointer<MessageRow> self(this);
+        view = new GenUIView(block, [self](const QString& words) {
+            if (self && self->actions_.onAsk) self->actions_.onAsk(words);
+        }, context_.router, context_.openURL, parent);
+        view->setContentsMargins(0, 0, 8, 0);
+    }
+    view->setParent(parent);
+    return view;
 }
 
 void MessageRow::buildUser() {
@@ -506,10 +538,8 @@ void MessageRow::bodyPieces(QVBoxLayout* body) {
     if (hasReplyContent(message, shown)) {
         if (!shown.isEmpty()) body->addWidget(answerBubble(answerText()));
         if (message.ui && !message.ui->isEmpty()) {
-            for (const UiBlock& block : *message.ui) {
-                auto* view = new GenUIView(block, actions_.onAsk ? actions_.onAsk : [](const QString&) {}, context_.router,
-                                           context_.openURL, parent);
-                view->setContentsMargins(0, 0, 8, 0);
+            for (qsizetype i = 0; i < message.ui->size(); ++i) {
+                GenUIView* view = blockView(message.ui->at(i), i, parent);
                 body->addWidget(view);
                 view->show();
             }
@@ -930,6 +960,14 @@ bool MessageRow::runMenuItem(const QString& title) {
             return true;
         }
     return false;
+}
+
+QList<GenUIView*> MessageRow::blockViews() const {
+    QList<GenUIView*> views;
+    if (!inputs_.message.ui) return views;
+    for (qsizetype i = 0; i < inputs_.message.ui->size(); ++i)
+        if (GenUIView* view = blocks_.value(inputs_.message.id + QLatin1Char('#') + QString::number(i))) views.append(view);
+    return views;
 }
 
 QList<A2UIView*> MessageRow::cardViews() const {

@@ -29,6 +29,7 @@ class Router;
 class Speaker;
 class UiKit;
 class BotView;
+class GenUIView;
 class ChatProbe;
 class MarkdownView;
 class MediaSaver;
@@ -145,6 +146,8 @@ public:
     // The header's text: the working line or the speaker's name; empty when no header shows.
     [[nodiscard]] QString headerText() const;
     [[nodiscard]] QList<A2UIView*> cardViews() const;
+    // The generated blocks' views, in the message's order.
+    [[nodiscard]] QList<GenUIView*> blockViews() const;
     // The answer as rendered, when the reply shows text.
     [[nodiscard]] MarkdownView* answerView() const { return answer_; }
     [[nodiscard]] ChatMediaStack* mediaStack() const { return media_; }
@@ -175,6 +178,11 @@ private:
     void refreshStrip();
     void tickWhileWaiting();
     void bodyPieces(QVBoxLayout* body);
+    // The view of the message's block at `index`, kept while the block there stays the same.
+    GenUIView* blockView(const UiBlock& block, qsizetype index, QWidget* parent);
+    // Takes the kept pieces out of the tree a rebuild deletes, and drops those it did not use again.
+    void detachKeptPieces();
+    void dropUnusedPieces();
     QWidget* answerBubble(const QString& text);
     void fitAnswer();
     QWidget* workSummary();
@@ -206,6 +214,8 @@ private:
     QLabel* userText_ = nullptr;
     // Cards by surface id, kept across rebuilds so what the user typed into a card stays.
     QHash<QString, QPointer<A2UIView>> cards_;
+    // Generated blocks by message id and position, likewise: a plan's answers and its run stay.
+    QHash<QString, QPointer<GenUIView>> blocks_;
     // The media stack likewise, so a job being asked after keeps its pace and what it found.
     QPointer<ChatMediaStack> media_;
     int builds_ = 0;

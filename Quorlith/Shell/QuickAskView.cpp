@@ -213,8 +213,9 @@ void QuickAskView::refresh() {
                     self->setWords(words);
                     self->send();
                 };
-                actions.onCardAnswer = [store = &store_, agent = shown->employeeId](A2UIActionRequest request) {
-                    return store->answerCard(std::move(request), agent);
+                // The panel shows the main chat: a card is answered there, whichever bot wrote it.
+                actions.onCardAnswer = [store = &store_](A2UIActionRequest request) {
+                    return store->answerCard(std::move(request), std::nullopt);
                 };
                 answerRow_ = new MessageRow(*rowContext_, std::move(inputs), std::move(actions), answerText_->parentWidget());
                 answerRow_->setObjectName(QStringLiteral("quickask.answerRow"));

@@ -1,5 +1,6 @@
 #include "Quorlith/Stores/AccountSession.h"
 
+#include "Quorlith/Platform/FileManager.h"
 #include "Quorlith/Stores/Chat/MediaSaver.h"
 #include <QStandardPaths>
 #include "Quorlith/Stores/Chat/ApprovalsPoller.h"
@@ -71,8 +72,9 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     modelCatalog_ = std::make_unique<ModelCatalogStore>(*api_, context.preferences(), &context.notices());
     models_ = std::make_unique<ModelStore>(
         ModelStore::Needs{*api_, context.preferences(), modelCatalog_.get(), &context.notices(), {}});
-    mediaSaver_ = std::make_unique<MediaSaver>(
-        context.network(), context.serviceBase(), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    mediaSaver_ = std::make_unique<MediaSaver>(context.network(), context.serviceBase(),
+                                               QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+                                               &showInFileManager);
     frames_ = std::make_unique<FrameCache>(context.preferences(), context.notices(), FrameCache::defaultFolder());
     desks_ = std::make_unique<DeskSessions>(DeskSessions::defaultViewerProgram(), business_, &context.notices());
     // Every turn carries the catalog's chat pick when it is a model.

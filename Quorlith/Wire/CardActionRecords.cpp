@@ -1,5 +1,7 @@
 #include "Quorlith/Wire/CardActionRecords.h"
 
+#include "Quorlith/Wire/A2UISurface.h"
+
 std::optional<QString> cardSurfaceId(const JSONValue& surface) {
     const QJsonValue id = surface.json().toObject().value(QStringLiteral("createSurface")).toObject().value(QStringLiteral("surfaceId"));
     if (!id.isString() || id.toString().isEmpty()) return std::nullopt;
@@ -30,6 +32,7 @@ A2UIActionResponse A2UIActionResponse::fromJson(const QJsonValue& json) {
     answer.assistantMessage = r.looseRecord<AskThreadMessage>(QStringLiteral("assistantMessage"));
     answer.cursor = r.looseInteger(QStringLiteral("cursor"));
     const QJsonValue surface = r.value(QStringLiteral("surface"));
-    if (surface.isObject() && cardSurfaceId(JSONValue(surface))) answer.surface = JSONValue(surface);
+    // A copy this client cannot draw counts as absent: the card the chat holds stays as it is.
+    if (surface.isObject() && A2UISurface::tryDecode(surface)) answer.surface = JSONValue(surface);
     return answer;
 }

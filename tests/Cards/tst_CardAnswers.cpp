@@ -1,7 +1,7 @@
 #include "Quorlith/Cards/A2UIAnswer.h"
 #include "Quorlith/Cards/A2UIDataModel.h"
 #include "Quorlith/Cards/A2UIDateMode.h"
-#include "Quorlith/Cards/A2UISurface.h"
+#include "Quorlith/Wire/A2UISurface.h"
 #include "tests/Cards/CardFixtures.h"
 #include "tests/support/TestMain.h"
 

@@ -1,5 +1,5 @@
 #include "Quorlith/Cards/A2UIDataModel.h"
-#include "Quorlith/Cards/A2UISurface.h"
+#include "Quorlith/Wire/A2UISurface.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/Cards/CardFixtures.h"
 #include "tests/support/TestMain.h"
@@ -328,7 +328,7 @@ private Q_SLOTS:
         QFETCH(QString, call);
         QFETCH(QJsonObject, args);
         QFETCH(bool, passes);
-        QCOMPARE((A2UICheck{call, args, {}}.passes(model)), passes);
+        QCOMPARE(model.passes(A2UICheck{call, args, {}}), passes);
     }
 };
 

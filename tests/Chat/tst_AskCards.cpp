@@ -1,3 +1,4 @@
+#include "tests/Cards/CardFixtures.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -7,10 +8,10 @@ namespace {
 
 const QString threadPath = QStringLiteral("/api/world/ask/thread");
 
+// The smallest card the client draws: a root column alone.
 QJsonObject card(const QString& id, const QString& state) {
-    return {{QStringLiteral("version"), QStringLiteral("1.0")},
-            {QStringLiteral("createSurface"), QJsonObject{{QStringLiteral("surfaceId"), id}, {QStringLiteral("components"), QJsonArray{}}}},
-            {QStringLiteral("state"), state}};
+    return CardFixtures::surface({CardFixtures::part(QStringLiteral("root"), QStringLiteral("Column"))}, {}, state,
+                                 QStringLiteral("test"), id);
 }
 
 AskThreadMessage holder(const QString& id, qint64 seq, const QList<QJsonObject>& cards) {
@@ -140,6 +141,33 @@ private Q_SLOTS:
         QCOMPARE(store().answeredCards().size(), 1);  // a surface without an id is no card
         QCOMPARE(store().messages().size(), 2);
         QCOMPARE(store().cursor(), 2);  // 1 is below what the store had
+    }
+
+    // An updated copy the client cannot draw counts as absent: the card stays as the chat has it.
+    void refusedCopyKeepsTheCard_data() {
+        QTest::addColumn<QJsonObject>("copy");
+        QJsonObject newer = card(QStringLiteral("card 1"), QStringLiteral("submitted"));
+        newer.insert(QStringLiteral("version"), QStringLiteral("2.0"));
+        QTest::newRow("another version") << newer;
+        QJsonObject noRoot = card(QStringLiteral("card 1"), QStringLiteral("submitted"));
+        QJsonObject create = noRoot.value(QStringLiteral("createSurface")).toObject();
+        create.insert(QStringLiteral("components"), QJsonArray{CardFixtures::part(QStringLiteral("top"), QStringLiteral("Column"))});
+        noRoot.insert(QStringLiteral("createSurface"), create);
+        QTest::newRow("no root") << noRoot;
+        QJsonObject foreign = card(QStringLiteral("card 1"), QStringLiteral("submitted"));
+        create = foreign.value(QStringLiteral("createSurface")).toObject();
+        create.insert(QStringLiteral("catalogId"), QStringLiteral("https://elsewhere.example/a2ui/catalogs/chat/v1/catalog.json"));
+        foreign.insert(QStringLiteral("createSurface"), create);
+        QTest::newRow("another catalog") << foreign;
+    }
+    void refusedCopyKeepsTheCard() {
+        QFETCH(QJsonObject, copy);
+        store().apply({holder("h1", 3, {card("card 1", "open")})}, false);
+        answerWith(FakeService::Response::json(jsonBytes({{QStringLiteral("stored"), true}, {QStringLiteral("surface"), copy}})));
+        QCOMPARE(await(store().answerCard(request(QStringLiteral("card 1")), std::nullopt)).value->kind, Kind::ok);
+        QCOMPARE(store().messages().first().surfaces.size(), 1);
+        QCOMPARE(store().messages().first().surfaces.first().json().toObject(), card("card 1", "open"));
+        QVERIFY(!store().answeredCards().contains("card 1"));
     }
 
     void inABotsConversation() {

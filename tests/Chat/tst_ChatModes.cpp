@@ -95,6 +95,16 @@ private Q_SLOTS:
         QVERIFY(!modes().lockedWhy(PermissionMode::bypass));  // not listed: never locked
     }
 
+    void lockedModesAreRefused() {
+        loadModes(modesAnswer(QStringLiteral("plan")));
+        await(modes().setMode(PermissionMode::ask, key));
+        await(modes().setMode(PermissionMode::autoMode, key));
+        QCOMPARE(modes().currentMode(key), PermissionMode::plan);
+        QVERIFY(!modes().modes().contains(key));
+        await(modes().setMode(PermissionMode::bypass, key));
+        QCOMPARE(modes().currentMode(key), PermissionMode::bypass);
+    }
+
     void fullOpsAsksTheOwner() {
         world->owner.script(OwnerCheck::Result::failed);
         await(modes().setMode(PermissionMode::bypass, key));

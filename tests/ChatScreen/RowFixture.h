@@ -48,7 +48,8 @@ struct RowWorld : LeavesWorld {
     ApprovalsPoller poller{api(), clock};
     QList<QUrl> opened;
     QTemporaryDir downloads;
-    MediaSaver saver{network, service->base(), downloads.path()};
+    QStringList revealed;  // the saved files shown in the file manager
+    MediaSaver saver{network, service->base(), downloads.path(), [this](const QString& path) { revealed.append(path); }};
     MarkdownMemo markdown;
 
     MessageRowContext context(bool live = false) {

@@ -3,11 +3,14 @@
 
 #include "Quorlith/ChatScreen/AgentConversationView.h"
 #include "Quorlith/ChatScreen/EmptyAsk.h"
+#include "Quorlith/ChatScreen/JumpPill.h"
 #include "Quorlith/ChatScreen/StatusNote.h"
 #include "tests/ChatScreen/RowFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -167,6 +170,36 @@ private Q_SLOTS:
         auto again = open();
         QVERIFY(!again->loading());
         QCOMPARE(ids(again->items()), (QStringList{"mm1", "mm2", "ap1"}));
+    }
+
+    // The conversation rests as the main chat does: at its newest row once open, the pill when the
+    // reader is far above it, and back at the bottom on a jump or a send.
+    void keepsToTheNewestRow() {
+        QList<QJsonObject> many;
+        for (int i = 1; i <= 30; ++i)
+            many.append(wireMessage(QStringLiteral("m%1").arg(i), i, "assistant", "done", QStringLiteral("Line %1\nand more").arg(i),
+                                    {{"employeeId", "finance"}}));
+        world->service->on("GET", threadPath, FakeService::Response::json(threadAnswer(many, 30)));
+        world->service->on("GET", detailPath, FakeService::Response::json(detailAnswer({})));
+        world->service->on("POST", seenPath, FakeService::Response::json("{}"));
+        auto view = open();
+        QTRY_COMPARE(view->rowWidgets().size(), 30);
+        QScrollBar* bar = view->findChild<QScrollArea*>(QStringLiteral("bot.timeline"))->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0 && view->keeper().revealed() && !view->keeper().nextDue());
+        QCOMPARE(bar->value(), bar->maximum());
+
+        view->keeper().setPhase(ScrollKeeper::Phase::interacting);
+        bar->setValue(0);
+        view->keeper().setPhase(ScrollKeeper::Phase::idle);
+        QTRY_VERIFY(view->jumpPill()->isVisible());
+        view->jumpPill()->click();
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QTRY_VERIFY(!view->jumpPill()->isVisible());
+
+        bar->setValue(0);
+        view->followSend();
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QVERIFY(view->keeper().follow());
     }
 
     void encodesTheBotId() {

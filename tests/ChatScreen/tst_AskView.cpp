@@ -321,22 +321,35 @@ private Q_SLOTS:
         QVERIFY(store->queued().isEmpty());
     }
 
-    // "Try again" on a reply sends the question before it, without the composer's files and leaving
-    // the draft; a failed send's retry counts as sent.
-    void tryAgainLeavesTheComposer() {
+    // "Try again" on a reply asks the question before it again as the composer would: with the
+    // composer's files, emptying the composer, and through the checks before sending.
+    void tryAgainGoesThroughAsk() {
         service->on("POST", "/api/world/ask/thread", StoredTurn::answer("Old question", "Again."));
         auto view = makeView();
         store->apply({message("q1", 1, "user", "Old question"), message("a1", 2, "assistant", "Meh.")}, false);
         view->setDraft(QStringLiteral("my next words"));
         view->files().setFiles({{QStringLiteral("a.txt"), QStringLiteral("text/plain"), QStringLiteral("aGk=")}});
-        const QList<AskTurnBody::File> attached = view->files().files();
         view->tryAgain(store->messages().at(1));
         QTRY_COMPARE(posts().size(), 1);
         QCOMPARE(posts().first().value("message").toString(), QStringLiteral("Old question"));
-        QVERIFY(!posts().first().contains("attachments"));
-        QCOMPARE(view->draft(), QStringLiteral("my next words"));
-        QCOMPARE(view->files().files().size(), attached.size());
-        QCOMPARE(view->sent(), 1);
+        QCOMPARE(posts().first().value("attachments").toArray().size(), 1);
+        QVERIFY(view->draft().isEmpty());
+        QVERIFY(view->files().files().isEmpty());
+
+        // With no AI connected it shows the card and sends nothing.
+        serveEngines(R"({"engines":[],"needsAi":true})");
+        store->apply({message("q2", 3, "user", "Another"), message("a2", 4, "assistant", "Hm.")}, false);
+        view->tryAgain(store->messages().last());
+        QTRY_VERIFY(view->askedWithoutAI());
+        QCOMPARE(posts().size(), 1);
+
+        // A question that only switched the model switches it again and sends nothing.
+        serveEngines(R"({"engines":[{"id":"sub:claude-code@studio","kind":"subscription","provider":"claude-code",
+          "label":"Claude Code","ready":true,"machine":"studio","models":[{"id":"opus","name":"Claude Opus"}]}]})");
+        store->apply({message("q3", 5, "user", "use opus"), message("a3", 6, "assistant", "Switched.")}, false);
+        view->tryAgain(store->messages().last());
+        QTRY_COMPARE(account->models().selection()->model, std::optional<QString>(QStringLiteral("opus")));
+        QCOMPARE(posts().size(), 1);
     }
 
     // Editing puts the message into the composer with its banner; sending clears the mode and adds a
@@ -445,20 +458,31 @@ private Q_SLOTS:
         QVERIFY(composer.inputRow()->isVisibleTo(&composer));
     }
 
-    // The search's message goes to its row after the wait, with every entry built; "main" as a chat
-    // is the main chat.
+    // The search's message goes to its row after the wait, with every entry built, and the list stays
+    // there (the wider window is the same chat, not a new opening); "main" as a chat is the main chat.
     void searchResults() {
         auto view = makeView();
+        view->resize(800, 600);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         QList<AskThreadMessage> many;
         for (int i = 1; i <= 60; ++i) many.append(message(QStringLiteral("m%1").arg(i), i, "user", "x"));
         store->apply(many, false);
+        ChatTimelineView* timeline = view->timeline();
+        QTRY_VERIFY(timeline->keeper().revealed() && !timeline->keeper().nextDue());
         view->setSelectedAgentID(QStringLiteral("b2"));
         view->openSearchedMessage(QStringLiteral("m3"));
         QCOMPARE(view->selectedAgentID(), std::nullopt);
-        QCOMPARE(view->timeline()->rows().window(), ChatTimelineModel::unlimited);
-        QVERIFY(view->timeline()->target().isEmpty());
-        QTRY_COMPARE(view->timeline()->target(), QStringLiteral("m3"));
-        QVERIFY(view->timeline()->rows().rowOf(QStringLiteral("m3")) >= 0);
+        QCOMPARE(timeline->rows().window(), ChatTimelineModel::unlimited);
+        QVERIFY(timeline->target().isEmpty());
+        QTRY_COMPARE(timeline->target(), QStringLiteral("m3"));
+        const int row = timeline->rows().rowOf(QStringLiteral("m3"));
+        QVERIFY(row >= 0);
+        // Once the keeper has nothing more to do, the hit is still in view and nothing follows the bottom.
+        QTRY_VERIFY(!timeline->keeper().nextDue());
+        const QRect hit = timeline->list()->visualRect(timeline->list()->model()->index(row, 0));
+        QVERIFY2(timeline->list()->viewport()->rect().intersects(hit), qPrintable(QStringLiteral("m3 at %1").arg(hit.y())));
+        QVERIFY(!timeline->keeper().follow());
 
         view->openSearchedChat(QStringLiteral("c-2"));
         QCOMPARE(store->chatId(), std::optional<QString>(QStringLiteral("c-2")));

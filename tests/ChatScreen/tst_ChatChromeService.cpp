@@ -143,7 +143,7 @@ private Q_SLOTS:
 
     void mediaJobPolls() {
         QTemporaryDir downloads;
-        MediaSaver saver(world->network, world->service->base(), downloads.path());
+        MediaSaver saver(world->network, world->service->base(), downloads.path(), {});
         const QString job = QStringLiteral("/api/world/media/a%2Fb%3F%23");
         world->service->onSequence("GET", job,
                                    {Response::json(R"({"status":"Done","say":"Still drawing."})"),
@@ -193,7 +193,9 @@ private Q_SLOTS:
 
     void mediaItemsAndSaving() {
         QTemporaryDir downloads;
-        MediaSaver saver(world->network, world->service->base(), downloads.path());
+        QStringList revealed;
+        MediaSaver saver(world->network, world->service->base(), downloads.path(),
+                         [&revealed](const QString& path) { revealed.append(path); });
         world->service->on("GET", "/m/pic", Response{200, png(), "image/png"});
         const QString local = world->service->base().toString() + QStringLiteral("/m/pic");
 
@@ -213,6 +215,9 @@ private Q_SLOTS:
         files.sort();
         QCOMPARE(files, (QStringList{"Cat photo 2.png", "Cat photo.png"}));
         QVERIFY(QDir(*PrivateFolder::root()).entryList({QStringLiteral("media-*")}, QDir::Dirs).isEmpty());
+        // Each saved file is shown in the file manager.
+        QCOMPARE(revealed, (QStringList{QDir(downloads.path()).filePath(QStringLiteral("Cat photo.png")),
+                                        QDir(downloads.path()).filePath(QStringLiteral("Cat photo 2.png"))}));
 
         // An address media may not come from: not loaded, not saved.
         ChatMedia foreign{QStringLiteral("image"), QStringLiteral("file:///etc/hostname"), {}, {}};
@@ -223,6 +228,7 @@ private Q_SLOTS:
         refused.runMenu(QStringLiteral("Save to Downloads"));
         QTRY_COMPARE(refusedSave.size(), 1);
         QCOMPARE(refused.saved(), QStringLiteral("It could not be saved. Try again."));
+        QCOMPARE(revealed.size(), 2);
 
         // A video gets its player when shown, paused when hidden.
         ChatMedia video{QStringLiteral("video"), local, {}, {}};
@@ -234,6 +240,57 @@ private Q_SLOTS:
         QCOMPARE(player->source, QUrl(local));
         clip.hide();
         QCOMPARE(player->pauses, 1);
+    }
+
+    // A download is written to its staging file as it arrives, not held until its end; a cut one
+    // leaves nothing behind.
+    void savingStreamsToDisk() {
+        QTemporaryDir downloads;
+        MediaSaver saver(world->network, world->service->base(), downloads.path(), {});
+        auto body = world->service->stream(QStringLiteral("GET"), QStringLiteral("/m/clip"), 200, "video/mp4");
+        const ChatMedia clip{QStringLiteral("video"), world->service->base().toString() + QStringLiteral("/m/clip"), {},
+                             QStringLiteral("Launch")};
+        auto saving = std::make_shared<std::optional<QString>>();
+        [](MediaSaver* saver, ChatMedia media, std::shared_ptr<std::optional<QString>> out) -> QCoro::Task<> {
+            *out = co_await saver->save(std::move(media));
+        }(&saver, clip, saving);
+        QTRY_VERIFY(body->opened());
+        const QByteArray first(256 * 1024, 'a');
+        body->push(first);
+        auto staged = [] {
+            qint64 size = -1;
+            const QDir root(*PrivateFolder::root());
+            for (const QString& stage : root.entryList({QStringLiteral("media-*")}, QDir::Dirs))
+                for (const QFileInfo& file : QDir(root.filePath(stage)).entryInfoList(QDir::Files)) size = file.size();
+            return size;
+        };
+        QTRY_COMPARE(staged(), qint64(first.size()));
+        QVERIFY(!saving->has_value());
+        const QByteArray second(100 * 1024, 'b');
+        body->push(second);
+        body->finish();
+        QTRY_VERIFY(saving->has_value());
+        QCOMPARE(**saving, QStringLiteral("Saved to Downloads."));
+        QFile saved(QDir(downloads.path()).filePath(QStringLiteral("Launch.mp4")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), first + second);
+        QCOMPARE(saver.lastSaved(), saved.fileName());
+        QCOMPARE(staged(), qint64(-1));
+
+        auto cutBody = world->service->stream(QStringLiteral("GET"), QStringLiteral("/m/cut"), 200, "video/mp4");
+        auto cut = std::make_shared<std::optional<QString>>();
+        [](MediaSaver* saver, ChatMedia media, std::shared_ptr<std::optional<QString>> out) -> QCoro::Task<> {
+            *out = co_await saver->save(std::move(media));
+        }(&saver, ChatMedia{QStringLiteral("video"), world->service->base().toString() + QStringLiteral("/m/cut"), {}, QStringLiteral("Cut")},
+          cut);
+        QTRY_VERIFY(cutBody->opened());
+        cutBody->push(first);
+        QTRY_COMPARE(staged(), qint64(first.size()));
+        cutBody->cut();
+        QTRY_VERIFY(cut->has_value());
+        QCOMPARE(**cut, QStringLiteral("It could not be saved. Try again."));
+        QCOMPARE(staged(), qint64(-1));
+        QVERIFY(!QFile::exists(QDir(downloads.path()).filePath(QStringLiteral("Cut.mp4"))));
     }
 };
 

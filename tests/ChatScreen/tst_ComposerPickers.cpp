@@ -92,6 +92,21 @@ private Q_SLOTS:
         QTRY_COMPARE(world->modes->currentMode(QStringLiteral("bot:finance")), PermissionMode::ask);
     }
 
+    // The plus menu's permission rows are the composer's picker: a locked mode is shown locked, with why.
+    void lockedModesInThePlusMenu() {
+        world->service->on(QStringLiteral("GET"), QStringLiteral("/api/world/modes"),
+                           FakeService::Response::json(R"({"default":"plan","modes":[{"id":"clearance","allowed":false,"lockedWhy":"Your admin said no."}]})"));
+        await(world->modes->load());
+        ComposerPlusMenu menu(*world->modes);
+        menu.setChatKey(QStringLiteral("main:main"));
+        menu.rebuild();
+        const QMenu* rows = entry(menu, "Permissions")->menu();
+        QAction* ask = entry(*rows, "ask");
+        QVERIFY(ask && !ask->isEnabled());
+        QVERIFY(ask->text().endsWith(QStringLiteral("\tYour admin said no.")));
+        QVERIFY(entry(*rows, "plan")->isEnabled() && entry(*rows, "plan")->isChecked());
+    }
+
     void theComputerEntry() {
         ComposerPlusMenu::Models models;
         WorldMachine studio;

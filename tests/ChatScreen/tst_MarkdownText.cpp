@@ -115,6 +115,70 @@ private Q_SLOTS:
         QVERIFY(find("g").strike);
     }
 
+    // Inline text read as CommonMark with strikethrough reads it. Runs are written "{flags}text", the
+    // flags b (bold), i (italic), s (struck), c (code) and l=address.
+    void inlineCommonMark_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("runs");
+        const QList<std::pair<const char*, std::pair<const char*, const char*>>> rows = {
+            {"bold and italic at once", {"***both***", "{bi}both"}},
+            {"address with parentheses", {"[Wiki](https://en.wikipedia.org/wiki/Coffee_(drink))",
+                                          "{l=https://en.wikipedia.org/wiki/Coffee_(drink)}Wiki"}},
+            {"link with a title", {"[x](https://e.com \"Title\")", "{l=https://e.com}x"}},
+            {"autolink", {"see <https://example.com>", "see {l=https://example.com}https://example.com"}},
+            {"email autolink", {"<ada@example.com>", "{l=mailto:ada@example.com}ada@example.com"}},
+            {"image shows its description", {"![alt](https://e.com/a.png)", "alt"}},
+            {"bold inside italic", {"*a **b** c*", "{i}a {bi}b{i} c"}},
+            {"underscores nested", {"_a __b__ c_", "{i}a {bi}b{i} c"}},
+            {"italic inside bold", {"**a *b* c**", "{b}a {bi}b{b} c"}},
+            {"intraword underscores", {"snake_case_name and _foo_bar", "snake_case_name and _foo_bar"}},
+            {"intraword star", {"foo*bar*", "foo{i}bar"}},
+            {"spaced stars", {"a * foo bar*", "a * foo bar*"}},
+            {"parenthesised emphasis", {"*(*foo*)*", "{i}(foo)"}},
+            {"nested strong", {"__foo, __bar__, baz__", "{b}foo, bar, baz"}},
+            {"code is literal", {"`a *b* c`", "{c}a *b* c"}},
+            {"double backticks", {"`` a`b ``", "{c}a`b"}},
+            {"formatted link text", {"[link *foo **bar** `#`*](/uri)", "{l=/uri}link {il=/uri}foo {bil=/uri}bar{il=/uri} {icl=/uri}#"}},
+            {"address in brackets", {"[a](<b)c>)", "{l=b)c}a"}},
+            {"nested parentheses", {"[link](foo(and(bar)))", "{l=foo(and(bar))}link"}},
+            {"no address", {"[not a link]", "[not a link]"}},
+            {"strikethrough", {"~~gone~~ stays", "{s}gone{} stays"}},
+            {"single tildes stay", {"~5 to ~10 minutes", "~5 to ~10 minutes"}},
+            {"escapes", {"a\\*b\\* \\[c\\]", "a*b* [c]"}},
+            {"entities", {"fish &amp; chips &copy; &#35;1", "fish & chips © #1"}},
+            {"raw HTML stays text", {"<b>raw</b> and x <i>y</i>", "<b>raw</b> and x <i>y</i>"}},
+            {"heading mark stays", {"# not a heading", "# not a heading"}},
+            {"hash tag", {"#launch day", "#launch day"}},
+            {"list marks stay", {"- one\n+ two\n2. three\n3) four", "- one\n+ two\n2. three\n3) four"}},
+            {"quote mark stays", {"> not quoted", "> not quoted"}},
+            {"underline stays", {"Title\n===\nnext\n---", "Title\n===\nnext\n---"}},
+            {"rule stays", {"* * *", "* * *"}},
+            {"fence stays", {"```\ncode", "```\ncode"}},
+            {"definition stays", {"[a]: https://x.y\n[a]", "[a]: https://x.y\n[a]"}},
+            {"indent stays", {"    four spaces\n\ttab", "    four spaces\n\ttab"}},
+            {"blank lines stay", {"a\n\n  \nb", "a\n\n  \nb"}},
+            {"emphasis across lines", {"*one\ntwo*", "{i}one\ntwo"}},
+            {"hard break", {"one  \ntwo", "one\ntwo"}},
+        };
+        for (const auto& [name, row] : rows) QTest::newRow(name) << QString::fromUtf8(row.first) << QString::fromUtf8(row.second);
+    }
+    void inlineCommonMark() {
+        QFETCH(QString, text);
+        QFETCH(QString, runs);
+        QString written;
+        for (const MarkdownText::InlineRun& run : MarkdownText::parseInline(text)) {
+            QString flags;
+            if (run.bold) flags += u'b';
+            if (run.italic) flags += u'i';
+            if (run.strike) flags += u's';
+            if (run.code) flags += u'c';
+            if (!run.link.isEmpty()) flags += QStringLiteral("l=") + run.link;
+            if (!flags.isEmpty() || !written.isEmpty()) written += u'{' + flags + u'}';
+            written += run.text;
+        }
+        QCOMPARE(written, runs);
+    }
+
     void plainText() {
         QCOMPARE(MarkdownText::plainText("**Bold** and - dash\nsee [docs](https://a.b/c) *em*"),
                  QStringLiteral("Bold and dash see docs *em*"));

@@ -1,5 +1,7 @@
 // The message row: its rules as tables, then rows of every kind built offscreen over a local server.
 
+#include "Quorlith/Cards/GenUIView.h"
+#include "Quorlith/Cards/PlanCard.h"
 #include "Quorlith/ChatScreen/ChatMediaItem.h"
 #include "Quorlith/ChatScreen/ChatSkeleton.h"
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
@@ -7,6 +9,7 @@
 #include "Quorlith/ChatScreen/MessageRow.h"
 #include "Quorlith/ChatScreen/MessageRowRules.h"
 #include "Quorlith/ChatScreen/ReplyActionGlyph.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
 #include "Quorlith/Stores/Approvals/ApprovalDevice.h"
@@ -27,6 +30,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -80,6 +85,7 @@ private Q_SLOTS:
     void stoppedNoteIsLast();
     void quickActionsAndMore();
     void equalInputsDoNotRebuild();
+    void planKeepsItsStateAcrossRebuilds();
 };
 
 void MessageRowTest::joinedNamesTable_data() {
@@ -480,6 +486,42 @@ void MessageRowTest::equalInputsDoNotRebuild() {
     QCOMPARE(row->builds(), builds);
     QVERIFY(row->setInputs({message, false, std::nullopt}));
     QCOMPARE(row->builds(), builds + 1);
+}
+
+// A rebuild of the row (the run itself causes one) keeps the plan's answers and its run: the plan
+// runs once.
+void MessageRowTest::planKeepsItsStateAcrossRebuilds() {
+    RowWorld world;
+    const QJsonObject plan = QJsonDocument::fromJson(R"({"type":"plan","title":"Launch","questions":["Which day?"],
+        "steps":["Draft the email"]})").object();
+    const AskThreadMessage message = chatMessage("b1", 2, "assistant", "done", "Here is a plan.", {{QStringLiteral("ui"), QJsonArray{plan}}});
+    QStringList asked;
+    MessageRowActions actions;
+    actions.onAsk = [&asked](const QString& words) { asked.append(words); };
+    auto row = world.row(message, true, actions);
+    QCOMPARE(row->blockViews().size(), 1);
+    PlanCard* card = row->blockViews().first()->planCard();
+    QVERIFY(card);
+    QTest::keyClicks(card->answerFields().first(), QStringLiteral("Friday"));
+
+    QVERIFY(row->setInputs({message, false, std::nullopt}));
+    QCOMPARE(row->blockViews().first()->planCard(), card);
+    QCOMPARE(card->answerFields().first()->text(), QStringLiteral("Friday"));
+    card->runButton()->click();
+    QCOMPARE(asked, QStringList{QStringLiteral("Run this plan.\nWhich day? Friday\n1. Draft the email")});
+
+    // The user's message that the run sent makes the row the older one again: still the same plan, run.
+    QVERIFY(row->setInputs({message, true, std::nullopt}));
+    QCOMPARE(row->blockViews().first()->planCard(), card);
+    QVERIFY(card->ran());
+    card->run();
+    QCOMPARE(asked.size(), 1);
+
+    // Another block at that place is a new view.
+    AskThreadMessage changed = message;
+    changed.ui = QList<UiBlock>{UiBlock::fromJson(QJsonDocument::fromJson(R"({"type":"plan","title":"Other","questions":[],"steps":["A"]})").object())};
+    QVERIFY(row->setInputs({changed, true, std::nullopt}));
+    QVERIFY(row->blockViews().first()->planCard() != card);
 }
 
 QL_TEST(MessageRowTest)

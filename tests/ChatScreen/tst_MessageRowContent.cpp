@@ -66,6 +66,8 @@ private Q_SLOTS:
     void skeletonWhileCatchingUp();
     void rowPictures();
     void timelineBuildsRowsInViewOnly();
+    void newestOfEachSide();
+    void cardOfABotAnsweredInTheMainChat();
 };
 
 void MessageRowContentTest::inlineApprovalWatchesSharedList() {
@@ -285,7 +287,9 @@ void MessageRowContentTest::timelineBuildsRowsInViewOnly() {
     QTRY_VERIFY(view.rowWidget("m40")->inputs().isLatest);
     QVERIFY(!view.rowWidget("m1"));  // far above the view: painted plainly, no widget
     QVERIFY(view.rowWidgetCount() < 40);
-    QVERIFY(!view.rowWidget("m39")->inputs().isLatest);
+    // The newest reply and the user's newest message are both the newest of their side.
+    QVERIFY(view.rowWidget("m39")->inputs().isLatest);
+    QVERIFY(!view.rowWidget("m38")->inputs().isLatest);
 
     // A change of one message rebuilds its row only.
     QHash<QString, int> builds;
@@ -300,4 +304,50 @@ void MessageRowContentTest::timelineBuildsRowsInViewOnly() {
 }
 
 QL_TEST(MessageRowContentTest)
+
+void MessageRowContentTest::newestOfEachSide() {
+    RowWorld world;
+    ChatTimelineView view(*world.kit, *world.model, *world.store, {}, world.context(true));
+    view.resize(600, 700);
+    view.show();
+    // The user's newest message stands above the newest reply; a system line comes after both and
+    // counts for neither side.
+    world.store->apply({chatMessage("q1", 1, "user", "done", "First"), chatMessage("a1", 2, "assistant", "done", "Sure"),
+                        chatMessage("q2", 3, "user", "done", "Second"), chatMessage("a2", 4, "assistant", "done", "Done"),
+                        chatMessage("s1", 5, "system", "done", "Ledger joined")},
+                       false);
+    view.list()->scrollToEnd();
+    QTRY_VERIFY(view.rowWidget("q1") && view.rowWidget("s1"));
+    QStringList latest;
+    for (const char* id : {"q1", "a1", "q2", "a2", "s1"})
+        if (view.rowWidget(id)->inputs().isLatest) latest.append(id);
+    QCOMPARE(latest, (QStringList{"q2", "a2"}));
+}
+
+void MessageRowContentTest::cardOfABotAnsweredInTheMainChat() {
+    RowWorld world;
+    world.service->on("POST", "/api/world/ask/surfaces/s1/action",
+                      FakeService::Response::json(jsonBytes({{QStringLiteral("stored"), true},
+                                                             {QStringLiteral("userMessage"), wireMessage("u9", 9, "user", "done", "You chose Tuesday.")},
+                                                             {QStringLiteral("cursor"), 9}})));
+    ChatTimelineView view(*world.kit, *world.model, *world.store, {}, world.context(true));
+    view.resize(600, 700);
+    view.show();
+    // A reply of Ledger's inside the main chat carries the card.
+    world.store->apply({chatMessage("r1", 3, "assistant", "done", "Pick a day",
+                                    {{QStringLiteral("employeeId"), QStringLiteral("finance")},
+                                     {QStringLiteral("surfaces"), QJsonArray{CardFixtures::meetingCard()}}})},
+                       false);
+    QTRY_VERIFY(view.rowWidget("r1") && view.rowWidget("r1")->cardViews().size() == 1);
+    A2UIView* card = view.rowWidget("r1")->cardViews().first();
+    card->send({QStringLiteral("r1"), QStringLiteral("choose.pick"), QStringLiteral("days"), QStringLiteral("2026-03-01T09:00:00.000Z"),
+                QJsonObject{{QStringLiteral("optionId"), QStringLiteral("tue")}}, QStringLiteral("ca_0123456789abcdef0123456789abcdef"),
+                QStringLiteral("s1")});
+    // The answer joins the main chat, not Ledger's own conversation.
+    QTRY_COMPARE(world.store->messages().size(), 2);
+    QCOMPARE(world.store->messages().last().id, QStringLiteral("u9"));
+    QVERIFY(world.store->lastAgentTurn().isEmpty());
+    QCOMPARE(world.store->cursor(), 9);
+}
+
 #include "tst_MessageRowContent.moc"

@@ -1,7 +1,7 @@
 // The stand-in's cards and generated blocks: the meeting card and its recorded answer, the admin list
 // of card answers, and the week report's blocks, each read by the client's own decoders.
 
-#include "Quorlith/Cards/A2UISurface.h"
+#include "Quorlith/Wire/A2UISurface.h"
 #include "Quorlith/Wire/UiBlocks.h"
 #include "tests/Standin/StandinHarness.h"
 #include "tests/support/TestMain.h"

@@ -92,6 +92,8 @@ std::optional<ServerModes::Mode> ChatModes::serverMode(PermissionMode mode) cons
 }
 
 QCoro::Task<> ChatModes::setMode(PermissionMode mode, QString chatKey) {
+    // A mode the workspace locked is never chosen, whichever menu asked for it.
+    if (lockedWhy(mode)) co_return;
     if (mode == PermissionMode::bypass && currentMode(chatKey) != PermissionMode::bypass) {
         QPointer<ChatModes> self(this);
         const quint64 epoch = epoch_;

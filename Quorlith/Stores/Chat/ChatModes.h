@@ -45,7 +45,7 @@ public:
     QCoro::Task<> load();
     [[nodiscard]] PermissionMode currentMode(const QString& chatKey) const;
     [[nodiscard]] std::optional<ServerModes::Mode> serverMode(PermissionMode mode) const;
-    // Sets the chat's mode; full ops asks the owner first.
+    // Sets the chat's mode; full ops asks the owner first. A mode the workspace locked is refused.
     QCoro::Task<> setMode(PermissionMode mode, QString chatKey);
     void setEffort(std::optional<QString> effort, std::optional<QString> modelId);
     void setPick(std::optional<QString> pick, std::optional<QString> engineId);

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
+
 namespace MarkdownText {
 namespace {
 
@@ -175,136 +179,143 @@ InlineText InlineCache::runs(const QString& text) {
 }
 
 
-// Inline reading: a small left-to-right scanner. Markers: ** and __ (bold), * and _ (italic, an
-// underscore only at word edges), ~~ (strikethrough), `code` (literal), [text](address), and a
-// backslash escaping the next punctuation character. An opener without its closer stays literal.
+// Inline reading: CommonMark with strikethrough, as cmark-gfm reads it, over one block's text. The
+// block parser above has already cut the answer into blocks, so the text is read as inline text only:
+// whatever would open a block of its own in CommonMark (a heading's "#", a list's "-" or "1.", a quote,
+// a fence, a rule, an HTML block, a link definition, an indent) is escaped first, and blank lines pass
+// through as they are. The syntax tree's inline nodes become the runs.
 namespace {
 
-struct Scanner {
-    QStringView s;
-    InlineText out;
-    InlineRun style;
+// A line, escaped so that it can only continue a paragraph. Leading spaces and tabs become character
+// references: they stay in the text, and a line that begins with one begins no block.
+QString inlineLine(const QString& line) {
+    static const QRegularExpression heading(QStringLiteral(R"(^#{1,6}(?:[ \t]|$))"));
+    static const QRegularExpression bullet(QStringLiteral(R"(^[-+*](?:[ \t]|$))"));
+    static const QRegularExpression rule(QStringLiteral(R"(^([-*_])[ \t]*(?:\1[ \t]*){2,}$)"));
+    static const QRegularExpression underline(QStringLiteral(R"(^(?:=+|-+)[ \t]*$)"));
+    static const QRegularExpression ordered(QStringLiteral(R"(^(\d{1,9})[.)](?:[ \t]|$))"));
+    static const QRegularExpression backtickFence(QStringLiteral(R"(^`{3,}[^`]*$)"));
+    static const QRegularExpression autolink(QStringLiteral(R"(^<[^<>\s]*[:@][^<>\s]*>)"));
+    static const QRegularExpression definition(QStringLiteral(R"(^\[(?:[^\]\\]|\\.)+\]:)"));
+    qsizetype indent = 0;
+    while (indent < line.size() && (line[indent] == u' ' || line[indent] == u'\t')) ++indent;
+    QString out;
+    for (qsizetype i = 0; i < indent; ++i) out += line[i] == u' ' ? QStringLiteral("&#32;") : QStringLiteral("&#9;");
+    QString rest = line.mid(indent);
+    if (indent > 0 || rest.isEmpty()) return out + rest;
+    if (const QRegularExpressionMatch number = ordered.match(rest); number.hasMatch()) {
+        rest.insert(number.capturedEnd(1), u'\\');  // "1\. item"
+    } else if (heading.match(rest).hasMatch() || bullet.match(rest).hasMatch() || rule.match(rest).hasMatch() ||
+               underline.match(rest).hasMatch() || backtickFence.match(rest).hasMatch() || rest.startsWith(u'>') ||
+               rest.startsWith(QStringLiteral("~~~")) || definition.match(rest).hasMatch() ||
+               (rest.startsWith(u'<') && !autolink.match(rest).hasMatch())) {
+        rest.prepend(u'\\');
+    }
+    return out + rest;
+}
 
-    void emit(const QString& piece) {
+// Walks the tree of one paragraph-only document, keeping the formatting in force.
+struct RunWriter {
+    InlineText out;
+    int bold = 0, italic = 0, strike = 0;
+    QStringList links;
+
+    void emit(const QString& piece, bool code = false) {
         if (piece.isEmpty()) return;
+        InlineRun run;
+        run.bold = bold > 0;
+        run.italic = italic > 0;
+        run.strike = strike > 0;
+        run.code = code;
+        run.link = links.isEmpty() ? QString() : links.last();
         if (!out.isEmpty()) {
             InlineRun& last = out.last();
-            if (last.bold == style.bold && last.italic == style.italic && last.strike == style.strike
-                && last.code == style.code && last.link == style.link) {
+            if (last.bold == run.bold && last.italic == run.italic && last.strike == run.strike && last.code == run.code &&
+                last.link == run.link) {
                 last.text += piece;
                 return;
             }
         }
-        InlineRun run = style;
         run.text = piece;
         out.append(run);
     }
 
-    static bool wordChar(QChar c) { return c.isLetterOrNumber(); }
-
-    void scan(qsizetype from, qsizetype to) {
-        QString plain;
-        auto flush = [&] { emit(plain); plain.clear(); };
-        qsizetype i = from;
-        while (i < to) {
-            const QChar c = s[i];
-            if (c == u'\\' && i + 1 < to && s[i + 1].isPunct()) {
-                plain += s[i + 1];
-                i += 2;
-                continue;
+    void read(cmark_node* document) {
+        cmark_iter* iter = cmark_iter_new(document);
+        int paragraphs = 0;
+        for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+            cmark_node* node = cmark_iter_get_node(iter);
+            const bool entering = event == CMARK_EVENT_ENTER;
+            const auto literal = [node] { return QString::fromUtf8(cmark_node_get_literal(node)); };
+            const cmark_node_type type = cmark_node_get_type(node);
+            if (type == CMARK_NODE_PARAGRAPH) {
+                if (entering && paragraphs++ > 0) emit(QStringLiteral("\n"));
+            } else if (type == CMARK_NODE_TEXT || type == CMARK_NODE_HTML_INLINE || type == CMARK_NODE_HTML_BLOCK ||
+                       type == CMARK_NODE_CODE_BLOCK) {
+                // Raw HTML shows as the text it is.
+                emit(literal());
+            } else if (type == CMARK_NODE_CODE) {
+                emit(literal(), true);
+            } else if (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK) {
+                emit(QStringLiteral("\n"));
+            } else if (type == CMARK_NODE_STRONG) {
+                bold += entering ? 1 : -1;
+            } else if (type == CMARK_NODE_EMPH) {
+                italic += entering ? 1 : -1;
+            } else if (type == CMARK_NODE_LINK) {
+                if (entering) links.append(QString::fromUtf8(cmark_node_get_url(node)).trimmed());
+                else links.removeLast();
+            } else if (qstrcmp(cmark_node_get_type_string(node), "strikethrough") == 0) {
+                strike += entering ? 1 : -1;
             }
-            if (c == u'`') {
-                qsizetype ticks = 0;
-                while (i + ticks < to && s[i + ticks] == u'`') ++ticks;
-                const QString fence(ticks, u'`');
-                const qsizetype close = s.left(to).indexOf(fence, i + ticks);
-                if (close > 0) {
-                    flush();
-                    const InlineRun saved = style;
-                    style.code = true;
-                    emit(s.mid(i + ticks, close - i - ticks).toString());
-                    style = saved;
-                    i = close + ticks;
-                    continue;
-                }
-                plain += fence;
-                i += ticks;
-                continue;
-            }
-            if (c == u'[') {
-                const qsizetype closeText = findClosing(i + 1, to, u'[', u']');
-                if (closeText > 0 && closeText + 1 < to && s[closeText + 1] == u'(') {
-                    const qsizetype closeUrl = s.left(to).indexOf(u')', closeText + 2);
-                    if (closeUrl > 0 && closeText > i + 1) {
-                        flush();
-                        const InlineRun saved = style;
-                        style.link = s.mid(closeText + 2, closeUrl - closeText - 2).trimmed().toString();
-                        scan(i + 1, closeText);
-                        style = saved;
-                        i = closeUrl + 1;
-                        continue;
-                    }
-                }
-            }
-            if (c == u'*' || c == u'_' || c == u'~') {
-                const bool dbl = i + 1 < to && s[i + 1] == c;
-                if (c == u'~' && !dbl) { plain += c; ++i; continue; }
-                const qsizetype len = dbl ? 2 : 1;
-                const QString marker(len, c);
-                const bool leftOk = i + len < to && !s[i + len].isSpace()
-                    && (c != u'_' || i == from || !wordChar(s[i - 1]));
-                if (leftOk) {
-                    qsizetype close = i + len;
-                    while (true) {
-                        close = s.left(to).indexOf(marker, close + 1);
-                        if (close < 0) break;
-                        const bool rightOk = !s[close - 1].isSpace()
-                            && (c != u'_' || close + len >= to || !wordChar(s[close + len]))
-                            && (dbl || close + 1 >= to || s[close + 1] != c);
-                        if (rightOk) break;
-                    }
-                    if (close > i + len) {
-                        flush();
-                        const InlineRun saved = style;
-                        if (c == u'~') style.strike = true;
-                        else if (dbl) style.bold = true;
-                        else style.italic = true;
-                        scan(i + len, close);
-                        style = saved;
-                        i = close + len;
-                        continue;
-                    }
-                }
-                plain += marker;
-                i += len;
-                continue;
-            }
-            plain += c;
-            ++i;
+            // An image shows its description (its children), without its address.
         }
-        flush();
-    }
-
-    qsizetype findClosing(qsizetype from, qsizetype to, QChar open, QChar close) const {
-        int depth = 0;
-        for (qsizetype j = from; j < to; ++j) {
-            if (s[j] == u'\\') { ++j; continue; }
-            if (s[j] == open) ++depth;
-            else if (s[j] == close) {
-                if (depth == 0) return j;
-                --depth;
-            }
-        }
-        return -1;
+        cmark_iter_free(iter);
     }
 };
+
+// One run of lines without a blank line between them, read as a paragraph.
+void readParagraph(const QStringList& lines, RunWriter& writer) {
+    static const bool registered = [] {
+        cmark_gfm_core_extensions_ensure_registered();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    QStringList escaped;
+    escaped.reserve(lines.size());
+    for (const QString& line : lines) escaped.append(inlineLine(line));
+    const QByteArray source = escaped.join(u'\n').toUtf8();
+    // Strikethrough takes two tildes, so "~5 to ~10" stays as written.
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE);
+    if (cmark_syntax_extension* strike = cmark_find_syntax_extension("strikethrough"))
+        cmark_parser_attach_syntax_extension(parser, strike);
+    cmark_parser_feed(parser, source.constData(), size_t(source.size()));
+    cmark_node* document = cmark_parser_finish(parser);
+    writer.read(document);
+    cmark_node_free(document);
+    cmark_parser_free(parser);
+}
 
 } // namespace
 
 InlineText parseInline(const QString& text) {
-    Scanner scanner{text, {}, {}};
-    scanner.scan(0, text.size());
-    return scanner.out;
+    RunWriter writer;
+    QStringList paragraph;
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (trimSpacesTabs(line).isEmpty()) {
+            // A blank line is kept as it stands, between what it separates.
+            if (!paragraph.isEmpty()) readParagraph(paragraph, writer);
+            paragraph.clear();
+            writer.emit((i > 0 ? QStringLiteral("\n") : QString()) + line);
+            continue;
+        }
+        if (paragraph.isEmpty() && i > 0) writer.emit(QStringLiteral("\n"));
+        paragraph.append(line);
+    }
+    if (!paragraph.isEmpty()) readParagraph(paragraph, writer);
+    return writer.out;
 }
 
 QList<qreal> columnWidths(const QList<QStringList>& rows) {

@@ -4,17 +4,21 @@
 
 #include <QObject>
 #include <QUrl>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 class QNetworkAccessManager;
 
 // Saves a media file of the chat into the Downloads folder. Long-lived (the account's), so a save
-// finishes even when its item leaves the screen. The download is staged in a private temporary
-// folder, removed after the copy; nothing already in Downloads is overwritten.
+// finishes even when its item leaves the screen. The download is written as it arrives into a private
+// temporary folder (never held whole in memory), copied into Downloads on a worker thread, and the
+// staging folder removed after; nothing already in Downloads is overwritten. A saved file is then
+// shown in the file manager through `reveal`.
 class MediaSaver final : public QObject {
     Q_OBJECT
 public:
-    MediaSaver(QNetworkAccessManager& network, QUrl serviceBase, QString downloads, QObject* parent = nullptr);
+    MediaSaver(QNetworkAccessManager& network, QUrl serviceBase, QString downloads,
+               std::function<void(const QString&)> reveal, QObject* parent = nullptr);
 
     // The feedback line: "Saved to Downloads." or "It could not be saved. Try again.".
     QCoro::Task<QString> save(ChatMedia media);
@@ -29,5 +33,6 @@ private:
     QNetworkAccessManager& network_;
     QUrl base_;
     QString downloads_;
+    std::function<void(const QString&)> reveal_;
     QString lastSaved_;
 };

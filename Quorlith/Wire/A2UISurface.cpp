@@ -1,4 +1,4 @@
-#include "Quorlith/Cards/A2UISurface.h"
+#include "Quorlith/Wire/A2UISurface.h"
 
 #include "Quorlith/Wire/Json.h"
 #include "Quorlith/Wire/ServerText.h"

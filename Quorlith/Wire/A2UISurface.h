@@ -8,8 +8,6 @@
 #include <QStringList>
 #include <optional>
 
-class A2UIDataModel;
-
 // One interactive card a bot put into a chat message: a tree of components, a JSON data model the
 // components read and write through "@path" bindings, and the card's state. Decoding is strict about
 // structure (a card the chat catalog cannot draw is refused whole) and lenient about optional keys.
@@ -19,14 +17,13 @@ enum class A2UIKind { column, row, text, option, choicePicker, dateTimeInput, bu
 [[nodiscard]] std::optional<A2UIKind> a2uiKindFromString(const QString& name);
 [[nodiscard]] QString toString(A2UIKind kind);
 
-// One validation rule of a component ("required", "length").
+// One validation rule of a component ("required", "length"); the card's data model tells whether it
+// holds (A2UIDataModel::passes).
 struct A2UICheck {
     QString call;
     QJsonObject args;
     QString message;  // kept, never shown
 
-    // Whether the rule holds against the data model (unknown calls never hold).
-    [[nodiscard]] bool passes(const A2UIDataModel& model) const;
     friend bool operator==(const A2UICheck&, const A2UICheck&) = default;
 };
 
