@@ -21,6 +21,7 @@
 #include "Quorlith/Stores/Approvals/ApprovalDevice.h"
 #include "Quorlith/Stores/Approvals/ApprovalSigner.h"
 #include "Quorlith/Stores/Bots/BotPages.h"
+#include "Quorlith/Stores/Business/BusinessStore.h"
 #include "Quorlith/Stores/Chat/AskStore.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Chat/ChatModes.h"
@@ -85,10 +86,12 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     mindFocus_ = std::make_unique<MindFocus>();
     notes_ = std::make_unique<NotesStore>(*api_, *graph_, chatClock_, *mindFocus_);
     markdown_ = std::make_unique<MarkdownMemo>();
+    businessStore_ = std::make_unique<BusinessStore>(*api_);
 }
 
 AccountSession::~AccountSession() {
     abort();
+    businessStore_.reset();
     notes_.reset();
     mindFocus_.reset();
     orbitPositions_.reset();

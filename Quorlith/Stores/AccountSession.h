@@ -20,6 +20,7 @@ class QtSpeechEngine;
 class Speaker;
 class AskStore;
 class BotPages;
+class BusinessStore;
 class ChatModes;
 class ControlWatch;
 class GraphCache;
@@ -97,6 +98,8 @@ public:
     [[nodiscard]] NotesStore& notes() const { return *notes_; }
     // The account's answers as read for showing (Markdown blocks and runs): its words, so its own.
     [[nodiscard]] MarkdownMemo& markdown() const { return *markdown_; }
+    // The business profile: what the service learns of the business from links and files.
+    [[nodiscard]] BusinessStore& businessProfile() const { return *businessStore_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -141,4 +144,5 @@ private:
     std::unique_ptr<MindFocus> mindFocus_;
     std::unique_ptr<NotesStore> notes_;
     std::unique_ptr<MarkdownMemo> markdown_;
+    std::unique_ptr<BusinessStore> businessStore_;
 };
