@@ -101,3 +101,5 @@ void addBotThreadRoutes(Router& router, Services& services);
 void addBotRoutes(Router& router, Services& services);
 void addNoteRoutes(Router& router, Services& services);
 void addBotVoiceRoutes(Router& router, Services& services);
+void addFirstRunRoutes(Router& router, Services& services);
+void addBusinessRoutes(Router& router, Services& services);
