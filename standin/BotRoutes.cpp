@@ -363,6 +363,7 @@ void addBotRoutes(Router& router, Services& services) {
         for (const char* field : {"color", "shape"})
             if (body->value(QLatin1String(field)).isString()) identity.insert(QLatin1String(field), body->value(QLatin1String(field)));
         ws.overrides.insert(key, identity);
+        ws.firstRunLog.append(QJsonObject{{QStringLiteral("kind"), QStringLiteral("identity")}, {QStringLiteral("body"), *body}});
         ws.bump();
         store.notify();
         Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("stored"), true}, {QStringLiteral("overrides"), ws.overrides}});

@@ -362,4 +362,9 @@ void seedDemo(Store& store, const Options& options) {
     seedBotDetails(harbor);
     seedAnnex(store.workspaces[QStringLiteral("biz_annex")]);
     store.defaultBusiness = harbor.businessId;
+    if (options.freshWorkspace) {
+        // A person who has just signed up: nothing set up yet, so the client runs its first run.
+        harbor.agents = QJsonArray{};
+        harbor.established = false;
+    }
 }

@@ -13,6 +13,7 @@ struct Options {
     int demoJobAfterSeconds = -1;  // >= 0: queue a demo job this long after a computer first checks in
     bool quiet = false;
     int graphNodes = 140;  // nodes of each workspace's demo memory graph
+    bool freshWorkspace = false;  // the demo person's workspace starts empty: no bots, not set up
 
     // Set once the server is bound.
     QString origin;

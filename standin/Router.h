@@ -102,3 +102,5 @@ void addBotRoutes(Router& router, Services& services);
 void addNoteRoutes(Router& router, Services& services);
 void addBotVoiceRoutes(Router& router, Services& services);
 void addTaskRoutes(Router& router, Services& services);
+void addFirstRunRoutes(Router& router, Services& services);
+void addBusinessRoutes(Router& router, Services& services);

@@ -134,6 +134,11 @@ struct Workspace {
     QMap<QString, QJsonObject> modelKeys;     // provider -> key values
     QHash<QString, QJsonObject> turns;        // answer of a stored turn, by its client id
     QHash<QString, QJsonObject> cardAnswers;  // answer of a stored card action, by its client id
+    // The first run: the quick start the last read made (GET /api/world/quick-start reports it), the
+    // business profile's saved fields, and every read, identity save and business read, for the admin.
+    QJsonObject quickStart;
+    QJsonObject businessFields;
+    QJsonArray firstRunLog;
     qint64 counter = 0;
     int nextId = 1;
 
@@ -176,6 +181,11 @@ public:
     std::map<QString, Workspace> workspaces;
     QString defaultBusiness;
     Account account;
+    // The public research route: when each of the last reads came (for its rate limit), what was asked,
+    // and the status the admin switch makes the reads answer with (0: none).
+    QList<qint64> researchTimes;
+    QJsonArray researchLog;
+    int firstRunRefuse = 0;
 
     // Call with the mutex held after a change: wakes every held-open answer.
     void notify() { changed.notify_all(); }

@@ -111,7 +111,9 @@ void addWorldRoutes(Router& router, Services& services) {
 
     router.add("GET", QStringLiteral("/api/world/modes"), Guard::User, [](Call& call) { Http::sendJson(call.res, 200, modes()); });
 
-    // The demo workspaces were set up long ago: no quick start waits.
-    router.add("GET", QStringLiteral("/api/world/quick-start"), Guard::User,
-               [](Call& call) { Http::sendJson(call.res, 200, QJsonObject{}); });
+    // The demo workspaces were set up long ago: no quick start waits until a first-run read made one.
+    router.add("GET", QStringLiteral("/api/world/quick-start"), Guard::User, [](Call& call) {
+        const QJsonObject& made = call.workspace->quickStart;
+        Http::sendJson(call.res, 200, made.isEmpty() ? QJsonObject{} : QJsonObject{{QStringLiteral("quickStart"), made}});
+    });
 }

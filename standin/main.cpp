@@ -45,7 +45,9 @@ std::optional<Options> parse(const QStringList& arguments, bool& exitWithParent)
     const QCommandLineOption graphNodes(QStringLiteral("graph-nodes"), QStringLiteral("Nodes of each workspace's demo memory graph."),
                                         QStringLiteral("count"), QString::number(Options{}.graphNodes));
     const QCommandLineOption parent(QStringLiteral("exit-with-parent"), QStringLiteral("End when the process that started it ends."));
-    parser.addOptions({port, clientId, ttl, pace, site, demoJob, quiet, parent, graphNodes});
+    const QCommandLineOption fresh(QStringLiteral("fresh-workspace"),
+                                   QStringLiteral("Start the demo person's workspace empty (no bots, not set up), for the first run."));
+    parser.addOptions({port, clientId, ttl, pace, site, demoJob, quiet, parent, graphNodes, fresh});
     parser.process(arguments);
 
     Options options;
@@ -57,6 +59,7 @@ std::optional<Options> parse(const QStringList& arguments, bool& exitWithParent)
     options.siteUrl = parser.value(site);
     if (parser.isSet(demoJob)) options.demoJobAfterSeconds = parser.value(demoJob).toInt(&jobOk);
     options.quiet = parser.isSet(quiet);
+    options.freshWorkspace = parser.isSet(fresh);
     bool graphOk = false;
     options.graphNodes = parser.value(graphNodes).toInt(&graphOk);
     options.adminKey = qEnvironmentVariable("QL_STANDIN_ADMIN_KEY");
@@ -129,6 +132,8 @@ int main(int argc, char** argv) {
     addNoteRoutes(router, services);
     addBotVoiceRoutes(router, services);
     addTaskRoutes(router, services);
+    addFirstRunRoutes(router, services);
+    addBusinessRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);

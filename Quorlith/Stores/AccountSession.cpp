@@ -22,6 +22,7 @@
 #include "Quorlith/Stores/Approvals/ApprovalDevice.h"
 #include "Quorlith/Stores/Approvals/ApprovalSigner.h"
 #include "Quorlith/Stores/Bots/BotPages.h"
+#include "Quorlith/Stores/Business/BusinessStore.h"
 #include "Quorlith/Stores/Chat/AskStore.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Chat/ChatModes.h"
@@ -91,12 +92,14 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     markdown_ = std::make_unique<MarkdownMemo>();
     tasks_ = std::make_unique<TaskStore>(*api_);
     inbox_ = std::make_unique<InboxModel>(InboxModel::Needs{*api_, *tasks_, *approvals_, *model_, *features_, chatClock_});
+    businessStore_ = std::make_unique<BusinessStore>(*api_);
 }
 
 AccountSession::~AccountSession() {
     abort();
     inbox_.reset();
     tasks_.reset();
+    businessStore_.reset();
     notes_.reset();
     mindFocus_.reset();
     orbitPositions_.reset();

@@ -20,6 +20,7 @@ class QtSpeechEngine;
 class Speaker;
 class AskStore;
 class BotPages;
+class BusinessStore;
 class ChatModes;
 class ControlWatch;
 class GraphCache;
@@ -103,6 +104,8 @@ public:
     // their commits and reloads outlive the Inbox's screen.
     [[nodiscard]] TaskStore& tasks() const { return *tasks_; }
     [[nodiscard]] InboxModel& inbox() const { return *inbox_; }
+    // The business profile: what the service learns of the business from links and files.
+    [[nodiscard]] BusinessStore& businessProfile() const { return *businessStore_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -149,4 +152,5 @@ private:
     std::unique_ptr<MarkdownMemo> markdown_;
     std::unique_ptr<TaskStore> tasks_;
     std::unique_ptr<InboxModel> inbox_;
+    std::unique_ptr<BusinessStore> businessStore_;
 };

@@ -15,6 +15,8 @@
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/Computers/DeskModel.h"
 #include "Quorlith/Stores/DeskStatus.h"
+#include "Quorlith/Stores/Business/BusinessStore.h"
+#include "Quorlith/Stores/FirstRun/FirstRunStore.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -68,6 +70,17 @@ AppContext::AppContext(Parts parts, QObject* parent)
         .status = *desk_,
         .permissions = *permissions_,
     });
+    LiveFirstRunService::Links firstRunLinks;
+    firstRunLinks.network = network_.get();
+    firstRunLinks.base = serviceBase_;
+    firstRunLinks.api = [this]() -> std::optional<API> { return account_ ? std::optional<API>(account_->api()) : std::nullopt; };
+    firstRunLinks.business = [this]() -> BusinessStore* { return account_ ? &account_->businessProfile() : nullptr; };
+    FirstRunStore::Parts firstRunParts;
+    firstRunParts.standard = standard_.get();
+    firstRunParts.preferences = &preferences();
+    firstRunParts.dataFolder = DeskModel::defaultDataFolder();
+    firstRunParts.service = std::make_unique<LiveFirstRunService>(std::move(firstRunLinks));
+    firstRun_ = std::make_unique<FirstRunStore>(std::move(firstRunParts));
     connect(session_.get(), &Session::changed, this, &AppContext::onSessionChanged);
 }
 

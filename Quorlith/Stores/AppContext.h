@@ -20,6 +20,7 @@
 class DeskModel;
 class DeskStatus;
 class FaceStore;
+class FirstRunStore;
 class LaunchGate;
 class Notices;
 class QNetworkAccessManager;
@@ -78,6 +79,9 @@ public:
     // account sessions; it drives the runner of the current one.
     [[nodiscard]] DeskModel& deskModel() const { return *deskModel_; }
     [[nodiscard]] Permissions& permissions() const { return *permissions_; }
+    // The first run: it begins before there is an account, so it lives as long as the process; its
+    // signed-in requests go through the current account's request routine.
+    [[nodiscard]] FirstRunStore& firstRun() const { return *firstRun_; }
 
     // The links of a request routine made here (no business, no scope): the sign-in check.
     [[nodiscard]] API::Links links() const;
@@ -118,5 +122,6 @@ private:
     std::unique_ptr<DeskStatus> desk_;
     std::unique_ptr<Permissions> permissions_;
     std::unique_ptr<DeskModel> deskModel_;
+    std::unique_ptr<FirstRunStore> firstRun_;
     AccountSession* account_ = nullptr;
 };

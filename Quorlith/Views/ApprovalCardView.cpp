@@ -14,7 +14,7 @@
 #include "Quorlith/Views/ApprovalHeldLine.h"
 #include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Views/ApprovalSections.h"
-#include "Quorlith/Views/FirstRunTexts.h"
+#include "Quorlith/Wire/FirstRunTexts.h"
 #include "Quorlith/Wire/ServerText.h"
 #include "Quorlith/Work/LiveCard.h"
 

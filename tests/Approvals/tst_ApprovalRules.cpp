@@ -2,7 +2,7 @@
 #include "Quorlith/Approvals/ApprovalsView.h"
 #include "Quorlith/Approvals/HistoryRow.h"
 #include "Quorlith/Views/ApprovalRules.h"
-#include "Quorlith/Views/FirstRunTexts.h"
+#include "Quorlith/Wire/FirstRunTexts.h"
 #include "tests/Approvals/ApprovalFixture.h"
 #include "tests/support/TestMain.h"
 

@@ -78,6 +78,7 @@ const QSet<QPair<QString, QString>> allowedHeaders = {
     // A bot's look and the faces' codes: plain Qt Gui values in a library below the kit.
     {QStringLiteral("Stores"), QStringLiteral("Quorlith/BotFace/BotLook.h")},
     {QStringLiteral("Stores"), QStringLiteral("Quorlith/BotFace/FaceStore.h")},
+    {QStringLiteral("Stores"), QStringLiteral("Quorlith/BotFace/SeededRandom.h")},
     {QStringLiteral("Runner"), QStringLiteral("Quorlith/BotFace/BotLook.h")},
     {QStringLiteral("Navigation"), QStringLiteral("Quorlith/BotFace/BotLook.h")},
 };

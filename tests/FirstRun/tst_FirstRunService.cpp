@@ -1,0 +1,181 @@
+// The first-run service's requests and how their failures are worded, and the homepage read over
+// local pages (a missing page, a long title, entities, icons, Latin-1 and the 400 KB cut).
+
+#include "Quorlith/Stores/FirstRun/FirstRunService.h"
+#include "tests/support/Await.h"
+#include "tests/support/ClosedPort.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/FixedTokens.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TestNet.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(FirstRunError)
+
+namespace {
+
+struct Rig {
+    FakeService server;
+    TestNet net;
+    FixedTokens tokens;
+    QUrl base = server.base();
+    std::unique_ptr<LiveFirstRunService> service;
+    Rig() { remake(base); }
+    void remake(const QUrl& at) {
+        base = at;
+        LiveFirstRunService::Links links;
+        links.network = &net.network;
+        links.base = at;
+        const API api = net.api(at, &tokens);
+        links.api = [api]() { return std::optional<API>(api); };
+        service = std::make_unique<LiveFirstRunService>(std::move(links));
+    }
+    QUrl closed() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())); }
+};
+
+FirstRunAsk ask() { return FirstRunAsk{QStringLiteral("Harbor"), QStringLiteral("https://harbor.com"), std::nullopt, std::nullopt}; }
+
+std::optional<FirstRunError> errorOf(const Outcome<FirstRunAnswer>& outcome) { return outcome.errorAs<FirstRunError>(); }
+
+}  // namespace
+
+class TestFirstRunService : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void signedInReadFailures_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<FirstRunError>("error");
+        QTest::newRow("422") << 422 << FirstRunError(FirstRunError::Kind::unreachable);
+        QTest::newRow("429") << 429 << FirstRunError::server(QStringLiteral("Too many reads right now. Try again in a minute."));
+        QTest::newRow("500") << 500 << FirstRunError::server();
+        QTest::newRow("404") << 404 << FirstRunError::server();
+        QTest::newRow("offline") << 0 << FirstRunError(FirstRunError::Kind::offline);
+    }
+    void signedInReadFailures() {
+        QFETCH(int, status);
+        QFETCH(FirstRunError, error);
+        Rig rig;
+        if (status == 0) rig.remake(rig.closed());
+        else rig.server.on(QStringLiteral("POST"), LiveFirstRunService::quickStartPath, FakeService::Response::json("{}", status));
+        QCOMPARE(errorOf(await(rig.service->read(ask()))), std::optional<FirstRunError>(error));
+        // A timeout is no sign of the network being gone.
+        QCOMPARE(LiveFirstRunService::mapQuickStartError(APIError::timeout()), FirstRunError::server());
+    }
+
+    void publicResearch_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<FirstRunError>("error");
+        QTest::newRow("429") << 429 << QByteArray("{}")
+                             << FirstRunError::server(QStringLiteral("Too many reads from this network right now. Try again in a few minutes."));
+        QTest::newRow("503") << 503 << QByteArray("{}") << FirstRunError::server();
+        QTest::newRow("not an answer") << 200 << QByteArray("[]") << FirstRunError::server();
+        QTest::newRow("offline") << 0 << QByteArray() << FirstRunError(FirstRunError::Kind::offline);
+    }
+    void publicResearch() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(FirstRunError, error);
+        Rig rig;
+        if (status == 0) rig.remake(rig.closed());
+        else rig.server.on(QStringLiteral("POST"), LiveFirstRunService::researchPath, FakeService::Response::json(body, status));
+        QObject cancel;
+        QCOMPARE(errorOf(await(rig.service->research(ask(), &cancel))), std::optional<FirstRunError>(error));
+    }
+
+    void researchGoesBare() {
+        Rig rig;
+        rig.server.on(QStringLiteral("POST"), LiveFirstRunService::researchPath, FakeService::Response::json(R"({"business":"B"})"));
+        QObject cancel;
+        const auto outcome = await(rig.service->research(ask(), &cancel));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->business, std::optional<QString>(QStringLiteral("B")));
+        const FakeService::Request sent = rig.server.requests().last();
+        QVERIFY(!sent.hasHeader(QStringLiteral("Authorization")));
+        QVERIFY(!sent.hasHeader(QStringLiteral("x-quorlith-business")));
+        QCOMPARE(sent.header(QStringLiteral("Accept")), QStringLiteral("application/json"));
+        QCOMPARE(Json::parse(sent.body).toObject().value(QStringLiteral("website")).toString(), QStringLiteral("https://harbor.com"));
+    }
+
+    void identitySave() {
+        Rig rig;
+        rig.server.on(QStringLiteral("PUT"), LiveFirstRunService::identityPath, FakeService::Response::empty(204));
+        QCOMPARE(await(rig.service->saveIdentity(QString(), QStringLiteral("blue"), QStringLiteral("cat"))).value, std::optional<bool>(true));
+        const QJsonObject pick = Json::parse(rig.server.requests().last().body).toObject();
+        QCOMPARE(pick.keys(), QStringList({QStringLiteral("color"), QStringLiteral("key"), QStringLiteral("shape")}));
+        QCOMPARE(await(rig.service->saveIdentity(QStringLiteral("  "), QStringLiteral("blue"), QStringLiteral("cat"))).value, std::optional<bool>(true));
+        QCOMPARE(Json::parse(rig.server.requests().last().body).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("  "));
+        rig.server.on(QStringLiteral("PUT"), LiveFirstRunService::identityPath, FakeService::Response::json("{}", 500));
+        QCOMPARE(await(rig.service->saveIdentity(QStringLiteral("Wren"), QStringLiteral("blue"), QStringLiteral("cat"))).value, std::optional<bool>(false));
+    }
+
+    void pingIsSentOnceOnARefusal() {
+        Rig rig;
+        rig.server.on(QStringLiteral("GET"), LiveFirstRunService::quickStartPath, FakeService::Response::json("{}", 404));
+        QVERIFY(!await(rig.service->pingQuickStart()).ok());
+        QCOMPARE(rig.server.count(QStringLiteral("GET"), LiveFirstRunService::quickStartPath), 1);
+        rig.server.on(QStringLiteral("GET"), LiveFirstRunService::quickStartPath, FakeService::Response::json(R"({"quickStart":{"business":"B"}})"));
+        QVERIFY(!await(rig.service->pingQuickStart()).ok());  // an answer that does not decode fails
+    }
+
+    void homepage_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("about");
+        QTest::addColumn<QString>("icon");
+        const QString root = QStringLiteral("/apple-touch-icon.png");
+        QTest::newRow("404") << 404 << QByteArray("<title>Gone</title>") << "-" << "" << "";
+        QTest::newRow("site name beats the title")
+            << 200 << QByteArray("<TITLE>\n Home \n</TITLE><meta property='og:site_name' content=' Harbor &amp;quot; '>")
+            << " Harbor \" " << "" << root;
+        QTest::newRow("201 characters") << 200 << QByteArray("<title>" + QByteArray(201, 'a') + "</title>") << "" << "" << root;
+        QTest::newRow("description after content") << 200 << QByteArray("<meta content=\"Fresh beans\" NAME=\"description\">")
+                                                   << "" << "Fresh beans" << root;
+        QTest::newRow("og description first") << 200
+                                              << QByteArray("<meta name=description content=x><meta name='description' content='plain'>"
+                                                            "<meta property='og:description' content=\"It's ours\">")
+                                              << "" << "It" << root;
+        QTest::newRow("relative icon") << 200 << QByteArray("<link rel=\"icon\" href=\"img/i.png\">") << "" << "" << "/site/img/i.png";
+        QTest::newRow("data icon is never fetched") << 200 << QByteArray("<link rel='apple-touch-icon' href='data:image/png;base64,AA'>")
+                                                   << "" << "" << root;
+        QTest::newRow("two-word rel") << 200 << QByteArray("<link rel=\"shortcut icon\" href=\"i.png\">") << "" << "" << root;
+        QTest::newRow("latin1") << 200 << QByteArray("<title>Caf\xE9</title>") << QString::fromUtf8("Café") << "" << root;
+        QTest::newRow("400 KB cut") << 200
+                                    << QByteArray("<title>Big</title>" + QByteArray(400000, ' ') + "<meta name='description' content='late'>")
+                                    << "Big" << "" << root;
+    }
+    void homepage() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, page);
+        QFETCH(QString, title);
+        QFETCH(QString, about);
+        QFETCH(QString, icon);
+        Rig rig;
+        rig.server.on(QStringLiteral("GET"), QStringLiteral("/site/home"), FakeService::Response{status, page, "text/html", {}, 0});
+        QObject cancel;
+        const auto outcome = await(rig.service->readHomepage(QUrl(rig.base.toString() + QStringLiteral("/site/home")), &cancel));
+        QVERIFY(outcome.ok());
+        const std::optional<HomepageRead::Result> head = *outcome.value;
+        QCOMPARE(rig.server.requests().last().header(QStringLiteral("User-Agent")), QStringLiteral("Mozilla/5.0 (iPhone) quorlith"));
+        if (title == QLatin1String("-")) {
+            QVERIFY(!head);
+            return;
+        }
+        QVERIFY(head);
+        QCOMPARE(head->title.value_or(QString()), title);
+        QCOMPARE(head->about.value_or(QString()), about);
+        QCOMPARE(head->icon ? head->icon->path() : QString(), icon);
+    }
+
+    void homepageOnlyOverTheWeb() {
+        Rig rig;
+        QObject cancel;
+        const auto outcome = await(rig.service->readHomepage(QUrl(QStringLiteral("file:///etc/hostname")), &cancel));
+        QVERIFY(outcome.ok() && !*outcome.value);
+    }
+};
+
+QL_TEST(TestFirstRunService)
+#include "tst_FirstRunService.moc"
