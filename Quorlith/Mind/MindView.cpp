@@ -246,8 +246,13 @@ void MindView::setupContent() {
     fullLayout->setContentsMargins(0, 0, 0, 0);
     fullHost_->hide();
 
+    // F5 reads the page again while the page itself shows; a pushed page (Business and rules, the
+    // notes list, a bot's page) has its own, and two live shortcuts on one key would be ambiguous and
+    // do nothing.
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, &MindView::startReload);
+    connect(stack_, &NavStack::pathChanged, refresh, [this, refresh] { refresh->setEnabled(stack_->depth() == 0); });
 }
 
 QWidget* MindView::makeDoor(const QString& title, QWidget* icon, const QString& identifier, QLText** count) {
