@@ -59,6 +59,7 @@ struct SceneRig {
     OrbitEngine& engine() const { return scene->engine(); }
     // Stills the layout and puts each node where the test wants it, seen at one point per unit.
     void place(const QList<QPointF>& at) {
+        QVERIFY(OrbitDemo::warmed(engine()));
         engine().reduceMotion = true;
         engine().sim().setAlpha(0);
         for (qsizetype i = 0; i < at.size(); ++i) engine().sim().place(i, float(at.at(i).x()), float(at.at(i).y()));
