@@ -324,6 +324,7 @@ private Q_SLOTS:
         OrbitEngine engine(nullptr, hand.clock());
         engine.size = QSizeF(1200, 800);
         engine.load(OrbitDemo::graph(n), OrbitLayout::Group::topic);
+        OrbitDemo::warmed(engine);
         engine.sim().warm(60, 5);
         engine.fit(false);
         std::vector<float> buffer(size_t(n) * 2);
@@ -385,6 +386,7 @@ private Q_SLOTS:
             OrbitEngine engine(nullptr, hand.clock());
             engine.size = QSizeF(1200, 800);
             engine.load(graph, OrbitLayout::Group::topic);
+            OrbitDemo::warmed(engine);  // the warm-up runs on the simulation's thread: its end, as a frame waits for it
             const auto t1 = std::chrono::steady_clock::now();
             OrbitPainterRenderer drawing(engine);
             {

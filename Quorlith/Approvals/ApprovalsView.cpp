@@ -11,7 +11,6 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Router.h"
-#include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
@@ -201,19 +200,6 @@ QCoro::Task<> ApprovalsView::runOpen(QPointer<ApprovalsView> page, QString id) {
 QCoro::Task<> ApprovalsView::load() {
     QPointer<ApprovalsView> self(this);
     API api = api_;
-    if (!loaded_ && items_.isEmpty()) {
-        // The launch snapshot of the list, when there is one, paints before the answer.
-        if (const auto bytes = SnapshotCache::read(pendingPath)) {
-            try {
-                QList<Approval> pending;
-                for (const Approval& approval : LenientList<Approval>::fromJson(Json::parse(*bytes)).items)
-                    if (isPending(approval)) pending.append(approval);
-                items_ = pending;
-                rebuildList();
-            } catch (...) {
-            }
-        }
-    }
     std::optional<QList<Approval>> answer;
     std::optional<QString> failure;
     try {

@@ -1,5 +1,6 @@
 #include "Quorlith/Graph/OrbitCanvasView.h"
 
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Graph/OrbitCamera.h"
 #include "Quorlith/Graph/OrbitEngine.h"
 #include "Quorlith/Graph/OrbitPainterRenderer.h"
@@ -21,23 +22,14 @@ OrbitCanvasView::OrbitCanvasView(OrbitEngine& engine, bool gl, QWidget* parent) 
     setInteractive(false);
     if (gl && OrbitRenderer::available()) {
         gl_ = new OrbitRenderer(engine_, this);
-        gl_->setGeometry(rect());
         connect(gl_, &OrbitRenderer::failed, this, [this] { QTimer::singleShot(0, this, &OrbitCanvasView::usePainter); });
-        connect(gl_, &OrbitRenderer::drawn, this, &OrbitCanvasView::afterFrame);
-        // At the display's rate the next frame is asked for as soon as one was shown (vsync-paced).
-        connect(gl_, &QOpenGLWidget::frameSwapped, this, [this] {
-            if (fullRate_ && fps_ > 0) gl_->update();
-        });
     } else {
         painter_ = std::make_unique<OrbitPainterRenderer>(engine_);
         if (gl) qCInfo(lcOrbitDraw) << "orbit renderer: painter (no OpenGL 3.3 core context)";
         else qCInfo(lcOrbitDraw) << "orbit renderer: painter";
     }
     pacer_.setTimerType(Qt::PreciseTimer);
-    connect(&pacer_, &QTimer::timeout, this, [this] {
-        if (gl_) gl_->update();
-        else update();
-    });
+    connect(&pacer_, &QTimer::timeout, this, &OrbitCanvasView::requestFrame);
     engine_.onWake = [self = QPointer<OrbitCanvasView>(this)] {
         if (self) self->updatePacing();
     };
@@ -54,6 +46,11 @@ void OrbitCanvasView::usePainter() {
     gl_ = nullptr;
     painter_ = std::make_unique<OrbitPainterRenderer>(engine_);
     qCInfo(lcOrbitDraw) << "orbit renderer: painter (the OpenGL drawing could not start)";
+    requestFrame();
+}
+
+void OrbitCanvasView::requestFrame() {
+    due_ = true;
     update();
 }
 
@@ -82,7 +79,6 @@ void OrbitCanvasView::updatePacing() {
     if (!paused && (engine_.reduceMotion || engine_.lowPower) && !moving) paused = true;
     int rate = 0;
     if (!paused) rate = moving ? (interactive_ ? int(std::lround(engine_.hz)) : 30) : 20;
-    fullRate_ = !paused && moving && interactive_;
     if (rate == fps_ && (rate == 0) == !pacer_.isActive()) return;
     const bool resumed = fps_ == 0 && rate > 0;
     fps_ = rate;
@@ -91,10 +87,7 @@ void OrbitCanvasView::updatePacing() {
         return;
     }
     pacer_.start(std::max(1, 1000 / rate));
-    if (resumed) {
-        if (gl_) gl_->update();
-        else update();
-    }
+    if (resumed) requestFrame();
 }
 
 void OrbitCanvasView::afterFrame() {
@@ -103,20 +96,44 @@ void OrbitCanvasView::afterFrame() {
     updatePacing();
 }
 
-void OrbitCanvasView::paintEvent(QPaintEvent*) {
-    if (!painter_) return;
-    QPainter painter(this);
+void OrbitCanvasView::drawFrame() {
+    due_ = false;
+    const double ratio = devicePixelRatioF();
     const double now = engine_.now();
-    painter_->draw(painter, QRectF(rect()), devicePixelRatioF(), now);
+    if (gl_) {
+        QImage drawn = gl_->render(size(), ratio);
+        if (drawn.isNull()) return;  // the painter takes over (queued by `failed`)
+        frame_ = std::move(drawn);
+    } else {
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (frame_.size() != pixels || frame_.format() != QImage::Format_ARGB32_Premultiplied)
+            frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        frame_.setDevicePixelRatio(ratio);
+        QPainter painter(&frame_);
+        painter_->draw(painter, QRectF(rect()), ratio, now);
+    }
+    // The names and pulse rings, over either drawing.
+    QPainter painter(&frame_);
     engine_.labels().paint(painter, engine_, QRectF(rect()), now, engine_.clock().reference());
+}
+
+void OrbitCanvasView::paintEvent(QPaintEvent* event) {
+    // A new frame when one was asked for or the whole view is painted (shown, resized, grabbed); a
+    // part painted again under a moving face gets the last one. Nothing new while a layout warms.
+    const bool drew = (due_ || event->rect().contains(rect()) || frame_.isNull()) && !engine_.warming();
+    if (drew) drawFrame();
+    QPainter painter(this);
+    const QSizeF shown = frame_.isNull() ? QSizeF() : QSizeF(frame_.size()) / frame_.devicePixelRatio();
+    if (shown.width() < width() || shown.height() < height()) painter.fillRect(rect(), adaptiveBackground(engine_.dark));
+    if (!frame_.isNull()) painter.drawImage(QPointF(0, 0), frame_);
     painter.end();
-    afterFrame();
+    if (drew) afterFrame();
 }
 
 void OrbitCanvasView::resizeEvent(QResizeEvent*) {
-    if (gl_) gl_->setGeometry(rect());
     engine_.size = size();
     if (!engine_.camera().fitted) engine_.fit(false);
+    due_ = true;
 }
 
 void OrbitCanvasView::showEvent(QShowEvent*) {
@@ -124,7 +141,13 @@ void OrbitCanvasView::showEvent(QShowEvent*) {
     updatePacing();
 }
 
-void OrbitCanvasView::hideEvent(QHideEvent*) { updatePacing(); }
+void OrbitCanvasView::hideEvent(QHideEvent*) {
+    updatePacing();
+    // Off screen nothing of the graph is drawn: the context, its buffers and the last frame go.
+    if (gl_) gl_->release();
+    frame_ = QImage();
+    due_ = true;
+}
 
 void OrbitCanvasView::watchWindow() {
     QWindow* handle = window()->windowHandle();

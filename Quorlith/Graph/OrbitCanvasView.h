@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPointF>
 #include <QPointer>
 #include <QTimer>
@@ -16,8 +17,11 @@ class QNativeGestureEvent;
 // The drawing surface of one engine: draws a frame whenever one is due, paces the frames by what moves
 // (the display's rate while anything moves in an interactive view, 30 in a display-only one, 20 for the
 // idle drift, none while hidden, covered or not running), and turns mouse, wheel, trackpad, pinch and
-// Ctrl-keys into engine and camera moves. Draws with OpenGL when it can (a child surface that takes no
-// input of its own), else with the painter. A display-only canvas lets every click through.
+// Ctrl-keys into engine and camera moves. Draws with OpenGL when it can (offscreen, into an image), else
+// with the painter; either way the frame is an image this plain widget paints, so the window around it
+// stays on the raster path. A repaint that is not a new frame (a face moving over the graph) paints the
+// last image again, and so does every repaint while a new layout warms. Off screen it lets go of its
+// OpenGL context. A display-only canvas lets every click through.
 class OrbitCanvasView final : public QWidget {
     Q_OBJECT
 public:
@@ -33,8 +37,10 @@ public:
     void updatePacing();
     // Frames per second now: 0 paused, 20 idle, 30 small, or the display's rate.
     [[nodiscard]] int fps() const { return fps_; }
-    // The OpenGL surface, when drawing with OpenGL.
+    // The OpenGL drawing, when drawing with OpenGL.
     [[nodiscard]] OrbitRenderer* glSurface() const { return gl_; }
+    // The last frame drawn (null before the first).
+    [[nodiscard]] const QImage& lastFrame() const { return frame_; }
     [[nodiscard]] bool drawsWithPainter() const { return painter_ != nullptr; }
 
 Q_SIGNALS:
@@ -58,7 +64,10 @@ protected:
 
 private:
     void usePainter();
+    void drawFrame();
     void afterFrame();
+    // Asks for a new frame: the next paint draws one.
+    void requestFrame();
     void watchWindow();
     void pinch(QNativeGestureEvent* event);
     [[nodiscard]] bool exposed() const;
@@ -67,11 +76,12 @@ private:
     OrbitRenderer* gl_ = nullptr;
     std::unique_ptr<OrbitPainterRenderer> painter_;
     QTimer pacer_;
+    QImage frame_;
+    bool due_ = true;  // the next paint draws a new frame
     QPointer<QWindow> window_;
     bool interactive_ = false;
     bool running_ = false;
     int fps_ = 0;
-    bool fullRate_ = false;
 
     // The press being tracked: where it began, the previous pointer, whether it moved past 3 points,
     // and the pointer's speed at the last drag (points per second).

@@ -111,8 +111,14 @@ void OrbitEngine::load(std::shared_ptr<const OrbitGraph> graph, OrbitLayout::Gro
     refreshLit();
 
     sim_->load(n, links, points, groups, float(startAlpha(n, savedCount)));
-    if (savedCount == 0 && n > 0) sim_->warm(260, 0.35);
-    if (same || !camera_->fitted) fit(false);
+    // A layout never seen warms on the simulation's thread; nothing of it is drawn until then, and the
+    // first frame after it is framed on the warmed layout, as if it had warmed here.
+    const bool refit = same || !camera_->fitted;
+    const bool warms = savedCount == 0 && n > 0;
+    if (warms) sim_->warmOnThread(warmSteps, warmSeconds);
+    if (refit) fit(false);
+    fitAfterWarm_ = warms && refit;
+    fittedCamera_ = cameraPlace();
     if (!camera_->userMoved) autoFitUntil_ = now + (savedCount > 0 ? 2.0 : 6.0);
     ++attrsVersion_;
     wake();
@@ -132,9 +138,21 @@ void OrbitEngine::setVisible(bool visible) {
     }
 }
 
+bool OrbitEngine::warming() const { return sim_->warming(); }
+
+std::array<double, 4> OrbitEngine::cameraPlace() const { return {camera_->cx, camera_->cy, camera_->zoom, camera_->span}; }
+
 void OrbitEngine::frame(float* into, qsizetype capacity, double now) {
     camera_->step(now);
     driftT_ = float(std::fmod(now, 3600.0));
+    if (fitAfterWarm_ && !sim_->warming()) {
+        fitAfterWarm_ = false;
+        // Framed again on the warmed layout, unless the camera moved since the load framed the start.
+        if (cameraPlace() == fittedCamera_) {
+            fit(false);
+            lastAutoFit_ = now;
+        }
+    }
     sim_->copyPositions(into, capacity);
     drawn_ = into;
     drawnCount_ = std::min<qsizetype>(capacity, std::min<qsizetype>(sim_->count(), count_));
@@ -145,7 +163,7 @@ void OrbitEngine::frame(float* into, qsizetype capacity, double now) {
 }
 
 bool OrbitEngine::needsFrames(double now) const {
-    if (sim_->moving()) return true;
+    if (sim_->moving() || sim_->warming()) return true;
     if (camera_->touching || camera_->target) return true;
     if (std::fabs(camera_->vx) + std::fabs(camera_->vy) > 0.5) return true;
     if (now - lastInput_ < 1.0) return true;

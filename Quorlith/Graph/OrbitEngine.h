@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSizeF>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +59,11 @@ public:
     // One frame: steps the camera, copies up to `capacity` positions into `into` (x, y pairs) and keeps
     // the camera on the settling layout for a while after a load.
     void frame(float* into, qsizetype capacity, double now);
+    // A new layout warms on the simulation's thread (260 steps or 0.35 s at most): no frame is drawn
+    // meanwhile, the drawing keeps what it showed (`frame` is not called).
+    [[nodiscard]] bool warming() const;
+    static constexpr int warmSteps = 260;
+    static constexpr double warmSeconds = 0.35;
     [[nodiscard]] bool needsFrames(double now) const;
     void fit(bool animated);
 
@@ -180,4 +186,7 @@ private:
     bool visible_ = false;
     double autoFitUntil_ = 0;
     double lastAutoFit_ = 0;
+    bool fitAfterWarm_ = false;  // the first frame after a warm-up frames the warmed layout
+    std::array<double, 4> fittedCamera_{};  // the camera as the load framed it: centre, zoom, span
+    [[nodiscard]] std::array<double, 4> cameraPlace() const;
 };

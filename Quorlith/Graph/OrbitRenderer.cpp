@@ -7,10 +7,10 @@
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVersionFunctionsFactory>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -137,19 +137,9 @@ constexpr GLenum texBuffer = 0x8C2A;  // GL_TEXTURE_BUFFER
 
 }
 
-OrbitRenderer::OrbitRenderer(OrbitEngine& engine, QWidget* parent) : QOpenGLWidget(parent), engine_(engine) {
-    setFormat(coreFormat());
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-}
+OrbitRenderer::OrbitRenderer(OrbitEngine& engine, QObject* parent) : QObject(parent), engine_(engine) {}
 
-OrbitRenderer::~OrbitRenderer() {
-    if (ready_ && context()) {
-        makeCurrent();
-        release();
-        doneCurrent();
-    }
-}
+OrbitRenderer::~OrbitRenderer() { release(); }
 
 bool OrbitRenderer::available() {
     static const bool made = [] {
@@ -206,17 +196,29 @@ OrbitUniforms OrbitRenderer::uniforms(const OrbitEngine& engine, double pixelRat
     return u;
 }
 
-void OrbitRenderer::initializeGL() {
-    QOpenGLContext* made = context();
-    if (!made || !atLeast33(made->format()))
-        gl_ = nullptr;
-    else
-        gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(made);
-    if (!gl_ || !gl_->initializeOpenGLFunctions()) {
-        qCInfo(lcOrbitDraw) << "no OpenGL 3.3 core context: the graph is drawn with the painter";
+bool OrbitRenderer::start() {
+    if (ready_) return context_->makeCurrent(surface_.get());
+    if (broken_) return false;
+    const auto giveUp = [this](const char* why, bool warn) {
+        if (warn) qCWarning(lcOrbitDraw) << why;
+        else qCInfo(lcOrbitDraw) << why;
+        release();
+        broken_ = true;
         Q_EMIT failed();
-        return;
-    }
+        return false;
+    };
+    context_ = std::make_unique<QOpenGLContext>();
+    context_->setFormat(coreFormat());
+    if (!context_->create() || !atLeast33(context_->format()))
+        return giveUp("no OpenGL 3.3 core context: the graph is drawn with the painter", false);
+    surface_ = std::make_unique<QOffscreenSurface>();
+    surface_->setFormat(context_->format());
+    surface_->create();
+    if (!surface_->isValid() || !context_->makeCurrent(surface_.get()))
+        return giveUp("no OpenGL 3.3 core context: the graph is drawn with the painter", false);
+    gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(context_.get());
+    if (!gl_ || !gl_->initializeOpenGLFunctions())
+        return giveUp("no OpenGL 3.3 core context: the graph is drawn with the painter", false);
     const auto build = [](const char* vertex, const char* fragment) {
         auto program = std::make_unique<QOpenGLShaderProgram>();
         if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, vertex) ||
@@ -228,26 +230,43 @@ void OrbitRenderer::initializeGL() {
     };
     nodeProgram_ = build(nodeVertex, nodeFragment);
     edgeProgram_ = build(edgeVertex, edgeFragment);
-    if (!nodeProgram_ || !edgeProgram_) {
-        Q_EMIT failed();
-        return;
-    }
+    if (!nodeProgram_ || !edgeProgram_) return giveUp("orbit shaders did not build: the graph is drawn with the painter", true);
     gl_->glGenVertexArrays(1, &vao_);
     gl_->glGenBuffers(3, buffers_);
     gl_->glGenTextures(3, textures_);
     ready_ = true;
-    qCInfo(lcOrbitDraw) << "orbit renderer: OpenGL" << made->format().majorVersion() << made->format().minorVersion()
-                        << reinterpret_cast<const char*>(gl_->glGetString(GL_RENDERER));
+    // Everything was made anew: the buffers hold nothing yet.
+    capacity_ = 0;
+    attrVersion_ = -1;
+    edgeGraph_.reset();
+    hasAttributes_ = false;
+    if (!named_) {
+        named_ = true;
+        qCInfo(lcOrbitDraw) << "orbit renderer: OpenGL" << context_->format().majorVersion() << context_->format().minorVersion()
+                            << reinterpret_cast<const char*>(gl_->glGetString(GL_RENDERER)) << "(drawn offscreen)";
+    }
+    return true;
 }
 
 void OrbitRenderer::release() {
-    if (!gl_) return;
-    gl_->glDeleteTextures(3, textures_);
-    gl_->glDeleteBuffers(3, buffers_);
-    gl_->glDeleteVertexArrays(1, &vao_);
+    if (context_ && surface_ && context_->makeCurrent(surface_.get())) {
+        target_.reset();
+        if (ready_ && gl_) {
+            gl_->glDeleteTextures(3, textures_);
+            gl_->glDeleteBuffers(3, buffers_);
+            gl_->glDeleteVertexArrays(1, &vao_);
+        }
+        nodeProgram_.reset();
+        edgeProgram_.reset();
+        context_->doneCurrent();
+    }
+    target_.reset();
     nodeProgram_.reset();
     edgeProgram_.reset();
+    gl_ = nullptr;
     ready_ = false;
+    context_.reset();
+    surface_.reset();
 }
 
 void OrbitRenderer::upload(unsigned buffer, qsizetype bytes, const void* data) {
@@ -255,84 +274,102 @@ void OrbitRenderer::upload(unsigned buffer, qsizetype bytes, const void* data) {
     gl_->glBufferData(texBuffer, GLsizeiptr(bytes), data, GL_DYNAMIC_DRAW);
 }
 
-void OrbitRenderer::paintGL() {
-    const QColor paper = adaptiveBackground(engine_.dark);
-    if (!ready_) return;
-    gl_->glClearColor(paper.redF(), paper.greenF(), paper.blueF(), 1.0f);
-    gl_->glClear(GL_COLOR_BUFFER_BIT);
-    engine_.size = QSizeF(width(), height());
-    const int n = engine_.count();
-    const double now = engine_.now();
-    if (n >= 1) {
-        // Position buffers hold at least 256 nodes and only grow.
-        if (capacity_ < n) {
-            capacity_ = std::max(256, n);
-            positions_.assign(size_t(capacity_) * 2, 0.0f);
+QImage OrbitRenderer::render(QSize size, double pixelRatio) {
+    if (!start()) return {};
+    const QSize pixels = (QSizeF(size) * pixelRatio).toSize().expandedTo(QSize(1, 1));
+    if (!target_ || target_->size() != pixels) {
+        target_.reset();
+        target_ = std::make_unique<QOpenGLFramebufferObject>(pixels, QOpenGLFramebufferObject::NoAttachment, GL_TEXTURE_2D, GL_RGBA8);
+        if (!target_->isValid()) {
+            context_->doneCurrent();
+            release();
+            broken_ = true;
+            qCInfo(lcOrbitDraw) << "orbit renderer: no framebuffer; the graph is drawn with the painter";
+            Q_EMIT failed();
+            return {};
         }
-        engine_.frame(positions_.data(), capacity_, now);
-        gl_->glBindBuffer(texBuffer, buffers_[0]);
-        gl_->glBufferData(texBuffer, GLsizeiptr(capacity_ * 8), positions_.data(), GL_STREAM_DRAW);
-
-        if (edgeGraph_ != engine_.sharedGraph()) {
-            edgeGraph_ = engine_.sharedGraph();
-            edgeCount_ = qsizetype(engine_.edges().size());
-            if (edgeCount_ > 0) upload(buffers_[2], edgeCount_ * 8, engine_.edges().data());
-            attrVersion_ = -1;
-        }
-        if (attrVersion_ != engine_.attrsVersion() || !hasAttributes_) {
-            attrVersion_ = engine_.attrsVersion();
-            const std::vector<float> records = attributes(engine_);
-            upload(buffers_[1], qsizetype(records.size() * sizeof(float)), records.data());
-            hasAttributes_ = engine_.index().has_value();
-        }
-
-        const OrbitUniforms u = uniforms(engine_, devicePixelRatioF());
-        gl_->glEnable(GL_BLEND);
-        gl_->glBlendEquation(GL_FUNC_ADD);
-        gl_->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        gl_->glBindVertexArray(vao_);
-        const GLenum formats[3] = {GL_RG32F, GL_RGBA32F, GL_RG32UI};
-        for (int t = 0; t < 3; ++t) {
-            gl_->glActiveTexture(GLenum(GL_TEXTURE0 + t));
-            gl_->glBindTexture(texBuffer, textures_[t]);
-            gl_->glTexBuffer(texBuffer, formats[t], buffers_[t]);
-        }
-        const auto set = [&u](QOpenGLShaderProgram& program) {
-            program.bind();
-            program.setUniformValue("positions", 0);
-            program.setUniformValue("attrs", 1);
-            program.setUniformValue("links", 2);
-            program.setUniformValue("a", u.a[0], u.a[1], u.a[2], u.a[3]);
-            program.setUniformValue("b", u.b[0], u.b[1], u.b[2], u.b[3]);
-            program.setUniformValue("ink", u.ink[0], u.ink[1], u.ink[2], u.ink[3]);
-            program.setUniformValue("line", u.line[0], u.line[1], u.line[2], u.line[3]);
-            program.setUniformValue("c", u.c[0], u.c[1], u.c[2], u.c[3]);
-            program.setUniformValue("d", u.d[0], u.d[1], u.d[2], u.d[3]);
-        };
-        if (hasAttributes_) {
-            if (edgeCount_ > 0) {
-                set(*edgeProgram_);
-                gl_->glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(edgeCount_));
-            }
-            set(*nodeProgram_);
-            gl_->glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(n));
-        }
-        gl_->glBindVertexArray(0);
-        gl_->glBindBuffer(texBuffer, 0);
-        for (int t = 2; t >= 0; --t) {
-            gl_->glActiveTexture(GLenum(GL_TEXTURE0 + t));
-            gl_->glBindTexture(texBuffer, 0);
-        }
-        nodeProgram_->release();
-        gl_->glDisable(GL_BLEND);
     }
-
-    {
-        QPainter painter(this);
-        engine_.labels().paint(painter, engine_, QRectF(rect()), now, engine_.clock().reference());
-    }
+    target_->bind();
+    gl_->glViewport(0, 0, pixels.width(), pixels.height());
+    engine_.size = QSizeF(size);
+    draw(pixelRatio);
+    QImage image = target_->toImage();
+    target_->release();
+    context_->doneCurrent();
+    image.setDevicePixelRatio(pixelRatio);
     ++frames_;
     Q_EMIT drawn();
+    return image;
+}
+
+void OrbitRenderer::draw(double pixelRatio) {
+    const QColor paper = adaptiveBackground(engine_.dark);
+    gl_->glClearColor(paper.redF(), paper.greenF(), paper.blueF(), 1.0f);
+    gl_->glClear(GL_COLOR_BUFFER_BIT);
+    const int n = engine_.count();
+    const double now = engine_.now();
+    if (n < 1) return;
+    // Position buffers hold at least 256 nodes and only grow.
+    if (capacity_ < n) {
+        capacity_ = std::max(256, n);
+        positions_.assign(size_t(capacity_) * 2, 0.0f);
+    }
+    engine_.frame(positions_.data(), capacity_, now);
+    gl_->glBindBuffer(texBuffer, buffers_[0]);
+    gl_->glBufferData(texBuffer, GLsizeiptr(capacity_ * 8), positions_.data(), GL_STREAM_DRAW);
+
+    if (edgeGraph_ != engine_.sharedGraph()) {
+        edgeGraph_ = engine_.sharedGraph();
+        edgeCount_ = qsizetype(engine_.edges().size());
+        if (edgeCount_ > 0) upload(buffers_[2], edgeCount_ * 8, engine_.edges().data());
+        attrVersion_ = -1;
+    }
+    if (attrVersion_ != engine_.attrsVersion() || !hasAttributes_) {
+        attrVersion_ = engine_.attrsVersion();
+        const std::vector<float> records = attributes(engine_);
+        upload(buffers_[1], qsizetype(records.size() * sizeof(float)), records.data());
+        hasAttributes_ = engine_.index().has_value();
+    }
+
+    const OrbitUniforms u = uniforms(engine_, pixelRatio);
+    gl_->glEnable(GL_BLEND);
+    gl_->glBlendEquation(GL_FUNC_ADD);
+    gl_->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl_->glBindVertexArray(vao_);
+    const GLenum formats[3] = {GL_RG32F, GL_RGBA32F, GL_RG32UI};
+    for (int t = 0; t < 3; ++t) {
+        gl_->glActiveTexture(GLenum(GL_TEXTURE0 + t));
+        gl_->glBindTexture(texBuffer, textures_[t]);
+        gl_->glTexBuffer(texBuffer, formats[t], buffers_[t]);
+    }
+    const auto set = [&u](QOpenGLShaderProgram& program) {
+        program.bind();
+        program.setUniformValue("positions", 0);
+        program.setUniformValue("attrs", 1);
+        program.setUniformValue("links", 2);
+        program.setUniformValue("a", u.a[0], u.a[1], u.a[2], u.a[3]);
+        program.setUniformValue("b", u.b[0], u.b[1], u.b[2], u.b[3]);
+        program.setUniformValue("ink", u.ink[0], u.ink[1], u.ink[2], u.ink[3]);
+        program.setUniformValue("line", u.line[0], u.line[1], u.line[2], u.line[3]);
+        program.setUniformValue("c", u.c[0], u.c[1], u.c[2], u.c[3]);
+        program.setUniformValue("d", u.d[0], u.d[1], u.d[2], u.d[3]);
+    };
+    if (hasAttributes_) {
+        if (edgeCount_ > 0) {
+            set(*edgeProgram_);
+            gl_->glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(edgeCount_));
+        }
+        set(*nodeProgram_);
+        gl_->glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(n));
+    }
+    gl_->glBindVertexArray(0);
+    gl_->glBindBuffer(texBuffer, 0);
+    for (int t = 2; t >= 0; --t) {
+        gl_->glActiveTexture(GLenum(GL_TEXTURE0 + t));
+        gl_->glBindTexture(texBuffer, 0);
+    }
+    nodeProgram_->release();
+    gl_->glDisable(GL_BLEND);
 }
 
 #include "moc_OrbitRenderer.cpp"

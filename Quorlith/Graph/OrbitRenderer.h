@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <QLoggingCategory>
-#include <QOpenGLWidget>
+#include <QObject>
 
 #include <array>
 #include <memory>
@@ -9,6 +10,9 @@
 
 class OrbitEngine;
 struct OrbitGraph;
+class QOffscreenSurface;
+class QOpenGLContext;
+class QOpenGLFramebufferObject;
 class QOpenGLFunctions_3_3_Core;
 class QOpenGLShaderProgram;
 
@@ -34,13 +38,18 @@ constexpr int hidden = 1, lit = 2, bot = 4, flagged = 8, selected = 16;
 // Draws one engine's graph with OpenGL 3.3 core: every link as an antialiased line and every node as
 // an antialiased disc (a bot as a ring with a dot, a selected node with an outer ring) in two instanced
 // four-vertex strips, links first, with premultiplied blending. Positions go up every frame into a
-// texture buffer; node attributes and links only when they change. The names and pulse rings are
-// painted over the result with QPainter. Cleared to the page colour the hosts draw beneath, so it looks
-// transparent over them.
-class OrbitRenderer final : public QOpenGLWidget {
+// texture buffer; node attributes and links only when they change. Cleared to the page colour the
+// hosts draw beneath, so it looks transparent over them.
+//
+// It draws offscreen, into a framebuffer of its own context, and hands each frame back as an image the
+// canvas paints like any other widget: an OpenGL widget in a window would make Qt compose that whole
+// window through OpenGL from then on (every repaint of every face and of the sidebar), which on a
+// software rasterizer keeps a core busy for as long as the application runs. The context and its
+// buffers are let go whenever the view goes off screen.
+class OrbitRenderer final : public QObject {
     Q_OBJECT
 public:
-    explicit OrbitRenderer(OrbitEngine& engine, QWidget* parent = nullptr);
+    explicit OrbitRenderer(OrbitEngine& engine, QObject* parent = nullptr);
     ~OrbitRenderer() override;
 
     // Whether this process can make an OpenGL 3.3 core context at all (asked once).
@@ -49,6 +58,13 @@ public:
     [[nodiscard]] bool ready() const { return ready_; }
     [[nodiscard]] qsizetype capacity() const { return capacity_; }
     [[nodiscard]] int frames() const { return frames_; }
+
+    // One frame of the graph, `size` points at `pixelRatio`, as an image of that ratio (the names are
+    // the canvas's to paint over it). A null image when the drawing could not start (`failed` is
+    // emitted once).
+    [[nodiscard]] QImage render(QSize size, double pixelRatio);
+    // Lets go of the context, its programs, buffers and framebuffer; the next frame makes them again.
+    void release();
 
     // The shared frame values and per-node attribute records (radius, flags, 0, 0) of an engine.
     [[nodiscard]] static OrbitUniforms uniforms(const OrbitEngine& engine, double pixelRatio);
@@ -64,18 +80,18 @@ public:
 Q_SIGNALS:
     // No 3.3 core context, or a shader failed: the canvas draws with the painter instead.
     void failed();
-    // A frame was drawn (after the names); the canvas paces the next one.
+    // A frame was drawn.
     void drawn();
 
-protected:
-    void initializeGL() override;
-    void paintGL() override;
-
 private:
-    void release();
+    bool start();
+    void draw(double pixelRatio);
     void upload(unsigned buffer, qsizetype bytes, const void* data);
 
     OrbitEngine& engine_;
+    std::unique_ptr<QOpenGLContext> context_;
+    std::unique_ptr<QOffscreenSurface> surface_;
+    std::unique_ptr<QOpenGLFramebufferObject> target_;
     QOpenGLFunctions_3_3_Core* gl_ = nullptr;
     std::unique_ptr<QOpenGLShaderProgram> nodeProgram_;
     std::unique_ptr<QOpenGLShaderProgram> edgeProgram_;
@@ -89,5 +105,7 @@ private:
     std::shared_ptr<const OrbitGraph> edgeGraph_;  // held, so a new graph never shares its address
     bool hasAttributes_ = false;
     bool ready_ = false;
+    bool broken_ = false;  // the drawing failed once: it is not tried again
+    bool named_ = false;   // the log named the renderer
     int frames_ = 0;
 };

@@ -49,15 +49,30 @@ void OrbitSim::runLoop(std::weak_ptr<OrbitSim> weak, std::shared_ptr<Gate> gate)
     for (;;) {
         bool slow = false;
         double hz = 60;
+        int warmSteps = 0;
+        double warmSeconds = 0;
+        quint64 warmTicket = 0;
         {
             std::unique_lock lock(gate->mutex);
-            while ((!gate->running || gate->asleep) && !gate->finished) {
+            while ((!gate->running || gate->asleep) && !gate->finished && gate->warmSteps == 0) {
                 gate->cond.wait(lock);
                 next = uptime();
             }
             if (gate->finished) return;
             slow = gate->slow;
             hz = gate->hz;
+            std::swap(warmSteps, gate->warmSteps);
+            warmSeconds = gate->warmSeconds;
+            warmTicket = gate->warmTicket;
+        }
+        if (warmSteps > 0) {
+            // A new layout's warm-up, before the ticks the view paces.
+            const std::shared_ptr<OrbitSim> sim = weak.lock();
+            if (!sim) return;
+            sim->warm(warmSteps, warmSeconds);
+            sim->warmDone_.store(warmTicket);
+            next = uptime();
+            continue;
         }
         const double dt = slow ? 1.0 / 15.0 : 1.0 / std::clamp(hz, 1.0, 240.0);
         bool hot = false;
@@ -210,6 +225,18 @@ void OrbitSim::warm(int steps, double seconds) {
         step(1.0f / 60.0f);
         if (uptime() - began > seconds) break;
     }
+}
+
+void OrbitSim::warmOnThread(int steps, double seconds) {
+    if (steps <= 0) return;
+    const quint64 ticket = warmAsked_.fetch_add(1) + 1;
+    {
+        std::lock_guard lock(gate_->mutex);
+        gate_->warmSteps = steps;
+        gate_->warmSeconds = seconds;
+        gate_->warmTicket = ticket;
+    }
+    gate_->cond.notify_all();
 }
 
 void OrbitSim::repel(qsizetype n, float strength) {

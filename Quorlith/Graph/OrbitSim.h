@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -19,8 +20,8 @@ class OrbitWorkers;
 // It steps on a thread of its own, "orbit.sim", at the display's rate while its view runs, and sleeps
 // on its gate once cold (no CPU at all until something wakes it).
 //
-// Threads: the owner (GUI thread) loads, warms, nudges, pins, changes forces and groups, and copies the
-// positions once a frame; the thread only ticks. `stepLock` makes ticks, loads, group changes and nudges
+// Threads: the owner (GUI thread) loads, nudges, pins, changes forces and groups, and copies the
+// positions once a frame; the thread ticks, and warms a new layout when asked. `stepLock` makes ticks, loads, group changes and nudges
 // exclusive; `lock` guards what a reader sees and is held only briefly, so a frame never waits for a
 // whole tick. Lock order: `stepLock` before `lock`; the gate's mutex is never held with either.
 //
@@ -47,6 +48,10 @@ public:
         bool slow = false;
         bool finished = false;
         double hz = 60.0;
+        // A warm-up asked of the thread: its steps and seconds (0 steps: none) and its ticket.
+        int warmSteps = 0;
+        double warmSeconds = 0;
+        quint64 warmTicket = 0;
     };
 
     // `helpers`: threads that share the repulsion pass with the simulation's own (none: it runs alone).
@@ -64,6 +69,10 @@ public:
     // Ticks on the calling thread (dt 1/60) at most `steps` times, stopping after the tick in which
     // `seconds` have passed; at least one tick when `steps` is positive.
     void warm(int steps, double seconds);
+    // The same warm-up on the simulation's own thread, whether or not the view runs, so the owner's
+    // thread goes on at once; `warming` holds from the call until it ended (a later ask is warmed after).
+    void warmOnThread(int steps, double seconds);
+    [[nodiscard]] bool warming() const { return warmDone_.load() != warmAsked_.load(); }
     // One tick; whether the layout is still hot.
     bool step(float dt);
     void setForces(const Forces& forces);
@@ -130,6 +139,9 @@ private:
     std::vector<float> wx_, wy_;
     std::vector<std::pair<qint32, Point>> pins_;
     std::unique_ptr<OrbitWorkers> workers_;
+    // The warm-ups asked for and the last one ended: tickets, so one asked while another ran counts.
+    std::atomic<quint64> warmAsked_{0};
+    std::atomic<quint64> warmDone_{0};
     std::vector<OrbitQuadtree::Stack> stacks_;
     std::thread thread_;
 };

@@ -130,7 +130,9 @@ void BusinessView::setupContent(UiKit& kit, const AppModel& model) {
     loading_ = new BotLoading(kit, model.mainBotLook(), model.mainBotKey(), 48, std::nullopt, this);
     loading_->setObjectName(QStringLiteral("business.loading"));
 
+    // The page's own F5, while the keys are on it (its host's F5 rests while it is pushed).
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, [this]() { load(); });
 }
 
@@ -165,9 +167,10 @@ QCoro::Task<> BusinessView::load() {
     }
     if (!self || generation < self->applied_) co_return;
     self->applied_ = generation;
-    // A failed read keeps the document shown before.
-    if (answer) self->doc_ = std::move(answer);
+    // A failed read drops the document shown before: the page says it could not read rather than show
+    // rules that may no longer hold.
     self->readFailed_ = !answer;
+    self->doc_ = std::move(answer);
     self->read_ = true;
     self->render();
     Q_EMIT self->loaded();

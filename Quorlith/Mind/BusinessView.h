@@ -22,8 +22,8 @@ class WorkspaceSectionEditor;
 // saved as Markdown.
 //
 // Reads GET "/api/world/docs/workspace" when shown, on F5 and after a save that took effect. Loads may
-// overlap; an answer older than the latest one applied is dropped. A failed read keeps the document it
-// held and says "I could not read this right now." under the header.
+// overlap; an answer older than the latest one applied is dropped. A failed read drops the document it
+// held (no cards, no export) and says "I could not read this right now." under the header.
 class BusinessView final : public QWidget {
     Q_OBJECT
 public:

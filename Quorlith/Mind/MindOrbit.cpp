@@ -57,13 +57,22 @@ void fill(MindGraphMakers& makers, AccountSession& account, UiKit& kit, NoteRead
     };
     makers.full = [&account, &kit, noteReader = std::move(noteReader)](const OrbitGraph& graph, OrbitCamera& camera, std::optional<QString> focus,
                              const QHash<QString, double>& pulses, std::function<void()> close,
-                             QWidget* parent) -> QWidget* {
+                             QWidget* parent) -> MindGraphFull {
         auto* full = new OrbitFull(account, kit, graph, camera, std::move(focus), pulses, parent);
         full->setNoteReaderMaker(noteReader);
         QObject::connect(full, &OrbitFull::closeRequested, full, [close = std::move(close)] {
             if (close) close();
         });
-        return full;
+        const QPointer<OrbitFull> guard(full);
+        MindGraphFull made;
+        made.widget = full;
+        made.setGraph = [guard](const OrbitGraph& graph) {
+            if (guard) guard->setGraph(graph);
+        };
+        made.setPulses = [guard](const QHash<QString, double>& pulses) {
+            if (guard) guard->setPulses(pulses);
+        };
+        return made;
     };
 }
 

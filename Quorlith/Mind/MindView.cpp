@@ -246,8 +246,13 @@ void MindView::setupContent() {
     fullLayout->setContentsMargins(0, 0, 0, 0);
     fullHost_->hide();
 
+    // F5 reads the page again while the page itself shows; a pushed page (Business and rules, the
+    // notes list, a bot's page) has its own, and two live shortcuts on one key would be ambiguous and
+    // do nothing.
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, &MindView::startReload);
+    connect(stack_, &NavStack::pathChanged, refresh, [this, refresh] { refresh->setEnabled(stack_->depth() == 0); });
 }
 
 QWidget* MindView::makeDoor(const QString& title, QWidget* icon, const QString& identifier, QLText** count) {
@@ -364,6 +369,8 @@ QHash<QString, double> MindView::pulsesFor(const QStringList& slugs, double now)
 }
 
 void MindView::applyRawGraph(std::optional<OrbitGraph> graph) {
+    // The same graph again (a new revision, a refresh): nothing on the page changes.
+    if (graph && rawGraph_ && *graph == *rawGraph_) return;
     const bool hadGraph = graph_.has_value();
     rawGraph_ = std::move(graph);
     rebuildGraph();
@@ -378,15 +385,20 @@ void MindView::applyRawGraph(std::optional<OrbitGraph> graph) {
 }
 
 void MindView::rebuildGraph() {
-    if (!rawGraph_ || !account_) {
-        graph_.reset();
+    std::optional<OrbitGraph> next;
+    if (rawGraph_ && account_) next = MindRoster::of(account_->model()).graph(*rawGraph_);
+    // An app model change that left the roster graph as it was changes nothing the views show.
+    if (next == graph_) return;
+    graph_ = std::move(next);
+    if (!graph_) {
         needsLook_.reset();
         return;
     }
-    graph_ = MindRoster::of(account_->model()).graph(*rawGraph_);
     needsLook_ = NeedsLook::items(*graph_).size();
     if (card_.setGraph) card_.setGraph(*graph_);
     cardHost_->setAccessibleName(MindPageText::orbitLabel(*graph_));
+    // An open full-screen graph takes the new graph and keeps its selection, search and open note.
+    if (fullView_ && fullGraph_.setGraph) fullGraph_.setGraph(*graph_);
 }
 
 // --- Focus and full screen ---------------------------------------------------------------------------
@@ -406,7 +418,8 @@ void MindView::openFull(std::optional<QString> slug) {
 
 void MindView::setFull(bool full) {
     if (full == full_) {
-        if (full) renderFull();
+        // Open already: a new node was asked for, which a new view flies to.
+        if (full) renderFull(true);
         return;
     }
     full_ = full;
@@ -420,9 +433,16 @@ void MindView::setFull(bool full) {
     Q_EMIT fullChanged(full_);
 }
 
-void MindView::renderFull() {
+void MindView::renderFull(bool fresh) {
+    if (fullView_ && full_ && graph_ && !fresh) {
+        // The view on screen lives on: it has the graph (rebuildGraph hands it every new one) and
+        // takes the pulses.
+        if (fullGraph_.setPulses) fullGraph_.setPulses(pulses_);
+        return;
+    }
     if (fullView_) fullView_->deleteLater();
     fullView_ = nullptr;
+    fullGraph_ = {};
     if (!full_ || !graph_) {
         fullHost_->hide();
         return;
@@ -431,8 +451,8 @@ void MindView::renderFull() {
     std::function<void()> close = [self]() {
         if (self) self->setFull(false);
     };
-    QWidget* view = nullptr;
-    if (makers_.full) view = makers_.full(*graph_, camera_, focusSlug_, pulses_, close, fullHost_);
+    if (makers_.full) fullGraph_ = makers_.full(*graph_, camera_, focusSlug_, pulses_, close, fullHost_);
+    QWidget* view = fullGraph_.widget;
     if (!view) {
         // No graph view was given: an empty overlay that can still be closed.
         view = new QWidget(fullHost_);

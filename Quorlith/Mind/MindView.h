@@ -100,7 +100,9 @@ private:
     void rebuildGraph();
     void render();
     void renderResults();
-    void renderFull();
+    // Shows or hides the full-screen graph; an open one takes the graph and pulses held now and keeps
+    // its own state, unless `fresh` asks for a new one (a new node to focus).
+    void renderFull(bool fresh = false);
     void updateRefreshTimer();
     void openDoor(const QString& door);
     QWidget* doorPage(const QString& door);
@@ -148,6 +150,7 @@ private:
     QWidget* skillsDivider_ = nullptr;
     QWidget* fullHost_ = nullptr;
     QPointer<QWidget> fullView_;
+    MindGraphFull fullGraph_;  // what the maker handed back with fullView_
     QTimer* refreshTimer_ = nullptr;
     QPointer<QWidget> notesPage_;
 };

@@ -50,6 +50,22 @@ QStringList BringInNotes::leftOutLines(const NoteFileReader::Gathered& gathered)
     return lines;
 }
 
+QList<QJsonArray> BringInNotes::batchFiles(const QList<ImportFile>& files) {
+    QList<QJsonArray> batches;
+    for (qsizetype first = 0; first < files.size(); first += batchSize) {
+        QJsonArray list;
+        for (qsizetype i = first; i < std::min<qsizetype>(files.size(), first + batchSize); ++i) list.append(files.at(i).toJson());
+        batches.append(std::move(list));
+    }
+    return batches;
+}
+
+QJsonObject BringInNotes::requestBody(const QString& source, const QJsonArray& files, bool dryRun, const std::optional<QString>& importId) {
+    QJsonObject body{{QStringLiteral("source"), source}, {QStringLiteral("files"), files}, {QStringLiteral("dryRun"), dryRun}};
+    if (importId) body.insert(QStringLiteral("importId"), *importId);
+    return body;
+}
+
 BringInNotes::BringInNotes(AccountSession& account, std::function<void()> done, QWidget* parent)
     : QWidget(parent), account_(account), done_(std::move(done)) {
     setObjectName(QStringLiteral("import.sheet"));
@@ -175,6 +191,7 @@ void BringInNotes::pickFolder() {
 void BringInNotes::picked(const QStringList& paths) {
     if (working_ || reading_) return;
     files_.clear();
+    batches_.clear();
     leftOut_.clear();
     preview_.reset();
     result_.reset();
@@ -203,16 +220,19 @@ void BringInNotes::picked(const QStringList& paths) {
             },
             stop.get());
         if (stop->load()) return;
-        QMetaObject::invokeMethod(self.data(), [self, result = std::move(result), pick]() mutable {
-            if (self) self->gathered(std::move(result), pick);
+        QList<QJsonArray> batches = batchFiles(result.files);
+        if (stop->load()) return;
+        QMetaObject::invokeMethod(self.data(), [self, result = std::move(result), batches = std::move(batches), pick]() mutable {
+            if (self) self->gathered(std::move(result), std::move(batches), pick);
         }, Qt::QueuedConnection);
     });
 }
 
-void BringInNotes::gathered(NoteFileReader::Gathered result, quint64 pick) {
+void BringInNotes::gathered(NoteFileReader::Gathered result, QList<QJsonArray> batches, quint64 pick) {
     if (pick != pick_) return;
     reading_ = false;
     files_ = std::move(result.files);
+    batches_ = std::move(batches);
     leftOut_ = leftOutLines(result);
     if (files_.isEmpty()) {
         problem_ = QStringLiteral("No notes were found in what you picked.");
@@ -236,19 +256,15 @@ void BringInNotes::start(bool dryRun) {
     const std::optional<QString> importId = dryRun ? std::nullopt : resumeImportId_;
     const std::optional<ImportAnswer> total = dryRun ? std::nullopt : resumeTotal_;
     // Not tied to the sheet: the batches are sent to their end, and the sheet hears of it while it lives.
-    [](QPointer<BringInNotes> self, API api, QList<ImportFile> files, QString source, bool dryRun, int batch,
+    [](QPointer<BringInNotes> self, API api, QList<QJsonArray> batches, QString source, bool dryRun, int batch,
        std::optional<QString> importId, std::optional<ImportAnswer> total) -> QCoro::Task<> {
         std::optional<QString> problem;
         int failedBatch = -1;
-        for (; qsizetype(batch) * batchSize < files.size(); ++batch) {
-            QJsonArray list;
-            for (qsizetype i = qsizetype(batch) * batchSize; i < std::min<qsizetype>(files.size(), qsizetype(batch + 1) * batchSize); ++i)
-                list.append(files.at(i).toJson());
-            QJsonObject body{{QStringLiteral("source"), source}, {QStringLiteral("files"), list}, {QStringLiteral("dryRun"), dryRun}};
-            if (importId) body.insert(QStringLiteral("importId"), *importId);
+        for (; batch < batches.size(); ++batch) {
             try {
-                const ImportAnswer answer =
-                    co_await api.request<ImportAnswer>(QStringLiteral("POST"), QStringLiteral("/api/world/notes/import"), QJsonValue(body), timeout);
+                const ImportAnswer answer = co_await api.request<ImportAnswer>(
+                    QStringLiteral("POST"), QStringLiteral("/api/world/notes/import"),
+                    QJsonValue(requestBody(source, batches.at(batch), dryRun, importId)), timeout);
                 if (!importId) importId = answer.importId;
                 total = total ? total->merged(answer) : answer;
             } catch (const Failure& failure) {
@@ -263,9 +279,9 @@ void BringInNotes::start(bool dryRun) {
             }
         }
         // Over more than one batch the service's words spoke of the last batch only.
-        if (files.size() > batchSize && total) total->summary.reset();
+        if (batches.size() > 1 && total) total->summary.reset();
         if (self) self->runEndedWith(dryRun, total, problem, failedBatch, importId);
-    }(this, account_.api(), files_, source_, dryRun, firstBatch, importId, total);
+    }(this, account_.api(), batches_, source_, dryRun, firstBatch, importId, total);
 }
 
 void BringInNotes::runEndedWith(bool dryRun, std::optional<ImportAnswer> total, std::optional<QString> problem,

@@ -3,6 +3,8 @@
 #include "Quorlith/Notes/NoteFileReader.h"
 #include "Quorlith/Stores/Notes/NoteRecords.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -50,6 +52,13 @@ public:
     [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
     void setSource(const QString& value);
 
+    // The files of each request as JSON: `batchSize` files a request, in order. Made on the reading
+    // thread, where copying a few hundred long texts takes the time the GUI thread cannot spare.
+    [[nodiscard]] static QList<QJsonArray> batchFiles(const QList<ImportFile>& files);
+    // One request's body around a batch made before (the batch is shared, not copied).
+    [[nodiscard]] static QJsonObject requestBody(const QString& source, const QJsonArray& files, bool dryRun,
+                                                 const std::optional<QString>& importId);
+
     [[nodiscard]] static QString answerLine(const ImportAnswer& answer, bool wrote);
     // The words about what was left out or cut; empty when nothing was.
     [[nodiscard]] static QStringList leftOutLines(const NoteFileReader::Gathered& gathered);
@@ -63,7 +72,7 @@ private:
     struct Run;
     void setupContent();
     void refresh();
-    void gathered(NoteFileReader::Gathered result, quint64 pick);
+    void gathered(NoteFileReader::Gathered result, QList<QJsonArray> batches, quint64 pick);
     void start(bool dryRun);
     void runEndedWith(bool dryRun, std::optional<ImportAnswer> total, std::optional<QString> problem,
                       int failedBatch, std::optional<QString> importId);
@@ -74,6 +83,7 @@ private:
     std::function<void()> done_;
     QString source_ = QStringLiteral("markdown");
     QList<ImportFile> files_;
+    QList<QJsonArray> batches_;  // files_ as the requests send them
     QStringList leftOut_;
     std::optional<ImportAnswer> preview_;
     std::optional<ImportAnswer> result_;

@@ -59,7 +59,12 @@ NoteEditor::NoteEditor(AccountSession& account, std::optional<QLMemoryFact> fact
       saved_(std::move(saved)),
       original_(body.value_or(QString())) {
     setObjectName(QStringLiteral("note.editor"));
-    if (fact_) rawName_ = account_.notes().rawName(fact_->slug);
+    // A note a listing read keeps the name the service gave it (none for a nameless one); a note opened
+    // before any listing read it (from the graph's reader) sends the name it is shown with.
+    if (fact_) {
+        const NotesStore& notes = account_.notes();
+        rawName_ = notes.knows(fact_->slug) ? notes.rawName(fact_->slug) : std::optional<QString>(fact_->name);
+    }
     NotesPaper::apply(this);
     setupContent();
     refresh();

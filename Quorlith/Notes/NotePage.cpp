@@ -10,6 +10,7 @@
 #include "Quorlith/Notes/NotesPaper.h"
 #include "Quorlith/Notes/RelatedNotes.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/Mind/NeedsLook.h"
 #include "Quorlith/Stores/Notes/NoteText.h"
 #include "Quorlith/Stores/Notes/NotesStore.h"
 #include "Quorlith/Wire/MindLabels.h"
@@ -272,15 +273,12 @@ void NotePage::forgetAndClose() {
 void NotePage::confirm() {
     confirming_ = true;
     refresh();
-    // Not tied to the page: the mark is sent to its end; the page shows the outcome while it lives.
+    // Not tied to the page: the mark is sent to its end; the page shows the outcome while it lives. The
+    // same mark as the graph's needs-a-look card, so both send the same request.
     [](QPointer<NotePage> self, API api, QString slug, QPointer<NotesStore> store) -> QCoro::Task<> {
         std::optional<QString> words;
         try {
-            co_await api.request<JSONValue>(QStringLiteral("POST"),
-                                            QStringLiteral("/api/world/brain/") + API::encodePathSegment(slug) + QStringLiteral("/confirm"),
-                                            std::nullopt, 20);
-        } catch (const Failure& failure) {
-            words = failure.text().isEmpty() ? QStringLiteral("That did not save. Try again.") : failure.text();
+            words = co_await NeedsLook::confirm(api, slug);
         } catch (...) {
             words = QStringLiteral("That did not save. Try again.");
         }

@@ -27,6 +27,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -165,6 +166,12 @@ void NotesView::setupContent() {
 
     stack_->addWidget(listPage_);
     setupMenus();
+
+    // F5 reads the list again, also under a note's page (which reads the same store). A shortcut of
+    // the list's own, so it wins over nothing else on the key: its host's rests while the list shows.
+    auto* refresh = new QShortcut(QKeySequence::Refresh, this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QShortcut::activated, this, [this] { load(); });
 }
 
 void NotesView::setupMenus() {
@@ -243,10 +250,6 @@ void NotesView::showEvent(QShowEvent* event) {
 }
 
 void NotesView::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Refresh)) {
-        load();
-        return;
-    }
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && list_->currentIndex().isValid()) {
         forget(list_->currentIndex().row());
         return;

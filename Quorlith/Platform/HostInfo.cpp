@@ -1,8 +1,5 @@
 #include "Quorlith/Platform/HostInfo.h"
 
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
 #include <QFile>
 #include <QSysInfo>
 
@@ -68,23 +65,12 @@ QString HostInfo::systemName(const QString& osRelease) {
     return osRelease.isEmpty() ? QSysInfo::prettyProductName() : QString();
 }
 
-QString HostInfo::computerName() {
-    // The name the owner gave the computer, as systemd-hostnamed keeps it; a bus without the service
-    // answers at once, and the wait for one that is slow to start is short (it runs on the GUI thread,
-    // at launch).
-    const QDBusConnection bus = QDBusConnection::systemBus();
-    if (bus.isConnected()) {
-        QDBusInterface hostname(QStringLiteral("org.freedesktop.hostname1"), QStringLiteral("/org/freedesktop/hostname1"),
-                                QStringLiteral("org.freedesktop.DBus.Properties"), bus);
-        hostname.setTimeout(300);
-        const QDBusReply<QVariant> reply = hostname.call(QStringLiteral("Get"), QStringLiteral("org.freedesktop.hostname1"),
-                                                         QStringLiteral("PrettyHostname"));
-        if (reply.isValid()) {
-            const QString pretty = reply.value().toString().trimmed();
-            if (!pretty.isEmpty()) return pretty;
-        }
-    }
-    const QString pretty = keyFileValue(QStringLiteral("/etc/machine-info"), "PRETTY_HOSTNAME");
+QString HostInfo::computerName(const QString& machineInfo) {
+    // The name the owner gave the computer, read from the file where systemd-hostnamed keeps it rather
+    // than asked of hostnamed over D-Bus: this runs on the GUI thread (at launch, at an account's first
+    // decision), and a bus that is slow to answer would hold the window for as long as it takes.
+    const QString pretty =
+        keyFileValue(machineInfo.isEmpty() ? QStringLiteral("/etc/machine-info") : machineInfo, "PRETTY_HOSTNAME");
     if (!pretty.isEmpty()) return pretty;
     return QSysInfo::machineHostName();
 }

@@ -8,15 +8,16 @@ class HostInfo final {
 public:
     QString model;  // DMI vendor and product ("LENOVO 21CB"), else the device tree's model; may be empty
     QString os;     // the system's pretty name from os-release ("Debian GNU/Linux 12 (bookworm)")
-    QString name;   // the pretty host name (systemd-hostnamed), else the host name
+    QString name;   // the pretty host name (systemd-hostnamed's machine-info), else the host name
 
     friend bool operator==(const HostInfo&, const HostInfo&) = default;
 
-    // Reads the system once (a D-Bus call and a few small files); call it once, not on every paint.
+    // Reads the system once (a few small files); call it once, not on every paint.
     [[nodiscard]] static HostInfo current();
 
     // The parts, each from its own source, for callers that need only one.
     [[nodiscard]] static QString hardwareModel(const QString& sysRoot = QString());
     [[nodiscard]] static QString systemName(const QString& osRelease = QString());
-    [[nodiscard]] static QString computerName();
+    // `machineInfo`: the machine-info file to read (none: /etc/machine-info). Never asks D-Bus.
+    [[nodiscard]] static QString computerName(const QString& machineInfo = QString());
 };

@@ -4,6 +4,7 @@
 #include "Quorlith/Approvals/ApprovalsView.h"
 #include "Quorlith/Approvals/HistoryRow.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Views/ApprovalActionsRow.h"
 #include "Quorlith/Views/ErrorRow.h"
 #include "tests/Approvals/ApprovalScreenWorld.h"
@@ -13,6 +14,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QTest>
@@ -66,6 +68,26 @@ private Q_SLOTS:
         QCOMPARE(countOf<ApprovalsEmpty>(page.listContent()), 0);
         page.resize(520, 640);
         QVERIFY(savePicture(page, QStringLiteral("approvals-waiting.png")));
+    }
+
+    void listPaintsOnlyWhatTheServiceSaid() {
+        // A file where a launch snapshot of this list would lie (none is ever kept) is not read: what
+        // the page shows comes from the service alone.
+        ApprovalScreenWorld w;
+        QFile stale(SnapshotCache::filePath(pending));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(listOf({approvalJson("stale", {{"title", "Someone else's payment"}})}));
+        stale.close();
+        FakeService::Response slow = FakeService::Response::json(listOf({approvalJson("a1")}));
+        slow.delayMs = 300;
+        w.service().on("GET", pending, slow);
+        ApprovalsView page(w.needs(), w.world.api);
+        QCoreApplication::processEvents();
+        QVERIFY(page.items().isEmpty());
+        QCOMPARE(countOf<ApprovalRow>(page.listContent()), 0);
+        QTRY_VERIFY(page.loaded());
+        QCOMPARE(page.items().size(), 1);
+        QCOMPARE(page.items().first().id, QStringLiteral("a1"));
     }
 
     void emptyAndFailedStates() {

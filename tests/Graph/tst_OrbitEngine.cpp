@@ -29,6 +29,7 @@ struct Rig {
         engine.reduceMotion = true;
         engine.size = QSizeF(400, 400);
         engine.load(std::make_shared<const OrbitGraph>(std::move(graph)), OrbitLayout::Group::topic);
+        QVERIFY(OrbitDemo::warmed(engine));
         engine.sim().setAlpha(0);
         for (qsizetype i = 0; i < at.size(); ++i) engine.sim().place(i, float(at.at(i).x()), float(at.at(i).y()));
         OrbitCamera& camera = engine.camera();
@@ -394,6 +395,7 @@ private Q_SLOTS:
         QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
         const auto draw = [&](int n) {
             engine.load(OrbitDemo::graph(n), OrbitLayout::Group::topic);
+            if (!OrbitDemo::warmed(engine)) return qsizetype(-1);
             QPainter painter(&image);
             drawing.draw(painter, QRectF(0, 0, 200, 200), 1, hand.media);
             return drawing.capacity();

@@ -104,12 +104,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("html");
         QTest::newRow("not on server (html)") << 200 << true;
-        QTest::newRow("plain 404") << 404 << false;
+        QTest::newRow("not on server (code)") << 404 << false;
     }
     void missingCompactRouteFallsBackForGood() {
         QFETCH(int, status);
         QFETCH(bool, html);
-        service->on("GET", compactPath, html ? Response::html(status) : Response::json(R"({"error":"nope"})", status));
+        service->on("GET", compactPath, html ? Response::html(status) : Response::json(R"({"code":"not_on_server"})", status));
         service->on("GET", firstPage, tagged(pageOf(0, 3), "\"f1\""));
         QCOMPARE(load()->nodes.size(), 3);
         QVERIFY(!cache->compact());
@@ -118,6 +118,18 @@ private Q_SLOTS:
         const auto pages = service->requests("GET", firstPage);
         QCOMPARE(pages.size(), 2);
         QCOMPARE(pages.at(1).header("If-None-Match"), QStringLiteral("\"f1\""));
+    }
+
+    void plainNotFoundKeepsTheCompactForm() {
+        // A 404 without the not-on-server code is a failure like a 500: with nothing held, this load reads
+        // the full form, and the next asks for the compact form again.
+        service->onSequence("GET", compactPath, {Response::json(R"({"error":"nope"})", 404), tagged(compactOf({"a"}), "\"v1\"")});
+        service->on("GET", firstPage, Response::json(pageOf(0, 3)));
+        QCOMPARE(load()->nodes.size(), 3);
+        QVERIFY(cache->compact());
+        QCOMPARE(load()->nodes.size(), 1);
+        QCOMPARE(service->count("GET", compactPath), 2);
+        QCOMPARE(service->count("GET", firstPage), 1);
     }
 
     void compactFailureKeepsTheHeldGraph() {

@@ -4,7 +4,11 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Mind/MindPageText.h"
 #include "Quorlith/Mind/MindRoster.h"
+#include "Quorlith/Graph/OrbitSearchPanel.h"
+#include "Quorlith/Mind/MindOrbit.h"
 #include "Quorlith/Mind/MindView.h"
+#include "Quorlith/Mind/OrbitFull.h"
+#include "Quorlith/Mind/OrbitScene.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -16,7 +20,10 @@
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
@@ -376,9 +383,9 @@ private Q_SLOTS:
         QList<std::optional<QString>> focuses;
         MindGraphMakers makers;
         makers.full = [&focuses](const OrbitGraph&, OrbitCamera&, std::optional<QString> focus, const QHash<QString, double>&,
-                                 std::function<void()>, QWidget* parent) -> QWidget* {
+                                 std::function<void()>, QWidget* parent) -> MindGraphFull {
             focuses.append(focus);
-            return new QWidget(parent);
+            return MindGraphFull{new QWidget(parent), {}, {}};
         };
         RouteRecorder navigator(world.context(), world.kit(), account);
         MindView page(*account, world.kit(), navigator, makers);
@@ -394,6 +401,58 @@ private Q_SLOTS:
         account->mindFocus().setSlug(QStringLiteral("bot:nova"));
         QVERIFY(page.full());
         QCOMPARE(focuses.last(), std::optional<QString>(QStringLiteral("bot:nova")));
+    }
+
+    void fullGraphLivesAcrossReloads() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        QVERIFY(account);
+        account->model().setAgents({bot("nova", "Nova", QStringLiteral("user"))});
+        world.service().on("GET", "/api/world/brain", FakeService::Response::json("{}"));
+        world.service().on("GET", compactPath, FakeService::Response::json(compactGraph));
+        // The note reader: a text the owner types into.
+        QPointer<QPlainTextEdit> typing;
+        MindGraphMakers makers;
+        MindOrbit::fill(makers, *account, world.kit(), [&typing](const OrbitGraph::Node&, OrbitFull::Related, QWidget* parent) -> QWidget* {
+            typing = new QPlainTextEdit(parent);
+            return typing;
+        });
+        RouteRecorder navigator(world.context(), world.kit(), account);
+        MindView page(*account, world.kit(), navigator, makers);
+        QSignalSpy reloaded(&page, &MindView::reloaded);
+        page.resize(900, 800);
+        page.show();
+        QVERIFY(reloaded.wait());
+        page.setFull(true);
+        QPointer<OrbitFull> full = page.findChild<OrbitFull*>();
+        QVERIFY(full);
+        // Records found and chosen, its note open with words typed, the search open again with a query.
+        full->findChild<QAbstractButton*>("orbit.search")->click();
+        auto* search = full->findChild<OrbitSearchPanel*>("orbit.searchPanel");
+        QTest::keyClicks(search->field(), QStringLiteral("rec"));
+        QTest::keyClick(search->field(), Qt::Key_Return);
+        QCOMPARE(full->state().selectedNode()->slug, QStringLiteral("memory:records"));
+        QTest::keyClick(full, Qt::Key_Return);
+        QVERIFY(typing);
+        typing->setPlainText(QStringLiteral("Half a thought"));
+
+        // The same graph on a new revision, then a changed one on the periodic refresh.
+        account->mindFocus().bump();
+        QVERIFY(reloaded.wait());
+        QByteArray changed = compactGraph;
+        changed.replace(R"("flags")", R"("updatedAt":[0,1700000000,0,0,0],"flags")");
+        world.service().on("GET", compactPath, FakeService::Response::json(changed));
+        QVERIFY(await(page.refreshGraph()).ok());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QVERIFY(full);
+        QCOMPARE(page.findChildren<OrbitFull*>().size(), 1);
+        QVERIFY(typing);
+        QCOMPARE(typing->toPlainText(), QStringLiteral("Half a thought"));
+        QCOMPARE(full->state().selectedNode()->slug, QStringLiteral("memory:records"));
+        // The view shows the new graph and its pulse.
+        QVERIFY(full->state().graph().nodes.at(1).updatedAt.has_value());
+        QCOMPARE(full->scene()->inputs().pulses.keys(), QStringList{"memory:records"});
     }
 
     void refreshPulsesChangedNotesOnly() {

@@ -68,6 +68,7 @@ private Q_SLOTS:
         {
             OrbitEngine fresh(&keeper, hand.clock());
             fresh.load(graph, OrbitLayout::Group::topic);
+            QVERIFY(OrbitDemo::warmed(fresh));
             QVERIFY(fresh.sim().alpha() < 1.0f);  // warmed before the first frame
             QCOMPARE(fresh.autoFitUntil(), hand.media + 6);
             QVERIFY(fresh.camera().fitted);

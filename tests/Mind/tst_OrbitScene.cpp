@@ -17,7 +17,6 @@
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 
-#include <QOpenGLWidget>
 #include <QWheelEvent>
 #include <QTest>
 #include <cmath>
@@ -59,6 +58,7 @@ struct SceneRig {
     OrbitEngine& engine() const { return scene->engine(); }
     // Stills the layout and puts each node where the test wants it, seen at one point per unit.
     void place(const QList<QPointF>& at) {
+        QVERIFY(OrbitDemo::warmed(engine()));
         engine().reduceMotion = true;
         engine().sim().setAlpha(0);
         for (qsizetype i = 0; i < at.size(); ++i) engine().sim().place(i, float(at.at(i).x()), float(at.at(i).y()));
@@ -380,7 +380,26 @@ private Q_SLOTS:
         QVERIFY(inked > 200);
     }
 
-    // The OpenGL picture, read back from its framebuffer (needs a display with OpenGL 3.3).
+    // A layout never seen warms on the simulation's thread: the load is back at once, the view keeps its
+    // last picture meanwhile, and the first frame after it shows the warmed layout, framed.
+    void warmUpLeavesTheWindowFree() {
+        SceneRig rig(interactiveInputs(graphOf({node("a"), node("b")})));
+        QVERIFY(rig.show());
+        QVERIFY(OrbitDemo::warmed(rig.engine()));
+        const QImage before = rig.scene->canvas()->grab().toImage();
+        OrbitSceneInputs inputs = rig.scene->inputs();
+        inputs.graph = OrbitDemo::graph(3000);
+        rig.scene->setInputs(inputs);
+        QVERIFY(rig.engine().warming());
+        QCOMPARE(rig.scene->canvas()->grab().toImage(), before);
+        QVERIFY(OrbitDemo::warmed(rig.engine()));
+        QVERIFY(rig.engine().sim().alpha() < 1.0f);
+        QVERIFY(rig.scene->canvas()->grab().toImage() != before);
+        QVERIFY(rig.camera.fitted);
+    }
+
+    // The OpenGL picture (needs a display with OpenGL 3.3): drawn offscreen and painted as an image, so
+    // no OpenGL widget joins the window, which stays on the raster path.
     void openGLPicture() {
         if (!OrbitRenderer::available()) QSKIP("no OpenGL 3.3 core context here (offscreen platform); run under Xvfb");
         SceneRig rig(interactiveInputs(graphOf({node("a"), node("b"), node("c")}, {{"a", "b", std::nullopt}})), true);
@@ -388,6 +407,10 @@ private Q_SLOTS:
         QVERIFY(rig.show());
         OrbitRenderer* gl = rig.scene->canvas()->glSurface();
         QVERIFY(gl);
+        for (const QWidget* widget : rig.host.findChildren<QWidget*>()) {
+            QVERIFY2(!widget->inherits("QOpenGLWidget"), qPrintable(widget->objectName()));
+            QVERIFY2(!widget->testAttribute(Qt::WA_NativeWindow), qPrintable(widget->objectName()));
+        }
         rig.camera.span = 100;
         rig.place({{-30, 0}, {30, 0}, {0, 30}});
         rig.camera.span = 100;
@@ -395,9 +418,10 @@ private Q_SLOTS:
         inputs.hidden = {2};
         inputs.selected = 0;
         rig.scene->setInputs(inputs);
-        const QImage shot = gl->grabFramebuffer();
+        const QImage shot = rig.scene->canvas()->grab().toImage();
         if (const QByteArray dir = qgetenv("QL_SHOT_DIR"); !dir.isEmpty()) shot.save(QString::fromLocal8Bit(dir) + "/orbit-gl-small.png");
         QVERIFY2(gl->ready(), "shaders built");
+        QVERIFY(gl->frames() > 0);
         const double scale = shot.width() / 400.0;
         const auto at = [scale](double x, double y) { return QPointF(x * scale, y * scale); };
         QVERIFY(ink(shot, at(80, 200)) > 150);
@@ -407,19 +431,31 @@ private Q_SLOTS:
         QCOMPARE(pixel(shot, at(5, 5)), QColor(Qt::white));
 
         // Growing from 200 to 300 nodes replaces the buffers; shrinking keeps them.
+        const auto frame = [&rig] {
+            QVERIFY(OrbitDemo::warmed(rig.engine()));
+            (void)rig.scene->canvas()->grab();
+        };
         inputs.graph = OrbitDemo::graph(200);
         inputs.hidden.clear();
         rig.scene->setInputs(inputs);
-        (void)gl->grabFramebuffer();
+        frame();
         QCOMPARE(gl->capacity(), qsizetype(256));
         inputs.graph = OrbitDemo::graph(300);
         rig.scene->setInputs(inputs);
-        (void)gl->grabFramebuffer();
+        frame();
         QCOMPARE(gl->capacity(), qsizetype(300));
         inputs.graph = OrbitDemo::graph(200);
         rig.scene->setInputs(inputs);
-        (void)gl->grabFramebuffer();
+        frame();
         QCOMPARE(gl->capacity(), qsizetype(300));
+
+        // Off screen the context goes; back on screen it is made again and draws.
+        rig.scene->hide();
+        QVERIFY(!gl->ready());
+        QVERIFY(rig.scene->canvas()->lastFrame().isNull());
+        rig.scene->show();
+        frame();
+        QVERIFY(gl->ready());
 
         rig.scene->resize(700, 500);
         rig.engine().sim().warm(300, 2);
@@ -427,9 +463,6 @@ private Q_SLOTS:
         rig.camera.target.reset();
         rig.hand.media += 1;  // the names are chosen afresh
         const QImage demo = rig.scene->grab().toImage();
-        rig.hand.media += 1;
-        const QImage direct = gl->grabFramebuffer();
-        if (const QByteArray dir = qgetenv("QL_SHOT_DIR"); !dir.isEmpty()) direct.save(QString::fromLocal8Bit(dir) + "/orbit-gl-direct.png");
         if (const QByteArray dir = qgetenv("QL_SHOT_DIR"); !dir.isEmpty()) demo.save(QString::fromLocal8Bit(dir) + "/orbit-gl.png");
     }
 };

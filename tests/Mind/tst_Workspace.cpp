@@ -84,7 +84,7 @@ private Q_SLOTS:
         QCOMPARE(WorkspaceDoc::fromJson(Json::parse(R"({"sections":[{"key":"rules","text":null,"max":null}]})")).sections.size(), 1);
     }
 
-    void pageShowsTheDocumentAndKeepsItAfterAFailedRead() {
+    void pageShowsTheDocumentAndDropsItAfterAFailedRead() {
         AppWorld world;
         AccountSession* account = world.signIn();
         QVERIFY(account);
@@ -109,9 +109,11 @@ private Q_SLOTS:
 
         world.service().on("GET", docPath, FakeService::Response::json(R"({"error":"not now please"})", 500));
         QVERIFY(await(page.load()).ok());
-        QVERIFY(page.doc());
+        QVERIFY(!page.doc());
         QVERIFY(page.findChild<QWidget*>("business.failed")->isVisible());
-        QVERIFY(page.findChild<QWidget*>("business.export")->isVisible());
+        QVERIFY(!page.findChild<QWidget*>("business.export")->isVisible());
+        QVERIFY(!page.findChild<QWidget*>("business.generated")->isVisible());
+        QTRY_VERIFY(!page.findChild<QWidget*>("business.card.rules"));
     }
 
     void saveTakenAtOnceReloadsThenCloses() {

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,6 +119,25 @@ private Q_SLOTS:
         QTRY_VERIFY(!sheet.reading());
         QCOMPARE(sheet.problem(), std::optional<QString>(QStringLiteral("No notes were found in what you picked.")));
         QCOMPARE(f.service().count("POST", importPath), 0);
+    }
+
+    void requestsAreMadeWithTheFiles() {
+        // The reading thread makes the files of every request; the GUI thread only wraps a batch.
+        QList<ImportFile> files;
+        for (int i = 0; i < 401; ++i) files.append({QStringLiteral("n%1.md").arg(i), QStringLiteral("Line \"%1\"\n\tnext é").arg(i)});
+        const QList<QJsonArray> batches = BringInNotes::batchFiles(files);
+        QCOMPARE(batches.size(), 2);
+        QCOMPARE(batches.at(0).size(), 400);
+        QCOMPARE(batches.at(0).at(399).toObject(), files.at(399).toJson());
+        QCOMPARE(batches.at(1), QJsonArray{files.at(400).toJson()});
+        QVERIFY(BringInNotes::batchFiles({}).isEmpty());
+
+        QCOMPARE(BringInNotes::requestBody("markdown", batches.at(1), true, std::nullopt),
+                 (QJsonObject{{"source", "markdown"}, {"dryRun", true}, {"files", QJsonArray{files.at(400).toJson()}}}));
+        const QJsonObject real = BringInNotes::requestBody("claude_memory", batches.at(0), false, QStringLiteral("w-1"));
+        QCOMPARE(real.value("importId").toString(), QStringLiteral("w-1"));
+        QCOMPARE(real.value("dryRun"), QJsonValue(false));
+        QCOMPARE(real.value("files").toArray(), batches.at(0));
     }
 
     void batchesPreviewThenResumedWrite() {

@@ -77,20 +77,25 @@ private Q_SLOTS:
 
     void existingNoteKeepsItsRawName_data() {
         QTest::addColumn<QJsonObject>("card");
+        QTest::addColumn<bool>("listed");
         QTest::addColumn<QString>("sentName");
-        QTest::newRow("named") << NotesFixture::card("n1", {{"name", " Roast plan "}}) << "Roast plan";
+        QTest::newRow("named") << NotesFixture::card("n1", {{"name", " Roast plan "}}) << true << "Roast plan";
         // A nameless note shows its first line; saving it must not give it that line as a name.
-        QTest::newRow("nameless") << QJsonObject{{"slug", "n1"}, {"description", "First line\nmore"}} << "";
+        QTest::newRow("nameless") << QJsonObject{{"slug", "n1"}, {"description", "First line\nmore"}} << true << "";
+        // Opened from the graph before the notes list read anything: the name it is shown with, trimmed.
+        QTest::newRow("not listed yet") << NotesFixture::card("n1", {{"name", " Roast plan "}}) << false << "Roast plan";
     }
     void existingNoteKeepsItsRawName() {
         QFETCH(QJsonObject, card);
+        QFETCH(bool, listed);
         QFETCH(QString, sentName);
         NotesFixture f;
-        f.service().on("GET", "/api/world/brain", FakeService::Response::json(NotesFixture::page({card})));
+        f.service().on("GET", "/api/world/brain", FakeService::Response::json(NotesFixture::page({listed ? card : NotesFixture::card("other")})));
         f.service().on("POST", "/api/world/brain", FakeService::Response::json(R"({"ok":true})"));
         f.account->notes().load({});
         QVERIFY(waitUntil([&] { return f.account->notes().read(); }));
-        const QLMemoryFact fact = f.account->notes().facts().at(0);
+        const QLMemoryFact fact = listed ? f.account->notes().facts().at(0)
+                                         : QLMemoryFact{card.value("slug").toString(), card.value("name").toString(), {}, {}, {}};
         NoteEditor editor(*f.account, fact, QStringLiteral("Old body"), QStringLiteral("custom-kind"), {});
         QSignalSpy closed(&editor, &NoteEditor::closeRequested);
         QCOMPARE(editor.title(), QStringLiteral("Change note"));

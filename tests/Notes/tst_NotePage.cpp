@@ -181,6 +181,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!page.findChild<QWidget*>("note.confirmed")->isHidden());
         QVERIFY(confirm->isHidden() && words->isHidden());
         QCOMPARE(f.account->mindFocus().revision(), before + 1);
+        // The graph's needs-a-look card sends the same mark: an empty JSON object.
+        const auto sent = f.service().requests("POST", "/api/world/brain/n1/confirm");
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.last().body, QByteArray("{}"));
+        QCOMPARE(sent.last().header("Content-Type"), QStringLiteral("application/json"));
     }
 
     void seeInOrbitAndForget() {

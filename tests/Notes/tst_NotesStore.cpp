@@ -286,7 +286,7 @@ private Q_SLOTS:
 
     void forgetAThenB() {
         NotesFixture f;
-        f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page({NotesFixture::card("a&b=1"), NotesFixture::card("b")})));
+        f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page({NotesFixture::card("a"), NotesFixture::card("b&c=1")})));
         f.service().on("DELETE", "/api/world/memory", FakeService::Response::empty(204));
         QVERIFY(f.loaded());
         QSignalSpy changedNotes(f.store.get(), &NotesStore::notesChanged);
@@ -295,16 +295,22 @@ private Q_SLOTS:
         f.store->forget(a);
         f.clock.advance(3000);
         f.store->forget(b);
-        // A goes at once (its slug encoded as one query value); B keeps the bar while A's deletion ends.
-        QVERIFY(waitUntil([&] { return changedNotes.size() == 1; }));
-        QCOMPARE(f.service().requests("DELETE", "/api/world/memory").at(0).path, QStringLiteral("/api/world/memory?slug=a%26b%3D1"));
-        QCOMPARE(f.store->pendingForget()->slug, QStringLiteral("b"));
-        f.clock.advance(9999);
-        QCOMPARE(f.service().count("DELETE", "/api/world/memory"), 1);
+        // A shows again at once and is never deleted; B takes the bar (its slug goes as one query value).
+        QVERIFY(!f.store->hidden("a"));
+        QVERIFY(f.store->hidden("b&c=1"));
+        QCOMPARE(f.store->pendingForget()->slug, QStringLiteral("b&c=1"));
+        f.clock.advance(7000);  // A's own ten seconds are over
+        QCoreApplication::processEvents();
+        QCOMPARE(f.service().count("DELETE", "/api/world/memory"), 0);
+        QVERIFY(!f.store->hidden("a"));
+        f.clock.advance(2999);
+        QCOMPARE(f.service().count("DELETE", "/api/world/memory"), 0);
         f.clock.advance(1);
-        QVERIFY(waitUntil([&] { return changedNotes.size() == 2 && !f.store->pendingForget(); }));
-        QCOMPARE(f.service().requests("DELETE", "/api/world/memory").at(1).path, QStringLiteral("/api/world/memory?slug=b"));
-        QCOMPARE(f.account->mindFocus().revision(), 2);
+        QVERIFY(waitUntil([&] { return changedNotes.size() == 1 && !f.store->pendingForget(); }));
+        const auto deleted = f.service().requests("DELETE", "/api/world/memory");
+        QCOMPARE(deleted.size(), 1);
+        QCOMPARE(deleted.at(0).path, QStringLiteral("/api/world/memory?slug=b%26c%3D1"));
+        QCOMPARE(f.account->mindFocus().revision(), 1);
     }
 
     void failedForgetBringsTheNoteBack() {

@@ -5,8 +5,11 @@
 #include "tests/support/TestMain.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QSysInfo>
 #include <QTest>
 
 namespace {
@@ -61,6 +64,28 @@ private Q_SLOTS:
         if (!product.isEmpty()) writeFile(root + QStringLiteral("/sys/class/dmi/id/product_name"), product);
         if (!deviceTree.isEmpty()) writeFile(root + QStringLiteral("/proc/device-tree/model"), deviceTree);
         QCOMPARE(HostInfo::hardwareModel(root), model);
+    }
+
+    void computerNameAsksNoBus() {
+        // A system bus that takes the connection and never answers: a D-Bus call would wait on it (this
+        // runs before anything else of the process reaches the system bus).
+        QLocalServer silent;
+        const QString socket = QDir::homePath() + QStringLiteral("/silent-bus");
+        QVERIFY(silent.listen(socket));
+        const std::optional<QByteArray> address =
+            qEnvironmentVariableIsSet("DBUS_SYSTEM_BUS_ADDRESS") ? std::optional<QByteArray>(qgetenv("DBUS_SYSTEM_BUS_ADDRESS")) : std::nullopt;
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + socket.toUtf8());
+        const QString info = QDir::homePath() + QStringLiteral("/machine-info");
+        QElapsedTimer clock;
+        clock.start();
+        writeFile(info, "CHASSIS=laptop\nPRETTY_HOSTNAME=\"Ada's desk\"\n");
+        QCOMPARE(HostInfo::computerName(info), QStringLiteral("Ada's desk"));
+        writeFile(info, "PRETTY_HOSTNAME=\nCHASSIS=laptop\n");
+        QCOMPARE(HostInfo::computerName(info), QSysInfo::machineHostName());
+        QCOMPARE(HostInfo::computerName(QDir::homePath() + QStringLiteral("/none")), QSysInfo::machineHostName());
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+        if (address) qputenv("DBUS_SYSTEM_BUS_ADDRESS", *address);
+        else qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     }
 
     void systemName() {

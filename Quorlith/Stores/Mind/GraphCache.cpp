@@ -115,7 +115,9 @@ QCoro::Task<> GraphCache::fetchOnce() {
             co_return;
         } catch (const APIError& error) {
             if (!current()) co_return;
-            if (error.kind() == APIError::Kind::notOnServer || error.kind() == APIError::Kind::notFound) {
+            // Only the service's own "not here" turns the compact form off for good; any other failure,
+            // a plain 404 included, may pass.
+            if (error.kind() == APIError::Kind::notOnServer) {
                 self->compact_ = false;
                 self->etag_.reset();
             } else if (self->graph_) {

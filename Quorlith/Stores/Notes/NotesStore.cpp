@@ -41,6 +41,11 @@ std::optional<QString> NotesStore::rawName(const QString& slug) const {
     return std::nullopt;
 }
 
+bool NotesStore::knows(const QString& slug) const {
+    return rawNames_.contains(slug) ||
+           std::any_of(facts_.cbegin(), facts_.cend(), [&](const QLMemoryFact& fact) { return fact.slug == slug; });
+}
+
 // --- Building blocks ---------------------------------------------------------------------------------
 
 std::optional<QString> NotesStore::originQueryValue(const std::optional<QString>& filter) {
@@ -293,8 +298,8 @@ bool NotesStore::hidden(const QString& slug) const {
 }
 
 void NotesStore::forget(const QLMemoryFact& fact) {
-    // The note held before is deleted now: the user asked for it, and only one note fits the bar.
-    if (pending_ && pending_->slug != fact.slug) remove(*pending_);
+    // Only one note fits the bar: the note held before comes back, and its waiting deletion finds its
+    // token gone and sends nothing.
     pending_ = fact;
     const quint64 token = ++forgetToken_;
     clock_.after(forgetDelayMs, this, [this, token] { finishForget(token); });

@@ -22,9 +22,9 @@ class MindFocus;
 //
 // Policies: a load is latest-wins (each load and each further page carries the load's generation; an
 // answer of a superseded load is dropped, never appended or applied). Load-more is single flight.
-// Forgetting holds one note in the undo bar for ten seconds, then deletes it; a second forget deletes
-// the note held before at once rather than dropping it, and the end of a deletion clears the bar only
-// while the bar still holds that note. Deletions belong to the store, so they finish after the list
+// Forgetting holds one note in the undo bar for ten seconds, then deletes it; a second forget takes the
+// bar and gives the note held before back (it is never deleted), and the end of a deletion clears the
+// bar only while the bar still holds that note. Deletions belong to the store, so they finish after the list
 // has gone.
 class NotesStore final : public QObject {
     Q_OBJECT
@@ -58,6 +58,8 @@ public:
     [[nodiscard]] const Query& query() const { return query_; }
     // The name a note has on the service: none for a nameless note (whose shown name is made up).
     [[nodiscard]] std::optional<QString> rawName(const QString& slug) const;
+    // Whether a listing read the note, so that `rawName` tells a nameless note from one never read.
+    [[nodiscard]] bool knows(const QString& slug) const;
 
     // A new listing for the query (first page, with the graph fetched alongside). Latest wins.
     void load(Query query);
