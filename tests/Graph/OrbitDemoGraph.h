@@ -4,11 +4,10 @@
 #include "Quorlith/Wire/OrbitGraph.h"
 
 #include <QString>
+#include <QTest>
 
-#include <chrono>
 #include <memory>
 #include <random>
-#include <thread>
 
 // Graphs and a hand clock for the drawing's tests and figures.
 namespace OrbitDemo {
@@ -54,11 +53,7 @@ inline std::shared_ptr<const OrbitGraph> graph(int n, unsigned seed = 7) {
 // Waits for the warm-up a load started on the simulation's thread (a few tenths of a second at most),
 // so what a test does next to the layout is not overtaken by it.
 inline bool warmed(const OrbitEngine& engine, int withinMs = 10000) {
-    for (int waited = 0; engine.warming(); waited += 2) {
-        if (waited > withinMs) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return QTest::qWaitFor([&engine] { return !engine.warming(); }, withinMs);
 }
 
 // A clock the test moves by hand.

@@ -124,7 +124,8 @@ private Q_SLOTS:
         view->sidebar().openLink(QStringLiteral("chat:c-spring"));
         QTRY_COMPARE(shown(), QStringLiteral("Juno | Message Juno | s1,s2"));
         view->sidebar().openLink(QStringLiteral("place:chat"));
-        QTest::qWait(300);
+        // The chat place is the one showing: what the link posted is handled, and the open chat stays.
+        QCoreApplication::sendPostedEvents();
         QTRY_COMPARE(shown(), QStringLiteral("Juno | Message Juno | s1,s2"));
         // And back to a bot, and to the main chat's own entry.
         view->sidebar().openLink(QStringLiteral("bot:finance"));

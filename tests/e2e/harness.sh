@@ -20,7 +20,6 @@
 #   settled                    waits until the screen stops changing
 #   mark, since MARK           the app log's line count now; its lines written after such a mark
 #   wait_for PATTERN SECONDS FILE, poll SECONDS COMMAND..., fail MESSAGE
-#   steady SECONDS COMMAND...  until the command's output reads the same a second apart
 #
 # Controls are reached as a screen reader reaches them, through the accessibility bus (atspi.py): ROLE
 # is AT-SPI's role name ("push button", "text", "list item", "page tab", "*"), NAME the accessible name
@@ -108,18 +107,6 @@ poll() {
   for _ in $(seq 1 $((seconds * 5))); do
     "$@" && return 0
     sleep 0.2
-  done
-  return 1
-}
-# Waits up to $1 seconds until what the command after it prints reads the same a second apart.
-steady() {
-  local seconds=$1 last="" now
-  shift
-  for _ in $(seq 1 "$seconds"); do
-    now=$("$@")
-    [ -n "$last" ] && [ "$now" = "$last" ] && return 0
-    last=$now
-    sleep 1
   done
   return 1
 }

@@ -70,7 +70,6 @@ poll 30 turn_answered || { admin "/standin/turns" >&2; fail "the job's answer di
 # The panel grows from its one field to the reply (the bot's line and the tool's answer).
 answer_shown() { [ "$(panel_height)" -ge $((closed_height + 100)) ]; }
 poll 30 answer_shown || fail "the quick-ask panel did not show the answer (height $(panel_height), closed $closed_height)"
-steady 10 panel_height || true
 shot answer
 
 # The This Mac page, in the settings window's second tab.

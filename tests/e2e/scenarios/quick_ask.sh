@@ -29,8 +29,5 @@ grep -q "^GET /api/world/ask/stream 200" "$artifacts/standin.log" || fail "no an
 # The panel grows from its one field to the answer (taller than a working row with a spinner).
 answer_shown() { [ "$(panel_height)" -ge $((closed_height + 150)) ]; }
 poll 20 answer_shown || fail "the quick-ask panel did not show the answer (height $(panel_height), closed $closed_height)"
-# The answer is written out at a reading pace after it arrives: the picture waits until the panel
-# keeps its size for a second.
-steady 10 panel_height || true
 shot quickask
 echo "e2e $scenario: sent \"$question\"; the answer streamed and shows (panel $closed_height -> $(panel_height) px); screenshot $artifacts/quickask.png"
