@@ -27,6 +27,7 @@
 #include "Quorlith/Stores/Chat/MarkdownMemo.h"
 #include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Stores/Computers/DeskSessions.h"
+#include "Quorlith/Stores/Work/LiveJobs.h"
 #include "Quorlith/Stores/Computers/FrameCache.h"
 #include "Quorlith/Stores/Mind/GraphCache.h"
 #include "Quorlith/Stores/Mind/MindFocus.h"
@@ -85,6 +86,7 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     mindFocus_ = std::make_unique<MindFocus>();
     notes_ = std::make_unique<NotesStore>(*api_, *graph_, chatClock_, *mindFocus_);
     markdown_ = std::make_unique<MarkdownMemo>();
+    liveJobs_ = std::make_unique<LiveJobs>(*api_, chatClock_);
 }
 
 AccountSession::~AccountSession() {

@@ -37,6 +37,7 @@ class NotesStore;
 class RequestScope;
 class ServerChats;
 class ServerFeatures;
+class LiveJobs;
 
 // Everything of one signed-in account and chosen business: its request routine (token and business
 // header, in a request scope of its own) and its stores. Made by the AppContext when the session
@@ -97,6 +98,8 @@ public:
     [[nodiscard]] NotesStore& notes() const { return *notes_; }
     // The account's answers as read for showing (Markdown blocks and runs): its words, so its own.
     [[nodiscard]] MarkdownMemo& markdown() const { return *markdown_; }
+    // The followers of the jobs that bots run on computers, one per job, shared by every card showing it.
+    [[nodiscard]] LiveJobs& liveJobs() const { return *liveJobs_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -141,4 +144,5 @@ private:
     std::unique_ptr<MindFocus> mindFocus_;
     std::unique_ptr<NotesStore> notes_;
     std::unique_ptr<MarkdownMemo> markdown_;
+    std::unique_ptr<LiveJobs> liveJobs_;
 };
