@@ -101,3 +101,4 @@ void addBotThreadRoutes(Router& router, Services& services);
 void addBotRoutes(Router& router, Services& services);
 void addNoteRoutes(Router& router, Services& services);
 void addBotVoiceRoutes(Router& router, Services& services);
+void addJobRoutes(Router& router, Services& services);

@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
     addBotRoutes(router, services);
     addNoteRoutes(router, services);
     addBotVoiceRoutes(router, services);
+    addJobRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);
