@@ -22,6 +22,9 @@ QString Route::kindName(Kind kind) {
     case Kind::toolBelt: return QStringLiteral("toolBelt");
     case Kind::modelCatalog: return QStringLiteral("modelCatalog");
     case Kind::event: return QStringLiteral("event");
+    case Kind::jobSteps: return QStringLiteral("jobSteps");
+    case Kind::jobTasks: return QStringLiteral("jobTasks");
+    case Kind::answerSteps: return QStringLiteral("answerSteps");
     }
     return {};
 }

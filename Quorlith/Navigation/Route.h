@@ -34,8 +34,12 @@ struct Route {
         modelCatalog,     // the models' catalog for a scope; `detail`: the scope ("chat": the chat's pick)
         event,            // one event of the bots' work, in `record` (an AgentEvent): its bot's detail view,
                           // or the notice's own page when it belongs to no bot
+        jobSteps,         // the steps of a job being followed; `id`: the job
+        jobTasks,         // the background tasks of a job being followed; `id`: the job
+        answerSteps,      // the steps of a finished answer, in `record` (a QList<HomeJobLive::Step>);
+                          // `id`: the sheet's title, `detail`: where the answer ran ("Ran on" line)
     };
-    static constexpr int kindCount = int(Kind::event) + 1;
+    static constexpr int kindCount = int(Kind::answerSteps) + 1;
 
     Kind kind = Kind::place;
     MacPlace place = MacPlace::chat;  // for `place`

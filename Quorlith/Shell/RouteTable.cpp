@@ -45,6 +45,9 @@ QString title(const Route& route) {
     case Route::Kind::toolBelt: return QStringLiteral("Skills");
     case Route::Kind::modelCatalog: return QStringLiteral("Models");
     case Route::Kind::event: return QStringLiteral("Event");
+    case Route::Kind::jobSteps:
+    case Route::Kind::answerSteps: return QStringLiteral("Steps");
+    case Route::Kind::jobTasks: return QStringLiteral("Background tasks");
     }
     return {};
 }

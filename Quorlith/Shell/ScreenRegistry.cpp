@@ -51,4 +51,5 @@ void registerScreens(ScreenRegistry& registry) {
     registerModelRoutes(registry);
     registerBotRoutes(registry);
     registerMindRoutes(registry);
+    registerWorkRoutes(registry);
 }

@@ -10,3 +10,4 @@ void registerComputerRoutes(ScreenRegistry& registry);
 void registerModelRoutes(ScreenRegistry& registry);
 void registerBotRoutes(ScreenRegistry& registry);
 void registerMindRoutes(ScreenRegistry& registry);
+void registerWorkRoutes(ScreenRegistry& registry);
