@@ -117,6 +117,7 @@ void BackgroundTasksSheet::setupContent() {
     pages_ = new QStackedWidget(this);
     outer->addWidget(pages_, 1);
     auto* scroll = new QScrollArea(pages_);
+    scroll->setAccessibleName(QStringLiteral("Tasks"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     listContent_ = new QWidget(scroll);
