@@ -109,7 +109,7 @@ QList<PlayBeat> tidyBeats() {
                       job.thinking = QStringLiteral("Planning the tidy-up");
                       setStep(job, step(1, QStringLiteral("Planning the tidy-up"), "think", "done"));
                   }});
-    beats.append({8000, [](Workspace&, Job& job) {
+    beats.append({30000, [](Workspace&, Job& job) {
                       QJsonObject read = step(2, QStringLiteral("Read the menu"), "read", "running");
                       read.insert(QStringLiteral("files"), QJsonArray{QStringLiteral("menu/menu.md")});
                       read.insert(QStringLiteral("tool"), QStringLiteral("Read"));
@@ -119,24 +119,24 @@ QList<PlayBeat> tidyBeats() {
                                                 {QStringLiteral("folder"), QStringLiteral("/home/avery/quorlith/jobs/tidy-menu")},
                                                 {QStringLiteral("project"), QStringLiteral("menu")}};
                   }});
-    beats.append({9200, [](Workspace&, Job& job) {
+    beats.append({31200, [](Workspace&, Job& job) {
                       finishStep(job, 2, 1100);
                       QJsonObject read = step(3, QStringLiteral("Read the price list and the roast notes"), "read", "running");
                       read.insert(QStringLiteral("files"), QJsonArray{QStringLiteral("menu/prices.csv"), QStringLiteral("menu/roasts.md")});
                       setStep(job, read);
                   }});
-    beats.append({10400, [](Workspace&, Job& job) {
+    beats.append({32400, [](Workspace&, Job& job) {
                       finishStep(job, 3, 1150);
                       setStep(job, step(4, QStringLiteral("Looked at last week's specials"), nullptr, "running"));
                   }});
-    beats.append({11600, [](Workspace&, Job& job) {
+    beats.append({33600, [](Workspace&, Job& job) {
                       finishStep(job, 4, 900);
                       QJsonObject search = step(5, QStringLiteral("Searched the recipes for oat milk"), "search", "running");
                       search.insert(QStringLiteral("tool"), QStringLiteral("Grep"));
                       search.insert(QStringLiteral("input"), QStringLiteral("grep -ri \"oat\" recipes/"));
                       setStep(job, search);
                   }});
-    beats.append({12800, [patch](Workspace&, Job& job) {
+    beats.append({34800, [patch](Workspace&, Job& job) {
                       finishStep(job, 5, 640);
                       QJsonObject edit = step(6, QStringLiteral("Edited the menu"), "edit", "running");
                       edit.insert(QStringLiteral("tool"), QStringLiteral("Edit"));
@@ -146,7 +146,7 @@ QList<PlayBeat> tidyBeats() {
                                                                       {QStringLiteral("patch"), patch}});
                       setStep(job, edit);
                   }});
-    beats.append({14000, [](Workspace&, Job& job) {
+    beats.append({36000, [](Workspace&, Job& job) {
                       finishStep(job, 6, 1210);
                       job.tasks = QJsonArray{QJsonObject{{QStringLiteral("n"), 1},
                                                          {QStringLiteral("title"), QStringLiteral("Check the prices with Ledger")},
@@ -160,7 +160,7 @@ QList<PlayBeat> tidyBeats() {
                       bash.insert(QStringLiteral("input"), QStringLiteral("npm run check-prices -- --menu menu/menu.md"));
                       setStep(job, bash);
                   }});
-    beats.append({15600, [](Workspace&, Job& job) {
+    beats.append({37600, [](Workspace&, Job& job) {
                       finishStep(job, 7, 1400);
                       QJsonObject bash = step(8, QStringLiteral("Ran the price check"), "bash", "done");
                       bash.insert(QStringLiteral("tool"), QStringLiteral("Bash"));
@@ -177,16 +177,16 @@ QList<PlayBeat> tidyBeats() {
                       drive.insert(QStringLiteral("input"), QStringLiteral("{\"query\": \"menu photos\"}"));
                       setStep(job, drive);
                   }});
-    beats.append({16800, [](Workspace&, Job& job) {
+    beats.append({38800, [](Workspace&, Job& job) {
                       finishStep(job, 9, 820);
                       setStep(job, step(10, QStringLiteral("Working\u2026"), nullptr, nullptr));
                   }});
-    beats.append({17600, [](Workspace&, Job& job) {
+    beats.append({39600, [](Workspace&, Job& job) {
                       QJsonObject screen = step(11, QStringLiteral("Checked the till's menu screen"), "computer", "running");
                       screen.insert(QStringLiteral("tool"), QStringLiteral("computer"));
                       setStep(job, screen);
                   }});
-    beats.append({19000, [](Workspace& ws, Job& job) {
+    beats.append({41000, [](Workspace& ws, Job& job) {
                       finishStep(job, 11, 1300);
                       job.thinking.clear();
                       job.state = QStringLiteral("done");

@@ -132,6 +132,7 @@ void BackgroundTasksSheet::setupContent() {
     stepsColumn->setContentsMargins(0, 0, 0, 0);
     auto* backButton = new QPushButton(QStringLiteral("Back"), stepsPage_);
     backButton->setFlat(true);
+    backButton->setAutoDefault(false);
     backButton->setIcon(QIcon(Glyphs::pixmap(SymbolName("chevron.left"), 12, Color::secondary(), devicePixelRatioF())));
     connect(backButton, &QPushButton::clicked, this, &BackgroundTasksSheet::back);
     auto* backLine = new QHBoxLayout;
@@ -169,6 +170,7 @@ void BackgroundTasksSheet::rebuild() {
         auto* toggle = new QPushButton(QStringLiteral("Finished %1").arg(finished.size()), listContent_);
         toggle->setObjectName(QStringLiteral("tasks.finished"));
         toggle->setFlat(true);
+        toggle->setAutoDefault(false);
         toggle->setFont(QLFont::headline());
         toggle->setMinimumHeight(44);
         toggle->setAccessibleName(QStringLiteral("Finished"));
@@ -200,6 +202,7 @@ QWidget* BackgroundTasksSheet::row(const Item& item) {
     auto* details = new QPushButton(QStringLiteral("Details"), trailing);
     details->setObjectName(QStringLiteral("tasks.details.") + item.id);
     details->setFlat(true);
+    details->setAutoDefault(false);
     details->setFont(QLFont::footnote(QFont::DemiBold));
     details->setMinimumHeight(44);
     details->setAccessibleName(QStringLiteral("Details"));

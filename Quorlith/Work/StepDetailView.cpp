@@ -191,6 +191,7 @@ QWidget* StepDetailView::changeSection() {
 QWidget* StepDetailView::copyButton(const QString& text, const QString& name, const QString& what) {
     auto* button = new QPushButton(QStringLiteral("Copy"));
     button->setFlat(true);
+    button->setAutoDefault(false);
     button->setFont(QLFont::footnote());
     button->setIcon(QIcon(Glyphs::pixmap(SymbolName("doc.on.doc"), 12, Color::secondary(), devicePixelRatioF())));
     button->setCursor(Qt::PointingHandCursor);

@@ -294,6 +294,8 @@ void StepListSheet::setupContent() {
     auto* backButton = new QPushButton(QStringLiteral("Back"), detailPage_);
     backButton->setObjectName(QStringLiteral("steps.back"));
     backButton->setFlat(true);
+    // Return on a step opens it: no button of the sheet takes Return for itself.
+    backButton->setAutoDefault(false);
     backButton->setIcon(QIcon(Glyphs::pixmap(SymbolName("chevron.left"), 12, Color::secondary(), devicePixelRatioF())));
     connect(backButton, &QPushButton::clicked, this, &StepListSheet::back);
     auto* backLine = new QHBoxLayout;
@@ -337,6 +339,12 @@ void StepListSheet::showSteps(const QString& title, const QList<Step>& steps, bo
     else if (!turning) orbTurn_->stop();
     // An open page follows the newest value of its step.
     if (openStep_) showDetail();
+}
+
+void StepListSheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The keyboard starts on the steps, so arrows and Return work at once.
+    if (rows() > 0 && !openStep_) list_->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 QString StepListSheet::title() const { return windowTitle(); }

@@ -68,6 +68,9 @@ public:
     static constexpr int leastWidth = 460;
     static constexpr int leastHeight = 420;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void setupContent();
     void showSteps(const QString& title, const QList<HomeJobLive::Step>& steps, bool running);
