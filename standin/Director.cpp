@@ -187,6 +187,10 @@ void Director::apply(Store& store, const QString& business, const QString& reply
         finishReply(*workspace, *reply, QStringLiteral("failed"));
         return;
     case Beat::Kind::Job: {
+        if (beat.data.contains(QStringLiteral("played"))) {
+            startPlayedJob(*this, *workspace, *reply, business, beat.data);
+            return;
+        }
         const Machine* machine = nullptr;
         for (const Machine& candidate : std::as_const(workspace->machines))
             if (!candidate.revoked) machine = &candidate;

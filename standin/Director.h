@@ -2,6 +2,8 @@
 
 #include "Scripts.h"
 
+#include <QJsonObject>
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -63,3 +65,7 @@ private:
     QHash<QString, QStringList> followUps_;  // reply id -> follow-ups not yet folded in
     std::thread thread_;
 };
+
+// Starts a job the stand-in plays itself for `reply` (data: "title", "prompt", "played": "tidy" or
+// "audit"); mutex held. Its routes and beats are in JobRoutes.cpp.
+void startPlayedJob(Director& director, Workspace& workspace, Message& reply, const QString& business, const QJsonObject& data);

@@ -104,3 +104,4 @@ void addBotVoiceRoutes(Router& router, Services& services);
 void addTaskRoutes(Router& router, Services& services);
 void addFirstRunRoutes(Router& router, Services& services);
 void addBusinessRoutes(Router& router, Services& services);
+void addJobRoutes(Router& router, Services& services);

@@ -203,6 +203,21 @@ QList<Beat> weekReport(const ScriptContext&) {
     };
 }
 
+// A job the stand-in plays itself, as if a computer worked on it: "tidy" ends done, "audit" ends
+// failed with an error the reply does not state.
+QList<Beat> playedJob(const ScriptContext&, bool audit) {
+    const QString title = audit ? QStringLiteral("Audit the till logs") : QStringLiteral("Tidy the menu files");
+    return {
+        pause(500),
+        text(audit ? QStringLiteral("I'll go through the till logs on the shop computer.")
+                   : QStringLiteral("I'll tidy the menu files on the shop computer and tell you what changed.")),
+        {Beat::Kind::Job, 300, {},
+         QJsonObject{{QStringLiteral("title"), title},
+                     {QStringLiteral("prompt"), title},
+                     {QStringLiteral("played"), audit ? QStringLiteral("audit") : QStringLiteral("tidy")}}},
+    };
+}
+
 QList<Beat> forComputer(const ScriptContext& c) {
     if (c.machineName.isEmpty())
         return {pause(600),
@@ -228,6 +243,7 @@ QList<Beat> scriptFor(const ScriptContext& c) {
     if (mentions(lower, "\\b(retry|bank|sales)\\b")) return retrying(c);
     if (mentions(lower, "\\b(schedule|meeting|book|calendar|call with)\\b")) return booking(c);
     if (mentions(lower, "\\b(report|overview|week|plan)\\b")) return weekReport(c);
+    if (mentions(lower, "\\b(tidy|audit)\\b")) return playedJob(c, mentions(lower, "\\baudit\\b"));
     if (mentions(lower, "\\b(mac|computer|laptop)\\b")) return forComputer(c);
     if (mentions(lower, "\\b(price|prices|research|check|compare|find|look up|supplier|suppliers)\\b")) return withSteps(c);
     if (mentions(lower, "^\\s*(hi|hello|hey|morning|good morning)\\b")) return greeting(c);

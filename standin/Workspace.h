@@ -92,6 +92,13 @@ struct Job {
     QJsonObject result;
     bool stopRequested = false;
     qint64 leaseUntilMs = 0;
+    // A job the stand-in plays itself at a reading pace ("tidy", "audit"): no computer claims it.
+    QString played;
+    int playRound = 0;     // a retry starts the play again; beats of an older round are dropped
+    QString error;         // why it failed, in the service's words
+    QString thinking;      // what the bot is doing when no step says it
+    QJsonArray tasks;      // its sub-tasks
+    QJsonObject session;   // the session it works in
 
     [[nodiscard]] QJsonObject claimJson() const;
     [[nodiscard]] QJsonObject summaryJson() const;

@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
     addTaskRoutes(router, services);
     addFirstRunRoutes(router, services);
     addBusinessRoutes(router, services);
+    addJobRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);

@@ -1,4 +1,5 @@
 #include "Quorlith/ChatScreen/AskView.h"
+#include "Quorlith/ChatScreen/LiveWorkParts.h"
 #include "Quorlith/ChatScreen/ChatScreenLog.h"
 
 #include "Quorlith/Platform/ExternalLink.h"
@@ -195,6 +196,7 @@ void AskView::setupContent() {
     rowContext.openKnew = [asking](const AskThreadMessage& reply) {
         if (asking) asking->presentRoute(Route::of(Route::Kind::knew, reply.id, reply.employeeId.value_or(QString())));
     };
+    addLiveWork(rowContext, window_, account_, &store_.live());
     rowContext_.emplace(rowContext);
     timeline_ = new ChatTimelineView(kit_, model_, store_,
                                      {[this](const AskThreadMessage& m) { tryAgain(m); },

@@ -117,6 +117,30 @@ QString rgba(QColor color, double opacity) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(opacity);
 }
 
+// The summary line of a finished answer as a button that opens its steps: the whole line takes the
+// click, the keyboard's ring goes round it.
+class WorkedButton final : public QAbstractButton {
+public:
+    explicit WorkedButton(QWidget* parent) : QAbstractButton(parent) {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleDescription(QStringLiteral("Shows the steps"));
+    }
+    [[nodiscard]] QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+    [[nodiscard]] QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!hasFocus() || !FocusRing::shows(this)) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        FocusRing::paint(painter, QRectF(rect()), 6, palette());
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!FocusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
+    }
+};
+
 QLabel* captionLine(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -602,6 +626,7 @@ void MessageRow::bodyPieces(QVBoxLayout* body) {
             body->addWidget(label);
         }
     }
+    if (QWidget* card = liveWorkCard(parent)) body->addWidget(card);
     if (message.state == QLatin1String("failed") || message.state == QLatin1String("stopped"))
         body->addWidget(stoppedNote());
     if (body->count() == 0) body->parentWidget()->hide();
@@ -655,7 +680,7 @@ QWidget* MessageRow::workSummary() {
     const AskThreadMessage& message = inputs_.message;
     const QList<ToolStep> tools = distinctTools(message.toolsUsed);
     const std::optional<int> worked = context_.live ? context_.live->elapsedSeconds(message) : std::nullopt;
-    auto* row = new QWidget;
+    QWidget* row = workSummaryButton(nullptr);
     row->setObjectName(QStringLiteral("chat.worked"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(14, 0, 0, 0);
@@ -665,6 +690,7 @@ QWidget* MessageRow::workSummary() {
     label->setFont(QLFont::footnote());
     label->setWordWrap(false);
     label->setAccessibleDescription(QStringLiteral("Shows the steps"));
+    if (qobject_cast<QAbstractButton*>(row)) row->setAccessibleName(label->text());
     line->addWidget(label);
     for (qsizetype i = 0; i < qMin<qsizetype>(tools.size(), 4); ++i) {
         auto* logo = new QLabel(row);
@@ -675,6 +701,26 @@ QWidget* MessageRow::workSummary() {
     }
     line->addStretch(1);
     return row;
+}
+
+// The live card of the job the reply started, made by the row's owner.
+QWidget* MessageRow::liveWorkCard(QWidget* parent) {
+    const AskThreadMessage& message = inputs_.message;
+    if (!message.jobId || message.jobId->isEmpty() || !context_.makeLiveCard) return nullptr;
+    QWidget* card = context_.makeLiveCard(message, parent);
+    if (card) card->setContentsMargins(14, 0, 32, 0);
+    return card;
+}
+
+// The summary line's holder: a button that opens the answer's steps when the owner can show them.
+QWidget* MessageRow::workSummaryButton(QWidget* parent) {
+    if (!context_.openSteps) return new QWidget(parent);
+    auto* button = new WorkedButton(parent);
+    connect(button, &QAbstractButton::clicked, this, [this] {
+        const QLabel* label = findChild<QLabel*>(QStringLiteral("chat.worked.row"));
+        if (context_.openSteps) context_.openSteps(inputs_.message, label ? label->text() : QString());
+    });
+    return button;
 }
 
 QWidget* MessageRow::cardChoicesRow() {

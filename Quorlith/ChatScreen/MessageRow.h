@@ -64,6 +64,10 @@ struct MessageRowContext {
     std::function<void(const AskThreadMessage&)> openKnew;
     // The chat's performance marks: a "row" mark for every build of a row (none: no marks).
     ChatProbe* probe = nullptr;
+    // The live card under a reply that started a job on a computer (none: no card).
+    std::function<QWidget*(const AskThreadMessage& reply, QWidget* parent)> makeLiveCard;
+    // Opens the steps of a finished answer; its summary line is a button then (none: a plain line).
+    std::function<void(const AskThreadMessage& reply, const QString& title)> openSteps;
 };
 
 // What a row's owner lets it do. A missing callback hides the controls that would call it.
@@ -186,6 +190,8 @@ private:
     QWidget* answerBubble(const QString& text);
     void fitAnswer();
     QWidget* workSummary();
+    QWidget* liveWorkCard(QWidget* parent);
+    QWidget* workSummaryButton(QWidget* parent);
     QWidget* cardChoicesRow();
     QWidget* goAheadRow();
     QWidget* quickActionsRow(const QList<AskReplyAction>& actions);

@@ -6,6 +6,7 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Computers/FrameCache.h"
 #include "Quorlith/Stores/Computers/LiveInputQueue.h"
+#include "Quorlith/Stores/Work/JobRequests.h"
 #include "Quorlith/Wire/JobRecords.h"
 #include "Quorlith/Wire/ServerText.h"
 
@@ -393,7 +394,7 @@ void ComputerLiveView::fetchSteps() {
     [](QPointer<ComputerLiveView> self, API api) -> QCoro::Task<> {
         std::optional<OpsTasksView> tasks;
         try {
-            tasks = co_await api.get<OpsTasksView>(tasksPath, 20);
+            tasks = co_await JobRequests::readOpsTasks(api);
         } catch (...) {
         }
         if (!self || self->closed_) co_return;

@@ -45,7 +45,6 @@ public:
     using Timing = LiveScreenTiming;
 
     static inline const QString listPath = QStringLiteral("/api/world/computer/screen");
-    static inline const QString tasksPath = QStringLiteral("/api/world/ops-tasks");
 
     ComputerLiveView(API api, AppModel& model, FrameCache& cache, MachinesPage machinesPage = {}, Timing timing = {},
                      QWidget* parent = nullptr);

@@ -24,6 +24,9 @@ QString Route::kindName(Kind kind) {
     case Kind::event: return QStringLiteral("event");
     case Kind::approvalPage: return QStringLiteral("approvalPage");
     case Kind::library: return QStringLiteral("library");
+    case Kind::jobSteps: return QStringLiteral("jobSteps");
+    case Kind::jobTasks: return QStringLiteral("jobTasks");
+    case Kind::answerSteps: return QStringLiteral("answerSteps");
     }
     return {};
 }

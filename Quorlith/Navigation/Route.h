@@ -37,8 +37,12 @@ struct Route {
         approvalPage,     // an approval's page; `id`: the approval, `record`: the Approval when the opener
                           // holds it
         library,          // the library of pages the bots made
+        jobSteps,         // the steps of a job being followed; `id`: the job
+        jobTasks,         // the background tasks of a job being followed; `id`: the job
+        answerSteps,      // the steps of a finished answer, in `record` (a QList<HomeJobLive::Step>);
+                          // `id`: the sheet's title, `detail`: where the answer ran ("Ran on" line)
     };
-    static constexpr int kindCount = int(Kind::library) + 1;
+    static constexpr int kindCount = int(Kind::answerSteps) + 1;
 
     Kind kind = Kind::place;
     MacPlace place = MacPlace::chat;  // for `place`

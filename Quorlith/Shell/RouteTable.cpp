@@ -50,6 +50,9 @@ QString title(const Route& route) {
     case Route::Kind::event: return QStringLiteral("Event");
     case Route::Kind::approvalPage: return QStringLiteral("Approval");
     case Route::Kind::library: return QStringLiteral("Library");
+    case Route::Kind::jobSteps:
+    case Route::Kind::answerSteps: return QStringLiteral("Steps");
+    case Route::Kind::jobTasks: return QStringLiteral("Background tasks");
     }
     return {};
 }

@@ -29,6 +29,7 @@
 #include "Quorlith/Stores/Chat/MarkdownMemo.h"
 #include "Quorlith/Stores/Chat/ServerChats.h"
 #include "Quorlith/Stores/Computers/DeskSessions.h"
+#include "Quorlith/Stores/Work/LiveJobs.h"
 #include "Quorlith/Stores/Computers/FrameCache.h"
 #include "Quorlith/Stores/Inbox/InboxModel.h"
 #include "Quorlith/Stores/Inbox/TaskStore.h"
@@ -93,6 +94,7 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     tasks_ = std::make_unique<TaskStore>(*api_);
     inbox_ = std::make_unique<InboxModel>(InboxModel::Needs{*api_, *tasks_, *approvals_, *model_, *features_, chatClock_});
     businessStore_ = std::make_unique<BusinessStore>(*api_);
+    liveJobs_ = std::make_unique<LiveJobs>(*api_, chatClock_);
 }
 
 AccountSession::~AccountSession() {

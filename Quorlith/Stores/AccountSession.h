@@ -40,6 +40,7 @@ class ServerChats;
 class ServerFeatures;
 class TaskStore;
 class InboxModel;
+class LiveJobs;
 
 // Everything of one signed-in account and chosen business: its request routine (token and business
 // header, in a request scope of its own) and its stores. Made by the AppContext when the session
@@ -106,6 +107,8 @@ public:
     [[nodiscard]] InboxModel& inbox() const { return *inbox_; }
     // The business profile: what the service learns of the business from links and files.
     [[nodiscard]] BusinessStore& businessProfile() const { return *businessStore_; }
+    // The followers of the jobs that bots run on computers, one per job, shared by every card showing it.
+    [[nodiscard]] LiveJobs& liveJobs() const { return *liveJobs_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -153,4 +156,5 @@ private:
     std::unique_ptr<TaskStore> tasks_;
     std::unique_ptr<InboxModel> inbox_;
     std::unique_ptr<BusinessStore> businessStore_;
+    std::unique_ptr<LiveJobs> liveJobs_;
 };

@@ -3,6 +3,7 @@
 #include "Quorlith/Navigation/Route.h"
 #include "Quorlith/Wire/ApprovalRecords.h"
 #include "Quorlith/Wire/BotRecords.h"
+#include "Quorlith/Wire/JobRecords.h"
 
 #include <QList>
 
@@ -37,6 +38,21 @@ inline Route sampleRoute(Route::Kind kind) {
         event.agentId = QStringLiteral("agent-ledger");
         event.summary = QStringLiteral("Paid the roaster");
         route.record = QVariant::fromValue(event);
+        return route;
+    }
+    case Route::Kind::jobSteps:
+    case Route::Kind::jobTasks: return Route::of(kind, QStringLiteral("job-1"));
+    case Route::Kind::answerSteps: {
+        Route route = Route::of(kind, QStringLiteral("Used 1 tool, read 1 file"), QStringLiteral("Claude Sonnet, Studio"));
+        HomeJobLive::Step read;
+        read.text = QStringLiteral("Read the menu");
+        read.status = QStringLiteral("done");
+        HomeJobLive::Step drive = read;
+        drive.n = 1;
+        drive.text = QStringLiteral("Looked in the shared drive");
+        drive.kind = QStringLiteral("mcp");
+        drive.tool = QStringLiteral("mcp__shared_drive__used");
+        route.record = QVariant::fromValue(QList<HomeJobLive::Step>{read, drive});
         return route;
     }
     default: return Route::of(kind);

@@ -1,11 +1,12 @@
 #include "Quorlith/Stores/Computers/HomeBaseLoader.h"
 
+#include "Quorlith/Stores/Work/JobRequests.h"
+
 #include <QPointer>
 
 namespace {
 
 const QString statusPath = QStringLiteral("/api/world/home-base");
-const QString tasksPath = QStringLiteral("/api/world/ops-tasks");
 
 struct StatusAnswer {
     std::optional<HomeBaseStatus> status;
@@ -36,7 +37,7 @@ QCoro::Task<StatusAnswer> readStatus(API api) {
 QCoro::Task<std::optional<OpsTasksView>> readTasks(API api) {
     std::optional<OpsTasksView> tasks;
     try {
-        OpsTasksView answer = co_await api.get<OpsTasksView>(tasksPath, HomeBaseLoader::timeoutSeconds);
+        OpsTasksView answer = co_await JobRequests::readOpsTasks(api);
         tasks = std::move(answer);
     } catch (...) {
     }

@@ -1,0 +1,34 @@
+#include "Quorlith/ChatScreen/LiveWorkParts.h"
+
+#include "Quorlith/ChatScreen/MessageRow.h"
+#include "Quorlith/Navigation/Navigator.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/Chat/LiveTextBook.h"
+#include "Quorlith/Work/LiveWorkCard.h"
+#include "Quorlith/Work/StepNarration.h"
+
+#include <QPointer>
+
+void addLiveWork(MessageRowContext& rows, Navigator& navigator, AccountSession& account, const LiveTextBook* book) {
+    QPointer<Navigator> window(&navigator);
+    AccountSession* session = &account;
+    rows.makeLiveCard = [window, session](const AskThreadMessage& reply, QWidget* parent) -> QWidget* {
+        if (!window || !reply.jobId) return nullptr;
+        return new LiveWorkCard(window->kit(), session->liveJobs(), session->clock(), *window, *reply.jobId,
+                                reply.body.section(u'\n', 0, 0), reply.body, parent);
+    };
+    rows.openSteps = [window, book](const AskThreadMessage& reply, const QString& title) {
+        if (!window) return;
+        QStringList lines;
+        QList<std::optional<QString>> logos;
+        if (book) {
+            if (const std::optional<LiveTextBook::Entry> entry = book->entryFor(reply.id)) lines = entry->steps;
+            logos = book->stepsWithLogos(reply);
+        }
+        const QList<HomeJobLive::Step> steps =
+            StepNarration::finishedSteps(lines, logos, reply.toolsUsed.value_or(QList<ToolStep>()));
+        Route route = Route::of(Route::Kind::answerSteps, title, reply.ranOn ? reply.ranOn->modelAndRoute() : QString());
+        route.record = QVariant::fromValue(steps);
+        window->open(route);
+    };
+}

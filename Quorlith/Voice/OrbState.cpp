@@ -1,0 +1,28 @@
+#include "Quorlith/Voice/OrbState.h"
+
+namespace OrbStates {
+
+OrbState forActivity(const QString& kind, const std::optional<QString>& tool, const std::optional<QString>& detail, bool writing) {
+    const QString toolName = tool.value_or(QString()).toLower();
+    if (kind == QLatin1String("search") || kind == QLatin1String("web") || toolName.contains(QLatin1String("search")) ||
+        toolName.contains(QLatin1String("web")) || toolName.contains(QLatin1String("browse")))
+        return OrbState::searching;
+    if (kind == QLatin1String("mcp") || !toolName.isEmpty()) return OrbState::connecting;
+    const QString words = detail.value_or(QString()).toLower();
+    if (words.contains(QLatin1String("search")) || words.contains(QLatin1String("looking up")) || words.contains(QLatin1String("browsing")))
+        return OrbState::searching;
+    return writing ? OrbState::composing : OrbState::solving;
+}
+
+QString label(OrbState state) {
+    switch (state) {
+    case OrbState::solving: return QStringLiteral("Thinking");
+    case OrbState::searching: return QStringLiteral("Searching");
+    case OrbState::listening: return QStringLiteral("Listening");
+    case OrbState::connecting: return QStringLiteral("Connecting");
+    case OrbState::composing: return QStringLiteral("Writing");
+    }
+    return {};
+}
+
+}  // namespace OrbStates

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Quorlith/Wire/JobRecords.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+class LiveJob;
+class QAbstractButton;
+class QStackedWidget;
+class QVBoxLayout;
+class UiKit;
+
+// The "Background tasks" of a run: the run itself and each of its sub-tasks, split into what runs and
+// what has finished, with how long each has run, its steps, and Stop for the run. It follows the job's
+// follower while open and keeps nothing of its own but whether the finished list is open.
+class BackgroundTasksSheet final : public QDialog {
+    Q_OBJECT
+public:
+    // One row: the run ("run") or a sub-task ("task-2").
+    struct Item {
+        QString id;
+        QString title;
+        QString kind;
+        std::optional<QDateTime> since;
+        bool running = false;
+        bool failed = false;
+        QList<HomeJobLive::Step> steps;
+        bool stoppable = false;
+        friend bool operator==(const Item&, const Item&) = default;
+    };
+
+    // `stop` asks for the run's cancel (the card's stop).
+    BackgroundTasksSheet(UiKit& kit, LiveJob& job, std::function<void()> stop, QWidget* parent = nullptr);
+
+    // The rows for a record and the steps known so far.
+    [[nodiscard]] static QList<Item> items(const std::optional<HomeJobLive>& live, const QList<HomeJobLive::Step>& steps);
+    // "Bot job, 2 min 5 s, 3 steps": the kind, the time since the start while running, the step count.
+    [[nodiscard]] static QString metaLine(const Item& item, const QDateTime& now);
+
+    [[nodiscard]] QList<Item> shownItems() const { return items_; }
+    [[nodiscard]] bool finishedOpen() const { return showFinished_; }
+    void setFinishedOpen(bool open);
+    // Opens the steps page of the row with this id (nothing when it is gone).
+    void openItem(const QString& id);
+    [[nodiscard]] QString openItemId() const { return openItem_.value_or(QString()); }
+    void back();
+
+    static constexpr int leastWidth = 460;
+    static constexpr int leastHeight = 420;
+
+private:
+    void setupContent();
+    void rebuild();
+    void rebuildSteps();
+    QWidget* row(const Item& item);
+
+    UiKit& kit_;
+    QPointer<LiveJob> job_;
+    std::function<void()> stop_;
+    QList<Item> items_;
+    bool showFinished_ = false;
+    std::optional<QString> openItem_;
+    QStackedWidget* pages_ = nullptr;
+    QWidget* listContent_ = nullptr;
+    QVBoxLayout* listColumn_ = nullptr;
+    QWidget* stepsPage_ = nullptr;
+    QWidget* stepsContent_ = nullptr;
+};

@@ -1,0 +1,325 @@
+#include "Quorlith/Work/LiveWorkCard.h"
+
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Design/WindowOnScreen.h"
+#include "Quorlith/Navigation/Navigator.h"
+#include "Quorlith/Stores/Work/LiveJobs.h"
+#include "Quorlith/Work/StepNarration.h"
+#include "Quorlith/Work/ThinkingOrbs.h"
+#include "Quorlith/Work/ThinkingVerb.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+// The row: status icon, line and chevron in one button, at least 28 high, the whole rectangle taking
+// the click; the keyboard's ring round it.
+class LiveWorkRowButton final : public QAbstractButton {
+public:
+    explicit LiveWorkRowButton(QWidget* parent) : QAbstractButton(parent) {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(28);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    [[nodiscard]] QSize sizeHint() const override {
+        const QSize inner = layout() ? layout()->sizeHint() : QSize(0, 28);
+        return {inner.width(), std::max(28, inner.height())};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, 28}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!hasFocus() || !FocusRing::shows(this)) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        FocusRing::paint(painter, QRectF(rect()), 6, palette());
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!FocusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
+    }
+};
+
+QPalette secondaryPalette(QPalette colors) {
+    colors.setColor(QPalette::WindowText, Color::secondary());
+    colors.setColor(QPalette::ButtonText, Color::secondary());
+    return colors;
+}
+
+}  // namespace
+
+LiveWorkCard::LiveWorkCard(UiKit& kit, LiveJobs& jobs, ChatClock& clock, Navigator& navigator, QString jobId, QString title,
+                           QString replyText, QWidget* parent)
+    : QWidget(parent),
+      kit_(kit),
+      jobs_(jobs),
+      clock_(clock),
+      navigator_(&navigator),
+      jobId_(std::move(jobId)),
+      title_(std::move(title)),
+      replyText_(std::move(replyText)),
+      job_(jobs.job(jobId_)),
+      window_(new WindowOnScreen(this)) {
+    setObjectName(QStringLiteral("chat.livework"));
+    setupContent();
+    connect(job_, &LiveJob::changed, this, &LiveWorkCard::refresh);
+    connect(window_, &WindowOnScreen::changed, this, &LiveWorkCard::checkShown);
+    refresh();
+}
+
+LiveWorkCard::~LiveWorkCard() {
+    if (following_) jobs_.unfollow(jobId_, this);
+}
+
+void LiveWorkCard::setupContent() {
+    // | row: [status 18] 8 [line] 8 [chevron]  | >= 4 | [n running tasks] 8 | [...] |
+    // | error line (xmark.octagon, the job's error)                               |
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    column->addLayout(line);
+
+    row_ = new LiveWorkRowButton(this);
+    row_->setObjectName(QStringLiteral("chat.livework.row"));
+    auto* inner = new QHBoxLayout(row_);
+    inner->setContentsMargins(2, 0, 4, 0);
+    inner->setSpacing(8);
+    status_ = new QWidget(row_);
+    status_->setFixedSize(18, 18);
+    status_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    orbs_ = new ThinkingOrbs(kit_, OrbState::solving, 16, status_);
+    orbs_->setGeometry(1, 1, 16, 16);
+    symbol_ = new QLabel(status_);
+    symbol_->setGeometry(0, 0, 18, 18);
+    symbol_->setAlignment(Qt::AlignCenter);
+    inner->addWidget(status_);
+    line_ = new QLabel(row_);
+    line_->setFont(QLFont::footnote());
+    line_->setTextFormat(Qt::PlainText);
+    line_->setPalette(secondaryPalette(line_->palette()));
+    line_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inner->addWidget(line_, 1);
+    verb_ = new ThinkingVerb(clock_, std::nullopt, int(QRandomGenerator::global()->bounded(10)), row_);
+    verb_->setFont(QLFont::footnote());
+    verb_->setPalette(secondaryPalette(verb_->palette()));
+    inner->addWidget(verb_, 1);
+    chevron_ = new QLabel(row_);
+    chevron_->setPixmap(Glyphs::pixmap(SymbolName("chevron.right"), 9, Color::tertiary(), devicePixelRatioF()));
+    chevron_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inner->addWidget(chevron_);
+    connect(row_, &QAbstractButton::clicked, this, &LiveWorkCard::openSteps);
+    line->addWidget(row_);
+    line->addStretch(1);
+    line->addSpacing(4);
+
+    tasks_ = new QPushButton(this);
+    tasks_->setObjectName(QStringLiteral("chat.livework.tasks"));
+    tasks_->setFlat(true);
+    tasks_->setMinimumHeight(28);
+    QFont underlined = QLFont::footnote(QFont::Medium);
+    underlined.setUnderline(true);
+    tasks_->setFont(underlined);
+    tasks_->setPalette(secondaryPalette(tasks_->palette()));
+    tasks_->setCursor(Qt::PointingHandCursor);
+    connect(tasks_, &QPushButton::clicked, this, &LiveWorkCard::openTasks);
+    line->addWidget(tasks_);
+
+    menu_ = new QLIconButton("ellipsis", QStringLiteral("More for this run"), QLIconSize::small, false, QLButtonPhase::idle(),
+                             std::nullopt, [this] { popupMenu(); });
+    menu_->setObjectName(QStringLiteral("chat.livework.menu"));
+    menu_->setFixedSize(28, 28);
+    line->addWidget(menu_);
+
+    error_ = new QLabel(this);
+    error_->setObjectName(QStringLiteral("chat.livework.error"));
+    error_->setFont(QLFont::footnote());
+    error_->setTextFormat(Qt::PlainText);
+    error_->setWordWrap(true);
+    error_->setPalette(secondaryPalette(error_->palette()));
+    column->addWidget(error_);
+}
+
+LiveWorkRules::JobView LiveWorkCard::view() const {
+    if (!job_) return {};
+    return {job_->live(), job_->steps(), job_->endedBy()};
+}
+
+bool LiveWorkCard::waiting() const { return LiveWorkRules::isWaiting(view()); }
+
+QString LiveWorkCard::lineText() const { return verb_->isVisibleTo(row_) ? verb_->text() : line_->text(); }
+
+void LiveWorkCard::refresh() {
+    ++refreshes_;
+    const LiveWorkRules::JobView job = view();
+    const bool isWaiting = LiveWorkRules::isWaiting(job);
+    const QList<HomeJobLive::Step> shown = StepNarration::visibleSteps(job.steps);
+    const QString headline = LiveWorkRules::headline(job);
+
+    // The status icon: the orb while the job waits, then a check or a stop symbol.
+    orbs_->setVisible(isWaiting);
+    symbol_->setVisible(!isWaiting);
+    if (isWaiting) {
+        statusSymbol_.clear();
+        orbs_->setState(LiveWorkRules::orbState(job));
+    } else {
+        const bool done = job.live && job.live->state == QLatin1String("done") && !job.endedBy;
+        const SymbolName name = done ? SymbolName("checkmark.circle") : SymbolName("stop.circle");
+        statusSymbol_ = name.toString();
+        symbol_->setPixmap(Glyphs::pixmap(name, 14, Color::secondary(), devicePixelRatioF()));
+    }
+
+    // The line: what the bot does now, a thinking word when nothing says it, or the headline.
+    const std::optional<QString> working = isWaiting ? LiveWorkRules::workingLine(job) : std::nullopt;
+    const bool verb = isWaiting && !working;
+    verb_->setVisible(verb);
+    line_->setVisible(!verb);
+    if (!verb) line_->setText(isWaiting ? *working : headline);
+    chevron_->setVisible(!shown.isEmpty());
+
+    row_->setAccessibleName(isWaiting ? working.value_or(QStringLiteral("Working")) : headline);
+    const QString hint = !shown.isEmpty() || isWaiting ? QStringLiteral("Shows each step") : QString();
+    const QString value = LiveWorkRules::stepsValue(int(shown.size()));
+    row_->setAccessibleDescription(value.isEmpty() ? hint : hint.isEmpty() ? value : value + QStringLiteral(". ") + hint);
+    row_->setToolTip(hint);
+    row_->setCursor(hint.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+
+    const int running = LiveWorkRules::runningTaskCount(job);
+    tasks_->setVisible(isWaiting && running > 0);
+    tasks_->setText(LiveWorkRules::runningTasksText(running));
+    tasks_->setAccessibleName(LiveWorkRules::runningTasksText(running));
+
+    menu_->setVisible(LiveWorkRules::showsMenu(job));
+    menu_->setEnabled(!(job_ && job_->stopping()));
+
+    const std::optional<QString> error = LiveWorkRules::errorLine(job, replyText_);
+    error_->setVisible(error.has_value());
+    if (error) {
+        error_->setText(*error);
+        error_->setAccessibleName(*error);
+    }
+    // A job that ended needs no more reads: the follower stops by itself, the card lets go.
+    checkShown();
+}
+
+void LiveWorkCard::openSteps() {
+    const LiveWorkRules::JobView job = view();
+    if (StepNarration::visibleSteps(job.steps).isEmpty() && !LiveWorkRules::isWaiting(job)) return;
+    if (navigator_) navigator_->present(Route::of(Route::Kind::jobSteps, jobId_), this);
+}
+
+void LiveWorkCard::openTasks() {
+    if (navigator_) navigator_->present(Route::of(Route::Kind::jobTasks, jobId_), this);
+}
+
+QList<LiveWorkRules::MenuItem> LiveWorkCard::menuItems() const { return LiveWorkRules::menuItems(view()); }
+
+void LiveWorkCard::runMenuItem(const LiveWorkRules::MenuItem& item) {
+    switch (item.action) {
+    case LiveWorkRules::MenuItem::Action::stop:
+        // The follower runs the stop, so it ends even when this card goes away.
+        jobs_.stop(jobId_);
+        return;
+    case LiveWorkRules::MenuItem::Action::copySessionId:
+    case LiveWorkRules::MenuItem::Action::copyFolder: {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(item.copies);
+        return;
+    }
+    }
+}
+
+void LiveWorkCard::popupMenu() {
+    if (job_ && job_->stopping()) return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAccessibleName(QStringLiteral("More for this run"));
+    for (const LiveWorkRules::MenuItem& item : menuItems()) {
+        const SymbolName symbol = item.action == LiveWorkRules::MenuItem::Action::stop        ? SymbolName("stop.circle")
+                                  : item.action == LiveWorkRules::MenuItem::Action::copyFolder ? SymbolName("folder")
+                                                                                               : SymbolName("doc.on.doc");
+        const bool destructive = item.action == LiveWorkRules::MenuItem::Action::stop;
+        QAction* action = menu->addAction(QIcon(Glyphs::pixmap(symbol, 14, destructive ? Color::red() : Color::secondary(),
+                                                               devicePixelRatioF())),
+                                          item.text);
+        connect(action, &QAction::triggered, this, [this, item] { runMenuItem(item); });
+    }
+    menu->popup(menu_->mapToGlobal(QPoint(0, menu_->height())));
+}
+
+// --- Following while seen ------------------------------------------------------------------------------
+
+void LiveWorkCard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    watchAncestors();
+    checkShown();
+}
+
+void LiveWorkCard::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    checkShown();
+}
+
+void LiveWorkCard::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    checkShown();
+}
+
+void LiveWorkCard::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ParentChange) watchAncestors();
+}
+
+void LiveWorkCard::watchAncestors() {
+    // What scrolls the card moves one of its ancestors (a list's row widget, a scroll area's content):
+    // each of them is watched for moves, so the card knows when it leaves the viewport.
+    for (const QPointer<QWidget>& ancestor : std::as_const(watched_))
+        if (ancestor) ancestor->removeEventFilter(this);
+    watched_.clear();
+    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        ancestor->installEventFilter(this);
+        watched_.append(ancestor);
+    }
+    window_->watch(window()->windowHandle());
+}
+
+bool LiveWorkCard::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide: checkShown(); break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LiveWorkCard::checkShown() {
+    const bool seen = isVisible() && window_->onScreen() && !visibleRegion().isEmpty();
+    const bool follow = seen && job_ && job_->waiting();
+    if (follow == following_) return;
+    following_ = follow;
+    if (following_) jobs_.follow(jobId_, this);
+    else jobs_.unfollow(jobId_, this);
+}
+
+#include "moc_LiveWorkCard.cpp"

@@ -1,0 +1,38 @@
+#include "Quorlith/Work/StepIcon.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Logos.h"
+#include "Quorlith/Work/StepNarration.h"
+#include "Quorlith/Work/ThinkingOrbs.h"
+
+#include <QPainter>
+
+StepIcon::StepIcon(UiKit& kit, const HomeJobLive::Step& step, bool live, QWidget* parent)
+    : QWidget(parent), step_(step), shows_(Shows::symbol) {
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (live) {
+        shows_ = Shows::orb;
+        orbs_ = new ThinkingOrbs(
+            kit, OrbStates::forActivity(StepNarration::stepKind(step), step.tool, std::nullopt, false), 18, this);
+        orbs_->setGeometry((side - 18) / 2, (side - 18) / 2, 18, 18);
+    } else if (const std::optional<QString> server = StepNarration::mcpServerName(step)) {
+        shows_ = Shows::logo;
+        server_ = *server;
+    }
+}
+
+void StepIcon::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), Color::paper());
+    if (shows_ == Shows::logo) {
+        LogoView::paint(painter, QRectF(2, 2, 20, 20), server_, StepNarration::stepSymbol(step_));
+    } else if (shows_ == Shows::symbol) {
+        // The subheadline's size, in the secondary colour.
+        Glyphs::paint(painter, QRectF(5, 5, 14, 14), StepNarration::stepSymbol(step_), Color::secondary());
+    }
+}
+
+#include "moc_StepIcon.cpp"

@@ -1,0 +1,407 @@
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Platform/Haptics.h"
+#include "Quorlith/Stores/Work/LiveJobs.h"
+#include "Quorlith/Voice/ThinkingOrb.h"
+#include "Quorlith/Work/BackgroundTasksSheet.h"
+#include "Quorlith/Work/DiffText.h"
+#include "Quorlith/Work/LiveWorkCard.h"
+#include "Quorlith/Work/StepDetailView.h"
+#include "Quorlith/Work/StepIcon.h"
+#include "Quorlith/Work/StepListSheet.h"
+#include "Quorlith/Work/ThinkingOrbs.h"
+#include "Quorlith/Work/ThinkingVerb.h"
+#include "tests/Chat/ManualClock.h"
+#include "tests/support/AppWorld.h"
+#include "tests/support/Await.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/FixedTokens.h"
+#include "tests/support/PaintCount.h"
+#include "tests/support/RouteRecorder.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TestNet.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using Step = HomeJobLive::Step;
+const QString jobPath = QStringLiteral("/api/world/home-jobs/job-1");
+
+QByteArray record(const char* state, const char* steps = "[]", const char* extra = "") {
+    return QStringLiteral(R"({"id":"job-1","kind":"machine.task","title":"Tidy","state":"%1","cursor":0,"steps":%2%3})")
+        .arg(QLatin1String(state), QLatin1String(steps), QLatin1String(extra))
+        .toUtf8();
+}
+
+Step step(qint64 n, const char* text, const char* kind = nullptr, const char* status = nullptr) {
+    Step made;
+    made.n = n;
+    made.text = QString::fromLatin1(text);
+    if (kind) made.kind = QString::fromLatin1(kind);
+    if (status) made.status = QString::fromLatin1(status);
+    return made;
+}
+
+// A card over a local service, in a shown window, with a manual clock and a recording navigator.
+struct CardFixture {
+    AppWorld world;
+    FakeService service;
+    TestNet net;
+    FixedTokens tokens;
+    ManualClock clock;
+    LiveJobs jobs{net.api(service.base(), &tokens), clock};
+    RouteRecorder navigator{world.context(), world.kit(), nullptr};
+    QWidget window;
+    LiveWorkCard* card = nullptr;
+
+    void show(const QString& reply = {}) {
+        card = new LiveWorkCard(world.kit(), jobs, clock, navigator, QStringLiteral("job-1"), QStringLiteral("Tidy"), reply, &window);
+        window.resize(480, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    ~CardFixture() {
+        delete card;
+        net.endOpenRequests();
+    }
+};
+
+}  // namespace
+
+// The live card's phases as the follower's answers arrive, its menu and sheets, the step list and the
+// step page, the background tasks, and the thinking word.
+class TestLiveWorkCard : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void waitsThenFinishes() {
+        CardFixture f;
+        f.service.onSequence("GET", jobPath,
+                             {FakeService::Response::json(record("claimed", R"([{"n":1,"at":"","text":"Read the menu","kind":"read"}])",
+                                                                 R"(,"tasks":[{"n":1,"title":"Check"},{"n":2,"title":"Ask","state":"running"}])")),
+                              FakeService::Response::json(record("claimed", R"([{"n":1,"at":"","text":"Read the menu","kind":"read"}])",
+                                                                 R"(,"tasks":[{"n":1,"title":"Check"},{"n":2,"title":"Ask","state":"running"}])")),
+                              FakeService::Response::json(record("done", R"([{"n":1,"at":"","text":"Read the menu","kind":"read","status":"done"}])"))});
+        f.show();
+        QVERIFY(waitUntil([&] { return f.card->following(); }));
+        QVERIFY(f.card->orbs()->isVisible());
+        QVERIFY(waitUntil([&] { return f.card->lineText() == QLatin1String("Reading"); }));
+        QCOMPARE(f.card->row()->accessibleName(), QStringLiteral("Reading"));
+        QVERIFY(f.card->tasksButton()->isVisible());
+        QCOMPARE(f.card->tasksButton()->text(), QStringLiteral("2 running tasks"));
+        QCOMPARE(f.card->menuItems().size(), 1);
+        QCOMPARE(f.card->menuItems().first().text, QStringLiteral("Stop this run"));
+
+        // A poll that brings nothing new shows nothing again.
+        QVERIFY(waitUntil([&] { return f.clock.nextAlarmDelay() > 0; }));
+        const int shown = f.card->refreshes();
+        f.clock.advance(LiveJobs::pollMs);
+        QVERIFY(waitUntil([&] { return f.service.count("GET", jobPath) == 2 && f.clock.nextAlarmDelay() > 0; }));
+        QCOMPARE(f.card->refreshes(), shown);
+
+        f.clock.advance(LiveJobs::pollMs);
+        QVERIFY(waitUntil([&] { return !f.card->waiting(); }));
+        QCOMPARE(f.card->statusSymbol(), QStringLiteral("checkmark.circle"));
+        QCOMPARE(f.card->lineText(), QStringLiteral("Read 1 file"));
+        QCOMPARE(f.card->row()->accessibleDescription(), QStringLiteral("1 step. Shows each step"));
+        QVERIFY(!f.card->tasksButton()->isVisible());
+        QVERIFY(!f.card->menuButton()->isVisible());
+        QVERIFY(!f.card->following());
+
+        f.card->row()->click();
+        QCOMPARE(f.navigator.presented.size(), 1);
+        QCOMPARE(f.navigator.presented.first(), Route::of(Route::Kind::jobSteps, QStringLiteral("job-1")));
+    }
+
+    void endsStopped_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("failed, not said") << record("failed", "[]", R"(,"error":"Build failed: missing key")") << 200
+                                          << "All set." << "Build failed: missing key";
+        QTest::newRow("failed, said") << record("failed", "[]", R"(,"error":"Build failed: missing key")") << 200
+                                      << "The build failed - missing key." << "";
+        QTest::newRow("gone") << QByteArray(R"({"error":"No such job."})") << 404 << "" << "No such job.";
+        QTest::newRow("other word") << record("paused") << 200 << "" << "";
+    }
+    void endsStopped() {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, status);
+        QFETCH(QString, reply);
+        QFETCH(QString, error);
+        CardFixture f;
+        f.service.on("GET", jobPath, FakeService::Response::json(answer, status));
+        f.show(reply);
+        QVERIFY(waitUntil([&] { return !f.card->waiting(); }));
+        QCOMPARE(f.card->statusSymbol(), QStringLiteral("stop.circle"));
+        QCOMPARE(f.card->lineText(), QStringLiteral("Stopped"));
+        QCOMPARE(f.card->errorLine()->isVisible(), !error.isEmpty());
+        if (!error.isEmpty()) QCOMPARE(f.card->errorLine()->text(), error);
+        // Nothing shows and the job waits no more: the row opens nothing and says no hint.
+        QCOMPARE(f.card->row()->accessibleDescription(), QString());
+        f.card->row()->click();
+        QVERIFY(f.navigator.presented.isEmpty());
+        QCOMPARE(f.service.count("GET", jobPath), 1);
+    }
+
+    void menuFollowsTheSession() {
+        CardFixture f;
+        f.service.on("GET", jobPath, FakeService::Response::json(record("done", "[]", R"(,"session":{"id":"sess-1","folder":"/home/a/job"})")));
+        f.show();
+        QVERIFY(waitUntil([&] { return !f.card->waiting(); }));
+        QVERIFY(f.card->menuButton()->isVisible());
+        const QList<LiveWorkRules::MenuItem> items = f.card->menuItems();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items.at(0).text, QStringLiteral("Copy session id"));
+        QCOMPARE(items.at(1).text, QStringLiteral("Copy folder path"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        f.card->runMenuItem(items.at(1));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("/home/a/job"));
+        QCOMPARE(f.card->menuButton()->accessibleName(), QStringLiteral("More for this run"));
+    }
+
+    void stopDisablesTheMenuUntilTheCancelEnds() {
+        CardFixture f;
+        f.service.on("GET", jobPath, FakeService::Response::json(record("claimed")));
+        FakeService::Response slow = FakeService::Response::json("{}", 500);
+        slow.delayMs = 300;
+        f.service.on("POST", jobPath, slow);
+        f.show();
+        QVERIFY(waitUntil([&] { return f.service.count("GET", jobPath) == 1 && f.clock.nextAlarmDelay() > 0; }));
+        f.card->runMenuItem(f.card->menuItems().first());
+        QVERIFY(!f.card->menuButton()->isEnabled());
+        QVERIFY(waitUntil([&] { return f.service.count("GET", jobPath) == 2; }));
+        QVERIFY(waitUntil([&] { return f.card->menuButton()->isEnabled(); }));
+        QCOMPARE(f.service.count("POST", jobPath), 1);
+    }
+
+    void stepList() {
+        AppWorld world;
+        QList<Step> steps{step(1, "Working"), step(2, "Read the menu", "read", "done"), step(3, "Planning", "think"),
+                          step(4, "npm test", "bash", "running")};
+        Step child = step(5, "Read a child", "read");
+        child.parent = 1;
+        steps.append(child);
+        steps[1].diff = HomeJobLive::Step::Diff{QStringLiteral("menu/menu.md"), 3, 1, QStringLiteral("+x")};
+        StepListSheet sheet(world.kit(), QStringLiteral("Steps"), steps, QStringLiteral("Claude, Studio"));
+        QCOMPARE(sheet.objectName(), QStringLiteral("steps.sheet"));
+        QVERIFY(sheet.minimumWidth() >= 460 && sheet.minimumHeight() >= 420);
+        QCOMPARE(sheet.rows(), 2);
+        QCOMPARE(sheet.liveRow(), -1);  // a finished answer runs no more
+        QCOMPARE(sheet.list()->model()->index(0, 0).data().toString(), QStringLiteral("Read a file"));
+        QCOMPARE(sheet.list()->model()->index(1, 0).data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Done"));
+        QVERIFY(sheet.findChild<QWidget*>(QStringLiteral("steps.ranOn")));
+        sheet.show();
+        QTest::keyClick(sheet.list(), Qt::Key_Down);
+        sheet.openRow(0);
+        QVERIFY(sheet.detail());
+        QCOMPARE(sheet.detail()->title(), QStringLiteral("Read a file"));
+        QVERIFY(sheet.detail()->findChild<DiffText*>());
+        sheet.back();
+        QVERIFY(!sheet.detail());
+
+        StepListSheet empty(world.kit(), QString(), {step(1, "Working")}, QString());
+        QCOMPARE(empty.emptyText(), QStringLiteral("This run took no steps."));
+        QVERIFY(!empty.findChild<QWidget*>(QStringLiteral("steps.ranOn")));
+    }
+
+    void liveStepListFollowsTheJob() {
+        CardFixture f;
+        f.service.on("GET", jobPath, FakeService::Response::json(record("claimed")));
+        LiveJob* job = f.jobs.job(QStringLiteral("job-1"));
+        StepListSheet sheet(f.world.kit(), *job);
+        QCOMPARE(sheet.emptyText(), QStringLiteral("No steps yet."));
+        QCOMPARE(sheet.title(), QStringLiteral("Working"));
+        f.service.on("GET", jobPath,
+                     FakeService::Response::json(record("claimed", R"([{"n":1,"at":"","text":"Read a","kind":"read","status":"done"},
+                                                                       {"n":2,"at":"","text":"","kind":"bash","input":"npm test"}])")));
+        f.jobs.stop(QStringLiteral("job-1"));
+        QVERIFY(waitUntil([&] { return sheet.rows() == 2; }));
+        QCOMPARE(sheet.liveRow(), 1);
+        QCOMPARE(sheet.list()->model()->index(1, 0).data().toString(), QStringLiteral("Running a command"));
+        QCOMPARE(sheet.list()->model()->index(1, 0).data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Working"));
+        QCOMPARE(sheet.title(), QStringLiteral("Read 1 file, ran 1 command"));
+    }
+
+    void stepDetail_data() {
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("result");
+        Step bash = step(1, "", "bash");
+        bash.input = QStringLiteral("npm test");
+        bash.durationMs = 999;
+        QTest::newRow("command 999 ms") << bash << "Command" << "" << "Done in 999 ms.";
+        Step read = step(1, "", "read", "error");
+        read.input = QStringLiteral("menu.md");
+        read.durationMs = 1000;
+        QTest::newRow("input 1 s") << read << "Input" << "" << "Failed in 1.0 s.";
+        Step task = step(1, "", "task");
+        task.output = QStringLiteral("Hi Ledger");
+        task.durationMs = 61500;
+        QTest::newRow("message 61.5 s") << task << "" << "Message" << "Done in 61.5 s.";
+        Step running = step(1, "", "bash", "running");
+        running.output = QStringLiteral("so far");
+        running.durationMs = 500;
+        QTest::newRow("running") << running << "" << "Output so far" << "Still running.";
+        QTest::newRow("nothing to say") << step(1, "Read", "read") << "" << "" << "";
+    }
+    void stepDetail() {
+        QFETCH(Step, step);
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QFETCH(QString, result);
+        if (!input.isEmpty()) QCOMPARE(StepDetailView::inputTitle(step), input);
+        if (!output.isEmpty()) QCOMPARE(StepDetailView::outputTitle(step), output);
+        QCOMPARE(StepDetailView::showsResult(step), !result.isEmpty());
+        if (!result.isEmpty()) QCOMPARE(StepDetailView::resultLine(step), result);
+        AppWorld world;
+        StepDetailView page(world.kit(), step);
+        QCOMPARE(page.findChild<QPushButton*>(QStringLiteral("steps.copy.command")) != nullptr, !input.isEmpty());
+        QCOMPARE(page.findChild<QPushButton*>(QStringLiteral("steps.copy.output")) != nullptr, !output.isEmpty());
+        const auto* line = page.findChild<QLabel*>(QStringLiteral("steps.result"));
+        QCOMPARE(line ? line->text() : QString(), result);
+    }
+
+    void longOutputIsCutButCopiedWhole() {
+        AppWorld world;
+        Step bash = step(1, "", "bash", "done");
+        bash.output = QString(20001, u'x');
+        bash.input = QString();  // present and empty: no section, no detail line
+        StepDetailView page(world.kit(), bash);
+        QVERIFY(!page.findChild<QPushButton*>(QStringLiteral("steps.copy.command")));
+        const QString shown = StepDetailView::codeBlockText(*bash.output);
+        QCOMPARE(shown.size(), 20000 + 4);
+        QVERIFY(shown.endsWith(QStringLiteral("\n...")));
+        page.findChild<QPushButton*>(QStringLiteral("steps.copy.output"))->click();
+        QCOMPARE(QGuiApplication::clipboard()->text().size(), 20001);
+        QCOMPARE(page.copied(), 1);
+        QCOMPARE(world.kit().haptics().successCount(), 1);
+    }
+
+    void diffLines() {
+        QString patch;
+        for (int i = 0; i < 1000; ++i) patch += QStringLiteral("+line\n");
+        QCOMPARE(DiffText::lines(patch).size(), 400);
+        QCOMPARE(DiffText::lines(QStringLiteral("a\n\nb")), (QStringList{"a", " ", "b"}));
+        QCOMPARE(DiffText::tone(QStringLiteral("+x")), DiffText::Tone::added);
+        QCOMPARE(DiffText::tone(QStringLiteral("+++ b/x")), DiffText::Tone::added);
+        QCOMPARE(DiffText::tone(QStringLiteral("-x")), DiffText::Tone::removed);
+        QCOMPARE(DiffText::tone(QStringLiteral("--- a/x")), DiffText::Tone::removed);
+        QCOMPARE(DiffText::tone(QStringLiteral("@@ -1,2 +1,2 @@")), DiffText::Tone::hunk);
+        QCOMPARE(DiffText::tone(QStringLiteral(" x")), DiffText::Tone::plain);
+        QCOMPARE(DiffText::tone(QStringLiteral(" ")), DiffText::Tone::plain);
+        QCOMPARE(DiffText::color(DiffText::Tone::added, true), QColor::fromRgbF(0.45f, 0.86f, 0.55f));
+        QCOMPARE(DiffText::color(DiffText::Tone::added, false), QColor::fromRgbF(0.08f, 0.45f, 0.20f));
+        AppWorld world;
+        const DiffSummary summary(world.kit().desktop(), HomeJobLive::Step::Diff{QStringLiteral("src/a/menu.md"), 3, 1, {}});
+        QCOMPARE(summary.parts(), (QStringList{"+3", "-1", "menu.md"}));
+    }
+
+    void stepIcons() {
+        AppWorld world;
+        Step searching = step(1, "", nullptr, "running");
+        searching.tool = QStringLiteral("web_search");
+        StepIcon live(world.kit(), searching, true);
+        QCOMPARE(live.shows(), StepIcon::Shows::orb);
+        QCOMPARE(live.orbs()->orb()->state(), OrbState::searching);
+        Step drive = step(1, "", "mcp", "done");
+        drive.tool = QStringLiteral("mcp__shared_drive__search");
+        QCOMPARE(StepIcon(world.kit(), drive, false).shows(), StepIcon::Shows::logo);
+        QCOMPARE(StepIcon(world.kit(), step(1, "Ran x"), false).shows(), StepIcon::Shows::symbol);
+        // Reduced motion reaches every orb, now and when it changes.
+        world.kit().desktop().setReduceMotionOverride(true);
+        QVERIFY(live.orbs()->orb()->reduceMotion());
+        QVERIFY(ThinkingOrbs(world.kit(), OrbState::solving, 16).orb()->reduceMotion());
+        world.kit().desktop().setReduceMotionOverride(false);
+    }
+
+    void backgroundTasks() {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        HomeJobLive live = HomeJobLive::fromJson(Json::parse(record("claimed", "[]", R"(,"tasks":[{"n":2,"title":"Ask Ledger"},
+                                                      {"n":3,"title":"Check","state":"failed"}])")));
+        live.title.clear();
+        live.claimedAt = now.addSecs(-12).toString(Qt::ISODate);
+        QList<Step> steps{step(1, "Read a", "read"), step(2, "Ran b", "bash"), step(3, "Working")};
+        Step child = step(4, "Asked", "task");
+        child.parent = 2;
+        child.at = now.addSecs(-65).toString(Qt::ISODate);
+        steps.append(child);
+        const QList<BackgroundTasksSheet::Item> items = BackgroundTasksSheet::items(live, steps);
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items.at(0).title, QStringLiteral("This run"));
+        QVERIFY(items.at(0).stoppable);
+        QCOMPARE(BackgroundTasksSheet::metaLine(items.at(0), now), QStringLiteral("Bot job, 12 s, 2 steps"));
+        QCOMPARE(items.at(1).id, QStringLiteral("task-2"));
+        QVERIFY(items.at(1).running && !items.at(1).stoppable);
+        QCOMPARE(BackgroundTasksSheet::metaLine(items.at(1), now), QStringLiteral("Bot, 1 min 5 s, 1 step"));
+        QVERIFY(!items.at(2).running && items.at(2).failed);
+        QCOMPARE(BackgroundTasksSheet::metaLine(items.at(2), now), QStringLiteral("Bot"));
+        BackgroundTasksSheet::Item future = items.at(0);
+        future.since = now.addSecs(30);
+        QCOMPARE(BackgroundTasksSheet::metaLine(future, now), QStringLiteral("Bot job, 0 s, 2 steps"));
+        live.session = HomeJobLive::Session{std::nullopt, QStringLiteral(""), std::nullopt, std::nullopt};
+        QCOMPARE(BackgroundTasksSheet::items(live, steps).at(0).title, QString());
+        QVERIFY(BackgroundTasksSheet::items(std::nullopt, steps).isEmpty());
+
+        // The sheet itself: Stop calls the stop once; the finished list opens from its header.
+        CardFixture f;
+        f.service.on("GET", jobPath, FakeService::Response::json(record("claimed", "[]", R"(,"tasks":[{"n":3,"title":"Check","state":"done"}])")));
+        LiveJob* job = f.jobs.job(QStringLiteral("job-1"));
+        int stops = 0;
+        BackgroundTasksSheet sheet(f.world.kit(), *job, [&stops] { ++stops; });
+        QCOMPARE(sheet.objectName(), QStringLiteral("tasks.sheet"));
+        QVERIFY(sheet.findChild<QLabel*>() != nullptr);
+        f.jobs.follow(QStringLiteral("job-1"), &f.window);
+        QVERIFY(waitUntil([&] { return sheet.shownItems().size() == 2; }));
+        sheet.findChild<QAbstractButton*>(QStringLiteral("tasks.stop"))->click();
+        QCOMPARE(stops, 1);
+        auto* finished = sheet.findChild<QPushButton*>(QStringLiteral("tasks.finished"));
+        QVERIFY(finished);
+        QVERIFY(!sheet.findChild<QWidget*>(QStringLiteral("tasks.row.task-3")));
+        finished->click();
+        QVERIFY(sheet.finishedOpen());
+        QVERIFY(sheet.findChild<QWidget*>(QStringLiteral("tasks.row.task-3")));
+        sheet.openItem(QStringLiteral("task-9"));
+        QCOMPARE(sheet.openItemId(), QStringLiteral("task-9"));
+        QVERIFY(!sheet.findChild<QLabel*>(QStringLiteral("tasks.step.0")));
+    }
+
+    void thinkingVerb() {
+        ManualClock clock;
+        QWidget window;
+        auto* verb = new ThinkingVerb(clock, std::nullopt, 9, &window);
+        window.show();
+        QCOMPARE(verb->text(), QStringLiteral("Simmering..."));
+        clock.advance(ThinkingVerb::changeMs);
+        QCOMPARE(verb->text(), QStringLiteral("Percolating..."));
+        // Hidden, it does not count.
+        window.hide();
+        clock.advance(ThinkingVerb::changeMs * 3);
+        QCOMPARE(verb->index(), 10);
+        window.show();
+        // A word from the service stays; an empty one shows the built-in word, still.
+        verb->setServer(QStringLiteral("Roasting"));
+        clock.advance(ThinkingVerb::changeMs * 2);
+        QCOMPARE(verb->text(), QStringLiteral("Roasting..."));
+        verb->setServer(QString());
+        clock.advance(ThinkingVerb::changeMs * 2);
+        QCOMPARE(verb->text(), QStringLiteral("Percolating..."));
+        // Without a word from the service it cycles again from where it stood.
+        verb->setServer(std::nullopt);
+        clock.advance(ThinkingVerb::changeMs);
+        QCOMPARE(verb->text(), QStringLiteral("Noodling..."));
+    }
+};
+
+QL_TEST(TestLiveWorkCard)
+#include "tst_LiveWorkCard.moc"
