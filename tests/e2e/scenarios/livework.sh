@@ -56,7 +56,8 @@ tab_to --timeout 40 "push button" "Planning the tidy-up"
 # The next stop after the row is its own menu (its tasks button shows only for sub-tasks).
 tab_to --timeout 10 "push button" "More for this run"
 xdotool key space
-press --timeout 20 "menu item" "Stop this run"
+tab_to --timeout 20 "*" "Stop this run" Down
+xdotool key Return
 stopped() { jobs | grep -q '"machine":"standin-played","state":"canceled"'; }
 poll 20 stopped || fail "the stop did not reach the stand-in"
 
