@@ -61,6 +61,7 @@ xdotool key Return
 stopped() { jobs | grep -q '"machine":"standin-played","state":"canceled"'; }
 poll 20 stopped || fail "the stop did not reach the stand-in"
 
-tab_to --timeout 40 "push button" "Stopped" shift+Tab
+# The reply reads its end and the card's state.
+find_control --timeout 40 "list item" "~Stopped before it finished.*Stopped$"
 shot stopped
 echo "e2e $scenario: followed a played job to its summary, opened its diff step, stopped a second run"
