@@ -64,6 +64,9 @@ struct MessageRowContext {
     std::function<void(const AskThreadMessage&)> openKnew;
     // The chat's performance marks: a "row" mark for every build of a row (none: no marks).
     ChatProbe* probe = nullptr;
+    // The card catalog of the service the rows came from (AskStore::cardCatalogId); a card that names
+    // another is left out of its reply.
+    QString cardCatalogId;
 };
 
 // What a row's owner lets it do. A missing callback hides the controls that would call it.

@@ -52,9 +52,10 @@ QCoro::Task<std::optional<AskThreadView>> readThreadSnapshot(QString key) {
 }
 
 AskStore::AskStore(API api, ServerChats& chats, ChatModes& modes, Preferences& preferences, ChatClock& clock,
-                   Notices& notices, QObject* parent)
+                   Notices& notices, QString cardCatalogId, QObject* parent)
     : QObject(parent),
       api_(std::move(api)),
+      cardCatalogId_(std::move(cardCatalogId)),
       chats_(chats),
       modes_(modes),
       preferences_(preferences),
@@ -498,11 +499,13 @@ QCoro::Task<A2UIActionResult> AskStore::answerCard(A2UIActionRequest request, st
     const QString path = QStringLiteral("/api/world/ask/surfaces/") + API::encodePathSegment(request.surfaceId) +
                          QStringLiteral("/action");
     API api = api_;
+    const QString catalogId = cardCatalogId_;
     std::optional<A2UIActionResponse> answer;
     std::optional<APIError> failure;
     const QJsonObject body = request.toJson();
     try {
-        answer = co_await api.request<A2UIActionResponse>(QStringLiteral("POST"), path, body, timeouts_.send);
+        const JSONValue reply = co_await api.request<JSONValue>(QStringLiteral("POST"), path, body, timeouts_.send);
+        answer = A2UIActionResponse::fromJson(reply.json(), catalogId);
     } catch (const APIError& error) {
         failure = error;
     } catch (...) {
