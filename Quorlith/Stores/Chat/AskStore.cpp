@@ -447,6 +447,10 @@ void AskStore::switchChat(std::optional<QString> id) {
     else preferences_.remove(chatPreference);
     localNotes_.clear();
     const auto cached = threadCache_.constFind(cacheKey(id));
+    // A chat with nothing kept is read at once with the indicator up from the start (refreshThread). It
+    // goes up before anyone hears of the switch, so the chat never counts as empty before its history
+    // was read.
+    if (cached == threadCache_.constEnd() || cached->messages.isEmpty()) catchingUp_ = true;
     if (cached != threadCache_.constEnd()) {
         setMessages(cached->messages);
         cursor_ = cached->cursor;
