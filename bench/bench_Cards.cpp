@@ -58,12 +58,12 @@ class BenchCards : public QObject {
 private Q_SLOTS:
     void decodeAndCheckAFullCard() {
         const QJsonObject json = fullCard();
-        QCOMPARE(A2UISurface::decode(json).components.size(), A2UISurface::maxComponents);
+        QCOMPARE(CardFixtures::decoded(json).components.size(), A2UISurface::maxComponents);
         QList<double> runs;
         for (int run = 0; run < 200; ++run) {
             QElapsedTimer clock;
             clock.start();
-            const A2UISurface card = A2UISurface::decode(json);
+            const A2UISurface card = CardFixtures::decoded(json);
             const A2UIDataModel model = A2UIDataModel(card.dataModel).fillingDateDefaults(card, QDateTime::currentDateTime());
             int passing = 0;
             for (const A2UIComponent& component : card.components)

@@ -8,7 +8,7 @@ struct Options {
     QString clientId = QStringLiteral("client_quorlith_standin");
     int tokenTtlSeconds = 120;
     double pace = 1.0;  // factor on every scripted delay: 0.1 plays answers ten times faster
-    QString siteUrl = QStringLiteral("https://app.quorlith.invalid");
+    QString siteUrl;  // empty: the stand-in's own origin, which a client pointed here names the catalog by
     QString adminKey;    // empty: the admin routes are off
     int demoJobAfterSeconds = -1;  // >= 0: queue a demo job this long after a computer first checks in
     bool quiet = false;
@@ -17,5 +17,7 @@ struct Options {
 
     // Set once the server is bound.
     QString origin;
-    [[nodiscard]] QString catalogId() const { return siteUrl + QStringLiteral("/a2ui/catalogs/chat/v1/catalog.json"); }
+    [[nodiscard]] QString catalogId() const {
+        return (siteUrl.isEmpty() ? origin : siteUrl) + QStringLiteral("/a2ui/catalogs/chat/v1/catalog.json");
+    }
 };

@@ -36,8 +36,9 @@ std::optional<Options> parse(const QStringList& arguments, bool& exitWithParent)
                                  QStringLiteral("seconds"), QStringLiteral("120"));
     const QCommandLineOption pace(QStringLiteral("pace"), QStringLiteral("Factor on the scripted answers' delays (0.1 is ten times faster)."),
                                   QStringLiteral("factor"), QStringLiteral("1"));
-    const QCommandLineOption site(QStringLiteral("site"), QStringLiteral("The service's web address that names the card catalog."),
-                                  QStringLiteral("url"), Options{}.siteUrl);
+    const QCommandLineOption site(QStringLiteral("site"),
+                                  QStringLiteral("The web address that names the card catalog (default: the stand-in's own)."),
+                                  QStringLiteral("url"));
     const QCommandLineOption demoJob(QStringLiteral("demo-job-after"),
                                      QStringLiteral("Queue a demo job this many seconds after a computer first checks in."),
                                      QStringLiteral("seconds"));

@@ -6,9 +6,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-CreateAgentSheet::CreateAgentSheet(UiKit& kit, AppModel& model, API api, std::function<void(const QString&)> onMade,
-                                   QWidget* parent)
-    : QDialog(parent) {
+CreateAgentSheet::CreateAgentSheet(UiKit& kit, AppModel& model, API api, std::optional<BotPrefill> prefill,
+                                   std::function<void(const QString&)> onMade, QWidget* parent)
+    : QDialog(parent), prefill_(std::move(prefill)) {
     setObjectName(QStringLiteral("sheet.createBot"));
     setWindowTitle(QStringLiteral("New bot"));
     QLSheetCard::dress(*this);

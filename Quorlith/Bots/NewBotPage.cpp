@@ -388,18 +388,22 @@ void NewBotPage::create() {
     kit_.haptics().impact(Haptics::Impact::Light, 1.0);
     nameTaken_.reset();
     setPhase(QLButtonPhase::loading());
-    run(this, &model_, api_, body(name_->text(), purpose_->toPlainText(), shape_, color_), trimmed);
+    run(this, &model_, api_, body(name_->text(), purpose_->toPlainText(), shape_, color_), trimmed, onMade_);
 }
 
-QCoro::Task<> NewBotPage::run(QPointer<NewBotPage> page, QPointer<AppModel> model, API api, QJsonObject body, QString name) {
+QCoro::Task<> NewBotPage::run(QPointer<NewBotPage> page, QPointer<AppModel> model, API api, QJsonObject body, QString name,
+                              std::function<void(const QString&)> onMade) {
     Outcome outcome = Outcome::failed;
     std::optional<QString> id;
     QString words;
     try {
         const JSONValue answer = co_await api.request<JSONValue>(QStringLiteral("POST"), hiresPath, QJsonValue(body), 20);
-        outcome = Outcome::made;
+        // Without the new bot's id there is nothing to open: the answer is not the one asked for.
         const QJsonValue made = answer.json().toObject().value(QStringLiteral("id"));
-        if (made.isString() && !made.toString().isEmpty()) id = made.toString();
+        if (made.isString() && !made.toString().isEmpty()) {
+            id = made.toString();
+            outcome = Outcome::made;
+        }
     } catch (const APIError& error) {
         if (error.kind() == APIError::Kind::conflict) {
             outcome = Outcome::conflict;
@@ -413,13 +417,18 @@ QCoro::Task<> NewBotPage::run(QPointer<NewBotPage> page, QPointer<AppModel> mode
         AppModel* refreshing = model.data();
         co_await refreshing->refresh();
     }
-    if (page) page->finish(outcome, id, words, name);
+    if (page && !page->cancelled_) {
+        page->finish(outcome, id, words, name);
+    } else if (outcome == Outcome::made && onMade) {
+        // Cancelled (or closed some other way) while the create ran: the form is gone from the screen,
+        // but whoever opened it still opens the new bot.
+        onMade(*id);
+    }
 }
 
 void NewBotPage::finish(Outcome outcome, const std::optional<QString>& id, const QString& words, const QString& name) {
     switch (outcome) {
     case Outcome::made: {
-        if (cancelled_) return;  // the form was closed: the bot is made, nothing opens
         setPhase(QLButtonPhase::success());
         // Copies: either call may end this form.
         const auto onMade = onMade_;

@@ -32,9 +32,10 @@ struct NewBotRoute {};
 // "/api/world/hires", refreshes the app model, hands the new id to `onMade` and then calls `close`.
 // A name the service already has comes back as a conflict and shows under the name.
 //
-// The create is not tied to the form: it is a task of its own that finishes even when the form is
-// gone. After Cancel it still finishes (and refreshes the model) but never navigates. An answer without
-// an id counts as made: the model is refreshed and the form closes without opening anything.
+// The create is not tied to the form: it is a task of its own that holds its own copy of `onMade` and
+// finishes even when the form is gone. After Cancel it still refreshes the model and hands the new id
+// to `onMade` (the form is already closed). An answer without an id is a failed create: the bot cannot
+// be opened, and the form says so instead of closing as if it had worked.
 class NewBotPage final : public QWidget {
     Q_OBJECT
 public:
@@ -85,7 +86,8 @@ protected:
 
 private:
     enum class Outcome { made, conflict, failed };
-    static QCoro::Task<> run(QPointer<NewBotPage> page, QPointer<AppModel> model, API api, QJsonObject body, QString name);
+    static QCoro::Task<> run(QPointer<NewBotPage> page, QPointer<AppModel> model, API api, QJsonObject body, QString name,
+                             std::function<void(const QString&)> onMade);
     void finish(Outcome outcome, const std::optional<QString>& id, const QString& words, const QString& name);
     void setPhase(QLButtonPhase phase);
     void setNameTaken(std::optional<QString> words);

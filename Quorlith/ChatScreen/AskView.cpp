@@ -191,6 +191,7 @@ void AskView::setupContent() {
     rowContext.mediaSaver = &account_.mediaSaver();
     rowContext.makePlayer = &makeMultimediaPlayer;
     rowContext.place = QStringLiteral("chat");
+    rowContext.cardCatalogId = store_.cardCatalogId();
     QPointer<AskView> asking(this);
     // The record of the answer itself; the route names the bot that answered.
     rowContext.openKnew = [asking](const AskThreadMessage& reply) {

@@ -281,6 +281,9 @@ void Composer::setBotName(const QString& name) {
     botName_ = name;
     const QString prompt = QStringLiteral("Message ") + name;
     field_->setPlaceholderText(prompt);
+    // A plain text edit repaints for its placeholder only when the placeholder shows or hides, not
+    // when its words change: without this the empty field keeps showing the last bot's name.
+    field_->viewport()->update();
     field_->setAccessibleName(prompt);
     refresh();
 }

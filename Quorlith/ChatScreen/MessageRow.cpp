@@ -571,7 +571,7 @@ void MessageRow::bodyPieces(QVBoxLayout* body) {
         if (settled && !message.surfaces.isEmpty()) {
             QList<QJsonValue> raw;
             for (const JSONValue& value : message.surfaces) raw.append(value.toJson());
-            for (A2UISurface& surface : A2UISurface::decodeAll(raw)) {
+            for (A2UISurface& surface : A2UISurface::decodeAll(raw, context_.cardCatalogId)) {
                 QPointer<A2UIView>& view = cards_[surface.surfaceId];
                 if (view) view->setSurface(std::move(surface));
                 else {

@@ -68,6 +68,9 @@ struct MessageRowContext {
     std::function<QWidget*(const AskThreadMessage& reply, QWidget* parent)> makeLiveCard;
     // Opens the steps of a finished answer; its summary line is a button then (none: a plain line).
     std::function<void(const AskThreadMessage& reply, const QString& title)> openSteps;
+    // The card catalog of the service the rows came from (AskStore::cardCatalogId); a card that names
+    // another is left out of its reply.
+    QString cardCatalogId;
 };
 
 // What a row's owner lets it do. A missing callback hides the controls that would call it.

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -61,13 +62,14 @@ QList<UseSubscriptionSheet::SubOption> UseSubscriptionSheet::options(const QList
 }
 
 UseSubscriptionSheet::UseSubscriptionSheet(const API& api, ModelStore& store, std::function<void()> onChanged, QWidget* parent)
-    : QWidget(parent), api_(api), store_(store), onChanged_(std::move(onChanged)) {
+    : QWidget(parent), api_(api), store_(store), onChanged_(std::move(onChanged)), machines_(api) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     form_ = new QLForm(this);
     layout->addWidget(form_);
     // The service picker follows the store's lists while the view is open.
     connect(&store_, &ModelStore::changed, this, &UseSubscriptionSheet::rebuild);
+    connect(&machines_, &MachinesModel::changed, this, &UseSubscriptionSheet::rebuild);
     rebuild();
 }
 
@@ -91,36 +93,21 @@ void UseSubscriptionSheet::setMachineName(const QString& name) {
 }
 
 void UseSubscriptionSheet::prepare() {
-    [](QPointer<UseSubscriptionSheet> self, API api, int generation) -> QCoro::Task<> {
-        std::optional<WorldMachines> answer;
-        try {
-            answer = co_await api.get<WorldMachines>(QStringLiteral("/api/world/machines"), 20);
-        } catch (...) {
-        }
-        if (!self || generation != self->loadGeneration_ || !api.open()) co_return;
-        if (answer) {
-            self->stale_ = false;
-            self->applyMachines(answer->list());
-        } else {
-            // The computers held so far stay; the list only says it could not refresh.
-            self->stale_ = self->loaded_ && !self->machines_.isEmpty();
-            self->applyMachines(self->machines_);
-        }
-    }(this, api_, ++loadGeneration_);
+    // Latest wins: an earlier load that ends later picks nothing.
+    [](QPointer<UseSubscriptionSheet> self, QPointer<MachinesModel> machines, int generation) -> QCoro::Task<> {
+        if (!machines) co_return;
+        co_await machines->load();
+        if (!self || generation != self->loadGeneration_) co_return;
+        self->pickMachine();
+    }(this, &machines_, ++loadGeneration_);
 }
 
-void UseSubscriptionSheet::applyMachines(QList<WorldMachine> machines) {
-    machines_ = std::move(machines);
-    loaded_ = true;
-    if (machineName_.isEmpty()) {
-        for (const WorldMachine& machine : machines_)
-            if (machine.online) {
-                machineName_ = machine.name;
-                break;
-            }
-        if (machineName_.isEmpty() && !machines_.isEmpty()) machineName_ = machines_.first().name;
-    }
-    rebuild();
+void UseSubscriptionSheet::pickMachine() {
+    if (!machineName_.isEmpty()) return;
+    const QList<KnownMachine>& known = machines_.machines();
+    const auto online = std::find_if(known.begin(), known.end(), [](const KnownMachine& machine) { return machine.isOnline(); });
+    if (online != known.end()) setMachineName(online->name);
+    else if (!known.isEmpty()) setMachineName(known.first().name);
 }
 
 void UseSubscriptionSheet::send() {
@@ -169,14 +156,14 @@ void UseSubscriptionSheet::rebuild() {
     form_->addSection(QStringLiteral("Subscription"), {service});
 
     QWidget* computer = nullptr;
-    if (loaded_ && machines_.isEmpty()) {
+    if (machines_.loaded() && machines_.machines().isEmpty()) {
         computer = new QLText(QStringLiteral("Add a computer first, then you can sign in a subscription on it."), QLFont::body(),
                               QLText::Tone::secondary, 0);
         computer->setObjectName(QStringLiteral("subscription.noComputer"));
     } else {
         QList<QLPicker::Choice> names;
-        for (const WorldMachine& machine : machines_)
-            names.append({machine.online ? machine.name + QStringLiteral(" (on)") : machine.name, machine.name});
+        for (const KnownMachine& machine : machines_.machines())
+            names.append({machine.isOnline() ? machine.name + QStringLiteral(" (on)") : machine.name, machine.name});
         auto* picker = new QLPicker(QStringLiteral("Machine"), names, machineName_);
         picker->setObjectName(QStringLiteral("subscription.machine"));
         connect(picker, &QLPicker::selectionChanged, this, [this](const QVariant& value) { setMachineName(value.toString()); });

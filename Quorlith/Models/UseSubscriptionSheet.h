@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Stores/Computers/MachinesModel.h"
 #include "Quorlith/Wire/EngineRecords.h"
 #include "Quorlith/Wire/MachineRecords.h"
 #include "Quorlith/Wire/ModelRecords.h"
@@ -19,8 +20,9 @@ class QLTextButton;
 // picks the service and the computer, and the service sends that computer a sign-in job. Nothing
 // secret is typed here. The add-an-AI sheet shows it as its third step.
 //
-// The computers come from the workspace's machine list (GET /api/world/machines), loaded each time the
-// view is shown; a failed load keeps what it had and marks the list stale.
+// The computers are those of a machines model of its own, the same merge and order the Computer
+// screen shows (the sessions list, the machine tokens and the machine list), loaded each time the view
+// is shown; a failed load keeps what it had and the model marks it stale.
 class UseSubscriptionSheet final : public QWidget {
     Q_OBJECT
 public:
@@ -43,9 +45,9 @@ public:
     void setMachineName(const QString& name);
     [[nodiscard]] const std::optional<QString>& result() const { return result_; }
     [[nodiscard]] bool sending() const { return sending_; }
-    [[nodiscard]] bool machinesLoaded() const { return loaded_; }
-    [[nodiscard]] bool machinesStale() const { return stale_; }
-    [[nodiscard]] const QList<WorldMachine>& machines() const { return machines_; }
+    [[nodiscard]] bool machinesLoaded() const { return machines_.loaded(); }
+    [[nodiscard]] bool machinesStale() const { return machines_.stale(); }
+    [[nodiscard]] const QList<KnownMachine>& machines() const { return machines_.machines(); }
 
     // Loads the computers and, when none is chosen yet, picks the first online one (else the first).
     void prepare();
@@ -57,7 +59,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void applyMachines(QList<WorldMachine> machines);
+    void pickMachine();
     void finish(std::optional<QString> result, bool accepted);
     void rebuild();
 
@@ -68,9 +70,7 @@ private:
     QString machineName_;
     std::optional<QString> result_;
     bool sending_ = false;
-    QList<WorldMachine> machines_;
-    bool loaded_ = false;
-    bool stale_ = false;
+    MachinesModel machines_;
     int loadGeneration_ = 0;
     QLForm* form_;
 };

@@ -13,6 +13,7 @@ std::optional<QString> value(const char* key) {
     else if (std::strcmp(key, "QLWorkOSClientID") == 0) built = QL::Build::QLWorkOSClientID;
     else if (std::strcmp(key, "QLSignInBaseURL") == 0) built = QL::Build::QLSignInBaseURL;
     else if (std::strcmp(key, "QLDeskSessionURL") == 0) built = QL::Build::QLDeskSessionURL;
+    else if (std::strcmp(key, "QLCardCatalogOrigin") == 0) built = QL::Build::QLCardCatalogOrigin;
     if (!built || !*built) return std::nullopt;
     return QString::fromUtf8(built);
 }

@@ -1,6 +1,7 @@
 #include "Quorlith/Service/ServiceConfig.h"
 
 #include "Quorlith/Platform/InfoPlist.h"
+#include "Quorlith/Wire/A2UISurface.h"
 
 #include <Quorlith/BuildSettings.h>
 
@@ -60,6 +61,16 @@ const QUrl& signInAuthenticateURL() {
     static const QUrl url = withPath(baseFrom("QLSignInBaseURL", QL::Build::QLSignInBaseURL),
                                      QStringLiteral("/user_management/authenticate"));
     return url;
+}
+
+QString cardCatalogID(const QUrl& serviceBase) {
+    QUrl origin = serviceBase;
+    if (const auto text = InfoPlist::value("QLCardCatalogOrigin")) {
+        const QUrl setting(*text, QUrl::StrictMode);
+        if (setting.isValid() && acceptableBase(setting)) origin = setting;
+    }
+    return A2UISurface::chatCatalogID(
+        origin.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString());
 }
 
 std::optional<QString> signInClientID() {

@@ -23,6 +23,11 @@ namespace ServiceConfig {
 // request routine sends to it alone among absolute addresses (API::requestDeskSession).
 [[nodiscard]] const QUrl& deskSessionURL();
 
+// The id of the chat cards' catalog for a service at `serviceBase`: named by the origin "QLCardCatalogOrigin"
+// when that is set to an acceptable base (same rule as the bases), else by the service's own origin.
+// Read at every call; a card that names another catalog is refused.
+[[nodiscard]] QString cardCatalogID(const QUrl& serviceBase);
+
 // Whether an address may serve as a base: https, or http on a loopback host.
 [[nodiscard]] bool acceptableBase(const QUrl& url);
 

@@ -184,6 +184,7 @@ void QuickAsk::show() {
         rows.mediaSaver = &account->mediaSaver();
         rows.makePlayer = &makeMultimediaPlayer;
         rows.place = QStringLiteral("quick ask");
+        rows.cardCatalogId = account->ask().cardCatalogId();
         panel_ = new QuickAskPanel(window_->kit(), account->model(), account->ask(), context_.notices(), std::move(rows));
     }
     panel_->adjustSize();

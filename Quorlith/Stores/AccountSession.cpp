@@ -14,6 +14,7 @@
 #include "Quorlith/Service/NameSync.h"
 #include "Quorlith/Service/RequestScope.h"
 #include "Quorlith/Service/ServerFeatures.h"
+#include "Quorlith/Service/ServiceConfig.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Stores/AppContext.h"
@@ -59,7 +60,7 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     chats_ = std::make_unique<ServerChats>(*api_, chatClock_);
     modes_ = std::make_unique<ChatModes>(*api_, context.preferences(), context.ownerCheck());
     ask_ = std::make_unique<AskStore>(*api_, *chats_, *modes_, context.preferences(), chatClock_,
-                                      context.notices());
+                                      context.notices(), ServiceConfig::cardCatalogID(api_->base()));
     names_ = std::make_unique<NameSync>(*api_, context.yourName());
     watch_ = std::make_unique<ControlWatch>();
     // The runner keeps this computer's connection and pause switch in the standard store.

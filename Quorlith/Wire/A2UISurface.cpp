@@ -96,10 +96,6 @@ QString A2UISurface::chatCatalogID(const QString& siteOrigin) {
     return siteOrigin + QStringLiteral("/a2ui/catalogs/chat/v1/catalog.json");
 }
 
-QString A2UISurface::chatCatalogID() {
-    return chatCatalogID(appBaseURL().adjusted(QUrl::RemovePath | QUrl::StripTrailingSlash).toString());
-}
-
 A2UISurface A2UISurface::decode(const QJsonValue& json, const QString& catalogId) {
     if (!json.isObject()) throw DecodingError(QStringLiteral("$"), QStringLiteral("not an object"));
     const QJsonObject top = json.toObject();

@@ -75,26 +75,18 @@ struct A2UISurface {
     static inline const QString supportedVersion = QStringLiteral("1.0");
     static constexpr int maxComponents = 60;
     static constexpr int maxDepth = 6;
-    // The chat catalog's id on a site origin ("https://host", no trailing slash).
+    // The chat catalog's id on a site origin ("https://host", no trailing slash). Which origin names
+    // it is the service configuration's to say; the records here are handed the id.
     [[nodiscard]] static QString chatCatalogID(const QString& siteOrigin);
-    // The catalog id of the service's own web origin.
-    [[nodiscard]] static QString chatCatalogID();
 
-    // Throws A2UIError for a card this client cannot draw, DecodingError for a missing or mistyped
-    // required key. Callers treat both alike.
+    // Throws A2UIError for a card this client cannot draw (`catalogId` names the one catalog it can),
+    // DecodingError for a missing or mistyped required key. Callers treat both alike.
     static A2UISurface decode(const QJsonValue& json, const QString& catalogId);
-    static A2UISurface decode(const QJsonValue& json) { return decode(json, chatCatalogID()); }
     // The surface, or nothing when it is refused.
     [[nodiscard]] static std::optional<A2UISurface> tryDecode(const QJsonValue& json, const QString& catalogId);
-    [[nodiscard]] static std::optional<A2UISurface> tryDecode(const QJsonValue& json) {
-        return tryDecode(json, chatCatalogID());
-    }
 
     // The cards of a message that this client can draw, in order; a refused one is left out quietly.
     [[nodiscard]] static QList<A2UISurface> decodeAll(const QList<QJsonValue>& surfaces, const QString& catalogId);
-    [[nodiscard]] static QList<A2UISurface> decodeAll(const QList<QJsonValue>& surfaces) {
-        return decodeAll(surfaces, chatCatalogID());
-    }
 
     // The stored state unless it is open; an open card is expired from its expiry instant on.
     [[nodiscard]] State effectiveState(const QDateTime& at) const;

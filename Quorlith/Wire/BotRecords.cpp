@@ -1,5 +1,7 @@
 #include "Quorlith/Wire/BotRecords.h"
 
+#include <QHash>
+
 AgentGuard AgentGuard::fromJson(const QJsonValue& json) {
     const JsonReader r(json);
     return {r.optString(QStringLiteral("tripped")), r.optNumber(QStringLiteral("actionsToday")),
@@ -173,4 +175,25 @@ QJsonObject AgentIdentityView::toJson() const {
         .set(QStringLiteral("overrides"), overrides)
         .set(QStringLiteral("note"), note)
         .object();
+}
+
+BotPrefill BotPrefill::fromJson(const QJsonValue& json) {
+    const JsonReader r(json);
+    return {r.string(QStringLiteral("template")), r.optString(QStringLiteral("scheduleId")),
+            r.optStrings(QStringLiteral("tools")), r.optInteger(QStringLiteral("actionsPerDay"))};
+}
+
+QJsonObject BotPrefill::toJson() const {
+    return JsonWriter()
+        .set(QStringLiteral("template"), template_)
+        .set(QStringLiteral("scheduleId"), scheduleId)
+        .set(QStringLiteral("tools"), tools)
+        .set(QStringLiteral("actionsPerDay"), actionsPerDay)
+        .object();
+}
+
+size_t qHash(const BotPrefill& prefill, size_t seed) {
+    return qHashMulti(seed, prefill.template_, prefill.scheduleId.value_or(QString()), prefill.scheduleId.has_value(),
+                      prefill.tools.value_or(QStringList()), prefill.tools.has_value(), prefill.actionsPerDay.value_or(0),
+                      prefill.actionsPerDay.has_value());
 }

@@ -127,3 +127,18 @@ struct AgentIdentityView {
     static AgentIdentityView fromJson(const QJsonValue& json);
     [[nodiscard]] QJsonObject toJson() const;
 };
+
+// What a presenter may hand the new-bot sheet to start from (a template and its schedule, tools and
+// daily action limit). The form does not read it yet: whatever is passed, it starts from its own
+// start values.
+struct BotPrefill {
+    QString template_;  // key "template"
+    std::optional<QString> scheduleId;
+    std::optional<QStringList> tools;
+    std::optional<qint64> actionsPerDay;
+
+    static BotPrefill fromJson(const QJsonValue& json);
+    [[nodiscard]] QJsonObject toJson() const;
+    friend bool operator==(const BotPrefill&, const BotPrefill&) = default;
+};
+size_t qHash(const BotPrefill& prefill, size_t seed = 0);

@@ -23,7 +23,7 @@ QJsonObject A2UIActionRequest::toJson() const {
         .object();
 }
 
-A2UIActionResponse A2UIActionResponse::fromJson(const QJsonValue& json) {
+A2UIActionResponse A2UIActionResponse::fromJson(const QJsonValue& json, const QString& catalogId) {
     const JsonReader r(json);
     A2UIActionResponse answer;
     answer.stored = r.looseBool(QStringLiteral("stored")).value_or(true);
@@ -33,6 +33,6 @@ A2UIActionResponse A2UIActionResponse::fromJson(const QJsonValue& json) {
     answer.cursor = r.looseInteger(QStringLiteral("cursor"));
     const QJsonValue surface = r.value(QStringLiteral("surface"));
     // A copy this client cannot draw counts as absent: the card the chat holds stays as it is.
-    if (surface.isObject() && A2UISurface::tryDecode(surface)) answer.surface = JSONValue(surface);
+    if (surface.isObject() && A2UISurface::tryDecode(surface, catalogId)) answer.surface = JSONValue(surface);
     return answer;
 }

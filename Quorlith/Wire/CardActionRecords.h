@@ -30,7 +30,8 @@ struct A2UIActionRequest {
 };
 
 // The service's answer to a card action. Every key may be missing or mistyped and then takes its
-// default; "stored" is true when absent. A "surface" that is not a card with an id counts as absent.
+// default; "stored" is true when absent. A "surface" that this client cannot draw (`catalogId` names the
+// one catalog it can) counts as absent.
 struct A2UIActionResponse {
     bool stored = true;
     std::optional<QString> note;
@@ -39,5 +40,5 @@ struct A2UIActionResponse {
     std::optional<qint64> cursor;
     std::optional<JSONValue> surface;
 
-    static A2UIActionResponse fromJson(const QJsonValue& json);
+    static A2UIActionResponse fromJson(const QJsonValue& json, const QString& catalogId);
 };

@@ -72,6 +72,11 @@ private Q_SLOTS:
         QTest::newRow("no key, hash mode") << "nonce" << false << QByteArray() << yes << fixtureSha << false;
         QTest::newRow("no key, owner cancels") << "signed" << false << QByteArray() << no << "none" << false;
         QTest::newRow("device id without secret") << "device_key" << true << QByteArray() << yes << "noKey" << false;
+        // A computer that cannot check its owner: the unkeyed form goes unasked where the service takes it.
+        const int cannot = int(OwnerCheck::Result::unavailable);
+        QTest::newRow("no key, no owner check") << "signed" << false << QByteArray() << cannot << fixtureSha << false;
+        QTest::newRow("no key, nonce, no owner check") << "nonce" << false << QByteArray() << cannot << fixtureSha << false;
+        QTest::newRow("device_key, no owner check") << "device_key" << false << QByteArray() << cannot << "noKey" << false;
     }
     void modes() {
         QFETCH(QString, mode);
@@ -92,8 +97,8 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(signedBody.ok());
-        // Every signature asks the owner once, with the approval's reason.
-        QCOMPARE(world.owner.reasons, QStringList{ApprovalSigner::confirmReason});
+        // Every signature asks the owner once, with the approval's reason, where the owner can be asked.
+        QCOMPARE(world.owner.reasons, world.owner.available() ? QStringList{ApprovalSigner::confirmReason} : QStringList());
         if (expected == QLatin1String("none")) {
             QVERIFY(!signedBody.value->has_value());
             return;

@@ -1,3 +1,4 @@
+#include "Quorlith/Bots/CreateAgentSheet.h"
 #include "Quorlith/Bots/NewBotPage.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Wire/Json.h"
@@ -11,6 +12,7 @@
 #include <QSet>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -194,18 +196,29 @@ private Q_SLOTS:
         QVERIFY(calls.isEmpty());
     }
 
-    void anAnswerWithoutIdCountsAsMade() {
+    // An answer that names no new bot is a failed create: nothing opens and the form stays, with its line.
+    void anAnswerWithoutIdFails_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("no id") << QByteArray("{}");
+        QTest::newRow("empty id") << QByteArray(R"({"id":""})");
+        QTest::newRow("id not a text") << QByteArray(R"({"id":7})");
+    }
+    void anAnswerWithoutIdFails() {
+        QFETCH(QByteArray, answer);
         makeForm();
-        bots->service().on(post, hires, FakeService::Response::json("{}"));
-        const int readsBefore = bots->service().count(QStringLiteral("GET"), state);
+        bots->service().on(post, hires, FakeService::Response::json(answer));
         nameField()->setText(QStringLiteral("Atlas"));
         form->create();
-        QTRY_COMPARE(calls, QStringList{"close"});  // closed, nothing opened
-        QCOMPARE(bots->service().count(QStringLiteral("GET"), state), readsBefore + 1);
-        QVERIFY(shown(QStringLiteral("newbot.problem")).isEmpty());
+        QTRY_COMPARE(shown(QStringLiteral("newbot.problem")), NewBotPage::failedText);
+        QVERIFY(form->phase().is(QLButtonPhase::Case::failure));
+        QCOMPARE(form->name(), QStringLiteral("Atlas"));
+        QVERIFY(createButton()->isEnabled());
+        QVERIFY(calls.isEmpty());
     }
 
-    void afterCancelTheCreateFinishesWithoutNavigating() {
+    // Cancel closes the form at once; the create it started still refreshes the model and hands the new
+    // id to whoever opened the form, though the form itself is gone by then.
+    void afterCancelTheCreateStillHandsOverTheBot() {
         makeForm();
         auto held = bots->service().stream(post, hires, 200, "application/json");
         const int readsBefore = bots->service().count(QStringLiteral("GET"), state);
@@ -217,10 +230,47 @@ private Q_SLOTS:
         form.reset();  // the stack lets go of the closed form
         held->push(R"({"id":"hire-1"})");
         held->finish();
-        // The model still learns of the new bot; nobody is sent to it.
-        QTRY_COMPARE(bots->service().count(QStringLiteral("GET"), state), readsBefore + 1);
-        QVERIFY(requestBarrier(bots->account->context().network(), bots->service()));
-        QCOMPARE(calls, QStringList{"close"});
+        QTRY_COMPARE(calls.size(), 2);
+        QCOMPARE(calls, (QStringList{"close", QStringLiteral("made hire-1 after %1 reads").arg(readsBefore + 1)}));
+    }
+
+    // The chat's sheet keeps a presenter's prefill and starts from the form's own values; cancelled during
+    // a create it is deleted, and the presenter still learns the new bot's id.
+    void theSheetKeepsItsPrefillAndStartsEmpty() {
+        const BotPrefill prefill{QStringLiteral("collections"), QStringLiteral("daily"), QStringList{QStringLiteral("mail")}, 12};
+        QStringList made;
+        QPointer<CreateAgentSheet> sheet = new CreateAgentSheet(bots->kit(), bots->model(), bots->account->api(), prefill,
+                                                                [&made](const QString& id) { made << id; });
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        QCOMPARE(sheet->prefill(), std::optional<BotPrefill>(prefill));
+        NewBotPage* page = sheet->form();
+        QCOMPARE(page->name(), QString());
+        QCOMPARE(page->purpose(), QString());
+        QCOMPARE(page->shape(), QStringLiteral("squircle"));
+        QCOMPARE(page->color(), QStringLiteral("blue"));
+
+        auto held = bots->service().stream(post, hires, 200, "application/json");
+        sheet->show();
+        page->findChild<QLineEdit*>(QStringLiteral("newbot.name"))->setText(QStringLiteral("Atlas"));
+        page->create();
+        QTRY_VERIFY(held->opened());
+        page->cancel();
+        QTRY_VERIFY(!sheet);
+        held->push(R"({"id":"hire-2"})");
+        held->finish();
+        QTRY_COMPARE(made, QStringList{QStringLiteral("hire-2")});
+    }
+
+    // The prefill's wire form: absent optional keys are left out; "template" is required.
+    void prefillRecord() {
+        const BotPrefill whole{QStringLiteral("t"), QStringLiteral("s"), QStringList{QStringLiteral("a"), QStringLiteral("b")}, 5};
+        QCOMPARE(QJsonValue(whole.toJson()), Json::parse(R"({"template":"t","scheduleId":"s","tools":["a","b"],"actionsPerDay":5})"));
+        QCOMPARE(BotPrefill::fromJson(whole.toJson()), whole);
+        const BotPrefill bare{QStringLiteral("t"), std::nullopt, std::nullopt, std::nullopt};
+        QCOMPARE(QJsonValue(bare.toJson()), Json::parse(R"({"template":"t"})"));
+        QCOMPARE(BotPrefill::fromJson(Json::parse(R"({"template":"t"})")), bare);
+        QVERIFY(qHash(whole) != qHash(bare));
+        QVERIFY_THROWS_EXCEPTION(DecodingError, BotPrefill::fromJson(Json::parse(R"({"scheduleId":"s"})")));
     }
 };
 

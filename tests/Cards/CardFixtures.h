@@ -9,6 +9,13 @@
 // Cards as the service writes them, built from small parts.
 namespace CardFixtures {
 
+// The catalog the fixtures' cards name, as a service at this origin would; the test worlds' chat stores
+// read cards against it.
+inline const QString catalog = A2UISurface::chatCatalogID(QStringLiteral("https://service.example"));
+
+// A card read as the client reads a card of that service.
+inline A2UISurface decoded(const QJsonValue& json) { return A2UISurface::decode(json, catalog); }
+
 inline QJsonObject part(const QString& id, const QString& kind, QJsonObject props = {}) {
     props.insert(QStringLiteral("id"), id);
     props.insert(QStringLiteral("component"), kind);
@@ -36,7 +43,7 @@ inline QJsonObject surface(const QJsonArray& components, const QJsonObject& data
             {QStringLiteral("state"), state},
             {QStringLiteral("createSurface"),
              QJsonObject{{QStringLiteral("surfaceId"), surfaceId},
-                         {QStringLiteral("catalogId"), A2UISurface::chatCatalogID()},
+                         {QStringLiteral("catalogId"), catalog},
                          {QStringLiteral("metadata"), QJsonObject{{QStringLiteral("card"), card}}},
                          {QStringLiteral("dataModel"), dataModel},
                          {QStringLiteral("components"), components}}}};

@@ -17,7 +17,7 @@ A2UISurface cardWith(const QJsonValue& enableDate, const QJsonValue& enableTime)
     QJsonObject input{{QStringLiteral("value"), bind(QStringLiteral("/when"))}};
     if (!enableDate.isNull()) input.insert(QStringLiteral("enableDate"), enableDate);
     if (!enableTime.isNull()) input.insert(QStringLiteral("enableTime"), enableTime);
-    return A2UISurface::decode(surface(
+    return CardFixtures::decoded(surface(
         {part(QStringLiteral("root"), QStringLiteral("Column"),
               {{QStringLiteral("children"), ids({QStringLiteral("when"), QStringLiteral("days")})}}),
          part(QStringLiteral("when"), QStringLiteral("DateTimeInput"), input),
@@ -82,7 +82,7 @@ private Q_SLOTS:
     }
 
     void aCardWithoutDateInputReadsDateAndTime() {
-        const A2UISurface plain = A2UISurface::decode(surface({part(QStringLiteral("root"), QStringLiteral("Column"))}));
+        const A2UISurface plain = CardFixtures::decoded(surface({part(QStringLiteral("root"), QStringLiteral("Column"))}));
         QCOMPARE(A2UIAnswer::answerLine(request(QStringLiteral("datetime.set"), {{QStringLiteral("value"), QStringLiteral("2027-03-03T16:45")}}), plain),
                  QStringLiteral("You set Wed, Mar 3 at 4:45 PM."));
     }
@@ -137,7 +137,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, props);
         QFETCH(QString, expected);
         props.insert(QStringLiteral("value"), bind(QStringLiteral("/when")));
-        const A2UISurface card = A2UISurface::decode(surface(
+        const A2UISurface card = CardFixtures::decoded(surface(
             {part(QStringLiteral("root"), QStringLiteral("Column")), part(QStringLiteral("when"), QStringLiteral("DateTimeInput"), props)}));
         const A2UIDataModel filled = A2UIDataModel().fillingDateDefaults(card, now, berlin);
         QCOMPARE(filled.value(QStringLiteral("/when"))->toString(), expected);
@@ -155,7 +155,7 @@ private Q_SLOTS:
     void storedValuesAreKeptUnlessEmpty() {
         QFETCH(QJsonValue, stored);
         QFETCH(bool, replaced);
-        const A2UISurface card = A2UISurface::decode(surface(
+        const A2UISurface card = CardFixtures::decoded(surface(
             {part(QStringLiteral("root"), QStringLiteral("Column")),
              part(QStringLiteral("when"), QStringLiteral("DateTimeInput"), {{QStringLiteral("value"), bind(QStringLiteral("/when"))}}),
              part(QStringLiteral("unbound"), QStringLiteral("DateTimeInput"), {{QStringLiteral("value"), QStringLiteral("/x")}})}));

@@ -57,7 +57,7 @@ class TestCardKeyboard : public QObject {
     std::unique_ptr<QWidget> cardOf(const QString& kind) {
         if (kind == QLatin1String("meeting")) {
             AskStore* store = world->store.get();
-            return std::make_unique<A2UIView>(A2UISurface::decode(meetingCard()), QStringLiteral("m1"),
+            return std::make_unique<A2UIView>(CardFixtures::decoded(meetingCard()), QStringLiteral("m1"),
                                               [store](A2UIActionRequest request) { return answerVia(store, std::move(request)); },
                                               QStringLiteral("When should we meet?"));
         }

@@ -55,7 +55,7 @@ QJsonObject editedCreate(QJsonObject top, const QString& key, const QJsonValue& 
 // "" accepted, "decoding" a decoding error, any other word the refusal's reason.
 QString outcome(const QJsonObject& json) {
     try {
-        (void)A2UISurface::decode(json);
+        (void)CardFixtures::decoded(json);
         return QString();
     } catch (const A2UIError& error) {
         return error.reason();
@@ -127,14 +127,14 @@ private Q_SLOTS:
         json = editedCreate(json, QStringLiteral("metadata"), QJsonObject{{QStringLiteral("card"), 7}});
         json.remove(QStringLiteral("state"));
         json.insert(QStringLiteral("receipt"), 5);
-        const A2UISurface card = A2UISurface::decode(json);
+        const A2UISurface card = CardFixtures::decoded(json);
         QCOMPARE(card.dataModel, QJsonObject());
         QCOMPARE(card.card, QString());
         QCOMPARE(card.state, A2UISurface::State::expired);  // no state is not open
         QVERIFY(!card.receipt);
-        QCOMPARE(A2UISurface::decode(edited(json, QStringLiteral("state"), QStringLiteral("Open"))).state,
+        QCOMPARE(CardFixtures::decoded(edited(json, QStringLiteral("state"), QStringLiteral("Open"))).state,
                  A2UISurface::State::expired);
-        QCOMPARE(A2UISurface::decode(edited(json, QStringLiteral("state"), QStringLiteral("submitted"))).state,
+        QCOMPARE(CardFixtures::decoded(edited(json, QStringLiteral("state"), QStringLiteral("submitted"))).state,
                  A2UISurface::State::submitted);
     }
 
@@ -151,7 +151,7 @@ private Q_SLOTS:
     void expiry() {
         QFETCH(QString, text);
         QFETCH(QDateTime, expected);
-        const A2UISurface card = A2UISurface::decode(edited(rootWith(1), QStringLiteral("expiresAt"), text));
+        const A2UISurface card = CardFixtures::decoded(edited(rootWith(1), QStringLiteral("expiresAt"), text));
         QCOMPARE(card.expiresAt.has_value(), expected.isValid());
         if (!expected.isValid()) {
             QCOMPARE(card.effectiveState(QDateTime(QDate(2099, 1, 1), QTime(0, 0), Qt::UTC)), A2UISurface::State::open);
@@ -166,13 +166,14 @@ private Q_SLOTS:
         const QJsonObject bad = edited(rootWith(1), QStringLiteral("version"), QStringLiteral("2.0"));
         const QList<A2UISurface> cards = A2UISurface::decodeAll({bad, surface({part(QStringLiteral("root"), QStringLiteral("Column"))},
                                                                               {}, QStringLiteral("open"), QStringLiteral("good")),
-                                                                 QJsonValue(3)});
+                                                                 QJsonValue(3)},
+                                                                CardFixtures::catalog);
         QCOMPARE(cards.size(), 1);
         QCOMPARE(cards.at(0).card, QStringLiteral("good"));
     }
 
     void componentAccessors() {
-        const A2UISurface card = A2UISurface::decode(withParts(
+        const A2UISurface card = CardFixtures::decoded(withParts(
             {part(QStringLiteral("root"), QStringLiteral("Column"),
                   {{QStringLiteral("children"), QJsonArray{QStringLiteral("a"), 5, QStringLiteral("b")}},
                    {QStringLiteral("child"), QStringLiteral("c")}}),

@@ -37,7 +37,7 @@ struct Pressed {
 
 std::unique_ptr<A2UIContext> contextFor(const QJsonObject& json, Pressed* pressed, bool interactive = true,
                                         std::optional<QString> leadIn = std::nullopt, QJsonObject data = {}) {
-    const A2UISurface card = A2UISurface::decode(json);
+    const A2UISurface card = CardFixtures::decoded(json);
     if (data.isEmpty()) data = card.dataModel;
     return std::make_unique<A2UIContext>(card, A2UIDataModel(data), interactive, std::move(leadIn),
                                          [pressed](const A2UIComponent& component, const A2UIDataModel& model) {
@@ -352,7 +352,7 @@ class TestCardHost : public QObject {
         AskStore* store = world->store.get();
         A2UIView::OnAnswer onAnswer;
         if (answers) onAnswer = [store](A2UIActionRequest request) { return viaStore(store, std::move(request)); };
-        return std::make_unique<A2UIView>(A2UISurface::decode(json), QStringLiteral("m1"), onAnswer, leadIn, nullptr,
+        return std::make_unique<A2UIView>(CardFixtures::decoded(json), QStringLiteral("m1"), onAnswer, leadIn, nullptr,
                                           [this] { return now; });
     }
     static QString shownLine(A2UIView& view, const QString& id) {
@@ -406,7 +406,7 @@ private Q_SLOTS:
         QTRY_COMPARE(shownLine(*view, QStringLiteral("card.receipt")), QStringLiteral("You set Tue, Dec 15 at 10:00 AM."));
         QJsonObject recorded = meetingCard(QStringLiteral("submitted"));
         recorded.insert(QStringLiteral("receipt"), QStringLiteral("Booked for Tuesday 10:00."));
-        view->setSurface(A2UISurface::decode(recorded));
+        view->setSurface(CardFixtures::decoded(recorded));
         QCOMPARE(shownLine(*view, QStringLiteral("card.receipt")), QStringLiteral("Booked for Tuesday 10:00."));
         QCOMPARE(bodies().size(), 1);
     }

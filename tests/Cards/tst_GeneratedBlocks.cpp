@@ -298,16 +298,16 @@ private Q_SLOTS:
         const auto never = [](A2UIActionRequest) -> QCoro::Task<A2UIActionResult> { co_return A2UIActionResult::ok(); };
         QJsonObject json = meetingCard();
         json.insert(QStringLiteral("expiresAt"), QStringLiteral("2099-01-01T00:00:00Z"));
-        A2UIView open(A2UISurface::decode(json), QStringLiteral("m1"), never, QStringLiteral("Pick a day and a time."));
+        A2UIView open(CardFixtures::decoded(json), QStringLiteral("m1"), never, QStringLiteral("Pick a day and a time."));
         shoot(&open, QStringLiteral("card-open"));
         QJsonObject done = meetingCard(QStringLiteral("submitted"));
         done.insert(QStringLiteral("receipt"), QStringLiteral("You set Tue, Dec 15 at 10:00 AM."));
-        A2UIView settled(A2UISurface::decode(done), QStringLiteral("m1"), never, std::nullopt);
+        A2UIView settled(CardFixtures::decoded(done), QStringLiteral("m1"), never, std::nullopt);
         shoot(&settled, QStringLiteral("card-settled"));
         const auto refused = [](A2UIActionRequest) -> QCoro::Task<A2UIActionResult> {
             co_return A2UIActionResult::failed(QStringLiteral("That did not send. Check your connection and try again."));
         };
-        A2UIView failed(A2UISurface::decode(json), QStringLiteral("m1"), refused, std::nullopt);
+        A2UIView failed(CardFixtures::decoded(json), QStringLiteral("m1"), refused, std::nullopt);
         A2UIDataModel model = failed.data();
         model.set(QJsonArray{QStringLiteral("tue")}, QStringLiteral("/day"));
         failed.context()->setData(model);

@@ -9,6 +9,7 @@
 #include "Quorlith/Stores/Chat/ChatModes.h"
 #include "Quorlith/Stores/Chat/LiveTextBook.h"
 #include "Quorlith/Stores/Chat/ServerChats.h"
+#include "tests/Cards/CardFixtures.h"
 #include "tests/Chat/ManualClock.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
@@ -109,7 +110,7 @@ struct ChatWorld {
         features = std::make_unique<ServerFeatures>(preferences.app(), service->base());
         chats = std::make_unique<ServerChats>(api(), clock);
         modes = std::make_unique<ChatModes>(api(), preferences.app(), owner);
-        store = std::make_unique<AskStore>(api(), *chats, *modes, preferences.app(), clock, notices);
+        store = std::make_unique<AskStore>(api(), *chats, *modes, preferences.app(), clock, notices, CardFixtures::catalog);
         store->live().setReduceMotion([] { return false; });
     }
     ~ChatWorld() {

@@ -1,5 +1,7 @@
 #include "tests/Cards/CardFixtures.h"
+#include "Quorlith/Stores/AccountSession.h"
 #include "tests/Chat/ChatFixture.h"
+#include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>
@@ -168,6 +170,27 @@ private Q_SLOTS:
         QCOMPARE(store().messages().first().surfaces.size(), 1);
         QCOMPARE(store().messages().first().surfaces.first().json().toObject(), card("card 1", "open"));
         QVERIFY(!store().answeredCards().contains("card 1"));
+    }
+
+    // A signed-in account reads cards against the catalog of its own service: a card that service
+    // names by its origin is drawn, one naming a placeholder origin is not.
+    void theAccountsCatalogIsItsServicesOwn() {
+        AppWorld app;
+        AccountSession* account = app.signIn();
+        QVERIFY(account);
+        const QString origin = app.service().base().adjusted(QUrl::RemovePath).toString();
+        const QString catalog = origin + QStringLiteral("/a2ui/catalogs/chat/v1/catalog.json");
+        QCOMPARE(account->ask().cardCatalogId(), catalog);
+        for (const QString& named : {QStringLiteral("https://app.quorlith.invalid/a2ui/catalogs/chat/v1/catalog.json"), catalog}) {
+            QJsonObject copy = card(QStringLiteral("card 1"), QStringLiteral("submitted"));
+            QJsonObject create = copy.value(QStringLiteral("createSurface")).toObject();
+            create.insert(QStringLiteral("catalogId"), named);
+            copy.insert(QStringLiteral("createSurface"), create);
+            app.service().on(QStringLiteral("POST"), QStringLiteral("/api/world/ask/surfaces/card%201/action"),
+                             FakeService::Response::json(jsonBytes({{QStringLiteral("stored"), true}, {QStringLiteral("surface"), copy}})));
+            QCOMPARE(await(account->ask().answerCard(request(QStringLiteral("card 1")), std::nullopt)).value->kind, Kind::ok);
+            QCOMPARE(account->ask().answeredCards().contains(QStringLiteral("card 1")), named == catalog);
+        }
     }
 
     void inABotsConversation() {

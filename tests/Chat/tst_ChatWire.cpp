@@ -62,8 +62,9 @@ private Q_SLOTS:
         QCOMPARE(list->chats.size(), 1);
         QVERIFY(!list->chats.first().kind);
         QVERIFY(!decoded<ServerChatRenamed>(R"({"chat":{"id":"a"}})"));
-        const auto answer = decoded<A2UIActionResponse>(R"({"stored":"yes","cursor":"x","note":3})");
-        QVERIFY(answer && answer->stored && !answer->cursor && !answer->note);
+        const A2UIActionResponse answer =
+            A2UIActionResponse::fromJson(Json::parse(R"({"stored":"yes","cursor":"x","note":3})"), QStringLiteral("c"));
+        QVERIFY(answer.stored && !answer.cursor && !answer.note);
     }
 
     // Every chat request carries the common headers; the content type only with a body.

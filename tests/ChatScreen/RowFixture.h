@@ -61,6 +61,7 @@ struct RowWorld : LeavesWorld {
         made.approvals = &approvals;
         made.poller = &poller;
         made.openURL = [this](const QUrl& url) { opened.append(url); };
+        made.cardCatalogId = store->cardCatalogId();
         return made;
     }
     ApprovalCardNeeds cardNeeds() {

@@ -32,6 +32,17 @@ QStringList ids(const QList<ModelProviderRow>& rows) {
 
 using Options = QList<UseSubscriptionSheet::SubOption>;
 
+// The entries of the sheet's "Machine" picker on screen (a rebuild leaves the old one hidden until it goes).
+QStringList machineChoices(const QWidget& sheet) {
+    for (const QLPicker* picker : sheet.findChildren<QLPicker*>("subscription.machine")) {
+        if (!picker->isVisibleTo(&sheet)) continue;
+        QStringList texts;
+        for (int index = 0; index < picker->control()->count(); ++index) texts << picker->control()->itemText(index);
+        return texts;
+    }
+    return {};
+}
+
 }  // namespace
 
 class ModelSheetsTest final : public QObject {
@@ -102,6 +113,25 @@ private Q_SLOTS:
         QTRY_VERIFY(sheet.findChild<QAbstractButton*>("subscription.send"));
         QTRY_COMPARE(sheet.findChild<QAbstractButton*>("subscription.send")->isEnabled(), !chosen.isEmpty());
         QTRY_COMPARE(sheet.findChild<QLText*>("subscription.noComputer") != nullptr, chosen.isEmpty());
+    }
+
+    // The computers are the merged list the Computer screen shows, in its order: one the sessions list
+    // alone knows (online there), one only an install code names, and the machine list's own.
+    void machinesAreTheMergedList() {
+        world->service().on("GET", "/api/world/sessions",
+                            FakeService::Response::json(R"({"machines":[{"name":"Den","online":true,"lastSeenAt":"2026-12-01T09:00:00Z"}]})"));
+        world->service().on("GET", "/api/world/home-base/machines",
+                            FakeService::Response::json(R"({"machines":[{"id":"c1","machine":"Office PC","install":"waiting"}]})"));
+        world->service().on("GET", "/api/world/machines",
+                            FakeService::Response::json(R"({"machines":[{"name":"Attic","online":false,"lastSeenAt":"2026-11-30T08:00:00Z"}]})"));
+        UseSubscriptionSheet sheet(world->account()->api(), world->account()->models(), {});
+        sheet.show();
+        QTRY_VERIFY(sheet.machinesLoaded());
+        QCOMPARE(sheet.machineName(), QString("Den"));
+        QStringList shown;
+        QTRY_VERIFY(!(shown = machineChoices(sheet)).isEmpty());
+        QCOMPARE(shown, (QStringList{"Den (on)", "Attic", "Office PC"}));
+        QCOMPARE(world->service().count("GET", "/api/world/sessions"), 1);
     }
 
     void signInOutcomes_data() {

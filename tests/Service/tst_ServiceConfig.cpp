@@ -67,6 +67,27 @@ ProbeRun runProbe(const QString& home, const QMap<QString, QString>& variables, 
 class TestServiceConfig : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The chat cards' catalog is named by the service's own origin unless the setting names another
+    // acceptable one; a placeholder origin would refuse every card of a real service.
+    void cardCatalogID_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("setting");  // empty: unset
+        QTest::addColumn<QString>("origin");
+        QTest::newRow("the service's origin") << "https://api.example.test" << "" << "https://api.example.test";
+        QTest::newRow("path, port and slash dropped") << "https://api.example.test:8443/v1/" << "" << "https://api.example.test:8443";
+        QTest::newRow("the local stand-in") << "http://127.0.0.1:4100" << "" << "http://127.0.0.1:4100";
+        QTest::newRow("the setting") << "https://api.example.test" << "https://app.example.test/x" << "https://app.example.test";
+        QTest::newRow("a setting that is no base") << "https://api.example.test" << "http://app.example.test" << "https://api.example.test";
+        QTest::newRow("a setting that is no address") << "https://api.example.test" << "not an address" << "https://api.example.test";
+    }
+    void cardCatalogID() {
+        QFETCH(QString, base);
+        QFETCH(QString, setting);
+        QFETCH(QString, origin);
+        const ScopedVariable variable("QLCardCatalogOrigin", setting.isEmpty() ? std::nullopt : std::optional(setting));
+        QCOMPARE(ServiceConfig::cardCatalogID(QUrl(base)), origin + QStringLiteral("/a2ui/catalogs/chat/v1/catalog.json"));
+    }
+
     void acceptableBase_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("accepted");

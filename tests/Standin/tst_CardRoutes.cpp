@@ -1,6 +1,7 @@
 // The stand-in's cards and generated blocks: the meeting card and its recorded answer, the admin list
 // of card answers, and the week report's blocks, each read by the client's own decoders.
 
+#include "Quorlith/Service/ServiceConfig.h"
 #include "Quorlith/Wire/A2UISurface.h"
 #include "Quorlith/Wire/UiBlocks.h"
 #include "tests/Standin/StandinHarness.h"
@@ -57,7 +58,9 @@ private Q_SLOTS:
         const QJsonObject reply = askAndWait(QStringLiteral("Set up a meeting with Northwind"), QStringLiteral("meet-1"));
         const QJsonArray surfaces = reply.value(QStringLiteral("surfaces")).toArray();
         QCOMPARE(surfaces.size(), 1);
-        const A2UISurface card = A2UISurface::decode(surfaces.at(0));  // the client draws what the demo sends
+        // The client draws what the demo sends: a client pointed at the stand-in names the catalog by its origin.
+        const QString catalog = ServiceConfig::cardCatalogID(QUrl(standin->base));
+        const A2UISurface card = A2UISurface::decode(surfaces.at(0), catalog);
         QCOMPARE(card.state, A2UISurface::State::open);
         const A2UIComponent* input = card.component(QStringLiteral("when"));
         QVERIFY(input && input->kind == A2UIKind::dateTimeInput);
@@ -72,7 +75,7 @@ private Q_SLOTS:
         const Answer answered = client->send("POST", QStringLiteral("/api/world/ask/surfaces/%1/action").arg(card.surfaceId), token, body);
         QCOMPARE(answered.status, 200);
         QVERIFY(!answered.json().contains(QStringLiteral("record")));  // the demo's note stays home
-        const A2UISurface settled = A2UISurface::decode(answered.json().value(QStringLiteral("surface")));
+        const A2UISurface settled = A2UISurface::decode(answered.json().value(QStringLiteral("surface")), catalog);
         QCOMPARE(settled.state, A2UISurface::State::submitted);
         QCOMPARE(settled.receipt, std::optional<QString>(QStringLiteral("You set Tue, Dec 15 at 2:00 PM.")));
 

@@ -23,6 +23,8 @@
 #   point ROLE NAME             the pointer onto its middle, as a screen reader routes the pointer to
 #                               the control it reads (for a wheel or a click where no key does it)
 #   click ROLE NAME             point, then a click of the left button
+#   box ROLE NAME               prints its place on the screen as WIDTHxHEIGHT+X+Y (for a picture of
+#                               the control alone)
 #   dump                        the tree of what shows, with roles, names and states
 #
 # ROLE is AT-SPI's role name ("push button", "check box", "text", "list item", "page tab") or "*".
@@ -361,7 +363,7 @@ def main():
     args = parser.parse_intermixed_args()
     args.scopes = [Pattern(*scope.split(":", 1)) for scope in args.scopes]
     needs = {"find": 2, "press": 2, "focus": 2, "key": 3, "type": 3, "wait-state": 3, "wait-gone": 2,
-             "set-value": 3, "tab-to": 2, "point": 2, "click": 2, "dump": 0}
+             "set-value": 3, "tab-to": 2, "point": 2, "click": 2, "box": 2, "dump": 0}
     if args.command not in needs or len(args.rest) < needs[args.command]:
         parser.error(f"unknown command or missing arguments: {args.command} {' '.join(args.rest)}")
     pattern = Pattern(args.rest[0], args.rest[1]) if needs[args.command] else None
@@ -391,6 +393,11 @@ def main():
     elif command == "click":
         point(args, pattern)
         subprocess.run(["xdotool", "click", "1"], check=True)
+    elif command == "box":
+        box = find(args, pattern).get_extents(Atspi.CoordType.SCREEN)
+        if box.width <= 0 or box.height <= 0:
+            sys.exit(f"atspi: {pattern} has no place on the screen")
+        print(f"{box.width}x{box.height}+{box.x}+{box.y}")
     elif command == "dump":
         dump(args)
 

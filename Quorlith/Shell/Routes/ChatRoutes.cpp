@@ -19,12 +19,14 @@ void registerChatRoutes(ScreenRegistry& registry) {
         return new AskView(window, *account, parent);
     });
 
-    // The new-bot form; its result is the new bot's id.
-    registry.addSheet(Route::Kind::newBot, [](Navigator& window, const Route&, std::function<void(const QString&)> done,
+    // The new-bot form; its result is the new bot's id. A presenter's prefill rides in the route's record.
+    registry.addSheet(Route::Kind::newBot, [](Navigator& window, const Route& route, std::function<void(const QString&)> done,
                                               QWidget* parent) -> QDialog* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
-        return new CreateAgentSheet(window.kit(), account->model(), account->api(), std::move(done), parent);
+        std::optional<BotPrefill> prefill;
+        if (route.record.canConvert<BotPrefill>()) prefill = route.record.value<BotPrefill>();
+        return new CreateAgentSheet(window.kit(), account->model(), account->api(), std::move(prefill), std::move(done), parent);
     });
 
     // "What I knew" for an answer: the record of the answer itself, the main bot naming it as the

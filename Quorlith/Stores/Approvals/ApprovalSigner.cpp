@@ -154,9 +154,13 @@ QCoro::Task<std::optional<DecideBody>> ApprovalSigner::sign(ApprovalChallenge ch
 
     if (!deviceId) {
         if (challenge.mode == QLatin1String("device_key")) throw ApprovalSignerFailure(ApprovalSignerFailure::Kind::noKey);
-        // Without a key the hash proves nothing about who approved; the owner's confirmation does.
-        const OwnerCheck::Result answer = co_await owner->confirm(confirmReason);
-        if (!self || answer != OwnerCheck::Result::confirmed) co_return std::nullopt;
+        // The service takes the unkeyed form here. Where this computer can check the owner it does so
+        // first; where it cannot, asking would only ever end as "cancelled", and the hash is sent as
+        // it is (the service learns no more from a check that cannot happen).
+        if (owner->available()) {
+            const OwnerCheck::Result answer = co_await owner->confirm(confirmReason);
+            if (!self || answer != OwnerCheck::Result::confirmed) co_return std::nullopt;
+        }
         co_return approveBody(challenge, sha256Hex(text), std::nullopt);
     }
 

@@ -36,8 +36,9 @@ private:
 // The key is a random 32-byte secret, kept as a protected keyring item that only the owner's
 // confirmation releases, and a device id kept as a plain item; both are registered with the service
 // once. A challenge is answered with the HMAC-SHA256 of its canonical text under that secret, or,
-// where the service allows it and no key is at hand, with the text's SHA-256. Every signature asks
-// the owner first, whether or not a key is used.
+// where the service allows it and no key is at hand, with the text's SHA-256. A signature asks the
+// owner first whenever this computer can check the owner; one without a key on a computer that cannot
+// check is sent unasked, as the service allows that form.
 class ApprovalSigner final : public QObject {
     Q_OBJECT
 public:

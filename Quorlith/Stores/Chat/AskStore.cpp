@@ -52,9 +52,10 @@ QCoro::Task<std::optional<AskThreadView>> readThreadSnapshot(QString key) {
 }
 
 AskStore::AskStore(API api, ServerChats& chats, ChatModes& modes, Preferences& preferences, ChatClock& clock,
-                   Notices& notices, QObject* parent)
+                   Notices& notices, QString cardCatalogId, QObject* parent)
     : QObject(parent),
       api_(std::move(api)),
+      cardCatalogId_(std::move(cardCatalogId)),
       chats_(chats),
       modes_(modes),
       preferences_(preferences),
@@ -446,6 +447,10 @@ void AskStore::switchChat(std::optional<QString> id) {
     else preferences_.remove(chatPreference);
     localNotes_.clear();
     const auto cached = threadCache_.constFind(cacheKey(id));
+    // A chat with nothing kept is read at once with the indicator up from the start (refreshThread). It
+    // goes up before anyone hears of the switch, so the chat never counts as empty before its history
+    // was read.
+    if (cached == threadCache_.constEnd() || cached->messages.isEmpty()) catchingUp_ = true;
     if (cached != threadCache_.constEnd()) {
         setMessages(cached->messages);
         cursor_ = cached->cursor;
@@ -498,11 +503,13 @@ QCoro::Task<A2UIActionResult> AskStore::answerCard(A2UIActionRequest request, st
     const QString path = QStringLiteral("/api/world/ask/surfaces/") + API::encodePathSegment(request.surfaceId) +
                          QStringLiteral("/action");
     API api = api_;
+    const QString catalogId = cardCatalogId_;
     std::optional<A2UIActionResponse> answer;
     std::optional<APIError> failure;
     const QJsonObject body = request.toJson();
     try {
-        answer = co_await api.request<A2UIActionResponse>(QStringLiteral("POST"), path, body, timeouts_.send);
+        const JSONValue reply = co_await api.request<JSONValue>(QStringLiteral("POST"), path, body, timeouts_.send);
+        answer = A2UIActionResponse::fromJson(reply.json(), catalogId);
     } catch (const APIError& error) {
         failure = error;
     } catch (...) {

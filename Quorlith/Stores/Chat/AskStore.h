@@ -94,10 +94,14 @@ public:
     enum class FeedState { off, opening, live, waiting, unavailable };
 
     // `notices`: the context's centre (the account-changed notice clears what this account kept in
-    // the preferences).
+    // the preferences). `cardCatalogId`: the one card catalog this service's cards may name
+    // (ServiceConfig::cardCatalogID); a card naming another is refused.
     AskStore(API api, ServerChats& chats, ChatModes& modes, Preferences& preferences, ChatClock& clock,
-             Notices& notices, QObject* parent = nullptr);
+             Notices& notices, QString cardCatalogId, QObject* parent = nullptr);
     ~AskStore() override;
+
+    // The card catalog the chat's cards are read against (the rows that draw them are handed it too).
+    [[nodiscard]] const QString& cardCatalogId() const { return cardCatalogId_; }
 
     void setTimeouts(AskWire::Timeouts timeouts) { timeouts_ = timeouts; }
     // Where the catalog's chat pick comes from (nothing until the model catalog provides one).
@@ -288,6 +292,7 @@ private:
     void clearForAccount();
 
     API api_;
+    QString cardCatalogId_;
     ServerChats& chats_;
     ChatModes& modes_;
     Preferences& preferences_;
