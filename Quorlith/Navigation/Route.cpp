@@ -24,6 +24,7 @@ QString Route::kindName(Kind kind) {
     case Kind::event: return QStringLiteral("event");
     case Kind::approvalPage: return QStringLiteral("approvalPage");
     case Kind::library: return QStringLiteral("library");
+    case Kind::business: return QStringLiteral("business");
     }
     return {};
 }

@@ -37,8 +37,10 @@ struct Route {
         approvalPage,     // an approval's page; `id`: the approval, `record`: the Approval when the opener
                           // holds it
         library,          // the library of pages the bots made
+        business,         // the business profile's page; `detail`: the pane shown first when wide ("learn",
+                          // "review", "field" with the field's key in `id`; empty: none)
     };
-    static constexpr int kindCount = int(Kind::library) + 1;
+    static constexpr int kindCount = int(Kind::business) + 1;
 
     Kind kind = Kind::place;
     MacPlace place = MacPlace::chat;  // for `place`

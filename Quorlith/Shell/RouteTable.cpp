@@ -12,8 +12,7 @@
 namespace RouteTable {
 
 const QList<MacPlace>& placesNotBuilt() {
-    static const QList<MacPlace> places = {MacPlace::home, MacPlace::leads, MacPlace::automations, MacPlace::connectors,
-                                           MacPlace::settings};
+    static const QList<MacPlace> places = {MacPlace::home, MacPlace::automations, MacPlace::connectors, MacPlace::settings};
     return places;
 }
 
@@ -50,6 +49,7 @@ QString title(const Route& route) {
     case Route::Kind::event: return QStringLiteral("Event");
     case Route::Kind::approvalPage: return QStringLiteral("Approval");
     case Route::Kind::library: return QStringLiteral("Library");
+    case Route::Kind::business: return QStringLiteral("Business");
     }
     return {};
 }

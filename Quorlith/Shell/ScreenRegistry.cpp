@@ -52,4 +52,5 @@ void registerScreens(ScreenRegistry& registry) {
     registerBotRoutes(registry);
     registerMindRoutes(registry);
     registerInboxRoutes(registry);
+    registerBusinessRoutes(registry);
 }

@@ -14,6 +14,7 @@ void registerModelRoutes(ScreenRegistry& registry);
 void registerBotRoutes(ScreenRegistry& registry);
 void registerMindRoutes(ScreenRegistry& registry);
 void registerInboxRoutes(ScreenRegistry& registry);
+void registerBusinessRoutes(ScreenRegistry& registry);
 
 // The connect rows of a models' catalog or a maker's page, wherever the page shows: the add-your-AI
 // sheet over the page's window; a save reloads the catalog through `onChanged`.
