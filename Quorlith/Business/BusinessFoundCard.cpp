@@ -32,6 +32,7 @@ BusinessFoundCard::BusinessFoundCard(UiKit& kit, const AppModel& model, const Bu
         column->addWidget(review_, 0, Qt::AlignLeft);
     } else {
         review_ = new QLInkCapsuleButton(QStringLiteral("Review"), content);
+        review_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         column->addWidget(review_);
     }
     review_->setObjectName(QStringLiteral("business.review"));

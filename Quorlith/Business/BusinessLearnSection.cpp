@@ -57,6 +57,7 @@ BusinessLearnSection::BusinessLearnSection(BusinessNeeds needs, QString intro, b
 
     read_ = new QLInkCapsuleButton(QStringLiteral("Read"), this);
     read_->setObjectName(QStringLiteral("learn.read"));
+    read_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(read_, &QAbstractButton::clicked, this, &BusinessLearnSection::learn);
     layout->addWidget(read_);
     auto* tell = new QLTextButton(QStringLiteral("Tell it instead"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, this);

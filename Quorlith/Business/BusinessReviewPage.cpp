@@ -65,6 +65,7 @@ BusinessReviewPage::BusinessReviewPage(BusinessStore& store, bool embedded, QWid
     barLayout->addWidget(failure_);
     save_ = new QLInkCapsuleButton(QString(), bar);
     save_->setObjectName(QStringLiteral("review.save"));
+    save_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(save_, &QAbstractButton::clicked, this, &BusinessReviewPage::save);
     barLayout->addWidget(save_);
     layout->addWidget(bar);

@@ -54,9 +54,11 @@ EnrichCompanyView::EnrichCompanyView(API api, QWidget* parent)
                       QStringLiteral("Reads their own public website, the public domain record and a mail check. Free. Your model writes the summary."));
 
     error_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0);
+    error_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     error_->setObjectName(QStringLiteral("enrich.error"));
     errorSection_ = form_->addSection(std::nullopt, {error_});
     resultHolder_ = new QWidget;
+    resultHolder_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* resultLayout = new QVBoxLayout(resultHolder_);
     resultLayout->setContentsMargins(0, 0, 0, 0);
     resultSection_ = form_->addSection(std::nullopt, {resultHolder_});

@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 
 EnrichRunRow::EnrichRunRow(std::optional<SymbolName> symbol, QWidget* parent) : QWidget(parent) {
+    // The whole width of its form row is pressable.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* content = new QWidget;

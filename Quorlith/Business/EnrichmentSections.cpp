@@ -70,10 +70,11 @@ QWidget* sourceLine(const QString& source, const std::optional<QString>& url, co
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(3);
     auto* words = new QLText(text, QLFont::caption(), QLText::Tone::secondary, 0, content);
-    line->addWidget(words, 1);
+    line->addWidget(words);
     auto* arrow = new QLabel(content);
     arrow->setPixmap(Glyphs::pixmap("arrow.up.right", 9, Color::secondary(), content->devicePixelRatioF()));
     line->addWidget(arrow, 0, Qt::AlignTop);
+    line->addStretch(1);
     auto* button = new QLRowButton(content, parent);
     button->setAccessibleName(text);
     button->setAccessibleDescription(QStringLiteral("Opens the page this came from"));
@@ -124,6 +125,7 @@ QString mailNote(const std::optional<bool>& mailOk) {
 EnrichmentSections::EnrichmentSections(QLEnrichment e, EnrichStore& store, QWidget* parent)
     : QWidget(parent), e_(std::move(e)), store_(&store) {
     setObjectName(QStringLiteral("enrich.result"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = column(this, 28);
 
     // Business: always there, even with none of its rows.

@@ -16,6 +16,7 @@ namespace {
 // A labelled fact of the lead; `selectable` lets the owner copy it (an address, a number).
 QWidget* leadRow(const QString& label, const QString& value, bool selectable) {
     auto* row = new QWidget;
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 10, 0, 10);
     line->addWidget(new QLText(label, QLFont::body(), QLText::Tone::primary, 1, row));
@@ -54,6 +55,7 @@ LeadEnrichView::LeadEnrichView(QLLead lead, API api, QWidget* parent)
     facts.append(leadRow(QStringLiteral("Came from"), lead_.source, false));
     if (lead_.asked) {
         auto* asked = new QLText(*lead_.asked, QLFont::subheadline(), QLText::Tone::secondary, 0);
+        asked->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         asked->setContentsMargins(0, 8, 0, 8);
         facts.append(asked);
     }
@@ -67,9 +69,11 @@ LeadEnrichView::LeadEnrichView(QLLead lead, API api, QWidget* parent)
                                      "each with where it came from."));
 
     error_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0);
+    error_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     error_->setObjectName(QStringLiteral("lead.error"));
     errorSection_ = form_->addSection(std::nullopt, {error_});
     resultHolder_ = new QWidget;
+    resultHolder_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* resultLayout = new QVBoxLayout(resultHolder_);
     resultLayout->setContentsMargins(0, 0, 0, 0);
     resultSection_ = form_->addSection(std::nullopt, {resultHolder_});

@@ -44,9 +44,15 @@ LeadsView::LeadsView(API api, ServerFeatures& features, LeadListStore* store, QW
     auto* rootLayout = new QVBoxLayout(root);
     rootLayout->setContentsMargins(0, 12, 0, 0);
     rootLayout->setSpacing(0);
+    // The column: at most 680 wide with its margins, centred in the place.
+    auto* centred = new QHBoxLayout;
+    centred->setContentsMargins(0, 0, 0, 0);
     auto* holder = new QWidget(root);
     holder->setMaximumWidth(leadsColumnWidth + 40);
-    rootLayout->addWidget(holder, 1, Qt::AlignHCenter);
+    centred->addStretch(1);
+    centred->addWidget(holder, 100);
+    centred->addStretch(1);
+    rootLayout->addLayout(centred, 1);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(20, 0, 20, 20);
     column->setSpacing(20);
@@ -108,6 +114,9 @@ LeadsView::LeadsView(API api, ServerFeatures& features, LeadListStore* store, QW
     list_->setModel(model_);
     list_->setItemDelegate(new LeadRowView(list_));
     list_->setFrameShape(QFrame::NoFrame);
+    // The rows lie on the page, not on a white well.
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setAutoFillBackground(false);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setUniformItemSizes(true);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
