@@ -141,10 +141,9 @@ struct Workspace {
     QMap<QString, QJsonObject> modelKeys;     // provider -> key values
     QHash<QString, QJsonObject> turns;        // answer of a stored turn, by its client id
     QHash<QString, QJsonObject> cardAnswers;  // answer of a stored card action, by its client id
-    // The first run: the quick start the last read made (GET /api/world/quick-start reports it), the
-    // business profile's saved fields, and every read, identity save and business read, for the admin.
+    // The first run: the quick start the last read made (GET /api/world/quick-start reports it), and
+    // every read, identity save and business read, for the admin.
     QJsonObject quickStart;
-    QJsonObject businessFields;
     QJsonArray firstRunLog;
     qint64 counter = 0;
     int nextId = 1;

@@ -27,6 +27,7 @@ QString Route::kindName(Kind kind) {
     case Kind::jobSteps: return QStringLiteral("jobSteps");
     case Kind::jobTasks: return QStringLiteral("jobTasks");
     case Kind::answerSteps: return QStringLiteral("answerSteps");
+    case Kind::business: return QStringLiteral("business");
     }
     return {};
 }

@@ -41,8 +41,10 @@ struct Route {
         jobTasks,         // the background tasks of a job being followed; `id`: the job
         answerSteps,      // the steps of a finished answer, in `record` (a QList<HomeJobLive::Step>);
                           // `id`: the sheet's title, `detail`: where the answer ran ("Ran on" line)
+        business,         // the business profile's page; `detail`: the pane shown first when wide ("learn",
+                          // "review", "field" with the field's key in `id`; empty: none)
     };
-    static constexpr int kindCount = int(Kind::answerSteps) + 1;
+    static constexpr int kindCount = int(Kind::business) + 1;
 
     Kind kind = Kind::place;
     MacPlace place = MacPlace::chat;  // for `place`

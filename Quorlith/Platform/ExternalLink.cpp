@@ -14,3 +14,18 @@ bool openExternalLink(const QUrl& url) {
     if (!isExternalLink(url)) return false;
     return QDesktopServices::openUrl(url);
 }
+
+QUrl phoneLink(const QString& number) {
+    QString dialled;
+    bool digit = false;
+    for (const QChar c : number) {
+        if (c.isDigit() || c == QLatin1Char('+')) dialled.append(c);
+        digit = digit || c.isDigit();
+    }
+    return digit ? QUrl(QStringLiteral("tel:") + dialled) : QUrl();
+}
+
+bool openPhoneLink(const QString& number) {
+    const QUrl link = phoneLink(number);
+    return link.isValid() && QDesktopServices::openUrl(link);
+}

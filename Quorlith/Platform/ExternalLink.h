@@ -7,3 +7,9 @@
 // handed over.
 [[nodiscard]] bool isExternalLink(const QUrl& url);
 bool openExternalLink(const QUrl& url);
+
+// A "tel:" address made here from a phone number's digits and "+" alone (every other character of the
+// text is dropped, so nothing a page wrote reaches the desktop's handler); invalid when no digit is left.
+[[nodiscard]] QUrl phoneLink(const QString& number);
+// Hands the phone number's "tel:" address to the desktop; false when it has no digit.
+bool openPhoneLink(const QString& number);

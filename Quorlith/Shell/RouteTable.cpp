@@ -12,8 +12,7 @@
 namespace RouteTable {
 
 const QList<MacPlace>& placesNotBuilt() {
-    static const QList<MacPlace> places = {MacPlace::home, MacPlace::leads, MacPlace::automations, MacPlace::connectors,
-                                           MacPlace::settings};
+    static const QList<MacPlace> places = {MacPlace::home, MacPlace::automations, MacPlace::connectors, MacPlace::settings};
     return places;
 }
 
@@ -53,6 +52,7 @@ QString title(const Route& route) {
     case Route::Kind::jobSteps:
     case Route::Kind::answerSteps: return QStringLiteral("Steps");
     case Route::Kind::jobTasks: return QStringLiteral("Background tasks");
+    case Route::Kind::business: return QStringLiteral("Business");
     }
     return {};
 }

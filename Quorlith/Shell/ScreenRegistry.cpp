@@ -53,4 +53,5 @@ void registerScreens(ScreenRegistry& registry) {
     registerMindRoutes(registry);
     registerInboxRoutes(registry);
     registerWorkRoutes(registry);
+    registerBusinessRoutes(registry);
 }

@@ -32,7 +32,7 @@ bool isSocialOrMapsLink(const QString& link) {
     return host.startsWith(QLatin1String("google.")) && text.contains(QLatin1String("/maps"));
 }
 
-QStringList cleanLinks(const QStringList& links) {
+QStringList cleanedLinks(const QStringList& links) {
     QStringList clean;
     for (const QString& link : links) {
         const QString trimmed = trimBlanks(link);
@@ -41,11 +41,21 @@ QStringList cleanLinks(const QStringList& links) {
     return clean;
 }
 
-ReadTargets readTargets(const QString& website, const QStringList& links) {
+ReadTargets splitWebsiteAndLinks(const QString& website, const QStringList& links) {
     ReadTargets targets;
     const QString site = trimBlanks(website);
     if (!site.isEmpty() && isSocialOrMapsLink(site)) targets.links.append(site);
     else if (!site.isEmpty()) targets.website = site;
-    targets.links.append(cleanLinks(links));
+    targets.links.append(cleanedLinks(links));
     return targets;
+}
+
+qint64 totalFileBytes(const QList<BusinessSources::File>& files) {
+    qint64 total = 0;
+    for (const BusinessSources::File& file : files) total += file.data.size();
+    return total;
+}
+
+bool BusinessSources::isEmpty() const {
+    return trimBlanks(website).isEmpty() && cleanedLinks(links).isEmpty() && files.isEmpty();
 }

@@ -22,13 +22,23 @@ struct BusinessSources {
     QString website;
     QStringList links;
     QList<File> files;
+
+    // Nothing handed in: a website of blanks, links that are all blank, and no files.
+    [[nodiscard]] bool isEmpty() const;
+    friend bool operator==(const BusinessSources&, const BusinessSources&) = default;
+
+    // The most files, and the most bytes of all files together (decimal), one read takes.
+    static constexpr qsizetype maximumFiles = 4;
+    static constexpr qint64 maximumBytes = 3'000'000;
 };
 
 // Whether a typed link points at a social-network, listing, link-page or maps page: those are read as
 // links, never as the business's own website.
 [[nodiscard]] bool isSocialOrMapsLink(const QString& link);
-// The typed links trimmed of spaces and tabs, empty ones dropped, order kept.
-[[nodiscard]] QStringList cleanLinks(const QStringList& links);
+// The typed links trimmed of blanks (tabs and spaces, never line breaks), empty ones dropped, order kept.
+[[nodiscard]] QStringList cleanedLinks(const QStringList& links);
+// The bytes of all the files together.
+[[nodiscard]] qint64 totalFileBytes(const QList<BusinessSources::File>& files);
 
 // What a business read sends: the website (none when empty or a social page, which moves to the front
 // of the links instead) and the cleaned links.
@@ -37,4 +47,4 @@ struct ReadTargets {
     QStringList links;
     friend bool operator==(const ReadTargets&, const ReadTargets&) = default;
 };
-[[nodiscard]] ReadTargets readTargets(const QString& website, const QStringList& links);
+[[nodiscard]] ReadTargets splitWebsiteAndLinks(const QString& website, const QStringList& links);

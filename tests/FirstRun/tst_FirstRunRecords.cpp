@@ -149,7 +149,7 @@ private Q_SLOTS:
             QVERIFY2(isSocialOrMapsLink(QString::fromUtf8(yes)), yes);
         for (const char* no : {"", "harbor.com", "google.com/search", "notx.com", "instagram.com.evil.net"})
             QVERIFY2(!isSocialOrMapsLink(QString::fromUtf8(no)), no);
-        const ReadTargets targets = readTargets(QStringLiteral(" instagram.com/h "), {QStringLiteral(" a.com "), QStringLiteral("\t")});
+        const ReadTargets targets = splitWebsiteAndLinks(QStringLiteral(" instagram.com/h "), {QStringLiteral(" a.com "), QStringLiteral("\t")});
         QCOMPARE(targets.website, std::nullopt);
         QCOMPARE(targets.links, QStringList({QStringLiteral("instagram.com/h"), QStringLiteral("a.com")}));
     }

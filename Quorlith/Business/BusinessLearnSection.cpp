@@ -1,0 +1,156 @@
+#include "Quorlith/Business/BusinessLearnSection.h"
+
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Business/BusinessFoundCard.h"
+#include "Quorlith/Business/BusinessSourcesEditor.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Business/BusinessStore.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+void clear(QVBoxLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+}  // namespace
+
+BusinessLearnSection::BusinessLearnSection(BusinessNeeds needs, QString intro, bool showsFoundCard, std::function<void()> openReview,
+                                           QWidget* parent)
+    : QWidget(parent), needs_(needs), showsFoundCard_(showsFoundCard), openReview_(std::move(openReview)) {
+    setObjectName(QStringLiteral("learn.section"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(20);
+
+    auto* introRow = new QHBoxLayout;
+    introRow->setSpacing(12);
+    BotViewInput face;
+    face.look = needs_.model.mainBotLook();
+    face.key = businessFaceKey(needs_.model, QStringLiteral(".learn"));
+    face.size = 44;
+    face_ = new BotView(needs_.kit, face, this);
+    introRow->addWidget(face_, 0, Qt::AlignTop);
+    auto* words = new QVBoxLayout;
+    words->setSpacing(4);
+    words->addWidget(new QLText(QStringLiteral("Where can we learn about your business?"), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 0, this));
+    auto* introText = new QLText(intro, QLFont::subheadline(), QLText::Tone::secondary, 0, this);
+    introText->setObjectName(QStringLiteral("learn.intro"));
+    words->addWidget(introText);
+    introRow->addLayout(words, 1);
+    layout->addLayout(introRow);
+
+    editor_ = new BusinessSourcesEditor(this);
+    layout->addWidget(editor_);
+
+    read_ = new QLInkCapsuleButton(QStringLiteral("Read"), this);
+    read_->setObjectName(QStringLiteral("learn.read"));
+    read_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(read_, &QAbstractButton::clicked, this, &BusinessLearnSection::learn);
+    layout->addWidget(read_);
+    auto* tell = new QLTextButton(QStringLiteral("Tell it instead"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, this);
+    tell->setObjectName(QStringLiteral("learn.tell"));
+    connect(tell, &QAbstractButton::clicked, this, &BusinessLearnSection::tellInChat);
+    layout->addWidget(tell, 0, Qt::AlignHCenter);
+
+    problem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, this);
+    problem_->setObjectName(QStringLiteral("learn.problem"));
+    layout->addWidget(problem_);
+    auto* resultsHolder = new QWidget(this);
+    results_ = new QVBoxLayout(resultsHolder);
+    results_->setContentsMargins(0, 0, 0, 0);
+    results_->setSpacing(8);
+    layout->addWidget(resultsHolder);
+    auto* foundHolder = new QWidget(this);
+    found_ = new QVBoxLayout(foundHolder);
+    found_->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(foundHolder);
+
+    connect(editor_, &BusinessSourcesEditor::changed, this, &BusinessLearnSection::render);
+    connect(&needs_.store, &BusinessStore::changed, this, &BusinessLearnSection::render);
+    render();
+}
+
+void BusinessLearnSection::learn() {
+    if (needs_.store.reading() || editor_->sources().isEmpty()) return;
+    const BusinessSources sources = editor_->sources();
+    // Not tied to the section: the read runs to its end in the store.
+    [](QPointer<BusinessStore> store, BusinessSources sent) -> QCoro::Task<> {
+        if (store) co_await store->read(sent.website, sent.links, sent.files);
+    }(&needs_.store, sources);
+}
+
+void BusinessLearnSection::tellInChat() {
+    if (needs_.router.tab() != Router::TabID::ops) needs_.router.setTab(Router::TabID::ops);
+    needs_.router.setAskDraft(QStringLiteral("Here is what my business does: "));
+}
+
+QString BusinessLearnSection::linkProblemWords(const BusinessProfileView::LinkResult& link) {
+    if (link.words) return *link.words;
+    if (link.action == QLatin1String("check_address")) return QStringLiteral("I could not reach that page. Check the address.");
+    return QStringLiteral("I could not read that page. Add a screenshot instead.");
+}
+
+void BusinessLearnSection::render() {
+    const BusinessStore& store = needs_.store;
+    const bool reading = store.reading();
+    BotViewInput face = face_->input();
+    if (face.busy != reading) {
+        face.busy = reading;
+        face_->setInput(face);
+    }
+    read_->setText(reading ? QStringLiteral("Reading") : QStringLiteral("Read"));
+    read_->setAccessibleName(read_->text());
+    read_->setEnabled(!reading && !editor_->sources().isEmpty());
+    problem_->setVisible(store.problem().has_value());
+    problem_->setText(store.problem().value_or(QString()));
+
+    // The results and the card follow the store's answers only: typing in the editor leaves them be.
+    if (store.lastRead() != shownRead_ || !resultsMade_) {
+        shownRead_ = store.lastRead();
+        clear(results_);
+        if (shownRead_) {
+            QWidget* holder = results_->parentWidget();
+            if (shownRead_->words) {
+                auto* words = new QLText(*shownRead_->words, QLFont::subheadline(QFont::DemiBold), QLText::Tone::primary, 0, holder);
+                words->setObjectName(QStringLiteral("learn.words"));
+                results_->addWidget(words);
+            }
+            for (const BusinessProfileView::LinkResult& link : shownRead_->links.value_or(QList<BusinessProfileView::LinkResult>{})) {
+                if (link.ok.value_or(true)) continue;
+                auto* block = new QWidget(holder);
+                block->setObjectName(QStringLiteral("learn.linkProblem"));
+                auto* lines = new QVBoxLayout(block);
+                lines->setContentsMargins(0, 0, 0, 0);
+                lines->setSpacing(2);
+                lines->addWidget(new QLText(link.url, QLFont::footnote(), QLText::Tone::secondary, 1, block));
+                lines->addWidget(new QLText(linkProblemWords(link), QLFont::footnote(), QLText::Tone::primary, 0, block));
+                if (link.action == QLatin1String("add_screenshot"))
+                    lines->addWidget(new QLText(QStringLiteral("Add a screenshot with Photos above."), QLFont::footnote(), QLText::Tone::secondary, 0, block));
+                results_->addWidget(block);
+            }
+            if (shownRead_->note) results_->addWidget(new QLText(*shownRead_->note, QLFont::footnote(), QLText::Tone::secondary, 0, holder));
+        }
+    }
+    if (store.profile() != shownProfile_ || !resultsMade_) {
+        shownProfile_ = store.profile();
+        clear(found_);
+        if (showsFoundCard_ && shownProfile_ && shownProfile_->checkCount() > 0)
+            found_->addWidget(new BusinessFoundCard(needs_.kit, needs_.model, *shownProfile_, openReview_, false, found_->parentWidget()));
+    }
+    resultsMade_ = true;
+}
+
+#include "moc_BusinessLearnSection.cpp"

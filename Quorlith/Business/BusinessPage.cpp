@@ -1,0 +1,402 @@
+#include "Quorlith/Business/BusinessPage.h"
+
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Business/BusinessFieldPage.h"
+#include "Quorlith/Business/BusinessFoundCard.h"
+#include "Quorlith/Business/BusinessLearnPage.h"
+#include "Quorlith/Business/BusinessLearnSection.h"
+#include "Quorlith/Business/BusinessReviewPage.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Logos.h"
+#include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Business/BusinessStore.h"
+#include "Quorlith/Views/UsageMeter.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int businessColumnWidth = 680;
+constexpr int businessNarrowColumn = 400;
+
+QVBoxLayout* stackOf(QWidget* holder, int spacing) {
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QLabel* chevron(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(Glyphs::pixmap("chevron.right", 10, Color::tertiary(), parent->devicePixelRatioF()));
+    return label;
+}
+
+// The bar that marks the chosen row in the wide layout.
+QFrame* selectionBar(QWidget* parent) {
+    auto* bar = new QFrame(parent);
+    bar->setFixedWidth(3);
+    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(Color::ink().name()));
+    return bar;
+}
+
+QString introFor(const BusinessProfileView& profile) {
+    return profile.emptyWords.value_or(
+        QStringLiteral("Share a link, a file or a photo of your business and I will learn from it. I will fill this in."));
+}
+}  // namespace
+
+BusinessPage::BusinessPage(BusinessNeeds needs, std::optional<BusinessPane> pane, QWidget* parent)
+    : QWidget(parent), needs_(needs), pane_(std::move(pane)) {
+    setObjectName(QStringLiteral("business.page"));
+    setWindowTitle(QStringLiteral("Business"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QWidget;
+    body->setWindowTitle(QStringLiteral("Business"));
+    stack_ = new NavStack(body, this);
+    outer->addWidget(stack_);
+    stack_->addDestination<BusinessPane>([this](const BusinessPane& chosen) { return makePage(chosen, false); });
+
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    scroll_ = new QScrollArea(body);
+    scroll_->setObjectName(QStringLiteral("business.scroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto* column = new QWidget(scroll_);
+    column->setMaximumWidth(businessColumnWidth);
+    auto* columnLayout = stackOf(column, 28);
+    columnLayout->setContentsMargins(20, 8, 20, 40);
+
+    // The loading placeholder: six grey rows the shape of fields.
+    placeholder_ = new QWidget(column);
+    placeholder_->setObjectName(QStringLiteral("business.placeholder"));
+    placeholder_->setAccessibleName(QStringLiteral("Loading your business"));
+    auto* bars = stackOf(placeholder_, 0);
+    for (int i = 0; i < 6; ++i) {
+        auto* bar = new QFrame(placeholder_);
+        bar->setFixedHeight(52);
+        bar->setStyleSheet(QStringLiteral("margin: 12px 120px 12px 0; background: %1; border-radius: 4px;")
+                               .arg(Color::withOpacity(Color::secondary(), 0.25).name(QColor::HexArgb)));
+        bars->addWidget(bar);
+    }
+    columnLayout->addWidget(placeholder_);
+
+    loadError_ = new QWidget(column);
+    loadError_->setObjectName(QStringLiteral("business.loadError"));
+    auto* errorLayout = stackOf(loadError_, 6);
+    errorLayout->addWidget(new QLText(QStringLiteral("I could not load your business."), QLFont::body(), QLText::Tone::secondary, 0, loadError_));
+    auto* retry = new QLTextButton(QStringLiteral("Try again"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, loadError_);
+    retry->setObjectName(QStringLiteral("business.retry"));
+    connect(retry, &QAbstractButton::clicked, this, &BusinessPage::reload);
+    errorLayout->addWidget(retry, 0, Qt::AlignLeft);
+    columnLayout->addWidget(loadError_);
+
+    // The learn section stays made while the profile is empty, so what the owner typed survives reloads.
+    learnHolder_ = new QWidget(column);
+    stackOf(learnHolder_, 0);
+    columnLayout->addWidget(learnHolder_);
+
+    full_ = new QWidget(column);
+    fullLayout_ = stackOf(full_, 28);
+    columnLayout->addWidget(full_);
+    columnLayout->addStretch(1);
+    scroll_->setWidget(column);
+    row->addWidget(scroll_, 1);
+
+    divider_ = new QFrame(body);
+    divider_->setFrameShape(QFrame::VLine);
+    divider_->setFrameShadow(QFrame::Plain);
+    row->addWidget(divider_);
+    paneHolder_ = new QWidget(body);
+    paneHolder_->setObjectName(QStringLiteral("business.pane"));
+    stackOf(paneHolder_, 0);
+    row->addWidget(paneHolder_, 1);
+    divider_->hide();
+    paneHolder_->hide();
+
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), body);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, &BusinessPage::reload);
+
+    connect(&needs_.store, &BusinessStore::changed, this, &BusinessPage::render);
+    connect(&needs_.model, &AppModel::changed, this, [this] {
+        profileMade_ = false;
+        render();
+    });
+    render();
+}
+
+BusinessPage::~BusinessPage() = default;
+
+BusinessPage::Shows BusinessPage::shows() const {
+    const std::optional<BusinessProfileView>& profile = needs_.store.profile();
+    if (!profile) return needs_.store.failed() ? Shows::loadError : Shows::placeholder;
+    if (profile->empty.value_or(false) && profile->checkCount() == 0) return Shows::learn;
+    return Shows::profile;
+}
+
+std::optional<UsageRow> BusinessPage::filledRow(const std::optional<BusinessProfileView::Filled>& filled) {
+    if (!filled || !filled->filled || !filled->total) return std::nullopt;
+    const QString n = formatUsageNumber(double(*filled->filled));
+    const QString t = formatUsageNumber(double(*filled->total));
+    UsageRow row{QStringLiteral("business-filled"), QStringLiteral("Filled"), {}, std::nullopt, std::nullopt, {}};
+    if (*filled->total <= 0) {
+        row.value = n + QStringLiteral(" used");
+        row.spoken = QStringLiteral("Filled: ") + n + QStringLiteral(" used, no limit");
+    } else {
+        row.value = n + QStringLiteral(" of ") + t;
+        row.share = std::clamp(double(*filled->filled) / double(*filled->total), 0.0, 1.0);
+        row.spoken = QStringLiteral("Filled: ") + n + QStringLiteral(" of ") + t;
+    }
+    return row;
+}
+
+void BusinessPage::reload() {
+    [](QPointer<BusinessStore> store) -> QCoro::Task<> {
+        if (store) co_await store->load();
+    }(&needs_.store);
+}
+
+void BusinessPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) reload();
+}
+
+void BusinessPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    setWide(event->size().width() >= wideFrom);
+}
+
+void BusinessPage::setWide(bool wide) {
+    if (wide_ == wide) return;
+    wide_ = wide;
+    // The rows push in one layout and choose the pane in the other: they are made again.
+    profileMade_ = false;
+    render();
+}
+
+void BusinessPage::open(const BusinessPane& pane) {
+    if (!wide_) {
+        stack_->push(pane);
+        return;
+    }
+    pane_ = pane;
+    profileMade_ = false;
+    render();
+}
+
+void BusinessPage::render() {
+    const Shows state = shows();
+    placeholder_->setVisible(state == Shows::placeholder);
+    loadError_->setVisible(state == Shows::loadError);
+    learnHolder_->setVisible(state == Shows::learn);
+    full_->setVisible(state == Shows::profile);
+    if (state == Shows::learn && !learn_) {
+        learn_ = new BusinessLearnSection(needs_, introFor(*needs_.store.profile()), true, [this] { open(BusinessPane::review()); },
+                                          learnHolder_);
+        learnHolder_->layout()->addWidget(learn_);
+    }
+    if (state == Shows::profile) renderProfile();
+    // Wide: the list keeps 400 and the pane takes the rest; narrow: the list takes the whole width.
+    scroll_->setMinimumWidth(wide_ ? businessNarrowColumn : 0);
+    scroll_->setMaximumWidth(wide_ ? businessNarrowColumn : QWIDGETSIZE_MAX);
+    divider_->setVisible(wide_);
+    paneHolder_->setVisible(wide_);
+    if (wide_) renderPane();
+}
+
+void BusinessPage::renderProfile() {
+    const BusinessProfileView& profile = *needs_.store.profile();
+    const bool quiet = wide_ && pane_ && pane_->kind != BusinessPane::Kind::field;
+    if (profileMade_ && profileShown_ == profile && quietShown_ == quiet) return;
+    profileMade_ = true;
+    profileShown_ = profile;
+    quietShown_ = quiet;
+    QWidget* focused = focusWidget();
+    const QString focusedName = focused && full_->isAncestorOf(focused) ? focused->objectName() : QString();
+    while (QLayoutItem* item = fullLayout_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    QList<QWidget*> made;
+
+    // The header: the main bot's face and its sentence, and how full the profile is.
+    auto* header = new QWidget(full_);
+    auto* headerLayout = stackOf(header, 14);
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setSpacing(12);
+    BotViewInput face;
+    face.look = needs_.model.mainBotLook();
+    face.key = businessFaceKey(needs_.model, QStringLiteral(".business"));
+    face.size = 44;
+    headerRow->addWidget(new BotView(needs_.kit, face, header), 0, Qt::AlignVCenter);
+    auto* headline = new QLText(profile.header.value_or(QStringLiteral("This is what every bot knows about your business.")),
+                                QLFont::subheadline(), QLText::Tone::primary, 0, header);
+    headline->setObjectName(QStringLiteral("business.header"));
+    headerRow->addWidget(headline, 1);
+    headerLayout->addLayout(headerRow);
+    if (const std::optional<UsageRow> filled = filledRow(profile.filled)) {
+        auto* meter = new UsageMeter(*filled, 0, header);
+        meter->setObjectName(QStringLiteral("business.filled"));
+        headerLayout->addWidget(meter);
+    }
+    fullLayout_->addWidget(header);
+
+    if (profile.checkCount() > 0) {
+        auto* card = new BusinessFoundCard(needs_.kit, needs_.model, profile, [this] { open(BusinessPane::review()); }, quiet, full_);
+        fullLayout_->addWidget(card);
+    }
+
+    // A row that opens a field, or the learn page: pushed when narrow, chosen for the pane when wide.
+    const auto makeRow = [this, &made](QWidget* content, const QString& name, const QString& spoken, const BusinessPane& target,
+                                       QWidget* parent) {
+        auto* line = new QHBoxLayout;
+        line->setContentsMargins(0, 0, 0, 0);
+        QFrame* bar = nullptr;
+        const bool chosen = wide_ && pane_ == target;
+        auto* holder = new QWidget;
+        if (wide_) {
+            bar = selectionBar(holder);
+            bar->setVisible(chosen);
+            line->addWidget(bar);
+        }
+        line->addWidget(content, 1);
+        holder->setLayout(line);
+        auto* button = new QLRowButton(holder, parent);
+        button->setObjectName(name);
+        button->setAccessibleName(spoken);
+        if (wide_) {
+            button->setCheckable(true);
+            button->setChecked(chosen);
+        }
+        connect(button, &QAbstractButton::clicked, this, [this, target] { open(target); });
+        made.append(button);
+        return button;
+    };
+
+    for (const BusinessProfileView::Section& section : profile.sections()) {
+        auto* block = new QWidget(full_);
+        auto* blockLayout = stackOf(block, 0);
+        blockLayout->addWidget(new QLSectionHeader(section.title, std::nullopt, {}, block));
+        blockLayout->addSpacing(4);
+        for (int i = 0; i < section.fields.size(); ++i) {
+            const BusinessField& field = section.fields.at(i);
+            auto* content = new QWidget;
+            auto* line = new QHBoxLayout(content);
+            line->setContentsMargins(0, 12, 0, 12);
+            line->setSpacing(12);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(2);
+            texts->addWidget(new QLText(field.title, QLFont::body(), QLText::Tone::primary, 0, content));
+            const bool hasWords = field.words && !field.words->isEmpty();
+            texts->addWidget(new QLText(hasWords ? *field.words : QStringLiteral("Add"), QLFont::subheadline(),
+                                        hasWords ? QLText::Tone::secondary : QLText::Tone::tertiary, 2, content));
+            line->addLayout(texts, 1);
+            line->addSpacing(8);
+            if (field.confirmedAt && field.source && field.source->logo)
+                line->addWidget(new LogoView(*field.source->logo, 14, "globe", content), 0, Qt::AlignTop);
+            line->addWidget(chevron(content), 0, Qt::AlignTop);
+            content->setMinimumHeight(QLRow::minimumRowHeight);
+            blockLayout->addWidget(makeRow(content, QStringLiteral("business.field.") + field.key,
+                                           field.title + QStringLiteral(", ") + (hasWords ? *field.words : QStringLiteral("Add")),
+                                           BusinessPane::field(field.key), block));
+            if (i + 1 < section.fields.size()) blockLayout->addWidget(new QLRowDivider(0, block));
+        }
+        fullLayout_->addWidget(block);
+    }
+
+    auto* fillFrom = new QWidget(full_);
+    auto* fillLayout = stackOf(fillFrom, 0);
+    fillLayout->addWidget(new QLSectionHeader(QStringLiteral("Fill from"), std::nullopt, {}, fillFrom));
+    fillLayout->addSpacing(4);
+    auto* content = new QWidget;
+    auto* line = new QHBoxLayout(content);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    auto* plus = new QLabel(content);
+    plus->setFixedWidth(24);
+    plus->setPixmap(Glyphs::pixmap("plus.circle", 18, Color::secondary(), devicePixelRatioF()));
+    line->addWidget(plus);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new QLText(QStringLiteral("Learn from more"), QLFont::body(), QLText::Tone::primary, 1, content));
+    const QString summary = profile.fillFromSummary();
+    texts->addWidget(new QLText(summary, QLFont::footnote(), QLText::Tone::secondary, 2, content));
+    line->addLayout(texts, 1);
+    line->addWidget(chevron(content));
+    content->setMinimumHeight(QLRow::minimumRowHeight);
+    fillLayout->addWidget(makeRow(content, QStringLiteral("business.learn"), QStringLiteral("Learn from more, ") + summary,
+                                  BusinessPane::learn(), fillFrom));
+    fullLayout_->addWidget(fillFrom);
+
+    for (QWidget* control : made)
+        if (!focusedName.isEmpty() && control->objectName() == focusedName) control->setFocus(Qt::OtherFocusReason);
+}
+
+void BusinessPage::renderPane() {
+    // The field page is kept while its field stays in the profile: a reload does not reset what is typed.
+    std::optional<BusinessField> field;
+    if (pane_ && pane_->kind == BusinessPane::Kind::field && needs_.store.profile())
+        for (const BusinessProfileView::Section& section : needs_.store.profile()->sections())
+            for (const BusinessField& candidate : section.fields)
+                if (!field && candidate.key == pane_->key) field = candidate;
+    const bool fieldGone = pane_ && pane_->kind == BusinessPane::Kind::field && !field;
+    if (paneWidget_ && paneShown_ == pane_ && !(fieldGone && paneWidget_->objectName() != QLatin1String("business.pane.empty")))
+        return;
+    if (paneWidget_) {
+        paneWidget_->hide();
+        paneWidget_->deleteLater();
+    }
+    paneShown_ = pane_;
+    if (!pane_ || fieldGone) {
+        auto* empty = new QLText(QStringLiteral("Pick a field to see it here."), QLFont::subheadline(), QLText::Tone::secondary, 0, paneHolder_);
+        empty->setObjectName(QStringLiteral("business.pane.empty"));
+        empty->setAlignment(Qt::AlignCenter);
+        paneWidget_ = empty;
+    } else {
+        paneWidget_ = makePage(*pane_, true);
+        paneWidget_->setParent(paneHolder_);
+    }
+    paneHolder_->layout()->addWidget(paneWidget_);
+    paneWidget_->show();
+}
+
+QWidget* BusinessPage::makePage(const BusinessPane& pane, bool embedded) {
+    switch (pane.kind) {
+    case BusinessPane::Kind::learn: return new BusinessLearnPage(needs_, [this] { open(BusinessPane::review()); });
+    case BusinessPane::Kind::review: return new BusinessReviewPage(needs_.store, embedded);
+    case BusinessPane::Kind::field:
+        if (needs_.store.profile())
+            for (const BusinessField& field : needs_.store.profile()->fields)
+                if (field.key == pane.key) return new BusinessFieldPage(needs_.store, field, embedded);
+        break;
+    }
+    auto* empty = new QLText(QStringLiteral("Pick a field to see it here."), QLFont::subheadline(), QLText::Tone::secondary, 0);
+    empty->setObjectName(QStringLiteral("business.pane.empty"));
+    empty->setAlignment(Qt::AlignCenter);
+    return empty;
+}
+
+#include "moc_BusinessPage.cpp"

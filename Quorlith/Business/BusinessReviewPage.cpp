@@ -1,0 +1,239 @@
+#include "Quorlith/Business/BusinessReviewPage.h"
+
+#include "Quorlith/Business/BusinessFoundCard.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Logos.h"
+#include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/Business/BusinessStore.h"
+
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int reviewColumnWidth = 680;
+
+QList<BusinessProposal> proposalsOf(const BusinessStore& store) {
+    return store.profile() ? store.profile()->proposals : QList<BusinessProposal>{};
+}
+}  // namespace
+
+BusinessReviewPage::BusinessReviewPage(BusinessStore& store, bool embedded, QWidget* parent)
+    : QWidget(parent), store_(store), embedded_(embedded) {
+    setObjectName(QStringLiteral("business.reviewPage"));
+    setWindowTitle(QStringLiteral("Check what I found"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto* column = new QWidget(scroll);
+    column->setMaximumWidth(reviewColumnWidth);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(20, 12, 20, 24);
+    columnLayout->setSpacing(0);
+    columnLayout->addWidget(new QLText(QStringLiteral("Nothing here is used by any bot until you save it."), QLFont::subheadline(),
+                                       QLText::Tone::secondary, 0, column));
+    columnLayout->addSpacing(12);
+    auto* rowsHolder = new QWidget(column);
+    rows_ = new QVBoxLayout(rowsHolder);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(0);
+    columnLayout->addWidget(rowsHolder);
+    columnLayout->addStretch(1);
+    scroll->setWidget(column);
+    layout->addWidget(scroll, 1);
+
+    auto* bar = new QWidget(this);
+    auto* barLayout = new QVBoxLayout(bar);
+    barLayout->setContentsMargins(20, 10, 20, 10);
+    barLayout->setSpacing(6);
+    failure_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, bar);
+    failure_->setObjectName(QStringLiteral("review.failure"));
+    barLayout->addWidget(failure_);
+    save_ = new QLInkCapsuleButton(QString(), bar);
+    save_->setObjectName(QStringLiteral("review.save"));
+    save_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(save_, &QAbstractButton::clicked, this, &BusinessReviewPage::save);
+    barLayout->addWidget(save_);
+    layout->addWidget(bar);
+
+    connect(&store_, &BusinessStore::changed, this, &BusinessReviewPage::render);
+    render();
+}
+
+QStringList BusinessReviewPage::chosenIds() const {
+    QStringList ids;
+    for (const BusinessProposal& proposal : proposalsOf(store_))
+        if (!dropped_.contains(proposal.id)) ids.append(proposal.id);
+    return ids;
+}
+
+void BusinessReviewPage::toggle(const QString& id) {
+    if (dropped_.contains(id)) dropped_.remove(id);
+    else dropped_.insert(id);
+    render();
+}
+
+void BusinessReviewPage::setEdit(const QString& id, const QString& words) {
+    edits_.insert(id, words);
+    render();
+}
+
+void BusinessReviewPage::edit(const QString& id) {
+    for (const BusinessProposal& proposal : proposalsOf(store_)) {
+        if (proposal.id != id) continue;
+        auto* page = new BusinessEditFindPage(proposal.title.value_or(proposal.field),
+                                              edits_.contains(id) ? edits_.value(id) : proposal.words.value_or(QString()), window());
+        QPointer<BusinessReviewPage> self(this);
+        connect(page, &QDialog::accepted, page, [self, page, id] {
+            if (self) self->setEdit(id, page->text());
+        });
+        page->open();
+        return;
+    }
+}
+
+void BusinessReviewPage::save() {
+    if (phase_.is(QLButtonPhase::Case::loading) || chosenIds().isEmpty()) return;
+    const QStringList ids = chosenIds();
+    QMap<QString, QString> sent;
+    for (auto it = edits_.begin(); it != edits_.end(); ++it)
+        if (ids.contains(it.key())) sent.insert(it.key(), it.value());
+    setPhase(QLButtonPhase::loading());
+    [](QPointer<BusinessReviewPage> self, QPointer<BusinessStore> store, QStringList chosen, QMap<QString, QString> edits) -> QCoro::Task<> {
+        if (!store) co_return;
+        const std::optional<QString> words = co_await store->confirm(std::move(chosen), std::move(edits));
+        if (!self) co_return;
+        if (words) {
+            self->setPhase(QLButtonPhase::failure(*words));
+            co_return;
+        }
+        self->setPhase(QLButtonPhase::success());
+        Q_EMIT self->saved();
+        if (!self->embedded_)
+            if (auto* stack = qobject_cast<NavStack*>(self->parentWidget())) stack->dismiss(self);
+    }(this, &store_, ids, sent);
+}
+
+void BusinessReviewPage::setPhase(QLButtonPhase phase) {
+    phase_ = std::move(phase);
+    render();
+}
+
+void BusinessReviewPage::render() {
+    // Rows are made again from the store's proposals: the list follows the profile, also mid-save. The
+    // keyboard stays on the control it was on.
+    QWidget* focused = focusWidget();
+    const QString focusedName = focused && isAncestorOf(focused) ? focused->objectName() : QString();
+    QList<QWidget*> made;
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const QList<BusinessProposal> proposals = proposalsOf(store_);
+    QWidget* holder = rows_->parentWidget();
+    for (int n = 0; n < proposals.size(); ++n) {
+        const BusinessProposal& proposal = proposals.at(n);
+        const bool chosen = !dropped_.contains(proposal.id);
+        auto* row = new QWidget(holder);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(12);
+        auto* tick = new QToolButton(row);
+        tick->setObjectName(QStringLiteral("review.check.") + QString::number(n));
+        tick->setAutoRaise(true);
+        tick->setFixedSize(44, 44);
+        tick->setIconSize(QSize(22, 22));
+        tick->setIcon(QIcon(chosen ? Glyphs::pixmap("checkmark.circle.fill", 22, Color::ink(), devicePixelRatioF())
+                                   : Glyphs::pixmap("circle", 22, Color::secondary(), devicePixelRatioF())));
+        tick->setAccessibleName(chosen ? QStringLiteral("Saved") : QStringLiteral("Not saved"));
+        tick->setAccessibleDescription(proposal.title.value_or(proposal.field));
+        const QString id = proposal.id;
+        connect(tick, &QAbstractButton::clicked, this, [this, id] { toggle(id); });
+        line->addWidget(tick, 0, Qt::AlignTop);
+
+        auto* content = new QWidget;
+        auto* text = new QVBoxLayout(content);
+        text->setContentsMargins(0, 10, 0, 10);
+        text->setSpacing(2);
+        const QString title = proposal.title.value_or(proposal.field);
+        text->addWidget(new QLText(title, QLFont::body(), QLText::Tone::primary, 0, content));
+        const QString words = edits_.contains(id) ? edits_.value(id) : proposal.words.value_or(QString());
+        text->addWidget(new QLText(words, QLFont::subheadline(), QLText::Tone::secondary, 3, content));
+        if (proposal.source && proposal.source->label) {
+            auto* sourceLine = new QHBoxLayout;
+            sourceLine->setSpacing(4);
+            sourceLine->addWidget(new LogoView(BusinessFoundCard::logoOf(proposal.source), 12, "globe", content));
+            sourceLine->addWidget(new QLText(*proposal.source->label, QLFont::footnote(), QLText::Tone::secondary, 1, content), 1);
+            text->addLayout(sourceLine);
+        }
+        auto* open = new QLRowButton(content, row);
+        open->setObjectName(QStringLiteral("review.row.") + QString::number(n));
+        open->setAccessibleName(words.isEmpty() ? title : title + QStringLiteral(", ") + words);
+        connect(open, &QAbstractButton::clicked, this, [this, id] { edit(id); });
+        line->addWidget(open, 1);
+        made << tick << open;
+        rows_->addWidget(row);
+        if (n + 1 < proposals.size()) rows_->addWidget(new QLRowDivider(56, holder));
+    }
+    if (proposals.isEmpty()) {
+        auto* nothing = new QLText(QStringLiteral("Nothing is waiting."), QLFont::body(), QLText::Tone::secondary, 0, holder);
+        nothing->setContentsMargins(0, 12, 0, 12);
+        rows_->addWidget(nothing);
+    }
+
+    for (QWidget* control : made)
+        if (!focusedName.isEmpty() && control->objectName() == focusedName) control->setFocus(Qt::OtherFocusReason);
+
+    const bool loading = phase_.is(QLButtonPhase::Case::loading);
+    failure_->setVisible(phase_.is(QLButtonPhase::Case::failure));
+    failure_->setText(phase_.sentence());
+    save_->setText(loading ? QStringLiteral("Saving") : QStringLiteral("Save ") + QString::number(chosenIds().size()));
+    save_->setAccessibleName(save_->text());
+    save_->setEnabled(!loading && !chosenIds().isEmpty());
+}
+
+BusinessEditFindPage::BusinessEditFindPage(const QString& title, const QString& text, QWidget* parent) : QDialog(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(title);
+    setObjectName(QStringLiteral("review.edit"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+    field_ = new QPlainTextEdit(text, this);
+    field_->setObjectName(QStringLiteral("review.edit.text"));
+    field_->setPlaceholderText(title);
+    field_->setAccessibleName(title);
+    field_->setTabChangesFocus(true);
+    const int line = field_->fontMetrics().lineSpacing();
+    field_->setMinimumHeight(line + 20);
+    field_->setMaximumHeight(line * 8 + 20);
+    layout->addWidget(field_);
+    layout->addWidget(new QLText(QStringLiteral("Every bot uses this once you save it."), QLFont::footnote(), QLText::Tone::secondary, 0, this));
+    auto* done = new QLTextButton(QStringLiteral("Done"), QLTextButtonStyle{false, QLFont::body(QFont::DemiBold)}, this);
+    done->setObjectName(QStringLiteral("review.edit.done"));
+    connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
+    layout->addWidget(done, 0, Qt::AlignRight);
+    resize(420, 260);
+}
+
+QString BusinessEditFindPage::text() const { return field_->toPlainText(); }
+
+#include "moc_BusinessReviewPage.cpp"

@@ -1,0 +1,231 @@
+// The business page and its parts over a signed-in account and the fake service: which column shows,
+// the two layouts, the filled meter, the found card, the review's save, the learn section's read and its
+// link problems, the sources editor's add rule, and the field page's failure.
+
+#include "Quorlith/Business/BusinessFieldPage.h"
+#include "Quorlith/Business/BusinessFoundCard.h"
+#include "Quorlith/Business/BusinessLearnSection.h"
+#include "Quorlith/Business/BusinessPage.h"
+#include "Quorlith/Business/BusinessReviewPage.h"
+#include "Quorlith/Business/BusinessSourcesEditor.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/Business/BusinessStore.h"
+#include "tests/support/AppWorld.h"
+#include "tests/support/Await.h"
+#include "tests/support/TestMain.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+using Response = FakeService::Response;
+const QString GET = QStringLiteral("GET");
+const QString POST = QStringLiteral("POST");
+const QString PATCH = QStringLiteral("PATCH");
+
+BusinessProfileView profile(const QByteArray& json) { return BusinessProfileView::fromJson(Json::parse(json)); }
+
+struct Rig {
+    AppWorld world;
+    AccountSession* account = world.signIn();
+    Router router;
+    BusinessNeeds needs{world.kit(), account->model(), router, account->businessProfile()};
+    BusinessStore& store() { return account->businessProfile(); }
+    FakeService& service() { return world.service(); }
+    bool loaded(const QByteArray& answer, int status = 200) {
+        service().on(GET, BusinessStore::profilePath, Response::json(answer, status));
+        return await(store().load()).ok();
+    }
+};
+
+const QByteArray threeProposals =
+    R"({"fields":[{"key":"name","title":"Name","words":"Harbor"}],"proposals":[{"id":"p1","field":"phone","title":"Phone","words":"555"},)"
+    R"({"id":"p2","field":"email","words":"a@b"},{"id":"p3","field":"tagline","title":"Tagline"}]})";
+}  // namespace
+
+class TestBusinessScreens : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pageColumnAndLayout() {
+        Rig rig;
+        BusinessPage page(rig.needs);
+        QCOMPARE(page.shows(), BusinessPage::Shows::placeholder);
+        QVERIFY(rig.loaded(R"({"error":"Nope, not here."})", 404));
+        QCOMPARE(page.shows(), BusinessPage::Shows::loadError);
+        QVERIFY(rig.loaded(R"({"empty":true,"emptyWords":"","toCheck":{"count":0},"proposals":[{"id":"p","field":"a"}]})"));
+        QCOMPARE(page.shows(), BusinessPage::Shows::learn);
+        QCOMPARE(page.findChild<QLText*>(QStringLiteral("learn.intro"))->text(), QString());  // an empty intro stays empty
+        QVERIFY(rig.loaded(R"({"empty":true,"proposals":[{"id":"p","field":"a"}],"fields":[{"key":"hours","title":"Hours"}]})"));
+        QCOMPARE(page.shows(), BusinessPage::Shows::profile);
+        QVERIFY(page.findChild<QWidget*>(QStringLiteral("business.found")));
+
+        page.resize(899, 700);
+        page.show();
+        QVERIFY(!page.wide());
+        page.resize(900, 700);
+        QVERIFY(waitUntil([&] { return page.wide(); }));
+        QCOMPARE(page.paneWidget()->objectName(), QStringLiteral("business.pane.empty"));
+        page.open(BusinessPane::field(QStringLiteral("hours")));
+        QCOMPARE(page.paneWidget()->objectName(), QStringLiteral("business.fieldPage"));
+        // A reload without that field leaves the pane's empty words.
+        rig.service().on(GET, BusinessStore::profilePath, Response::json(R"({"fields":[{"key":"name","title":"Name"}]})"));
+        page.reload();
+        QVERIFY(waitUntil([&] { return page.paneWidget() && page.paneWidget()->objectName() == QLatin1String("business.pane.empty"); }, 15000));
+    }
+
+    void filledMeter_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<double>("share");  // -1: no bar
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("no limit") << QByteArray(R"({"filled":{"filled":3,"total":0}})") << QStringLiteral("3 used") << -1.0
+                                  << QStringLiteral("Filled: 3 used, no limit");
+        QTest::newRow("over") << QByteArray(R"({"filled":{"filled":7,"total":5}})") << QStringLiteral("7 of 5") << 1.0
+                              << QStringLiteral("Filled: 7 of 5");
+    }
+    void filledMeter() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, value);
+        QFETCH(double, share);
+        QFETCH(QString, spoken);
+        const std::optional<UsageRow> row = BusinessPage::filledRow(BusinessProfileView::fromJson(Json::parse(json)).filled);
+        QCOMPARE(row->value, value);
+        QCOMPARE(row->share.value_or(-1), share);
+        QCOMPARE(row->spoken, spoken);
+        QVERIFY(!BusinessPage::filledRow(profile(R"({"filled":{"filled":3}})").filled));
+    }
+
+    void foundCardWords() {
+        const BusinessProfileView counted = profile(threeProposals);
+        QCOMPARE(BusinessFoundCard::title(counted), QStringLiteral("I found 3 things."));
+        QCOMPARE(BusinessFoundCard::lines(counted).at(1).words, QStringLiteral("email"));
+        const BusinessProfileView titled =
+            profile(R"({"toCheck":{"count":3,"title":"Three to check","lines":[]},"proposals":[{"id":"p","field":"a","source":{"label":"Site"}}]})");
+        QCOMPARE(BusinessFoundCard::title(titled), QStringLiteral("Three to check"));
+        QVERIFY(BusinessFoundCard::lines(titled).isEmpty());
+        QCOMPARE(BusinessFoundCard::lines(profile(R"({"proposals":[{"id":"p","field":"a","title":"A","source":{"label":"Site"}}]})")).first().words,
+                 QStringLiteral("A, Site"));
+        QCOMPARE(BusinessFoundCard::logoOf(BusinessSource{std::nullopt, std::nullopt, QStringLiteral("Site"), std::nullopt}), QStringLiteral("website"));
+    }
+
+    void reviewSavesTheChosenWithTheirEdits() {
+        Rig rig;
+        QVERIFY(rig.loaded(threeProposals));
+        BusinessReviewPage review(rig.store(), true);
+        auto* save = review.findChild<QLCapsuleButton*>(QStringLiteral("review.save"));
+        QCOMPARE(save->text(), QStringLiteral("Save 3"));
+        review.setEdit(QStringLiteral("p1"), QStringLiteral("(207) 555-0142"));
+        review.setEdit(QStringLiteral("p2"), QString());
+        review.toggle(QStringLiteral("p3"));
+        review.toggle(QStringLiteral("p1"));
+        QCOMPARE(save->text(), QStringLiteral("Save 1"));
+        review.toggle(QStringLiteral("p1"));
+        rig.service().on(POST, BusinessStore::confirmPath, Response::json(R"({"fields":[{"key":"a","title":"A"}],"problems":["Check the phone."]})"));
+        review.save();
+        QVERIFY(waitUntil([&] { return review.phase().is(QLButtonPhase::Case::failure); }));
+        QCOMPARE(review.phase().sentence(), QStringLiteral("Check the phone."));
+        QCOMPARE(rig.service().requests(POST, BusinessStore::confirmPath).last().body,
+                 QByteArray(R"({"edits":{"p1":"(207) 555-0142","p2":""},"ids":["p1","p2"]})"));
+        // The store now holds no proposals: nothing to save.
+        QCOMPARE(save->text(), QStringLiteral("Save 0"));
+        QVERIFY(!save->isEnabled());
+    }
+
+    void learnSectionReadsAndTellsLinkProblems() {
+        Rig rig;
+        BusinessLearnSection section(rig.needs, QStringLiteral("Intro"), true, {});
+        QVERIFY(!section.readButton()->isEnabled());
+        QTest::keyClicks(section.findChild<QLineEdit*>(QStringLiteral("learn.website")), QStringLiteral("   "));
+        QVERIFY(!section.readButton()->isEnabled());
+        QTest::keyClicks(section.findChild<QLineEdit*>(QStringLiteral("learn.website")), QStringLiteral("instagram.com/harbor"));
+        QVERIFY(section.readButton()->isEnabled());
+        Response slow = Response::json(R"({"fields":[],"words":"Read it.","links":[{"url":"instagram.com/harbor","ok":false,"action":"add_screenshot"}]})");
+        slow.delayMs = 300;
+        rig.service().on(POST, BusinessStore::readPath, slow);
+        section.learn();
+        QVERIFY(waitUntil([&] { return section.readButton()->text() == QLatin1String("Reading"); }));
+        QVERIFY(!section.readButton()->isEnabled());
+        QVERIFY(waitUntil([&] { return section.findChild<QWidget*>(QStringLiteral("learn.linkProblem")) != nullptr; }));
+        QCOMPARE(rig.service().requests(POST, BusinessStore::readPath).last().body, QByteArray(R"({"links":["instagram.com/harbor"]})"));
+
+        section.tellInChat();
+        QCOMPARE(rig.router.askDraft(), std::optional<QString>(QStringLiteral("Here is what my business does: ")));
+        QCOMPARE(rig.router.tab(), Router::TabID::ops);
+    }
+
+    void linkProblemWords_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("check the address") << QByteArray(R"({"url":"u","ok":false,"action":"check_address"})")
+                                           << QStringLiteral("I could not reach that page. Check the address.");
+        QTest::newRow("screenshot") << QByteArray(R"({"url":"u","ok":false,"action":"add_screenshot"})")
+                                    << QStringLiteral("I could not read that page. Add a screenshot instead.");
+        QTest::newRow("own words") << QByteArray(R"({"url":"u","ok":false,"words":"Private page.","action":"add_screenshot"})")
+                                   << QStringLiteral("Private page.");
+        QTest::newRow("no action") << QByteArray(R"({"url":"u","ok":false})") << QStringLiteral("I could not read that page. Add a screenshot instead.");
+    }
+    void linkProblemWords() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, words);
+        QCOMPARE(BusinessLearnSection::linkProblemWords(BusinessProfileView::LinkResult::fromJson(Json::parse(json))), words);
+    }
+
+    void sourcesEditorAddRule() {
+        const auto files = [](int count, qint64 bytes) {
+            QList<BusinessSources::File> made;
+            for (int i = 0; i < count; ++i) made.append({QUuid::createUuid(), {}, {}, QByteArray(bytes, 'a'), false});
+            return made;
+        };
+        QCOMPARE(BusinessSourcesEditor::refusal(files(4, 1), 1), std::optional<QString>(QStringLiteral("Up to 4 files at a time.")));
+        QCOMPARE(BusinessSourcesEditor::refusal(files(1, 1'000'000), 2'000'000), std::nullopt);
+        QCOMPARE(BusinessSourcesEditor::refusal(files(1, 1'000'000), 2'000'001),
+                 std::optional<QString>(QStringLiteral("That is too large. Keep it under 3 MB in all.")));
+
+        QTemporaryDir dir;
+        const auto write = [&dir](const QString& name, const QByteArray& bytes) {
+            QFile file(dir.filePath(name));
+            file.open(QIODevice::WriteOnly);
+            file.write(bytes);
+            return file.fileName();
+        };
+        BusinessSourcesEditor editor;
+        const QString png = write(QStringLiteral("shop.dat"), QByteArray::fromHex("89504e470d0a1a0a") + QByteArray(64, '\0'));
+        QVERIFY(await(editor.addFiles({write(QStringLiteral("menu.pdf"), "%PDF-1.4"), dir.filePath(QStringLiteral("gone.pdf"))})).ok());
+        QCOMPARE(editor.note(), std::optional<QString>(QStringLiteral("I could not open gone.pdf.")));
+        QVERIFY(await(editor.addPhotos({png, png, png, png})).ok());
+        QCOMPARE(editor.sources().files.size(), 4);
+        QCOMPARE(editor.sources().files.at(0).type, QStringLiteral("application/pdf"));
+        QCOMPARE(editor.sources().files.at(1).name, QStringLiteral("photo-2.png"));
+        QCOMPARE(editor.sources().files.at(1).type, QStringLiteral("image/png"));
+        QCOMPARE(editor.note(), std::optional<QString>(QStringLiteral("Up to 4 files at a time.")));
+        QVERIFY(!editor.addFilesButton()->isEnabled() && !editor.addPhotosButton()->isEnabled());
+        // A file too large is refused before it is read.
+        editor.remove(editor.sources().files.first().id);
+        QVERIFY(await(editor.addFiles({write(QStringLiteral("big.bin"), QByteArray(3'000'000, 'b'))})).ok());
+        QCOMPARE(editor.note(), std::optional<QString>(QStringLiteral("That is too large. Keep it under 3 MB in all.")));
+        QCOMPARE(editor.sources().files.size(), 3);
+    }
+
+    void fieldPageSavesAndSaysWhyNot() {
+        Rig rig;
+        BusinessField field;
+        field.key = QStringLiteral("socials");
+        field.title = QStringLiteral("Social pages");
+        field.value = JSONValue(QJsonArray{"a.test"});
+        BusinessFieldPage page(rig.store(), field, true);
+        QCOMPARE(page.value(), QJsonValue(QJsonArray{"a.test"}));
+        rig.service().on(PATCH, BusinessStore::profilePath, Response::json(R"({"error":"That page is not public."})", 422));
+        page.save();
+        QVERIFY(waitUntil([&] { return page.phase().is(QLButtonPhase::Case::failure); }));
+        QCOMPARE(page.phase().sentence(), QStringLiteral("Not saved. That page is not public."));
+        QCOMPARE(rig.service().requests(PATCH, BusinessStore::profilePath).last().body, QByteArray(R"({"field":"socials","value":["a.test"]})"));
+    }
+};
+
+QL_TEST(TestBusinessScreens)
+#include "tst_BusinessScreens.moc"

@@ -1,0 +1,177 @@
+// The leads screen, the company form, a lead's page and the result sections, over a signed-in account
+// and the fake service: the states, the enrichment gate, the run rows and what they send.
+
+#include "Quorlith/Business/EnrichCompanyView.h"
+#include "Quorlith/Business/EnrichRunRow.h"
+#include "Quorlith/Business/EnrichmentSections.h"
+#include "Quorlith/Business/LeadEnrichView.h"
+#include "Quorlith/Business/LeadRowView.h"
+#include "Quorlith/Business/LeadsView.h"
+#include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Platform/ExternalLink.h"
+#include "Quorlith/Service/ServerFeatures.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/Business/EnrichStore.h"
+#include "Quorlith/Stores/Business/LeadListStore.h"
+#include "tests/support/AppWorld.h"
+#include "tests/support/Await.h"
+#include "tests/support/TestMain.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+namespace {
+using Response = FakeService::Response;
+const QString GET = QStringLiteral("GET");
+const QString POST = QStringLiteral("POST");
+
+QByteArray enrichment(const char* id) {
+    return QByteArray(R"({"id":")") + id +
+           "\",\"subject\":\"s\",\"website\":{\"value\":\"https:/" "/a.test/\",\"source\":\"input\"},\"phones\":[],\"emails\":[],\"socials\":[],\"sources\":[],"
+           R"("offers":[],"costUsd":0,"checkedAt":"t","checkedBy":"b","saved":true})";
+}
+
+QLEnrichment emptyResult() {
+    QLEnrichment e;
+    e.id = QStringLiteral("e");
+    e.checkedAt = QStringLiteral("not a time");
+    e.saved = true;
+    return e;
+}
+
+QJsonObject lastBody(FakeService& service) { return Json::parse(service.requests(POST, EnrichStore::enrichPath).last().body).toObject(); }
+}  // namespace
+
+class TestLeadsScreens : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void leadsListAndTheGate() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        world.service().on(GET, LeadListStore::leadsPath,
+                           Response::json(R"({"leads":[{"id":"b","business":"Tidewater","name":"Jordan","source":"Form","createdAt":"x"},)"
+                                          R"({"id":"p","phone":"555-0188","source":"Call","createdAt":"x"},{"id":"n","source":"Walk-in","createdAt":"x"}]})"));
+        LeadsView view(account->api(), account->features());
+        view.resize(900, 700);
+        view.show();
+        QVERIFY(waitUntil([&] { return view.store().loaded(); }));
+        QCOMPARE(view.list()->model()->rowCount(), 3);
+        QCOMPARE(view.list()->model()->index(0, 0).data().toString(), QStringLiteral("Tidewater"));
+        QCOMPARE(view.list()->model()->index(0, 0).data(LeadRowView::captionRole).toString(), QStringLiteral("Jordan"));  // no readable time
+        QCOMPARE(view.list()->model()->index(1, 0).data().toString(), QStringLiteral("555-0188"));
+        QCOMPARE(view.list()->model()->index(2, 0).data().toString(), QStringLiteral("New lead"));
+        QVERIFY(view.findChild<QWidget*>(QStringLiteral("leads.enrich"))->isVisible());
+        view.openLead(1);
+        QCOMPARE(view.stack()->depth(), 1);
+        view.stack()->pop();
+
+        // Enrichment recorded as missing: no way in, and rows open nothing.
+        account->features().record(ServerFeatures::Feature::enrich, false);
+        QVERIFY(!view.findChild<QWidget*>(QStringLiteral("leads.enrich"))->isVisible());
+        view.openLead(0);
+        QCOMPARE(view.stack()->depth(), 0);
+        world.service().on(GET, LeadListStore::leadsPath, Response::json(R"({"leads":[]})"));
+        view.refresh();
+        QVERIFY(waitUntil([&] { return view.store().leads().isEmpty(); }));
+        QVERIFY(view.findChild<QWidget*>(QStringLiteral("leads.empty"))->isVisible());
+        QVERIFY(!view.list()->isVisible());
+    }
+
+    void companyFormRunsOnlyWithSomethingToLookUp() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        world.service().on(POST, EnrichStore::enrichPath, Response::json(enrichment("e1")));
+        EnrichCompanyView form(account->api());
+        form.show();
+        QTest::keyClicks(form.findChild<QLineEdit*>(QStringLiteral("enrich.location")), QStringLiteral("Portland, ME"));
+        QVERIFY(!form.runRow()->active());
+        form.runRow()->button()->click();
+        QCOMPARE(world.service().count(POST, EnrichStore::enrichPath), 0);
+        QTest::keyClicks(form.findChild<QLineEdit*>(QStringLiteral("enrich.website")), QStringLiteral("  a.test "));
+        QVERIFY(form.runRow()->active());
+        QCOMPARE(form.request().website, std::optional<QString>(QStringLiteral("  a.test ")));  // kept as typed on screen
+        form.runRow()->button()->click();
+        QVERIFY(waitUntil([&] { return form.store().result().has_value(); }));
+        QCOMPARE(lastBody(world.service()), QJsonObject({{"website", "a.test"}, {"location", "Portland, ME"}}));
+        QCOMPARE(form.runRow()->label(), QStringLiteral("Enrich"));
+        QVERIFY(form.findChild<EnrichmentSections*>());
+    }
+
+    void leadPageLoadsThenSendsOnlyTheLead() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        world.service().on(GET, QStringLiteral("/api/world/enrich"), Response::json("{\"enrichment\":" + enrichment("e7") + "}"));
+        world.service().on(POST, EnrichStore::enrichPath, Response::json(enrichment("e8")));
+        QLLead lead;
+        lead.id = QStringLiteral("lead-1");
+        lead.name = QStringLiteral("Jordan");
+        lead.business = QStringLiteral("Tidewater");
+        lead.email = QStringLiteral("j@t.test");
+        lead.source = QStringLiteral("Form");
+        QCOMPARE(LeadEnrichView::titleOf(lead), QStringLiteral("Tidewater"));
+        QCOMPARE(LeadEnrichView::titleOf(QLLead{}), QStringLiteral("Lead"));
+        LeadEnrichView page(lead, account->api());
+        QCOMPARE(page.runRow()->label(), QStringLiteral("Enrich"));
+        page.show();
+        QVERIFY(waitUntil([&] { return page.runRow()->label() == QLatin1String("Enrich again"); }));
+        QCOMPARE(world.service().requests(GET, QStringLiteral("/api/world/enrich")).last().path,
+                 QStringLiteral("/api/world/enrich?subject=lead%3Alead-1"));
+        page.enrich();
+        QCOMPARE(page.runRow()->label(), QStringLiteral("Looking it up"));
+        QVERIFY(page.runRow()->running());
+        QVERIFY(waitUntil([&] { return page.store().result()->id == QLatin1String("e8"); }));
+        QCOMPARE(lastBody(world.service()), QJsonObject({{"leadId", "lead-1"}}));
+    }
+
+    void sectionWords() {
+        QLEnrichment e = emptyResult();
+        QCOMPARE(EnrichmentSections::missingFacts(e),
+                 QStringList({"website", "industry", "size", "location", "phone", "email", "social profiles"}));
+        QCOMPARE(EnrichmentSections::checkedLine(e), QStringLiteral("Checked , nothing spent."));
+        e.costUsd = 2.25;
+        QCOMPARE(EnrichmentSections::checkedLine(e), QStringLiteral("Checked , spent $2.25."));
+        QLEnrichSourceRun run{QStringLiteral("r"), QStringLiteral("Maps"), QStringLiteral("used"), {}, true, 0.004};
+        QCOMPARE(EnrichmentSections::sourceRunWords(run), QStringLiteral("Used, $0.00"));
+        run.costUsd.reset();
+        QCOMPARE(EnrichmentSections::sourceRunWords(run), QStringLiteral("Used"));
+        run.state = QStringLiteral("queued");
+        QCOMPARE(EnrichmentSections::sourceRunWords(run), QStringLiteral("queued"));
+        QCOMPARE(EnrichmentSections::sourceLineText(QStringLiteral("dns"), QStringLiteral("Its domain takes mail")),
+                 QStringLiteral("From: A mail server check. Its domain takes mail"));
+        QCOMPARE(EnrichmentSections::websiteText(QStringLiteral("https://a.test/")), QStringLiteral("a.test"));
+        QCOMPARE(EnrichmentSections::websiteText(QStringLiteral("http://a.test/")), QStringLiteral("http://a.test"));
+        QCOMPARE(EnrichmentSections::profileText(QStringLiteral("https://www.instagram.com/a/")), QStringLiteral("instagram.com/a/"));
+        // Scraped values open only as web pages; a phone only as the digits the app picked out.
+        QCOMPARE(EnrichmentSections::webLink(QStringLiteral("a.test/x")), QUrl(QStringLiteral("https://a.test/x")));
+        QVERIFY(!EnrichmentSections::webLink(QStringLiteral("file:///etc/passwd")).isValid());
+        QVERIFY(!EnrichmentSections::webLink(QStringLiteral("javascript:alert(1)")).isValid());
+        QVERIFY(!EnrichmentSections::webLink(QStringLiteral("smb://host/share")).isValid());
+        QCOMPARE(phoneLink(QStringLiteral("+1 (207) 555-0142 ext")), QUrl(QStringLiteral("tel:+12075550142")));
+        QVERIFY(!phoneLink(QStringLiteral("call us")).isValid());
+    }
+
+    void paidRowsWaitForARun() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        EnrichStore store(account->api());
+        QLEnrichment e = emptyResult();
+        e.offers.append(QLPaidOffer{QStringLiteral("google_places"), QStringLiteral("Maps"), {}, 0.12, QStringLiteral("Looks it up.")});
+        EnrichmentSections sections(e, store);
+        QCOMPARE(sections.offerRows().size(), 1);
+        QVERIFY(sections.offerRows().first()->isEnabled());
+        Response slow = Response::json(enrichment("e2"));
+        slow.delayMs = 400;
+        world.service().on(POST, EnrichStore::enrichPath, slow);
+        QLEnrichRequest request;
+        request.website = QStringLiteral("a.test");
+        QCoro::Task<> running = store.enrich(request);
+        QVERIFY(!sections.offerRows().first()->isEnabled());
+        QVERIFY(await(std::move(running)).ok());
+        QVERIFY(sections.offerRows().first()->isEnabled());
+    }
+};
+
+QL_TEST(TestLeadsScreens)
+#include "tst_LeadsScreens.moc"
