@@ -10,7 +10,9 @@
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Voice/Dictation.h"
+#include "Quorlith/VoiceCore/VoiceRing.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QAbstractButton>
 #include <QLabel>
@@ -84,11 +86,16 @@ VoiceModeSheet::VoiceModeSheet(UiKit& kit, AppModel& model, std::unique_ptr<Dict
     column->setContentsMargins(24, 24, 24, 24);
     column->addStretch(1);
 
-    // The ring that follows the microphone comes with the voice engine; until then the face stands alone
-    // in the ring's place.
+    // The face inside the ring that follows the microphone, drawn in greys.
     auto* stage = new QWidget(this);
     stage->setFixedSize(280, 280);
-    auto* stageLayout = new QVBoxLayout(stage);
+    auto* stageLayout = new QGridLayout(stage);
+    stageLayout->setContentsMargins(0, 0, 0, 0);
+    ring_ = new VoiceRing(VoiceRingType::ring, VoiceSource::fromLevel([this] { return double(dictation_->level()); }),
+                          VoiceStyle(), 280, &kit_, stage);
+    ring_->setObjectName(QStringLiteral("voice.ring"));
+    ring_->setSaturation(0);
+    stageLayout->addWidget(ring_, 0, 0, Qt::AlignCenter);
     const std::optional<Agent> main = model_.mainBotID() ? model_.agent(*model_.mainBotID()) : std::nullopt;
     BotViewInput face;
     face.look = model_.mainBotLook();
@@ -96,7 +103,7 @@ VoiceModeSheet::VoiceModeSheet(UiKit& kit, AppModel& model, std::unique_ptr<Dict
     face.size = 56;
     auto* bot = new BotView(kit_, face, stage);
     bot->setObjectName(QStringLiteral("voice.face"));
-    stageLayout->addWidget(bot, 0, Qt::AlignCenter);
+    stageLayout->addWidget(bot, 0, 0, Qt::AlignCenter);
     column->addWidget(stage, 0, Qt::AlignHCenter);
 
     wordsLine_ = new QLabel(this);
@@ -215,6 +222,7 @@ void VoiceModeSheet::sync() {
     main->setSymbol(send ? SymbolName("arrow.up") : SymbolName("mic.fill"));
     main->setLabel(mainLabel());
     keepTalking_->setVisible(hasWords() && !dictation_->listening());
+    ring_->setState(dictation_->listening() ? VoiceState::listening : VoiceState::idle);
 }
 
 #include "moc_VoiceModeSheet.cpp"

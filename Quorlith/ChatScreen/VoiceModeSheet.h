@@ -10,6 +10,7 @@ class Dictation;
 class QLabel;
 class QAbstractButton;
 class UiKit;
+class VoiceRing;
 
 // Voice mode: speak a whole message. The main bot's face, the words as they are heard and up to three
 // round buttons: Close, the main button (Send, or Talk) and Keep talking. Listening starts when the
@@ -30,6 +31,7 @@ public:
     [[nodiscard]] const QString& words() const { return words_; }
     [[nodiscard]] bool hasWords() const;
     [[nodiscard]] Dictation& dictation() const { return *dictation_; }
+    [[nodiscard]] VoiceRing* ring() const { return ring_; }
     [[nodiscard]] QString shownWords() const;
     // The main button's label now: "Send" or "Talk".
     [[nodiscard]] QString mainLabel() const;
@@ -55,6 +57,7 @@ private:
     std::function<void(QString)> send_;
     QString words_;
     bool started_ = false;
+    VoiceRing* ring_ = nullptr;
     QLabel* wordsLine_ = nullptr;
     QLabel* problemLine_ = nullptr;
     QAbstractButton* main_ = nullptr;

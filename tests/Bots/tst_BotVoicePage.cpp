@@ -6,7 +6,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Stores/Bots/BotPageStore.h"
 #include "Quorlith/Stores/Bots/BotPages.h"
-#include "Quorlith/Voice/VoiceRing.h"
+#include "Quorlith/VoiceCore/VoiceRing.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"

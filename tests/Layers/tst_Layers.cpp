@@ -55,7 +55,10 @@ QHash<QString, QStringList> allowedTable() {
     allowed[QStringLiteral("BotFace")] = {QStringLiteral("Platform"), QStringLiteral("Design"), QStringLiteral("Resources")};
     allowed[QStringLiteral("Graph")] = {QStringLiteral("Platform"), QStringLiteral("Design"), QStringLiteral("BotFace"), QStringLiteral("Resources")};
     for (const QString& area : storesLayer) allowed[area] = serviceStack + storesLayer;
-    const QStringList belowScreens = serviceStack + kit + storesLayer + componentAreas;
+    // The voice orb's library: the kit below it, nothing of the stores or the screens.
+    allowed[QStringLiteral("VoiceCore")] = {QStringLiteral("Platform"), QStringLiteral("Design"), QStringLiteral("BotFace"),
+                                            QStringLiteral("Resources")};
+    const QStringList belowScreens = serviceStack + kit + storesLayer + componentAreas + QStringList{QStringLiteral("VoiceCore")};
     for (const QString& area : componentAreas) allowed[area] = belowScreens;
     for (const QString& area : screenAreas) allowed[area] = belowScreens;
     allowed[QStringLiteral("Shell")] = belowScreens + screenAreas;
@@ -192,6 +195,8 @@ private Q_SLOTS:
         row("an area includes itself", "Stores", "Quorlith/Stores/Chat/AskStore.h", true);
         row("service reads records", "Service", "Quorlith/Wire/Json.h", true);
         row("a screen uses the kit", "ChatScreen", "Quorlith/BotFace/BotView.h", true);
+        row("a screen shows the voice orb", "Bots", "Quorlith/VoiceCore/VoiceRing.h", true);
+        row("the voice orb stays below the stores", "VoiceCore", "Quorlith/Stores/AppModel.h", false);
         row("a screen uses a store", "ChatScreen", "Quorlith/Stores/Chat/AskStore.h", true);
         row("shell sees the runner", "Shell", "Quorlith/Runner/MacRunner.h", true);
         row("main builds the context", "main", "Quorlith/Stores/AppContext.h", true);

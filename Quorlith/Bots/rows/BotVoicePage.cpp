@@ -12,7 +12,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Bots/BotPageStore.h"
-#include "Quorlith/Voice/VoiceRing.h"
+#include "Quorlith/VoiceCore/VoiceRing.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -101,8 +101,11 @@ BotVoicePage::BotVoicePage(BotPageStore& store, API api, std::unique_ptr<VoiceSa
     auto* overlay = new QGridLayout(stage);
     overlay->setContentsMargins(0, 0, 0, 0);
     orb_ = new VoiceRing(VoiceRingType::mono, VoiceSource::fromLevel([this] { return player_->level(); }), VoiceStyle(),
-                         120, stage);
+                         120, kit, stage);
     orb_->setObjectName(QStringLiteral("botvoice.orb"));
+    // A grey orb behind the face, decoration only.
+    orb_->setSaturation(0);
+    orb_->setAccessibleHidden(true);
     overlay->addWidget(orb_, 0, 0, Qt::AlignCenter);
     if (kit) {
         BotViewInput face;

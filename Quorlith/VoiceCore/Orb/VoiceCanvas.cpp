@@ -1,0 +1,192 @@
+#include "Quorlith/VoiceCore/Orb/VoiceCanvas.h"
+
+#include "Quorlith/BotFace/FrameClock.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/Motion.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+
+#include <cmath>
+
+namespace voice {
+
+namespace {
+
+// The orb reads as one picture; a caller that shows it as decoration only hides it altogether.
+class CanvasAccessible final : public QAccessibleWidget {
+public:
+    explicit CanvasAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (widget()->property("accessibleHidden").toBool()) s.invisible = true;
+        return s;
+    }
+    int childCount() const override { return 0; }
+};
+
+QAccessibleInterface* canvasAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("voice::VoiceCanvas") && object && object->isWidgetType())
+        return new CanvasAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
+VoiceCanvas::VoiceCanvas(UiKit* kit, PresetResolver resolve, VoiceState state, VoiceSource source, VoiceStyle style,
+                         std::optional<VoiceMood> mood, std::optional<double> direction, int size, bool colourful,
+                         QWidget* parent)
+    : QWidget(parent), kit_(kit), ownClock_(kit ? nullptr : std::make_unique<FrameClock>()),
+      clock_(kit ? kit->frames() : *ownClock_), resolve_(std::move(resolve)), state_(state), source_(std::move(source)),
+      style_(std::move(style)), mood_(mood), direction_(direction), size_(size), colourful_(colourful),
+      engine_(std::make_unique<OrbEngine>()) {
+    static const bool installed = [] {
+        QAccessible::installFactory(canvasAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAccessibleName(VoiceStates::label(state_));
+}
+
+VoiceCanvas::~VoiceCanvas() { clock_.unsubscribe(this); }
+
+void VoiceCanvas::setState(VoiceState state) {
+    state_ = state;
+    setAccessibleName(VoiceStates::label(state_));
+}
+
+void VoiceCanvas::setMood(std::optional<VoiceMood> mood) { mood_ = mood; }
+void VoiceCanvas::setDirection(std::optional<double> direction) { direction_ = direction; }
+
+void VoiceCanvas::setStyle(const VoiceStyle& style) {
+    style_ = style;
+    updateTicking();
+}
+
+void VoiceCanvas::setSaturation(double saturation) {
+    saturation_ = saturation;
+    update();
+}
+
+bool VoiceCanvas::ticking() const { return clock_.isSubscribed(this); }
+
+double VoiceCanvas::timeNow() {
+    // Seconds since 2001-01-01 00:00 UTC.
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - 978307200.0;
+}
+
+ResolvedPreset VoiceCanvas::presetNow() const {
+    if (engine_->cache) return engine_->cache->second;
+    return resolve_ ? resolve_(size_) : ResolvedPreset{};
+}
+
+double VoiceCanvas::leanMargin() const { return style_.leanMargin.value_or(presetNow().leanMargin); }
+
+VoiceCanvas::Pads VoiceCanvas::pads() const {
+    const ResolvedPreset preset = presetNow();
+    Pads p;
+    p.margin = style_.lean.value_or(preset.lean).reach(size_);
+    p.roomLeft = std::min(room_.first, p.margin);
+    p.roomRight = std::min(room_.second, p.margin);
+    const double pad = p.margin > 0 ? style_.leanMargin.value_or(preset.leanMargin) : 0;
+    p.left = pad + p.roomLeft;
+    p.right = pad + p.roomRight;
+    return p;
+}
+
+void VoiceCanvas::measureRoom(const QRectF& frame, double margin, double windowWidth) {
+    const double left = std::max(0.0, std::floor(frame.left() - margin));
+    const double right = std::max(0.0, std::floor(windowWidth - frame.right() - margin));
+    if (std::abs(left - room_.first) > 1 || std::abs(right - room_.second) > 1 || std::isinf(room_.first))
+        room_ = {left, right};
+}
+
+void VoiceCanvas::measure() {
+    // The room is measured against this orb's own window: the one it is drawn in.
+    const QWidget* top = window();
+    if (!top || top == this) return;
+    const QPoint origin = mapTo(top, QPoint(0, 0));
+    measureRoom(QRectF(origin, QSizeF(width(), height())), leanMargin(), top->width());
+}
+
+bool VoiceCanvas::dark() const {
+    switch (style_.theme) {
+    case VoiceTheme::dark: return true;
+    case VoiceTheme::light: return false;
+    case VoiceTheme::automatic: break;
+    }
+    if (kit_) return kit_->desktop().dark();
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+bool VoiceCanvas::still() const { return style_.paused || QLMotion::reduceMotion(); }
+
+void VoiceCanvas::render(double time) {
+    const double dpr = devicePixelRatioF();
+    const QSize pixels(int(std::ceil(size_ * dpr)), int(std::ceil(size_ * dpr)));
+    if (image_.size() != pixels) image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    image_.setDevicePixelRatio(dpr);
+    image_.fill(Qt::transparent);
+    const Pads p = pads();
+    OrbEngine::Input input;
+    input.resolve = resolve_;
+    input.state = state_;
+    input.source = source_;
+    input.style = style_;
+    input.mood = mood_;
+    input.direction = direction_;
+    input.left = p.roomLeft;
+    input.right = p.roomRight;
+    input.size = size_;
+    input.colourful = colourful_;
+    input.dark = dark();
+    input.still = still();
+    last_ = engine_->advance(input, time);
+    paintOrb(last_.frame, last_.paint, image_);
+    if (saturation_ <= 0) desaturate(image_);
+    update();
+}
+
+void VoiceCanvas::updateTicking() {
+    const bool run = shown_ && !style_.paused;
+    if (run == ticking()) return;
+    if (run) {
+        clock_.subscribe(this, [this](double) {
+            // Covered by another window or scrolled away: nothing to draw.
+            if (visibleRegion().isEmpty()) return;
+            measure();
+            render(timeNow());
+        });
+    } else {
+        clock_.unsubscribe(this);
+    }
+}
+
+void VoiceCanvas::paintEvent(QPaintEvent*) {
+    if (image_.isNull()) render(timeNow());
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), image_);
+}
+
+void VoiceCanvas::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    shown_ = true;
+    measure();
+    updateTicking();
+}
+
+void VoiceCanvas::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    shown_ = false;
+    updateTicking();
+}
+
+}  // namespace voice
