@@ -86,8 +86,11 @@ void VoiceRing::setSaturation(double saturation) { canvas_->setSaturation(satura
 
 void VoiceRing::setAccessibleHidden(bool hidden) {
     canvas_->setProperty("accessibleHidden", hidden);
-    QAccessibleEvent event(canvas_, QAccessible::StateChanged);
-    if (QAccessible::isActive()) QAccessible::updateAccessibility(&event);
+    if (!QAccessible::isActive()) return;
+    QAccessible::State changed;
+    changed.invisible = true;
+    QAccessibleStateChangeEvent event(canvas_, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 std::optional<VoiceMood> VoiceRing::mood() const { return canvas_->mood(); }

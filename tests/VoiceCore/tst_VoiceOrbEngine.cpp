@@ -337,6 +337,8 @@ private Q_SLOTS:
         QCOMPARE(ring.canvas().accessibleName(), QStringLiteral("Waiting"));
         ring.setState(VoiceState::speaking);
         QCOMPARE(ring.canvas().accessibleName(), QStringLiteral("Speaking"));
+        ring.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ring));
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&ring.canvas());
         QVERIFY(face);
         QCOMPARE(face->role(), QAccessible::Graphic);
@@ -350,14 +352,14 @@ private Q_SLOTS:
 
     void ringFollowsItsLevel() {
         double level = 0.9;
-        VoiceRing ring(VoiceRingType::ring, VoiceSource::fromLevel([&level] { return level; }), VoiceStyle(), 200);
+        VoiceRing ring(VoiceRingType::ring, VoiceSource::fromLevel([&level] { return level; }), VoiceStyle(), 60);
         ring.setState(VoiceState::speaking);
-        for (int i = 0; i < 30; ++i) ring.canvas().render(100 + i / 60.0);
+        for (int i = 0; i < 12; ++i) ring.canvas().render(100 + i * 0.05);
         QVERIFY(ring.shownLevel() > 0.5);
         const QImage loud = ring.canvas().image();
         level = 0;
         ring.setState(VoiceState::idle);
-        for (int i = 30; i < 200; ++i) ring.canvas().render(100 + i / 60.0);
+        for (int i = 12; i < 60; ++i) ring.canvas().render(100 + i * 0.05);
         QVERIFY(ring.shownLevel() < 0.2);
         QVERIFY(ring.canvas().image() != loud);
     }

@@ -67,7 +67,7 @@ OrbFrame inkFrame() {
     OrbFrame frame;
     for (int i = 0; i < 12; ++i) {
         const double angle = i * fullTurn / 12;
-        frame.dots.push_back({50 + 30 * std::cos(angle), 50 + 30 * std::sin(angle), double(i), 3 + i % 3, (i % 4) * 0.2, 0.4 + 0.05 * i});
+        frame.dots.push_back({50 + 30 * std::cos(angle), 50 + 30 * std::sin(angle), double(i), 3.0 + i % 3, (i % 4) * 0.2, 0.4 + 0.05 * i});
     }
     frame.strokes.push_back(line({20, 20, 80, 20, 80, 80, 20, 80}, {1, 0.8, 0.6, 0.4}, 2.5, true));
     return frame;
@@ -177,7 +177,7 @@ private Q_SLOTS:
         const double s = d22 * (d11 - d12) / den, t = d11 * (d22 - d12) / den;
         const RGB centre{a.r + s * ab[0] + t * ac[0], a.g + s * ab[1] + t * ac[1], a.b + s * ab[2] + t * ac[2]};
         QVERIFY(near(moodBrightness(centre, tube), 1.0, 1e-9));
-        QCOMPARE(moodBrightness({0, 0, 0}, tube), 1.0);
+        QCOMPARE(moodBrightness({-500, -500, -500}, tube), 1.0);
         // Without a glow a tube end is grey and the tube's saturation does not apply.
         tube.saturation = 3;
         const QColor grey = tubeColor(true, tube, std::nullopt, 0.5, 1);
@@ -297,10 +297,11 @@ private Q_SLOTS:
         paintOrb(frame, {true, std::nullopt, std::nullopt}, image);
         const QColor top = image.pixelColor(50, 10), right = image.pixelColor(90, 50), bottom = image.pixelColor(50, 90),
                      left = image.pixelColor(10, 50);
-        QVERIFY2(top.red() > 150 && top.blue() < 80, qPrintable(top.name()));
-        QVERIFY2(right.green() > 150 && right.red() < 120, qPrintable(right.name()));
-        QVERIFY2(bottom.blue() > 150 && bottom.red() < 80, qPrintable(bottom.name()));
-        QVERIFY2(left.red() > 150 && left.green() > 150, qPrintable(left.name()));
+        // The wide glint passes spread every colour a little; the stop's own channel leads.
+        QVERIFY2(top.red() > top.green() + 60 && top.red() > top.blue() + 60, qPrintable(top.name()));
+        QVERIFY2(right.green() > right.red() + 60 && right.green() > right.blue() + 60, qPrintable(right.name()));
+        QVERIFY2(bottom.blue() > bottom.red() + 60 && bottom.blue() > bottom.green() + 60, qPrintable(bottom.name()));
+        QVERIFY2(left.red() > left.blue() + 60 && left.green() > left.blue() + 60, qPrintable(left.name()));
     }
 
     void desaturates() {

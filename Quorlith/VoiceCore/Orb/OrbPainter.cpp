@@ -55,22 +55,30 @@ QPen whitePen(double opacity, double width, Qt::PenJoinStyle join = Qt::RoundJoi
     return QPen(white, width, Qt::SolidLine, Qt::RoundCap, join);
 }
 
-// A transparent image the size of `canvas` times `scale`, mapping orb points like the canvas.
-QImage layerFor(const QImage& canvas, double scale) {
-    const QSize size(std::max(1, int(std::ceil(canvas.width() * scale))), std::max(1, int(std::ceil(canvas.height() * scale))));
-    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(canvas.devicePixelRatio() * scale);
-    layer.fill(Qt::transparent);
-    return layer;
-}
-
-// Marks stroked in white take the sweep's colour per pixel in one fill, where stroking every path
-// with the gradient would work out the sweep once per mark.
-void colourBySweep(QPainter& painter, const QImage& layer, const QConicalGradient& gradient) {
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(QRectF(QPointF(0, 0), layer.deviceIndependentSize()), gradient);
-}
+// A transparent layer of `scale` times the canvas's pixels. Its painter maps orb points onto it (Qt
+// does not scale a painter by a device pixel ratio below 1, so the layer keeps ratio 1 and the painter
+// is scaled by hand).
+struct Layer {
+    Layer(const QImage& canvas, double scale)
+        : image(std::max(1, int(std::ceil(canvas.width() * scale))), std::max(1, int(std::ceil(canvas.height() * scale))),
+                QImage::Format_ARGB32_Premultiplied),
+          points(canvas.deviceIndependentSize()) {
+        image.fill(Qt::transparent);
+        painter.begin(&image);
+        painter.scale(canvas.devicePixelRatio() * scale, canvas.devicePixelRatio() * scale);
+    }
+    // Marks stroked in white take the sweep's colour per pixel in one fill, where stroking every path
+    // with the gradient would work out the sweep once per mark.
+    void colourBy(const QConicalGradient& gradient) {
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(QRectF(QPointF(0, 0), points), gradient);
+        painter.end();
+    }
+    QImage image;
+    QSizeF points;
+    QPainter painter;
+};
 
 void paintLight(const std::vector<Stroke>& strokes, const FrameLight& light, bool dark, const std::optional<Glow>& glow,
                 QPainter& painter, const QImage& canvas) {
@@ -83,8 +91,8 @@ void paintLight(const std::vector<Stroke>& strokes, const FrameLight& light, boo
 
     // The halo: wide faint passes and the glints, drawn at half resolution and blurred.
     {
-        QImage halo = layerFor(canvas, 0.5);
-        QPainter hp(&halo);
+        Layer halo(canvas, 0.5);
+        QPainter& hp = halo.painter;
         hp.setCompositionMode(blend);
         const double base = light.halo * light.intensity * (dark ? 1 : 0.2) / n;
         static constexpr std::array<std::array<double, 2>, 4> haloPasses{{{0.7, 0.045}, {0.42, 0.075}, {0.24, 0.11}, {0.12, 0.16}}};
@@ -101,13 +109,13 @@ void paintLight(const std::vector<Stroke>& strokes, const FrameLight& light, boo
                 if (p.path.isEmpty()) continue;
                 hp.strokePath(p.path, whitePen(p.opacity * pass[1] * kf, p.width * pass[0], Qt::BevelJoin));
             }
-        colourBySweep(hp, halo, shading);
-        hp.end();
-        blurImage(halo, 1.5 * halo.devicePixelRatio());
+        halo.colourBy(shading);
+        // The blur's radius of 1.5 points, in the layer's pixels.
+        blurImage(halo.image, 1.5 * canvas.devicePixelRatio() * 0.5);
         painter.save();
         painter.setCompositionMode(blend);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(QPointF(0, 0), canvas.deviceIndependentSize()), halo);
+        painter.drawImage(QRectF(QPointF(0, 0), canvas.deviceIndependentSize()), halo.image);
         painter.restore();
     }
 
@@ -138,18 +146,17 @@ void paintLight(const std::vector<Stroke>& strokes, const FrameLight& light, boo
 
     // The main strokes in the sweep's colours.
     {
-        QImage main = layerFor(canvas, 1);
-        QPainter mp(&main);
+        Layer main(canvas, 1);
+        QPainter& mp = main.painter;
         mp.setRenderHint(QPainter::Antialiasing);
         mp.setCompositionMode(blend);
         const double ki = 0.25 * light.intensity + 0.75;
         for (const LitPath& p : paths)
             if (!p.path.isEmpty()) mp.strokePath(p.path, whitePen(p.opacity * 0.7 * ki, p.width));
-        colourBySweep(mp, main, shading);
-        mp.end();
+        main.colourBy(shading);
         painter.save();
         painter.setCompositionMode(blend);
-        painter.drawImage(QPointF(0, 0), main);
+        painter.drawImage(QRectF(QPointF(0, 0), canvas.deviceIndependentSize()), main.image);
         painter.restore();
     }
 
