@@ -1,0 +1,187 @@
+#include "Quorlith/BotFace/FrameClock.h"
+#include "Quorlith/VoiceCore/Orb/OrbEngine.h"
+#include "Quorlith/VoiceCore/Orb/OrbPainter.h"
+#include "Quorlith/VoiceCore/Orb/VoiceCanvas.h"
+#include "Quorlith/VoiceCore/Ring/RingFrames.h"
+#include "Quorlith/VoiceCore/VoiceRing.h"
+#include "tests/support/TestMain.h"
+
+#include <QConicalGradient>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <time.h>
+
+using namespace voice;
+
+namespace {
+
+// CPU time of the calling thread: a shared, busy machine slows the wall clock, not this.
+double threadMillis() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Figures {
+    double median = 0, p99 = 0, worst = 0;
+    int over16 = 0;
+};
+
+Figures figures(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    Figures f;
+    f.median = times[times.size() / 2];
+    f.p99 = times[std::min(times.size() - 1, size_t(double(times.size()) * 0.99))];
+    f.worst = times.back();
+    f.over16 = int(std::count_if(times.begin(), times.end(), [](double t) { return t > 16; }));
+    return f;
+}
+
+void report(const char* what, const Figures& f) {
+    qInfo("%-34s median %6.2f ms  p99 %6.2f ms  worst %6.2f ms  frames over 16 ms: %d", what, f.median, f.p99, f.worst,
+          f.over16);
+}
+
+// Ten seconds at 60 frames a second of an orb that speaks: the engine, the builder, the lean and the
+// paint into the cached image, greyed as the app shows it; each frame timed alone.
+Figures run(VoiceRingType type, int size, bool dark, int frames = 600) {
+    OrbEngine engine;
+    OrbEngine::Input input;
+    input.resolve = [type](double side) { return VoiceRingTypes::preset(type, VoiceStyle(), side); };
+    input.state = VoiceState::speaking;
+    double clock = 0;
+    input.source = VoiceSource::fromLevel([&clock] { return 0.5 + 0.45 * std::sin(clock * 7) * std::sin(clock * 1.3); });
+    input.size = size;
+    input.left = input.right = std::numeric_limits<double>::infinity();
+    input.dark = dark;
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(1);
+    std::vector<double> times;
+    times.reserve(size_t(frames));
+    for (int i = 0; i < frames; ++i) {
+        clock = 1000 + i / 60.0;
+        const double start = threadMillis();
+        image.fill(Qt::transparent);
+        engine.draw(image, input, clock);
+        desaturate(image);
+        times.push_back(threadMillis() - start);
+    }
+    return figures(times);
+}
+
+// The halo of the lit look two ways, to show what its form saves: as built (white strokes at half
+// resolution without smoothing, coloured by one sweep fill, blurred at half resolution) and stroked
+// plainly (every pass with the sweep as its pen, smoothed, round joins, blurred at full resolution).
+double haloMillis(bool plain, int size, int frames = 120) {
+    const OrbFrame frame = ringFrame(size, 3, VoiceInput::silent(), {{QStringLiteral("segs"), 166}});
+    const FrameLight& light = *frame.light;
+    QConicalGradient sweep(QPointF(light.cx, light.cy), 0);
+    for (const FrameLight::Stop& stop : light.stops) sweep.setColorAt(stop.offset, QColor(int(stop.r), int(stop.g), int(stop.b)));
+    std::vector<QPainterPath> paths;
+    for (const Stroke& s : frame.strokes) {
+        QPainterPath path(QPointF(s.pts[0], s.pts[1]));
+        for (int i = 1; i < s.count(); ++i) path.lineTo(s.pts[size_t(2 * i)], s.pts[size_t(2 * i + 1)]);
+        path.closeSubpath();
+        paths.push_back(path);
+    }
+    const double widths[] = {0.7 * light.r, 0.42 * light.r, 0.24 * light.r, 0.12 * light.r, 16 * 2.4, 8 * 2.4, 4 * 2.4};
+    const double scale = plain ? 1 : 0.5;
+    const int side = int(std::ceil(size * scale));
+    std::vector<double> times;
+    for (int f = 0; f < frames; ++f) {
+        const double start = threadMillis();
+        QImage layer(side, side, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+            QPainter p(&layer);
+            p.scale(scale, scale);
+            p.setCompositionMode(QPainter::CompositionMode_Plus);
+            p.setRenderHint(QPainter::Antialiasing, plain);
+            for (double width : widths)
+                for (const QPainterPath& path : paths) {
+                    QColor white(255, 255, 255, 20);
+                    if (plain) {
+                        p.setOpacity(0.08);
+                        p.strokePath(path, QPen(QBrush(sweep), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                    } else {
+                        p.strokePath(path, QPen(white, width, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
+                    }
+                }
+            if (!plain) {
+                p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                p.fillRect(QRectF(0, 0, size, size), sweep);
+            }
+        }
+        blurImage(layer, 1.5 * scale);
+        times.push_back(threadMillis() - start);
+    }
+    return figures(times).median;
+}
+
+}  // namespace
+
+class BenchVoiceOrb : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void wholeFrames() {
+        report("ring 280 pt, light, speaking", run(VoiceRingType::ring, 280, false));
+        report("ring 280 pt, dark, speaking", run(VoiceRingType::ring, 280, true));
+        report("ring 280 pt at 2x pixels, light", run(VoiceRingType::ring, 560, false, 120));
+        report("mono 120 pt, light, speaking", run(VoiceRingType::mono, 120, false));
+        report("mono 120 pt, dark, speaking", run(VoiceRingType::mono, 120, true));
+    }
+
+    void haloForms() {
+        qInfo("halo of the ring at 280 pt: as built %.2f ms, stroked plainly %.2f ms", haloMillis(false, 280),
+              haloMillis(true, 280));
+    }
+
+    void followerStep() {
+        VoiceFollower follower;
+        FollowerConfig config;
+        config.direction = 0.3;
+        const int steps = 200000;
+        const double start = threadMillis();
+        for (int i = 0; i < steps; ++i) {
+            follower.feed(0.5 + 0.5 * std::sin(i * 0.01), 0.85);
+            follower.step(config, false, 1.0 / 60);
+        }
+        const double micros = (threadMillis() - start) * 1000 / steps;
+        qInfo("follower feed and step: %.3f us", micros);
+        QVERIFY(follower.level > 0);
+    }
+
+    // A hidden or paused orb takes no frame: nothing subscribes to the clock, so the timer stops.
+    void nothingWhileHiddenOrPaused() {
+        FrameClock clock;
+        VoiceRing ring(VoiceRingType::ring, VoiceSource::silence(), VoiceStyle(), 280);
+        ring.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ring));
+        QVERIFY(ring.canvas().ticking());
+        QTest::qWait(500);
+        const quint64 shownFrames = ring.canvas().engine().follower.clock > 0 ? 1 : 0;
+        ring.hide();
+        const double before = ring.canvas().engine().last;
+        QTest::qWait(1000);
+        qInfo("frames drawn in 1 s while hidden: %d (ticking %d, had drawn while shown %d)",
+              ring.canvas().engine().last == before ? 0 : 1, int(ring.canvas().ticking()), int(shownFrames));
+        VoiceStyle paused;
+        paused.paused = true;
+        ring.canvas().setStyle(paused);
+        ring.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ring));
+        const double pausedBefore = ring.canvas().engine().last;
+        QTest::qWait(1000);
+        qInfo("frames drawn in 1 s while paused: %d (ticking %d)", ring.canvas().engine().last == pausedBefore ? 0 : 1,
+              int(ring.canvas().ticking()));
+    }
+};
+
+QL_TEST(BenchVoiceOrb)
+#include "bench_VoiceOrb.moc"
