@@ -16,6 +16,8 @@ namespace {
 
 struct LitPath {
     QPainterPath path;
+    QPolygonF points;
+    bool closed = false;
     double opacity = 1;
     double width = 1;
 };
@@ -23,6 +25,7 @@ struct LitPath {
 LitPath litPath(const Stroke& stroke) {
     LitPath lit;
     lit.width = stroke.w;
+    lit.closed = stroke.closed;
     if (!stroke.a.empty()) {
         double sum = 0;
         for (double a : stroke.a) sum += a;
@@ -30,10 +33,52 @@ LitPath litPath(const Stroke& stroke) {
     }
     const int n = stroke.count();
     if (n == 0) return lit;
-    lit.path.moveTo(stroke.pts[0], stroke.pts[1]);
-    for (int i = 1; i < n; ++i) lit.path.lineTo(stroke.pts[size_t(2 * i)], stroke.pts[size_t(2 * i + 1)]);
+    lit.points.reserve(n);
+    for (int i = 0; i < n; ++i) lit.points.append(QPointF(stroke.pts[size_t(2 * i)], stroke.pts[size_t(2 * i + 1)]));
+    lit.path.addPolygon(lit.points);
     if (stroke.closed) lit.path.closeSubpath();
     return lit;
+}
+
+// A closed line of `width` as the band between its two offset outlines, filled even-odd. Qt strokes a
+// wide, finely sampled polyline as hundreds of overlapping quads and joins that every scanline must
+// cross; the band is two outlines, a few edges a scanline. Its joins are mitred, which the orb's
+// gently curving lines never show.
+QPainterPath ribbon(const LitPath& line, double width) {
+    const QPolygonF& p = line.points;
+    const qsizetype n = p.size();
+    QPolygonF outer(n), inner(n);
+    const double half = width / 2;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF d = p[(i + 1) % n] - p[(i + n - 1) % n];
+        const double length = std::hypot(d.x(), d.y());
+        const QPointF normal = length > 1e-9 ? QPointF(-d.y() / length, d.x() / length) * half : QPointF();
+        outer[i] = p[i] + normal;
+        inner[i] = p[i] - normal;
+    }
+    QPainterPath band;
+    band.setFillRule(Qt::OddEvenFill);
+    band.addPolygon(outer);
+    band.closeSubpath();
+    band.addPolygon(inner);
+    band.closeSubpath();
+    return band;
+}
+
+// Draws `line` `width` wide in `brush`: a closed line as its band, an open one stroked with round caps.
+void drawLine(QPainter& painter, const LitPath& line, double width, const QBrush& brush) {
+    if (line.path.isEmpty()) return;
+    if (line.closed && line.points.size() >= 3) {
+        painter.fillPath(ribbon(line, width), brush);
+        return;
+    }
+    painter.strokePath(line.path, QPen(brush, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+}
+
+QColor white(double opacity) {
+    QColor colour(Qt::white);
+    colour.setAlphaF(float(clamp01(opacity)));
+    return colour;
 }
 
 // The sweep as Qt draws it. The light's sweep starts at `angle` radians (0 to the right) and runs
@@ -47,12 +92,6 @@ QConicalGradient sweep(const FrameLight& light, const std::vector<FrameLight::St
         qtStops.append({1 - stop->offset, toColor({stop->r, stop->g, stop->b})});
     gradient.setStops(qtStops);
     return gradient;
-}
-
-QPen whitePen(double opacity, double width, Qt::PenJoinStyle join = Qt::RoundJoin) {
-    QColor white(Qt::white);
-    white.setAlphaF(float(clamp01(opacity)));
-    return QPen(white, width, Qt::SolidLine, Qt::RoundCap, join);
 }
 
 // A transparent layer of `scale` times the canvas's pixels. Its painter maps orb points onto it (Qt
@@ -99,16 +138,10 @@ void paintLight(const std::vector<Stroke>& strokes, const FrameLight& light, boo
         static constexpr std::array<std::array<double, 2>, 3> glintPasses{{{16, 0.05}, {8, 0.11}, {4, 0.2}}};
         // Wide faint lines under a blur: their joins and edges never show, so they go without smoothing.
         for (const auto& pass : haloPasses)
-            for (const LitPath& p : paths) {
-                if (p.path.isEmpty()) continue;
-                hp.strokePath(p.path, whitePen(pass[1] * base, pass[0] * light.r, Qt::BevelJoin));
-            }
+            for (const LitPath& p : paths) drawLine(hp, p, pass[0] * light.r, white(pass[1] * base));
         const double kf = (dark ? 1 : 0.6) * light.intensity;
         for (const auto& pass : glintPasses)
-            for (const LitPath& p : paths) {
-                if (p.path.isEmpty()) continue;
-                hp.strokePath(p.path, whitePen(p.opacity * pass[1] * kf, p.width * pass[0], Qt::BevelJoin));
-            }
+            for (const LitPath& p : paths) drawLine(hp, p, p.width * pass[0], white(p.opacity * pass[1] * kf));
         halo.colourBy(shading);
         // The blur's radius of 1.5 points, in the layer's pixels.
         blurImage(halo.image, 1.5 * canvas.devicePixelRatio() * 0.5);
@@ -134,11 +167,9 @@ void paintLight(const std::vector<Stroke>& strokes, const FrameLight& light, boo
             painter.translate(light.cx, light.cy);
             painter.scale(fringe.scale, fringe.scale);
             painter.translate(-light.cx, -light.cy);
-            for (const LitPath& p : paths) {
-                if (p.path.isEmpty()) continue;
-                painter.strokePath(p.path, QPen(toColor(fringe.colour, clamp01(p.opacity * fringe.factor * light.intensity)),
-                                                p.width * 1.4 / fringe.scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            }
+            for (const LitPath& p : paths)
+                drawLine(painter, p, p.width * 1.4 / fringe.scale,
+                         toColor(fringe.colour, clamp01(p.opacity * fringe.factor * light.intensity)));
             painter.restore();
         }
     }
@@ -151,8 +182,7 @@ void paintLight(const std::vector<Stroke>& strokes, const FrameLight& light, boo
         mp.setRenderHint(QPainter::Antialiasing);
         mp.setCompositionMode(blend);
         const double ki = 0.25 * light.intensity + 0.75;
-        for (const LitPath& p : paths)
-            if (!p.path.isEmpty()) mp.strokePath(p.path, whitePen(p.opacity * 0.7 * ki, p.width));
+        for (const LitPath& p : paths) drawLine(mp, p, p.width, white(p.opacity * 0.7 * ki));
         main.colourBy(shading);
         painter.save();
         painter.setCompositionMode(blend);
@@ -170,10 +200,11 @@ void paintLight(const std::vector<Stroke>& strokes, const FrameLight& light, boo
             glint.setColorAt(0, QColor(255, 255, 255, 255));
             glint.setColorAt(0.35, QColor::fromRgbF(1, 1, 1, 0.45f));
             glint.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
+            // The gradient is clear beyond its radius: nothing outside its square needs drawing.
+            painter.setClipRect(QRectF(spec.x - spec.r, spec.y - spec.r, 2 * spec.r, 2 * spec.r));
             for (const LitPath& p : paths) {
-                if (p.path.isEmpty()) continue;
                 painter.setOpacity(clamp01(p.opacity * spec.a));
-                painter.strokePath(p.path, QPen(QBrush(glint), p.width * 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                drawLine(painter, p, p.width * 2.2, QBrush(glint));
             }
         }
         painter.restore();
