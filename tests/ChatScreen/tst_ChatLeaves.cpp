@@ -9,6 +9,7 @@
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Views/MainBotBadge.h"
 #include "Quorlith/Voice/Dictation.h"
+#include "Quorlith/VoiceCore/VoiceRing.h"
 #include "Quorlith/Wire/BusinessRecords.h"
 #include "tests/ChatScreen/LeavesFixture.h"
 #include "tests/support/TestMain.h"
@@ -237,12 +238,18 @@ private Q_SLOTS:
         auto owned = std::make_unique<HeardDictation>();
         HeardDictation& dictation = *owned;
         VoiceModeSheet sheet(*world->kit, *world->model, std::move(owned), [](const QString&) {});
+        // The ring behind the face: 280 points, listening while the dictation listens.
+        QCOMPARE(sheet.ring()->type(), VoiceRingType::ring);
+        QCOMPARE(sheet.ring()->width(), 280);
+        QVERIFY(sheet.ring()->state() == VoiceState::idle);
         sheet.show();
         QTRY_VERIFY(dictation.listening());
+        QVERIFY(sheet.ring()->state() == VoiceState::listening);
         const int stops = dictation.stops;
         sheet.pressClose();
         QCOMPARE(dictation.stops, stops + 1);
         QVERIFY(!dictation.listening());
+        QVERIFY(sheet.ring()->state() == VoiceState::idle);
         QVERIFY(!sheet.isVisible());
     }
 
