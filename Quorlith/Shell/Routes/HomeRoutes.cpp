@@ -5,8 +5,8 @@
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
-#include "Quorlith/Work/HomePages.h"
-#include "Quorlith/Work/HomeView.h"
+#include "Quorlith/Home/HomePages.h"
+#include "Quorlith/Home/HomeView.h"
 
 void registerHomeRoutes(ScreenRegistry& registry) {
     // The home place: the business at a glance. Its answers and loads live in the account's Home model.

@@ -8,9 +8,9 @@
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Views/MarkdownView.h"
-#include "Quorlith/Work/HomePages.h"
-#include "Quorlith/Work/HomeView.h"
-#include "tests/Work/HomeFixture.h"
+#include "Quorlith/Home/HomePages.h"
+#include "Quorlith/Home/HomeView.h"
+#include "tests/Home/HomeFixture.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 

@@ -1,7 +1,7 @@
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
-#include "tests/Work/HomeFixture.h"
+#include "tests/Home/HomeFixture.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/TestMain.h"

@@ -1,4 +1,4 @@
-#include "Quorlith/Work/HomeParts.h"
+#include "Quorlith/Home/HomeParts.h"
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"

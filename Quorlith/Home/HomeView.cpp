@@ -1,4 +1,4 @@
-#include "Quorlith/Work/HomeView.h"
+#include "Quorlith/Home/HomeView.h"
 
 #include "Quorlith/BotFace/BotStage.h"
 #include "Quorlith/BotFace/BotView.h"
@@ -27,8 +27,8 @@
 #include "Quorlith/Stores/Work/HomeModel.h"
 #include "Quorlith/Views/MainBotBadge.h"
 #include "Quorlith/Views/QLTip.h"
-#include "Quorlith/Work/HomePages.h"
-#include "Quorlith/Work/HomeParts.h"
+#include "Quorlith/Home/HomePages.h"
+#include "Quorlith/Home/HomeParts.h"
 #include "Quorlith/Wire/LocaleText.h"
 #include "Quorlith/Wire/ServerText.h"
 

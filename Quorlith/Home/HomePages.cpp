@@ -1,4 +1,4 @@
-#include "Quorlith/Work/HomePages.h"
+#include "Quorlith/Home/HomePages.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"

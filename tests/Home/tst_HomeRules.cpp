@@ -1,6 +1,6 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Work/HomeRules.h"
-#include "tests/Work/HomeFixture.h"
+#include "tests/Home/HomeFixture.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>
