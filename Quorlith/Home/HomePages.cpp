@@ -67,7 +67,12 @@ void addRefresh(QWidget* page, std::function<void()> refresh) {
 
 void clearLayout(QVBoxLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        if (QWidget* widget = item->widget()) {
+            // Out of the tree at once (a search for the new rows finds only them), deleted later.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
 }

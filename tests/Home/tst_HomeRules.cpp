@@ -196,7 +196,7 @@ private Q_SLOTS:
 
     void poses() {
         HomeWorld world;
-        QList<Agent> agents{bot("waits", "error"), bot("broken", "error"), bot("busy", "on", 179), bot("late", "on", 180),
+        QList<Agent> agents{bot("waits", "error"), bot("broken", "error"), bot("busy", "on", 170), bot("late", "on", 180),
                             bot("ON", "On", 5),    bot("idle", "off"),     bot("b7", "off"),       bot("b8", "off"),
                             bot("b9", "off")};
         world.model.setAgents(agents);

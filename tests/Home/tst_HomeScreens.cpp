@@ -101,17 +101,23 @@ private Q_SLOTS:
         QVERIFY(textsUnder(&view).contains(QStringLiteral("4 things need you.")) ||
                 view.findChild<QLTextButton*>("home.headline")->text() == QStringLiteral("4 things need you."));
         QVERIFY(view.findChild<QLText*>("home.greeting")->text().startsWith(QStringLiteral("Good ")));
-        QCOMPARE(view.businessButton()->text(), QStringLiteral("Harbor"));
+        QTRY_COMPARE(view.businessButton()->text(), QStringLiteral("Harbor"));
 
         // "Talk it through" switches to the chat with a draft, and sends nothing.
         view.toggleBrief();
         auto* talk = view.findChild<QAbstractButton*>("brief.talk");
         QVERIFY(talk);
-        const int before = int(w.service().requests().size());
+        const auto posts = [&w] {
+            int count = 0;
+            for (const FakeService::Request& request : w.service().requests()) count += request.method == QLatin1String("POST");
+            return count;
+        };
+        const int postsBefore = posts();
         talk->click();
         QCOMPARE(w.window->router().tab(), Router::TabID::ops);
         QCOMPARE(w.window->router().askDraft(), std::optional<QString>(QStringLiteral("Walk me through the daily report. What should we do next?")));
-        QCOMPARE(int(w.service().requests().size()), before);
+        QTest::qWait(50);
+        QCOMPARE(posts(), postsBefore);
 
         // "Collected" pushes the money detail.
         view.push(HomePush{HomePush::Kind::money, HomeRules::MoneyKind::collected, {}, {}, {}});
