@@ -14,15 +14,15 @@ poll 30 read_home || fail "Home did not ask for the home page"
 main_window
 find_control --timeout 30 "*" "~^Good (morning|afternoon|evening)"
 find_control --timeout 30 "push button" "~^See all [0-9]+$"
-find_control --timeout 20 "push button" "~^Collected"
+find_control --timeout 20 "push button" "~, Collected$"
 find_control --timeout 20 "push button" "~^Ledger, "
 shot home
 
-press "push button" "~^Collected"
+press "push button" "~, Collected$"
 find_control --timeout 20 "*" "~Paid in the last 30 days"
 find_control --timeout 20 "*" "~^Ember Café"
 shot money
-keys "*" "~Paid in the last 30 days" Escape
+press "push button" "Home"
 find_control --timeout 20 "push button" "~^See all [0-9]+$"
 
 # The switch: the menu names the business; Annex's Home shows its two bots and none of the roaster's.
