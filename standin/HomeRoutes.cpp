@@ -19,11 +19,11 @@ QJsonObject event(const QString& id, int minutesAgo, const QString& agentId, con
 }
 
 QJsonObject insight(const char* id, const char* agent, const char* mood, const char* title, const char* why) {
-    return {{QStringLiteral("id"), QLatin1String(id)},
-            {QStringLiteral("agentId"), QLatin1String(agent)},
-            {QStringLiteral("mood"), QLatin1String(mood)},
-            {QStringLiteral("title"), QLatin1String(title)},
-            {QStringLiteral("why"), QLatin1String(why)}};
+    return {{QStringLiteral("id"), QString::fromUtf8(id)},
+            {QStringLiteral("agentId"), QString::fromUtf8(agent)},
+            {QStringLiteral("mood"), QString::fromUtf8(mood)},
+            {QStringLiteral("title"), QString::fromUtf8(title)},
+            {QStringLiteral("why"), QString::fromUtf8(why)}};
 }
 
 // The day grows past the first screenful: work still running, more done, three more insights.
@@ -52,9 +52,9 @@ void growAnnex(Workspace& ws) {
 }
 
 QJsonObject job(const char* id, const char* title, const char* gets, const char* agent, const char* state) {
-    return {{QStringLiteral("id"), QLatin1String(id)},       {QStringLiteral("title"), QLatin1String(title)},
-            {QStringLiteral("gets"), QLatin1String(gets)},   {QStringLiteral("agent"), QLatin1String(agent)},
-            {QStringLiteral("state"), QLatin1String(state)}};
+    return {{QStringLiteral("id"), QString::fromUtf8(id)},       {QStringLiteral("title"), QString::fromUtf8(title)},
+            {QStringLiteral("gets"), QString::fromUtf8(gets)},   {QStringLiteral("agent"), QString::fromUtf8(agent)},
+            {QStringLiteral("state"), QString::fromUtf8(state)}};
 }
 
 // A quick start two hours old: one job running, a page made, two ready to start, and the questions.
@@ -83,9 +83,9 @@ QJsonObject setupOf(const Workspace& ws) {
 }
 
 QJsonObject page(const char* id, const char* title, const char* summary, const char* kind, const char* by, int minutesAgo) {
-    return {{QStringLiteral("id"), QLatin1String(id)},     {QStringLiteral("title"), QLatin1String(title)},
-            {QStringLiteral("summary"), QLatin1String(summary)}, {QStringLiteral("kind"), QLatin1String(kind)},
-            {QStringLiteral("by"), QLatin1String(by)},     {QStringLiteral("updatedAt"), Http::isoMinutesAgo(minutesAgo)},
+    return {{QStringLiteral("id"), QString::fromUtf8(id)},     {QStringLiteral("title"), QString::fromUtf8(title)},
+            {QStringLiteral("summary"), QString::fromUtf8(summary)}, {QStringLiteral("kind"), QString::fromUtf8(kind)},
+            {QStringLiteral("by"), QString::fromUtf8(by)},     {QStringLiteral("updatedAt"), Http::isoMinutesAgo(minutesAgo)},
             {QStringLiteral("shared"), false}};
 }
 
@@ -109,13 +109,13 @@ QString pageBody(const QString& id, const QString& title) {
 }
 
 QJsonObject line(const char* id, const char* number, const char* client, qint64 cents, const char* due, bool overdue, bool draft) {
-    QJsonObject json{{QStringLiteral("id"), QLatin1String(id)},
+    QJsonObject json{{QStringLiteral("id"), QString::fromUtf8(id)},
                      {QStringLiteral("amountCents"), cents},
                      {QStringLiteral("overdue"), overdue},
                      {QStringLiteral("draft"), draft}};
-    if (*number) json.insert(QStringLiteral("number"), QLatin1String(number));
-    if (*client) json.insert(QStringLiteral("client"), QLatin1String(client));
-    if (*due) json.insert(QStringLiteral("dueDate"), QLatin1String(due));
+    if (*number) json.insert(QStringLiteral("number"), QString::fromUtf8(number));
+    if (*client) json.insert(QStringLiteral("client"), QString::fromUtf8(client));
+    if (*due) json.insert(QStringLiteral("dueDate"), QString::fromUtf8(due));
     return json;
 }
 

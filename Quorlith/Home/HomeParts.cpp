@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -109,8 +110,14 @@ QWidget* HomeTeam::cell(const QString& id) const { return cells_.value(id); }
 void HomeTeam::setMembers(const QList<TeamMember>& members) {
     if (members == members_ && !cells_.isEmpty()) return;
     members_ = members;
+    // The cells arrive one after another the first time only; later poses replace them in place.
+    const bool arriving = cells_.isEmpty();
     auto* line = static_cast<QHBoxLayout*>(row_->layout());
-    for (QWidget* cell : std::as_const(cells_)) cell->deleteLater();
+    for (QWidget* cell : std::as_const(cells_)) {
+        cell->hide();
+        cell->setParent(nullptr);
+        cell->deleteLater();
+    }
     cells_.clear();
     faces_.clear();
     setVisible(!members_.isEmpty());
@@ -148,8 +155,14 @@ void HomeTeam::setMembers(const QList<TeamMember>& members) {
         connect(button, &QAbstractButton::clicked, this, [this, id] { tap(id); });
         line->insertWidget(int(i), button);
         cells_.insert(member.id, button);
-        QLEntrance::apply(button, int(qMin<qsizetype>(i, 5)), true);
+        QLEntrance::apply(button, int(qMin<qsizetype>(i, 5)), arriving);
+        // Shown now, so the row's size counts it before the height below is taken.
+        button->show();
     }
+    // The scroll area takes the row's whole height (it scrolls sideways only), so no face is cut.
+    auto* scroll = findChild<QScrollArea*>();
+    row_->adjustSize();
+    scroll->setFixedHeight(row_->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
 }
 
 void HomeTeam::tap(const QString& id) {

@@ -227,11 +227,13 @@ QWidget* HomeView::slot(const char* name) {
 }
 
 void HomeView::fill(QWidget* holder, QWidget* content, int entrance) {
+    // A section enters once, when it first appears during the first paint; a redraw shows at once.
+    const bool arriving = firstPaint_ && holder->isHidden();
     clearLayout(holder->layout());
     holder->setVisible(content != nullptr);
     if (!content) return;
     holder->layout()->addWidget(content);
-    if (entrance >= 0) QLEntrance::apply(content, entrance, firstPaint_);
+    if (entrance >= 0) QLEntrance::apply(content, entrance, arriving);
 }
 
 void HomeView::showEvent(QShowEvent* event) {
@@ -260,16 +262,20 @@ void HomeView::renderTopBar() {
     line->setSpacing(10);
     businessButton_ = new QToolButton(bar);
     businessButton_->setObjectName(QStringLiteral("home.business"));
-    businessButton_->setPopupMode(QToolButton::InstantPopup);
     businessButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     businessButton_->setLayoutDirection(Qt::RightToLeft);
     businessButton_->setAutoRaise(true);
     businessButton_->setFont(QLFont::headline());
     businessButton_->setMinimumHeight(44);
+    businessButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     businessButton_->setIcon(QIcon(Glyphs::pixmap("chevron.up.chevron.down", 10, Color::secondary(), devicePixelRatioF())));
     businessMenu_ = new QMenu(businessButton_);
     businessMenu_->setObjectName(QStringLiteral("home.business.menu"));
-    businessButton_->setMenu(businessMenu_);
+    // A plain press opens the menu under the name (so the button is pressed like any other, also from
+    // the keyboard and by a screen reader).
+    connect(businessButton_, &QToolButton::clicked, this, [this] {
+        businessMenu_->popup(businessButton_->mapToGlobal(QPoint(0, businessButton_->height())));
+    });
     line->addWidget(businessButton_);
     line->addStretch(1);
     auto* refreshButton = new QToolButton(bar);
@@ -381,9 +387,10 @@ void HomeView::renderHero() {
     auto* dot = new QLDot(known ? (running ? QColor(0x34, 0xC7, 0x59) : Color::red()) : Color::secondary(), 8, false, dayRow_);
     dot->setObjectName(QStringLiteral("home.teamdot"));
     dot->setAccessibleName(running ? QStringLiteral("Team running") : QStringLiteral("Team stopped"));
-    dayLine->addWidget(dot);
+    dayLine->addWidget(dot, 0, Qt::AlignVCenter);
     dayLine->addWidget(new QLText(LocaleText::skeleton(now, QStringLiteral("EEEEMMMMd")), QLFont::footnote(QFont::Medium),
-                                  QLText::Tone::secondary, 1, dayRow_));
+                                  QLText::Tone::secondary, 1, dayRow_),
+                       0, Qt::AlignVCenter);
     dayLine->addStretch(1);
     if (home && home->brief) {
         auto* brief = new QLTextButton(QStringLiteral("Brief"), QLTextButtonStyle{true, QLFont::footnote(QFont::DemiBold)}, dayRow_);
@@ -392,7 +399,7 @@ void HomeView::renderHero() {
         brief->setIcon(QIcon(Glyphs::pixmap(briefOpen_ ? SymbolName("chevron.down") : SymbolName("chevron.right"), 10,
                                             Color::secondary(), devicePixelRatioF())));
         connect(brief, &QAbstractButton::clicked, this, &HomeView::toggleBrief);
-        dayLine->addWidget(brief);
+        dayLine->addWidget(brief, 0, Qt::AlignVCenter);
     }
     clearLayout(briefHolder_->layout());
     const bool showBrief = briefOpen_ && home && home->brief;
@@ -508,7 +515,8 @@ void HomeView::render() {
     observeCounts();
     refreshFace_->setVisible(model.refreshing());
 
-    businessButton_->setText(model.businessName());
+    // "&" in a business's name is part of the name, not a keyboard mnemonic.
+    businessButton_->setText(QString(model.businessName()).replace(QLatin1Char('&'), QStringLiteral("&&")));
     businessButton_->setAccessibleName(QStringLiteral("Business, ") + model.businessName());
     businessMenu_->clear();
     const std::optional<BusinessesView>& businesses = model.businesses();
@@ -516,7 +524,7 @@ void HomeView::render() {
         businessMenu_->addSection(QStringLiteral("Your businesses"));
         const std::optional<BusinessCard> current = HomeRules::currentBusiness(businesses);
         for (const BusinessCard& card : businesses->businesses) {
-            QAction* action = businessMenu_->addAction(card.name);
+            QAction* action = businessMenu_->addAction(QString(card.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
             action->setObjectName(QStringLiteral("business.") + card.id);
             if (current && current->id == card.id) {
                 action->setIcon(QIcon(Glyphs::pixmap("checkmark", 12, Color::ink(), devicePixelRatioF())));
@@ -770,5 +778,6 @@ void HomeView::renderNeedsYou(const QList<Approval>& pending) {
         card->show();
     }
     layout->addWidget(container);
-    QLEntrance::apply(container, 1, firstPaint_);
+    QLEntrance::apply(container, 1, firstPaint_ && cards_.size() == ids.size() && needsYou_->property("entered").isNull());
+    needsYou_->setProperty("entered", true);
 }

@@ -8,6 +8,8 @@ start_standin
 start_app app.log -QLPlace home
 sign_in
 
+# The app's windows on the display: the business menu is one more while it is open.
+windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }
 count() { grep -c "^$1 $2 200" "$artifacts/standin.log"; }
 read_home() { [ "$(count GET /api/world/home)" -ge 1 ]; }
 poll 30 read_home || fail "Home did not ask for the home page"
@@ -22,19 +24,28 @@ press "push button" "~, Collected$"
 find_control --timeout 20 "*" "~Paid in the last 30 days"
 find_control --timeout 20 "*" "~^Ember Café"
 shot money
-press "push button" "Home"
+# Back to Home: Escape leaves the pushed page.
+timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key Escape
 find_control --timeout 20 "push button" "~^See all [0-9]+$"
 
 # The switch: the menu names the business; Annex's Home shows its two bots and none of the roaster's.
+# The menu is worked from the keyboard: its businesses are listed first, in the service's order
+# (Annex Studio, then the roaster).
+before=$(windows)
 press "push button" "Business, Harbor & Pine Coffee"
-press --timeout 20 "menu item" "Annex Studio"
+menu_open() { [ "$(windows)" -gt "$before" ]; }
+poll 20 menu_open || fail "the business menu did not open"
+xdotool key Down Return
 find_control --timeout 40 "push button" "Business, Annex Studio"
 find_control --timeout 30 "push button" "~^Pen, "
 wait_gone --timeout 20 "push button" "~^Ledger, "
 shot annex
 
+before=$(windows)
 press "push button" "Business, Annex Studio"
-press --timeout 20 "menu item" "Harbor & Pine Coffee"
+poll 20 menu_open || fail "the business menu did not open again"
+xdotool key Down Down Return
 find_control --timeout 40 "push button" "Business, Harbor & Pine Coffee"
 find_control --timeout 30 "push button" "~^Ledger, "
 shot harbor
