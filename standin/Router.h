@@ -105,3 +105,4 @@ void addTaskRoutes(Router& router, Services& services);
 void addFirstRunRoutes(Router& router, Services& services);
 void addBusinessRoutes(Router& router, Services& services);
 void addJobRoutes(Router& router, Services& services);
+void addHomeRoutes(Router& router, Services& services);

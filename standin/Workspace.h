@@ -145,6 +145,9 @@ struct Workspace {
     // every read, identity save and business read, for the admin.
     QJsonObject quickStart;
     QJsonArray firstRunLog;
+    // The demo's failures of Home (admin key): the home call fails, the receivables do not decode.
+    bool homeFails = false;
+    bool receivablesUnreadable = false;
     qint64 counter = 0;
     int nextId = 1;
 

@@ -74,6 +74,7 @@ void addWorldRoutes(Router& router, Services& services) {
     // The home page, part by part: "parts" names the parts wanted (all but the chat when absent).
     router.add("GET", QStringLiteral("/api/world/home"), Guard::User, [](Call& call) {
         const Workspace& ws = *call.workspace;
+        if (ws.homeFails) return Http::sendError(call.res, 500, QStringLiteral("The home page could not be put together."));
         QStringList parts = call.query("parts").split(QLatin1Char(','), Qt::SkipEmptyParts);
         if (!Http::hasQuery(call.req, QStringLiteral("parts")))
             parts = {QStringLiteral("state"), QStringLiteral("approvals"), QStringLiteral("brief"), QStringLiteral("events"),

@@ -12,12 +12,12 @@
 namespace RouteTable {
 
 const QList<MacPlace>& placesNotBuilt() {
-    static const QList<MacPlace> places = {MacPlace::home, MacPlace::automations, MacPlace::connectors, MacPlace::settings};
+    static const QList<MacPlace> places = {MacPlace::automations, MacPlace::connectors, MacPlace::settings};
     return places;
 }
 
 const QList<Route::Kind>& kindsNotBuilt() {
-    static const QList<Route::Kind> kinds = {Route::Kind::toolBelt, Route::Kind::library};
+    static const QList<Route::Kind> kinds = {Route::Kind::toolBelt};
     return kinds;
 }
 

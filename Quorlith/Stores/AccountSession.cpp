@@ -40,6 +40,9 @@
 #include "Quorlith/Stores/Models/ModelCatalogStore.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Stores/Notes/NotesStore.h"
+#include "Quorlith/Stores/Work/HomeModel.h"
+#include "Quorlith/Stores/FirstRun/FirstRunStore.h"
+#include "Quorlith/Service/LaunchGate.h"
 
 #include <QPointer>
 
@@ -96,10 +99,28 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     inbox_ = std::make_unique<InboxModel>(InboxModel::Needs{*api_, *tasks_, *approvals_, *model_, *features_, chatClock_});
     businessStore_ = std::make_unique<BusinessStore>(*api_);
     liveJobs_ = std::make_unique<LiveJobs>(*api_, chatClock_);
+    // Home keeps reloading while the first read of the business runs; a switch replaces this session.
+    QPointer<AppContext> owner(&context);
+    home_ = std::make_unique<HomeModel>(HomeModel::Needs{
+        *api_, chatClock_, *model_, context.preferences(), &context.launchGate(),
+        [owner] { return owner && owner->firstRun().work().state == FirstRunStore::Work::State::reading; },
+        [owner](const QString& business) {
+            // Queued: the switch closes this session, which must not end inside the menu's own call.
+            QMetaObject::invokeMethod(
+                owner.data(),
+                [owner, business] {
+                    if (!owner) return;
+                    [](QPointer<AppContext> context, QString id) -> QCoro::Task<> {
+                        if (context) co_await context->switchBusiness(id);
+                    }(owner, business);
+                },
+                Qt::QueuedConnection);
+        }});
 }
 
 AccountSession::~AccountSession() {
     abort();
+    home_.reset();
     inbox_.reset();
     tasks_.reset();
     businessStore_.reset();

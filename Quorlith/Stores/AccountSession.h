@@ -41,6 +41,7 @@ class ServerFeatures;
 class TaskStore;
 class InboxModel;
 class LiveJobs;
+class HomeModel;
 
 // Everything of one signed-in account and chosen business: its request routine (token and business
 // header, in a request scope of its own) and its stores. Made by the AppContext when the session
@@ -109,6 +110,8 @@ public:
     [[nodiscard]] BusinessStore& businessProfile() const { return *businessStore_; }
     // The followers of the jobs that bots run on computers, one per job, shared by every card showing it.
     [[nodiscard]] LiveJobs& liveJobs() const { return *liveJobs_; }
+    // Home's answers, task lists and businesses, and its loads: they outlive the Home screen.
+    [[nodiscard]] HomeModel& home() const { return *home_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -157,4 +160,5 @@ private:
     std::unique_ptr<InboxModel> inbox_;
     std::unique_ptr<BusinessStore> businessStore_;
     std::unique_ptr<LiveJobs> liveJobs_;
+    std::unique_ptr<HomeModel> home_;
 };

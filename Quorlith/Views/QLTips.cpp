@@ -1,5 +1,7 @@
 #include "Quorlith/Views/QLTips.h"
 
+#include "Quorlith/Views/QLTip.h"
+
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Views/SpiritTip.h"
 
@@ -13,6 +15,7 @@ void QLTips::resetAll() {
 void QLTips::configure(Preferences& preferences) {
     if (!preferences.flag(resetNextLaunchKey).value_or(false)) return;
     SpiritTip::resetStore(preferences);
+    QLTipRow::resetClosed(preferences);
     // Consumed: the launch after this one keeps what the owner does with the tips from now on.
     preferences.remove(resetNextLaunchKey);
 }

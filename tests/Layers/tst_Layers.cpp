@@ -42,7 +42,8 @@ const QStringList componentAreas = {QStringLiteral("Views"), QStringLiteral("Car
 const QStringList screenAreas = {
     QStringLiteral("ChatScreen"), QStringLiteral("Approvals"), QStringLiteral("Computers"), QStringLiteral("Models"),
     QStringLiteral("Bots"),       QStringLiteral("Mind"),      QStringLiteral("Notes"),     QStringLiteral("FirstRun"),
-    QStringLiteral("Business"),   QStringLiteral("Settings"),  QStringLiteral("Inbox")};
+    QStringLiteral("Business"),   QStringLiteral("Settings"),  QStringLiteral("Inbox"),
+    QStringLiteral("Home")};
 
 QHash<QString, QStringList> allowedTable() {
     QHash<QString, QStringList> allowed;

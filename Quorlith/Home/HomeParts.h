@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Stores/Work/HomeRules.h"
+
+#include <QHash>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class AppModel;
+class BotView;
+class FirstRunStore;
+class Router;
+class UiKit;
+
+// The row of bot faces on Home: up to eight bots with their word for now and a badge with a count.
+// A face played a trick when tapped, and the chat with the bot opens 0.45 s later (at once under
+// reduce motion). The faces share the kit's frame clock and rest while Home is hidden.
+class HomeTeam final : public QWidget {
+    Q_OBJECT
+public:
+    // `longLived` outlives the strip: the delayed opening belongs to it, so it happens even when Home
+    // goes away in between.
+    HomeTeam(UiKit& kit, QObject* longLived, std::function<void(const QString& id)> open, QWidget* parent = nullptr);
+
+    // New members: the cells move to their new poses; a strip without members takes no space.
+    void setMembers(const QList<HomeRules::TeamMember>& members);
+    [[nodiscard]] const QList<HomeRules::TeamMember>& members() const { return members_; }
+    void tap(const QString& id);
+    [[nodiscard]] QWidget* cell(const QString& id) const;
+
+    static constexpr int openDelayMs = 450;
+
+private:
+    UiKit& kit_;
+    QObject* longLived_;
+    std::function<void(const QString&)> open_;
+    QList<HomeRules::TeamMember> members_;
+    QWidget* row_;
+    QHash<QString, QWidget*> cells_;
+    QHash<QString, BotView*> faces_;
+};
+
+// "Getting started": the setup snapshot of a new workspace as rows (the running job, the first page,
+// the jobs ready to start, the row back to the setup questions). Reads the snapshot each time it comes
+// on screen; any failure hides the card. Nothing to show: the card takes no space.
+class HomeStart final : public QWidget {
+    Q_OBJECT
+public:
+    struct Needs {
+        API api;
+        UiKit& kit;
+        AppModel& model;
+        Router& router;
+        FirstRunStore* firstRun = nullptr;
+        std::function<void(const QString& id, const QString& title)> openPage;
+    };
+    explicit HomeStart(Needs needs, QWidget* parent = nullptr);
+
+    [[nodiscard]] const std::optional<SetupSnapshot>& setup() const { return setup_; }
+    void setSetup(std::optional<SetupSnapshot> setup);
+    void load();
+
+Q_SIGNALS:
+    void loaded();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void render();
+    Needs needs_;
+    std::optional<SetupSnapshot> setup_;
+    QWidget* body_ = nullptr;
+};

@@ -1,0 +1,783 @@
+#include "Quorlith/Home/HomeView.h"
+
+#include "Quorlith/BotFace/BotStage.h"
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/DesktopSettings.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/NumbersStrip.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLEntrance.h"
+#include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Shimmer.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Navigation/Navigator.h"
+#include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Platform/Haptics.h"
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Service/YourNameStore.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Work/HomeModel.h"
+#include "Quorlith/Views/MainBotBadge.h"
+#include "Quorlith/Views/QLTip.h"
+#include "Quorlith/Home/HomePages.h"
+#include "Quorlith/Home/HomeParts.h"
+#include "Quorlith/Wire/LocaleText.h"
+#include "Quorlith/Wire/ServerText.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int columnWidth = 640;
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Out of the tree at once (a search for the new rows finds only them), deleted later.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QVBoxLayout* stackOf(QWidget* widget, int spacing) {
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// The brief's card: a flat fill with a hairline (glass stands in as a plain fill on this desktop).
+class CardFrame final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Color::separator(), 0.5));
+        painter.setBrush(Color::laidOver(Color::withOpacity(Color::ink(), 0.03), Color::paper()));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 18, 18);
+    }
+};
+
+// What shows while Home has nothing yet: three rows and the figures' shapes, shimmering, hidden from
+// assistive technology.
+class HomePlaceholder final : public QWidget {
+public:
+    HomePlaceholder(bool reduceMotion, QWidget* parent) : QWidget(parent), shimmer_(new Shimmer(*this, reduceMotion)) {
+        setObjectName(QStringLiteral("home.placeholder"));
+        setFixedHeight(3 * 64 + 32 + 80);
+        setAccessibleName(QString());
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(shimmer_->opacity());
+        QPainterPath shapes;
+        for (int i = 0; i < 3; ++i) {
+            const qreal top = i * 64 + 12;
+            shapes.addEllipse(QRectF(0, top, 24, 24));
+            shapes.addRoundedRect(QRectF(36, top + 2, width() * 0.6, 12), 4, 4);
+            shapes.addRoundedRect(QRectF(36, top + 22, width() * 0.35, 10), 4, 4);
+        }
+        const qreal strip = 3 * 64 + 32;
+        for (int i = 0; i < 3; ++i) {
+            shapes.addRoundedRect(QRectF(i * (width() / 3.0), strip, 70, 22), 5, 5);
+            shapes.addRoundedRect(QRectF(i * (width() / 3.0), strip + 30, 60, 10), 4, 4);
+        }
+        painter.fillPath(shapes, Color::withOpacity(Color::ink(), 0.08));
+        if (!shimmer_->reduceMotion()) {
+            painter.setClipPath(shapes);
+            painter.fillRect(rect(), shimmer_->band(width()));
+        }
+    }
+
+private:
+    Shimmer* shimmer_;  // owned by the placeholder
+};
+
+QString timeOf(const AgentEvent& event) { return shortDateTimeText(event.at); }
+
+}  // namespace
+
+HomeView::HomeView(HomeNeeds needs, QWidget* parent) : QWidget(parent), needs_(std::move(needs)) {
+    setObjectName(QStringLiteral("home"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    root_ = new QWidget;
+    root_->setWindowTitle(QStringLiteral("Home"));
+    stack_ = new NavStack(root_, this);
+    stack_->addDestination<HomePush>([this](const HomePush& page) { return makePage(page); });
+    outer->addWidget(stack_);
+
+    auto* rootLayout = new QVBoxLayout(root_);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(root_);
+    scroll_->setObjectName(QStringLiteral("home.scroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    content_ = new QWidget(scroll_);
+    content_->setMaximumWidth(columnWidth);
+    column_ = new QVBoxLayout(content_);
+    column_->setContentsMargins(20, 4, 20, 16);
+    column_->setSpacing(32);
+    scroll_->setWidget(content_);
+    rootLayout->addWidget(scroll_);
+
+    // The main bot plays its trick at the top while a refresh runs.
+    BotViewInput refreshing;
+    refreshing.look = needs_.model.mainBotLook();
+    refreshing.key = needs_.model.mainBotKey();
+    refreshing.size = 28;
+    refreshing.busy = true;
+    refreshFace_ = new BotView(needs_.kit, refreshing, content_);
+    refreshFace_->setObjectName(QStringLiteral("home.refreshing"));
+    refreshFace_->setFixedSize(28, 28);
+    refreshFace_->hide();
+    column_->addWidget(refreshFace_, 0, Qt::AlignHCenter);
+
+    renderTopBar();
+    errorStage_ = nullptr;
+    hero_ = new QWidget(content_);
+    hero_->setObjectName(QStringLiteral("home.hero"));
+    column_->addWidget(hero_);
+    QLEntrance::apply(hero_, 0, true);
+    renderHero();
+
+    placeholder_ = new HomePlaceholder(needs_.kit.desktop().reduceMotion(), content_);
+    column_->addWidget(placeholder_);
+
+    sections_ = new QWidget(content_);
+    sections_->setObjectName(QStringLiteral("home.sections"));
+    auto* sectionColumn = stackOf(sections_, 32);
+    team_ = new HomeTeam(needs_.kit, &needs_.home, [router = &needs_.router, notices = &needs_.notices](const QString& id) {
+        if (router->tab() != Router::TabID::ops) router->setTab(Router::TabID::ops);
+        notices->postLater(openBotDelayMs, QStringLiteral("quorlith.openBot"), id);
+    }, sections_);
+    sectionColumn->addWidget(team_);
+    start_ = new HomeStart(HomeStart::Needs{needs_.api, needs_.kit, needs_.model, needs_.router, needs_.firstRun,
+                                            [this](const QString& id, const QString& title) {
+                                                push(HomePush{HomePush::Kind::page, {}, id, title, {}});
+                                            }},
+                           sections_);
+    sectionColumn->addWidget(start_);
+    // The desktop has no home-screen widgets, so the widget tip is left out of the group.
+    sectionColumn->addWidget(new QLTipRow(needs_.preferences, {QLTip::needsYou(), QLTip::runningNow()}, sections_));
+    needsYou_ = slot("home.needsyou.section");
+    stripSlot_ = slot("home.strip");
+    runningSlot_ = slot("home.running");
+    doneSlot_ = slot("home.done");
+    insightsSlot_ = slot("home.insights");
+    failedSlot_ = slot("home.failed");
+    column_->addWidget(sections_);
+    column_->addStretch(1);
+
+    connect(&needs_.home, &HomeModel::changed, this, &HomeView::render);
+    connect(&needs_.model, &AppModel::changed, this, &HomeView::render);
+    connect(&needs_.yourName, &YourNameStore::changed, this, &HomeView::renderHero);
+    connect(&needs_.home, &HomeModel::loadEnded, this, [this] {
+        // The first paint ends 1 s after the first load that ends while this view shows.
+        if (!started_ || firstPaintEnding_) return;
+        firstPaintEnding_ = true;
+        QTimer::singleShot(firstPaintMs, this, [this] { firstPaint_ = false; });
+    });
+    render();
+    if (QCoreApplication::arguments().contains(QStringLiteral("-QLHomeBottom")))
+        QTimer::singleShot(0, this, [this] { scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum()); });
+}
+
+HomeView::~HomeView() = default;
+
+QWidget* HomeView::slot(const char* name) {
+    auto* holder = new QWidget(sections_);
+    holder->setObjectName(QString::fromLatin1(name));
+    stackOf(holder, 12);
+    sections_->layout()->addWidget(holder);
+    holder->hide();
+    return holder;
+}
+
+void HomeView::fill(QWidget* holder, QWidget* content, int entrance) {
+    // A section enters once, when it first appears during the first paint; a redraw shows at once.
+    const bool arriving = firstPaint_ && holder->isHidden();
+    clearLayout(holder->layout());
+    holder->setVisible(content != nullptr);
+    if (!content) return;
+    holder->layout()->addWidget(content);
+    if (entrance >= 0) QLEntrance::apply(content, entrance, arriving);
+}
+
+void HomeView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (started_ || event->spontaneous()) return;
+    started_ = true;
+    needs_.home.start();
+}
+
+void HomeView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5) return refresh();
+    QWidget::keyPressEvent(event);
+}
+
+void HomeView::refresh() {
+    [](QPointer<HomeModel> home) -> QCoro::Task<> {
+        if (home) co_await home->refresh();
+    }(&needs_.home);
+}
+
+void HomeView::renderTopBar() {
+    auto* bar = new QWidget(content_);
+    bar->setObjectName(QStringLiteral("home.bar"));
+    auto* line = new QHBoxLayout(bar);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    businessButton_ = new QToolButton(bar);
+    businessButton_->setObjectName(QStringLiteral("home.business"));
+    businessButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    businessButton_->setLayoutDirection(Qt::RightToLeft);
+    businessButton_->setAutoRaise(true);
+    businessButton_->setFont(QLFont::headline());
+    businessButton_->setMinimumHeight(44);
+    businessButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    businessButton_->setIcon(QIcon(Glyphs::pixmap("chevron.up.chevron.down", 10, Color::secondary(), devicePixelRatioF())));
+    businessMenu_ = new QMenu(businessButton_);
+    businessMenu_->setObjectName(QStringLiteral("home.business.menu"));
+    // A plain press opens the menu under the name (so the button is pressed like any other, also from
+    // the keyboard and by a screen reader).
+    connect(businessButton_, &QToolButton::clicked, this, [this] {
+        businessMenu_->popup(businessButton_->mapToGlobal(QPoint(0, businessButton_->height())));
+    });
+    line->addWidget(businessButton_);
+    line->addStretch(1);
+    auto* refreshButton = new QToolButton(bar);
+    refreshButton->setObjectName(QStringLiteral("home.refresh"));
+    refreshButton->setAutoRaise(true);
+    refreshButton->setAccessibleName(QStringLiteral("Refresh"));
+    refreshButton->setToolTip(QStringLiteral("Refresh (F5)"));
+    refreshButton->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 16, Color::ink(), devicePixelRatioF())));
+    connect(refreshButton, &QToolButton::clicked, this, &HomeView::refresh);
+    line->addWidget(refreshButton);
+    Navigator* navigator = &needs_.navigator;
+    auto* settings = new QLIconButton("gearshape", QStringLiteral("Settings"), QLIconSize::regular, false, QLButtonPhase::idle(),
+                                      std::nullopt, [navigator] { navigator->open(Route::to(MacPlace::settings)); }, bar);
+    settings->setObjectName(QStringLiteral("home.settings"));
+    line->addWidget(settings);
+    column_->addWidget(bar);
+}
+
+void HomeView::renderHero() {
+    if (!hero_->layout()) {
+        auto* column = stackOf(hero_, 8);
+        auto* faceRow = new QHBoxLayout;
+        faceRow->setSpacing(12);
+        BotViewInput face;
+        face.size = 88;
+        face.tappable = true;
+        heroFace_ = new BotView(needs_.kit, face, hero_);
+        heroFace_->setObjectName(QStringLiteral("home.bot"));
+        heroFace_->setFixedSize(88, 88);
+        faceRow->addWidget(heroFace_);
+        auto* words = new QVBoxLayout;
+        words->setSpacing(10);
+        greeting_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 1, hero_);
+        greeting_->setObjectName(QStringLiteral("home.greeting"));
+        greeting_->setContentsMargins(12, 0, 0, 0);
+        words->addWidget(greeting_);
+        auto* pill = new QWidget;
+        auto* pillLine = new QHBoxLayout(pill);
+        pillLine->setContentsMargins(12, 6, 12, 6);
+        pillLine->setSpacing(4);
+        botName_ = new QLText(QString(), QLFont::system(17, QFont::DemiBold), QLText::Tone::primary, 1, pill);
+        botName_->setObjectName(QStringLiteral("home.botname"));
+        pillLine->addWidget(botName_);
+        pillLine->addWidget(new MainBotBadge(13, false, pill));
+        auto* bubble = new QLabel(pill);
+        bubble->setPixmap(Glyphs::pixmap("bubble.left", 14, Color::ink(), devicePixelRatioF()));
+        pillLine->addWidget(bubble);
+        pillLine->addStretch(1);
+        auto* chat = new QLRowButton(pill, hero_);
+        chat->setObjectName(QStringLiteral("home.chat"));
+        chat->setMinimumHeight(44);
+        connect(chat, &QAbstractButton::clicked, this, [this] { openMainChat(); });
+        chatPill_ = chat;
+        words->addWidget(chat, 0, Qt::AlignLeft);
+        faceRow->addLayout(words, 1);
+        column->addLayout(faceRow);
+
+        auto* headline = new QLTextButton(QString(), QLTextButtonStyle{false, QLFont::system(30, QFont::Bold)}, hero_);
+        headline->setObjectName(QStringLiteral("home.headline"));
+        connect(headline, &QAbstractButton::clicked, this, &HomeView::toggleBrief);
+        headline_ = headline;
+        column->addWidget(headline, 0, Qt::AlignLeft);
+        status_ = new QLText(QString(), QLFont::system(15), QLText::Tone::secondary, 3, hero_);
+        status_->setObjectName(QStringLiteral("home.status"));
+        column->addWidget(status_);
+        dayRow_ = new QWidget(hero_);
+        column->addWidget(dayRow_);
+        briefHolder_ = new QWidget(hero_);
+        stackOf(briefHolder_, 0);
+        column->addWidget(briefHolder_);
+    }
+
+    const std::optional<WorldHome>& home = needs_.home.home();
+    const AppModel& model = needs_.model;
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::optional<int> pending = HomeRules::pendingCount(home);
+    const QList<AgentEvent> done = HomeRules::doneToday(home, now);
+    const int working = HomeRules::workingCount(home, needs_.home.ops());
+    const QString mainName = model.mainDisplayName();
+
+    BotViewInput face = heroFace_->input();
+    const std::optional<QPointF> attention = pending && *pending >= 1 ? std::optional<QPointF>(QPointF(0, 1)) : std::nullopt;
+    // Handed over only when something changed, so the face's own motion is not restarted.
+    if (!(face.look == model.mainBotLook()) || face.key != model.mainBotKey() || face.attention != attention || face.event != heroEvent_) {
+        face.look = model.mainBotLook();
+        face.key = model.mainBotKey();
+        face.attention = attention;
+        face.event = heroEvent_;
+        heroFace_->setInput(face);
+    }
+    greeting_->setText(HomeRules::greeting(now.time().hour(), needs_.yourName.name()));
+    botName_->setText(mainName);
+    chatPill_->setAccessibleName(QStringLiteral("Chat with ") + mainName);
+    auto* headline = static_cast<QLTextButton*>(headline_);
+    const QString headlineText = HomeRules::headline(home, pending);
+    headline->setText(headlineText);
+    headline->setAccessibleName(headlineText);
+    const std::optional<QString> status = HomeRules::statusLine(home, done, working, !model.agents().isEmpty(), now.time().hour());
+    status_->setVisible(bool(status));
+    if (status) status_->setText(*status);
+
+    // The day row: the team's dot, today's date, and the brief's button when there is a brief.
+    clearLayout(dayRow_->layout() ? dayRow_->layout() : new QHBoxLayout(dayRow_));
+    auto* dayLine = static_cast<QHBoxLayout*>(dayRow_->layout());
+    dayLine->setContentsMargins(0, 0, 0, 0);
+    dayLine->setSpacing(8);
+    const bool known = home && home->state;
+    const bool running = model.worldEnabled();
+    auto* dot = new QLDot(known ? (running ? QColor(0x34, 0xC7, 0x59) : Color::red()) : Color::secondary(), 8, false, dayRow_);
+    dot->setObjectName(QStringLiteral("home.teamdot"));
+    dot->setAccessibleName(running ? QStringLiteral("Team running") : QStringLiteral("Team stopped"));
+    dayLine->addWidget(dot, 0, Qt::AlignVCenter);
+    dayLine->addWidget(new QLText(LocaleText::skeleton(now, QStringLiteral("EEEEMMMMd")), QLFont::footnote(QFont::Medium),
+                                  QLText::Tone::secondary, 1, dayRow_),
+                       0, Qt::AlignVCenter);
+    dayLine->addStretch(1);
+    if (home && home->brief) {
+        auto* brief = new QLTextButton(QStringLiteral("Brief"), QLTextButtonStyle{true, QLFont::footnote(QFont::DemiBold)}, dayRow_);
+        brief->setObjectName(QStringLiteral("home.briefbutton"));
+        brief->setAccessibleName(briefOpen_ ? QStringLiteral("Hide the brief") : QStringLiteral("Show the brief"));
+        brief->setIcon(QIcon(Glyphs::pixmap(briefOpen_ ? SymbolName("chevron.down") : SymbolName("chevron.right"), 10,
+                                            Color::secondary(), devicePixelRatioF())));
+        connect(brief, &QAbstractButton::clicked, this, &HomeView::toggleBrief);
+        dayLine->addWidget(brief, 0, Qt::AlignVCenter);
+    }
+    clearLayout(briefHolder_->layout());
+    const bool showBrief = briefOpen_ && home && home->brief;
+    briefHolder_->setVisible(showBrief);
+    if (showBrief) briefHolder_->layout()->addWidget(briefCard(*home->brief));
+}
+
+QWidget* HomeView::briefCard(const Brief& brief) {
+    auto* card = new CardFrame;
+    card->setObjectName(QStringLiteral("home.brief"));
+    card->setAccessibleName(QStringLiteral("Brief"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+    const AppModel& model = needs_.model;
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    BotViewInput face;
+    face.look = model.mainBotLook();
+    face.key = model.mainBotKey();
+    face.size = 28;
+    face.animated = false;
+    auto* bot = new BotView(needs_.kit, face, card);
+    bot->setFixedSize(28, 28);
+    header->addWidget(bot);
+    header->addWidget(new QLText(QStringLiteral("Today, from ") + model.mainDisplayName(), QLFont::subheadline(QFont::DemiBold),
+                                 QLText::Tone::primary, 1, card));
+    header->addStretch(1);
+    column->addLayout(header);
+    std::optional<QString> money = brief.moneyLine;
+    if (brief.stripe && brief.stripe->state == QLatin1String("read") && brief.stripe->line) money = brief.stripe->line;
+    if (money) {
+        auto* line = new QLText(*money, QLFont::subheadline(), QLText::Tone::primary, 0, card);
+        line->setObjectName(QStringLiteral("brief.money"));
+        column->addWidget(line);
+    }
+    if (brief.headline) column->addWidget(new QLText(*brief.headline, QLFont::subheadline(), QLText::Tone::secondary, 0, card));
+    for (const QString& risk : brief.risks.value_or(QStringList())) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(8);
+        auto* icon = new QLabel(card);
+        icon->setPixmap(Glyphs::pixmap("exclamationmark.circle", 12, Color::ink(), devicePixelRatioF()));
+        line->addWidget(icon, 0, Qt::AlignTop);
+        line->addWidget(new QLText(risk, QLFont::subheadline(), QLText::Tone::primary, 0, card), 1);
+        column->addLayout(line);
+    }
+    auto* talk = new QLButton(QStringLiteral("Talk it through"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, card);
+    talk->setObjectName(QStringLiteral("brief.talk"));
+    connect(talk, &QAbstractButton::clicked, this,
+            [this] { openMainChat(QStringLiteral("Walk me through the daily report. What should we do next?")); });
+    column->addWidget(talk, 0, Qt::AlignLeft);
+    return card;
+}
+
+void HomeView::toggleBrief() {
+    briefOpen_ = !briefOpen_;
+    renderHero();
+}
+
+void HomeView::openMainChat(const std::optional<QString>& draft) {
+    Router& router = needs_.router;
+    if (router.tab() != Router::TabID::ops) router.setTab(Router::TabID::ops);
+    if (draft) router.setAskDraft(*draft);
+}
+
+void HomeView::openInbox() {
+    if (needs_.router.tab() != Router::TabID::inbox) needs_.router.setTab(Router::TabID::inbox);
+}
+
+void HomeView::openBot(const QString& id) {
+    if (needs_.router.tab() != Router::TabID::ops) needs_.router.setTab(Router::TabID::ops);
+    needs_.notices.postLater(openBotDelayMs, QStringLiteral("quorlith.openBot"), id);
+}
+
+void HomeView::push(const HomePush& page) { stack_->push(page); }
+
+QWidget* HomeView::makePage(const HomePush& page) {
+    switch (page.kind) {
+    case HomePush::Kind::money: {
+        const std::optional<WorldHome>& home = needs_.home.home();
+        std::optional<StripeMoneyLine> stripe;
+        if (home && home->brief) stripe = home->brief->stripe;
+        return new MoneyDetailView(needs_.api, page.money, stripe);
+    }
+    case HomePush::Kind::working: return new WorkingNowView(needs_.api);
+    case HomePush::Kind::page: return new HomePageView(needs_.api, needs_.markdown, page.id, page.title);
+    case HomePush::Kind::event: {
+        Route route = Route::of(Route::Kind::event, page.event.id);
+        route.record = QVariant::fromValue(page.event);
+        return needs_.navigator.page(route, stack_);
+    }
+    }
+    return nullptr;
+}
+
+void HomeView::observeCounts() {
+    const std::optional<WorldHome>& home = needs_.home.home();
+    const std::optional<int> pending = HomeRules::pendingCount(home);
+    const int done = int(HomeRules::doneToday(home, QDateTime::currentDateTime()).size());
+    if (countsSeen_) {
+        if (lastPending_ && pending && *pending < *lastPending_ && !firstPaint_) heroEvent_ = BotEventTrigger::make(BotEvent::approval);
+        if (lastDone_ >= 1 && done > lastDone_ && !firstPaint_) heroEvent_ = BotEventTrigger::make(BotEvent::success);
+        if (pending.value_or(0) != lastPending_.value_or(0)) needs_.kit.haptics().selection();
+    }
+    countsSeen_ = true;
+    lastPending_ = pending;
+    lastDone_ = done;
+}
+
+void HomeView::render() {
+    const HomeModel& model = needs_.home;
+    const std::optional<WorldHome>& home = model.home();
+    observeCounts();
+    refreshFace_->setVisible(model.refreshing());
+
+    // "&" in a business's name is part of the name, not a keyboard mnemonic.
+    businessButton_->setText(QString(model.businessName()).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    businessButton_->setAccessibleName(QStringLiteral("Business, ") + model.businessName());
+    businessMenu_->clear();
+    const std::optional<BusinessesView>& businesses = model.businesses();
+    if (businesses && !businesses->businesses.isEmpty()) {
+        businessMenu_->addSection(QStringLiteral("Your businesses"));
+        const std::optional<BusinessCard> current = HomeRules::currentBusiness(businesses);
+        for (const BusinessCard& card : businesses->businesses) {
+            QAction* action = businessMenu_->addAction(QString(card.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+            action->setObjectName(QStringLiteral("business.") + card.id);
+            if (current && current->id == card.id) {
+                action->setIcon(QIcon(Glyphs::pixmap("checkmark", 12, Color::ink(), devicePixelRatioF())));
+                action->setIconVisibleInMenu(true);
+            }
+            QPointer<HomeModel> owner(&needs_.home);
+            connect(action, &QAction::triggered, this, [owner, card] {
+                if (owner) owner->selectBusiness(card);
+            });
+        }
+    }
+    QAction* settings = businessMenu_->addAction(QIcon(Glyphs::pixmap("building.2", 12, Color::ink(), devicePixelRatioF())),
+                                                 QStringLiteral("Business settings"));
+    Navigator* navigator = &needs_.navigator;
+    connect(settings, &QAction::triggered, this, [navigator] { navigator->open(Route::to(MacPlace::settings)); });
+
+    // The error stage stands alone under the bar while nothing could be read.
+    const bool failedStart = model.error() && !home;
+    if (failedStart && !errorStage_) {
+        BotStage::Input input;
+        input.look = needs_.model.mainBotLook();
+        input.key = needs_.model.mainBotKey();
+        input.size = 72;
+        input.line = QStringLiteral("I could not reach your workspace.");
+        input.detail = model.error();
+        QPointer<HomeModel> owner(&needs_.home);
+        input.action = QLAction{QStringLiteral("Try again"), std::nullopt, [owner]() -> QCoro::Task<std::optional<QString>> {
+                                    if (!owner) co_return std::nullopt;
+                                    co_return co_await owner->retry();
+                                }};
+        input.pointsAt = BotStage::Point::action;
+        input.nudges = true;
+        input.isError = true;
+        input.centerAt = 0.2;
+        errorStage_ = new BotStage(needs_.kit, input, content_);
+        errorStage_->setObjectName(QStringLiteral("home.error"));
+        errorStage_->setFixedHeight(420);
+        column_->insertWidget(2, errorStage_);
+    } else if (!failedStart && errorStage_) {
+        errorStage_->deleteLater();
+        errorStage_ = nullptr;
+    }
+    hero_->setVisible(!failedStart);
+    placeholder_->setVisible(!failedStart && !home);
+    sections_->setVisible(!failedStart && home);
+    renderHero();
+    if (!home) return;
+
+    const QDateTime now = QDateTime::currentDateTime();
+    team_->setMembers(HomeRules::teamMembers(needs_.model, home->approvals.value_or(QList<Approval>()),
+                                             home->events.value_or(QList<AgentEvent>()), now));
+    renderNeedsYou(HomeRules::pendingApprovals(home));
+
+    // The figures.
+    const int working = HomeRules::workingCount(home, model.ops());
+    const HomeRules::Strip figures = HomeRules::strip(home->brief, working);
+    if (figures.empty()) {
+        fill(stripSlot_, nullptr, -1);
+    } else {
+        QList<NumbersStrip::Item> items;
+        if (figures.collected)
+            items.append({figures.collected, QStringLiteral("Collected"), std::nullopt,
+                          [this] { push(HomePush{HomePush::Kind::money, HomeRules::MoneyKind::collected, {}, {}, {}}); }});
+        if (figures.mrr)
+            items.append({figures.mrr, QStringLiteral("MRR"), std::nullopt,
+                          [this] { push(HomePush{HomePush::Kind::money, HomeRules::MoneyKind::mrr, {}, {}, {}}); }});
+        if (figures.working)
+            items.append({QLocale().toString(*figures.working), QStringLiteral("Working now"), std::nullopt,
+                          [this] { push(HomePush{HomePush::Kind::working, {}, {}, {}, {}}); }});
+        auto* frame = new CardFrame;
+        auto* frameLayout = new QVBoxLayout(frame);
+        frameLayout->setContentsMargins(16, 16, 16, 16);
+        frameLayout->addWidget(new NumbersStrip(items, figures.footnote, frame));
+        fill(stripSlot_, frame, 2);
+    }
+
+    // Running now.
+    const QList<OpsTaskItem> running = HomeRules::runningItems(model.ops());
+    if (running.isEmpty()) {
+        fill(runningSlot_, nullptr, -1);
+    } else {
+        auto* section = new QWidget;
+        auto* column = stackOf(section, 12);
+        column->addWidget(new QLSectionHeader(QStringLiteral("Running now"), std::nullopt, {}, section));
+        auto* group = new QLRowGroup(36, section);
+        QList<QWidget*> rows;
+        for (qsizetype i = 0; i < running.size() && i < 3; ++i) {
+            const OpsTaskItem& item = running.at(i);
+            QStringList meta;
+            if (item.step) meta.append(*item.step);
+            if (item.startedAt) meta.append(QStringLiteral("started ") + relativeDateText(item.startedAt));
+            BotViewInput face;
+            face.look = needs_.model.mainBotLook();
+            face.key = needs_.model.mainBotKey() + QStringLiteral(".run") + QString::number(i);
+            face.size = 24;
+            face.busy = true;
+            face.motionSeed = item.id;
+            auto* bot = new BotView(needs_.kit, face);
+            bot->setFixedSize(24, 24);
+            auto* row = new QLRow(item.title, meta.join(QStringLiteral(", ")), 2, QFont::Normal, bot, nullptr);
+            auto* button = new QLRowButton(row, group);
+            button->setObjectName(QStringLiteral("home.running.") + item.id);
+            button->setAccessibleName(item.title);
+            connect(button, &QAbstractButton::clicked, this, [this] { push(HomePush{HomePush::Kind::working, {}, {}, {}, {}}); });
+            rows.append(button);
+        }
+        group->setRows(rows);
+        column->addWidget(group);
+        fill(runningSlot_, section, 3);
+    }
+
+    // Done today.
+    const QList<AgentEvent> done = HomeRules::failedFirst(HomeRules::doneToday(home, now));
+    if (done.isEmpty()) {
+        fill(doneSlot_, nullptr, -1);
+    } else {
+        auto* section = new QWidget;
+        auto* column = stackOf(section, 12);
+        const bool many = done.size() >= 6;
+        column->addWidget(new QLSectionHeader(HomeRules::doneHeader(now.time().hour()),
+                                              many ? std::optional<QString>(QStringLiteral("See all")) : std::nullopt,
+                                              many ? std::function<void()>([this] { openInbox(); }) : std::function<void()>(), section));
+        QSet<QString> bots;
+        for (const AgentEvent& event : done) bots.insert(event.agentId);
+        const bool oneBot = bots.size() == 1;
+        auto* group = new QLRowGroup(36, section);
+        QList<QWidget*> rows;
+        const AppModel& app = needs_.model;
+        for (qsizetype i = 0; i < done.size() && i < 5; ++i) {
+            const AgentEvent& event = done.at(i);
+            const bool failed = event.outcome == QLatin1String("failed");
+            const std::optional<Agent> bot = app.agent(event.agentId);
+            std::optional<QString> meta;
+            if (failed) meta = QStringLiteral("Failed, tap to see why");
+            else if (!oneBot) meta = bot ? app.displayName(*bot) : app.mainDisplayName();
+            QWidget* leading = nullptr;
+            if (failed) {
+                leading = new QLDot(Color::red(), 24, false);
+                leading->setObjectName(QStringLiteral("done.failed"));
+            } else {
+                BotViewInput face;
+                face.look = bot ? app.lookForKey(bot->roleKey(), event.agentId) : app.mainBotLook();
+                face.key = bot ? bot->roleKey() : event.agentId;
+                face.size = 24;
+                face.animated = false;
+                auto* view = new BotView(needs_.kit, face);
+                view->setFixedSize(24, 24);
+                leading = view;
+            }
+            auto* time = new QLText(timeOf(event), QLFont::footnote(), QLText::Tone::tertiary, 1);
+            auto* row = new QLRow(event.summary, meta, 2, QFont::Normal, leading, time);
+            auto* button = new QLRowButton(row, group);
+            button->setObjectName(QStringLiteral("home.done.") + event.id);
+            button->setAccessibleName(event.summary);
+            connect(button, &QAbstractButton::clicked, this, [this, event] { push(HomePush{HomePush::Kind::event, {}, event.id, {}, event}); });
+            rows.append(button);
+        }
+        group->setRows(rows);
+        column->addWidget(group);
+        fill(doneSlot_, section, 4);
+    }
+
+    // Picked up for you.
+    const QList<BriefInsight> insights = home->brief ? home->brief->insights.value_or(QList<BriefInsight>()) : QList<BriefInsight>();
+    if (insights.isEmpty()) {
+        fill(insightsSlot_, nullptr, -1);
+    } else {
+        auto* section = new QWidget;
+        auto* column = stackOf(section, 12);
+        column->addWidget(new QLSectionHeader(QStringLiteral("Picked up for you"), std::nullopt, {}, section));
+        for (qsizetype i = 0; i < insights.size() && i < 3; ++i) {
+            const BriefInsight& insight = insights.at(i);
+            auto* row = new QWidget(section);
+            row->setObjectName(QStringLiteral("insight.") + insight.id);
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 4, 0, 4);
+            line->setSpacing(10);
+            const QColor mood = insight.mood == QLatin1String("win")    ? QColor(0x34, 0xC7, 0x59)
+                                : insight.mood == QLatin1String("loss") ? Color::red()
+                                                                        : QColor(0xFF, 0x95, 0x00);
+            auto* dot = new QLDot(mood, 8, false, row);
+            dot->setObjectName(QStringLiteral("insight.dot"));
+            dot->setProperty("mood", mood);
+            line->addWidget(dot, 0, Qt::AlignTop);
+            auto* words = new QVBoxLayout;
+            words->setSpacing(4);
+            words->addWidget(new QLText(insight.title, QLFont::body(QFont::DemiBold), QLText::Tone::primary, 0, row));
+            words->addWidget(new QLText(insight.why, QLFont::subheadline(), QLText::Tone::secondary, 0, row));
+            if (insight.action) {
+                auto* act = new QLTextButton(insight.action->label, QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, row);
+                const QString prompt = insight.action->prompt;
+                connect(act, &QAbstractButton::clicked, this, [this, prompt] { openMainChat(prompt); });
+                words->addWidget(act, 0, Qt::AlignLeft);
+            }
+            line->addLayout(words, 1);
+            row->setAccessibleName(insight.title);
+            column->addWidget(row);
+        }
+        fill(insightsSlot_, section, 4);
+    }
+
+    const QString note = HomeRules::failedNote(home);
+    if (note.isEmpty()) fill(failedSlot_, nullptr, -1);
+    else fill(failedSlot_, new QLText(note, QLFont::footnote(), QLText::Tone::secondary, 0), -1);
+}
+
+void HomeView::renderNeedsYou(const QList<Approval>& pending) {
+    QStringList ids;
+    for (qsizetype i = 0; i < pending.size() && i < 3; ++i) ids.append(pending.at(i).id);
+    const QString trailing = pending.size() >= 4 ? QStringLiteral("See all ") + QString::number(pending.size()) : QString();
+    // The cards keep their own state (a decision under way, its outcome): they are made once per
+    // approval and only the set shown changes.
+    const QString key = ids.join(QLatin1Char('\n')) + QLatin1Char('|') + trailing;
+    if (needsYou_->property("key").toString() == key && needsYou_->isVisible() == !pending.isEmpty()) return;
+    needsYou_->setProperty("key", key);
+    for (auto it = cards_.begin(); it != cards_.end();) {
+        if (!ids.contains(it.key())) {
+            it.value()->deleteLater();
+            it = cards_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    QLayout* layout = needsYou_->layout();
+    // The kept cards leave the old container before it goes.
+    for (QWidget* card : std::as_const(cards_)) card->setParent(needsYou_);
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        QWidget* widget = item->widget();
+        if (widget && !cards_.values().contains(widget)) widget->deleteLater();
+        delete item;
+    }
+    needsYou_->setVisible(!pending.isEmpty());
+    if (pending.isEmpty()) return;
+    layout->addWidget(new QLSectionHeader(QStringLiteral("Needs you"), trailing.isEmpty() ? std::nullopt : std::optional<QString>(trailing),
+                                          [this] { openInbox(); }, needsYou_));
+    auto* container = new QWidget(needsYou_);
+    container->setObjectName(QStringLiteral("home.needsyou"));
+    auto* cards = stackOf(container, 12);
+    for (qsizetype i = 0; i < pending.size() && i < 3; ++i) {
+        const Approval& approval = pending.at(i);
+        QWidget* card = cards_.value(approval.id);
+        if (!card) {
+            QPointer<HomeModel> owner(&needs_.home);
+            const QString title = approval.title;
+            card = new ApprovalCardView(needs_.cards, approval, [owner, title] {
+                if (owner) owner->cardDone(title);
+            });
+            cards_.insert(approval.id, card);
+        }
+        cards->addWidget(card);
+        card->show();
+    }
+    layout->addWidget(container);
+    QLEntrance::apply(container, 1, firstPaint_ && cards_.size() == ids.size() && needsYou_->property("entered").isNull());
+    needsYou_->setProperty("entered", true);
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "Quorlith/BotFace/BotMotion.h"
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Stores/Work/HomeRules.h"
+#include "Quorlith/Views/ApprovalCardView.h"
+
+#include <QHash>
+#include <QWidget>
+#include <optional>
+
+class AppModel;
+class BotStage;
+class BotView;
+class FirstRunStore;
+class HomeModel;
+class HomeStart;
+class HomeTeam;
+class MarkdownMemo;
+class NavStack;
+class Navigator;
+class Notices;
+class Preferences;
+class QLText;
+class QMenu;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class Router;
+class UiKit;
+class YourNameStore;
+
+// What Home works with: the window (the settings place and other areas' pages), the kit, the
+// account's model, its Home model and request routine, what approval cards need, and the shared
+// name, notices, preferences and Markdown memo.
+struct HomeNeeds {
+    Navigator& navigator;
+    UiKit& kit;
+    AppModel& model;
+    Router& router;
+    HomeModel& home;
+    API api;
+    ApprovalCardNeeds cards;
+    YourNameStore& yourName;
+    Notices& notices;
+    Preferences& preferences;
+    MarkdownMemo& markdown;
+    FirstRunStore* firstRun = nullptr;
+};
+
+// A page Home pushes on its own stack.
+struct HomePush {
+    enum class Kind { money, working, page, event };
+    Kind kind = Kind::working;
+    HomeRules::MoneyKind money = HomeRules::MoneyKind::collected;
+    QString id;
+    QString title;
+    AgentEvent event;
+    friend bool operator==(const HomePush& a, const HomePush& b) {
+        return a.kind == b.kind && a.money == b.money && a.id == b.id && a.title == b.title;
+    }
+};
+Q_DECLARE_METATYPE(HomePush)
+
+// The home place: the business at a glance. From the top, in one column at most 640 wide: the main
+// bot while a refresh runs, the business menu with the settings and Refresh buttons, then either the
+// error stage (nothing could be read) or the hero (greeting, chat pill, headline, the day's sentence,
+// the brief) and the placeholder until the first answer, or the sections: the team, the setup card,
+// the tips, what needs the owner, the figures, what runs now, what finished today, what the bots
+// picked up, and a note naming the parts that could not be read. Refresh: F5 or the button. Pages it
+// opens go on its own stack; the data lives in the account's HomeModel.
+class HomeView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeView(HomeNeeds needs, QWidget* parent = nullptr);
+    ~HomeView() override;
+
+    [[nodiscard]] NavStack* stack() const { return stack_; }
+    [[nodiscard]] QWidget* column() const { return content_; }
+    [[nodiscard]] bool firstPaint() const { return firstPaint_; }
+    [[nodiscard]] bool briefOpen() const { return briefOpen_; }
+    [[nodiscard]] const std::optional<BotEventTrigger>& heroEvent() const { return heroEvent_; }
+    [[nodiscard]] BotStage* errorStage() const { return errorStage_; }
+    [[nodiscard]] QWidget* placeholder() const { return placeholder_; }
+    [[nodiscard]] HomeTeam* team() const { return team_; }
+    [[nodiscard]] QToolButton* businessButton() const { return businessButton_; }
+    [[nodiscard]] QMenu* businessMenu() const { return businessMenu_; }
+
+    void toggleBrief();
+    void openMainChat(const std::optional<QString>& draft = std::nullopt);
+    void openInbox();
+    void openBot(const QString& id);
+    void push(const HomePush& page);
+    void refresh();
+
+    static constexpr int firstPaintMs = 1000;
+    static constexpr int openBotDelayMs = 250;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void render();
+    void renderTopBar();
+    void renderHero();
+    void renderSections();
+    void renderNeedsYou(const QList<Approval>& pending);
+    void observeCounts();
+    QWidget* makePage(const HomePush& page);
+    QWidget* briefCard(const Brief& brief);
+    QWidget* slot(const char* name);
+    void fill(QWidget* slot, QWidget* content, int entrance);
+
+    HomeNeeds needs_;
+    NavStack* stack_;
+    QWidget* root_;
+    QScrollArea* scroll_;
+    QWidget* content_;
+    QVBoxLayout* column_;
+    bool started_ = false;
+    bool firstPaint_ = true;
+    bool firstPaintEnding_ = false;
+    bool briefOpen_ = false;
+    std::optional<int> lastPending_;
+    int lastDone_ = 0;
+    bool countsSeen_ = false;
+    std::optional<BotEventTrigger> heroEvent_;
+
+    BotView* refreshFace_ = nullptr;
+    QToolButton* businessButton_ = nullptr;
+    QMenu* businessMenu_ = nullptr;
+    BotStage* errorStage_ = nullptr;
+    QWidget* hero_ = nullptr;
+    BotView* heroFace_ = nullptr;
+    QLText* greeting_ = nullptr;
+    QLText* botName_ = nullptr;
+    QWidget* chatPill_ = nullptr;
+    QWidget* headline_ = nullptr;
+    QLText* status_ = nullptr;
+    QWidget* dayRow_ = nullptr;
+    QWidget* briefHolder_ = nullptr;
+    QWidget* placeholder_ = nullptr;
+    QWidget* sections_ = nullptr;
+    HomeTeam* team_ = nullptr;
+    HomeStart* start_ = nullptr;
+    QWidget* needsYou_ = nullptr;
+    QHash<QString, QWidget*> cards_;
+    QStringList cardOrder_;
+    QWidget* stripSlot_ = nullptr;
+    QWidget* runningSlot_ = nullptr;
+    QWidget* doneSlot_ = nullptr;
+    QWidget* insightsSlot_ = nullptr;
+    QWidget* failedSlot_ = nullptr;
+};

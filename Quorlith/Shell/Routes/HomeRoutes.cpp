@@ -1,0 +1,31 @@
+#include "Quorlith/Shell/Routes/AreaRoutes.h"
+
+#include "Quorlith/Platform/ExternalLink.h"
+#include "Quorlith/Shell/ScreenRegistry.h"
+#include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Home/HomePages.h"
+#include "Quorlith/Home/HomeView.h"
+
+void registerHomeRoutes(ScreenRegistry& registry) {
+    // The home place: the business at a glance. Its answers and loads live in the account's Home model.
+    registry.addScreen(MacPlace::home, [](WindowController& window, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        AppContext& context = window.context();
+        ApprovalCardNeeds cards{window.kit(), account->model(), window.router(), account->approvals(), account->clock(),
+                                [](QUrl link) { openExternalLink(link); }};
+        return new HomeView(HomeNeeds{window, window.kit(), account->model(), window.router(), account->home(), account->api(),
+                                      cards, context.yourName(), context.notices(), context.preferences(), account->markdown(),
+                                      &context.firstRun()},
+                            parent);
+    });
+
+    // The library of the pages the bots made (the Inbox's Library place).
+    registry.addPage(Route::Kind::library, [](Navigator& window, const Route&, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        return makeLibraryPage(account->api(), window.context().preferences(), account->markdown(), parent);
+    });
+}

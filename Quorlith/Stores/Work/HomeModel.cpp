@@ -1,0 +1,192 @@
+#include "Quorlith/Stores/Work/HomeModel.h"
+
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Service/LaunchGate.h"
+#include "Quorlith/Service/SnapshotCache.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
+#include "Quorlith/Stores/Work/HomeRules.h"
+#include "Quorlith/Stores/Work/JobRequests.h"
+#include "Quorlith/Wire/FirstRunTexts.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+#include <qcoro/qcorofuture.h>
+
+namespace {
+
+// The launch snapshot of the home call, read and decoded on a worker thread; nothing when there is
+// none or it does not decode.
+QFuture<std::optional<WorldHome>> readSnapshot() {
+    auto promise = std::make_shared<QPromise<std::optional<WorldHome>>>();
+    QFuture<std::optional<WorldHome>> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise] {
+        std::optional<WorldHome> home;
+        try {
+            if (const std::optional<QByteArray> bytes = SnapshotCache::read(HomeModel::homePath))
+                home = WorldHome::fromJson(Json::parse(*bytes));
+        } catch (...) {
+        }
+        promise->addResult(std::move(home));
+        promise->finish();
+    });
+    return future;
+}
+
+}  // namespace
+
+HomeModel::HomeModel(Needs needs, QObject* parent) : QObject(parent), needs_(std::move(needs)) {}
+
+HomeModel::~HomeModel() = default;
+
+void HomeModel::start() {
+    [](QPointer<HomeModel> self) -> QCoro::Task<> {
+        co_await self->load();
+    }(this);
+    [](QPointer<HomeModel> self) -> QCoro::Task<> {
+        co_await self->settle();
+    }(this);
+    [](QPointer<HomeModel> self) -> QCoro::Task<> {
+        co_await self->loadBusinesses();
+    }(this);
+}
+
+QCoro::Task<> HomeModel::load() {
+    QPointer<HomeModel> self(this);
+    API api = needs_.api;
+    const int number = ++started_;
+    ++loading_;
+
+    if (!home_) {
+        std::optional<WorldHome> kept = co_await readSnapshot();
+        if (!self) co_return;
+        // Only while nothing else has come in since: the snapshot never covers a network answer.
+        if (kept && !home_) apply(std::move(*kept));
+    }
+
+    try {
+        OpsTasksView ops = co_await JobRequests::readOpsTasks(api);
+        if (!self) co_return;
+        if (number > opsApplied_) {
+            opsApplied_ = number;
+            ops_ = std::move(ops);
+            Q_EMIT changed();
+        }
+    } catch (...) {
+        if (!self) co_return;
+    }
+
+    std::optional<QString> failed;
+    try {
+        WorldHome answer = co_await api.get<WorldHome>(homePath, 30);
+        if (!self) co_return;
+        if (number > homeApplied_) {
+            homeApplied_ = number;
+            error_.reset();
+            apply(std::move(answer));
+        }
+    } catch (const Failure& failure) {
+        failed = failure.text();
+    } catch (...) {
+        failed = QStringLiteral("The server sent something unreadable.");
+    }
+    if (!self) co_return;
+    if (failed && !home_) error_ = failed;
+    if (needs_.launchGate) needs_.launchGate->setContentReady(true);
+    --loading_;
+    Q_EMIT changed();
+    Q_EMIT loadEnded();
+}
+
+void HomeModel::apply(WorldHome home) {
+    AppModel& model = needs_.model;
+    if (home.state) {
+        model.setAgents(home.state->agents);
+        model.setWorldEnabled(home.state->enabled);
+    }
+    home_ = std::move(home);
+    if (home_->approvals) model.setNeedsYouCount(int(HomeRules::pendingApprovals(home_).size()));
+    Q_EMIT changed();
+}
+
+QCoro::Task<> HomeModel::refresh() {
+    QPointer<HomeModel> self(this);
+    refreshing_ = true;
+    Q_EMIT changed();
+    co_await load();
+    if (!self) co_return;
+    refreshing_ = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<std::optional<QString>> HomeModel::retry() {
+    QPointer<HomeModel> self(this);
+    co_await load();
+    if (!self || home_) co_return std::nullopt;
+    co_return QStringLiteral("Still could not reach it.");
+}
+
+QCoro::Task<> HomeModel::loadBusinesses() {
+    QPointer<HomeModel> self(this);
+    API api = needs_.api;
+    const int number = ++businessesStarted_;
+    std::optional<BusinessesView> answer;
+    try {
+        answer = co_await api.get<BusinessesView>(businessesPath, 20);
+    } catch (...) {
+    }
+    if (!self || number != businessesStarted_) co_return;
+    businesses_ = std::move(answer);
+    if (businesses_) rememberNames(*businesses_);
+    Q_EMIT changed();
+}
+
+void HomeModel::cardDone(const QString& title) {
+    const int wait = learnedCount(title) ? learnedDoneMs : cardDoneMs;
+    [](QPointer<HomeModel> self, int ms) -> QCoro::Task<> {
+        co_await sleepOn(self->needs_.clock, ms);
+        if (!self) co_return;
+        co_await self->load();
+    }(this, wait);
+}
+
+QCoro::Task<> HomeModel::settle() {
+    QPointer<HomeModel> self(this);
+    for (int pass = 0; pass < settlePasses; ++pass) {
+        if (!needs_.settling || !needs_.settling()) co_return;
+        co_await sleepOn(needs_.clock, settleWaitMs);
+        if (!self) co_return;
+        co_await load();
+        if (!self) co_return;
+    }
+}
+
+bool HomeModel::selectBusiness(const BusinessCard& card) {
+    if (businesses_ && card.id == businesses_->current) return false;
+    // What the next start paints must not be the old business: the switch clears the snapshots and
+    // replaces the account session, whose new Home starts empty.
+    home_.reset();
+    Q_EMIT changed();
+    if (needs_.switchBusiness) needs_.switchBusiness(card.id);
+    return true;
+}
+
+QString HomeModel::businessName() const {
+    if (const std::optional<BusinessCard> current = HomeRules::currentBusiness(businesses_)) return current->name;
+    if (const std::optional<QString>& stored = needs_.api.business()) {
+        const QJsonObject names = QJsonDocument::fromJson(needs_.preferences.string(namesKey).value_or(QString()).toUtf8()).object();
+        const QString name = names.value(*stored).toString();
+        if (!name.isEmpty()) return name;
+    }
+    return QStringLiteral("Business");
+}
+
+void HomeModel::rememberNames(const BusinessesView& businesses) {
+    QJsonObject names;
+    for (const BusinessCard& card : businesses.businesses) names.insert(card.id, card.name);
+    needs_.preferences.setString(namesKey, QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact)));
+}

@@ -1,0 +1,94 @@
+#include "Quorlith/Views/QLTip.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Views/QLTips.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QLTip QLTip::needsYou() {
+    return {QStringLiteral("needsYou"), QStringLiteral("Needs you"), QStringLiteral("These wait on your answer. Tap one to decide.")};
+}
+
+QLTip QLTip::runningNow() {
+    return {QStringLiteral("runningNow"), QStringLiteral("Running now"),
+            QStringLiteral("What your bots are doing right now. Tap a row to see the steps.")};
+}
+
+QLTip QLTip::library() {
+    return {QStringLiteral("library"), QStringLiteral("Your bot Library"), QStringLiteral("Reports, plans, dashboards and notes, in one place.")};
+}
+
+QLTipRow::QLTipRow(Preferences& preferences, QList<QLTip> group, QWidget* parent)
+    : QWidget(parent), preferences_(preferences), group_(std::move(group)) {
+    setObjectName(QStringLiteral("tip"));
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(14, 12, 8, 12);
+    line->setSpacing(10);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(Glyphs::pixmap("lightbulb", 18, Color::secondary(), devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignTop);
+    line->addWidget(icon, 0, Qt::AlignTop);
+    auto* words = new QVBoxLayout;
+    words->setSpacing(3);
+    title_ = new QLText(QString(), QLFont::headline(), QLText::Tone::primary, 0, this);
+    message_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 0, this);
+    words->addWidget(title_);
+    words->addWidget(message_);
+    line->addLayout(words, 1);
+    close_ = new QToolButton(this);
+    close_->setObjectName(QStringLiteral("tip.close"));
+    close_->setAutoRaise(true);
+    close_->setAccessibleName(QStringLiteral("Close tip"));
+    close_->setToolTip(QStringLiteral("Close tip"));
+    close_->setIcon(QIcon(Glyphs::pixmap("xmark", 12, Color::tertiary(), devicePixelRatioF())));
+    connect(close_, &QToolButton::clicked, this, &QLTipRow::closeCurrent);
+    line->addWidget(close_, 0, Qt::AlignTop);
+    showCurrent();
+}
+
+const QLTip* QLTipRow::current() const { return shown_ >= 0 ? &group_.at(shown_) : nullptr; }
+
+void QLTipRow::closeCurrent() {
+    if (const QLTip* tip = current()) preferences_.setFlag(closedKey(tip->id), true);
+    showCurrent();
+}
+
+void QLTipRow::resetClosed(Preferences& preferences) {
+    for (const QLTip& tip : {QLTip::needsYou(), QLTip::runningNow(), QLTip::library()}) preferences.remove(closedKey(tip.id));
+}
+
+void QLTipRow::showCurrent() {
+    shown_ = -1;
+    if (preferences_.flag(QLTips::showKey).value_or(true))
+        for (qsizetype i = 0; i < group_.size(); ++i)
+            if (!preferences_.flag(closedKey(group_.at(i).id)).value_or(false)) {
+                shown_ = i;
+                break;
+            }
+    if (shown_ < 0) {
+        hide();
+        return;
+    }
+    title_->setText(group_.at(shown_).title);
+    message_->setText(group_.at(shown_).message);
+    setAccessibleName(group_.at(shown_).title);
+    setAccessibleDescription(group_.at(shown_).message);
+}
+
+void QLTipRow::paintEvent(QPaintEvent*) {
+    // The tip's card: a flat fill (no glass here) with round corners.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Color::withOpacity(Color::ink(), 0.05));
+    painter.drawRoundedRect(QRectF(rect()), 14, 14);
+}

@@ -1,0 +1,192 @@
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "tests/Home/HomeFixture.h"
+#include "tests/support/AppWorld.h"
+#include "tests/support/ClosedPort.h"
+#include "tests/support/TestMain.h"
+
+#include <QTest>
+
+namespace {
+
+QUrl closedBase() { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())); }
+
+}  // namespace
+
+// Home's model against a local server: the snapshot painted before the network, the error stage and
+// its retry, failed reads that keep what shows, an older answer never covering a newer one, the
+// settling passes and the reloads after an approval card on the manual clock, and the business switch.
+class TestHomeModel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QFile::remove(SnapshotCache::filePath(HomeModel::homePath)); }
+
+    void snapshotFirstThenTheNetwork() {
+        HomeWorld world;
+        HomeWorld::writeSnapshot(HomeJson::home({"From the snapshot"}));
+        world.serveHome(HomeJson::home({"From the network", "Second"}), 300);
+        bool ended = false;
+        [](HomeModel* home, bool* flag) -> QCoro::Task<> {
+            co_await home->load();
+            *flag = true;
+        }(world.home.get(), &ended);
+        // The snapshot shows while the home call is still out, and the app model hears its count.
+        QVERIFY(waitUntil([&] { return !world.shownTitle().isEmpty(); }));
+        QCOMPARE(world.shownTitle(), QStringLiteral("From the snapshot"));
+        QCOMPARE(world.model.needsYouCount(), 1);
+        QVERIFY(!ended);
+        QVERIFY(waitUntil([&] { return ended; }));
+        QCOMPARE(world.shownTitle(), QStringLiteral("From the network"));
+        QCOMPARE(world.model.needsYouCount(), 2);
+        QCOMPARE(world.home->error(), std::nullopt);
+    }
+
+    void offlineStageAndItsRetry() {
+        // With a snapshot the content stays and no error shows.
+        {
+            HomeWorld world(closedBase());
+            HomeWorld::writeSnapshot(HomeJson::home({"Kept"}));
+            QVERIFY(await(world.home->load()).ok());
+            QCOMPARE(world.shownTitle(), QStringLiteral("Kept"));
+            QCOMPARE(world.home->error(), std::nullopt);
+        }
+        QFile::remove(SnapshotCache::filePath(HomeModel::homePath));
+        HomeWorld world(closedBase());
+        QVERIFY(await(world.home->load()).ok());
+        QVERIFY(!world.home->home());
+        QCOMPARE(world.home->error(), std::optional<QString>(QStringLiteral("Could not reach the server.")));
+        const Outcome<std::optional<QString>> retried = await(world.home->retry());
+        QCOMPARE(retried.value, std::optional<std::optional<QString>>(QStringLiteral("Still could not reach it.")));
+    }
+
+    void aFailedReadKeepsWhatShows() {
+        HomeWorld world;
+        world.serveHome(HomeJson::home({"First"}));
+        QVERIFY(await(world.home->load()).ok());
+        world.service.on("GET", "/api/world/home", FakeService::Response::json(R"({"message":"down"})", 500));
+        world.service.on("GET", "/api/world/ops-tasks", FakeService::Response::json("{}", 500));
+        QVERIFY(await(world.home->load()).ok());
+        QCOMPARE(world.shownTitle(), QStringLiteral("First"));
+        QCOMPARE(world.home->error(), std::nullopt);
+        QVERIFY(world.home->ops());
+        // A part that does not decode is named; the rest shows.
+        world.service.on("GET", "/api/world/home", FakeService::Response::json(R"({"approvals":7,"events":[]})"));
+        QVERIFY(await(world.home->load()).ok());
+        QCOMPARE(world.home->home()->failed, QStringList{QStringLiteral("approvals")});
+    }
+
+    void anOlderAnswerNeverCoversANewerOne() {
+        HomeWorld world;
+        std::atomic<int> served{0};
+        world.service.on("GET", "/api/world/home", [&served](const FakeService::Request&) {
+            const bool first = served++ == 0;
+            FakeService::Response response = FakeService::Response::json(HomeJson::bytes(HomeJson::home({first ? "Older" : "Newer"})));
+            response.delayMs = first ? 500 : 0;
+            return response;
+        });
+        int ended = 0;
+        const auto run = [](HomeModel* home, int* count) -> QCoro::Task<> {
+            co_await home->load();
+            ++*count;
+        };
+        run(world.home.get(), &ended);
+        QVERIFY(waitUntil([&] { return world.homeReads() == 1; }));
+        run(world.home.get(), &ended);
+        QVERIFY(waitUntil([&] { return ended == 2; }));
+        QCOMPARE(world.shownTitle(), QStringLiteral("Newer"));
+    }
+
+    void settlingPassesOnTheClock() {
+        HomeWorld world;
+        world.serveHome(HomeJson::home({"A"}));
+        world.settling = true;
+        bool ended = false;
+        [](HomeModel* home, bool* flag) -> QCoro::Task<> {
+            co_await home->settle();
+            *flag = true;
+        }(world.home.get(), &ended);
+        for (int pass = 1; pass <= HomeModel::settlePasses; ++pass) {
+            QVERIFY(waitUntil([&] { return world.clock.pending() == 1 || ended; }));
+            QCOMPARE(world.clock.nextDelay(), qint64(HomeModel::settleWaitMs));
+            world.clock.advance(HomeModel::settleWaitMs - 1);
+            QCOMPARE(world.homeReads(), pass - 1);
+            world.clock.advance(1);
+            QVERIFY(waitUntil([&] { return world.homeReads() == pass && world.home->loading() == 0; }));
+        }
+        QVERIFY(waitUntil([&] { return ended; }));
+        QCOMPARE(world.clock.pending(), 0);
+        // Nothing being read: no pass at all.
+        world.settling = false;
+        QVERIFY(await(world.home->settle()).ok());
+        QCOMPARE(world.homeReads(), HomeModel::settlePasses);
+    }
+
+    void cardDoneReloadsLater_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("waitMs");
+        QTest::newRow("learned") << "Save 3 things I learned about the shop" << 3200;
+        QTest::newRow("other") << "Pay Northwind $1,240" << 1800;
+    }
+    void cardDoneReloadsLater() {
+        QFETCH(QString, title);
+        QFETCH(int, waitMs);
+        HomeWorld world;
+        world.serveHome(HomeJson::home({}));
+        world.home->cardDone(title);
+        world.clock.advance(waitMs - 1);
+        QTest::qWait(50);
+        QCOMPARE(world.homeReads(), 0);
+        world.clock.advance(1);
+        QVERIFY(waitUntil([&] { return world.homeReads() == 1; }));
+    }
+
+    void choosingTheCurrentBusinessDoesNothing() {
+        HomeWorld world(std::nullopt, QStringLiteral("b1"));
+        world.service.on("GET", "/api/world/businesses", FakeService::Response::json(HomeJson::businesses("b1")));
+        QVERIFY(await(world.home->loadBusinesses()).ok());
+        QCOMPARE(world.home->businessName(), QStringLiteral("Harbor"));
+        world.service.clearRequests();
+        QVERIFY(!world.home->selectBusiness(BusinessCard{"b1", "Harbor", {}, {}, {}}));
+        QTest::qWait(50);
+        QVERIFY(world.switched.isEmpty());
+        QVERIFY(world.service.requests().isEmpty());
+        QVERIFY(world.home->selectBusiness(BusinessCard{"b2", "Annex", {}, {}, {}}));
+        QCOMPARE(world.switched, QStringList{QStringLiteral("b2")});
+        // A failing list: the last name known for the stored business, else a neutral word.
+        world.service.on("GET", "/api/world/businesses", FakeService::Response::json("{}", 500));
+        QVERIFY(await(world.home->loadBusinesses()).ok());
+        QVERIFY(!world.home->businesses());
+        QCOMPARE(world.home->businessName(), QStringLiteral("Harbor"));
+        world.preferences.app().remove(HomeModel::namesKey);
+        QCOMPARE(world.home->businessName(), QStringLiteral("Business"));
+    }
+
+    // The switch replaces the account session: the old business's late answer reaches neither the new
+    // Home nor the launch snapshot, and the next requests ask for the new business.
+    void aLateAnswerOfTheOldBusinessIsDropped() {
+        AppWorld world;
+        FakeService& service = world.service();
+        FakeService::Response slow = FakeService::Response::json(HomeJson::bytes(HomeJson::home({"Old business"})));
+        slow.delayMs = 500;
+        service.on("GET", "/api/world/home", slow);
+        service.on("GET", "/api/world/ops-tasks", FakeService::Response::json(HomeJson::ops({})));
+        AccountSession* first = world.signIn();
+        QVERIFY(first);
+        first->home().start();
+        QVERIFY(waitUntil([&] { return service.count("GET", "/api/world/home") == 1; }));
+        AccountSession* next = world.switchBusiness(QStringLiteral("biz_b"));
+        QVERIFY(next);
+        QTest::qWait(700);
+        world.context().snapshots().waitForWrites();
+        QVERIFY(!next->home().home());
+        QVERIFY(!SnapshotCache::read(HomeModel::homePath));
+        service.on("GET", "/api/world/home", FakeService::Response::json(HomeJson::bytes(HomeJson::home({"New business"}))));
+        QVERIFY(await(next->home().load()).ok());
+        QCOMPARE(next->home().home()->approvals->first().title, QStringLiteral("New business"));
+        QCOMPARE(service.requests("GET", "/api/world/home").last().header("x-quorlith-business"), QStringLiteral("biz_b"));
+    }
+};
+
+QL_TEST(TestHomeModel)
+#include "tst_HomeModel.moc"

@@ -1,0 +1,232 @@
+#include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Views/MarkdownView.h"
+#include "Quorlith/Home/HomePages.h"
+#include "Quorlith/Home/HomeView.h"
+#include "tests/Home/HomeFixture.h"
+#include "tests/support/AppWorld.h"
+#include "tests/support/TestMain.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// The texts shown under a widget, in order.
+QStringList textsUnder(const QWidget* widget) {
+    QStringList texts;
+    for (const QLText* text : widget->findChildren<QLText*>())
+        if (!text->text().isEmpty()) texts.append(text->text());
+    return texts;
+}
+
+QJsonObject card(const char* id, const char* kind) {
+    return {{"id", id}, {"title", QStringLiteral("Page %1").arg(QLatin1String(id))}, {"summary", ""}, {"kind", kind},
+            {"by", "Zev"}, {"updatedAt", HomeJson::isoAgo(60)}, {"shared", false}};
+}
+
+struct ScreenWorld {
+    AppWorld world;
+    AccountSession* account = nullptr;
+    std::unique_ptr<WindowController> window;
+
+    ScreenWorld() {
+        world.service().on("GET", "/api/world/ops-tasks", FakeService::Response::json(HomeJson::ops({"Roasting the Huila lot"})));
+        world.service().on("GET", "/api/world/businesses", FakeService::Response::json(HomeJson::businesses("b1")));
+        world.service().on("GET", "/api/world/setup", FakeService::Response::json("{}"));
+        account = world.signIn();
+        window = std::make_unique<WindowController>(world.context(), world.screenParts());
+    }
+    FakeService& service() { return world.service(); }
+    HomeNeeds needs() {
+        ApprovalCardNeeds cards{window->kit(), account->model(), window->router(), account->approvals(), account->clock(), [](QUrl) {}};
+        AppContext& context = world.context();
+        return HomeNeeds{*window, window->kit(), account->model(), window->router(), account->home(), account->api(), cards,
+                         context.yourName(), context.notices(), context.preferences(), account->markdown(), nullptr};
+    }
+};
+
+}  // namespace
+
+// Home's screens over a local server: the sections of the page, the page reader, the money detail, the
+// working-now list and the library.
+class TestHomeScreens : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void theHomePageShowsItsSections() {
+        ScreenWorld w;
+        QJsonArray events;
+        for (int i = 0; i < 6; ++i) events.append(HomeJson::event(QStringLiteral("e%1").arg(i), "ops", "done", HomeJson::isoAgo(1)));
+        events.append(HomeJson::event("bad", "ghost", "failed", HomeJson::isoAgo(1), "Could not sign in"));
+        QJsonArray insights;
+        const char* moods[] = {"win", "loss", "meh", "win", "win"};
+        for (int i = 0; i < 5; ++i)
+            insights.append(QJsonObject{{"id", QStringLiteral("in%1").arg(i)}, {"mood", moods[i]}, {"title", QStringLiteral("Insight %1").arg(i)}, {"why", "w"}});
+        const QJsonObject brief{{"date", "x"},
+                                {"stripe", QJsonObject{{"state", "read"}, {"label", "Shop sales"}, {"chargesCents", 482300}, {"mrrCents", 0}}},
+                                {"insights", insights}};
+        QJsonObject home = HomeJson::home({"One", "Two", "Three", "Four"}, events, brief);
+        home.insert("results", 1);
+        home.insert("events", events);
+        w.service().on("GET", "/api/world/home", FakeService::Response::json(HomeJson::bytes(home)));
+        HomeView view(w.needs());
+        view.resize(700, 900);
+        view.show();
+        QVERIFY(waitUntil([&] { return w.account->home().home().has_value() && w.account->home().loading() == 0; }));
+        QVERIFY(waitUntil([&] { return view.findChild<QWidget*>("home.needsyou") != nullptr; }));
+
+        auto* needs = view.findChild<QWidget*>("home.needsyou.section");
+        QCOMPARE(needs->findChildren<ApprovalCardView*>().size(), 3);
+        QCOMPARE(needs->findChild<QLSectionHeader*>()->trailingButton()->text(), QStringLiteral("See all 4"));
+        auto* done = view.findChild<QWidget*>("home.done");
+        QVERIFY(done->isVisible());
+        QVERIFY(done->findChild<QLSectionHeader*>()->trailingButton());
+        QCOMPARE(done->findChildren<QLRow*>().size(), 5);
+        // Failures first: the unknown bot's failed row says why, with the red dot.
+        const QLRow* first = done->findChildren<QLRow*>().first();
+        QCOMPARE(first->metaText()->text(), QStringLiteral("Failed, tap to see why"));
+        QVERIFY(first->findChild<QLDot*>());
+        QCOMPARE(view.findChild<QWidget*>("home.insights")->findChildren<QLDot*>().size(), 3);
+        QVERIFY(textsUnder(view.findChild<QWidget*>("home.strip")).contains(QStringLiteral("Collected")));
+        QVERIFY(!textsUnder(view.findChild<QWidget*>("home.strip")).contains(QStringLiteral("MRR")));
+        QVERIFY(textsUnder(view.findChild<QWidget*>("home.running")).contains(QStringLiteral("Roasting the Huila lot")));
+        QVERIFY(textsUnder(&view).contains(QStringLiteral("4 things need you.")) ||
+                view.findChild<QLTextButton*>("home.headline")->text() == QStringLiteral("4 things need you."));
+        QVERIFY(view.findChild<QLText*>("home.greeting")->text().startsWith(QStringLiteral("Good ")));
+        QTRY_COMPARE(view.businessButton()->text(), QStringLiteral("Harbor"));
+
+        // "Talk it through" switches to the chat with a draft, and sends nothing.
+        view.toggleBrief();
+        auto* talk = view.findChild<QAbstractButton*>("brief.talk");
+        QVERIFY(talk);
+        const auto posts = [&w] {
+            int count = 0;
+            for (const FakeService::Request& request : w.service().requests()) count += request.method == QLatin1String("POST");
+            return count;
+        };
+        const int postsBefore = posts();
+        talk->click();
+        QCOMPARE(w.window->router().tab(), Router::TabID::ops);
+        QCOMPARE(w.window->router().askDraft(), std::optional<QString>(QStringLiteral("Walk me through the daily report. What should we do next?")));
+        QTest::qWait(50);
+        QCOMPARE(posts(), postsBefore);
+
+        // "Collected" pushes the money detail.
+        view.push(HomePush{HomePush::Kind::money, HomeRules::MoneyKind::collected, {}, {}, {}});
+        QVERIFY(view.stack()->top()->objectName() == QStringLiteral("home.money"));
+    }
+
+    void thePageReader() {
+        ScreenWorld w;
+        const QString path = HomePageView::path(QStringLiteral("reports/weekly"));
+        QCOMPARE(path, QStringLiteral("/api/world/pages/reports%2Fweekly"));
+        w.service().on("GET", path, FakeService::Response::json(R"({"page":{"body":"Weekly numbers"}})"));
+        HomePageView page(w.account->api(), w.account->markdown(), QStringLiteral("reports/weekly"), QStringLiteral("Weekly"));
+        QSignalSpy loaded(&page, &HomePageView::loaded);
+        page.show();
+        QVERIFY(loaded.wait());
+        QCOMPARE(page.textView()->text(), QStringLiteral("Weekly numbers"));
+        QCOMPARE(w.service().count("GET", path), 1);
+        // A later failure leaves the page read on screen.
+        w.service().on("GET", path, FakeService::Response::json(R"({"message":"Gone for now"})", 500));
+        page.load();
+        QVERIFY(loaded.wait());
+        QVERIFY(page.error());
+        QVERIFY(page.textView()->isVisible());
+        QVERIFY(!page.errorText()->isVisible());
+
+        w.service().on("GET", HomePageView::path("list"), FakeService::Response::json("[1,2]"));
+        HomePageView list(w.account->api(), w.account->markdown(), QStringLiteral("list"), QStringLiteral("List"));
+        QSignalSpy listLoaded(&list, &HomePageView::loaded);
+        list.show();
+        QVERIFY(listLoaded.wait());
+        QCOMPARE(list.errorText()->text(), QStringLiteral("Could not read this page."));
+    }
+
+    void theMoneyDetail() {
+        ScreenWorld w;
+        w.service().on("GET", "/api/world/receivables", FakeService::Response::json(R"({"invoices":{"state":"read","rows":{"owedCents":386000,"overdueCents":124000,"draftCents":0,"paid30Cents":1249950,"lines":[{"id":"i1","client":"Ember Cafe","amountCents":124000,"dueDate":"June 3","overdue":true,"draft":false},{"id":"i2","number":"INV-2","amountCents":98000,"overdue":false,"draft":false}]}},"recurring":{"state":"read","cents":129900}})"));
+        const StripeMoneyLine stripe = StripeMoneyLine::fromJson(QJsonObject{{"state", "read"}, {"label", "Shop sales"}, {"chargesCents", 123456.9}});
+        MoneyDetailView money(w.account->api(), HomeRules::MoneyKind::collected, stripe);
+        QSignalSpy loaded(&money, &MoneyDetailView::loaded);
+        money.show();
+        QVERIFY(loaded.wait());
+        QVERIFY(money.content()->findChild<QWidget*>("money.invoices"));
+        const QStringList texts = textsUnder(money.content());
+        QVERIFY(texts.contains(QStringLiteral("Overdue since June 3")));
+        QVERIFY(texts.contains(QStringLiteral("INV-2")));
+        QVERIFY(!money.content()->findChild<QWidget*>("money.subscriptions"));
+        QVERIFY(money.content()->findChild<QWidget*>("money.invoice.i1")->findChildren<QLabel*>().last()->property("overdue").toBool());
+        // A failing refresh keeps the sections and adds the failure line.
+        w.service().on("GET", "/api/world/receivables", FakeService::Response::json(R"({"invoices":{"rows":{}}})"));
+        money.load();
+        QVERIFY(loaded.wait());
+        QVERIFY(money.failed());
+        QVERIFY(money.content()->findChild<QWidget*>("money.invoices"));
+        QVERIFY(textsUnder(money.content()).contains(MoneyDetailView::failureText));
+    }
+
+    void theWorkingNowList() {
+        ScreenWorld w;
+        FakeService::Response slow = FakeService::Response::json("{}", 500);
+        slow.delayMs = 200;
+        w.service().on("GET", "/api/world/ops-tasks", slow);
+        WorkingNowView working(w.account->api());
+        QSignalSpy loaded(&working, &WorkingNowView::loaded);
+        working.show();
+        QVERIFY(working.spinner()->isVisible());
+        QVERIFY(!working.content()->findChild<QWidget*>("running.section"));
+        QVERIFY(loaded.wait());
+        QVERIFY(!working.spinner()->isVisible());
+        QVERIFY(textsUnder(working.content()).contains(WorkingNowView::failureText));
+        w.service().on("GET", "/api/world/ops-tasks", FakeService::Response::json(HomeJson::ops({})));
+        working.load();
+        QVERIFY(loaded.wait());
+        QVERIFY(textsUnder(working.content()).contains(RunningNowSection::emptyText));
+    }
+
+    void theLibrary() {
+        ScreenWorld w;
+        w.service().on("GET", "/api/world/pages", FakeService::Response::json(HomeJson::bytes(QJsonObject{{"pages", QJsonArray{card("1", "report"), card("2", "plan")}}})));
+        QString opened;
+        LibraryView library(w.account->api(), w.world.context().preferences(), [&opened](const QLPageCard& page) { opened = page.id; });
+        QSignalSpy loaded(&library, &LibraryView::loaded);
+        library.show();
+        QVERIFY(loaded.wait());
+        QCOMPARE(library.rows()->findChildren<QLRowButton*>().size(), 2);
+        QCOMPARE(LibraryView::byline(library.pages().first()).section(QLatin1Char(','), 0, 0), QStringLiteral("Zev"));
+        const int reads = w.service().count("GET", "/api/world/pages");
+        library.setKind(QStringLiteral("dashboard"));
+        QCOMPARE(library.kindMenu()->currentText(), QStringLiteral("Dashboards"));
+        QVERIFY(library.rows()->findChild<QWidget*>("library.empty"));
+        QVERIFY(textsUnder(library.rows()).contains(QStringLiteral("Nothing here yet")));
+        library.setKind(QStringLiteral("plan"));
+        QCOMPARE(library.rows()->findChildren<QLRowButton*>().size(), 1);
+        library.rows()->findChildren<QLRowButton*>().first()->click();
+        QCOMPARE(opened, QStringLiteral("2"));
+        QCOMPARE(w.service().count("GET", "/api/world/pages"), reads);
+        // One card without "shared": the whole answer fails, the error shows, the cards read before stay.
+        QJsonObject broken = card("3", "report");
+        broken.remove("shared");
+        w.service().on("GET", "/api/world/pages", FakeService::Response::json(HomeJson::bytes(QJsonObject{{"pages", QJsonArray{broken}}})));
+        library.setKind(QStringLiteral("all"));
+        library.load();
+        QVERIFY(loaded.wait());
+        QVERIFY(library.error());
+        QCOMPARE(library.rows()->findChildren<QLRowButton*>().size(), 2);
+        QVERIFY(library.rows()->findChild<QWidget*>("library.error"));
+        QVERIFY(!library.rows()->findChild<QWidget*>("library.empty"));
+    }
+};
+
+QL_TEST(TestHomeScreens)
+#include "tst_HomeScreens.moc"
