@@ -60,6 +60,14 @@ private Q_SLOTS:
     void paintedAfterBothAnswers() {
         InboxScreenWorld w;
         w.serve(tasks(2000), approvals(200));
+        // Connected before the view's own connection, so it runs first on each change: the clock it
+        // starts covers the view's rebuild after the answers are in, not the reads before them.
+        QElapsedTimer sinceChange;
+        int changes = 0;
+        connect(&w.account->inbox(), &InboxModel::changed, this, [&] {
+            sinceChange.start();
+            ++changes;
+        });
         InboxView view(w.needs());
         view.resize(900, 900);
         view.show();
@@ -68,12 +76,15 @@ private Q_SLOTS:
         for (int round = 0; round < 3; ++round) {
             QElapsedTimer clock;
             clock.start();
+            changes = 0;
             await(w.account->inbox().load());
             const qint64 loaded = clock.restart();
             view.repaint();
             const qint64 painted = clock.restart();
-            qInfo("round %d: both reads with layout %lld ms, paint %lld ms (figure: painted within 50 ms of the answers)", round + 1,
-                  loaded, painted);
+            QVERIFY(changes > 0);
+            qInfo("round %d: reads, decoding and rebuilds %lld ms; from the last change to painted %lld ms (%d changes; "
+                  "figure: painted within 50 ms of the answers), of which the paint %lld ms",
+                  round + 1, loaded, sinceChange.elapsed(), changes, painted);
         }
     }
 };

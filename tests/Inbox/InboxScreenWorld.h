@@ -2,8 +2,10 @@
 
 #include "Quorlith/Inbox/InboxView.h"
 #include "Quorlith/Platform/ExternalLink.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Inbox/InboxModel.h"
 #include "Quorlith/Stores/Inbox/TaskStore.h"
+#include "Quorlith/Wire/BotRecords.h"
 #include "tests/Inbox/InboxFixture.h"
 #include "tests/support/AppWorld.h"
 
