@@ -75,22 +75,49 @@ Figures run(VoiceRingType type, int size, bool dark, int frames = 600) {
     return figures(times);
 }
 
-// The halo of the lit look two ways, to show what its form saves: as built (white strokes at half
-// resolution without smoothing, coloured by one sweep fill, blurred at half resolution) and stroked
-// plainly (every pass with the sweep as its pen, smoothed, round joins, blurred at full resolution).
-double haloMillis(bool plain, int size, int frames = 120) {
+// The band between a closed line's two offset outlines, as the painter fills it.
+QPainterPath band(const QPolygonF& p, double width) {
+    const qsizetype n = p.size();
+    QPolygonF outer(n), inner(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF d = p[(i + 1) % n] - p[(i + n - 1) % n];
+        const double length = std::max(std::hypot(d.x(), d.y()), 1e-9);
+        const QPointF normal(-d.y() / length * width / 2, d.x() / length * width / 2);
+        outer[i] = p[i] + normal;
+        inner[i] = p[i] - normal;
+    }
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    path.addPolygon(outer);
+    path.closeSubpath();
+    path.addPolygon(inner);
+    path.closeSubpath();
+    return path;
+}
+
+// The halo of the lit look three ways, to show what each step of its form saves: stroked plainly
+// (every pass with the sweep as its pen, smoothed, round joins, at full resolution); white strokes at
+// half resolution without smoothing, coloured by one sweep fill; and as built, the same with each line
+// filled as a band instead of stroked. Each is blurred as the painter blurs it.
+enum class HaloForm { plain, white, bands };
+double haloMillis(HaloForm form, int size, int frames = 60) {
     const OrbFrame frame = ringFrame(size, 3, VoiceInput::silent(), {{QStringLiteral("segs"), 166}});
     const FrameLight& light = *frame.light;
     QConicalGradient sweep(QPointF(light.cx, light.cy), 0);
     for (const FrameLight::Stop& stop : light.stops) sweep.setColorAt(stop.offset, QColor(int(stop.r), int(stop.g), int(stop.b)));
+    std::vector<QPolygonF> lines;
     std::vector<QPainterPath> paths;
     for (const Stroke& s : frame.strokes) {
-        QPainterPath path(QPointF(s.pts[0], s.pts[1]));
-        for (int i = 1; i < s.count(); ++i) path.lineTo(s.pts[size_t(2 * i)], s.pts[size_t(2 * i + 1)]);
+        QPolygonF line;
+        for (int i = 0; i < s.count(); ++i) line.append(QPointF(s.pts[size_t(2 * i)], s.pts[size_t(2 * i + 1)]));
+        QPainterPath path;
+        path.addPolygon(line);
         path.closeSubpath();
+        lines.push_back(line);
         paths.push_back(path);
     }
     const double widths[] = {0.7 * light.r, 0.42 * light.r, 0.24 * light.r, 0.12 * light.r, 16 * 2.4, 8 * 2.4, 4 * 2.4};
+    const bool plain = form == HaloForm::plain;
     const double scale = plain ? 1 : 0.5;
     const int side = int(std::ceil(size * scale));
     std::vector<double> times;
@@ -103,14 +130,16 @@ double haloMillis(bool plain, int size, int frames = 120) {
             p.scale(scale, scale);
             p.setCompositionMode(QPainter::CompositionMode_Plus);
             p.setRenderHint(QPainter::Antialiasing, plain);
+            const QColor white(255, 255, 255, 20);
             for (double width : widths)
-                for (const QPainterPath& path : paths) {
-                    QColor white(255, 255, 255, 20);
-                    if (plain) {
+                for (size_t i = 0; i < paths.size(); ++i) {
+                    if (form == HaloForm::plain) {
                         p.setOpacity(0.08);
-                        p.strokePath(path, QPen(QBrush(sweep), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                        p.strokePath(paths[i], QPen(QBrush(sweep), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                    } else if (form == HaloForm::white) {
+                        p.strokePath(paths[i], QPen(white, width, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
                     } else {
-                        p.strokePath(path, QPen(white, width, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
+                        p.fillPath(band(lines[i], width), white);
                     }
                 }
             if (!plain) {
@@ -138,8 +167,9 @@ private Q_SLOTS:
     }
 
     void haloForms() {
-        qInfo("halo of the ring at 280 pt: as built %.2f ms, stroked plainly %.2f ms", haloMillis(false, 280),
-              haloMillis(true, 280));
+        qInfo("halo of the ring at 280 pt: stroked plainly %.2f ms, white at half resolution %.2f ms, as bands (as "
+              "built) %.2f ms",
+              haloMillis(HaloForm::plain, 280), haloMillis(HaloForm::white, 280), haloMillis(HaloForm::bands, 280));
     }
 
     void followerStep() {

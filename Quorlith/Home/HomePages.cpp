@@ -41,6 +41,9 @@ QVBoxLayout* scrollColumn(QWidget* page, QWidget** content, int spacing = 16) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // The rows take the keyboard; the area around them is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setAccessibleName(page->windowTitle());
     auto* inner = new QWidget(scroll);
     inner->setMaximumWidth(columnWidth);
     auto* column = new QVBoxLayout(inner);

@@ -372,7 +372,9 @@ void HomeView::renderHero() {
     auto* headline = static_cast<QLTextButton*>(headline_);
     const QString headlineText = HomeRules::headline(home, pending);
     headline->setText(headlineText);
-    headline->setAccessibleName(headlineText);
+    headline->setAccessibleName(headlineText.trimmed());
+    // Nothing read yet: the blank line only keeps its place, it is no control.
+    headline->setEnabled(!headlineText.trimmed().isEmpty());
     const std::optional<QString> status = HomeRules::statusLine(home, done, working, !model.agents().isEmpty(), now.time().hour());
     status_->setVisible(bool(status));
     if (status) status_->setText(*status);

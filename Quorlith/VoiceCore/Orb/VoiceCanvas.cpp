@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
@@ -158,16 +159,36 @@ void VoiceCanvas::render(double time) {
 void VoiceCanvas::updateTicking() {
     const bool run = shown_ && !style_.paused;
     if (run == ticking()) return;
-    if (run) {
-        clock_.subscribe(this, [this](double) {
+    if (run)
+        subscribe();
+    else
+        clock_.unsubscribe(this);
+}
+
+void VoiceCanvas::subscribe() {
+    clock_.subscribe(
+        this,
+        [this](double) {
             // Covered by another window or scrolled away: nothing to draw.
             if (visibleRegion().isEmpty()) return;
             measure();
+            QElapsedTimer timer;
+            timer.start();
             render(timeNow());
-        });
-    } else {
-        clock_.unsubscribe(this);
-    }
+            adaptRate(double(timer.nsecsElapsed()) / 1e6);
+        },
+        divider_);
+}
+
+void VoiceCanvas::adaptRate(double millis) {
+    // A frame that takes most of a display frame to draw (a large dark orb on a slow or busy machine)
+    // would starve the window: the orb then draws every other display frame, and returns to every
+    // frame once drawing is cheap again. Its motion is timed by the clock, not by the frame count.
+    cost_ = cost_ == 0 ? millis : cost_ + (millis - cost_) * 0.1;
+    const int wanted = cost_ > 11 ? 2 : (cost_ < 6 ? 1 : divider_);
+    if (wanted == divider_) return;
+    divider_ = wanted;
+    if (ticking()) subscribe();
 }
 
 void VoiceCanvas::paintEvent(QPaintEvent*) {

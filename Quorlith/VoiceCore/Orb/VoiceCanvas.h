@@ -41,6 +41,8 @@ public:
     [[nodiscard]] const OrbEngine::Step& lastStep() const { return last_; }
     [[nodiscard]] const QImage& image() const { return image_; }
     [[nodiscard]] bool ticking() const;
+    // Display frames per drawn frame: 1, or 2 while frames take too long to draw at the display's rate.
+    [[nodiscard]] int divider() const { return divider_; }
 
     // The drawing's pads beside the orb's square: the lean's margin (its reach, limited by the room the
     // window leaves) plus the lean margin when the lean reaches at all.
@@ -70,6 +72,8 @@ protected:
 
 private:
     void updateTicking();
+    void subscribe();
+    void adaptRate(double millis);
     void measure();
     [[nodiscard]] double leanMargin() const;
     [[nodiscard]] ResolvedPreset presetNow() const;
@@ -91,6 +95,8 @@ private:
     QImage image_;
     OrbEngine::Step last_;
     bool shown_ = false;
+    int divider_ = 1;
+    double cost_ = 0;  // smoothed milliseconds a frame takes to draw
 };
 
 }  // namespace voice
