@@ -32,6 +32,7 @@ public:
         channels_ = format.channelCount();
         pending_.assign(std::size_t(frames_) * std::size_t(channels_), 0.0f);
         filled_ = 0;
+        carried_ = 0;
         source_ = new QAudioSource(device, format, this);
         // About two blocks of room in the system's buffer: a late read loses nothing, a quick one
         // waits little.
@@ -61,14 +62,14 @@ private:
     void read() {
         if (!io_) return;
         const int bytesPerSample = format_.bytesPerSample();
-        const int bytesPerFrame = bytesPerSample * channels_;
+        // The source's device does not tell how much is waiting: read until it gives nothing, keeping
+        // a sample cut in two for the next read.
         char raw[8192];
         for (;;) {
-            const qint64 want = std::min<qint64>(qint64(sizeof raw) / bytesPerFrame * bytesPerFrame, io_->bytesAvailable());
-            if (want < bytesPerFrame) break;
-            const qint64 got = io_->read(raw, want - want % bytesPerFrame);
+            const qint64 got = io_->read(raw + carried_, qint64(sizeof raw) - carried_);
             if (got <= 0) break;
-            const int samples = int(got / bytesPerSample);
+            const qint64 have = carried_ + got;
+            const int samples = int(have / bytesPerSample);
             for (int i = 0; i < samples; ++i) {
                 float value;
                 if (format_.sampleFormat() == QAudioFormat::Float) memcpy(&value, raw + std::size_t(i) * 4, 4);
@@ -83,6 +84,8 @@ private:
                     filled_ = 0;
                 }
             }
+            carried_ = int(have - qint64(samples) * bytesPerSample);
+            if (carried_ > 0) memmove(raw, raw + std::size_t(samples) * std::size_t(bytesPerSample), std::size_t(carried_));
         }
     }
 
@@ -93,6 +96,7 @@ private:
     int channels_ = 1;
     std::vector<float> pending_;
     std::size_t filled_ = 0;
+    int carried_ = 0;
     QAudioSource* source_ = nullptr;
     QIODevice* io_ = nullptr;
 };

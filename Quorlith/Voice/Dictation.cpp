@@ -123,6 +123,7 @@ void Dictation::handleResult(int generation, QString text, bool finished, bool f
     // Results of replaced or cancelled tasks, their closing errors included, never touch the text.
     if (generation != generation_ || userStopped_) return;
     if (!text.isEmpty()) {
+        if (segment_.isEmpty()) qCInfo(lcDictation) << "dictation hears words";
         segment_ = text;
         failures_.clear();
         if (onWords_) onWords_(prefix_ + committed_ + segment_);

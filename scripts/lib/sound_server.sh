@@ -4,8 +4,8 @@
 #
 #   start_private_sound_server DIR   the server with its socket, pipe and log in DIR; exports
 #                                    PULSE_SERVER and QL_SOUND_PIPE, sets sound_server_pid
-#   say_into_microphone FILE         FILE (any format sox reads) into $QL_SOUND_PIPE, then 1.5 s of silence
-#                                    so a listener hears the speaker stop
+#   say_into_microphone FILE         FILE (any format sox reads) into $QL_SOUND_PIPE at the pace of speech,
+#                                    then 1.5 s of silence so a listener hears the speaker stop
 
 start_private_sound_server() {
   local dir=$1
@@ -33,8 +33,19 @@ EOF
   return 1
 }
 
+# The server takes whatever the pipe holds at once, so the recording goes in at the pace of speech, a
+# twentieth of a second at a time, as a microphone would hear it.
 say_into_microphone() {
-  local file=$1
+  local file=$1 raw size at chunk=1600
   [ -p "${QL_SOUND_PIPE:-}" ] || { echo "no private microphone (QL_SOUND_PIPE)" >&2; return 1; }
-  sox "$file" -t raw -r 16000 -e signed -b 16 -c 1 - pad 0 1.5 >"$QL_SOUND_PIPE"
+  raw=$(mktemp)
+  sox "$file" -t raw -r 16000 -e signed -b 16 -c 1 "$raw" pad 0 1.5 || { rm -f "$raw"; return 1; }
+  size=$(stat -c %s "$raw")
+  exec 9>"$QL_SOUND_PIPE"
+  for ((at = 0; at < size; at += chunk)); do
+    dd if="$raw" bs=$chunk skip=$((at / chunk)) count=1 status=none >&9
+    sleep 0.05
+  done
+  exec 9>&-
+  rm -f "$raw"
 }

@@ -20,7 +20,7 @@
 #   settled                    waits until the screen stops changing
 #   mark, since MARK           the app log's line count now; its lines written after such a mark
 #   start_sound_server         a private sound server whose microphone is a pipe (before start_app);
-#   say FILE                   speaks a recording into that microphone, then 1.5 s of silence
+#   say FILE                   speaks a recording into that microphone at the pace of speech
 #   wait_for PATTERN SECONDS FILE, poll SECONDS COMMAND..., fail MESSAGE
 #
 # Controls are reached as a screen reader reaches them, through the accessibility bus (atspi.py): ROLE

@@ -23,9 +23,12 @@ find_control --timeout 20 "*" "Listening"
 
 recording="$work/goforward.wav"
 sox -t raw -r 16000 -e signed -b 16 -c 1 /usr/share/pocketsphinx/test/data/goforward.raw "$recording"
-say "$recording"
+say "$recording" &
+speaking=$!
 # The waveform moves while the words come; taken at once, as a moving meter never rests.
+wait_for "dictation hears words" 30 "$log" || fail "no words were heard"
 import -window root "$artifacts/listening.png" 2>/dev/null || fail "no screenshot listening"
+wait "$speaking" || fail "the recording could not be spoken into the microphone"
 wait_for "dictation heard a sentence: 4 words" 30 "$log" || fail "the recording was not heard as four words"
 press "push button" "Done"
 wait_state --timeout 20 text "~^Message " focused
