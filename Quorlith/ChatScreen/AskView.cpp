@@ -102,12 +102,13 @@ QWidget* pageFrame(QWidget* page, const std::function<void()>& back, QWidget* pa
 
 }
 
-AskView::AskView(Navigator& window, AccountSession& account, QWidget* parent)
+AskView::AskView(Navigator& window, AccountSession& account, QWidget* parent, DictationMaker makeDictation)
     : QWidget(parent), window_(window), account_(account), kit_(window.kit()), model_(account.model()),
       store_(account.ask()), modes_(account.modes()), notices_(account.context().notices()), router_(window.router()),
       features_(account.features()), models_(account.models()), catalog_(account.modelCatalog()),
       drafts_(std::make_unique<ChatDrafts>(account.context().preferences())),
-      reopen_(std::make_unique<ReopenLastChat>(account.context().preferences(), account.model())) {
+      reopen_(std::make_unique<ReopenLastChat>(account.context().preferences(), account.model())),
+      makeDictation_(std::move(makeDictation)) {
     setObjectName(QStringLiteral("chat"));
     askedWithoutAI_ = QCoreApplication::arguments().contains(withoutAIArgument);
     files_ = new ComposerAttachments(this);
@@ -244,8 +245,10 @@ void AskView::setupContent() {
     actions.present = [self](QDialog* sheet) {
         if (self) self->present(sheet);
     };
+    actions.makeDictation = makeDictation_;
+    std::unique_ptr<Dictation> dictation = makeDictation_ ? makeDictation_() : nullptr;
     composer_ = new Composer(kit_, model_, store_, modes_, *files_, models_, catalog_, window_, account_.api(), std::move(actions),
-                             std::make_unique<Dictation>(), composerArea_);
+                             std::move(dictation), composerArea_);
     area->addWidget(composer_);
     layout->addWidget(composerArea_);
 

@@ -36,6 +36,7 @@ class ModelCatalogStore;
 class ModelStore;
 class Navigator;
 class Composer;
+class Dictation;
 class ComposerAttachments;
 class Notices;
 class QDialog;
@@ -77,7 +78,10 @@ public:
 
     // The other areas' pages and sheets come by route through the window's navigator; the screen
     // follows the account's model store and catalog.
-    AskView(Navigator& window, AccountSession& account, QWidget* parent = nullptr);
+    // `makeDictation` gives the composer's and the voice sheet's dictation; none: a plain one that
+    // cannot start.
+    using DictationMaker = std::function<std::unique_ptr<Dictation>()>;
+    AskView(Navigator& window, AccountSession& account, QWidget* parent = nullptr, DictationMaker makeDictation = {});
     ~AskView() override;
 
     // --- State
@@ -245,5 +249,6 @@ private:
     QWidget* connectCard_ = nullptr;
     QWidget* engineCard_ = nullptr;
     Composer* composer_ = nullptr;
+    DictationMaker makeDictation_;
     LiveSignals* signals_ = nullptr;
 };

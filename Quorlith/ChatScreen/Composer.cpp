@@ -25,6 +25,7 @@
 #include "Quorlith/Stores/Models/ModelCatalogStore.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Voice/Dictation.h"
+#include "Quorlith/VoiceCore/Input/DictationWaveform.h"
 
 #include <QActionGroup>
 #include <QLoggingCategory>
@@ -223,9 +224,10 @@ void Composer::setupContent() {
                                     std::nullopt, [this] { cancelDictation(); }, listeningRow_);
     cancel->setObjectName(QStringLiteral("composer.dictation.cancel"));
     listening->addWidget(cancel);
-    auto* wave = new QWidget(listeningRow_);
+    // The level reaches the waveform only through the dictation's box (one lock, one read).
+    auto* wave = new DictationWaveform(kit_, [this] { return double(dictation_->level()); },
+                                       palette().color(QPalette::Highlight), 30, listeningRow_);
     wave->setObjectName(QStringLiteral("composer.waveform"));
-    wave->setMinimumHeight(28);
     listening->addWidget(wave, 1);
     auto* done = new QLIconButton("checkmark", QStringLiteral("Done"), QLIconSize::small, true, QLButtonPhase::idle(),
                                   std::nullopt, [this] { finishDictation(); }, listeningRow_);
@@ -605,7 +607,11 @@ void Composer::openComputers() {
 
 void Composer::openVoiceMode() {
     QPointer<Composer> self(this);
-    auto* sheet = new VoiceModeSheet(kit_, appModel_, std::make_unique<Dictation>(), [self](QString words) {
+    std::unique_ptr<Dictation> dictation = actions_.makeDictation ? actions_.makeDictation() : nullptr;
+    if (!dictation) dictation = std::make_unique<Dictation>();
+    // One recognition at a time: the sheet's dictation takes over from the composer's.
+    if (listening()) dictation_->stop();
+    auto* sheet = new VoiceModeSheet(kit_, appModel_, std::move(dictation), [self](QString words) {
         if (self && self->actions_.send) self->actions_.send(words);
     }, this);
     sheet->setObjectName(QStringLiteral("composer.voiceMode"));

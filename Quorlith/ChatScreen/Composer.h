@@ -53,6 +53,7 @@ public:
         std::function<void(const QueuedTurn& turn)> sendNow;    // sends a waiting turn at once
         std::function<void()> openComputer;                    // pushes the computer page
         std::function<void(QDialog* sheet)> present;            // opens a sheet over the screen
+        std::function<std::unique_ptr<Dictation>()> makeDictation;  // the voice sheet's; none: a plain one
     };
 
     Composer(UiKit& kit, AppModel& model, AskStore& store, ChatModes& modes, ComposerAttachments& files,

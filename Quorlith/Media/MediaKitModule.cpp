@@ -1,6 +1,7 @@
-// The media module's one export: the kit that makes its charts, videos, speech and sample audio.
+// The media module's one export: the kit that makes its charts, videos, speech, sample audio and microphone capture.
 
 #include "Quorlith/Media/ChartMaker.h"
+#include "Quorlith/Media/MicrophoneCapture.h"
 #include "Quorlith/Media/SampleOutput.h"
 #include "Quorlith/Media/SpeechOutput.h"
 #include "Quorlith/Media/VideoOutput.h"
@@ -16,6 +17,7 @@ public:
     Video* makeVideo(QWidget* parent) override { return new VideoOutput(parent); }
     std::unique_ptr<SampleAudio> makeSampleAudio() override { return std::make_unique<SampleOutput>(); }
     QWidget* makeChart(const Chart& chart, QWidget* parent) override { return ChartMaker::make(chart, parent); }
+    std::unique_ptr<AudioCapture> makeAudioCapture() override { return std::make_unique<MicrophoneCapture>(); }
 };
 
 }

@@ -17,15 +17,15 @@ class QUrl;
 class QWidget;
 
 // What the application needs of Qt Charts, Qt Multimedia and Qt TextToSpeech, made by the media module
-// (Quorlith/Media), which MediaKitLoader loads the first time a chart, a video, a read-aloud reply or a
-// voice sample needs it: the executable does not link those libraries, so a launch does not map them.
+// (Quorlith/Media), which MediaKitLoader loads the first time a chart, a video, a read-aloud reply, a
+// voice sample or the microphone needs it: the executable does not link those libraries, so a launch does not map them.
 //
 // Everything here is an abstract class or a plain record, and calls cross into the module through the
 // vtables only. The module's objects are made and deleted inside the module; they live on the GUI thread.
 // A change to this header that moves a function or a field must raise `version`.
 class MediaKit {
 public:
-    static constexpr int version = 1;
+    static constexpr int version = 2;
     // The one function the module exports: the kit for this version of the header, or null for another.
     static constexpr const char* entryName = "quorlith_media_kit";
     using Entry = MediaKit* (*)(int version);
@@ -73,6 +73,26 @@ public:
         [[nodiscard]] virtual qint64 playedMs() const = 0;
     };
 
+    // The default microphone, read on a thread of its own. Blocks of interleaved float frames go to the
+    // callback on that thread as they come; it must return quickly and must not allocate.
+    class AudioCapture {
+    public:
+        using Block = std::function<void(const float* frames, int count, int channels, double rate)>;
+        virtual ~AudioCapture() = default;
+        // Opens the default input with at most `channels` channels (2 asks for stereo when the device
+        // has it) at the device's own rate, in blocks of `framesPerBlock` frames. False when no input
+        // opens; a running capture is stopped first.
+        virtual bool start(int channels, int framesPerBlock, Block block) = 0;
+        // Returns when no more blocks come.
+        virtual void stop() = 0;
+        [[nodiscard]] virtual bool isRunning() const = 0;
+        // The open input's channels and rate (after a successful start; 0 before).
+        [[nodiscard]] virtual int channels() const = 0;
+        [[nodiscard]] virtual double rate() const = 0;
+        // Called on the GUI thread when an input comes or goes or the default one changes.
+        virtual void setInputsChanged(std::function<void()> changed) = 0;
+    };
+
     // A chart as the application has worked it out: the module only draws it. Categories along the
     // bottom, values up the left, no legend, no background, no margins.
     struct Chart {
@@ -107,6 +127,7 @@ public:
     [[nodiscard]] virtual std::unique_ptr<SampleAudio> makeSampleAudio() = 0;
     // The chart's widget, owned by `parent`.
     [[nodiscard]] virtual QWidget* makeChart(const Chart& chart, QWidget* parent) = 0;
+    [[nodiscard]] virtual std::unique_ptr<AudioCapture> makeAudioCapture() = 0;
 
 protected:
     ~MediaKit() = default;

@@ -5,6 +5,7 @@
 #include "Quorlith/Platform/Permissions.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Platform/SecretStore.h"
+#include "Quorlith/Platform/SpeechRecognizer.h"
 #include "Quorlith/Runner/MacRunner.h"
 #include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Service/ServiceConfig.h"
@@ -61,6 +62,8 @@ AppContext::AppContext(Parts parts, QObject* parent)
     });
     desk_ = std::make_unique<DeskStatus>(*standard_);
     permissions_ = parts.permissions ? std::move(parts.permissions) : std::make_unique<DesktopPermissions>();
+    // Cheap until the first dictation: the model loads on the recogniser's own thread then.
+    speech_ = PocketSphinxRecognizer::make();
     deskModel_ = std::make_unique<DeskModel>(DeskModel::Needs{
         .standard = *standard_,
         .secrets = *secrets_,

@@ -26,6 +26,7 @@ class Notices;
 class QNetworkAccessManager;
 class Session;
 class SnapshotCache;
+class SpeechRecognizer;
 class TokenStore;
 class YourNameStore;
 
@@ -83,6 +84,10 @@ public:
     // signed-in requests go through the current account's request routine.
     [[nodiscard]] FirstRunStore& firstRun() const { return *firstRun_; }
 
+    // The offline speech recogniser every dictation shares (its model stays loaded once a dictation
+    // has used it), or null when the system has no model for it.
+    [[nodiscard]] SpeechRecognizer* speech() const { return speech_.get(); }
+
     // The links of a request routine made here (no business, no scope): the sign-in check.
     [[nodiscard]] API::Links links() const;
 
@@ -123,5 +128,6 @@ private:
     std::unique_ptr<Permissions> permissions_;
     std::unique_ptr<DeskModel> deskModel_;
     std::unique_ptr<FirstRunStore> firstRun_;
+    std::unique_ptr<SpeechRecognizer> speech_;
     AccountSession* account_ = nullptr;
 };

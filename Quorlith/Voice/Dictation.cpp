@@ -1,10 +1,38 @@
 #include "Quorlith/Voice/Dictation.h"
 
+#include "Quorlith/Platform/SpeechRecognizer.h"
+#include "Quorlith/VoiceCore/Input/AudioInput.h"
+
+#include <QLoggingCategory>
 #include <QMutexLocker>
+#include <QPointer>
+#include <QTimer>
+
+// What dictation does, never what was said: the counts of words only.
+Q_LOGGING_CATEGORY(lcDictation, "com.kovsolutions.quorlith.dictation")
 
 Dictation::Dictation(QObject* parent) : QObject(parent) {}
 
-Dictation::~Dictation() = default;
+Dictation::Dictation(Parts parts, QObject* parent) : QObject(parent), parts_(std::move(parts)) {
+    if (parts_.input) {
+        parts_.input->setParent(nullptr);
+        // A microphone plugged in or taken out: open it again with its new format.
+        connect(parts_.input.get(), &AudioInput::configurationChanged, this, [this] {
+            if (!userStopped_) restartEngine();
+        });
+    }
+}
+
+Dictation::~Dictation() {
+    // Whatever the recogniser is still delivering must not reach a destroyed object; the microphone's
+    // tap must not reach the box. The owners stop dictation themselves; this only lets go.
+    if (parts_.input) {
+        parts_.input->removeTap();
+        parts_.input->stop();
+    }
+    if (request_) request_->cancel();
+    if (parts_.recognizer) parts_.recognizer->unclaim(this);
+}
 
 float Dictation::level() const {
     if (!listening_) return 0;
@@ -12,19 +40,181 @@ float Dictation::level() const {
     return box_.raw;
 }
 
+QDateTime Dictation::now() const { return parts_.now ? parts_.now() : QDateTime::currentDateTimeUtc(); }
+
 QCoro::Task<> Dictation::toggle(QString prefix, std::function<void(QString)> onWords) {
-    Q_UNUSED(prefix);
-    Q_UNUSED(onWords);
     if (listening_) {
         stop();
         co_return;
     }
-    // No recogniser on this platform yet: say so rather than pretend to listen.
-    setProblem(microphoneDidNotStart);
+    // Speech first; the microphone is asked only when speech is allowed.
+    const bool allowed = (!parts_.speechAllowed || parts_.speechAllowed()) && (!parts_.microphoneAllowed || parts_.microphoneAllowed());
+    if (!allowed) {
+        setProblem(turnOnInSettings);
+        co_return;
+    }
+    if (!startDictation(std::move(prefix), std::move(onWords))) {
+        setProblem(microphoneDidNotStart);
+        stop();
+    }
     co_return;
 }
 
-void Dictation::stop() { setListening(false); }
+bool Dictation::startDictation(QString prefix, std::function<void(QString)> onWords) {
+    setProblem(std::nullopt);
+    prefix_ = prefix.isEmpty() ? QString() : prefix + QLatin1Char(' ');
+    committed_.clear();
+    segment_.clear();
+    failures_.clear();
+    userStopped_ = false;
+    onWords_ = std::move(onWords);
+    if (!parts_.input) return false;
+    installTap();
+    if (!parts_.input->start()) return false;
+    // One recognition at a time: another dictation listening now stops and keeps its words.
+    if (parts_.recognizer) {
+        QPointer<Dictation> self(this);
+        parts_.recognizer->claim(this, [self] {
+            if (self) self->stop();
+        });
+    }
+    setListening(true);
+    startTask();
+    qCInfo(lcDictation) << "dictation listening" << (parts_.recognizer ? "with a recogniser" : "without a recogniser");
+    return true;
+}
+
+void Dictation::installTap() {
+    DictationRequestBox* box = &box_;
+    parts_.input->installTap([box](const float* frames, int count, int channels, double rate) {
+        std::shared_ptr<SpeechTask> request;
+        {
+            const QMutexLocker locker(&box->lock);
+            request = box->request;
+        }
+        if (request) request->append(frames, count, channels, rate);
+        if (const std::optional<float> level = AudioInput::level(frames, count, channels)) {
+            const QMutexLocker locker(&box->lock);
+            box->raw = *level;
+        }
+    });
+}
+
+void Dictation::startTask() {
+    const int number = ++generation_;
+    std::shared_ptr<SpeechTask> request;
+    if (parts_.recognizer) {
+        QPointer<Dictation> self(this);
+        request = parts_.recognizer->startTask([self, number](SpeechResult result) {
+            // On the recogniser's thread: the result goes over to the GUI thread with its task's number.
+            QMetaObject::invokeMethod(self.data(), [self, number, result] {
+                if (self) self->handleResult(number, result.text, result.finished || result.failed, result.failed);
+            }, Qt::QueuedConnection);
+        });
+    }
+    {
+        const QMutexLocker locker(&box_.lock);
+        box_.request = request;
+    }
+    request_ = std::move(request);
+}
+
+void Dictation::handleResult(int generation, QString text, bool finished, bool failed) {
+    // Results of replaced or cancelled tasks, their closing errors included, never touch the text.
+    if (generation != generation_ || userStopped_) return;
+    if (!text.isEmpty()) {
+        if (segment_.isEmpty()) qCInfo(lcDictation) << "dictation hears words";
+        segment_ = text;
+        failures_.clear();
+        if (onWords_) onWords_(prefix_ + committed_ + segment_);
+    }
+    if (!finished) return;
+    // A task that ends with no words counts as a failure, whether it ended in an error or at once with
+    // an empty final: a recogniser that gives up on every task would otherwise restart without end.
+    const bool empty = segment_.isEmpty();
+    if (empty) {
+        const QDateTime at = now();
+        QList<QDateTime> recent;
+        for (const QDateTime& when : std::as_const(failures_))
+            if (when.msecsTo(at) < 2000) recent.append(when);
+        recent.append(at);
+        failures_ = recent;
+        if (failures_.size() >= 3) {
+            qCInfo(lcDictation) << "dictation stopped after three empty endings";
+            setProblem(voiceStoppedWorking);
+            stop();
+            return;
+        }
+    }
+    Q_UNUSED(failed);
+    if (!segment_.isEmpty()) {
+        committed_ += segment_ + QLatin1Char(' ');
+        qCInfo(lcDictation).noquote() << QStringLiteral("dictation heard a sentence: %1 words").arg(segment_.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+    }
+    segment_.clear();
+    restartRecognition(empty);
+}
+
+void Dictation::restartRecognition(bool afterFailure) {
+    const std::shared_ptr<SpeechTask> old = request_;
+    if (old) old->cancel();
+    if (afterFailure) {
+        // The next task starts after a short wait; until then the microphone's blocks go nowhere.
+        {
+            const QMutexLocker locker(&box_.lock);
+            box_.request.reset();
+        }
+        request_.reset();
+        const int waiting = generation_;
+        QTimer::singleShot(failureRestartMs, this, [this, waiting] {
+            if (userStopped_ || generation_ != waiting) return;
+            startTask();
+        });
+    } else {
+        startTask();
+    }
+    if (old) old->endAudio();
+}
+
+void Dictation::restartEngine() {
+    parts_.input->stop();
+    installTap();
+    if (!parts_.input->start()) {
+        setProblem(microphoneStopped);
+        stop();
+        return;
+    }
+    if (!segment_.isEmpty()) {
+        committed_ += segment_ + QLatin1Char(' ');
+        segment_.clear();
+    }
+    restartRecognition(false);
+}
+
+void Dictation::stop() {
+    userStopped_ = true;
+    if (listening_ || request_ || (parts_.input && parts_.input->isRunning())) {
+        if (parts_.input) {
+            parts_.input->stop();
+            parts_.input->removeTap();
+        }
+        {
+            const QMutexLocker locker(&box_.lock);
+            box_.request.reset();
+        }
+        {
+            const QMutexLocker locker(&box_.lock);
+            box_.raw = 0;
+        }
+        if (request_) {
+            request_->endAudio();
+            request_->cancel();
+        }
+        request_.reset();
+    }
+    if (parts_.recognizer) parts_.recognizer->unclaim(this);
+    setListening(false);
+}
 
 void Dictation::setListening(bool listening) {
     if (listening_ == listening) return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Voice/OrbState.h"
+#include "Quorlith/VoiceCore/Thinking/OrbState.h"
 #include "Quorlith/Wire/JobRecords.h"
 
 #include <QList>

@@ -9,7 +9,7 @@
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Work/LiveJobs.h"
-#include "Quorlith/Voice/ThinkingOrb.h"
+#include "Quorlith/VoiceCore/Thinking/ThinkingOrb.h"
 #include "Quorlith/Work/DiffText.h"
 #include "Quorlith/Work/LiveWorkRules.h"
 #include "Quorlith/Work/StepDetailView.h"
@@ -140,7 +140,7 @@ void StepListRow::paint(QPainter* painter, const QStyleOptionViewItem& option, c
     painter->fillRect(icon, adaptiveBackground(dark));
     if (live) {
         const OrbState state = OrbStates::forActivity(StepNarration::stepKind(step), step.tool, std::nullopt, false);
-        ThinkingOrb::paint(*painter, QRectF(left + 3, top + 3, 18, 18), state, dark, phase_);
+        ThinkingOrb::paint(*painter, QRectF(left + 3, top + 3, 18, 18), state, dark, kit_.calm() ? ThinkingOrb::stillTime : ThinkingOrb::clock());
     } else if (const std::optional<QString> server = StepNarration::mcpServerName(step)) {
         LogoView::paint(*painter, QRectF(left + 2, top + 2, 20, 20), *server, StepNarration::stepSymbol(step));
     } else {
@@ -309,10 +309,9 @@ void StepListSheet::setupContent() {
     orbTurn_ = new QVariantAnimation(this);
     orbTurn_->setStartValue(0.0);
     orbTurn_->setEndValue(1.0);
-    orbTurn_->setDuration(ThinkingOrb::turnMs);
+    orbTurn_->setDuration(1000);
     orbTurn_->setLoopCount(-1);
-    connect(orbTurn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        rowDelegate_->setPhase(value.toReal());
+    connect(orbTurn_, &QVariantAnimation::valueChanged, this, [this] {
         const int live = liveRow();
         if (live >= 0) list_->viewport()->update(list_->visualRect(model_->index(live)));
     });
@@ -334,7 +333,7 @@ void StepListSheet::showSteps(const QString& title, const QList<Step>& steps, bo
     empty_->setText(emptyText());
     empty_->setVisible(!emptyText().isEmpty());
     list_->setVisible(rows() > 0);
-    const bool turning = liveRow() >= 0 && !kit_.desktop().reduceMotion();
+    const bool turning = liveRow() >= 0 && !kit_.calm();
     if (turning && orbTurn_->state() != QAbstractAnimation::Running) orbTurn_->start();
     else if (!turning) orbTurn_->stop();
     // An open page follows the newest value of its step.

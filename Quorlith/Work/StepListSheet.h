@@ -31,12 +31,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // The orb's turn, for the live row (0 to 1).
-    void setPhase(qreal phase) { phase_ = phase; }
-
 private:
     UiKit& kit_;
-    qreal phase_ = 0;
 };
 
 // The steps of one run as a timeline, newest at the bottom, the running one marked with the orb; a row

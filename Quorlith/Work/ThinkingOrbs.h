@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/Voice/OrbState.h"
+#include "Quorlith/VoiceCore/Thinking/OrbState.h"
 
 #include <QWidget>
 
@@ -8,7 +8,8 @@ class ThinkingOrb;
 class UiKit;
 
 // The thinking orb of live work: the caller picks the size and what the bot does; the desktop's
-// reduce-motion setting and its light or dark appearance reach the orb by themselves.
+// reduce-motion setting, the power-saving state and its light or dark appearance reach the orb through
+// the kit.
 class ThinkingOrbs final : public QWidget {
     Q_OBJECT
 public:

@@ -18,6 +18,7 @@ namespace {
 //
 //   Platform <- Wire <- Service <- stores (Stores, Runner, Navigation: no widgets)
 //   Platform <- Design (with Resources) <- BotFace <- Graph (the orbit graph's engine)   the UI kit
+//   Platform, Design, BotFace <- VoiceCore (the voice package: microphone, spectra, orbs)
 //   stores, kit <- component views (Views, Cards, Work, Voice: widgets several screens embed)
 //   stores, kit, component views <- screen areas (one folder each; never another screen area)
 //   everything <- Shell (windows, menus, the route table) <- main
@@ -55,10 +56,8 @@ QHash<QString, QStringList> allowedTable() {
     allowed[QStringLiteral("Design")] = {QStringLiteral("Platform"), QStringLiteral("Resources")};
     allowed[QStringLiteral("BotFace")] = {QStringLiteral("Platform"), QStringLiteral("Design"), QStringLiteral("Resources")};
     allowed[QStringLiteral("Graph")] = {QStringLiteral("Platform"), QStringLiteral("Design"), QStringLiteral("BotFace"), QStringLiteral("Resources")};
+    allowed[QStringLiteral("VoiceCore")] = {QStringLiteral("Platform"), QStringLiteral("Design"), QStringLiteral("BotFace"), QStringLiteral("Resources")};
     for (const QString& area : storesLayer) allowed[area] = serviceStack + storesLayer;
-    // The voice orb's library: the kit below it, nothing of the stores or the screens.
-    allowed[QStringLiteral("VoiceCore")] = {QStringLiteral("Platform"), QStringLiteral("Design"), QStringLiteral("BotFace"),
-                                            QStringLiteral("Resources")};
     const QStringList belowScreens = serviceStack + kit + storesLayer + componentAreas + QStringList{QStringLiteral("VoiceCore")};
     for (const QString& area : componentAreas) allowed[area] = belowScreens;
     for (const QString& area : screenAreas) allowed[area] = belowScreens;
@@ -232,6 +231,9 @@ private Q_SLOTS:
         row("kit cannot see the face", "Design", "Quorlith/BotFace/BotView.h", false);
         row("face cannot see the stores", "BotFace", "Quorlith/Stores/Chat/AskStore.h", false);
         row("graph uses the face kit", "Graph", "Quorlith/BotFace/BotLook.h", true);
+        row("the voice package uses the kit", "VoiceCore", "Quorlith/BotFace/FrameClock.h", true);
+        row("the voice package sees no store", "VoiceCore", "Quorlith/Stores/AppContext.h", false);
+        row("a component embeds the voice package", "Voice", "Quorlith/VoiceCore/Input/AudioInput.h", true);
         row("graph reads the graph's record", "Graph", "Quorlith/Wire/OrbitGraph.h", true);
         row("graph reads no other record", "Graph", "Quorlith/Wire/ChatRecords.h", false);
         row("graph cannot see the network", "Graph", "Quorlith/Service/SnapshotCache.h", false);

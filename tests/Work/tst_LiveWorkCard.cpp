@@ -3,7 +3,7 @@
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Work/LiveJobs.h"
-#include "Quorlith/Voice/ThinkingOrb.h"
+#include "Quorlith/VoiceCore/Thinking/ThinkingOrb.h"
 #include "Quorlith/Work/BackgroundTasksSheet.h"
 #include "Quorlith/Work/DiffText.h"
 #include "Quorlith/Work/LiveWorkCard.h"

@@ -19,6 +19,8 @@
 #   shot NAME                  a screenshot once the screen stops changing, as $artifacts/NAME.png
 #   settled                    waits until the screen stops changing
 #   mark, since MARK           the app log's line count now; its lines written after such a mark
+#   start_sound_server         a private sound server whose microphone is a pipe (before start_app);
+#   say FILE                   speaks a recording into that microphone at the pace of speech
 #   wait_for PATTERN SECONDS FILE, poll SECONDS COMMAND..., fail MESSAGE
 #
 # Controls are reached as a screen reader reaches them, through the accessibility bus (atspi.py): ROLE
@@ -257,6 +259,15 @@ shot() {
   import -window root "$artifacts/$name.png" 2>/dev/null || fail "no screenshot $name"
   [ -s "$artifacts/$name.png" ] || fail "empty screenshot $name"
 }
+
+# A private sound server whose default microphone is a pipe (scripts/lib/sound_server.sh): the
+# application started after it hears what `say` writes into it.
+start_sound_server() {
+  . "$e2e_root/../../scripts/lib/sound_server.sh"
+  start_private_sound_server "$work/sound" || fail "the private sound server did not start: $(tail -n 5 "$work/sound/pulse.log")"
+  pids+=("$sound_server_pid")
+}
+say() { say_into_microphone "$1" || fail "could not speak $1 into the microphone"; }
 
 log="$artifacts/app.log"
 mark() { wc -l <"$log"; }

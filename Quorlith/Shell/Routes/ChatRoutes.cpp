@@ -7,7 +7,10 @@
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Voice/Dictation.h"
+#include "Quorlith/VoiceCore/Input/AudioInput.h"
 
 #include <QPointer>
 
@@ -16,7 +19,14 @@ void registerChatRoutes(ScreenRegistry& registry) {
     registry.addScreen(MacPlace::chat, [](WindowController& window, QWidget* parent) -> QWidget* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
-        return new AskView(window, *account, parent);
+        // Dictation over the microphone and the context's recogniser (none without its model).
+        SpeechRecognizer* speech = window.context().speech();
+        return new AskView(window, *account, parent, [speech] {
+            Dictation::Parts parts;
+            parts.recognizer = speech;
+            parts.input = std::make_unique<AudioInput>(AudioInput::fromMediaKit());
+            return std::make_unique<Dictation>(std::move(parts));
+        });
     });
 
     // The new-bot form; its result is the new bot's id. A presenter's prefill rides in the route's record.

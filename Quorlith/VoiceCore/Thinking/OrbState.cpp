@@ -1,13 +1,14 @@
-#include "Quorlith/Voice/OrbState.h"
+#include "Quorlith/VoiceCore/Thinking/OrbState.h"
 
 namespace OrbStates {
 
 OrbState forActivity(const QString& kind, const std::optional<QString>& tool, const std::optional<QString>& detail, bool writing) {
+    const QString kindName = kind.toLower();
     const QString toolName = tool.value_or(QString()).toLower();
-    if (kind == QLatin1String("search") || kind == QLatin1String("web") || toolName.contains(QLatin1String("search")) ||
-        toolName.contains(QLatin1String("web")) || toolName.contains(QLatin1String("browse")))
+    if (kindName == QLatin1String("search") || kindName == QLatin1String("web")) return OrbState::searching;
+    if (toolName.contains(QLatin1String("search")) || toolName.contains(QLatin1String("web")) || toolName.contains(QLatin1String("browse")))
         return OrbState::searching;
-    if (kind == QLatin1String("mcp") || !toolName.isEmpty()) return OrbState::connecting;
+    if (kindName == QLatin1String("mcp") || !toolName.isEmpty()) return OrbState::connecting;
     const QString words = detail.value_or(QString()).toLower();
     if (words.contains(QLatin1String("search")) || words.contains(QLatin1String("looking up")) || words.contains(QLatin1String("browsing")))
         return OrbState::searching;

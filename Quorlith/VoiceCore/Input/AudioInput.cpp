@@ -1,0 +1,60 @@
+#include "Quorlith/VoiceCore/Input/AudioInput.h"
+
+#include "Quorlith/Platform/MediaKitLoader.h"
+
+#include <algorithm>
+#include <cmath>
+
+AudioInput::AudioInput(CaptureMaker makeCapture, QObject* parent) : QObject(parent), makeCapture_(std::move(makeCapture)) {}
+
+AudioInput::~AudioInput() { stop(); }
+
+AudioInput::CaptureMaker AudioInput::fromMediaKit() {
+    return []() -> std::unique_ptr<MediaKit::AudioCapture> {
+        MediaKit* kit = MediaKitLoader::kit();
+        return kit ? kit->makeAudioCapture() : nullptr;
+    };
+}
+
+void AudioInput::installTap(Tap tap) {
+    const std::lock_guard<std::mutex> guard(tapLock_);
+    tap_ = std::move(tap);
+}
+
+void AudioInput::removeTap() { installTap(nullptr); }
+
+bool AudioInput::start() {
+    if (!capture_ && makeCapture_) {
+        capture_ = makeCapture_();
+        if (capture_) capture_->setInputsChanged([this] { Q_EMIT configurationChanged(); });
+    }
+    if (!capture_) return false;
+    return capture_->start(2, framesPerBlock, [this](const float* frames, int count, int channels, double rate) {
+        deliver(frames, count, channels, rate);
+    });
+}
+
+void AudioInput::stop() {
+    if (capture_) capture_->stop();
+}
+
+bool AudioInput::isRunning() const { return capture_ && capture_->isRunning(); }
+
+void AudioInput::deliver(const float* frames, int count, int channels, double rate) {
+    // The tap runs under the lock: a tap being replaced or removed waits for the block under way, so the
+    // old tap is never called after installTap returns. The tap itself only copies and stores.
+    const std::lock_guard<std::mutex> guard(tapLock_);
+    if (tap_) tap_(frames, count, channels, rate);
+}
+
+std::optional<float> AudioInput::level(const float* frames, int count, int channels) {
+    if (!frames || count <= 0 || channels <= 0) return std::nullopt;
+    double sum = 0;
+    for (int i = 0; i < count; ++i) {
+        const double v = frames[std::size_t(i) * std::size_t(channels)];
+        sum += v * v;
+    }
+    const double rms = std::sqrt(sum / count);
+    const double db = 20 * std::log10(std::max(rms, 1e-7));
+    return float(std::clamp((db + 55) / 43, 0.0, 1.0));
+}
