@@ -54,4 +54,5 @@ void registerScreens(ScreenRegistry& registry) {
     registerInboxRoutes(registry);
     registerWorkRoutes(registry);
     registerBusinessRoutes(registry);
+    registerConnectorRoutes(registry);
 }
