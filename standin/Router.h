@@ -105,3 +105,5 @@ void addTaskRoutes(Router& router, Services& services);
 void addFirstRunRoutes(Router& router, Services& services);
 void addBusinessRoutes(Router& router, Services& services);
 void addJobRoutes(Router& router, Services& services);
+void addConnectorRoutes(Router& router, Services& services);
+void addAccountRoutes(Router& router, Services& services);

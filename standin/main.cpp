@@ -136,6 +136,8 @@ int main(int argc, char** argv) {
     addFirstRunRoutes(router, services);
     addBusinessRoutes(router, services);
     addJobRoutes(router, services);
+    addConnectorRoutes(router, services);
+    addAccountRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);
