@@ -150,6 +150,7 @@ void SharingView::render() {
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
             auto* body = new QLRowButton(new ShareRow(share));
+            body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             body->setObjectName(QStringLiteral("share.") + share.id);
             body->setAccessibleName(ShareRow::title(share) + QStringLiteral(", ") + ShareRow::stateWord(share.state));
             connect(body, &QAbstractButton::clicked, this, [this, share] { rowTapped(share); });
