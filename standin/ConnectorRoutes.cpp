@@ -6,6 +6,7 @@
 // one stopped, and one shared with the user.
 
 #include "Http.h"
+#include "Options.h"
 #include "Router.h"
 #include "Workspace.h"
 
@@ -60,8 +61,9 @@ QJsonObject share(const QString& id, const QString& connectorName, const QString
             {QStringLiteral("granteeEmail"), email},
             {QStringLiteral("access"), access},
             {QStringLiteral("state"), state},
-            {QStringLiteral("summary"), email + QStringLiteral(" can see the ") + connectorName + QLatin1Char(' ') + kind + QStringLiteral(" \"") +
-                                            name + QStringLiteral("\"") + (access == QLatin1String("read") ? QStringLiteral(", read only.") : QStringLiteral(" and change it."))},
+            {QStringLiteral("summary"), QString(email + QStringLiteral(" can see the ") + connectorName + QLatin1Char(' ') + kind +
+                                                QStringLiteral(" \"") + name + QStringLiteral("\"") +
+                                                (access == QLatin1String("read") ? QStringLiteral(", read only.") : QStringLiteral(" and change it.")))},
             {QStringLiteral("createdBy"), QStringLiteral("you")}};
 }
 
@@ -179,7 +181,7 @@ void addConnectorRoutes(Router& router, Services& services) {
             tickets->insert(ticket, Ticket{call.workspace->businessId, id});
         }
         Http::sendJson(call.res, 200,
-                       QJsonObject{{QStringLiteral("url"), options.origin + QStringLiteral("/standin/connectors/signin?ticket=") + ticket},
+                       QJsonObject{{QStringLiteral("url"), QString(options.origin + QStringLiteral("/standin/connectors/signin?ticket=") + ticket)},
                                    {QStringLiteral("expiresAt"), Http::isoAt(Http::nowMs() + 600000)}});
     });
 
@@ -230,7 +232,7 @@ void addConnectorRoutes(Router& router, Services& services) {
 
     router.add("GET", QStringLiteral("/api/world/connected-ai"), Guard::User, [&options](Call& call) {
         // A local address is not one outside apps could reach: the client shows its built-in one.
-        Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("serverUrl"), options.origin + QStringLiteral("/api/mcp")}});
+        Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("serverUrl"), QString(options.origin + QStringLiteral("/api/mcp"))}});
     });
 
     router.add("GET", QStringLiteral("/api/world/connected-ai/apps"), Guard::User, [books](Call& call) {
