@@ -96,6 +96,7 @@ ConnectorKeySheet::ConnectorKeySheet(const API& api, ConnectorStatus connector, 
     QList<QWidget*> rows;
     for (const ConnectorField& field : connector_.fields) {
         auto* row = new QWidget;
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto* rowColumn = new QVBoxLayout(row);
         rowColumn->setContentsMargins(0, 0, 0, 0);
         rowColumn->setSpacing(4);

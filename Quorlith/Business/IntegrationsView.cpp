@@ -93,6 +93,7 @@ IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
 
     auto* scroll = new QScrollArea(root);
     scroll->setObjectName(QStringLiteral("connectors.scroll"));
+    scroll->setAccessibleName(QStringLiteral("Connectors"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -124,6 +125,7 @@ IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
     chipsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipsScroll->setFixedHeight(58);
+    chipsScroll->setAccessibleName(QStringLiteral("Groups"));
     chipsScroll->viewport()->setAutoFillBackground(false);
     chips_ = new QWidget;
     chips_->setObjectName(QStringLiteral("connectors.chips"));

@@ -31,9 +31,9 @@ QWidget* factRow(const QString& label, QLText* value, QWidget* parent) {
     row->setMinimumHeight(52);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(16, 0, 16, 0);
-    line->addWidget(new QLText(label, QLFont::body(), QLText::Tone::primary, 1, row));
+    line->addWidget(new QLText(label, QLFont::body(), QLText::Tone::primary, 1, row), 0, Qt::AlignVCenter);
     line->addStretch(1);
-    line->addWidget(value);
+    line->addWidget(value, 0, Qt::AlignVCenter);
     return row;
 }
 }  // namespace
@@ -47,6 +47,7 @@ AccountView::AccountView(API api, Session& session, Present present, QWidget* pa
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setAccessibleName(QStringLiteral("Account"));
     outer->addWidget(scroll);
     auto* page = new QWidget;
     scroll->setWidget(page);
