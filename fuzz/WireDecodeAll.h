@@ -3,7 +3,10 @@
 #include "Quorlith/Wire/ApprovalRecords.h"
 #include "Quorlith/Wire/BotRecords.h"
 #include "Quorlith/Wire/ChatRecords.h"
+#include "Quorlith/Wire/ConnectedAppRecords.h"
 #include "Quorlith/Wire/ConnectorRecords.h"
+#include "Quorlith/Wire/ConnectorStage.h"
+#include "Quorlith/Wire/DeletionRecords.h"
 #include "Quorlith/Wire/EngineRecords.h"
 #include "Quorlith/Wire/EngineTexts.h"
 #include "Quorlith/Wire/HomeRecords.h"
@@ -11,6 +14,7 @@
 #include "Quorlith/Wire/Json.h"
 #include "Quorlith/Wire/MachineRecords.h"
 #include "Quorlith/Wire/ModelRecords.h"
+#include "Quorlith/Wire/ShareRecords.h"
 #include "Quorlith/Wire/UiBlocks.h"
 
 #include <QByteArray>
@@ -124,6 +128,18 @@ inline int decodeAll(const QByteArray& bytes) {
     taken += take<AIEngine>(value);
     taken += take<LenientList<Approval>>(value);
     taken += take<LenientList<ConnectorStatus>>(value);
+    taken += take<ConnectedAIApps>(value);
+    taken += take<ConnectedAIInfo>(value);
+    taken += take<QLSharesView>(value);
+    taken += take<QLShare>(value);
+    taken += take<DeletionAnswer>(value);
+    DeletionState deletion;
+    if (take<DeletionState>(value, &deletion)) {
+        ++taken;
+        (void)dueDayText(deletion.scheduled ? deletion.scheduled->dueAt : std::nullopt);
+    }
+    ConnectorStatus connector;
+    if (take<ConnectorStatus>(value, &connector)) (void)connectorStageWords(connector);
     taken += take<LenientList<AgentThread>>(value);
 
     EngineModel model;

@@ -106,3 +106,5 @@ void addFirstRunRoutes(Router& router, Services& services);
 void addBusinessRoutes(Router& router, Services& services);
 void addJobRoutes(Router& router, Services& services);
 void addHomeRoutes(Router& router, Services& services);
+void addConnectorRoutes(Router& router, Services& services);
+void addAccountRoutes(Router& router, Services& services);

@@ -137,6 +137,8 @@ int main(int argc, char** argv) {
     addBusinessRoutes(router, services);
     addJobRoutes(router, services);
     addHomeRoutes(router, services);
+    addConnectorRoutes(router, services);
+    addAccountRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);

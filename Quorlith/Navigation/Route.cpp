@@ -28,6 +28,9 @@ QString Route::kindName(Kind kind) {
     case Kind::jobTasks: return QStringLiteral("jobTasks");
     case Kind::answerSteps: return QStringLiteral("answerSteps");
     case Kind::business: return QStringLiteral("business");
+    case Kind::sharing: return QStringLiteral("sharing");
+    case Kind::connectedApps: return QStringLiteral("connectedApps");
+    case Kind::account: return QStringLiteral("account");
     }
     return {};
 }

@@ -43,8 +43,11 @@ struct Route {
                           // `id`: the sheet's title, `detail`: where the answer ran ("Ran on" line)
         business,         // the business profile's page; `detail`: the pane shown first when wide ("learn",
                           // "review", "field" with the field's key in `id`; empty: none)
+        sharing,          // the shares of parts of connected accounts
+        connectedApps,    // the outside AI apps connected to the workspace
+        account,          // the account page (the workspace's deletion)
     };
-    static constexpr int kindCount = int(Kind::business) + 1;
+    static constexpr int kindCount = int(Kind::account) + 1;
 
     Kind kind = Kind::place;
     MacPlace place = MacPlace::chat;  // for `place`

@@ -13,6 +13,7 @@ MacMainWindow::MacMainWindow(AppContext& context, ScreenParts parts, QWidget* pa
     resize(defaultWidth, defaultHeight);
     setMinimumSize(minimumWidth, minimumHeight);
     auto* web = new WebAuthSession(this);
+    controller_->setWebAuth(web);
     root_ = new MacRootView(*controller_, *web, this);
     setCentralWidget(root_);
 }

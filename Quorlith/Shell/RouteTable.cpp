@@ -12,7 +12,7 @@
 namespace RouteTable {
 
 const QList<MacPlace>& placesNotBuilt() {
-    static const QList<MacPlace> places = {MacPlace::automations, MacPlace::connectors, MacPlace::settings};
+    static const QList<MacPlace> places = {MacPlace::automations, MacPlace::settings};
     return places;
 }
 
@@ -53,6 +53,9 @@ QString title(const Route& route) {
     case Route::Kind::answerSteps: return QStringLiteral("Steps");
     case Route::Kind::jobTasks: return QStringLiteral("Background tasks");
     case Route::Kind::business: return QStringLiteral("Business");
+    case Route::Kind::sharing: return QStringLiteral("Sharing");
+    case Route::Kind::connectedApps: return QStringLiteral("Connected apps");
+    case Route::Kind::account: return QStringLiteral("Account");
     }
     return {};
 }

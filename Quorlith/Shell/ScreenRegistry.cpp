@@ -55,4 +55,5 @@ void registerScreens(ScreenRegistry& registry) {
     registerWorkRoutes(registry);
     registerBusinessRoutes(registry);
     registerHomeRoutes(registry);
+    registerConnectorRoutes(registry);
 }

@@ -4,6 +4,7 @@
 #include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Navigation/Router.h"
 
+#include "Quorlith/Platform/WebAuthSession.h"
 #include "Quorlith/Stores/AccountSession.h"
 
 #include <QDialog>
@@ -52,6 +53,11 @@ public:
     // The widget a route opened with `open` is presented over (the window's main view).
     void setHost(QWidget* host) { host_ = host; }
 
+    // The window's browser sign-in, made by the main window; the connectors' sign-ins use it too (none
+    // in a panel).
+    void setWebAuth(WebAuthSession* web) { web_ = web; }
+    [[nodiscard]] WebAuthSession* webAuth() const { return web_; }
+
     // The registered screen of a place, or null when the place has none.
     [[nodiscard]] QWidget* makeScreen(MacPlace place, QWidget* parent);
 
@@ -95,5 +101,6 @@ private:
     std::optional<MacPlace> place_ = MacPlace::chat;
     QPointer<QDialog> palette_;
     QPointer<QWidget> host_;
+    QPointer<WebAuthSession> web_;
     QList<QPointer<QDialog>> sheets_;
 };

@@ -25,6 +25,9 @@
 
 // The text with its spaces and tabs (not other white space: line breaks stay) cut from both ends.
 [[nodiscard]] QString trimSpacesAndTabs(const QString& text);
+// The text with its tabs and space separators (the space, the no-break space and the rest of Unicode's
+// category Zs) cut from both ends; line breaks stay.
+[[nodiscard]] QString trimInlineSpace(const QString& text);
 
 // The number of user-perceived characters (grapheme clusters) in a text.
 [[nodiscard]] qsizetype graphemeCount(const QString& text);

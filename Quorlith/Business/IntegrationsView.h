@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Quorlith/Business/ConnectorCatalog.h"
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Wire/FirstRunRecords.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppModel;
+class BotLoading;
+class ConnectorsStore;
+class NavStack;
+class QDialog;
+class QHBoxLayout;
+class QLineEdit;
+class QLText;
+class QPushButton;
+class QVBoxLayout;
+class Router;
+class ServerFeatures;
+class UiKit;
+class WebAuthSession;
+
+// The sharing page, as a page of the connectors screen's stack.
+struct SharingPage {
+    friend bool operator==(const SharingPage&, const SharingPage&) = default;
+};
+Q_DECLARE_METATYPE(SharingPage)
+
+// What the connectors screen works with.
+struct ConnectorsNeeds {
+    UiKit& kit;
+    AppModel& model;
+    Router& router;
+    ServerFeatures& features;
+    API api;
+    QPointer<WebAuthSession> web;              // the window's browser sign-in; none: sign-ins fail
+    std::optional<FirstRunArrival> arrival;    // the recent first run's business, for the best picks
+    std::function<void(QDialog*, QWidget*)> present;  // opens a sheet over a widget (none: opened here)
+    std::function<void()> leave;               // closes the connectors place (after asking the bot)
+};
+
+// The Connectors place: the workspace's connectors completed from the built-in catalog, as best picks
+// for the business, as groups after "See all", or as one ordered list while searching or in a group;
+// the catch-all row, the group chips, the way into sharing, the error line. A tile opens its sheet;
+// every change goes through the sheets and the list is loaded again after it.
+class IntegrationsView final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Mode { bestPicks, groups, flat };
+
+    explicit IntegrationsView(ConnectorsNeeds needs, QWidget* parent = nullptr);
+    ~IntegrationsView() override;
+
+    [[nodiscard]] ConnectorsStore& store() const { return *store_; }
+    [[nodiscard]] NavStack* stack() const { return stack_; }
+    [[nodiscard]] const ConnectorCatalog::Lists& lists() const { return lists_; }
+    [[nodiscard]] Mode mode() const;
+    [[nodiscard]] const std::optional<QString>& category() const { return category_; }
+    [[nodiscard]] bool seeAll() const { return seeAll_; }
+    [[nodiscard]] QDialog* openSheet() const;
+    [[nodiscard]] bool sharingShown() const;
+
+    void refresh();
+    void setQuery(const QString& query);
+    void setCategory(std::optional<QString> category);
+    void showAll();
+    // Opens the connector's sheet; the key sheet when `keys`.
+    void open(const ConnectorStatus& connector, bool keys = false);
+    void openSharing();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void recompute();
+    void render();
+    void renderChips();
+    void renderMain();
+    QWidget* grid(const QList<ConnectorStatus>& connectors, bool catchAll, const QString& name);
+    void present(QDialog* sheet);
+    void askBot(const ConnectorStatus& connector);
+    void placeLoading();
+
+    ConnectorsNeeds needs_;
+    std::unique_ptr<ConnectorsStore> store_;
+    ConnectorCatalog::Lists lists_;
+    QString query_;
+    std::optional<QString> category_;
+    bool seeAll_ = false;
+    NavStack* stack_;
+    QLineEdit* search_;
+    QWidget* catchAll_;
+    QWidget* chips_;
+    QHBoxLayout* chipsLayout_;
+    QWidget* main_;
+    QVBoxLayout* mainLayout_;
+    QPushButton* sharing_;
+    QLText* error_;
+    BotLoading* loading_;
+    QPointer<QDialog> sheet_;
+};

@@ -1,0 +1,53 @@
+#include "Quorlith/Business/ShareApprovalSheet.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLSheetCard.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Typography.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+ShareApprovalSheet::ShareApprovalSheet(QLShare share, std::function<void(bool)> decide, QWidget* parent)
+    : QDialog(parent), share_(std::move(share)) {
+    setObjectName(QStringLiteral("share.approve"));
+    setWindowTitle(QStringLiteral("Approve this share"));
+    setAccessibleName(windowTitle());
+    setWindowModality(Qt::WindowModal);
+    resize(440, 260);
+    QLSheetCard::dress(*this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(18);
+    auto* title = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    icon->setPixmap(Glyphs::pixmap("hand.raised.fill", 18, Color::ink(), devicePixelRatioF()));
+    title->addWidget(icon);
+    title->addWidget(new QLText(QStringLiteral("Approve this share"), QLFont::system(15, QFont::Bold), QLText::Tone::primary, 1, this), 1);
+    column->addLayout(title);
+    auto* summary = new QLText(share_.summary, QLFont::body(), QLText::Tone::primary, 0, this);
+    summary->setObjectName(QStringLiteral("share.approve.summary"));
+    column->addWidget(summary);
+    column->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    auto* later = new QLButton(QStringLiteral("Not now"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::regular, true}, this);
+    later->setObjectName(QStringLiteral("share.approve.later"));
+    later->setAccessibleName(QStringLiteral("Not now"));
+    connect(later, &QAbstractButton::clicked, this, [this] { reject(); });
+    auto* approve = new QLButton(QStringLiteral("Approve"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::regular, true}, this);
+    approve->setObjectName(QStringLiteral("share.approve.ok"));
+    approve->setAccessibleName(QStringLiteral("Approve"));
+    connect(approve, &QAbstractButton::clicked, this, [this, decide] {
+        if (decide) decide(true);
+        accept();
+    });
+    buttons->addWidget(later, 1);
+    buttons->addWidget(approve, 1);
+    column->addLayout(buttons);
+}
+
+#include "moc_ShareApprovalSheet.cpp"

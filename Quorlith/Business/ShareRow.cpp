@@ -1,0 +1,49 @@
+#include "Quorlith/Business/ShareRow.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Wire/ServerText.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+ShareRow::ShareRow(const QLShare& share, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    column->addWidget(new QLText(title(share), QLFont::body(QFont::Medium), QLText::Tone::primary, 0, this));
+    auto* line = new QHBoxLayout;
+    line->setSpacing(6);
+    line->addWidget(new QLText(share.granteeEmail, QLFont::caption(), QLText::Tone::secondary, 1, this));
+    line->addWidget(new QLText(accessWord(share.access), QLFont::caption(), QLText::Tone::secondary, 1, this));
+    auto* state = new QLText(stateWord(share.state), QLFont::caption(), QLText::Tone::secondary, 1, this);
+    state->setObjectName(QStringLiteral("share.state"));
+    state->setColor(stateColor(share.state));
+    line->addWidget(state);
+    line->addStretch(1);
+    column->addLayout(line);
+}
+
+QString ShareRow::title(const QLShare& share) {
+    return share.connectorName + QLatin1Char(' ') + share.sliceKind + QStringLiteral(" \"") + share.sliceName + QLatin1Char('"');
+}
+
+QString ShareRow::stateWord(const QString& state) {
+    if (state == QLatin1String("active")) return QStringLiteral("On");
+    if (state == QLatin1String("pending")) return QStringLiteral("Waiting for your OK");
+    if (state == QLatin1String("revoked")) return QStringLiteral("Stopped");
+    return capitalizeWords(state);
+}
+
+QColor ShareRow::stateColor(const QString& state) {
+    if (state == QLatin1String("active")) return Color::positive();
+    if (state == QLatin1String("pending")) return Color::caution();
+    return Color::secondary();
+}
+
+QString ShareRow::accessWord(const QString& access) {
+    return access == QLatin1String("read") ? QStringLiteral("Read only") : QStringLiteral("Can change");
+}
+
+#include "moc_ShareRow.cpp"

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Quorlith/Wire/ShareRecords.h"
+
+#include <QColor>
+#include <QWidget>
+
+// One share: the account, the part and its name on the first line; the person, the access and the
+// state on the second.
+class ShareRow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ShareRow(const QLShare& share, QWidget* parent = nullptr);
+
+    // "On", "Waiting for your OK", "Stopped", or any other word capitalised.
+    [[nodiscard]] static QString stateWord(const QString& state);
+    [[nodiscard]] static QColor stateColor(const QString& state);
+    [[nodiscard]] static QString accessWord(const QString& access);
+    [[nodiscard]] static QString title(const QLShare& share);
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Wire/ShareRecords.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QPushButton;
+class QLText;
+class QVBoxLayout;
+class SharesStore;
+
+// The sharing page: a new share of one part of a connected account, the shares the user made and the
+// shares others made with them. Loads each time it shows, on Refresh (F5) and after every action.
+class SharingView final : public QWidget {
+    Q_OBJECT
+public:
+    using Present = std::function<void(QDialog*, QWidget*)>;
+    explicit SharingView(API api, Present present = {}, QWidget* parent = nullptr);
+    ~SharingView() override;
+
+    [[nodiscard]] SharesStore& store() const { return *store_; }
+    [[nodiscard]] QDialog* openSheet() const;
+
+    void refresh();
+    void addShare();
+    // A "You shared" row: a waiting share opens its approval again; others do nothing.
+    void rowTapped(const QLShare& share);
+    void shareMade(const QLShare& share);
+    void stopSharing(const QLShare& share);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void render();
+    void present(QDialog* sheet);
+
+    API api_;
+    Present present_;
+    std::unique_ptr<SharesStore> store_;
+    QWidget* content_;
+    QVBoxLayout* contentLayout_;
+    QPointer<QDialog> sheet_;
+};

@@ -1,0 +1,186 @@
+#include "Quorlith/Settings/AccountView.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Service/Session.h"
+#include "Quorlith/Settings/DeleteAccountFlow.h"
+#include "Quorlith/Stores/Account/AccountStore.h"
+#include "Quorlith/Wire/DeletionRecords.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int columnWidth = 640;
+
+QFrame* divider(QWidget* parent, int inset = 0) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("color:%1;margin-left:%2px").arg(Color::separator().name(QColor::HexArgb)).arg(inset));
+    return line;
+}
+
+QWidget* factRow(const QString& label, QLText* value, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setMinimumHeight(52);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 0, 16, 0);
+    line->addWidget(new QLText(label, QLFont::body(), QLText::Tone::primary, 1, row), 0, Qt::AlignVCenter);
+    line->addStretch(1);
+    line->addWidget(value, 0, Qt::AlignVCenter);
+    return row;
+}
+}  // namespace
+
+AccountView::AccountView(API api, Session& session, Present present, QWidget* parent)
+    : QWidget(parent), api_(std::move(api)), session_(&session), present_(std::move(present)), store_(std::make_unique<AccountStore>(api_)) {
+    setObjectName(QStringLiteral("account.page"));
+    setWindowTitle(QStringLiteral("Account"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setAccessibleName(QStringLiteral("Account"));
+    outer->addWidget(scroll);
+    auto* page = new QWidget;
+    scroll->setWidget(page);
+    auto* centred = new QHBoxLayout(page);
+    auto* holder = new QWidget(page);
+    holder->setMaximumWidth(columnWidth);
+    centred->addStretch(1);
+    centred->addWidget(holder, 100);
+    centred->addStretch(1);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(22);
+
+    auto* facts = new QWidget(holder);
+    auto* factsLayout = new QVBoxLayout(facts);
+    factsLayout->setContentsMargins(0, 0, 0, 0);
+    factsLayout->setSpacing(0);
+    email_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 1, facts);
+    email_->setObjectName(QStringLiteral("account.email"));
+    workspace_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 1, facts);
+    workspace_->setObjectName(QStringLiteral("account.workspace"));
+    factsLayout->addWidget(divider(facts));
+    factsLayout->addWidget(factRow(QStringLiteral("Email"), email_, facts));
+    factsLayout->addWidget(divider(facts, 16));
+    factsLayout->addWidget(factRow(QStringLiteral("Workspace"), workspace_, facts));
+    factsLayout->addWidget(divider(facts));
+    column->addWidget(facts);
+
+    card_ = new QFrame(holder);
+    card_->setObjectName(QStringLiteral("account.card"));
+    card_->setStyleSheet(QStringLiteral("#account\\.card{border-radius:24px;background:%1;border:1px solid %2}")
+                             .arg(Color::withOpacity(Color::ink(), 0.04).name(QColor::HexArgb), Color::withOpacity(Color::ink(), 0.10).name(QColor::HexArgb)));
+    auto* cardLayout = new QVBoxLayout(card_);
+    cardLayout->setContentsMargins(16, 16, 16, 16);
+    cardLayout->setSpacing(10);
+    cardLayout->addWidget(new QLText(QStringLiteral("Set to be deleted"), QLFont::headline(), QLText::Tone::primary, 1, card_));
+    cardWords_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 0, card_);
+    cardWords_->setObjectName(QStringLiteral("account.card.words"));
+    cardLayout->addWidget(cardWords_);
+    keep_ = new QLButton(QStringLiteral("Keep my account"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::regular, true}, card_);
+    keep_->setObjectName(QStringLiteral("account.keep"));
+    keep_->setAccessibleName(QStringLiteral("Keep my account"));
+    connect(keep_, &QAbstractButton::clicked, this, &AccountView::keepAccount);
+    cardLayout->addWidget(keep_);
+    column->addWidget(card_);
+
+    deleteGroup_ = new QWidget(holder);
+    auto* groupLayout = new QVBoxLayout(deleteGroup_);
+    groupLayout->setContentsMargins(0, 0, 0, 0);
+    groupLayout->setSpacing(0);
+    groupLayout->addWidget(divider(deleteGroup_));
+    delete_ = new QPushButton(QStringLiteral("Delete account"), deleteGroup_);
+    delete_->setObjectName(QStringLiteral("account.delete"));
+    delete_->setAccessibleName(QStringLiteral("Delete account"));
+    delete_->setFlat(true);
+    delete_->setMinimumHeight(52);
+    delete_->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none} QPushButton:disabled{color:%2}")
+                               .arg(Color::red().name(), Color::withOpacity(Color::red(), 0.4).name(QColor::HexArgb)));
+    connect(delete_, &QPushButton::clicked, this, &AccountView::openDeletion);
+    groupLayout->addWidget(delete_);
+    groupLayout->addWidget(divider(deleteGroup_));
+    column->addWidget(deleteGroup_);
+    never_ = new QLText(QStringLiteral("This workspace can never be deleted."), QLFont::footnote(), QLText::Tone::secondary, 0, holder);
+    never_->setObjectName(QStringLiteral("account.never"));
+    column->addWidget(never_);
+    problem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::primary, 0, holder);
+    problem_->setObjectName(QStringLiteral("account.problem"));
+    problem_->setColor(Color::red());
+    problem_->setAlignment(Qt::AlignHCenter);
+    column->addWidget(problem_);
+    column->addStretch(1);
+
+    connect(store_.get(), &AccountStore::changed, this, &AccountView::render);
+    if (session_) connect(session_, &Session::changed, this, &AccountView::render);
+    render();
+}
+
+AccountView::~AccountView() {
+    if (flow_ && !flow_->working()) flow_->close();
+}
+
+DeleteAccountFlow* AccountView::flow() const { return flow_.data(); }
+
+void AccountView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void AccountView::refresh() {
+    [](QPointer<AccountStore> store) -> QCoro::Task<> {
+        if (store) co_await store->load();
+    }(store_.get());
+}
+
+void AccountView::keepAccount() {
+    [](QPointer<AccountStore> store) -> QCoro::Task<> {
+        if (store) co_await store->keep();
+    }(store_.get());
+}
+
+void AccountView::openDeletion() {
+    if (flow_ || !session_) return;
+    const std::optional<DeletionState>& state = store_->state();
+    if (state && !state->deletable) return;
+    QPointer<AccountView> self(this);
+    flow_ = new DeleteAccountFlow(api_, *session_, state ? state->name : QString(), state ? state->waitDays.value_or(7) : 7, [] {}, this);
+    if (present_) {
+        present_(flow_, this);
+        return;
+    }
+    flow_->setAttribute(Qt::WA_DeleteOnClose);
+    flow_->open();
+}
+
+void AccountView::render() {
+    const QString email = session_ ? session_->email() : QString();
+    email_->setText(email.isEmpty() ? QStringLiteral("Not known") : email);
+    const std::optional<DeletionState>& state = store_->state();
+    workspace_->setText(state ? state->name : QStringLiteral("Loading"));
+    const bool scheduled = state && state->scheduled;
+    card_->setVisible(scheduled);
+    deleteGroup_->setVisible(!scheduled);
+    if (scheduled) {
+        const QString day = dueDayText(state->scheduled->dueAt).value_or(QStringLiteral("the due day"));
+        cardWords_->setText(QStringLiteral("This workspace and everything in it will be deleted on ") + day +
+                            QStringLiteral(". Until then it keeps working and you can stop it."));
+    }
+    keep_->setEnabled(!store_->cancelling());
+    keep_->setOverlay(store_->cancelling() ? QLButton::Overlay::spinner : QLButton::Overlay::none);
+    delete_->setEnabled(!(state && !state->deletable));
+    never_->setVisible(state && !scheduled && !state->deletable);
+    problem_->setVisible(store_->problem().has_value());
+    problem_->setText(store_->problem().value_or(QString()));
+}
+
+#include "moc_AccountView.cpp"

@@ -1,0 +1,278 @@
+#include "Quorlith/Settings/DeleteAccountFlow.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLSheetCard.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLUnderlinedField.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Service/Session.h"
+#include "Quorlith/Stores/Account/AccountStore.h"
+#include "Quorlith/Wire/DeletionRecords.h"
+#include "Quorlith/Wire/ServerText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace {
+QLText* bullet(const QString& words, QWidget* parent) {
+    return new QLText(QStringLiteral("\u2022  ") + words, QLFont::subheadline(), QLText::Tone::primary, 0, parent);
+}
+}  // namespace
+
+DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspace, qint64 waitDays, std::function<void()> close,
+                                     QWidget* parent)
+    : QDialog(parent), api_(std::move(api)), session_(&session), workspace_(std::move(workspace)), waitDays_(waitDays),
+      close_(std::move(close)) {
+    setObjectName(QStringLiteral("account.delete.flow"));
+    setWindowModality(Qt::WindowModal);
+    resize(500, 560);
+    QLSheetCard::dress(*this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 10, 12, 4);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("account.delete.cancel"));
+    cancel_->setAccessibleName(QStringLiteral("Cancel"));
+    cancel_->setFlat(true);
+    connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
+    bar->addWidget(cancel_);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+
+    steps_ = new QStackedWidget(this);
+    layout->addWidget(steps_, 1);
+
+    // Step 1: what goes, when, and a copy first.
+    auto* one = new QWidget;
+    auto* oneLayout = new QVBoxLayout(one);
+    oneLayout->setContentsMargins(20, 20, 20, 20);
+    oneLayout->setSpacing(14);
+    oneLayout->addWidget(new QLText(QStringLiteral("This deletes your quorlith account and the ") +
+                                        (workspace_.isEmpty() ? QStringLiteral("workspace") : workspace_) + QStringLiteral(" workspace."),
+                                    QLFont::system(15, QFont::DemiBold), QLText::Tone::primary, 0, one));
+    auto* list = new QVBoxLayout;
+    list->setSpacing(8);
+    for (const char* item : {"Your bots, chats, memory, notes and files", "Your leads, tasks, automations and approvals",
+                             "Connected apps, saved keys and computers", "Everyone else's access to this workspace"})
+        list->addWidget(bullet(QString::fromUtf8(item), one));
+    oneLayout->addLayout(list);
+    oneLayout->addWidget(new QLText(QStringLiteral("It happens %1 days after you confirm. Until then the workspace keeps working and you can stop it "
+                                                   "from Settings. After that it cannot be undone. A short record that the deletion happened is kept.")
+                                        .arg(waitDays_),
+                                    QLFont::subheadline(), QLText::Tone::secondary, 0, one));
+    copy_ = new QLButton(QStringLiteral("Get a copy of my data first"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::regular, true}, one);
+    copy_->setObjectName(QStringLiteral("account.delete.export"));
+    copy_->setAccessibleName(QStringLiteral("Get a copy of my data first"));
+    connect(copy_, &QAbstractButton::clicked, this, &DeleteAccountFlow::makeCopy);
+    oneLayout->addWidget(copy_);
+    save_ = new QPushButton(QStringLiteral("Save your copy\u2026"), one);
+    save_->setObjectName(QStringLiteral("account.delete.save"));
+    save_->setAccessibleName(QStringLiteral("Save your copy"));
+    save_->setIcon(QIcon(Glyphs::pixmap("square.and.arrow.up", 16, Color::ink(), devicePixelRatioF())));
+    save_->setMinimumHeight(44);
+    connect(save_, &QPushButton::clicked, this, [this] {
+        if (!exportPath_) return;
+        const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') +
+                              QFileInfo(*exportPath_).fileName();
+        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save your copy"), start, QStringLiteral("JSON (*.json)"));
+        if (!chosen.isEmpty() && !saveCopyTo(chosen)) {
+            problem_ = QStringLiteral("The copy was not saved there. Try another place.");
+            refresh();
+        }
+    });
+    oneLayout->addWidget(save_);
+    auto* goOnButton = new QLButton(QStringLiteral("Continue"), QLButtonStyle{QLButtonKind::destructive, QLButtonSize::regular, true}, one);
+    goOnButton->setObjectName(QStringLiteral("account.delete.continue"));
+    goOnButton->setAccessibleName(QStringLiteral("Continue"));
+    connect(goOnButton, &QAbstractButton::clicked, this, &DeleteAccountFlow::goOn);
+    oneLayout->addWidget(goOnButton);
+    oneLayout->addStretch(1);
+    steps_->addWidget(one);
+
+    // Step 2: the name typed to confirm.
+    auto* two = new QWidget;
+    auto* twoLayout = new QVBoxLayout(two);
+    twoLayout->setContentsMargins(20, 20, 20, 20);
+    twoLayout->setSpacing(14);
+    twoLayout->addWidget(new QLText(QStringLiteral("Type the workspace name to confirm"), QLFont::system(15, QFont::DemiBold),
+                                    QLText::Tone::primary, 0, two));
+    auto* shown = new QLabel(workspace_, two);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(13);
+    shown->setFont(mono);
+    shown->setTextFormat(Qt::PlainText);
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    twoLayout->addWidget(shown);
+    name_ = new QLUnderlinedField(QLUnderlinedField::Line::hairline, two);
+    name_->setObjectName(QStringLiteral("account.delete.name"));
+    name_->setPlaceholderText(QStringLiteral("Workspace name"));
+    name_->setAccessibleName(QStringLiteral("Workspace name"));
+    connect(name_, &QLineEdit::textEdited, this, &DeleteAccountFlow::setTyped);
+    twoLayout->addWidget(name_);
+    confirm_ = new QLButton(QStringLiteral("Delete my account"), QLButtonStyle{QLButtonKind::destructive, QLButtonSize::regular, true}, two);
+    confirm_->setObjectName(QStringLiteral("account.delete.confirm"));
+    confirm_->setAccessibleName(QStringLiteral("Delete my account"));
+    confirm_->setDestructiveRole(true);
+    connect(confirm_, &QAbstractButton::clicked, this, &DeleteAccountFlow::deleteWorkspace);
+    twoLayout->addWidget(confirm_);
+    auto* back = new QPushButton(QStringLiteral("Back"), two);
+    back->setObjectName(QStringLiteral("account.delete.back"));
+    back->setAccessibleName(QStringLiteral("Back"));
+    back->setFlat(true);
+    connect(back, &QPushButton::clicked, this, &DeleteAccountFlow::goBack);
+    twoLayout->addWidget(back, 0, Qt::AlignHCenter);
+    twoLayout->addStretch(1);
+    steps_->addWidget(two);
+
+    problemLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::primary, 0, this);
+    problemLine_->setObjectName(QStringLiteral("account.delete.problem"));
+    problemLine_->setColor(Color::red());
+    problemLine_->setContentsMargins(20, 0, 20, 16);
+    layout->addWidget(problemLine_);
+    refresh();
+}
+
+DeleteAccountFlow::~DeleteAccountFlow() { removeCopy(); }
+
+bool DeleteAccountFlow::nameMatches() const { return deletionNameMatches(workspace_, typed_); }
+
+void DeleteAccountFlow::goOn() {
+    problem_.reset();
+    step_ = 2;
+    refresh();
+    name_->setFocus(Qt::OtherFocusReason);
+}
+
+void DeleteAccountFlow::goBack() {
+    step_ = 1;
+    refresh();
+}
+
+void DeleteAccountFlow::setTyped(const QString& typed) {
+    typed_ = typed;
+    if (name_->text() != typed) name_->setText(typed);
+    refresh();
+}
+
+void DeleteAccountFlow::makeCopy() {
+    if (exporting_ || exportPath_) return;
+    exporting_ = true;
+    refresh();
+    [](QPointer<DeleteAccountFlow> self, API api) -> QCoro::Task<> {
+        std::optional<QString> path;
+        QString failed;
+        try {
+            path = co_await AccountStore::exportDataCopy(api);
+        } catch (const Failure& failure) {
+            failed = failure.text();
+        } catch (...) {
+        }
+        if (!self) {
+            // The flow closed meanwhile: nobody can save this copy, so it goes at once.
+            if (path) QFile::remove(*path);
+            co_return;
+        }
+        self->exporting_ = false;
+        if (path) {
+            self->exportPath_ = path;
+            self->problem_.reset();
+        } else {
+            self->problem_ = failed.isEmpty() ? QStringLiteral("The copy was not made. Try again.") : failed;
+        }
+        self->refresh();
+    }(this, api_);
+}
+
+bool DeleteAccountFlow::saveCopyTo(const QString& path) {
+    if (!exportPath_) return false;
+    if (QFileInfo(path).absoluteFilePath() == QFileInfo(*exportPath_).absoluteFilePath()) return true;
+    if (QFile::exists(path) && !QFile::remove(path)) return false;
+    return QFile::copy(*exportPath_, path);
+}
+
+void DeleteAccountFlow::deleteWorkspace() {
+    if (!nameMatches() || working_ || exporting_) return;
+    working_ = true;
+    refresh();
+    const DeletionAsk ask{trimInlineSpace(typed_), exportPath_ ? QStringLiteral("done") : QStringLiteral("skipped")};
+    [](QPointer<DeleteAccountFlow> self, API api, DeletionAsk body, QPointer<Session> session) -> QCoro::Task<> {
+        std::optional<DeletionScheduled> scheduled;
+        std::optional<QString> failed;
+        try {
+            scheduled = co_await AccountStore::postDeletion(api, body);
+        } catch (const Failure& failure) {
+            failed = failure.text().isEmpty() ? QStringLiteral("Nothing was deleted. Try again.") : failure.text();
+        } catch (...) {
+            failed = QStringLiteral("Nothing was deleted. Try again.");
+        }
+        if (failed) {
+            if (!self) co_return;
+            self->problem_ = failed;
+            self->working_ = false;
+            self->refresh();
+            co_return;
+        }
+        const std::optional<QString> day = dueDayText(scheduled ? scheduled->dueAt : std::nullopt);
+        if (self) {
+            self->working_ = false;
+            self->accept();
+        }
+        if (session) co_await session->signOutForDeletion(day);
+    }(this, api_, ask, session_);
+}
+
+void DeleteAccountFlow::done(int result) {
+    // Nothing closes the flow while the request runs: a deletion once sent is not withdrawn.
+    if (working_) return;
+    removeCopy();
+    if (close_) close_();
+    QDialog::done(result);
+}
+
+void DeleteAccountFlow::keyPressEvent(QKeyEvent* event) {
+    // Return in the name field does nothing.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void DeleteAccountFlow::removeCopy() {
+    if (exportPath_) QFile::remove(*exportPath_);
+    exportPath_.reset();
+}
+
+void DeleteAccountFlow::refresh() {
+    setWindowTitle(step_ == 1 ? QStringLiteral("Delete account") : QStringLiteral("Confirm"));
+    setAccessibleName(windowTitle());
+    steps_->setCurrentIndex(step_ - 1);
+    cancel_->setEnabled(!working_);
+    copy_->setVisible(!exportPath_);
+    copy_->setEnabled(!exporting_);
+    copy_->setOverlay(exporting_ ? QLButton::Overlay::spinner : QLButton::Overlay::none);
+    copy_->setLabelOpacity(exporting_ ? 0.4 : 1);
+    save_->setVisible(exportPath_.has_value());
+    confirm_->setEnabled(nameMatches() && !working_ && !exporting_);
+    confirm_->setOverlay(working_ ? QLButton::Overlay::spinner : QLButton::Overlay::none);
+    confirm_->setLabelOpacity(working_ ? 0.4 : 1);
+    problemLine_->setVisible(problem_.has_value());
+    problemLine_->setText(problem_.value_or(QString()));
+}
+
+#include "moc_DeleteAccountFlow.cpp"

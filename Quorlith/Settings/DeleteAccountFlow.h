@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Quorlith/Service/API.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+class QLButton;
+class QLText;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class Session;
+
+// The two steps that delete the workspace and the account: what deletion removes and when, with a copy
+// of the data offered first; then the workspace's name typed to confirm. The service schedules the
+// deletion; on success the flow closes and the session signs out with a message that names the day.
+//
+// The copy is written to the user's private folder (only they can read it) and "Save your copy…"
+// copies it where they choose; the private copy goes when the flow closes. "Delete my account" waits
+// while a copy is being made, and nothing closes the flow while the request runs. An answer that says
+// nothing was scheduled is a failure, and the flow stays.
+class DeleteAccountFlow final : public QDialog {
+    Q_OBJECT
+public:
+    DeleteAccountFlow(API api, Session& session, QString workspace, qint64 waitDays, std::function<void()> close,
+                      QWidget* parent = nullptr);
+    ~DeleteAccountFlow() override;
+
+    [[nodiscard]] int step() const { return step_; }
+    [[nodiscard]] bool nameMatches() const;
+    [[nodiscard]] bool exporting() const { return exporting_; }
+    [[nodiscard]] bool working() const { return working_; }
+    [[nodiscard]] const std::optional<QString>& exportPath() const { return exportPath_; }
+    [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
+
+    void goOn();   // "Continue"
+    void goBack(); // "Back"
+    void setTyped(const QString& typed);
+    void makeCopy();
+    void deleteWorkspace();
+    // Copies the private copy to `path` (a file there is replaced); false when it could not.
+    bool saveCopyTo(const QString& path);
+
+protected:
+    void done(int result) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void refresh();
+    void removeCopy();
+
+    API api_;
+    QPointer<Session> session_;
+    QString workspace_;
+    qint64 waitDays_;
+    std::function<void()> close_;
+    int step_ = 1;
+    QString typed_;
+    std::optional<QString> exportPath_;
+    bool exporting_ = false;
+    bool working_ = false;
+    std::optional<QString> problem_;
+    QStackedWidget* steps_;
+    QPushButton* cancel_;
+    QLButton* copy_;
+    QPushButton* save_;
+    QLButton* confirm_;
+    QLineEdit* name_;
+    QLText* problemLine_;
+};

@@ -1,0 +1,334 @@
+// The connectors screen, its two sheets, the connected apps and sharing, over a signed-in account and
+// the fake service: what loads, what each action sends and what the user then sees.
+
+#include "Quorlith/Business/ConnectedAppsView.h"
+#include "Quorlith/Business/ConnectorDetailSheet.h"
+#include "Quorlith/Business/ConnectorKeySheet.h"
+#include "Quorlith/Business/IntegrationsView.h"
+#include "Quorlith/Business/NewShareSheet.h"
+#include "Quorlith/Business/ShareApprovalSheet.h"
+#include "Quorlith/Business/ShareRow.h"
+#include "Quorlith/Business/SharingView.h"
+#include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Service/ServerFeatures.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Business/ConnectedAppsStore.h"
+#include "Quorlith/Stores/Business/ConnectorsStore.h"
+#include "Quorlith/Stores/Business/SharesStore.h"
+#include "Quorlith/Wire/ServerText.h"
+#include "tests/support/AppWorld.h"
+#include "tests/support/Await.h"
+#include "tests/support/FakeSignIn.h"
+#include "tests/support/TestMain.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+using Response = FakeService::Response;
+const QString GET = QStringLiteral("GET");
+const QString POST = QStringLiteral("POST");
+const QString list = ConnectorsStore::listPath;
+
+QByteArray gmail(const char* state, const char* workspaceState = nullptr) {
+    QByteArray json = QByteArray("{\"id\":\"gmail\",\"name\":\"Gmail\",\"category\":\"chat_email\",\"kind\":\"oauth\",\"summary\":\"Mail\",\"state\":\"") + state +
+                      "\",\"fields\":[]";
+    if (workspaceState) json += QByteArray(",\"workspaceState\":\"") + workspaceState + "\"";
+    return json + "}";
+}
+
+const QByteArray stripe =
+    R"({"id":"stripe","name":"Stripe","category":"payments","kind":"api_key","summary":"Pay","state":"x","fields":[)"
+    R"({"key":"secret","label":"Secret key","secret":true},{"key":"account","label":"Account id","secret":false}]})";
+
+ConnectorStatus record(const QByteArray& json) { return ConnectorStatus::fromJson(Json::parse(json)); }
+
+QJsonObject body(const FakeService::Request& request) { return Json::parse(request.body).toObject(); }
+
+Response redirect(const QByteArray& location) {
+    Response response = Response::empty(302);
+    response.headers.append({"Location", location});
+    return response;
+}
+
+ConnectorsNeeds needs(AppWorld& world, Router& router, WebAuthSession* web = nullptr) {
+    AccountSession* account = world.account();
+    return ConnectorsNeeds{world.kit(), account->model(), router, account->features(), account->api(), web, std::nullopt, {}, {}};
+}
+}  // namespace
+
+class TestConnectorScreens : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void screenModesAndSearch() {
+        AppWorld world;
+        world.signIn();
+        world.service().on(GET, list, Response::json("{\"connectors\":[" + gmail("connected", "connected") + "]}"));
+        Router router;
+        bool left = false;
+        ConnectorsNeeds n = needs(world, router);
+        n.leave = [&] { left = true; };
+        IntegrationsView view(std::move(n));
+        view.resize(1000, 800);
+        view.show();
+        QVERIFY(waitUntil([&] { return view.store().loaded(); }));
+        QCOMPARE(view.mode(), IntegrationsView::Mode::bestPicks);
+        QVERIFY(view.findChild<QWidget*>(QStringLiteral("connectors.picks")));
+        QCOMPARE(view.lists().bestPicks.first().id, QStringLiteral("gmail"));  // connected first
+        view.setQuery(QStringLiteral("nothing like it"));
+        QCOMPARE(view.mode(), IntegrationsView::Mode::flat);
+        QTRY_VERIFY(view.findChild<QLText*>(QStringLiteral("connectors.empty")));
+        QCOMPARE(view.findChild<QLText*>(QStringLiteral("connectors.empty"))->text(),
+                 QStringLiteral("No tool called nothing like it. Ask your bot to add it as a custom connector."));
+        view.setQuery(QString());
+        view.showAll();
+        QCOMPARE(view.mode(), IntegrationsView::Mode::groups);
+        QVERIFY(view.findChild<QWidget*>(QStringLiteral("connectors.group.chat_email")));
+        view.setCategory(QStringLiteral("storage"));
+        QCOMPARE(view.mode(), IntegrationsView::Mode::flat);
+        QVERIFY(view.findChild<QWidget*>(QStringLiteral("connector.dropbox")));
+        // Sharing shows unless the service is known to lack it.
+        QVERIFY(view.sharingShown());
+        world.account()->features().record(ServerFeatures::Feature::shares, false);
+        QVERIFY(!view.sharingShown());
+
+        // Asking the bot: the composer's text, the ops tab, and the place left.
+        view.open(record(R"({"id":"x","name":"Xero","category":"accounting","kind":"oauth","summary":"","state":"needs_app_credentials","fields":[]})"));
+        auto* sheet = qobject_cast<ConnectorDetailSheet*>(view.openSheet());
+        QVERIFY(sheet && sheet->actionButton());
+        QCOMPARE(sheet->actionButton()->objectName(), QStringLiteral("connector.ask"));
+        const int loads = world.service().count(GET, list);
+        sheet->actionButton()->click();
+        QCOMPARE(router.askDraft(), std::optional<QString>(QStringLiteral("Connect Xero")));
+        QCOMPARE(router.tab(), Router::TabID::ops);
+        QVERIFY(left);
+        QCOMPARE(world.service().count(GET, list), loads);
+    }
+
+    void failedLoadOffersTheModelMakers() {
+        AppWorld world;
+        world.signIn();
+        world.service().on(GET, list, Response::json(R"({"error":"Connectors are down for a moment."})", 503));
+        Router router;
+        IntegrationsView view(needs(world, router));
+        view.show();
+        QVERIFY(waitUntil([&] { return view.store().loaded(); }));
+        QCOMPARE(view.store().error(), std::optional<QString>(QStringLiteral("Connectors are down for a moment.")));
+        QCOMPARE(view.mode(), IntegrationsView::Mode::flat);
+        QCOMPARE(view.lists().shown.size(), 3);
+    }
+
+    void signInOutcomes_data() {
+        QTest::addColumn<QByteArray>("callback");
+        QTest::addColumn<bool>("reloadedConnected");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("connected and the list agrees") << QByteArray("kov://connectors/callback?connected=1") << true << "Connected";
+        QTest::newRow("connected but the list disagrees") << QByteArray("kov://connectors/callback?connected=1") << false
+                                                         << "The sign-in did not finish.";
+        QTest::newRow("a reason") << QByteArray("kov://connectors/callback?why=The%20owner%20said%20no") << false << "The owner said no";
+        QTest::newRow("an empty reason") << QByteArray("kov://connectors/callback?why=") << false << "The sign-in did not finish.";
+        QTest::newRow("another callback") << QByteArray("kov://auth/callback?connected=1") << true << "The sign-in did not finish.";
+    }
+    void signInOutcomes() {
+        QFETCH(QByteArray, callback);
+        QFETCH(bool, reloadedConnected);
+        QFETCH(QString, said);
+        AppWorld world;
+        world.signIn();
+        const QString ticketPath = ConnectorsStore::ticketPath(QStringLiteral("gmail"));
+        world.service().on(POST, ticketPath, Response::json("{\"url\":\"" + world.service().base().toString().toUtf8() + "/signin\"}"));
+        world.service().on(GET, QStringLiteral("/signin"), redirect(callback));
+        world.service().on(GET, list, Response::json("[" + gmail(reloadedConnected ? "connected" : "not_connected") + "]"));
+        FakeBrowser browser;
+        ConnectorsStore store(world.account()->api());
+        ConnectorDetailSheet sheet(record(gmail("not_connected")), store, &browser, {});
+        QCOMPARE(sheet.actionButton()->objectName(), QStringLiteral("connector.connect"));
+        sheet.connectNow();
+        QVERIFY(sheet.busy());
+        QVERIFY(waitUntil([&] { return !sheet.busy(); }, 15000));
+        QCOMPARE(sheet.said(), std::optional<QString>(said));
+        QCOMPARE(sheet.connectedCount(), said == QLatin1String("Connected") ? 1 : 0);
+        QCOMPARE(body(world.service().requests(POST, ticketPath).first()), QJsonObject());
+    }
+
+    void cancelledOrRefusedSignIns() {
+        AppWorld world;
+        world.signIn();
+        const QString ticketPath = ConnectorsStore::ticketPath(QStringLiteral("gmail"));
+        world.service().on(POST, ticketPath, Response::json("{\"url\":\"" + world.service().base().toString().toUtf8() + "/signin\"}"));
+        FakeBrowser browser;
+        browser.behaviour = FakeBrowser::Behaviour::close;
+        ConnectorsStore store(world.account()->api());
+        {
+            ConnectorDetailSheet sheet(record(gmail("not_connected")), store, &browser, {});
+            sheet.connectNow();
+            QVERIFY(waitUntil([&] { return !sheet.busy(); }));
+            QVERIFY(!sheet.said());
+            QCOMPARE(world.service().count(GET, list), 0);
+        }
+        // A ticket that is not a web page of the provider opens nothing.
+        world.service().on(POST, ticketPath, Response::json("{\"url\":\"file:/" "//etc/passwd\"}"));
+        browser.opened.clear();
+        ConnectorDetailSheet sheet(record(gmail("not_connected")), store, &browser, {});
+        sheet.connectNow();
+        QVERIFY(waitUntil([&] { return !sheet.busy(); }));
+        QVERIFY(browser.opened.isEmpty() && !sheet.said());
+        // A key connector hands over to the key sheet without a request.
+        int keys = 0;
+        world.service().clearRequests();
+        ConnectorDetailSheet keySheet(record(stripe), store, &browser, {[&] { ++keys; }, {}, QStringLiteral("Juno")});
+        QCOMPARE(keySheet.actionButton()->text(), QStringLiteral("Add the key"));
+        keySheet.connectNow();
+        QCOMPARE(keys, 1);
+        QCOMPARE(world.service().requests().size(), 0);
+        // Ids are one encoded path segment.
+        QCOMPARE(ConnectorsStore::ticketPath(QStringLiteral("a/b ?#")), QStringLiteral("/api/world/connectors/a%2Fb%20%3F%23/oauth/ticket"));
+    }
+
+    void keySheetSendsTouchedFieldsOnly() {
+        AppWorld world;
+        world.signIn();
+        const QString path = ConnectorsStore::connectorPath(QStringLiteral("stripe"));
+        world.service().onSequence(POST, path,
+                                   {Response::json("{}", 502), Response::json(R"({"error":"x"})", 500),
+                                    Response::json(R"({"id":"stripe","name":"Stripe","category":"payments","kind":"api_key","summary":"",)"
+                                                   R"("state":"failed","fields":[],"lastError":"The key was refused."})"),
+                                    Response::json(R"({"id":"stripe","name":"Stripe","category":"payments","kind":"api_key","summary":"",)"
+                                                   R"("state":"connected","fields":[]})")});
+        int saved = 0;
+        ConnectorKeySheet sheet(world.account()->api(), record(stripe), [&] { ++saved; });
+        QVERIFY(!sheet.canSave());
+        sheet.setValue(QStringLiteral("account"), QStringLiteral("  typed  "));
+        sheet.setValue(QStringLiteral("account"), QStringLiteral("  typed  "));
+        sheet.save();
+        QVERIFY(waitUntil([&] { return !sheet.saving(); }));
+        QCOMPARE(body(world.service().requests(POST, path).last()), (QJsonObject{{"values", QJsonObject{{"account", "  typed  "}}}}));
+        // A failed request keeps the values.
+        QVERIFY(sheet.result() && !sheet.ok());
+        QCOMPARE(sheet.values().value(QStringLiteral("account")), QStringLiteral("  typed  "));
+        QCOMPARE(saved, 0);
+        sheet.paste(QStringLiteral("secret"), QStringLiteral("\n sk_test_1 \t\n"));
+        sheet.save();
+        QVERIFY(waitUntil([&] { return world.service().count(POST, path) == 2 && !sheet.saving(); }));
+        QCOMPARE(body(world.service().requests(POST, path).last()).value("values").toObject(),
+                 (QJsonObject{{"account", "  typed  "}, {"secret", "sk_test_1"}}));
+        // A refused check: the service's words, the inputs empty, the sheet open.
+        sheet.setValue(QStringLiteral("secret"), QStringLiteral("bad"));
+        sheet.save();
+        QVERIFY(waitUntil([&] { return world.service().count(POST, path) == 3 && !sheet.saving(); }));
+        QCOMPARE(sheet.result(), std::optional<QString>(QStringLiteral("The key was refused.")));
+        QVERIFY(!sheet.ok() && sheet.values().isEmpty());
+        QCOMPARE(saved, 1);
+        sheet.setValue(QStringLiteral("secret"), QStringLiteral("good"));
+        sheet.show();
+        sheet.save();
+        QVERIFY(waitUntil([&] { return sheet.ok(); }));
+        QCOMPARE(sheet.result(), std::optional<QString>(QStringLiteral("Connected. The live check passed.")));
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isVisible(), 3000);
+        QCOMPARE(saved, 2);
+        // Only https links to get a key.
+        const QByteArray bare = "{\"id\":\"a\",\"name\":\"A\",\"category\":\"\",\"kind\":\"k\",\"summary\":\"\",\"state\":\"\",\"fields\":[]";
+        QCOMPARE(ConnectorKeySheet::keyLink(record(bare + ",\"keyUrl\":\"javascript:alert(1)\",\"docsUrl\":\"https:/" "/docs.test/a\"}")),
+                 std::nullopt);
+        QCOMPARE(ConnectorKeySheet::keyLink(record(bare + ",\"docsUrl\":\"https:/" "/docs.test/a\"}")),
+                 std::optional<QUrl>(QUrl(QStringLiteral("https://docs.test/a"))));
+    }
+
+    void connectedApps() {
+        AppWorld world;
+        world.signIn();
+        const QString apps = ConnectedAppsStore::appsPath;
+        world.service().on(GET, apps, Response::json(R"({"apps":[],"modes":[{"words":"no id"}]})"));
+        ConnectedAppsStore store(world.account()->api());
+        QVERIFY(await(store.load()).ok());
+        QVERIFY(!store.data());
+        QCOMPARE(store.problem(), std::optional<QString>(QStringLiteral("The server sent something unreadable.")));
+        QCOMPARE(world.service().count(GET, ConnectedAppsStore::infoPath), 0);
+
+        world.service().on(GET, apps, Response::json(R"({"apps":[{"id":"a/1","app":"Claude","canRevoke":true,"person":"Mara"}],"modes":[]})"));
+        world.service().on(GET, ConnectedAppsStore::infoPath, Response::json(R"({"serverUrl":"http:/)" R"(/plain.test/api/mcp"})"));
+        QVERIFY(await(store.load()).ok());
+        QVERIFY(!store.problem());
+        QCOMPARE(store.serverURL(), trustedServiceLink(std::nullopt));
+        // Revoke is sent at once and the list reloads; a failed change keeps the list and says so.
+        world.service().on(POST, ConnectedAppsStore::appPath(QStringLiteral("a/1")) + QStringLiteral("/revoke"), Response::json("{}"));
+        world.service().on(GET, apps, Response::json(R"({"apps":[]})"));
+        auto revoking = store.revoke(QStringLiteral("a/1"));
+        QVERIFY(store.isBusy(QStringLiteral("a/1")));
+        QVERIFY(await(std::move(revoking)).ok());
+        QVERIFY(!store.isBusy(QStringLiteral("a/1")) && store.data()->shownApps().isEmpty());
+        QCOMPARE(world.service().count(POST, QStringLiteral("/api/world/connected-ai/apps/a%2F1/revoke")), 1);
+        world.service().on(QStringLiteral("PATCH"), ConnectedAppsStore::appPath(QStringLiteral("b")), Response::empty(500));
+        QVERIFY(await(store.changeMode(QStringLiteral("b"), QStringLiteral("act"))).ok());
+        QCOMPARE(store.problem(), std::optional<QString>(QStringLiteral("The server could not do that right now. Try again.")));
+        QCOMPARE(body(world.service().requests(QStringLiteral("PATCH"), ConnectedAppsStore::appPath(QStringLiteral("b"))).first()),
+                 (QJsonObject{{"mode", "act"}}));
+
+        // The page: with no app, the explanation and the address to copy.
+        ConnectedAppsView view(world.account()->api(), world.kit(), world.account()->model());
+        view.show();
+        QVERIFY(waitUntil([&] { return view.store().data().has_value(); }));
+        QTRY_VERIFY(view.findChild<QWidget*>(QStringLiteral("connectedApps.explain")));
+        view.copyAddress();
+        QCOMPARE(QApplication::clipboard()->text(), trustedServiceLink(std::nullopt));
+        QTRY_COMPARE(view.findChild<QPushButton*>(QStringLiteral("connectedApps.copy"))->text(), QStringLiteral("Copied"));
+        ConnectedAIApp app;
+        app.person = QStringLiteral("Mara");
+        app.lastUsedAt = QStringLiteral("not a time");
+        QCOMPARE(ConnectedAppsView::detailsLine(app), QStringLiteral("Mara"));
+    }
+
+    void sharing() {
+        QCOMPARE(ShareRow::stateWord(QStringLiteral("revoked")), QStringLiteral("Stopped"));
+        QCOMPARE(ShareRow::stateWord(QStringLiteral("on hold")), QStringLiteral("On Hold"));
+        QCOMPARE(ShareRow::accessWord(QStringLiteral("admin")), QStringLiteral("Can change"));
+        QVERIFY(!NewShareSheet::canGoNext(false, QString(), QStringLiteral("x"), QStringLiteral("a@b")));
+        QVERIFY(!NewShareSheet::canGoNext(false, QStringLiteral("g"), QStringLiteral(" \t "), QStringLiteral("a@b")));
+        QVERIFY(!NewShareSheet::canGoNext(false, QStringLiteral("g"), QStringLiteral("x"), QStringLiteral("ab")));
+        QVERIFY(!NewShareSheet::canGoNext(true, QStringLiteral("g"), QStringLiteral("x"), QStringLiteral("a@b")));
+        QVERIFY(NewShareSheet::canGoNext(false, QStringLiteral("g"), QStringLiteral(" x "), QStringLiteral("@")));
+
+        AppWorld world;
+        world.signIn();
+        const QByteArray share = R"({"id":"s/1","connector":"gmail","connectorName":"Gmail","sliceKind":"label","sliceName":" Invoices ",)"
+                                 R"("granteeEmail":"a@b.test","access":"read","state":"pending","summary":"a@b.test sees Invoices","createdBy":"me"})";
+        world.service().on(GET, SharesStore::sharesPath,
+                           Response::json(R"({"stored":true,"mine":[)" + share + R"(],"withMe":[],"connected":[{"id":"gmail","name":"Gmail"}]})"));
+        world.service().on(POST, SharesStore::sharesPath, Response::json(share));
+        world.service().on(POST, SharesStore::sharePath(QStringLiteral("s/1")), Response::json(R"({"error":"That share is gone now."})", 404));
+        SharingView view(world.account()->api());
+        view.show();
+        QVERIFY(waitUntil([&] { return view.store().view().has_value(); }));
+        // A failed action shows its words until the reload after it succeeds.
+        view.stopSharing(view.store().view()->mine.first());
+        QVERIFY(waitUntil([&] { return world.service().count(GET, SharesStore::sharesPath) >= 2 && !view.store().error(); }));
+        QCOMPARE(body(world.service().requests(POST, QStringLiteral("/api/world/shares/s%2F1")).first()), (QJsonObject{{"action", "revoke"}}));
+
+        // The form: the first account chosen, the part "label", the name sent as typed; the answer's share
+        // opens its approval.
+        view.addShare();
+        auto* form = qobject_cast<NewShareSheet*>(view.openSheet());
+        QVERIFY(form);
+        form->setName(QStringLiteral(" Invoices "));
+        form->setEmail(QStringLiteral("a@b.test"));
+        form->setCanChange(true);
+        form->save();
+        QTRY_VERIFY(qobject_cast<ShareApprovalSheet*>(view.openSheet()));
+        QCOMPARE(body(world.service().requests(POST, SharesStore::sharesPath).first()),
+                 (QJsonObject{{"connector", "gmail"}, {"sliceKind", "label"}, {"sliceName", " Invoices "}, {"granteeEmail", "a@b.test"}, {"access", "write"}}));
+        // "Not now" sends nothing.
+        const int actions = world.service().count(POST, SharesStore::sharePath(QStringLiteral("s/1")));
+        view.openSheet()->findChild<QAbstractButton*>(QStringLiteral("share.approve.later"))->click();
+        QTest::qWait(50);
+        QCOMPARE(world.service().count(POST, SharesStore::sharePath(QStringLiteral("s/1"))), actions);
+    }
+};
+
+QL_TEST(TestConnectorScreens)
+#include "tst_ConnectorScreens.moc"

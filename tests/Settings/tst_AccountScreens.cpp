@@ -1,0 +1,131 @@
+// The account page and the deletion flow over a signed-in account and the fake service: the facts,
+// the pending deletion, "Keep my account", the copy of the data and the deletion itself.
+
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Platform/PrivateFolder.h"
+#include "Quorlith/Service/Session.h"
+#include "Quorlith/Settings/AccountView.h"
+#include "Quorlith/Settings/DeleteAccountFlow.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/Account/AccountStore.h"
+#include "tests/support/AppWorld.h"
+#include "tests/support/Await.h"
+#include "tests/support/TestMain.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+namespace {
+using Response = FakeService::Response;
+const QString GET = QStringLiteral("GET");
+const QString POST = QStringLiteral("POST");
+const QString deletion = AccountStore::deletionPath;
+QJsonObject body(const FakeService::Request& request) { return Json::parse(request.body).toObject(); }
+QString text(QWidget& root, const char* name) { return root.findChild<QLText*>(QString::fromLatin1(name))->text(); }
+}  // namespace
+
+class TestAccountScreens : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pageStatesAndKeep() {
+        AppWorld world;
+        world.signIn(QStringLiteral("ada@example.com"));
+        world.service().on(GET, deletion, Response::json(R"({"name":"Harbor","deletable":true,"scheduled":{"dueAt":"not a date"}})"));
+        AccountView view(world.account()->api(), world.context().session());
+        QCOMPARE(text(view, "account.workspace"), QStringLiteral("Loading"));
+        QCOMPARE(text(view, "account.email"), QStringLiteral("ada@example.com"));
+        view.show();
+        QVERIFY(waitUntil([&] { return view.store().state().has_value(); }));
+        QCOMPARE(text(view, "account.workspace"), QStringLiteral("Harbor"));
+        QVERIFY(view.findChild<QWidget*>(QStringLiteral("account.card"))->isVisible());
+        QCOMPARE(text(view, "account.card.words"),
+                 QStringLiteral("This workspace and everything in it will be deleted on the due day. Until then it keeps working and you can stop it."));
+        // Keep: DELETE, then a reload; the card gives way to the delete row.
+        world.service().on(QStringLiteral("DELETE"), deletion, Response::empty(204));
+        world.service().on(GET, deletion, Response::json(R"({"name":"Harbor","deletable":false})"));
+        QVERIFY(await(view.store().keep()).ok());
+        QCOMPARE(world.service().count(QStringLiteral("DELETE"), deletion), 1);
+        QVERIFY(!view.store().cancelling());
+        QTRY_VERIFY(view.findChild<QWidget*>(QStringLiteral("account.delete"))->isVisible());
+        QVERIFY(!view.findChild<QWidget*>(QStringLiteral("account.delete"))->isEnabled());
+        QVERIFY(view.findChild<QWidget*>(QStringLiteral("account.never"))->isVisible());
+        // A failed load keeps the state and shows the failure.
+        world.service().on(GET, deletion, Response::json(R"({"error":"The deletion service is resting."})", 503));
+        QVERIFY(await(view.store().load()).ok());
+        QCOMPARE(text(view, "account.workspace"), QStringLiteral("Harbor"));
+        QCOMPARE(text(view, "account.problem"), QStringLiteral("The deletion service is resting."));
+    }
+
+    void exportIsPrivateAndNamedByTheUtcDay() {
+        QCOMPARE(AccountStore::exportFileName(QDateTime(QDate(2026, 3, 1), QTime(0, 30), Qt::OffsetFromUTC, 3600)),
+                 QStringLiteral("quorlith-export-2026-02-28.json"));
+        AppWorld world;
+        world.signIn();
+        const QByteArray bytes("not even JSON \x01\x02", 16);
+        Response answer = Response::json(bytes);
+        answer.contentType = "application/octet-stream";
+        world.service().on(POST, AccountStore::exportPath, answer);
+        const Outcome<QString> made = await(AccountStore::exportDataCopy(world.account()->api()));
+        QVERIFY2(made.ok(), qPrintable(made.errorText()));
+        QFile file(*made.value);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther), QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(*made.value).fileName(), AccountStore::exportFileName(QDateTime::currentDateTimeUtc()));
+        QVERIFY(made.value->startsWith(*PrivateFolder::root() + QLatin1Char('/')));
+        const QString request = world.service().requests(POST, AccountStore::exportPath).first().path;
+        QCOMPARE(request, QStringLiteral("/api/world/export?format=json"));
+    }
+
+    void deletionFlow() {
+        AppWorld world;
+        world.signIn();
+        world.service().on(POST, AccountStore::exportPath, Response::json("{}"));
+        world.service().onSequence(POST, deletion,
+                                   {Response::json(R"({"error":"Type the name as it is shown."})", 409), Response::json(R"({"ok":false})"),
+                                    Response::json(R"({"ok":true,"scheduled":{"dueAt":"2026-07-01T12:00:00Z"}})")});
+        int closed = 0;
+        auto* flow = new DeleteAccountFlow(world.account()->api(), world.context().session(), QStringLiteral("Caf\u00E9 Harbor"), 7, [&] { ++closed; });
+        flow->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<DeleteAccountFlow> guard(flow);
+        flow->show();
+        flow->makeCopy();
+        QVERIFY(flow->exporting());
+        flow->goOn();
+        QCOMPARE(flow->step(), 2);
+        flow->setTyped(QStringLiteral(" cafe\u0301 harbor\t"));
+        QVERIFY(flow->nameMatches());
+        flow->deleteWorkspace();  // waits for the copy
+        QVERIFY(!flow->working());
+        QVERIFY(waitUntil([&] { return flow->exportPath().has_value(); }));
+        const QString copy = *flow->exportPath();
+        QVERIFY(QFile::exists(copy));
+
+        flow->deleteWorkspace();
+        QVERIFY(flow->working());
+        QVERIFY(waitUntil([&] { return !flow->working(); }));
+        QCOMPARE(flow->problem(), std::optional<QString>(QStringLiteral("Type the name as it is shown.")));
+        QCOMPARE(body(world.service().requests(POST, deletion).first()), (QJsonObject{{"confirm", QStringLiteral("cafe\u0301 harbor")}, {"export", "done"}}));
+        // An answer that scheduled nothing is a failure too; the flow stays.
+        flow->deleteWorkspace();
+        QVERIFY(waitUntil([&] { return !flow->working(); }));
+        QCOMPARE(flow->problem(), std::optional<QString>(QStringLiteral("Nothing was deleted. Try again.")));
+        QVERIFY(guard && flow->isVisible());
+        QCOMPARE(closed, 0);
+        // Success: the flow closes, its private copy goes, and the session signs out naming the day.
+        flow->deleteWorkspace();
+        QVERIFY(waitUntil([&] { return !guard; }));
+        QCOMPARE(closed, 1);
+        QVERIFY(!QFile::exists(copy));
+        QVERIFY(waitUntil([&] { return world.context().session().message().has_value(); }));
+        const QString day = *dueDayText(QStringLiteral("2026-07-01T12:00:00Z"));
+        QCOMPARE(world.context().session().message(),
+                 std::optional<QString>(QStringLiteral("Your account will be deleted on ") + day + QStringLiteral(". Sign in before then to stop it.")));
+        QVERIFY(waitUntil([&] { return world.account() == nullptr; }));
+    }
+};
+
+QL_TEST(TestAccountScreens)
+#include "tst_AccountScreens.moc"

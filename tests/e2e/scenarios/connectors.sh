@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The Connectors place: the demo's connectors as best picks, Gmail's sheet and its "Connect", which
+# opens the provider's sign-in page in the (stand-in) browser; the page sends the browser back to the
+# client, the list is loaded again and Gmail's tile says "Connected". Then "See all", a search, and the
+# sharing page with the demo's shares. Screenshots of each.
+. "$(dirname "$0")/../harness.sh" "$@"
+
+start_standin
+start_app app.log -QLPlace connectors
+sign_in
+
+count() { grep -c "^$1 $2 200" "$artifacts/standin.log"; }
+listed() { [ "$(count GET /api/world/connectors)" -ge 1 ]; }
+poll 30 listed || fail "the Connectors place did not ask for the connectors"
+main_window
+find_control --timeout 30 "push button" "Gmail, Needs sign-in"
+find_control "push button" "QuickBooks, Sign in again"
+shot connectors
+
+press "push button" "Gmail, Needs sign-in"
+find_control --timeout 20 "dialog" "Gmail"
+shot gmail_sheet
+press "push button" "Connect"
+ticketed() { [ "$(count POST /api/world/connectors/gmail/oauth/ticket)" -ge 1 ]; }
+poll 30 ticketed || fail "Connect did not ask for a sign-in ticket"
+signed() { [ "$(grep -c "^GET /standin/connectors/signin" "$artifacts/standin.log")" -ge 1 ]; }
+poll 30 signed || fail "the browser did not open the sign-in page"
+find_control --timeout 30 "*" "Connected"
+shot gmail_connected
+xdotool key Escape
+wait_gone "dialog" "Gmail"
+main_window
+find_control --timeout 20 "push button" "Gmail, Connected"
+
+press "push button" "~^See all [0-9]+ tools$"
+find_control --timeout 20 "heading" "Payments"
+type_into "text" "Search tools" "stripe"
+find_control --timeout 20 "push button" "Stripe, Needs a key"
+shot search
+
+press "push button" "Share part of an account"
+find_control --timeout 20 "heading" "You shared"
+find_control "push button" "~^Google Calendar calendar .Deliveries., Waiting for your OK$"
+shot sharing
+echo "e2e $scenario: connected Gmail through the browser and opened sharing"
