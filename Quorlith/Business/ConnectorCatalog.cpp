@@ -266,8 +266,29 @@ bool connectorOrder(const ConnectorStatus& a, const ConnectorStatus& b) {
 }
 
 QList<ConnectorStatus> sorted(QList<ConnectorStatus> list) {
-    std::stable_sort(list.begin(), list.end(), connectorOrder);
-    return list;
+    // Each connector's stage, rank and folded name once, not in every comparison: the stage's words are
+    // made anew each time they are asked for, and a search sorts the whole list per keystroke.
+    struct Keyed {
+        bool connected;
+        qint64 rank;
+        QString name;
+        qsizetype at;
+    };
+    QList<Keyed> keys;
+    keys.reserve(list.size());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const ConnectorStage stage = connectorStageWords(list.at(i)).stage;
+        keys.append({stage == ConnectorStage::connected, rankOf(list.at(i), stage), list.at(i).name.toLower(), i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.connected != b.connected) return a.connected;
+        if (a.rank != b.rank) return a.rank < b.rank;
+        return a.name < b.name;
+    });
+    QList<ConnectorStatus> out;
+    out.reserve(list.size());
+    for (const Keyed& key : keys) out.append(std::move(list[key.at]));
+    return out;
 }
 
 QList<ConnectorStatus> placeMicrosoft365(QList<ConnectorStatus> list) {

@@ -18,7 +18,7 @@ namespace {
 // screens (the kit's widgets are made by the screens, and tested on their own).
 const QStringList belowScreens = {QStringLiteral("Platform"), QStringLiteral("Wire"),      QStringLiteral("Service"),
                                   QStringLiteral("Design"),   QStringLiteral("BotFace"),   QStringLiteral("Resources"),
-                                  QStringLiteral("Graph"),    QStringLiteral("Stores"),    QStringLiteral("Runner"),
+                                  QStringLiteral("Graph"),    QStringLiteral("VoiceCore"), QStringLiteral("Stores"),    QStringLiteral("Runner"),
                                   QStringLiteral("Navigation"), QStringLiteral("Media")};
 
 // Qt's widget classes that the application derives from.
