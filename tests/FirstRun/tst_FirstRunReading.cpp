@@ -104,6 +104,9 @@ private Q_SLOTS:
         s.setLink(QStringLiteral("harbor.com"));
         s.startReading();
         const double go = s.marks().value(QStringLiteral("go"));
+        // The server answers by arrival: the second go may only start once the first read has reached
+        // it, or the two connections could arrive the other way round.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.server.count(QStringLiteral("POST"), quickStart), 1, 20000);
         rig.clock.advance(500);
         s.startReading();
         QTRY_VERIFY_WITH_TIMEOUT(s.answer(), 20000);
