@@ -11,6 +11,7 @@
 #include "tests/support/TestPreferences.h"
 
 #include <QDateTime>
+#include <QTest>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
