@@ -6,7 +6,7 @@
 
 #include "Quorlith/Platform/SpeechRecognizer.h"
 #include "Quorlith/VoiceCore/Input/DictationWaveform.h"
-#include "Quorlith/VoiceCore/Input/Spectrum.h"
+#include "Quorlith/VoiceCore/Input/SpectrumAnalyser.h"
 #include "Quorlith/VoiceCore/Thinking/ThinkingFrames.h"
 #include "Quorlith/VoiceCore/Thinking/ThinkingOrb.h"
 #include "tests/support/TestMain.h"

@@ -2,7 +2,7 @@
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/VoiceCore/Input/DictationWaveform.h"
 #include "Quorlith/VoiceCore/Input/SampleRing.h"
-#include "Quorlith/VoiceCore/Input/Spectrum.h"
+#include "Quorlith/VoiceCore/Input/SpectrumAnalyser.h"
 #include "Quorlith/VoiceCore/Input/VoiceMeter.h"
 #include "tests/Voice/DictationFakes.h"
 #include "tests/support/AppWorld.h"

@@ -162,10 +162,10 @@ private Q_SLOTS:
         frame.light = FrameLight{};
         frame.light->cx = 50;
         frame.light->cy = 50;
-        frame.light->spec.push_back({50, 50, 1, 1});
+        frame.light->glints.push_back({50, 50, 1, 1});
         frame.applyLean({1, 0, 0, 0, 0, 0, 0, 0, 0}, 0.5, 100, inf, inf, 0);
         QVERIFY(near(frame.light->cx, 68));
-        QVERIFY(near(frame.light->spec[0].x, 68));
+        QVERIFY(near(frame.light->glints[0].x, 68));
     }
 };
 

@@ -2,7 +2,7 @@
 
 #include "Quorlith/VoiceCore/Input/AudioInput.h"
 #include "Quorlith/VoiceCore/Input/SampleRing.h"
-#include "Quorlith/VoiceCore/Input/Spectrum.h"
+#include "Quorlith/VoiceCore/Input/SpectrumAnalyser.h"
 
 #include <QObject>
 #include <QString>

@@ -137,7 +137,7 @@ void OrbFrame::applyLean(const LeanAmounts& amounts, double pan, double size, do
         }
     if (light) {
         move(light->cx, light->cy);
-        for (FrameLight::Spec& spec : light->spec) move(spec.x, spec.y);
+        for (FrameLight::Glint& glint : light->glints) move(glint.x, glint.y);
     }
     if (touching && y0 < y1) {
         OrbContact c{side, xc, y0, y1, bulge, press, std::nullopt};

@@ -38,13 +38,13 @@ struct FrameLight {
     struct Stop {
         double offset, r, g, b;
     };
-    struct Spec {
+    struct Glint {
         double x, y, r, a;
     };
     double cx = 0, cy = 0, r = 0;
     std::vector<Stop> stops;
     double angle = 0, intensity = 0, halo = 0;
-    std::vector<Spec> spec;
+    std::vector<Glint> glints;
     double fringe = 0;
 };
 

@@ -195,16 +195,16 @@ void paintLight(const std::vector<Stroke>& strokes, const FrameLight& light, boo
         painter.save();
         painter.setCompositionMode(blend);
         painter.setRenderHint(QPainter::Antialiasing);
-        for (const FrameLight::Spec& spec : light.spec) {
-            QRadialGradient glint(QPointF(spec.x, spec.y), std::max(spec.r, 1e-6));
-            glint.setColorAt(0, QColor(255, 255, 255, 255));
-            glint.setColorAt(0.35, QColor::fromRgbF(1, 1, 1, 0.45f));
-            glint.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
+        for (const FrameLight::Glint& glint : light.glints) {
+            QRadialGradient shine(QPointF(glint.x, glint.y), std::max(glint.r, 1e-6));
+            shine.setColorAt(0, QColor(255, 255, 255, 255));
+            shine.setColorAt(0.35, QColor::fromRgbF(1, 1, 1, 0.45f));
+            shine.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
             // The gradient is clear beyond its radius: nothing outside its square needs drawing.
-            painter.setClipRect(QRectF(spec.x - spec.r, spec.y - spec.r, 2 * spec.r, 2 * spec.r));
+            painter.setClipRect(QRectF(glint.x - glint.r, glint.y - glint.r, 2 * glint.r, 2 * glint.r));
             for (const LitPath& p : paths) {
-                painter.setOpacity(clamp01(p.opacity * spec.a));
-                drawLine(painter, p, p.width * 2.2, QBrush(glint));
+                painter.setOpacity(clamp01(p.opacity * glint.a));
+                drawLine(painter, p, p.width * 2.2, QBrush(shine));
             }
         }
         painter.restore();

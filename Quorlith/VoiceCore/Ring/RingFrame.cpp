@@ -106,7 +106,7 @@ OrbFrame ringFrame(double S, double t, const VoiceInput& in, const Options& opts
     light.intensity = 0.62 + 0.55 * softMix + 0.5 * in.processing;
     light.halo = halo * (1 + 0.6 * in.processing);
     const double a2 = 2.3 + 0.25 * std::sin(0.21 * t) + 2 * in.spin;
-    light.spec.push_back({half + R * std::cos(a2), half + R * std::sin(a2), (0.5 + 0.25 * in.processing) * R,
+    light.glints.push_back({half + R * std::cos(a2), half + R * std::sin(a2), (0.5 + 0.25 * in.processing) * R,
                           0.5 + 0.35 * softMix + 0.4 * in.processing});
     light.fringe = 0.016 + 0.012 * softMix;
     frame.light = std::move(light);

@@ -1,4 +1,4 @@
-#include "Quorlith/VoiceCore/Input/Spectrum.h"
+#include "Quorlith/VoiceCore/Input/SpectrumAnalyser.h"
 
 #include <fftw3.h>
 
