@@ -325,7 +325,8 @@ private Q_SLOTS:
         // "Not now" sends nothing.
         const int actions = world.service().count(POST, SharesStore::sharePath(QStringLiteral("s/1")));
         view.openSheet()->findChild<QAbstractButton*>(QStringLiteral("share.approve.later"))->click();
-        QTest::qWait(50);
+        // A reload asked for after the click: anything the click had sent goes out before it.
+        QVERIFY(await(view.store().load()).ok());
         QCOMPARE(world.service().count(POST, SharesStore::sharePath(QStringLiteral("s/1"))), actions);
     }
 };

@@ -135,7 +135,8 @@ private Q_SLOTS:
         world.serveHome(HomeJson::home({}));
         world.home->cardDone(title);
         world.clock.advance(waitMs - 1);
-        QTest::qWait(50);
+        // A read of another path asked for now: a reload the clock had started would have gone out first.
+        await(world.home->loadBusinesses());
         QCOMPARE(world.homeReads(), 0);
         world.clock.advance(1);
         QVERIFY(waitUntil([&] { return world.homeReads() == 1; }));
@@ -148,9 +149,11 @@ private Q_SLOTS:
         QCOMPARE(world.home->businessName(), QStringLiteral("Harbor"));
         world.service.clearRequests();
         QVERIFY(!world.home->selectBusiness(BusinessCard{"b1", "Harbor", {}, {}, {}}));
-        QTest::qWait(50);
+        // The list read again after the choice: the only request out, so the choice sent none.
+        QVERIFY(await(world.home->loadBusinesses()).ok());
         QVERIFY(world.switched.isEmpty());
-        QVERIFY(world.service.requests().isEmpty());
+        QCOMPARE(world.service.requests().size(), 1);
+        QCOMPARE(world.service.requests().first().path, QStringLiteral("/api/world/businesses"));
         QVERIFY(world.home->selectBusiness(BusinessCard{"b2", "Annex", {}, {}, {}}));
         QCOMPARE(world.switched, QStringList{QStringLiteral("b2")});
         // A failing list: the last name known for the stored business, else a neutral word.
