@@ -39,7 +39,8 @@ settled() { grep -c "^GET /api/world/approvals/settled 200" "$artifacts/standin.
 press "push button" "Done"
 done_read() { [ "$(settled)" -ge 1 ]; }
 poll 30 done_read || fail "the Done list did not ask for the settled approvals"
-find_control --timeout 20 "*" "Today"
+# Decisions made minutes ago fall under "Yesterday" just after midnight.
+find_control --timeout 20 "heading" "~^(Today|Yesterday)$"
 shot done
 decisions | grep -q '"apr-2001"' && decisions | grep -q '"apr-1002"' || { decisions >&2; fail "the admin view does not show both decisions"; }
 echo "e2e $scenario: skipped apr-2001 from its card, answered apr-1002 on its page, Done listed them"

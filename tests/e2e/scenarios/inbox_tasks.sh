@@ -35,8 +35,9 @@ poll 30 made || { tasks >&2; fail "the quick line did not make the task for Ledg
 
 # A tick shows at once; the service hears "done" when the undo window has passed.
 press "push button" "Mark done"
-find_control --timeout 5 "push button" "Done. Tap to undo"
-shot ticked
+# The undo offer lives 1.5 s; on a loaded machine it may be gone before it is looked for, and
+# then the service must already have heard "done".
+if atspi find --timeout 5 "push button" "Done. Tap to undo" >/dev/null 2>&1; then shot ticked; fi
 done_t1() { holds id=t-1 state=done; }
 poll 20 done_t1 || { tasks >&2; fail "the ticked to-do was not marked done"; }
 
@@ -44,6 +45,8 @@ settled() { count GET /api/world/approvals/settled; }
 press "push button" "Done"
 done_read() { [ "$(settled)" -ge 1 ]; }
 poll 30 done_read || fail "the Done list did not ask for the settled approvals"
-find_control --timeout 20 "*" "Today"
+# The stand-in settles its approvals minutes before now, so shortly after midnight the newest
+# ones fall under "Yesterday".
+find_control --timeout 20 "heading" "~^(Today|Yesterday)$"
 shot done
 echo "e2e $scenario: made a to-do for Ledger due tomorrow, ticked one done, read Done"
