@@ -40,6 +40,20 @@ QLConnected QLConnected::fromJson(const QJsonValue& json) {
     return {r.string(QStringLiteral("id")), r.string(QStringLiteral("name"))};
 }
 
+QJsonObject QLConnected::toJson() const {
+    return JsonWriter().set(QStringLiteral("id"), id).set(QStringLiteral("name"), name).object();
+}
+
+QJsonObject QLSharesView::toJson() const {
+    return JsonWriter()
+        .set(QStringLiteral("stored"), stored)
+        .set(QStringLiteral("mine"), Json::encodeList(mine))
+        .set(QStringLiteral("withMe"), Json::encodeList(withMe))
+        .set(QStringLiteral("connected"), Json::encodeList(connected))
+        .set(QStringLiteral("note"), note)
+        .object();
+}
+
 QLSharesView QLSharesView::fromJson(const QJsonValue& json) {
     const JsonReader r(json);
     QLSharesView v;

@@ -34,6 +34,7 @@ struct QLConnected {
     QString name;
 
     static QLConnected fromJson(const QJsonValue& json);
+    [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const QLConnected&, const QLConnected&) = default;
 };
 
@@ -45,6 +46,7 @@ struct QLSharesView {
     std::optional<QString> note;
 
     static QLSharesView fromJson(const QJsonValue& json);
+    [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const QLSharesView&, const QLSharesView&) = default;
 };
 
