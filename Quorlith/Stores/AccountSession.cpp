@@ -41,6 +41,8 @@
 #include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Stores/Notes/NotesStore.h"
 #include "Quorlith/Stores/Work/HomeModel.h"
+#include "Quorlith/Stores/Tools/HealCache.h"
+#include "Quorlith/Stores/Tools/ToolRuns.h"
 #include "Quorlith/Stores/FirstRun/FirstRunStore.h"
 #include "Quorlith/Service/LaunchGate.h"
 
@@ -99,6 +101,8 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     inbox_ = std::make_unique<InboxModel>(InboxModel::Needs{*api_, *tasks_, *approvals_, *model_, *features_, chatClock_});
     businessStore_ = std::make_unique<BusinessStore>(*api_);
     liveJobs_ = std::make_unique<LiveJobs>(*api_, chatClock_);
+    heal_ = std::make_unique<HealCache>(*api_, chatClock_);
+    toolRuns_ = std::make_unique<ToolRuns>(*api_, context.preferences(), chatClock_);
     // Home keeps reloading while the first read of the business runs; a switch replaces this session.
     QPointer<AppContext> owner(&context);
     home_ = std::make_unique<HomeModel>(HomeModel::Needs{
@@ -120,6 +124,8 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
 
 AccountSession::~AccountSession() {
     abort();
+    toolRuns_.reset();
+    heal_.reset();
     home_.reset();
     inbox_.reset();
     tasks_.reset();

@@ -42,6 +42,8 @@ class TaskStore;
 class InboxModel;
 class LiveJobs;
 class HomeModel;
+class HealCache;
+class ToolRuns;
 
 // Everything of one signed-in account and chosen business: its request routine (token and business
 // header, in a request scope of its own) and its stores. Made by the AppContext when the session
@@ -112,6 +114,10 @@ public:
     [[nodiscard]] LiveJobs& liveJobs() const { return *liveJobs_; }
     // Home's answers, task lists and businesses, and its loads: they outlive the Home screen.
     [[nodiscard]] HomeModel& home() const { return *home_; }
+    // The proposed fixes of failed runs, shared by every view that shows one (one load per 15 s).
+    [[nodiscard]] HealCache& heal() const { return *heal_; }
+    // The tool belt's runs and the last runs of each tool: a run outlives its page.
+    [[nodiscard]] ToolRuns& toolRuns() const { return *toolRuns_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -161,4 +167,6 @@ private:
     std::unique_ptr<BusinessStore> businessStore_;
     std::unique_ptr<LiveJobs> liveJobs_;
     std::unique_ptr<HomeModel> home_;
+    std::unique_ptr<HealCache> heal_;
+    std::unique_ptr<ToolRuns> toolRuns_;
 };
