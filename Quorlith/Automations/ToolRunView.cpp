@@ -1,0 +1,276 @@
+#include "Quorlith/Automations/ToolRunView.h"
+
+#include "Quorlith/Automations/ToolResultView.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/Tools/ToolRuns.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+struct AuditGet {
+    const char* title;
+    const char* meta;
+    SymbolName symbol;
+};
+
+// What a website audit looks at, shown before the first run.
+const AuditGet websiteAudit[] = {
+    {"Title and summary", "What Google shows for the page, and whether each is too short or too long", "textformat"},
+    {"Headings and words", "One main heading, and enough words for Google to read", "text.alignleft"},
+    {"Pictures", "How many pictures have no description for search", "photo"},
+    {"Phones", "Whether the page is set up for a phone screen", "iphone"},
+    {"Search settings", "Whether Google is allowed to show the page, and the address it should use", "magnifyingglass"},
+    {"Sharing", "Whether a link to the page shows a picture and a title", "square.and.arrow.up"},
+    {"Site files for search", "Whether the site lists its pages for Google", "doc.text"},
+    {"Speed", "How long the page took to load", "speedometer"},
+};
+
+QLGlyph* glyph(SymbolName symbol, QWidget* parent) {
+    auto* icon = new QLGlyph(symbol, 16, false, parent);
+    icon->setColor(Color::secondary());
+    return icon;
+}
+
+// Spaces and tabs only: a line break is not blank here.
+QString trimBlanks(const QString& text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text[start] == QLatin1Char(' ') || text[start] == QLatin1Char('\t'))) ++start;
+    while (end > start && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t'))) --end;
+    return text.mid(start, end - start);
+}
+
+}  // namespace
+
+ToolRunView::ToolRunView(ToolRuns& runs, QLBeltTool tool, QWidget* parent) : QWidget(parent), runs_(runs), tool_(std::move(tool)) {
+    setObjectName(QStringLiteral("tool.page"));
+    setWindowTitle(tool_.title);
+    const bool audit = tool_.name == QLatin1String("website_audit");
+    const bool topic = tool_.name == QLatin1String("keyword_ideas");
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* page = new QWidget(scroll);
+    scroll->setWidget(page);
+    auto* placed = new QHBoxLayout(page);
+    placed->setContentsMargins(0, 0, 0, 0);
+    auto* holder = new QWidget(page);
+    holder->setMaximumWidth(680 + 40);
+    placed->addWidget(holder, 1, Qt::AlignTop | Qt::AlignLeft);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(20, 8, 20, 24);
+    column->setSpacing(0);
+
+    const QString description =
+        audit ? QStringLiteral("It reads one page of a website the way Google and a phone do, and lists what to fix so the page "
+                               "shows up well in search and looks right when someone shares it.")
+              : tool_.description;
+    auto* about = new QLText(description, QLFont::body(), QLText::Tone::primary, 0, holder);
+    about->setObjectName(QStringLiteral("tool.description"));
+    column->addWidget(about);
+    column->addSpacing(8);
+    column->addWidget(new QLText(tool_.costWords, QLFont::footnote(), QLText::Tone::secondary, 0, holder));
+
+    if (audit) {
+        column->addSpacing(24);
+        column->addWidget(new QLSectionHeader(QStringLiteral("What you get"), std::nullopt, {}, holder));
+        column->addSpacing(4);
+        bool first = true;
+        for (const AuditGet& item : websiteAudit) {
+            if (!first) column->addWidget(new QLRowDivider(36, holder));
+            first = false;
+            column->addWidget(new QLRow(QString::fromUtf8(item.title), QString::fromUtf8(item.meta), 2, QFont::Normal,
+                                        glyph(item.symbol, holder), nullptr, holder));
+        }
+    }
+
+    column->addSpacing(24);
+    const QString inputTitle = topic ? QStringLiteral("Topic") : QStringLiteral("Website");
+    column->addWidget(new QLSectionHeader(inputTitle, std::nullopt, {}, holder));
+    column->addSpacing(4);
+    input_ = new QLineEdit(holder);
+    input_->setObjectName(QStringLiteral("tool.input"));
+    input_->setAccessibleName(inputTitle);
+    input_->setPlaceholderText(topic ? QStringLiteral("Topic, for example roof repair")
+                                     : QStringLiteral("Website, for example yourbakery.com"));
+    input_->setFrame(false);
+    input_->setMinimumHeight(40);
+    column->addWidget(input_);
+    column->addWidget(new QLRowDivider(0, holder));
+    connect(input_, &QLineEdit::textChanged, this, &ToolRunView::refresh);
+    connect(input_, &QLineEdit::returnPressed, this, &ToolRunView::run);
+
+    if (tool_.name == QLatin1String("page_speed")) {
+        auto* picker = new QLPicker(QStringLiteral("Check on"),
+                                    {{QStringLiteral("Phone"), QStringLiteral("mobile")}, {QStringLiteral("Computer"), QStringLiteral("desktop")}},
+                                    device_, holder);
+        picker->setObjectName(QStringLiteral("tool.device"));
+        picker->setMinimumHeight(52);
+        connect(picker, &QLPicker::selectionChanged, this, [this](const QVariant& value) { device_ = value.toString(); });
+        column->addWidget(picker);
+    }
+
+    column->addSpacing(16);
+    runButton_ = new QLInkCapsuleButton(QStringLiteral("Run"), holder);
+    runButton_->setObjectName(QStringLiteral("tool.run"));
+    runButton_->setAccessibleName(QStringLiteral("Run"));
+    runButton_->setControlSize(QLControlSize::large);
+    runButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(runButton_, &QAbstractButton::clicked, this, &ToolRunView::run);
+    column->addWidget(runButton_);
+    failureLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, holder);
+    failureLine_->setObjectName(QStringLiteral("tool.failure"));
+    column->addSpacing(8);
+    column->addWidget(failureLine_);
+
+    auto* answerHolder = new QWidget(holder);
+    answerSlot_ = new QVBoxLayout(answerHolder);
+    answerSlot_->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(answerHolder);
+    auto* pastHolder = new QWidget(holder);
+    pastSlot_ = new QVBoxLayout(pastHolder);
+    pastSlot_->setContentsMargins(0, 0, 0, 0);
+    pastSlot_->setSpacing(0);
+    column->addWidget(pastHolder);
+    column->addStretch(1);
+
+    // A run that ends after this page was left is stored by the account's runs; a page open on the same
+    // tool picks it up.
+    connect(&runs_, &ToolRuns::stored, this, [this](const QString& name) {
+        if (name != tool_.name) return;
+        past_ = runs_.storedRuns(tool_.name);
+        rebuildPast();
+    });
+    refresh();
+    rebuildAnswer();
+}
+
+void ToolRunView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    past_ = runs_.storedRuns(tool_.name);
+    rebuildPast();
+}
+
+QString ToolRunView::pastWord() const {
+    return tool_.name == QLatin1String("website_audit") ? QStringLiteral("audits") : QStringLiteral("runs");
+}
+
+void ToolRunView::refresh() {
+    runButton_->setText(phase_ == Phase::loading ? QStringLiteral("Running") : QStringLiteral("Run"));
+    runButton_->setAccessibleName(runButton_->text());
+    runButton_->setEnabled(phase_ != Phase::loading && !trimBlanks(input_->text()).isEmpty());
+    const bool failed = phase_ == Phase::failure && failure_;
+    failureLine_->setText(failed ? *failure_ : QString());
+    failureLine_->setAccessibleName(failureLine_->text());
+    failureLine_->setVisible(failed);
+}
+
+void ToolRunView::run() {
+    const QString subject = trimBlanks(input_->text());
+    if (subject.isEmpty() || phase_ == Phase::loading) return;
+    input_->clearFocus();
+    phase_ = Phase::loading;
+    refresh();
+    // The run itself belongs to the account's tool runs; this page only waits for it while it lives.
+    [](QPointer<ToolRunView> self, ToolRuns* runs, QString tool, QString subject, QString device) -> QCoro::Task<> {
+        std::variant<ToolRunRecord, QString> outcome = co_await runs->run(tool, subject, device);
+        if (self) self->finish(std::move(outcome));
+    }(this, &runs_, tool_.name, subject, device_);
+}
+
+void ToolRunView::finish(std::variant<ToolRunRecord, QString> outcome) {
+    if (auto* failure = std::get_if<QString>(&outcome)) {
+        phase_ = Phase::failure;
+        failure_ = *failure;
+        refresh();
+        return;
+    }
+    past_ = runs_.storedRuns(tool_.name);
+    shown_ = std::get<ToolRunRecord>(outcome);
+    phase_ = Phase::success;
+    failure_.reset();
+    refresh();
+    rebuildAnswer();
+    rebuildPast();
+}
+
+void ToolRunView::show(const ToolRunRecord& record) {
+    shown_ = record;
+    rebuildAnswer();
+    rebuildPast();
+}
+
+void ToolRunView::rebuildAnswer() {
+    while (QLayoutItem* item = answerSlot_->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    if (!shown_) return;
+    answerSlot_->addSpacing(24);
+    answerSlot_->addWidget(new ToolRunAnswer(*shown_, answerSlot_->parentWidget()));
+}
+
+void ToolRunView::rebuildPast() {
+    while (QLayoutItem* item = pastSlot_->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    QWidget* holder = pastSlot_->parentWidget();
+    QList<ToolRunRecord> others;
+    for (const ToolRunRecord& record : past_)
+        if (!shown_ || record.id != shown_->id) others << record;
+    if (others.isEmpty()) {
+        if (!shown_) {
+            pastSlot_->addSpacing(24);
+            auto* empty = new QLText(QStringLiteral("Your ") + pastWord() + QStringLiteral(" show here."), QLFont::footnote(),
+                                     QLText::Tone::secondary, 0, holder);
+            empty->setObjectName(QStringLiteral("tool.past.none"));
+            pastSlot_->addWidget(empty);
+        }
+        return;
+    }
+    pastSlot_->addSpacing(28);
+    auto* header = new QLSectionHeader(QStringLiteral("Past ") + pastWord(), std::nullopt, {}, holder);
+    header->setObjectName(QStringLiteral("tool.past.header"));
+    pastSlot_->addWidget(header);
+    pastSlot_->addSpacing(4);
+    for (qsizetype i = 0; i < others.size() && i < 10; ++i) {
+        const ToolRunRecord& record = others[i];
+        if (i > 0) pastSlot_->addWidget(new QLRowDivider(0, holder));
+        auto* content = new QWidget;
+        content->setMinimumHeight(52);
+        auto* line = new QHBoxLayout(content);
+        line->setContentsMargins(0, 12, 0, 12);
+        line->setSpacing(8);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(new QLText(record.subject, QLFont::body(), QLText::Tone::primary, 1, content));
+        texts->addWidget(new QLText(record.summaryLine(), QLFont::footnote(), QLText::Tone::secondary, 1, content));
+        line->addLayout(texts, 1);
+        auto* chevron = new QLGlyph(SymbolName("chevron.right"), 10, false, content);
+        chevron->setColor(Color::tertiary());
+        line->addWidget(chevron, 0, Qt::AlignTop);
+        auto* row = new QLRowButton(content, holder);
+        row->setObjectName(QStringLiteral("tool.past.") + QString::number(i));
+        row->setAccessibleName(record.subject);
+        row->setAccessibleDescription(record.summaryLine());
+        connect(row, &QAbstractButton::clicked, this, [this, record] { show(record); });
+        pastSlot_->addWidget(row);
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Quorlith/Wire/ToolRecords.h"
+
+#include <QWidget>
+#include <optional>
+#include <variant>
+
+class QLInkCapsuleButton;
+class QLPicker;
+class QLText;
+class QLineEdit;
+class QVBoxLayout;
+class ToolRuns;
+
+// One tool's run page: what the tool does and costs, one input (a web address, or a topic for keyword
+// ideas; page speed also asks which device), Run, the answer of the shown run and the past runs kept on
+// this computer. A run belongs to the account's tool runs: leaving the page does not stop it, and its
+// record is stored all the same.
+class ToolRunView final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Phase { idle, loading, success, failure };
+
+    ToolRunView(ToolRuns& runs, QLBeltTool tool, QWidget* parent = nullptr);
+
+    void run();
+    void show(const ToolRunRecord& record);
+    [[nodiscard]] Phase phase() const { return phase_; }
+    [[nodiscard]] const std::optional<ToolRunRecord>& shown() const { return shown_; }
+    [[nodiscard]] const QList<ToolRunRecord>& past() const { return past_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void finish(std::variant<ToolRunRecord, QString> outcome);
+    void refresh();
+    void rebuildAnswer();
+    void rebuildPast();
+    [[nodiscard]] QString pastWord() const;
+
+    ToolRuns& runs_;
+    QLBeltTool tool_;
+    QString device_ = QStringLiteral("mobile");
+    Phase phase_ = Phase::idle;
+    std::optional<QString> failure_;
+    std::optional<ToolRunRecord> shown_;
+    QList<ToolRunRecord> past_;
+    QLineEdit* input_;
+    QLInkCapsuleButton* runButton_;
+    QLText* failureLine_;
+    QVBoxLayout* answerSlot_;
+    QVBoxLayout* pastSlot_;
+};
