@@ -1,0 +1,344 @@
+#include "Quorlith/Automations/HealInline.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/QLCapsuleButton.h"
+#include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Service/ServerFeatures.h"
+#include "Quorlith/Stores/Tools/HealCache.h"
+#include "Quorlith/Views/QLTip.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+namespace {
+
+bool offered(const ServerFeatures& features) { return !features.isMissing(ServerFeatures::Feature::heal); }
+
+QWidget* labelLine(SymbolName symbol, const QColor& color, const QString& text, const QFont& font, QLText::Tone tone,
+                   QWidget* parent, QLGlyph** icon = nullptr) {
+    auto* line = new QWidget(parent);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* glyph = new QLGlyph(symbol, 13, false, line);
+    glyph->setColor(color);
+    row->addWidget(glyph, 0, Qt::AlignTop);
+    auto* words = new QLText(text, font, tone, 0, line);
+    if (tone == QLText::Tone::primary && color != Color::ink()) words->setColor(color);
+    row->addWidget(words, 1);
+    line->setAccessibleName(text);
+    if (icon) *icon = glyph;
+    return line;
+}
+
+}  // namespace
+
+HealInline::HealInline(HealCache& cache, ServerFeatures& features, std::optional<QString> jobID, std::function<void()> openConnections,
+                       QWidget* parent)
+    : QWidget(parent), cache_(cache), features_(features), jobID_(std::move(jobID)), openConnections_(std::move(openConnections)) {
+    setObjectName(QStringLiteral("heal.inline"));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 4, 0, 4);
+    column_->setSpacing(8);
+    connect(&cache_, &HealCache::changed, this, &HealInline::rebuild);
+    rebuild();
+}
+
+void HealInline::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (placed_ || !offered(features_)) return;
+    placed_ = true;
+    // Loads whether or not a proposal for this job is known yet: the list is what tells.
+    cache_.load(false);
+}
+
+void HealInline::rebuild() {
+    if (pulse_) pulse_->stop();
+    while (QLayoutItem* item = column_->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    const std::optional<QLHealProposal> proposal = offered(features_) ? cache_.proposal(jobID_) : std::nullopt;
+    setVisible(proposal.has_value());
+    if (!proposal) return;
+    const bool working = proposal->diagnoseState == QLatin1String("working");
+
+    QLGlyph* icon = nullptr;
+    auto* cause = labelLine(working ? SymbolName("stethoscope") : SymbolName("wrench.and.screwdriver"), Color::caution(), proposal->cause,
+                            QLFont::subheadline(), QLText::Tone::primary, this, &icon);
+    cause->setObjectName(QStringLiteral("heal.cause"));
+    column_->addWidget(cause);
+    if (working && !QLMotion::reduceMotion()) {
+        // The stethoscope pulses while the user's own model reads the run.
+        auto* pulse = new QVariantAnimation(icon);
+        pulse->setStartValue(1.0);
+        pulse->setKeyValueAt(0.5, 0.35);
+        pulse->setEndValue(1.0);
+        pulse->setDuration(1200);
+        pulse->setLoopCount(-1);
+        QPointer<QLGlyph> guard(icon);
+        connect(pulse, &QVariantAnimation::valueChanged, icon, [guard](const QVariant& value) {
+            if (!guard) return;
+            QColor color = Color::caution();
+            color.setAlphaF(value.toDouble());
+            guard->setColor(color);
+        });
+        pulse->start();
+        pulse_ = pulse;
+    }
+    auto* words = new QLText(proposal->fix.words, QLFont::footnote(), QLText::Tone::secondary, 0, this);
+    words->setObjectName(QStringLiteral("heal.words"));
+    words->setAccessibleName(proposal->fix.words);
+    column_->addWidget(words);
+
+    std::optional<QString> status;
+    if (working) status = QStringLiteral("Your own model is reading the run for a better fix.");
+    else if (proposal->by == QLatin1String("agent") && proposal->model)
+        status = QStringLiteral("Proposed by your bot on ") + *proposal->model + QLatin1Char('.');
+    if (status) {
+        auto* line = new QLText(*status, QLFont::caption(), QLText::Tone::tertiary, 0, this);
+        line->setObjectName(QStringLiteral("heal.status"));
+        line->setAccessibleName(*status);
+        column_->addWidget(line);
+    }
+
+    if (proposal->state == QLatin1String("proposed")) {
+        const bool busy = cache_.isBusy(proposal->id);
+        auto* buttons = new QWidget(this);
+        auto* row = new QHBoxLayout(buttons);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        const bool reconnect = proposal->fix.kind == QLatin1String("reconnect");
+        auto* first = new QLInkCapsuleButton(reconnect ? QStringLiteral("Reconnect") : QStringLiteral("Approve fix"), buttons);
+        first->setObjectName(QStringLiteral("heal.approve"));
+        first->setAccessibleName(first->text());
+        first->setControlSize(QLControlSize::small);
+        first->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // A fix still being read may be replaced by a better one: nothing is approved unseen.
+        first->setEnabled(!busy && !working);
+        if (working) first->setToolTip(QStringLiteral("Wait until your model has read the run."));
+        connect(first, &QAbstractButton::clicked, this, &HealInline::approvePressed);
+        auto* second = new QLOutlineCapsuleButton(QStringLiteral("Dismiss"), buttons);
+        second->setObjectName(QStringLiteral("heal.dismiss"));
+        second->setAccessibleName(QStringLiteral("Dismiss"));
+        second->setControlSize(QLControlSize::small);
+        second->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        second->setEnabled(!busy);
+        connect(second, &QAbstractButton::clicked, this, &HealInline::dismiss);
+        row->addWidget(first, 1);
+        row->addWidget(second, 1);
+        column_->addWidget(buttons);
+        if (failure_) {
+            auto* failed = new QLText(*failure_, QLFont::caption(), QLText::Tone::red, 0, this);
+            failed->setObjectName(QStringLiteral("heal.error"));
+            failed->setAccessibleName(*failure_);
+            column_->addWidget(failed);
+        }
+    } else if (proposal->state == QLatin1String("approved")) {
+        auto* done = labelLine(SymbolName("checkmark.circle.fill"), Color::positive(), proposal->note.value_or(QStringLiteral("Fix approved.")),
+                               QLFont::caption(), QLText::Tone::primary, this);
+        done->setObjectName(QStringLiteral("heal.approved"));
+        column_->addWidget(done);
+    } else {
+        auto* gone = labelLine(SymbolName("xmark.circle"), Color::secondary(), QStringLiteral("Dismissed"), QLFont::caption(),
+                               QLText::Tone::secondary, this);
+        gone->setObjectName(QStringLiteral("heal.dismissed"));
+        column_->addWidget(gone);
+    }
+}
+
+void HealInline::approvePressed() {
+    const std::optional<QLHealProposal> proposal = cache_.proposal(jobID_);
+    if (!proposal || cache_.isBusy(proposal->id) || proposal->diagnoseState == QLatin1String("working")) return;
+    if (proposal->fix.kind == QLatin1String("change_instructions")) {
+        if (sheet_) return;
+        auto* sheet = new ChangedInstructionsSheet(cache_, *proposal, [guard = QPointer<HealInline>(this)] {
+            if (guard) guard->approve();
+        }, window());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet_ = sheet;
+        sheet->open();
+        return;
+    }
+    approve();
+}
+
+void HealInline::approve() {
+    const std::optional<QLHealProposal> proposal = cache_.proposal(jobID_);
+    if (!proposal || cache_.isBusy(proposal->id)) return;
+    failure_.reset();
+    [](QPointer<HealInline> self, HealCache* cache, QString id) -> QCoro::Task<> {
+        std::optional<QString> open = co_await cache->act(id, true);
+        if (self) self->finishAction(std::move(open), true);
+    }(this, &cache_, proposal->id);
+}
+
+void HealInline::dismiss() {
+    const std::optional<QLHealProposal> proposal = cache_.proposal(jobID_);
+    if (!proposal || cache_.isBusy(proposal->id)) return;
+    failure_.reset();
+    [](QPointer<HealInline> self, HealCache* cache, QString id) -> QCoro::Task<> {
+        std::optional<QString> open = co_await cache->act(id, false);
+        if (self) self->finishAction(std::move(open), false);
+    }(this, &cache_, proposal->id);
+}
+
+void HealInline::finishAction(std::optional<QString> open, bool approved) {
+    const std::optional<QLHealProposal> proposal = cache_.proposal(jobID_);
+    const bool failed = !open && cache_.error() && proposal && proposal->state == QLatin1String("proposed");
+    if (failed) {
+        failure_ = cache_.error();
+        rebuild();
+        return;
+    }
+    if (approved && open == QLatin1String("connections") && openConnections_) openConnections_();
+}
+
+ChangedInstructionsSheet::ChangedInstructionsSheet(HealCache& cache, QLHealProposal proposal, std::function<void()> approve, QWidget* parent)
+    : QDialog(parent), cache_(cache), proposal_(std::move(proposal)), approve_(std::move(approve)) {
+    setObjectName(QStringLiteral("heal.sheet"));
+    setWindowTitle(QStringLiteral("Approve fix"));
+    setAccessibleName(QStringLiteral("Approve fix"));
+    setWindowModality(Qt::WindowModal);
+    resize(520, 460);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 12, 16, 0);
+    auto* cancel = new QPushButton(QIcon(Glyphs::pixmap(SymbolName("xmark"), 14, Color::ink(), devicePixelRatioF())),
+                                   QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("heal.sheet.cancel"));
+    cancel->setAccessibleName(QStringLiteral("Cancel"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    bar->addWidget(cancel);
+    bar->addStretch(1);
+    bar->addWidget(new QLText(QStringLiteral("Approve fix"), QLFont::headline(), QLText::Tone::primary, 1, this));
+    bar->addStretch(1);
+    auto* approveButton = new QPushButton(QIcon(Glyphs::pixmap(SymbolName("checkmark"), 14, Color::ink(), devicePixelRatioF())),
+                                          QStringLiteral("Approve"), this);
+    approveButton->setObjectName(QStringLiteral("heal.sheet.approve"));
+    approveButton->setAccessibleName(QStringLiteral("Approve"));
+    approveButton->setDefault(true);
+    connect(approveButton, &QPushButton::clicked, this, &ChangedInstructionsSheet::confirm);
+    bar->addWidget(approveButton);
+    approveButton_ = approveButton;
+    outer->addLayout(bar);
+
+    auto* form = new QLForm(this);
+    cause_ = new QLText(proposal_.cause, QLFont::body(), QLText::Tone::primary, 0);
+    cause_->setAccessibleName(proposal_.cause);
+    form->addSection(QStringLiteral("What went wrong"), {cause_});
+    auto* instructions = new QWidget;
+    auto* lines = new QVBoxLayout(instructions);
+    lines->setContentsMargins(0, 0, 0, 0);
+    prompt_ = new QLabel(proposal_.fix.prompt.value_or(QString()), instructions);
+    prompt_->setFont(QLFont::callout());
+    prompt_->setWordWrap(true);
+    prompt_->setTextFormat(Qt::PlainText);
+    prompt_->setObjectName(QStringLiteral("heal.sheet.prompt"));
+    prompt_->setAccessibleName(prompt_->text());
+    prompt_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    lines->addWidget(prompt_);
+    changedNote_ = new QLText(QStringLiteral("The instructions changed. Read them, then approve."), QLFont::footnote(), QLText::Tone::red, 0,
+                              instructions);
+    changedNote_->setObjectName(QStringLiteral("heal.sheet.changed"));
+    changedNote_->hide();
+    lines->addWidget(changedNote_);
+    form->addSection(QStringLiteral("New instructions"), {instructions},
+                     QStringLiteral("Approving runs it once more with these instructions. The failed run stays as it was, and anything "
+                                    "it would send still asks you first."));
+    outer->addWidget(form, 1);
+    connect(&cache_, &HealCache::changed, this, &ChangedInstructionsSheet::follow);
+    follow();
+}
+
+void ChangedInstructionsSheet::follow() {
+    // The proposal as the cache holds it now, by id.
+    for (const QLHealProposal& current : cache_.proposals()) {
+        if (current.id != proposal_.id) continue;
+        const bool working = current.diagnoseState == QLatin1String("working");
+        approveButton_->setEnabled(!working && current.state == QLatin1String("proposed") && !cache_.isBusy(current.id));
+        return;
+    }
+}
+
+void ChangedInstructionsSheet::confirm() {
+    for (const QLHealProposal& current : cache_.proposals()) {
+        if (current.id != proposal_.id) continue;
+        if (current.fix.prompt != proposal_.fix.prompt || current.cause != proposal_.cause) {
+            // What is approved must be what was read: show the new text and wait for a new press.
+            proposal_ = current;
+            cause_->setText(current.cause);
+            prompt_->setText(current.fix.prompt.value_or(QString()));
+            prompt_->setAccessibleName(prompt_->text());
+            changedNote_->show();
+            return;
+        }
+        if (current.diagnoseState == QLatin1String("working")) return;
+    }
+    if (approve_) approve_();
+    accept();
+}
+
+HealSection::HealSection(HealCache& cache, ServerFeatures& features, Preferences& preferences, std::function<void()> openConnections,
+                         QWidget* parent)
+    : QWidget(parent), cache_(cache), features_(features), preferences_(preferences), openConnections_(std::move(openConnections)) {
+    setObjectName(QStringLiteral("heal.section"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(new QLSectionHeader(QStringLiteral("Needs a fix"), std::nullopt, {}, this));
+    column->addWidget(new QLTipRow(preferences_,
+                                   {QLTip{QStringLiteral("fix"), QStringLiteral("A fix is ready"),
+                                          QStringLiteral("Read the cause, then approve the fix or dismiss it. Nothing changes until you approve.")}},
+                                   this));
+    auto* rowsHolder = new QWidget(this);
+    rows_ = new QVBoxLayout(rowsHolder);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(12);
+    column->addWidget(rowsHolder);
+    column->addWidget(new QLText(QStringLiteral("quorlith read each failed run and proposes one fix. Nothing changes until you approve it."),
+                                 QLFont::footnote(), QLText::Tone::secondary, 0, this));
+    connect(&cache_, &HealCache::changed, this, &HealSection::rebuild);
+    rebuild();
+}
+
+void HealSection::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!features_.isMissing(ServerFeatures::Feature::heal)) cache_.load(false);
+}
+
+void HealSection::rebuild() {
+    QStringList ids;
+    QList<QLHealProposal> open;
+    if (!features_.isMissing(ServerFeatures::Feature::heal))
+        for (const QLHealProposal& p : cache_.proposals())
+            if (p.state == QLatin1String("proposed")) {
+                open << p;
+                ids << p.id;
+            }
+    setVisible(!open.isEmpty());
+    if (ids == shownIds_) return;  // each row follows its own proposal
+    shownIds_ = ids;
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    for (const QLHealProposal& p : open) {
+        auto* row = new QWidget(rows_->parentWidget());
+        row->setObjectName(QStringLiteral("heal.row.") + p.id);
+        auto* lines = new QVBoxLayout(row);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(4);
+        lines->addWidget(new QLText(p.jobTitle, QLFont::body(QFont::Medium), QLText::Tone::primary, 2, row));
+        lines->addWidget(new HealInline(cache_, features_, p.jobId, openConnections_, row));
+        rows_->addWidget(row);
+    }
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Quorlith/Wire/HealRecords.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class HealCache;
+class Preferences;
+class QLText;
+class QLabel;
+class QVBoxLayout;
+class QVariantAnimation;
+class ServerFeatures;
+
+// The proposed fix of one job, under that job's failed run on another screen: the cause, the fix in
+// words, who proposed it, and Approve fix (or Reconnect) and Dismiss while it awaits a decision. Empty
+// when the job has none, or while the service is recorded as lacking fixes. Placing it loads the
+// account's shared list (at most once per 15 s for every view together).
+class HealInline final : public QWidget {
+    Q_OBJECT
+public:
+    // `openConnections`: opens the connectors place, after a reconnect fix asks for it.
+    HealInline(HealCache& cache, ServerFeatures& features, std::optional<QString> jobID, std::function<void()> openConnections,
+               QWidget* parent = nullptr);
+
+    // First button: a changed-instructions fix opens its confirmation sheet; any other fix is approved.
+    void approvePressed();
+    void dismiss();
+    // Sends the approval (what the sheet's Approve runs).
+    void approve();
+    [[nodiscard]] QDialog* sheet() const { return sheet_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+    void finishAction(std::optional<QString> open, bool approved);
+
+    HealCache& cache_;
+    ServerFeatures& features_;
+    std::optional<QString> jobID_;
+    std::function<void()> openConnections_;
+    QVBoxLayout* column_;
+    QPointer<QDialog> sheet_;
+    QPointer<QVariantAnimation> pulse_;
+    std::optional<QString> failure_;
+    bool placed_ = false;
+};
+
+// "Approve fix": what went wrong and the new instructions, confirmed before anything is sent. The
+// instructions shown are the ones approved: when the service replaces them while the sheet is open, the
+// sheet shows the new ones and Approve needs a new press; while the user's model is still reading the
+// run, Approve waits.
+class ChangedInstructionsSheet final : public QDialog {
+    Q_OBJECT
+public:
+    ChangedInstructionsSheet(HealCache& cache, QLHealProposal proposal, std::function<void()> approve, QWidget* parent = nullptr);
+
+    void confirm();
+
+private:
+    void follow();
+
+    HealCache& cache_;
+    QLHealProposal proposal_;
+    std::function<void()> approve_;
+    QLText* cause_;
+    QLabel* prompt_;
+    QLText* changedNote_;
+    QWidget* approveButton_;
+};
+
+// "Needs a fix": every proposal that awaits a decision, each under its job's title. For a screen that
+// lists all open proposals; absent while there is none.
+class HealSection final : public QWidget {
+    Q_OBJECT
+public:
+    HealSection(HealCache& cache, ServerFeatures& features, Preferences& preferences, std::function<void()> openConnections,
+                QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+
+    HealCache& cache_;
+    ServerFeatures& features_;
+    Preferences& preferences_;
+    std::function<void()> openConnections_;
+    QVBoxLayout* rows_;
+    QStringList shownIds_;
+};
