@@ -35,13 +35,14 @@ namespace {
 // A bot as this screen opens it: its own page, which leaves (Escape, or after its removal) through
 // the close it is given; the stack pops it only while it is still on top.
 QWidget* makeBotPage(AccountSession& account, UiKit& kit, Router& router, const QString& agentId, NavStack* stack,
-                     BotPage::CatalogPage catalog) {
+                     BotPage::CatalogPage catalog, BotPage::ToolBeltOpener toolBelt) {
     QPointer<NavStack> guard(stack);
     auto holder = std::make_shared<QPointer<QWidget>>();
     auto* page = new BotPage(account, kit, router, agentId, [guard, holder] {
         if (guard && *holder) guard->dismiss(*holder);
     });
     page->setCatalogPage(std::move(catalog));
+    page->setToolBeltOpener(std::move(toolBelt));
     *holder = page;
     return page;
 }
@@ -138,7 +139,7 @@ AgentsView::AgentsView(UiKit& kit, AccountSession& account, Router& router, QWid
     QPointer<AgentsView> self(this);
     stack_->addDestination<QString>([self](const QString& id) -> QWidget* {
         if (!self) return nullptr;
-        return makeBotPage(self->account_, self->kit_, self->router_, id, self->stack_, self->catalogPage_);
+        return makeBotPage(self->account_, self->kit_, self->router_, id, self->stack_, self->catalogPage_, self->toolBeltOpener_);
     });
     stack_->addDestination<NewBotRoute>([self](const NewBotRoute&) -> QWidget* {
         if (!self) return nullptr;

@@ -33,6 +33,8 @@ public:
     ~AgentsView() override;
     // The model catalog each bot's page opens from "Runs on".
     void setCatalogPage(BotPage::CatalogPage maker) { catalogPage_ = std::move(maker); }
+    // The tool belt each bot's tools row opens.
+    void setToolBeltOpener(BotPage::ToolBeltOpener opener) { toolBeltOpener_ = std::move(opener); }
 
     static inline const QString threadsPath = QStringLiteral("/api/world/threads");
     static inline const QString emptyLine = QStringLiteral("I work better with a team. Make your first bot.");
@@ -74,6 +76,7 @@ private:
     AppModel& model_;
     Router& router_;
     BotPage::CatalogPage catalogPage_;
+    BotPage::ToolBeltOpener toolBeltOpener_;
     NavStack* stack_;
     QWidget* root_;
     QAbstractButton* plus_;

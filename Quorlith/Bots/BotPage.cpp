@@ -777,6 +777,7 @@ QWidget* BotPage::openRowPage(const QString& kind, int index, std::function<void
         needs.openNote = [self](const std::optional<QString>& noteId) {
             if (self) self->openNote(noteId);
         };
+        needs.openToolBelt = toolBeltOpener_;
         if (QWidget* page = BotRowPages::make(kinds.value(kind), std::move(needs), nullptr)) return page;
     }
     // A page this build does not have yet: its name and the way back.

@@ -61,6 +61,9 @@ public:
     // to leave. The models area makes it, so the opener hands its maker in; none: the row opens nothing.
     using CatalogPage = std::function<QWidget*(const ModelScope& scope, std::function<void()> picked, std::function<void()> close)>;
     void setCatalogPage(CatalogPage maker) { catalogPage_ = std::move(maker); }
+    // Opens the tool belt over `host` ("Tools it can use" on the tools row's page); none: no link.
+    using ToolBeltOpener = std::function<void(QWidget* host)>;
+    void setToolBeltOpener(ToolBeltOpener opener) { toolBeltOpener_ = std::move(opener); }
 
     static constexpr int wideWidth = 900;
     static constexpr int rightWidth = 380;
@@ -131,6 +134,7 @@ private:
     QString agentID_;
     std::function<void()> close_;
     CatalogPage catalogPage_;
+    ToolBeltOpener toolBeltOpener_;
     BotPageStore& store_;
 
     NavStack* nav_ = nullptr;

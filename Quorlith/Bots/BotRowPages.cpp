@@ -49,7 +49,7 @@ QWidget* make(Kind kind, BotRowPageNeeds needs, QWidget* parent) {
     case Kind::computer:
         return new BotComputerPage(store, needs.account.api(), parent);
     case Kind::tools:
-        return new BotToolsPage(store, parent);
+        return new BotToolsPage(store, std::move(needs.openToolBelt), parent);
     case Kind::dailyLimit:
         return new BotLimitPage(store, std::move(needs.close), parent);
     case Kind::voice: {

@@ -21,6 +21,8 @@ struct BotRowPageNeeds {
     Router* router = nullptr;  // the window's navigation (the pages that hand over to the chat need it)
     // Opens a note in Mind by its note id (the learned page); an absent id opens nothing.
     std::function<void(const std::optional<QString>&)> openNote;
+    // Opens the tool belt over the given page (the tools row's "Tools it can use"); none: no link.
+    std::function<void(QWidget* host)> openToolBelt;
 };
 
 // The row pages of a bot's page, made by kind. Returns nullptr for a kind this build does not have.

@@ -202,6 +202,9 @@ QList<QWidget*> ComputerView::runRows() const {
         auto* when = new QLText(relativeDateText(run.finishedAt ? run.finishedAt : run.createdAt), QLFont::caption2(),
                                 QLText::Tone::tertiary, 1, row);
         column->addWidget(when);
+        // A failed run shows its proposed fix under it, when the service has one.
+        if (run.state == QLatin1String("failed"))
+            column->addWidget(needs_.window.page(Route::of(Route::Kind::fixProposal, run.id), row));
         layout->addLayout(column, 1);
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         rows.append(row);
@@ -311,6 +314,9 @@ void ComputerView::rebuild() {
     connect(server, &QAbstractButton::clicked, this, &ComputerView::openServerSheet);
     connectRows << mac << windows << server;
     form_->addSection(QStringLiteral("Connect a computer"), connectRows);
+    QLRowButton* tools = symbolButton(SymbolName("wrench.and.screwdriver"), QStringLiteral("Tools your bots can use"), QStringLiteral("computer.toolBelt"));
+    connect(tools, &QAbstractButton::clicked, this, [this] { needs_.window.open(Route::of(Route::Kind::toolBelt)); });
+    form_->addSection(std::nullopt, {tools});
 
     // 5. The home base.
     spinner_->setVisible(!loader_->loaded());

@@ -496,7 +496,10 @@ QWidget* InboxView::placePage(const InboxPlace& place) {
         return new InboxListView(title, lists_.botTasks(place.value), openTask);
     }
     case InboxPlace::Kind::task:
-        return new TaskDetailView(needs_.api, inbox.tasks(), needs_.cards.model, needs_.navigator.router(), needs_.markdown, place.value);
+        return new TaskDetailView(needs_.api, inbox.tasks(), needs_.cards.model, needs_.navigator.router(), needs_.markdown, place.value,
+                                  nullptr, [navigator = QPointer<Navigator>(&needs_.navigator)](const QString& jobId, QWidget* parent) -> QWidget* {
+                                      return navigator ? navigator->page(Route::of(Route::Kind::fixProposal, jobId), parent) : nullptr;
+                                  });
     case InboxPlace::Kind::approval: {
         for (const Approval& approval : inbox.approvals())
             if (approval.id == place.value) {

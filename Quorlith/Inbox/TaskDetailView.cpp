@@ -55,8 +55,9 @@ bool blank(const QString& text) {
 }  // namespace
 
 TaskDetailView::TaskDetailView(API api, TaskStore& store, AppModel& model, Router& router, MarkdownMemo& markdown, QString taskID,
-                               QWidget* parent)
-    : QWidget(parent), api_(std::move(api)), store_(store), model_(model), router_(router), markdown_(markdown), taskID_(std::move(taskID)) {
+                               QWidget* parent, FixMaker fix)
+    : QWidget(parent), api_(std::move(api)), store_(store), model_(model), router_(router), markdown_(markdown), taskID_(std::move(taskID)),
+      fix_(std::move(fix)) {
     setObjectName(QStringLiteral("task.page"));
     setWindowTitle(QStringLiteral("Task"));
     column_ = new QVBoxLayout(this);
@@ -187,11 +188,14 @@ void TaskDetailView::rebuild() {
             error->setObjectName(QStringLiteral("task.runError"));
             lines << error;
         }
-        // The proposed fix of a failed run takes this place once the fixes' area offers it.
+        // The proposed fix of a failed run takes this place.
         if (run->state == QLatin1String("failed")) {
             auto* fix = new QWidget(form);
             fix->setObjectName(QStringLiteral("task.fixSlot"));
             fix->setProperty("jobId", run->jobId);
+            auto* slot = new QVBoxLayout(fix);
+            slot->setContentsMargins(0, 0, 0, 0);
+            if (QWidget* proposal = fix_ ? fix_(run->jobId, fix) : nullptr) slot->addWidget(proposal);
             lines << fix;
         }
         form->addSection(QStringLiteral("Run"), lines);

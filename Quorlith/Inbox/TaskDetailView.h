@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class AppModel;
@@ -25,8 +26,11 @@ class TaskStore;
 class TaskDetailView final : public QWidget {
     Q_OBJECT
 public:
+    // The proposed fix of a failed run, placed under it (by job id); the fixes' area makes it.
+    using FixMaker = std::function<QWidget*(const QString& jobId, QWidget* parent)>;
+
     TaskDetailView(API api, TaskStore& store, AppModel& model, Router& router, MarkdownMemo& markdown, QString taskID,
-                   QWidget* parent = nullptr);
+                   QWidget* parent = nullptr, FixMaker fix = {});
 
     [[nodiscard]] const std::optional<QLTaskDetail>& detail() const { return detail_; }
     [[nodiscard]] const std::optional<QString>& error() const { return error_; }
@@ -50,6 +54,7 @@ private:
     Router& router_;
     MarkdownMemo& markdown_;
     QString taskID_;
+    FixMaker fix_;
     std::optional<QLTaskDetail> detail_;
     QString comment_;
     std::optional<QString> error_;

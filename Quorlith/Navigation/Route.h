@@ -46,8 +46,10 @@ struct Route {
         sharing,          // the shares of parts of connected accounts
         connectedApps,    // the outside AI apps connected to the workspace
         account,          // the account page (the workspace's deletion)
+        processAudits,    // the process audits ("Processes")
+        fixProposal,      // the proposed fix of a failed job, placed under the job; `id`: the job
     };
-    static constexpr int kindCount = int(Kind::account) + 1;
+    static constexpr int kindCount = int(Kind::fixProposal) + 1;
 
     Kind kind = Kind::place;
     MacPlace place = MacPlace::chat;  // for `place`

@@ -17,7 +17,7 @@ const QList<MacPlace>& placesNotBuilt() {
 }
 
 const QList<Route::Kind>& kindsNotBuilt() {
-    static const QList<Route::Kind> kinds = {Route::Kind::toolBelt};
+    static const QList<Route::Kind> kinds = {};
     return kinds;
 }
 
@@ -56,6 +56,8 @@ QString title(const Route& route) {
     case Route::Kind::sharing: return QStringLiteral("Sharing");
     case Route::Kind::connectedApps: return QStringLiteral("Connected apps");
     case Route::Kind::account: return QStringLiteral("Account");
+    case Route::Kind::processAudits: return QStringLiteral("Processes");
+    case Route::Kind::fixProposal: return QStringLiteral("Fix");
     }
     return {};
 }

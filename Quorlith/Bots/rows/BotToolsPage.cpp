@@ -12,13 +12,22 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-BotToolsPage::BotToolsPage(BotPageStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+BotToolsPage::BotToolsPage(BotPageStore& store, std::function<void(QWidget* host)> openToolBelt, QWidget* parent)
+    : QWidget(parent), store_(store) {
     setWindowTitle(QStringLiteral("What I can use"));
     frame_ = new BotRowPageFrame(QStringLiteral("What I can use"), std::nullopt,
                                  QStringLiteral("I ask the first time I need a new one."), this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame_);
+    if (openToolBelt) {
+        auto* link = new QLTextButton(QStringLiteral("Tools it can use"), QLTextButtonStyle{false, QLFont::body()}, this);
+        link->setObjectName(QStringLiteral("bottool.toolBelt"));
+        link->setAccessibleName(QStringLiteral("Tools it can use"));
+        connect(link, &QAbstractButton::clicked, this, [this, openToolBelt] { openToolBelt(this); });
+        outer->addWidget(link, 0, Qt::AlignLeft);
+        outer->setContentsMargins(0, 0, 0, 12);
+    }
     connect(&store_, &BotPageStore::changed, this, &BotToolsPage::rebuild);
     rebuild();
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class BotPageStore;
@@ -14,7 +15,8 @@ class BotRowPageFrame;
 class BotToolsPage final : public QWidget {
     Q_OBJECT
 public:
-    explicit BotToolsPage(BotPageStore& store, QWidget* parent = nullptr);
+    // `openToolBelt`: "Tools it can use" under the list opens the tool belt over this page; none: no link.
+    BotToolsPage(BotPageStore& store, std::function<void(QWidget* host)> openToolBelt = {}, QWidget* parent = nullptr);
 
     void remove(const QString& toolID);
     [[nodiscard]] const std::optional<QString>& busy() const { return busy_; }

@@ -49,6 +49,13 @@ void leavesOnRequest(QWidget* page) {
         QObject::connect(notice, &NoticeDetailView::closeRequested, page, [guard] { RouteTable::leave(guard); });
 }
 
+// "Tools it can use" on a bot's tools row: the tool belt over that page.
+BotPage::ToolBeltOpener toolBeltOpener(Navigator& window) {
+    return [navigator = QPointer<Navigator>(&window)](QWidget* host) {
+        if (navigator) navigator->present(Route::of(Route::Kind::toolBelt), host);
+    };
+}
+
 }  // namespace
 
 void registerBotRoutes(ScreenRegistry& registry) {
@@ -58,6 +65,7 @@ void registerBotRoutes(ScreenRegistry& registry) {
         if (!account) return nullptr;
         auto* view = new AgentsView(window.kit(), *account, window.router(), parent);
         view->setCatalogPage(catalogPage(window, *account));
+        view->setToolBeltOpener(toolBeltOpener(window));
         return view;
     });
     // A bot's own page, pushed on another screen's stack or presented in a sheet (the chat's header).
@@ -67,6 +75,7 @@ void registerBotRoutes(ScreenRegistry& registry) {
         auto holder = std::make_shared<QPointer<QWidget>>();
         auto* page = new BotPage(*account, window.kit(), window.router(), route.id, [holder] { RouteTable::leave(*holder); }, parent);
         page->setCatalogPage(catalogPage(window, *account));
+        page->setToolBeltOpener(toolBeltOpener(window));
         *holder = page;
         return page;
     });
