@@ -283,8 +283,36 @@ void addMachineRoutes(Router& router, Services& services) {
             if (!job.finishedAt.isEmpty()) item.insert(QStringLiteral("finishedAt"), job.finishedAt);
             (finished ? done : working).append(item);
         }
-        Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("working"), working}, {QStringLiteral("needsYou"), QJsonArray{}},
-                                                  {QStringLiteral("done"), done}, {QStringLiteral("needsYouCount"), 0}});
+        // What waits on the owner: the first pending approval of the workspace.
+        QJsonArray needsYou;
+        for (const QJsonValue& value : call.workspace->approvals) {
+            const QJsonObject approval = value.toObject();
+            if (approval.value(QStringLiteral("status")).toString() != QLatin1String("pending")) continue;
+            needsYou.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("needs-") + approval.value(QStringLiteral("id")).toString()},
+                                        {QStringLiteral("group"), QStringLiteral("needsYou")},
+                                        {QStringLiteral("source"), QStringLiteral("approval")},
+                                        {QStringLiteral("title"), approval.value(QStringLiteral("title")).toString()},
+                                        {QStringLiteral("kindWords"), QStringLiteral("Approval")},
+                                        {QStringLiteral("state"), QStringLiteral("waiting")},
+                                        {QStringLiteral("approvalId"), approval.value(QStringLiteral("id")).toString()}});
+            break;
+        }
+        // Two failed runs, each with a proposed fix (the heal routes).
+        const auto failedRun = [](const QString& id, const QString& title, int minutesAgo) {
+            return QJsonObject{{QStringLiteral("id"), id},
+                               {QStringLiteral("group"), QStringLiteral("done")},
+                               {QStringLiteral("source"), QStringLiteral("job")},
+                               {QStringLiteral("title"), title},
+                               {QStringLiteral("kindWords"), QStringLiteral("Job")},
+                               {QStringLiteral("state"), QStringLiteral("failed")},
+                               {QStringLiteral("startedAt"), Http::isoMinutesAgo(minutesAgo + 3)},
+                               {QStringLiteral("finishedAt"), Http::isoMinutesAgo(minutesAgo)},
+                               {QStringLiteral("homeJobId"), id}};
+        };
+        done.append(failedRun(QStringLiteral("job-t10"), QStringLiteral("Update the opening hours online"), 90));
+        done.append(failedRun(QStringLiteral("job-sync-1"), QStringLiteral("Copy new orders to the books"), 240));
+        Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("working"), working}, {QStringLiteral("needsYou"), needsYou},
+                                                  {QStringLiteral("done"), done}, {QStringLiteral("needsYouCount"), int(needsYou.size())}});
     });
 
     // Machine tokens and install codes; a revoked one stays listed with its time.

@@ -39,7 +39,11 @@ private Q_SLOTS:
         QCOMPARE(home.status, 200);
         QVERIFY(home.json().value("queue").isObject());
         QVERIFY(home.json().value("runs").isArray());
-        QCOMPARE(client->send("GET", "/api/world/ops-tasks", token).json().value("needsYouCount"), QJsonValue(0));
+        // The ops tasks hold what waits on the owner and the failed runs that have a proposed fix.
+        const QJsonObject ops = client->send("GET", "/api/world/ops-tasks", token).json();
+        QCOMPARE(ops.value("needsYouCount").toInt(), ops.value("needsYou").toArray().size());
+        QVERIFY(ops.value("needsYouCount").toInt() >= 1);
+        QCOMPARE(named(ops.value("done").toArray(), "id", "job-t10").value("state"), QJsonValue("failed"));
         QCOMPARE(client->send("GET", "/api/world/home-base", {}).status, 401);
     }
 
