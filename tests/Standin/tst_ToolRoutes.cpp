@@ -65,5 +65,5 @@ private Q_SLOTS:
     }
 };
 
-QL_TEST_MAIN(TestToolRoutes)
+QL_TEST(TestToolRoutes)
 #include "tst_ToolRoutes.moc"
