@@ -48,6 +48,7 @@ HealInline::HealInline(HealCache& cache, ServerFeatures& features, std::optional
     column_->setContentsMargins(0, 4, 0, 4);
     column_->setSpacing(8);
     connect(&cache_, &HealCache::changed, this, &HealInline::rebuild);
+    connect(&features_, &ServerFeatures::changed, this, &HealInline::rebuild);
     rebuild();
 }
 
@@ -62,7 +63,12 @@ void HealInline::showEvent(QShowEvent* event) {
 void HealInline::rebuild() {
     if (pulse_) pulse_->stop();
     while (QLayoutItem* item = column_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* gone = item->widget()) {
+            // Out of the tree at once, so lookups see only the fresh rows; deleted once its events are done.
+            gone->hide();
+            gone->setParent(nullptr);
+            gone->deleteLater();
+        }
         delete item;
     }
     const std::optional<QLHealProposal> proposal = offered(features_) ? cache_.proposal(jobID_) : std::nullopt;
@@ -328,7 +334,12 @@ void HealSection::rebuild() {
     if (ids == shownIds_) return;  // each row follows its own proposal
     shownIds_ = ids;
     while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* gone = item->widget()) {
+            // Out of the tree at once, so lookups see only the fresh rows; deleted once its events are done.
+            gone->hide();
+            gone->setParent(nullptr);
+            gone->deleteLater();
+        }
         delete item;
     }
     for (const QLHealProposal& p : open) {

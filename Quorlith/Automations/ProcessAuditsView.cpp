@@ -39,7 +39,12 @@ QString describe(const std::exception& failure) {
 
 void clear(QVBoxLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* gone = item->widget()) {
+            // Out of the tree at once, so lookups see only the fresh rows; deleted once its events are done.
+            gone->hide();
+            gone->setParent(nullptr);
+            gone->deleteLater();
+        }
         if (item->layout()) clear(static_cast<QVBoxLayout*>(item->layout()));
         delete item;
     }

@@ -94,7 +94,12 @@ void ToolBeltView::open(const QLBeltTool& tool) { stack_->push(tool); }
 void ToolBeltView::rebuild() {
     spinner_->setVisible(!loaded_);
     while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* gone = item->widget()) {
+            // Out of the tree at once, so lookups see only the fresh rows; deleted once its events are done.
+            gone->hide();
+            gone->setParent(nullptr);
+            gone->deleteLater();
+        }
         delete item;
     }
     QWidget* holder = rows_->parentWidget();

@@ -218,7 +218,12 @@ void ToolRunView::show(const ToolRunRecord& record) {
 
 void ToolRunView::rebuildAnswer() {
     while (QLayoutItem* item = answerSlot_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* gone = item->widget()) {
+            // Out of the tree at once, so lookups see only the fresh rows; deleted once its events are done.
+            gone->hide();
+            gone->setParent(nullptr);
+            gone->deleteLater();
+        }
         delete item;
     }
     if (!shown_) return;
@@ -228,7 +233,12 @@ void ToolRunView::rebuildAnswer() {
 
 void ToolRunView::rebuildPast() {
     while (QLayoutItem* item = pastSlot_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* gone = item->widget()) {
+            // Out of the tree at once, so lookups see only the fresh rows; deleted once its events are done.
+            gone->hide();
+            gone->setParent(nullptr);
+            gone->deleteLater();
+        }
         delete item;
     }
     QWidget* holder = pastSlot_->parentWidget();
