@@ -1,5 +1,6 @@
 #include "Quorlith/Automations/HealInline.h"
 
+#include "Quorlith/Automations/ToolPageParts.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
@@ -62,15 +63,7 @@ void HealInline::showEvent(QShowEvent* event) {
 
 void HealInline::rebuild() {
     if (pulse_) pulse_->stop();
-    while (QLayoutItem* item = column_->takeAt(0)) {
-        if (QWidget* gone = item->widget()) {
-            // Out of the tree at once, so lookups see only the fresh rows; deleted once its events are done.
-            gone->hide();
-            gone->setParent(nullptr);
-            gone->deleteLater();
-        }
-        delete item;
-    }
+    ToolPageParts::clear(column_);
     const std::optional<QLHealProposal> proposal = offered(features_) ? cache_.proposal(jobID_) : std::nullopt;
     setVisible(proposal.has_value());
     if (!proposal) return;
@@ -333,15 +326,7 @@ void HealSection::rebuild() {
     setVisible(!open.isEmpty());
     if (ids == shownIds_) return;  // each row follows its own proposal
     shownIds_ = ids;
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (QWidget* gone = item->widget()) {
-            // Out of the tree at once, so lookups see only the fresh rows; deleted once its events are done.
-            gone->hide();
-            gone->setParent(nullptr);
-            gone->deleteLater();
-        }
-        delete item;
-    }
+    ToolPageParts::clear(rows_);
     for (const QLHealProposal& p : open) {
         auto* row = new QWidget(rows_->parentWidget());
         row->setObjectName(QStringLiteral("heal.row.") + p.id);

@@ -1,5 +1,6 @@
 #include "Quorlith/Automations/ProcessAuditsView.h"
 
+#include "Quorlith/Automations/ToolPageParts.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/NavStack.h"
@@ -37,44 +38,10 @@ QString describe(const std::exception& failure) {
     return QString::fromUtf8(failure.what());
 }
 
-void clear(QVBoxLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* gone = item->widget()) {
-            // Out of the tree at once, so lookups see only the fresh rows; deleted once its events are done.
-            gone->hide();
-            gone->setParent(nullptr);
-            gone->deleteLater();
-        }
-        if (item->layout()) clear(static_cast<QVBoxLayout*>(item->layout()));
-        delete item;
-    }
-}
-
 QLText* text(const QString& words, const QFont& font, QLText::Tone tone, QWidget* parent) {
     auto* label = new QLText(words, font, tone, 0, parent);
     label->setAccessibleName(words);
     return label;
-}
-
-// A scrolling column at most 680 wide, at the leading edge.
-QVBoxLayout* scrollingColumn(QWidget* owner) {
-    auto* outer = new QVBoxLayout(owner);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(owner);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* page = new QWidget(scroll);
-    scroll->setWidget(page);
-    auto* placed = new QHBoxLayout(page);
-    placed->setContentsMargins(0, 0, 0, 0);
-    auto* holder = new QWidget(page);
-    holder->setMaximumWidth(680 + 40);
-    placed->addWidget(holder, 1, Qt::AlignTop | Qt::AlignLeft);
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(20, 12, 20, 24);
-    column->setSpacing(6);
-    return column;
 }
 
 }  // namespace
@@ -94,7 +61,8 @@ ProcessAuditsView::ProcessAuditsView(API api, QWidget* parent) : QWidget(parent)
     rootLayout->setContentsMargins(0, 0, 0, 0);
     auto* body = new QWidget(root);
     rootLayout->addWidget(body, 1);
-    QVBoxLayout* column = scrollingColumn(body);
+    QVBoxLayout* column = ToolPageParts::scrollingColumn(body, 12);
+    column->setSpacing(6);
     QWidget* holder = column->parentWidget();
     column->addWidget(new QLText(QStringLiteral("Processes"), QLFont::headline(), QLText::Tone::primary, 1, holder));
     column->addSpacing(8);
@@ -181,7 +149,7 @@ void ProcessAuditsView::open(const QLAudit& audit) { stack_->push(audit); }
 
 void ProcessAuditsView::rebuild() {
     spinner_->setVisible(!loaded_);
-    clear(rows_);
+    ToolPageParts::clear(rows_);
     QWidget* holder = rows_->parentWidget();
     if (!audits_.isEmpty()) {
         rows_->addWidget(new QLSectionHeader(QStringLiteral("Your processes"), std::nullopt, {}, holder));
@@ -305,7 +273,8 @@ void StartAuditSheet::start() {
 ProcessAuditView::ProcessAuditView(API api, QLAudit audit, QWidget* parent) : QWidget(parent), api_(std::move(api)), audit_(std::move(audit)) {
     setObjectName(QStringLiteral("audit.page"));
     setWindowTitle(audit_.process);
-    column_ = scrollingColumn(this);
+    column_ = ToolPageParts::scrollingColumn(this, 12);
+    column_->setSpacing(6);
     rebuild();
 }
 
@@ -319,7 +288,7 @@ void ProcessAuditView::showEvent(QShowEvent* event) {
 }
 
 void ProcessAuditView::rebuild() {
-    clear(column_);
+    ToolPageParts::clear(column_);
     QWidget* holder = column_->parentWidget();
     if (audit_.next) {
         auto* header = new QLSectionHeader(questionHeader(audit_), std::nullopt, {}, holder);

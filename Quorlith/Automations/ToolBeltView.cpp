@@ -1,6 +1,7 @@
 #include "Quorlith/Automations/ToolBeltView.h"
 
 #include "Quorlith/Automations/ToolRunView.h"
+#include "Quorlith/Automations/ToolPageParts.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -29,19 +30,11 @@ ToolBeltView::ToolBeltView(ToolRuns& runs, QWidget* parent) : QWidget(parent), r
 
     auto* rootLayout = new QVBoxLayout(root);
     rootLayout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(root);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    rootLayout->addWidget(scroll);
-    auto* page = new QWidget(scroll);
-    scroll->setWidget(page);
-    auto* centred = new QHBoxLayout(page);
-    auto* holder = new QWidget(page);
-    holder->setMaximumWidth(680);
-    centred->addWidget(holder, 1, Qt::AlignTop | Qt::AlignLeft);
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(20, 12, 20, 20);
+    auto* body = new QWidget(root);
+    rootLayout->addWidget(body, 1);
+    auto* column = ToolPageParts::scrollingColumn(body, 12);
     column->setSpacing(6);
+    QWidget* holder = column->parentWidget();
     column->addWidget(new QLText(QStringLiteral("Tools"), QLFont::headline(), QLText::Tone::primary, 1, holder));
     auto* rowsHolder = new QWidget(holder);
     rows_ = new QVBoxLayout(rowsHolder);
@@ -93,15 +86,7 @@ void ToolBeltView::open(const QLBeltTool& tool) { stack_->push(tool); }
 
 void ToolBeltView::rebuild() {
     spinner_->setVisible(!loaded_);
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (QWidget* gone = item->widget()) {
-            // Out of the tree at once, so lookups see only the fresh rows; deleted once its events are done.
-            gone->hide();
-            gone->setParent(nullptr);
-            gone->deleteLater();
-        }
-        delete item;
-    }
+    ToolPageParts::clear(rows_);
     QWidget* holder = rows_->parentWidget();
     for (qsizetype i = 0; i < tools_.size(); ++i) {
         const QLBeltTool& tool = tools_[i];

@@ -1,6 +1,7 @@
 #include "Quorlith/Automations/ToolRunView.h"
 
 #include "Quorlith/Automations/ToolResultView.h"
+#include "Quorlith/Automations/ToolPageParts.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
@@ -60,22 +61,9 @@ ToolRunView::ToolRunView(ToolRuns& runs, QLBeltTool tool, QWidget* parent) : QWi
     const bool audit = tool_.name == QLatin1String("website_audit");
     const bool topic = tool_.name == QLatin1String("keyword_ideas");
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* page = new QWidget(scroll);
-    scroll->setWidget(page);
-    auto* placed = new QHBoxLayout(page);
-    placed->setContentsMargins(0, 0, 0, 0);
-    auto* holder = new QWidget(page);
-    holder->setMaximumWidth(680 + 40);
-    placed->addWidget(holder, 1, Qt::AlignTop | Qt::AlignLeft);
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(20, 8, 20, 24);
+    auto* column = ToolPageParts::scrollingColumn(this, 8);
     column->setSpacing(0);
+    QWidget* holder = column->parentWidget();
 
     const QString description =
         audit ? QStringLiteral("It reads one page of a website the way Google and a phone do, and lists what to fix so the page "
@@ -217,30 +205,14 @@ void ToolRunView::show(const ToolRunRecord& record) {
 }
 
 void ToolRunView::rebuildAnswer() {
-    while (QLayoutItem* item = answerSlot_->takeAt(0)) {
-        if (QWidget* gone = item->widget()) {
-            // Out of the tree at once, so lookups see only the fresh rows; deleted once its events are done.
-            gone->hide();
-            gone->setParent(nullptr);
-            gone->deleteLater();
-        }
-        delete item;
-    }
+    ToolPageParts::clear(answerSlot_);
     if (!shown_) return;
     answerSlot_->addSpacing(24);
     answerSlot_->addWidget(new ToolRunAnswer(*shown_, answerSlot_->parentWidget()));
 }
 
 void ToolRunView::rebuildPast() {
-    while (QLayoutItem* item = pastSlot_->takeAt(0)) {
-        if (QWidget* gone = item->widget()) {
-            // Out of the tree at once, so lookups see only the fresh rows; deleted once its events are done.
-            gone->hide();
-            gone->setParent(nullptr);
-            gone->deleteLater();
-        }
-        delete item;
-    }
+    ToolPageParts::clear(pastSlot_);
     QWidget* holder = pastSlot_->parentWidget();
     QList<ToolRunRecord> others;
     for (const ToolRunRecord& record : past_)

@@ -1,0 +1,41 @@
+#include "Quorlith/Automations/ToolPageParts.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace ToolPageParts {
+
+QVBoxLayout* scrollingColumn(QWidget* owner, int top) {
+    auto* outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(owner);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* page = new QWidget(scroll);
+    scroll->setWidget(page);
+    auto* placed = new QHBoxLayout(page);
+    placed->setContentsMargins(0, 0, 0, 0);
+    auto* holder = new QWidget(page);
+    holder->setMaximumWidth(680 + 40);
+    placed->addWidget(holder, 1, Qt::AlignTop | Qt::AlignLeft);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(20, top, 20, 24);
+    return column;
+}
+
+void clear(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* gone = item->widget()) {
+            gone->hide();
+            gone->setParent(nullptr);
+            gone->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            clear(inner);
+        }
+        delete item;
+    }
+}
+
+}  // namespace ToolPageParts

@@ -1,0 +1,17 @@
+#pragma once
+
+class QLayout;
+class QVBoxLayout;
+class QWidget;
+
+// What the tool, fix and audit pages share: a scrolling column and rows made again on each change.
+namespace ToolPageParts {
+
+// A vertical scroll area filling `owner`, holding a column at most 680 wide (20 in on each side) at the
+// leading edge; returns the column's layout (its parent widget holds the rows).
+QVBoxLayout* scrollingColumn(QWidget* owner, int top);
+// Takes every item out. The widgets leave the tree at once, so lookups see only the fresh rows, and
+// are deleted once their own events are done (a row may be the button whose click rebuilt them).
+void clear(QLayout* layout);
+
+}  // namespace ToolPageParts
