@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -51,14 +52,11 @@ HealInline::HealInline(HealCache& cache, ServerFeatures& features, std::optional
     connect(&cache_, &HealCache::changed, this, &HealInline::rebuild);
     connect(&features_, &ServerFeatures::changed, this, &HealInline::rebuild);
     rebuild();
-}
-
-void HealInline::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (placed_ || !offered(features_)) return;
-    placed_ = true;
-    // Loads whether or not a proposal for this job is known yet: the list is what tells.
-    cache_.load(false);
+    // Placed means loaded, whether or not a proposal for this job is known yet (the view stays hidden
+    // until one is): the shared list is what tells. Next turn of the loop, once the host placed it.
+    QTimer::singleShot(0, this, [this] {
+        if (offered(features_)) cache_.load(false);
+    });
 }
 
 void HealInline::rebuild() {
@@ -307,11 +305,9 @@ HealSection::HealSection(HealCache& cache, ServerFeatures& features, Preferences
                                  QLFont::footnote(), QLText::Tone::secondary, 0, this));
     connect(&cache_, &HealCache::changed, this, &HealSection::rebuild);
     rebuild();
-}
-
-void HealSection::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!features_.isMissing(ServerFeatures::Feature::heal)) cache_.load(false);
+    QTimer::singleShot(0, this, [this] {
+        if (offered(features_)) cache_.load(false);
+    });
 }
 
 void HealSection::rebuild() {

@@ -34,9 +34,6 @@ public:
     void approve();
     [[nodiscard]] QDialog* sheet() const { return sheet_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void rebuild();
     void finishAction(std::optional<QString> open, bool approved);
@@ -49,7 +46,6 @@ private:
     QPointer<QDialog> sheet_;
     QPointer<QVariantAnimation> pulse_;
     std::optional<QString> failure_;
-    bool placed_ = false;
 };
 
 // "Approve fix": what went wrong and the new instructions, confirmed before anything is sent. The
@@ -82,9 +78,6 @@ class HealSection final : public QWidget {
 public:
     HealSection(HealCache& cache, ServerFeatures& features, Preferences& preferences, std::function<void()> openConnections,
                 QWidget* parent = nullptr);
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();

@@ -198,7 +198,7 @@ void ToolRunView::finish(std::variant<ToolRunRecord, QString> outcome) {
     rebuildPast();
 }
 
-void ToolRunView::show(const ToolRunRecord& record) {
+void ToolRunView::showRun(const ToolRunRecord& record) {
     shown_ = record;
     rebuildAnswer();
     rebuildPast();
@@ -252,7 +252,7 @@ void ToolRunView::rebuildPast() {
         row->setObjectName(QStringLiteral("tool.past.") + QString::number(i));
         row->setAccessibleName(record.subject);
         row->setAccessibleDescription(record.summaryLine());
-        connect(row, &QAbstractButton::clicked, this, [this, record] { show(record); });
+        connect(row, &QAbstractButton::clicked, this, [this, record] { showRun(record); });
         pastSlot_->addWidget(row);
     }
 }

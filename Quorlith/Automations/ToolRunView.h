@@ -25,7 +25,8 @@ public:
     ToolRunView(ToolRuns& runs, QLBeltTool tool, QWidget* parent = nullptr);
 
     void run();
-    void show(const ToolRunRecord& record);
+    // Shows a kept run's answer above the list (where it leaves the list).
+    void showRun(const ToolRunRecord& record);
     [[nodiscard]] Phase phase() const { return phase_; }
     [[nodiscard]] const std::optional<ToolRunRecord>& shown() const { return shown_; }
     [[nodiscard]] const QList<ToolRunRecord>& past() const { return past_; }
