@@ -288,7 +288,7 @@ void addMachineRoutes(Router& router, Services& services) {
         for (const QJsonValue& value : call.workspace->approvals) {
             const QJsonObject approval = value.toObject();
             if (approval.value(QStringLiteral("status")).toString() != QLatin1String("pending")) continue;
-            needsYou.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("needs-") + approval.value(QStringLiteral("id")).toString()},
+            needsYou.append(QJsonObject{{QStringLiteral("id"), QString(QStringLiteral("needs-") + approval.value(QStringLiteral("id")).toString())},
                                         {QStringLiteral("group"), QStringLiteral("needsYou")},
                                         {QStringLiteral("source"), QStringLiteral("approval")},
                                         {QStringLiteral("title"), approval.value(QStringLiteral("title")).toString()},

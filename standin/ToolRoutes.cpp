@@ -232,7 +232,7 @@ void addToolRoutes(Router& router, Services&) {
                     p.insert(QStringLiteral("open"), QStringLiteral("connections"));
                     p.insert(QStringLiteral("note"), QStringLiteral("Reconnect the books; the copy runs again after."));
                 } else {
-                    p.insert(QStringLiteral("fixJobId"), p.value(QStringLiteral("jobId")).toString() + QStringLiteral("-fix"));
+                    p.insert(QStringLiteral("fixJobId"), QString(p.value(QStringLiteral("jobId")).toString() + QStringLiteral("-fix")));
                 }
             }
             return Http::sendJson(call.res, 200, p);
