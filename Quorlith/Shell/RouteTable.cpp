@@ -12,7 +12,7 @@
 namespace RouteTable {
 
 const QList<MacPlace>& placesNotBuilt() {
-    static const QList<MacPlace> places = {MacPlace::automations, MacPlace::settings};
+    static const QList<MacPlace> places = {MacPlace::settings};
     return places;
 }
 

@@ -43,6 +43,7 @@
 #include "Quorlith/Stores/Work/HomeModel.h"
 #include "Quorlith/Stores/FirstRun/FirstRunStore.h"
 #include "Quorlith/Service/LaunchGate.h"
+#include "Quorlith/Stores/Automations/RepeatJobsStore.h"
 
 #include <QPointer>
 
@@ -116,10 +117,12 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
                 },
                 Qt::QueuedConnection);
         }});
+    repeatJobs_ = std::make_unique<RepeatJobsStore>(*api_);
 }
 
 AccountSession::~AccountSession() {
     abort();
+    repeatJobs_.reset();
     home_.reset();
     inbox_.reset();
     tasks_.reset();

@@ -42,6 +42,7 @@ class TaskStore;
 class InboxModel;
 class LiveJobs;
 class HomeModel;
+class RepeatJobsStore;
 
 // Everything of one signed-in account and chosen business: its request routine (token and business
 // header, in a request scope of its own) and its stores. Made by the AppContext when the session
@@ -112,6 +113,8 @@ public:
     [[nodiscard]] LiveJobs& liveJobs() const { return *liveJobs_; }
     // Home's answers, task lists and businesses, and its loads: they outlive the Home screen.
     [[nodiscard]] HomeModel& home() const { return *home_; }
+    // The repeat jobs, shared by their list, a job's page and the new-automation form.
+    [[nodiscard]] RepeatJobsStore& repeatJobs() const { return *repeatJobs_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -161,4 +164,5 @@ private:
     std::unique_ptr<BusinessStore> businessStore_;
     std::unique_ptr<LiveJobs> liveJobs_;
     std::unique_ptr<HomeModel> home_;
+    std::unique_ptr<RepeatJobsStore> repeatJobs_;
 };

@@ -44,7 +44,7 @@ const QStringList screenAreas = {
     QStringLiteral("ChatScreen"), QStringLiteral("Approvals"), QStringLiteral("Computers"), QStringLiteral("Models"),
     QStringLiteral("Bots"),       QStringLiteral("Mind"),      QStringLiteral("Notes"),     QStringLiteral("FirstRun"),
     QStringLiteral("Business"),   QStringLiteral("Settings"),  QStringLiteral("Inbox"),
-    QStringLiteral("Home")};
+    QStringLiteral("Home"),       QStringLiteral("Automations")};
 
 QHash<QString, QStringList> allowedTable() {
     QHash<QString, QStringList> allowed;
