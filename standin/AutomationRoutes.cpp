@@ -160,10 +160,10 @@ void addAutomationRoutes(Router& router, Services& services) {
         int n = 1;
         for (const QJsonValue& s : body->value(QStringLiteral("steps")).toArray())
             steps.append(step(n++, s.toObject().value(QStringLiteral("kind")).toString(), s.toObject().value(QStringLiteral("title")).toString()));
-        const QJsonObject job{{QStringLiteral("id"), QStringLiteral("sj-new-") + QString::number(book.next++)},
+        const QJsonObject job{{QStringLiteral("id"), QString(QStringLiteral("sj-new-") + QString::number(book.next++))},
                               {QStringLiteral("name"), name},
                               {QStringLiteral("request"), body->value(QStringLiteral("request")).toString()},
-                              {QStringLiteral("cadence"), QStringLiteral("On cron ") + cron + QStringLiteral(" (UTC)")},
+                              {QStringLiteral("cadence"), QString(QStringLiteral("On cron ") + cron + QStringLiteral(" (UTC)"))},
                               {QStringLiteral("cron"), cron},
                               {QStringLiteral("enabled"), true},
                               {QStringLiteral("steps"), steps},
@@ -198,7 +198,7 @@ void addAutomationRoutes(Router& router, Services& services) {
                                           st.value(QStringLiteral("title")).toString(), QStringLiteral("ok"), 420.5));
                 }
                 QJsonArray runs = job.value(QStringLiteral("runs")).toArray();
-                runs.prepend(run(QStringLiteral("run-") + QString::number(book.next++), QStringLiteral("manual"), QStringLiteral("ok"), 0,
+                runs.prepend(run(QString(QStringLiteral("run-") + QString::number(book.next++)), QStringLiteral("manual"), QStringLiteral("ok"), 0,
                                  results, {QStringLiteral("Started by hand"), QStringLiteral("Done")}));
                 job.insert(QStringLiteral("runs"), runs);
                 job.insert(QStringLiteral("lastStatus"), QStringLiteral("ok"));

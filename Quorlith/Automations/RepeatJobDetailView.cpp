@@ -1,5 +1,6 @@
 #include "Quorlith/Automations/RepeatJobDetailView.h"
 
+#include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLForm.h"
@@ -18,18 +19,8 @@
 #include <QVBoxLayout>
 
 namespace {
-QWidget* labelled(const QString& label, const QString& value) {
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(new QLText(label, QLFont::body(), QLText::Tone::primary, 1));
-    line->addStretch(1);
-    line->addWidget(new QLText(value, QLFont::body(), QLText::Tone::secondary, 1));
-    row->setAccessibleName(label + QStringLiteral(": ") + value);
-    return row;
-}
 
-void run(QPointer<RepeatJobsStore> store, const QString& id, const QString& action) {
+void sendJobAction(QPointer<RepeatJobsStore> store, const QString& id, const QString& action) {
     [](QPointer<RepeatJobsStore> store, QString id, QString action) -> QCoro::Task<> {
         if (store) co_await store->sendAction(id, action);
     }(std::move(store), id, action);
@@ -68,8 +59,8 @@ void RepeatJobDetailView::refresh() {
     }(store_);
 }
 
-void RepeatJobDetailView::setOn(bool on) { run(store_, jobId_, on ? QStringLiteral("resume") : QStringLiteral("pause")); }
-void RepeatJobDetailView::runNow() { run(store_, jobId_, QStringLiteral("run")); }
+void RepeatJobDetailView::setOn(bool on) { sendJobAction(store_, jobId_, on ? QStringLiteral("resume") : QStringLiteral("pause")); }
+void RepeatJobDetailView::runNow() { sendJobAction(store_, jobId_, QStringLiteral("run")); }
 
 void RepeatJobDetailView::deleteJob() {
     if (confirmDelete && !confirmDelete(this)) return;
@@ -118,8 +109,8 @@ void RepeatJobDetailView::render() {
 
     QList<QWidget*> top{new QLText(job.name, QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 0)};
     if (!job.request.isEmpty()) top.append(new QLText(job.request, QLFont::body(), QLText::Tone::secondary, 0));
-    top.append(labelled(QStringLiteral("How often"), job.cadence));
-    if (job.enabled && job.nextRunAt) top.append(labelled(QStringLiteral("Next run"), relativeDateText(job.nextRunAt)));
+    top.append(AutomationRows::labelled(QStringLiteral("How often"), job.cadence));
+    if (job.enabled && job.nextRunAt) top.append(AutomationRows::labelled(QStringLiteral("Next run"), relativeDateText(job.nextRunAt)));
     auto* on = new QLSwitch(QStringLiteral("On"));
     on->setObjectName(QStringLiteral("repeatJob.on"));
     on->setAccessibleName(QStringLiteral("On"));

@@ -1,5 +1,6 @@
 #include "Quorlith/Automations/SavedRunView.h"
 
+#include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
@@ -9,21 +10,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <cmath>
-
-namespace {
-QWidget* labelled(const QString& label, const QString& value) {
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(new QLText(label, QLFont::body(), QLText::Tone::primary, 1));
-    line->addStretch(1);
-    auto* shown = new QLText(value, QLFont::body(), QLText::Tone::secondary, 1);
-    shown->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    line->addWidget(shown);
-    row->setAccessibleName(label + QStringLiteral(": ") + value);
-    return row;
-}
-}  // namespace
 
 QString SavedRunView::tookText(double ms) {
     if (!std::isfinite(ms)) return QStringLiteral("— ms");
@@ -39,13 +25,13 @@ SavedRunView::SavedRunView(QLSavedRun run, std::function<QWidget*(const QString&
     layout->setContentsMargins(0, 0, 0, 0);
     auto* form = new QLForm(this);
     layout->addWidget(form);
-    QList<QWidget*> top{labelled(QStringLiteral("Result"), stepStatusWords(run.status)),
-                        labelled(QStringLiteral("Started"), relativeDateText(run.at))};
-    if (run.model) top.append(labelled(QStringLiteral("Judgment model"), *run.model));
+    QList<QWidget*> top{AutomationRows::labelled(QStringLiteral("Result"), stepStatusWords(run.status)),
+                        AutomationRows::labelled(QStringLiteral("Started"), relativeDateText(run.at))};
+    if (run.model) top.append(AutomationRows::labelled(QStringLiteral("Judgment model"), *run.model));
     form->addSection(std::nullopt, top);
     for (const QLStepResult& step : run.steps) {
-        QList<QWidget*> rows{labelled(QStringLiteral("Status"), stepStatusWords(step.status))};
-        if (step.ms) rows.append(labelled(QStringLiteral("Took"), tookText(*step.ms)));
+        QList<QWidget*> rows{AutomationRows::labelled(QStringLiteral("Status"), stepStatusWords(step.status))};
+        if (step.ms) rows.append(AutomationRows::labelled(QStringLiteral("Took"), tookText(*step.ms)));
         if (step.output && !step.output->isEmpty()) {
             auto* output = new QLText(*step.output, QLFont::system(10), QLText::Tone::primary, 30);
             output->setTextFont([] {
