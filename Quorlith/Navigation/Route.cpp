@@ -31,6 +31,8 @@ QString Route::kindName(Kind kind) {
     case Kind::sharing: return QStringLiteral("sharing");
     case Kind::connectedApps: return QStringLiteral("connectedApps");
     case Kind::account: return QStringLiteral("account");
+    case Kind::automations: return QStringLiteral("automations");
+    case Kind::run: return QStringLiteral("run");
     }
     return {};
 }

@@ -46,8 +46,11 @@ struct Route {
         sharing,          // the shares of parts of connected accounts
         connectedApps,    // the outside AI apps connected to the workspace
         account,          // the account page (the workspace's deletion)
+        automations,      // the automations page: repeat jobs and routines
+        run,              // one run of a bot on a computer; `id`: the home job, `detail`: its title, `record`:
+                          // the routine that made it (a QString) when the opener knows it
     };
-    static constexpr int kindCount = int(Kind::account) + 1;
+    static constexpr int kindCount = int(Kind::run) + 1;
 
     Kind kind = Kind::place;
     MacPlace place = MacPlace::chat;  // for `place`

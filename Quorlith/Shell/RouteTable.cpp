@@ -56,6 +56,8 @@ QString title(const Route& route) {
     case Route::Kind::sharing: return QStringLiteral("Sharing");
     case Route::Kind::connectedApps: return QStringLiteral("Connected apps");
     case Route::Kind::account: return QStringLiteral("Account");
+    case Route::Kind::automations: return QStringLiteral("Automations");
+    case Route::Kind::run: return QStringLiteral("Run");
     }
     return {};
 }
