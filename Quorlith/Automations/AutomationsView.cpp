@@ -129,8 +129,8 @@ void AutomationsView::makeRoutines() {
     // A new section: its state starts over and it loads again.
     if (routines_) routines_->deleteLater();
     routines_ = new RoutinesSection(account_->api(), account_->features());
+    // It reads the routines when it comes on screen.
     routinesSlot_->addWidget(routines_);
-    if (isVisible()) routines_->load();
 }
 
 void AutomationsView::addAutomation() {

@@ -54,7 +54,42 @@ RunView::RunView(API api, LiveJobs& jobs, QString jobId, QString title, std::opt
         job_ = jobs.job(jobId_);
         connect(job_, &LiveJob::changed, this, &RunView::render);
     }
+    makeSteerBox();
     render();
+}
+
+void RunView::makeSteerBox() {
+    steerBox_ = new QWidget(this);
+    auto* column = new QVBoxLayout(steerBox_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* line = new QHBoxLayout;
+    auto* field = new QPlainTextEdit(steerBox_);
+    field->setObjectName(QStringLiteral("run.steer"));
+    field->setAccessibleName(QStringLiteral("Steer this run"));
+    field->setPlaceholderText(QStringLiteral("Steer this run"));
+    field->setTabChangesFocus(true);
+    field->setFixedHeight(64);
+    line->addWidget(field, 1);
+    send_ = new QToolButton(steerBox_);
+    send_->setObjectName(QStringLiteral("run.send"));
+    send_->setAccessibleName(QStringLiteral("Send"));
+    send_->setToolTip(QStringLiteral("Send"));
+    send_->setAutoRaise(true);
+    send_->setIcon(QIcon(Glyphs::pixmap("arrow.up.circle.fill", 22, Color::ink(), devicePixelRatioF())));
+    send_->setIconSize(QSize(22, 22));
+    send_->setEnabled(false);
+    connect(field, &QPlainTextEdit::textChanged, this, [this, field] {
+        steer_ = field->toPlainText();
+        send_->setEnabled(!trimSpacesAndTabs(steer_).isEmpty());
+    });
+    connect(this, &RunView::steerSent, field, &QPlainTextEdit::clear);
+    connect(send_, &QToolButton::clicked, this, &RunView::sendSteer);
+    line->addWidget(send_, 0, Qt::AlignBottom);
+    column->addLayout(line);
+    steerFooter_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, steerBox_);
+    steerFooter_->setObjectName(QStringLiteral("run.steerFooter"));
+    column->addWidget(steerFooter_);
 }
 
 RunView::~RunView() {
@@ -124,13 +159,15 @@ void RunView::sendSteer() {
     [](QPointer<RunView> self, API api, QString title, QString note) -> QCoro::Task<> {
         const std::optional<QString> failure = co_await RunActions::sendSteer(api, title, note);
         if (!self) co_return;
-        if (!failure) self->steer_.clear();
+        if (!failure) Q_EMIT self->steerSent();
         self->said_ = failure ? *failure : QStringLiteral("Sent. The answer shows in your chat.");
         self->render();
     }(this, api_, shownTitle(), steer_);
 }
 
 void RunView::render() {
+    steerBox_->setParent(this);
+    steerBox_->hide();
     while (QLayoutItem* item = content_->takeAt(0)) {
         if (item->widget()) item->widget()->deleteLater();
         delete item;
@@ -233,33 +270,9 @@ void RunView::render() {
 
     // Steer box, only while the run waits or works.
     if (waiting) {
-        auto* box = new QWidget;
-        auto* line = new QHBoxLayout(box);
-        line->setContentsMargins(0, 0, 0, 0);
-        auto* field = new QPlainTextEdit;
-        field->setObjectName(QStringLiteral("run.steer"));
-        field->setAccessibleName(QStringLiteral("Steer this run"));
-        field->setPlaceholderText(QStringLiteral("Steer this run"));
-        field->setTabChangesFocus(true);
-        field->setPlainText(steer_);
-        field->setFixedHeight(64);
-        line->addWidget(field, 1);
-        auto* send = new QToolButton;
-        send->setObjectName(QStringLiteral("run.send"));
-        send->setAccessibleName(QStringLiteral("Send"));
-        send->setToolTip(QStringLiteral("Send"));
-        send->setAutoRaise(true);
-        send->setIcon(QIcon(Glyphs::pixmap("arrow.up.circle.fill", 22, Color::ink(), devicePixelRatioF())));
-        send->setIconSize(QSize(22, 22));
-        send->setEnabled(!trimSpacesAndTabs(steer_).isEmpty());
-        connect(field, &QPlainTextEdit::textChanged, this, [this, field, send] {
-            steer_ = field->toPlainText();
-            send->setEnabled(!trimSpacesAndTabs(steer_).isEmpty());
-        });
-        connect(send, &QToolButton::clicked, this, &RunView::sendSteer);
-        line->addWidget(send, 0, Qt::AlignBottom);
-        form->addSection(std::nullopt, {box},
-                         said_.value_or(QStringLiteral("Change the plan while it works. Your bot passes it to the run and tells you what changed.")));
+        steerFooter_->setText(said_.value_or(QStringLiteral("Change the plan while it works. Your bot passes it to the run and tells you what changed.")));
+        steerBox_->show();
+        form->addSection(std::nullopt, {steerBox_});
     } else if (said_) {
         auto* note = new QLText(*said_, QLFont::footnote(), QLText::Tone::secondary, 0);
         note->setObjectName(QStringLiteral("run.said"));

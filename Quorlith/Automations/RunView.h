@@ -8,6 +8,8 @@
 #include <optional>
 
 class LiveJob;
+class QLText;
+class QToolButton;
 class LiveJobs;
 class QLineEdit;
 class QVBoxLayout;
@@ -40,6 +42,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A steer note went out: the box empties.
+    void steerSent();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -59,5 +63,11 @@ private:
     bool paused_ = false;
     bool acting_ = false;
     bool following_ = false;
+    void makeSteerBox();
+
     QVBoxLayout* content_;
+    // The steer box lives across redraws, so a note being typed keeps its text, cursor and focus.
+    QPointer<QWidget> steerBox_;
+    QLText* steerFooter_ = nullptr;
+    QToolButton* send_ = nullptr;
 };
