@@ -102,8 +102,8 @@ void IconPickerSheet::layoutCells() {
     auto* grid = static_cast<QGridLayout*>(grid_->layout());
     grid->setSpacing(10);
     grid->setContentsMargins(0, 0, 0, 0);
-    const int width = qMax(52, width() - 40);
-    const int columns = qMax(1, (width + 10) / 62);
+    const int room = qMax(52, width() - 40);
+    const int columns = qMax(1, (room + 10) / 62);
     for (QToolButton* cell : std::as_const(cells_)) grid->removeWidget(cell);
     for (qsizetype i = 0; i < cells_.size(); ++i) grid->addWidget(cells_[i], int(i / columns), int(i % columns), Qt::AlignCenter);
 }

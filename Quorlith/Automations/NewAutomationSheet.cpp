@@ -157,9 +157,10 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     auto* addMenu = new QMenu(add);
     addMenu->addAction(QIcon(Glyphs::pixmap("camera", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Camera"))->setEnabled(false);
     // Attachments are not sent with an automation yet: offered, but not to be picked.
-    for (auto [symbol, text] : {std::pair<SymbolName, QString>{"photo.on.rectangle", QStringLiteral("Photo or video")},
-                                std::pair<SymbolName, QString>{"folder", QStringLiteral("Files")}}) {
-        QAction* item = addMenu->addAction(QIcon(Glyphs::pixmap(symbol, 16, Color::ink(), devicePixelRatioF())), text);
+    QAction* photos = addMenu->addAction(QIcon(Glyphs::pixmap("photo.on.rectangle", 16, Color::ink(), devicePixelRatioF())),
+                                         QStringLiteral("Photo or video"));
+    QAction* files = addMenu->addAction(QIcon(Glyphs::pixmap("folder", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Files"));
+    for (QAction* item : {photos, files}) {
         item->setEnabled(false);
         item->setToolTip(notSentTip);
     }
@@ -505,11 +506,14 @@ void NewAutomationSheet::openSkills() {
         }
         QPointer<NewAutomationSheet> self(this);
         const QList<SkillsList::Skill> skills = skills_;
-        connect(list, &QListWidget::itemActivated, sheet, [self, sheet, list, skills](QListWidgetItem* item) {
+        auto choose = [self, sheet, list, skills](QListWidgetItem* item) {
             const int row = list->row(item);
             if (self && row >= 0 && row < skills.size()) self->useSkill(skills[row]);
             sheet->close();
-        });
+        };
+        // A click or Enter on a row uses it.
+        connect(list, &QListWidget::itemClicked, sheet, choose);
+        connect(list, &QListWidget::itemActivated, sheet, choose);
         layout->addWidget(list);
     }
     layout->addStretch(1);
