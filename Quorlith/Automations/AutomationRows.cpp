@@ -20,4 +20,11 @@ QWidget* labelled(const QString& label, const QString& value) {
     return row;
 }
 
+void clear(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+}
+
 }  // namespace AutomationRows

@@ -1,5 +1,6 @@
 #include "Quorlith/Automations/NewAutomationSheet.h"
 
+#include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Automations/IconPickerSheet.h"
 #include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/BotFace/BotView.h"
@@ -322,10 +323,7 @@ void NewAutomationSheet::setHours(int from, int to) {
 }
 
 void NewAutomationSheet::renderTrigger() {
-    while (QLayoutItem* item = triggerLayout_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    AutomationRows::clear(triggerLayout_);
     auto menuFor = [this](QWidget* owner) {
         auto* menu = new QMenu(owner);
         menu->setToolTipsVisible(true);
@@ -440,10 +438,7 @@ void NewAutomationSheet::pickBot(const std::optional<QString>& agentId) {
 
 void NewAutomationSheet::renderBots() {
     QLayout* line = botStrip_->layout();
-    while (QLayoutItem* item = line->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    AutomationRows::clear(line);
     static_cast<QHBoxLayout*>(line)->setSpacing(10);
     line->setContentsMargins(0, 2, 0, 2);
     const AppModel& model = needs_.model;

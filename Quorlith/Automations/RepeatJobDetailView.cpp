@@ -71,10 +71,7 @@ void RepeatJobDetailView::deleteJob() {
 }
 
 void RepeatJobDetailView::render() {
-    while (QLayoutItem* item = content_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    AutomationRows::clear(content_);
     if (!store_) return;
     const QLSavedJob* found = store_->job(jobId_);
     if (!found) {

@@ -1,5 +1,6 @@
 #include "Quorlith/Automations/RepeatJobsSection.h"
 
+#include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -60,10 +61,7 @@ void RepeatJobsSection::showEvent(QShowEvent* event) {
 }
 
 void RepeatJobsSection::render() {
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    AutomationRows::clear(rows_);
     if (!store_) return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const QLSavedJob& job : store_->jobs()) {

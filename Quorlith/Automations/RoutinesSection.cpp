@@ -1,5 +1,6 @@
 #include "Quorlith/Automations/RoutinesSection.h"
 
+#include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLText.h"
@@ -79,10 +80,7 @@ void RoutinesSection::act(const ScheduleJob& job, const QString& action) {
 }
 
 void RoutinesSection::render() {
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    AutomationRows::clear(rows_);
     if (jobs_.isEmpty()) {
         QString text;
         if (note_) text = *note_;

@@ -1,5 +1,6 @@
 #include "Quorlith/Automations/RunView.h"
 
+#include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLForm.h"
@@ -168,10 +169,7 @@ void RunView::sendSteer() {
 void RunView::render() {
     steerBox_->setParent(this);
     steerBox_->hide();
-    while (QLayoutItem* item = content_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    AutomationRows::clear(content_);
     const std::optional<HomeJobLive> live = job_ ? job_->live() : std::nullopt;
     const QList<HomeJobLive::Step> steps = job_ ? job_->steps() : QList<HomeJobLive::Step>{};
     const bool waiting = JobMerge::isWaiting(live);

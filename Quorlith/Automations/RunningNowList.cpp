@@ -1,5 +1,6 @@
 #include "Quorlith/Automations/RunningNowList.h"
 
+#include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -137,10 +138,7 @@ QWidget* RunningNowList::link(const OpsTaskItem& item) {
 }
 
 void RunningNowList::render() {
-    while (QLayoutItem* item = content_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
+    AutomationRows::clear(content_);
     if (!ops_) {
         Q_EMIT changedShown();
         return;
