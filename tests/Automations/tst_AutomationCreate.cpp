@@ -22,7 +22,7 @@ const QString path = QStringLiteral("/api/world/saved-jobs");
 
 class TestAutomationCreate : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void theWorkedExampleBody() {
         const std::optional<QJsonObject> body = AutomationCreate::body(morningCheck(), QTimeZone(120 * 60));
         QVERIFY(body);

@@ -59,7 +59,7 @@ struct Place {
 
 class TestAutomationScreens : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void aJobOpensItsPageAndRunsAndDeletes() {
         Place p(QByteArray("{\"jobs\":[") + savedJob("a", "Inbox") + "]}");
         QVERIFY(p.page);

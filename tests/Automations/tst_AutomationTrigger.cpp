@@ -16,7 +16,7 @@ QDateTime at(int y, int m, int d, int h, int min, int offsetMinutes) {
 
 class TestAutomationTrigger : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void crons_data() {
         QTest::addColumn<int>("trigger");
         QTest::addColumn<QDateTime>("time");

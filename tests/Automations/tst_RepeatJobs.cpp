@@ -22,7 +22,7 @@ QByteArray listOf(std::initializer_list<QByteArray> jobs) {
 
 class TestRepeatJobs : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void aFailedLoadKeepsTheRowsAndSaysWhy() {
         AutomationFixture f;
         RepeatJobsStore store(f.api);

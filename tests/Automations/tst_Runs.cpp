@@ -14,7 +14,7 @@ const QByteArray twoRoutines =
 
 class TestRuns : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void pauseFindsItsRoutine_data() {
         QTest::addColumn<QString>("routineId");
         QTest::addColumn<QString>("title");
