@@ -127,7 +127,12 @@ AutomationsView::AutomationsView(Navigator& window, AccountSession& account, QWi
 
 void AutomationsView::makeRoutines() {
     // A new section: its state starts over and it loads again.
-    if (routines_) routines_->deleteLater();
+    if (routines_) {
+        // The old one goes without another read.
+        routines_->hide();
+        routines_->setParent(nullptr);
+        routines_->deleteLater();
+    }
     routines_ = new RoutinesSection(account_->api(), account_->features());
     // It reads the routines when it comes on screen.
     routinesSlot_->addWidget(routines_);
