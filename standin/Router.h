@@ -109,3 +109,4 @@ void addHomeRoutes(Router& router, Services& services);
 void addConnectorRoutes(Router& router, Services& services);
 void addAccountRoutes(Router& router, Services& services);
 void addToolRoutes(Router& router, Services& services);
+void addAutomationRoutes(Router& router, Services& services);

@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
     addConnectorRoutes(router, services);
     addAccountRoutes(router, services);
     addToolRoutes(router, services);
+    addAutomationRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);

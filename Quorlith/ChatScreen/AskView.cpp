@@ -691,9 +691,10 @@ void AskView::selectCreatedBot(const QString& agentId) {
 }
 
 void AskView::push(const Place& place) {
-    QWidget* page = window_.page(place.kind == Place::Kind::agent ? Route::of(Route::Kind::botPage, place.agentId)
-                                                                  : Route::of(Route::Kind::computerPage),
-                                 nullptr);
+    const Route route = place.kind == Place::Kind::agent      ? Route::of(Route::Kind::botPage, place.agentId)
+                        : place.kind == Place::Kind::routines ? Route::of(Route::Kind::automations)
+                                                              : Route::of(Route::Kind::computerPage);
+    QWidget* page = window_.page(route, nullptr);
     QWidget* frame = pageFrame(page, [this] { pop(); }, stack_);
     stack_->addWidget(frame);
     stack_->setCurrentWidget(frame);

@@ -70,7 +70,7 @@ class AskView final : public QWidget {
 public:
     // A page of the navigation stack.
     struct Place {
-        enum class Kind { agent, computer };
+        enum class Kind { agent, computer, routines };
         Kind kind = Kind::computer;
         QString agentId;
         friend bool operator==(const Place&, const Place&) = default;

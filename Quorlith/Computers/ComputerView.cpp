@@ -109,6 +109,8 @@ ComputerView::ComputerView(DeskNeeds needs, QWidget* parent, int pollMs)
         QTimer::singleShot(0, this, [this] { rebuild(); });
     });
     permissions_ = new ThisMacPermissionsSection(needs_, this);
+    // What runs now keeps its hidden rows and its last failure across the page's rebuilds.
+    if (needs_.runningNow) runningNow_ = needs_.runningNow(this);
     spinner_ = new QLSpinner(this, 24);
     spinner_->setObjectName(QStringLiteral("computer.spinner"));
     rebuild();
@@ -229,6 +231,10 @@ void ComputerView::rebuild() {
         if (permissions_) {
             permissions_->setParent(this);
             permissions_->hide();
+        }
+        if (runningNow_) {
+            runningNow_->setParent(this);
+            runningNow_->hide();
         }
         layout()->removeWidget(form_);
         form_->hide();
@@ -365,6 +371,10 @@ void ComputerView::rebuild() {
                                               MachinesSection::footer(loader_->machines()));
         if (loader_->machines().stale()) ConnectSheetParts::tintFooter(machines, Color::caution());
 
+        if (runningNow_) {
+            runningNow_->show();
+            form_->addSection(std::nullopt, {runningNow_});
+        }
         form_->addSection(QStringLiteral("Just did"), runRows());
     }
     if (focused) {

@@ -60,6 +60,7 @@ private:
     QLForm* form_ = nullptr;
     QLSpinner* spinner_ = nullptr;
     QPointer<ThisMacPermissionsSection> permissions_;
+    QPointer<QWidget> runningNow_;
     QPointer<QDialog> sheet_;
     bool rebuildQueued_ = false;
     std::optional<int> keepScroll_;  // the reader's place, until the rebuilt form is tall enough for it

@@ -33,6 +33,8 @@ QString Route::kindName(Kind kind) {
     case Kind::account: return QStringLiteral("account");
     case Kind::processAudits: return QStringLiteral("processAudits");
     case Kind::fixProposal: return QStringLiteral("fixProposal");
+    case Kind::automations: return QStringLiteral("automations");
+    case Kind::run: return QStringLiteral("run");
     }
     return {};
 }

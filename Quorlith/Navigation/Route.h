@@ -48,8 +48,11 @@ struct Route {
         account,          // the account page (the workspace's deletion)
         processAudits,    // the process audits ("Processes")
         fixProposal,      // the proposed fix of a failed job, placed under the job; `id`: the job
+        automations,      // the automations page: repeat jobs and routines
+        run,              // one run of a bot on a computer; `id`: the home job, `detail`: its title, `record`:
+                          // the routine that made it (a QString) when the opener knows it
     };
-    static constexpr int kindCount = int(Kind::fixProposal) + 1;
+    static constexpr int kindCount = int(Kind::run) + 1;
 
     Kind kind = Kind::place;
     MacPlace place = MacPlace::chat;  // for `place`

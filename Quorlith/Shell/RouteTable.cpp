@@ -12,7 +12,7 @@
 namespace RouteTable {
 
 const QList<MacPlace>& placesNotBuilt() {
-    static const QList<MacPlace> places = {MacPlace::automations, MacPlace::settings};
+    static const QList<MacPlace> places = {MacPlace::settings};
     return places;
 }
 
@@ -58,6 +58,8 @@ QString title(const Route& route) {
     case Route::Kind::account: return QStringLiteral("Account");
     case Route::Kind::processAudits: return QStringLiteral("Processes");
     case Route::Kind::fixProposal: return QStringLiteral("Fix");
+    case Route::Kind::automations: return QStringLiteral("Automations");
+    case Route::Kind::run: return QStringLiteral("Run");
     }
     return {};
 }

@@ -57,4 +57,5 @@ void registerScreens(ScreenRegistry& registry) {
     registerHomeRoutes(registry);
     registerConnectorRoutes(registry);
     registerToolRoutes(registry);
+    registerAutomationRoutes(registry);
 }

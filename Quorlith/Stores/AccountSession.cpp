@@ -45,6 +45,7 @@
 #include "Quorlith/Stores/Tools/ToolRuns.h"
 #include "Quorlith/Stores/FirstRun/FirstRunStore.h"
 #include "Quorlith/Service/LaunchGate.h"
+#include "Quorlith/Stores/Automations/RepeatJobsStore.h"
 
 #include <QPointer>
 
@@ -120,12 +121,14 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
                 },
                 Qt::QueuedConnection);
         }});
+    repeatJobs_ = std::make_unique<RepeatJobsStore>(*api_);
 }
 
 AccountSession::~AccountSession() {
     abort();
     toolRuns_.reset();
     heal_.reset();
+    repeatJobs_.reset();
     home_.reset();
     inbox_.reset();
     tasks_.reset();

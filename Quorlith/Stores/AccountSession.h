@@ -44,6 +44,7 @@ class LiveJobs;
 class HomeModel;
 class HealCache;
 class ToolRuns;
+class RepeatJobsStore;
 
 // Everything of one signed-in account and chosen business: its request routine (token and business
 // header, in a request scope of its own) and its stores. Made by the AppContext when the session
@@ -118,6 +119,8 @@ public:
     [[nodiscard]] HealCache& heal() const { return *heal_; }
     // The tool belt's runs and the last runs of each tool: a run outlives its page.
     [[nodiscard]] ToolRuns& toolRuns() const { return *toolRuns_; }
+    // The repeat jobs, shared by their list, a job's page and the new-automation form.
+    [[nodiscard]] RepeatJobsStore& repeatJobs() const { return *repeatJobs_; }
 
     [[nodiscard]] bool closed() const { return closed_; }
     // Aborts every request of the session at once (also done by close and the destructor).
@@ -169,4 +172,5 @@ private:
     std::unique_ptr<HomeModel> home_;
     std::unique_ptr<HealCache> heal_;
     std::unique_ptr<ToolRuns> toolRuns_;
+    std::unique_ptr<RepeatJobsStore> repeatJobs_;
 };

@@ -43,6 +43,7 @@ inline Route sampleRoute(Route::Kind kind) {
     case Route::Kind::jobSteps:
     case Route::Kind::jobTasks: return Route::of(kind, QStringLiteral("job-1"));
     case Route::Kind::fixProposal: return Route::of(kind, QStringLiteral("job-failed-1"));
+    case Route::Kind::run: return Route::of(kind, QStringLiteral("job-1"), QStringLiteral("Tidy the shared drive"));
     case Route::Kind::answerSteps: {
         Route route = Route::of(kind, QStringLiteral("Used 1 tool, read 1 file"), QStringLiteral("Claude Sonnet, Studio"));
         HomeJobLive::Step read;

@@ -3,6 +3,7 @@
 #include "Quorlith/Models/MakerModelsPage.h"
 
 class Navigator;
+class QWidget;
 class ScreenRegistry;
 
 // The route table, one part per screen area: each registers the places, pages and sheets its area
@@ -19,6 +20,10 @@ void registerBusinessRoutes(ScreenRegistry& registry);
 void registerHomeRoutes(ScreenRegistry& registry);
 void registerConnectorRoutes(ScreenRegistry& registry);
 void registerToolRoutes(ScreenRegistry& registry);
+void registerAutomationRoutes(ScreenRegistry& registry);
+
+// The running-now list of the automations, for the Computer page (null while signed out).
+[[nodiscard]] QWidget* makeRunningNow(Navigator& window, QWidget* parent);
 
 // The connect rows of a models' catalog or a maker's page, wherever the page shows: the add-your-AI
 // sheet over the page's window; a save reloads the catalog through `onChanged`.

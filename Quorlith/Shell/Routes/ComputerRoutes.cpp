@@ -32,7 +32,12 @@ void registerComputerRoutes(ScreenRegistry& registry) {
     // One search for the process: the registry's makers hold it, and the registry lives as long as the
     // context.
     auto scan = std::make_shared<EngineScan>();
-    auto needs = [scan](Navigator& window) { return DeskNeeds{window.context().deskModel(), *scan, window}; };
+    auto needs = [scan](Navigator& window) {
+        QPointer<Navigator> navigator(&window);
+        return DeskNeeds{window.context().deskModel(), *scan, window, [navigator](QWidget* parent) -> QWidget* {
+                             return navigator ? makeRunningNow(*navigator, parent) : nullptr;
+                         }};
+    };
 
     // The Computer place: the Computer screen with its "This Mac" button.
     registry.addScreen(MacPlace::computer, [needs](WindowController& window, QWidget* parent) -> QWidget* {

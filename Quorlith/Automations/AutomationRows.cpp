@@ -1,0 +1,30 @@
+#include "Quorlith/Automations/AutomationRows.h"
+
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Typography.h"
+
+#include <QHBoxLayout>
+
+namespace AutomationRows {
+
+QWidget* labelled(const QString& label, const QString& value) {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(new QLText(label, QLFont::body(), QLText::Tone::primary, 1));
+    line->addStretch(1);
+    auto* shown = new QLText(value, QLFont::body(), QLText::Tone::secondary, 1);
+    shown->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    line->addWidget(shown);
+    row->setAccessibleName(label + QStringLiteral(": ") + value);
+    return row;
+}
+
+void clear(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+}
+
+}  // namespace AutomationRows

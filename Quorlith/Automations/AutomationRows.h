@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class QLayout;
+class QWidget;
+
+// The small rows the automations pages share.
+namespace AutomationRows {
+// A labelled value: the label on the left, the value in the secondary colour on the right; one line,
+// read as "label: value".
+[[nodiscard]] QWidget* labelled(const QString& label, const QString& value);
+// Empties a layout that a page fills again from its state; the old widgets go once control returns.
+void clear(QLayout* layout);
+}  // namespace AutomationRows

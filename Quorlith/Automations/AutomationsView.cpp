@@ -1,0 +1,153 @@
+#include "Quorlith/Automations/AutomationsView.h"
+
+#include "Quorlith/Automations/AutomationPages.h"
+#include "Quorlith/Automations/NewAutomationSheet.h"
+#include "Quorlith/Automations/RepeatJobDetailView.h"
+#include "Quorlith/Automations/RepeatJobsSection.h"
+#include "Quorlith/Automations/RoutinesSection.h"
+#include "Quorlith/Automations/RunView.h"
+#include "Quorlith/Automations/SavedRunView.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Navigation/Navigator.h"
+#include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Service/ServerFeatures.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/Automations/RepeatJobsStore.h"
+#include "Quorlith/Stores/Work/LiveJobs.h"
+#include "Quorlith/Views/NeedsServer.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+AutomationsView::AutomationsView(Navigator& window, AccountSession& account, QWidget* parent)
+    : QWidget(parent), window_(&window), account_(&account) {
+    setObjectName(QStringLiteral("automations.page"));
+    setWindowTitle(QStringLiteral("Automations"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    QPointer<AutomationsView> self(this);
+    AutomationsNav nav;
+    nav.push = [self](const QVariant& page) {
+        if (self) self->stack_->push(page);
+    };
+    nav.toChat = [self](const QString& text) {
+        if (!self || !self->window_) return;
+        Router& router = self->window_->router();
+        router.setAskDraft(text);
+        if (router.tab() != Router::TabID::ops) router.setTab(Router::TabID::ops);
+    };
+
+    auto* root = new QWidget;
+    auto* rootLayout = new QVBoxLayout(root);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    rootLayout->setSpacing(0);
+    auto* bar = new QWidget(root);
+    auto* barLine = new QHBoxLayout(bar);
+    barLine->setContentsMargins(20, 12, 14, 0);
+    barLine->addWidget(new QLText(QStringLiteral("Automations"), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 1, bar));
+    barLine->addStretch(1);
+    plus_ = new QToolButton(bar);
+    plus_->setObjectName(QStringLiteral("automations.new"));
+    plus_->setAccessibleName(QStringLiteral("New Automation"));
+    plus_->setToolTip(QStringLiteral("New Automation"));
+    plus_->setAutoRaise(true);
+    plus_->setIcon(QIcon(Glyphs::pixmap("plus", 18, Color::ink(), devicePixelRatioF())));
+    plus_->setIconSize(QSize(18, 18));
+    connect(plus_, &QToolButton::clicked, this, &AutomationsView::addAutomation);
+    // Shown unless the service is known to lack automations.
+    new NeedsServer(*plus_, account.features(), ServerFeatures::Feature::automations);
+    barLine->addWidget(plus_);
+    rootLayout->addWidget(bar);
+
+    auto* form = new QLForm(root);
+    form->addSection(std::nullopt, {new RepeatJobsSection(account.repeatJobs(), account.features(), account.context().preferences(), nav)});
+    auto* slot = new QWidget;
+    routinesSlot_ = new QVBoxLayout(slot);
+    routinesSlot_->setContentsMargins(0, 0, 0, 0);
+    form->addSection(std::nullopt, {slot});
+    rootLayout->addWidget(form, 1);
+    makeRoutines();
+
+    stack_ = new NavStack(root, this);
+    outer->addWidget(stack_);
+    stack_->addDestination<RepeatJobPage>([self, nav](const RepeatJobPage& page) -> QWidget* {
+        if (!self || !self->account_) return nullptr;
+        auto* view = new RepeatJobDetailView(self->account_->repeatJobs(), page.jobId, nav);
+        QPointer<RepeatJobDetailView> shown(view);
+        view->leave = [self, shown] {
+            if (self && shown) self->stack_->dismiss(shown);
+        };
+        return view;
+    });
+    stack_->addDestination<SavedRunPage>([](const SavedRunPage& page) -> QWidget* { return new SavedRunView(page.run); });
+    stack_->addDestination<RunPage>([self](const RunPage& page) -> QWidget* {
+        if (!self || !self->account_) return nullptr;
+        return new RunView(self->account_->api(), self->account_->liveJobs(), page.jobId, page.title, page.routineId);
+    });
+    stack_->addDestination<NewAutomationPage>([self, nav](const NewAutomationPage&) -> QWidget* {
+        if (!self || !self->account_ || !self->window_) return nullptr;
+        auto holder = std::make_shared<QPointer<QWidget>>();
+        NewAutomationSheet::Needs needs{self->window_->kit(),
+                                        self->account_->api(),
+                                        self->account_->model(),
+                                        self->account_->models(),
+                                        &self->account_->repeatJobs(),
+                                        [self] {
+                                            if (!self) return;
+                                            ++self->reload_;
+                                            self->makeRoutines();
+                                        },
+                                        nav.toChat,
+                                        [self, holder] {
+                                            if (self && *holder) self->stack_->dismiss(*holder);
+                                        },
+                                        [self](QDialog* sheet) {
+                                            if (self && self->window_) self->window_->presentSheet(sheet, self);
+                                            else delete sheet;
+                                        }};
+        auto* form = new NewAutomationSheet(std::move(needs));
+        *holder = form;
+        return form;
+    });
+
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), root);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, &AutomationsView::reloadAll);
+}
+
+void AutomationsView::makeRoutines() {
+    // A new section: its state starts over and it loads again.
+    if (routines_) {
+        // The old one goes without another read.
+        routines_->hide();
+        routines_->setParent(nullptr);
+        routines_->deleteLater();
+    }
+    routines_ = new RoutinesSection(account_->api(), account_->features());
+    // It reads the routines when it comes on screen.
+    routinesSlot_->addWidget(routines_);
+}
+
+void AutomationsView::addAutomation() {
+    if (stack_->depth() > 0 && stack_->topRoute().canConvert<NewAutomationPage>()) return;
+    stack_->push(NewAutomationPage{});
+}
+
+void AutomationsView::reloadAll() {
+    if (routines_) routines_->load();
+    [](QPointer<RepeatJobsStore> store) -> QCoro::Task<> {
+        if (store) co_await store->load();
+    }(&account_->repeatJobs());
+}
+
+#include "moc_AutomationsView.cpp"

@@ -1,0 +1,565 @@
+#include "Quorlith/Automations/NewAutomationSheet.h"
+
+#include "Quorlith/Automations/AutomationRows.h"
+#include "Quorlith/Automations/IconPickerSheet.h"
+#include "Quorlith/BotFace/BotLook.h"
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLSwitch.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/Haptics.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Automations/RepeatJobsStore.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
+#include "Quorlith/Wire/BotRecords.h"
+#include "Quorlith/Wire/ServerText.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLText* caption(const QString& text) { return new QLText(text, QLFont::subheadline(QFont::DemiBold), QLText::Tone::secondary, 1); }
+
+// The icon tile: the symbol in white on its colour, 84 x 84 with rounded corners, a pencil badge.
+class IconTile final : public QToolButton {
+public:
+    explicit IconTile(QWidget* parent) : QToolButton(parent) {
+        setFixedSize(96, 96);
+        setAccessibleName(QStringLiteral("Icon and color"));
+        setToolTip(QStringLiteral("Icon and color"));
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    void show(const QString& icon, const QString& hex) {
+        icon_ = icon;
+        hex_ = hex;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF tile(4, 4, 84, 84);
+        const QColor base = colorFromHex(hex_);
+        QLinearGradient gradient(tile.topLeft(), tile.bottomLeft());
+        gradient.setColorAt(0, base.lighter(115));
+        gradient.setColorAt(1, base);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(gradient);
+        painter.drawRoundedRect(tile, 24, 24);
+        if (const std::optional<SymbolName> name = SymbolName::find(icon_))
+            Glyphs::paint(painter, tile.adjusted(24, 24, -24, -24), *name, Qt::white);
+        const QRectF badge(tile.right() - 16, tile.bottom() - 16, 24, 24);
+        painter.setBrush(Color::paper());
+        painter.setPen(QPen(Color::separator(), 1));
+        painter.drawEllipse(badge);
+        Glyphs::paint(painter, badge.adjusted(6, 6, -6, -6), "pencil", Color::ink());
+        if (hasFocus()) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(Color::ink(), 2));
+            painter.drawRoundedRect(tile.adjusted(-2, -2, 2, 2), 26, 26);
+        }
+    }
+
+private:
+    QString icon_;
+    QString hex_;
+};
+
+}  // namespace
+
+NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(parent), needs_(std::move(needs)), time_(initialTime()) {
+    setObjectName(QStringLiteral("newAutomation.page"));
+    setWindowTitle(QStringLiteral("New Automation"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* body = new QWidget;
+    body->setMaximumWidth(680);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 8, 20, 30);
+    column->setSpacing(22);
+    scroll->setWidget(body);
+
+    // Icon and colour.
+    tile_ = new IconTile(body);
+    tile_->setObjectName(QStringLiteral("newAutomation.icon"));
+    static_cast<IconTile*>(tile_)->show(icon_, tileHex(color_));
+    connect(tile_, &QToolButton::clicked, this, &NewAutomationSheet::openIconPicker);
+    column->addWidget(tile_, 0, Qt::AlignHCenter);
+
+    // Name.
+    auto* nameSection = new QVBoxLayout;
+    nameSection->setSpacing(8);
+    nameSection->addWidget(caption(QStringLiteral("Automation name")));
+    name_ = new QLineEdit(body);
+    name_->setObjectName(QStringLiteral("newAutomation.name"));
+    name_->setAccessibleName(QStringLiteral("Automation name"));
+    name_->setPlaceholderText(QStringLiteral("Morning inbox check"));
+    connect(name_, &QLineEdit::textChanged, this, &NewAutomationSheet::refresh);
+    nameSection->addWidget(name_);
+    column->addLayout(nameSection);
+
+    // Trigger.
+    auto* triggerSection = new QVBoxLayout;
+    triggerSection->setSpacing(8);
+    triggerSection->addWidget(caption(QStringLiteral("Trigger")));
+    triggerArea_ = new QWidget(body);
+    triggerLayout_ = new QVBoxLayout(triggerArea_);
+    triggerLayout_->setContentsMargins(0, 0, 0, 0);
+    triggerLayout_->setSpacing(12);
+    triggerSection->addWidget(triggerArea_);
+    column->addLayout(triggerSection);
+
+    // Instructions.
+    auto* instructionsSection = new QVBoxLayout;
+    instructionsSection->setSpacing(8);
+    instructionsSection->addWidget(caption(QStringLiteral("Instructions")));
+    instructions_ = new QPlainTextEdit(body);
+    instructions_->setObjectName(QStringLiteral("newAutomation.instructions"));
+    instructions_->setAccessibleName(QStringLiteral("Instructions"));
+    instructions_->setPlaceholderText(QStringLiteral("Tell the bot what it should do"));
+    instructions_->setTabChangesFocus(true);
+    instructions_->setMinimumHeight(80);
+    instructions_->setMaximumHeight(200);
+    connect(instructions_, &QPlainTextEdit::textChanged, this, &NewAutomationSheet::refresh);
+    connect(name_, &QLineEdit::returnPressed, instructions_, [this] { instructions_->setFocus(); });
+    instructionsSection->addWidget(instructions_);
+    auto* attachRow = new QHBoxLayout;
+    attachRow->setSpacing(10);
+    auto* add = new QToolButton(body);
+    add->setObjectName(QStringLiteral("newAutomation.add"));
+    add->setAccessibleName(QStringLiteral("Add"));
+    add->setToolTip(QStringLiteral("Add"));
+    add->setIcon(QIcon(Glyphs::pixmap("plus", 17, Color::ink(), devicePixelRatioF())));
+    add->setPopupMode(QToolButton::InstantPopup);
+    auto* addMenu = new QMenu(add);
+    addMenu->addAction(QIcon(Glyphs::pixmap("camera", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Camera"))->setEnabled(false);
+    // Attachments are not sent with an automation yet: offered, but not to be picked.
+    QAction* photos = addMenu->addAction(QIcon(Glyphs::pixmap("photo.on.rectangle", 16, Color::ink(), devicePixelRatioF())),
+                                         QStringLiteral("Photo or video"));
+    QAction* files = addMenu->addAction(QIcon(Glyphs::pixmap("folder", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Files"));
+    for (QAction* item : {photos, files}) {
+        item->setEnabled(false);
+        item->setToolTip(notSentTip);
+    }
+    addMenu->setToolTipsVisible(true);
+    addMenu->addSeparator();
+    addMenu->addAction(QIcon(Glyphs::pixmap("book.closed", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Skills"), this,
+                       &NewAutomationSheet::openSkills);
+    add->setMenu(addMenu);
+    attachRow->addWidget(add);
+    auto* model = new QToolButton(body);
+    model->setObjectName(QStringLiteral("newAutomation.model"));
+    model->setAccessibleName(QStringLiteral("Model"));
+    model->setText(needs_.models.currentModelLabel());
+    model->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    model->setIcon(QIcon(Glyphs::pixmap("chevron.down", 10, Color::ink(), devicePixelRatioF())));
+    // The model pick is not sent with an automation yet: the control shows the chat's model only.
+    model->setEnabled(false);
+    model->setToolTip(notSentTip);
+    attachRow->addWidget(model);
+    attachRow->addStretch(1);
+    counter_ = new QLabel(body);
+    counter_->setObjectName(QStringLiteral("newAutomation.counter"));
+    attachRow->addWidget(counter_);
+    instructionsSection->addLayout(attachRow);
+    column->addLayout(instructionsSection);
+
+    // Notifications.
+    auto* notify = new QVBoxLayout;
+    notify->setSpacing(8);
+    notify->addWidget(caption(QStringLiteral("Notifications")));
+    auto* push = new QLSwitch(QStringLiteral("Push"), body);
+    push->setObjectName(QStringLiteral("newAutomation.push"));
+    push->setAccessibleName(QStringLiteral("Push"));
+    push->setChecked(push_);
+    connect(push, &QAbstractButton::toggled, this, [this](bool on) { push_ = on; });
+    auto* email = new QLSwitch(QStringLiteral("Email"), body);
+    email->setObjectName(QStringLiteral("newAutomation.email"));
+    email->setAccessibleName(QStringLiteral("Email"));
+    email->setChecked(email_);
+    connect(email, &QAbstractButton::toggled, this, [this](bool on) { email_ = on; });
+    notify->addWidget(push);
+    notify->addWidget(email);
+    column->addLayout(notify);
+
+    // Bot.
+    auto* bots = new QVBoxLayout;
+    bots->setSpacing(8);
+    bots->addWidget(caption(QStringLiteral("Bot")));
+    auto* strip = new QScrollArea(body);
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setWidgetResizable(true);
+    strip->setFixedHeight(112);
+    botStrip_ = new QWidget;
+    new QHBoxLayout(botStrip_);
+    strip->setWidget(botStrip_);
+    bots->addWidget(strip);
+    column->addLayout(bots);
+
+    errorLine_ = new QLabel(body);
+    errorLine_->setObjectName(QStringLiteral("newAutomation.error"));
+    errorLine_->setWordWrap(true);
+    errorLine_->setStyleSheet(QStringLiteral("color: #E8833A;"));
+    errorLine_->hide();
+    column->addWidget(errorLine_);
+    column->addStretch(1);
+
+    createButton_ = new QPushButton(QStringLiteral("Create"), this);
+    createButton_->setObjectName(QStringLiteral("newAutomation.create"));
+    createButton_->setAccessibleName(QStringLiteral("Create"));
+    connect(createButton_, &QPushButton::clicked, this, &NewAutomationSheet::create);
+    setProperty(NavStack::toolbarItemProperty, QVariant::fromValue<QWidget*>(createButton_));
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, &NewAutomationSheet::create);
+
+    connect(&needs_.model, &AppModel::changed, this, &NewAutomationSheet::renderBots);
+    renderTrigger();
+    renderBots();
+    refresh();
+}
+
+QDateTime NewAutomationSheet::initialTime(const QDateTime& now) {
+    QDateTime nine(now.date(), QTime(9, 0), now.timeSpec() == Qt::TimeZone ? now.timeZone() : QTimeZone::systemTimeZone());
+    return nine.isValid() ? nine : now;
+}
+
+QString NewAutomationSheet::tileHex(const QString& color) {
+    if (color.startsWith(u'#')) return color;
+    if (const std::optional<BotPaletteEntry> entry = BotLook::paletteEntry(color)) return entry->hex;
+    return QStringLiteral("#4F7FD9");
+}
+
+void NewAutomationSheet::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    name_->setFocus();
+    loadSkills();
+}
+
+void NewAutomationSheet::loadSkills() {
+    [](QPointer<NewAutomationSheet> self, API api) -> QCoro::Task<> {
+        QList<SkillsList::Skill> skills;
+        try {
+            skills = (co_await api.get<SkillsList>(QStringLiteral("/api/world/skills"), 20)).skills;
+        } catch (const Failure&) {
+            // No skills to offer: the sheet says so, nothing else does.
+        }
+        if (self) self->skills_ = std::move(skills);
+    }(this, needs_.api);
+}
+
+AutomationDraft NewAutomationSheet::draft() const {
+    AutomationDraft d;
+    d.name = name_->text();
+    d.trigger = trigger_.value_or(AutomationTrigger::daily);
+    d.time = time_;
+    d.fromHour = fromHour_;
+    d.toHour = toHour_;
+    d.instructions = instructions_->toPlainText();
+    d.push = push_;
+    d.email = email_;
+    if (agentId_)
+        if (const std::optional<Agent> agent = needs_.model.agent(*agentId_)) d.botName = needs_.model.displayName(*agent);
+    return d;
+}
+
+bool NewAutomationSheet::canCreate() const {
+    return !trimSpacesAndTabs(name_->text()).isEmpty() && trigger_ && !instructions_->toPlainText().trimmed().isEmpty() &&
+           graphemeCount(AutomationCreate::prompt(draft())) <= AutomationCreate::promptLimit;
+}
+
+void NewAutomationSheet::refresh() {
+    const qsizetype used = graphemeCount(AutomationCreate::prompt(draft()));
+    counter_->setText(QLocale().toString(used) + QStringLiteral(" of ") + QLocale().toString(AutomationCreate::promptLimit));
+    counter_->setStyleSheet(used > AutomationCreate::promptLimit ? QStringLiteral("color: #D93A3A;") : QString());
+    counter_->setAccessibleName(counter_->text() + QStringLiteral(" characters"));
+    createButton_->setEnabled(canCreate() && !saving_);
+    errorLine_->setVisible(bool(error_));
+    if (error_) errorLine_->setText(QStringLiteral("⚠ ") + *error_);
+    Q_EMIT changed();
+}
+
+void NewAutomationSheet::chooseTrigger(AutomationTrigger trigger) {
+    const bool changedTrigger = trigger_ != trigger;
+    trigger_ = trigger;
+    if (changedTrigger) needs_.kit.haptics().selection();
+    renderTrigger();
+    refresh();
+}
+
+void NewAutomationSheet::setHours(int from, int to) {
+    fromHour_ = from;
+    toHour_ = to;
+    renderTrigger();
+    refresh();
+}
+
+void NewAutomationSheet::renderTrigger() {
+    AutomationRows::clear(triggerLayout_);
+    auto menuFor = [this](QWidget* owner) {
+        auto* menu = new QMenu(owner);
+        menu->setToolTipsVisible(true);
+        for (bool scheduled : {true, false}) {
+            menu->addSection(AutomationTriggers::groupTitle(scheduled));
+            for (AutomationTrigger trigger : AutomationTriggers::all()) {
+                if (AutomationTriggers::isScheduled(trigger) != scheduled) continue;
+                const QString sentence = AutomationTriggers::summary(trigger, time_, fromHour_, toHour_);
+                const std::optional<SymbolName> symbol = SymbolName::find(AutomationTriggers::icon(trigger));
+                // Two columns: the label, and the sentence where a shortcut would stand.
+                QAction* item = menu->addAction(AutomationTriggers::label(trigger) + u'\t' + sentence);
+                if (symbol) item->setIcon(QIcon(Glyphs::pixmap(*symbol, 16, Color::ink(), devicePixelRatioF())));
+                item->setToolTip(sentence);
+                item->setObjectName(QStringLiteral("trigger.") + AutomationTriggers::rawValue(trigger));
+                connect(item, &QAction::triggered, this, [this, trigger] { chooseTrigger(trigger); });
+            }
+        }
+        return menu;
+    };
+    if (!trigger_) {
+        auto* add = new QToolButton;
+        add->setObjectName(QStringLiteral("newAutomation.addTrigger"));
+        add->setAccessibleName(QStringLiteral("Add trigger"));
+        add->setText(QStringLiteral("Add trigger"));
+        add->setIcon(QIcon(Glyphs::pixmap("plus", 14, Color::ink(), devicePixelRatioF())));
+        add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        add->setPopupMode(QToolButton::InstantPopup);
+        add->setStyleSheet(QStringLiteral("QToolButton { border: 1.5px dashed palette(mid); border-radius: 16px; padding: 8px 16px; }"));
+        add->setMenu(menuFor(add));
+        triggerLayout_->addWidget(add, 0, Qt::AlignLeft);
+        return;
+    }
+    const AutomationTrigger trigger = *trigger_;
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 6, 0, 0);
+    line->setSpacing(12);
+    if (const std::optional<SymbolName> symbol = SymbolName::find(AutomationTriggers::icon(trigger))) {
+        auto* mark = new QLGlyph(*symbol, 16, false);
+        mark->setFixedWidth(28);
+        line->addWidget(mark);
+    }
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new QLText(AutomationTriggers::label(trigger), QLFont::body(QFont::DemiBold), QLText::Tone::primary, 1));
+    auto* sentence = new QLText(AutomationTriggers::summary(trigger, time_, fromHour_, toHour_), QLFont::footnote(), QLText::Tone::secondary, 0);
+    sentence->setObjectName(QStringLiteral("newAutomation.summary"));
+    texts->addWidget(sentence);
+    line->addLayout(texts, 1);
+    auto* change = new QToolButton;
+    change->setObjectName(QStringLiteral("newAutomation.changeTrigger"));
+    change->setText(QStringLiteral("Change"));
+    change->setAccessibleName(QStringLiteral("Change trigger"));
+    change->setPopupMode(QToolButton::InstantPopup);
+    change->setMenu(menuFor(change));
+    line->addWidget(change);
+    triggerLayout_->addWidget(row);
+
+    if (trigger == AutomationTrigger::hourly) {
+        auto* window = new QWidget;
+        auto* hours = new QHBoxLayout(window);
+        hours->setContentsMargins(0, 0, 0, 6);
+        auto picker = [&](const QString& label, int value, bool first) {
+            auto* box = new QComboBox;
+            box->setObjectName(first ? QStringLiteral("newAutomation.from") : QStringLiteral("newAutomation.to"));
+            box->setAccessibleName(label);
+            for (int h = 0; h < 24; ++h) box->addItem(AutomationTriggers::hourLabel(h), h);
+            box->setCurrentIndex(value);
+            connect(box, &QComboBox::activated, this, [this, first](int index) {
+                if (first) setHours(index, toHour_);
+                else setHours(fromHour_, index);
+            });
+            return box;
+        };
+        hours->addWidget(new QLText(QStringLiteral("From"), QLFont::subheadline(), QLText::Tone::primary, 1));
+        hours->addWidget(picker(QStringLiteral("From"), fromHour_, true));
+        hours->addWidget(new QLText(QStringLiteral("to"), QLFont::subheadline(), QLText::Tone::secondary, 1));
+        hours->addWidget(picker(QStringLiteral("To"), toHour_, false));
+        hours->addStretch(1);
+        triggerLayout_->addWidget(window);
+    } else if (AutomationTriggers::isScheduled(trigger)) {
+        auto* when = new QWidget;
+        auto* line2 = new QHBoxLayout(when);
+        line2->setContentsMargins(0, 0, 0, 6);
+        line2->addWidget(new QLText(QStringLiteral("When"), QLFont::subheadline(), QLText::Tone::primary, 1));
+        auto* edit = new QDateTimeEdit(time_);
+        edit->setObjectName(QStringLiteral("newAutomation.when"));
+        edit->setAccessibleName(QStringLiteral("When"));
+        const bool timeOnly = trigger == AutomationTrigger::daily || trigger == AutomationTrigger::weekdays;
+        const QString timeFormat = QLocale().timeFormat(QLocale::ShortFormat);
+        edit->setDisplayFormat(timeOnly ? timeFormat : QLocale().dateFormat(QLocale::ShortFormat) + u' ' + timeFormat);
+        edit->setCalendarPopup(!timeOnly);
+        // Editing the time of day keeps the day; the sentence follows at once.
+        connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this, sentence, trigger](const QDateTime& value) {
+            time_ = value;
+            sentence->setText(AutomationTriggers::summary(trigger, time_, fromHour_, toHour_));
+            refresh();
+        });
+        line2->addWidget(edit);
+        line2->addStretch(1);
+        triggerLayout_->addWidget(when);
+    }
+}
+
+void NewAutomationSheet::pickBot(const std::optional<QString>& agentId) {
+    if (agentId_ == agentId) return;
+    agentId_ = agentId;
+    needs_.kit.haptics().selection();
+    renderBots();
+    refresh();
+}
+
+void NewAutomationSheet::renderBots() {
+    QLayout* line = botStrip_->layout();
+    AutomationRows::clear(line);
+    static_cast<QHBoxLayout*>(line)->setSpacing(10);
+    line->setContentsMargins(0, 2, 0, 2);
+    const AppModel& model = needs_.model;
+    auto chip = [&](const BotLook& look, const QString& key, const QString& name, bool selected, std::optional<QString> id) {
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(8, 10, 8, 10);
+        column->setSpacing(6);
+        BotViewInput input;
+        input.look = look;
+        input.key = key;
+        input.size = 44;
+        input.animated = selected;
+        column->addWidget(new BotView(needs_.kit, input), 0, Qt::AlignHCenter);
+        auto* label = new QLText(name, QLFont::caption(selected ? QFont::DemiBold : QFont::Normal), QLText::Tone::primary, 1);
+        label->setMaximumWidth(76);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        column->addWidget(label);
+        auto* button = new QLRowButton(content);
+        button->setObjectName(QStringLiteral("newAutomation.bot.") + id.value_or(QStringLiteral("main")));
+        button->setAccessibleName(name);
+        button->setCheckable(true);
+        button->setChecked(selected);
+        if (selected) {
+            content->setObjectName(QStringLiteral("chosenBot"));
+            content->setStyleSheet(QStringLiteral("#chosenBot { border: 2px solid palette(window-text); border-radius: 16px; }"));
+        }
+        connect(button, &QAbstractButton::clicked, this, [this, id] { pickBot(id); });
+        line->addWidget(button);
+    };
+    const std::optional<Agent> main = model.mainBotID() ? model.agent(*model.mainBotID()) : std::nullopt;
+    chip(model.mainBotLook(), main ? main->roleKey() : QStringLiteral("ops"), main ? model.displayName(*main) : model.mainBotName(),
+         !agentId_, std::nullopt);
+    for (const Agent& agent : model.agents())
+        chip(model.lookForKey(agent.roleKey(), agent.id), agent.roleKey(), model.displayName(agent), agentId_ == agent.id, agent.id);
+    static_cast<QHBoxLayout*>(line)->addStretch(1);
+}
+
+void NewAutomationSheet::useSkill(const SkillsList::Skill& skill) {
+    QString text = instructions_->toPlainText();
+    if (!text.isEmpty()) text += u'\n';
+    text += QStringLiteral("Use the skill ") + skill.name + u'.';
+    instructions_->setPlainText(text);
+}
+
+void NewAutomationSheet::openSkills() {
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("newAutomation.skills"));
+    sheet->setWindowTitle(QStringLiteral("Skills"));
+    sheet->resize(420, 420);
+    auto* layout = new QVBoxLayout(sheet);
+    if (skills_.isEmpty()) {
+        layout->addWidget(new QLText(QStringLiteral("No skills yet."), QLFont::body(), QLText::Tone::secondary, 0));
+    } else {
+        auto* list = new QListWidget(sheet);
+        list->setAccessibleName(QStringLiteral("Skills"));
+        for (const SkillsList::Skill& skill : std::as_const(skills_)) {
+            auto* item = new QListWidgetItem(skill.when ? skill.name + u'\n' + *skill.when : skill.name, list);
+            item->setData(Qt::AccessibleTextRole, skill.name);
+        }
+        QPointer<NewAutomationSheet> self(this);
+        const QList<SkillsList::Skill> skills = skills_;
+        auto choose = [self, sheet, list, skills](QListWidgetItem* item) {
+            const int row = list->row(item);
+            if (self && row >= 0 && row < skills.size()) self->useSkill(skills[row]);
+            sheet->close();
+        };
+        // A click or Enter on a row uses it.
+        connect(list, &QListWidget::itemClicked, sheet, choose);
+        connect(list, &QListWidget::itemActivated, sheet, choose);
+        layout->addWidget(list);
+    }
+    layout->addStretch(1);
+    if (needs_.present) needs_.present(sheet);
+    else {
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    }
+}
+
+void NewAutomationSheet::openIconPicker() {
+    auto* picker = new IconPickerSheet(needs_.kit.haptics(), icon_, color_, iconSymbols, this);
+    connect(picker, &IconPickerSheet::iconChanged, this, [this](const QString& icon) {
+        icon_ = icon;
+        static_cast<IconTile*>(tile_)->show(icon_, tileHex(color_));
+    });
+    connect(picker, &IconPickerSheet::colorChanged, this, [this](const QString& color) {
+        color_ = color;
+        static_cast<IconTile*>(tile_)->show(icon_, tileHex(color_));
+    });
+    if (needs_.present) needs_.present(picker);
+    else {
+        picker->setAttribute(Qt::WA_DeleteOnClose);
+        picker->open();
+    }
+}
+
+void NewAutomationSheet::create() {
+    if (!canCreate() || saving_) return;
+    saving_ = true;
+    refresh();
+    // The save goes on when the page is left: a saved job still reloads the list and tells the page's
+    // owner; the chat still gets a prepared message.
+    [](QPointer<NewAutomationSheet> self, API api, QPointer<RepeatJobsStore> store, AutomationDraft draft,
+       std::function<void()> onCreated, std::function<void(const QString&)> toChat, std::function<void()> leave) -> QCoro::Task<> {
+        const AutomationCreate::Outcome outcome = co_await AutomationCreate::create(api, store, draft);
+        using Road = AutomationCreate::Outcome::Road;
+        if (outcome.road == Road::failed) {
+            if (!self) co_return;
+            self->saving_ = false;
+            self->error_ = outcome.text;
+            self->refresh();
+            co_return;
+        }
+        if (outcome.road == Road::saved && onCreated) onCreated();
+        if (outcome.road == Road::chat && toChat) toChat(outcome.text);
+        if (self) {
+            self->saving_ = false;
+            if (leave) leave();
+        }
+    }(this, needs_.api, needs_.store, draft(), needs_.onCreated, needs_.toChat, needs_.leave);
+}
+
+#include "moc_NewAutomationSheet.cpp"

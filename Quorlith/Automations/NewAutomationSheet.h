@@ -1,0 +1,112 @@
+#pragma once
+
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Stores/Automations/AutomationCreate.h"
+#include "Quorlith/Wire/RepeatJobRecords.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class AppModel;
+class ModelStore;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class RepeatJobsStore;
+class UiKit;
+
+// The page on which the owner sets up a new automation: name, icon and colour, trigger with its time
+// or hour window, instructions (with skills), how to be told, which bot. Create saves a repeat job or
+// hands the automation to the chat (AutomationCreate). Leaving without creating keeps nothing.
+class NewAutomationSheet final : public QWidget {
+    Q_OBJECT
+public:
+    struct Needs {
+        UiKit& kit;
+        API api;
+        AppModel& model;
+        ModelStore& models;
+        QPointer<RepeatJobsStore> store;
+        std::function<void()> onCreated;                 // a repeat job was saved
+        std::function<void(const QString&)> toChat;      // the chat takes up the prepared text
+        std::function<void()> leave;                     // the page closes
+        std::function<void(QDialog*)> present;           // shows a sheet over the page
+    };
+    explicit NewAutomationSheet(Needs needs, QWidget* parent = nullptr);
+
+    // Name (spaces and tabs trimmed) and instructions (all white space trimmed) filled, a trigger
+    // chosen, and the prompt within what the service keeps.
+    [[nodiscard]] bool canCreate() const;
+    [[nodiscard]] bool saving() const { return saving_; }
+    [[nodiscard]] const std::optional<QString>& error() const { return error_; }
+    [[nodiscard]] const std::optional<AutomationTrigger>& trigger() const { return trigger_; }
+    [[nodiscard]] const QDateTime& time() const { return time_; }
+    [[nodiscard]] const QString& icon() const { return icon_; }
+    [[nodiscard]] const QString& color() const { return color_; }
+    [[nodiscard]] const QList<SkillsList::Skill>& skills() const { return skills_; }
+    [[nodiscard]] AutomationDraft draft() const;
+
+    void chooseTrigger(AutomationTrigger trigger);
+    void setHours(int from, int to);
+    void pickBot(const std::optional<QString>& agentId);
+    void useSkill(const SkillsList::Skill& skill);
+    void create();
+    void openIconPicker();
+    void openSkills();
+
+    // The tile's colour text: a "#" text as it is, else the palette's hex for the name, else #4F7FD9.
+    [[nodiscard]] static QString tileHex(const QString& color);
+    // Today at 09:00 local time (even when that has passed).
+    [[nodiscard]] static QDateTime initialTime(const QDateTime& now = QDateTime::currentDateTime());
+
+    static inline const QStringList iconSymbols = {
+        QStringLiteral("bolt.fill"), QStringLiteral("sun.max.fill"), QStringLiteral("moon.fill"), QStringLiteral("envelope.fill"),
+        QStringLiteral("phone.fill"), QStringLiteral("person.2.fill"), QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("calendar"),
+        QStringLiteral("bell.fill"), QStringLiteral("doc.text.fill"), QStringLiteral("cart.fill"), QStringLiteral("dollarsign.circle.fill"),
+        QStringLiteral("star.fill"), QStringLiteral("flag.fill"), QStringLiteral("megaphone.fill"), QStringLiteral("magnifyingglass"),
+        QStringLiteral("tray.full.fill"), QStringLiteral("checkmark.seal.fill"), QStringLiteral("wrench.and.screwdriver.fill"), QStringLiteral("globe")};
+    static inline const QString notSentTip = QStringLiteral("Not sent with the automation yet.");
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void renderTrigger();
+    void renderBots();
+    void refresh();
+    void loadSkills();
+
+    Needs needs_;
+    QString icon_ = QStringLiteral("bolt.fill");
+    QString color_ = QStringLiteral("blue");
+    std::optional<AutomationTrigger> trigger_;
+    QDateTime time_;
+    int fromHour_ = 9;
+    int toHour_ = 17;
+    bool push_ = true;
+    bool email_ = false;
+    std::optional<QString> agentId_;
+    QList<SkillsList::Skill> skills_;
+    bool saving_ = false;
+    bool shownOnce_ = false;
+    std::optional<QString> error_;
+
+    QToolButton* tile_;
+    QLineEdit* name_;
+    QWidget* triggerArea_;
+    QVBoxLayout* triggerLayout_;
+    QPlainTextEdit* instructions_;
+    QLabel* counter_;
+    QWidget* botStrip_;
+    QLabel* errorLine_;
+    QPushButton* createButton_;
+};

@@ -1,0 +1,287 @@
+#include "Quorlith/Automations/RunView.h"
+
+#include "Quorlith/Automations/AutomationRows.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/ExternalLink.h"
+#include "Quorlith/Stores/Automations/RunActions.h"
+#include "Quorlith/Stores/Work/JobRequests.h"
+#include "Quorlith/Stores/Work/LiveJobs.h"
+#include "Quorlith/Wire/ServerText.h"
+
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+QColor toneColor(const QString& tone) {
+    if (tone == QLatin1String("blue")) return QColor(QStringLiteral("#007AFF"));
+    if (tone == QLatin1String("green")) return Color::positive();
+    if (tone == QLatin1String("red")) return Color::red();
+    if (tone == QLatin1String("orange")) return Color::caution();
+    return Color::secondary();
+}
+
+QLText* capsule(const QString& text, const QColor& color) {
+    auto* word = new QLText(text, QLFont::caption(QFont::DemiBold), QLText::Tone::primary, 1);
+    word->setColor(color);
+    word->setContentsMargins(8, 3, 8, 3);
+    QPalette palette = word->palette();
+    QColor fill = color;
+    fill.setAlphaF(0.15f);
+    palette.setColor(QPalette::Window, fill);
+    word->setPalette(palette);
+    word->setAutoFillBackground(true);
+    word->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    return word;
+}
+}  // namespace
+
+RunView::RunView(API api, LiveJobs& jobs, QString jobId, QString title, std::optional<QString> routineId, QWidget* parent)
+    : QWidget(parent), api_(std::move(api)), jobs_(&jobs), jobId_(std::move(jobId)), title_(std::move(title)),
+      routineId_(std::move(routineId)) {
+    setObjectName(QStringLiteral("run.page"));
+    setWindowTitle(QStringLiteral("Run"));
+    content_ = new QVBoxLayout(this);
+    content_->setContentsMargins(0, 0, 0, 0);
+    if (!jobId_.isEmpty()) {
+        job_ = jobs.job(jobId_);
+        connect(job_, &LiveJob::changed, this, &RunView::render);
+    }
+    makeSteerBox();
+    render();
+}
+
+void RunView::makeSteerBox() {
+    steerBox_ = new QWidget(this);
+    auto* column = new QVBoxLayout(steerBox_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* line = new QHBoxLayout;
+    auto* field = new QPlainTextEdit(steerBox_);
+    field->setObjectName(QStringLiteral("run.steer"));
+    field->setAccessibleName(QStringLiteral("Steer this run"));
+    field->setPlaceholderText(QStringLiteral("Steer this run"));
+    field->setTabChangesFocus(true);
+    field->setFixedHeight(64);
+    line->addWidget(field, 1);
+    send_ = new QToolButton(steerBox_);
+    send_->setObjectName(QStringLiteral("run.send"));
+    send_->setAccessibleName(QStringLiteral("Send"));
+    send_->setToolTip(QStringLiteral("Send"));
+    send_->setAutoRaise(true);
+    send_->setIcon(QIcon(Glyphs::pixmap("arrow.up.circle.fill", 22, Color::ink(), devicePixelRatioF())));
+    send_->setIconSize(QSize(22, 22));
+    send_->setEnabled(false);
+    connect(field, &QPlainTextEdit::textChanged, this, [this, field] {
+        steer_ = field->toPlainText();
+        send_->setEnabled(!trimSpacesAndTabs(steer_).isEmpty());
+    });
+    connect(this, &RunView::steerSent, field, &QPlainTextEdit::clear);
+    connect(send_, &QToolButton::clicked, this, &RunView::sendSteer);
+    line->addWidget(send_, 0, Qt::AlignBottom);
+    column->addLayout(line);
+    steerFooter_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, steerBox_);
+    steerFooter_->setObjectName(QStringLiteral("run.steerFooter"));
+    column->addWidget(steerFooter_);
+}
+
+RunView::~RunView() {
+    if (following_ && jobs_) jobs_->unfollow(jobId_, this);
+}
+
+void RunView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!following_ && jobs_ && !jobId_.isEmpty()) {
+        following_ = true;
+        jobs_->follow(jobId_, this);
+    }
+}
+
+void RunView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Off screen, nothing is read for this page.
+    if (following_ && jobs_) jobs_->unfollow(jobId_, this);
+    following_ = false;
+}
+
+RunView::StateWord RunView::stateWord(const std::optional<QString>& state) {
+    const QString s = state.value_or(QStringLiteral("queued"));
+    if (s == QLatin1String("claimed")) return {QStringLiteral("Running"), QStringLiteral("blue")};
+    if (s == QLatin1String("done")) return {QStringLiteral("Done"), QStringLiteral("green")};
+    if (s == QLatin1String("failed")) return {QStringLiteral("Failed"), QStringLiteral("red")};
+    if (s == QLatin1String("canceled")) return {QStringLiteral("Stopped"), QStringLiteral("secondary")};
+    return {QStringLiteral("Waiting for the computer"), QStringLiteral("orange")};
+}
+
+QString RunView::shownTitle() const {
+    if (job_ && job_->live()) return job_->live()->title;
+    return title_;
+}
+
+void RunView::act(const QString& action) {
+    if (acting_) return;
+    acting_ = true;
+    said_.reset();
+    if (action == QLatin1String("pause")) paused_ = true;
+    render();
+    [](QPointer<RunView> self, API api, QString word, QString jobId, std::optional<QString> routineId, QString title) -> QCoro::Task<> {
+        std::optional<QString> failure;
+        if (word == QLatin1String("resume")) failure = co_await RunActions::resume(api, routineId, title);
+        else if (word == QLatin1String("stop"))
+            failure = jobId.isEmpty() ? std::optional<QString>(QStringLiteral("This run cannot be stopped from here."))
+                                      : co_await JobRequests::sendAction(api, jobId, QStringLiteral("cancel"));
+        else failure = co_await RunActions::pause(api, routineId, title);
+        if (!self) co_return;
+        self->acting_ = false;
+        if (failure) {
+            if (word == QLatin1String("pause")) self->paused_ = false;
+            self->said_ = failure;
+        } else {
+            // A stopped run shows the record's own state from now on, never "Paused" with "Resume".
+            if (word != QLatin1String("pause")) self->paused_ = false;
+            self->said_ = word == QLatin1String("pause") ? QStringLiteral("Paused.")
+                          : word == QLatin1String("stop") ? QStringLiteral("Stopped.")
+                                                          : QStringLiteral("Resumed.");
+        }
+        self->render();
+    }(this, api_, action, jobId_, routineId_, shownTitle());
+}
+
+void RunView::sendSteer() {
+    if (trimSpacesAndTabs(steer_).isEmpty()) return;
+    [](QPointer<RunView> self, API api, QString title, QString note) -> QCoro::Task<> {
+        const std::optional<QString> failure = co_await RunActions::sendSteer(api, title, note);
+        if (!self) co_return;
+        if (!failure) Q_EMIT self->steerSent();
+        self->said_ = failure ? *failure : QStringLiteral("Sent. The answer shows in your chat.");
+        self->render();
+    }(this, api_, shownTitle(), steer_);
+}
+
+void RunView::render() {
+    steerBox_->setParent(this);
+    steerBox_->hide();
+    AutomationRows::clear(content_);
+    const std::optional<HomeJobLive> live = job_ ? job_->live() : std::nullopt;
+    const QList<HomeJobLive::Step> steps = job_ ? job_->steps() : QList<HomeJobLive::Step>{};
+    const bool waiting = JobMerge::isWaiting(live);
+    auto* form = new QLForm;
+    content_->addWidget(form, 1);
+
+    // Title, state line, buttons.
+    auto* head = new QWidget;
+    auto* column = new QVBoxLayout(head);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(8);
+    column->addWidget(new QLText(shownTitle(), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 0));
+    auto* stateLine = new QHBoxLayout;
+    stateLine->setSpacing(8);
+    const StateWord word = stateWord(live ? std::optional<QString>(live->state) : std::nullopt);
+    QLText* shownWord = paused_ ? capsule(QStringLiteral("Paused"), Color::caution()) : capsule(word.text, toneColor(word.tone));
+    shownWord->setObjectName(QStringLiteral("run.state"));
+    stateLine->addWidget(shownWord);
+    if (live && live->claimedAt)
+        stateLine->addWidget(new QLText(QStringLiteral("Started ") + relativeDateText(live->claimedAt), QLFont::caption(), QLText::Tone::secondary, 1));
+    stateLine->addStretch(1);
+    column->addLayout(stateLine);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    if (acting_) buttons->addWidget(new QLSpinner(nullptr, 14));
+    auto addButton = [&](SymbolName symbol, const QString& text, const QString& action) {
+        auto* button = new QPushButton(QIcon(Glyphs::pixmap(symbol, 14, Color::ink(), devicePixelRatioF())), text);
+        button->setObjectName(QStringLiteral("run.") + action);
+        button->setAccessibleName(text);
+        button->setEnabled(!acting_);
+        connect(button, &QPushButton::clicked, this, [this, action] { act(action); });
+        buttons->addWidget(button);
+    };
+    if (paused_) {
+        addButton("play.circle", QStringLiteral("Resume"), QStringLiteral("resume"));
+    } else {
+        addButton("pause.circle", QStringLiteral("Pause"), QStringLiteral("pause"));
+        addButton("stop.circle", QStringLiteral("Stop"), QStringLiteral("stop"));
+    }
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    form->addSection(std::nullopt, {head});
+
+    // Steps.
+    QList<QWidget*> stepRows;
+    if (steps.isEmpty())
+        stepRows.append(new QLText(live ? QStringLiteral("Waiting for the first step") : QStringLiteral("Reading the run"), QLFont::body(),
+                                   QLText::Tone::secondary, 0));
+    const bool claimed = live && live->state == QLatin1String("claimed");
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const HomeJobLive::Step& step = steps[i];
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(12);
+        if (claimed && i == steps.size() - 1) {
+            auto* spinner = new QLSpinner(nullptr, 18);
+            spinner->setAccessibleName(QStringLiteral("Working on this step"));
+            line->addWidget(spinner, 0, Qt::AlignTop);
+        } else {
+            auto* mark = new QLGlyph("checkmark.circle.fill", 16, true);
+            mark->setColor(Color::positive());
+            line->addWidget(mark, 0, Qt::AlignTop);
+        }
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(new QLText(step.text, QLFont::body(), QLText::Tone::primary, 0));
+        texts->addWidget(new QLText(shortDateTimeText(step.at), QLFont::caption2(), QLText::Tone::tertiary, 1));
+        line->addLayout(texts, 1);
+        row->setAccessibleName(step.text);
+        stepRows.append(row);
+    }
+    if (live && live->error && !live->error->isEmpty()) {
+        auto* error = new QLText(*live->error, QLFont::body(), QLText::Tone::red, 0);
+        error->setObjectName(QStringLiteral("run.jobError"));
+        stepRows.append(error);
+    }
+    form->addSection(QStringLiteral("Steps"), stepRows);
+
+    // Proof.
+    if (live && live->proof && !live->proof->isEmpty()) {
+        QList<QWidget*> proofRows;
+        for (const HomeJobLive::Proof& proof : *live->proof) {
+            const QUrl url = proof.url ? QUrl(*proof.url, QUrl::StrictMode) : QUrl();
+            // Bot-made links open only when they are web addresses; anything else stays plain text.
+            const bool web = url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+            auto* button = new QPushButton(QIcon(Glyphs::pixmap("checkmark.seal", 14, Color::ink(), devicePixelRatioF())), proof.label);
+            button->setFlat(true);
+            button->setAccessibleName(proof.label);
+            button->setEnabled(web);
+            if (web) connect(button, &QPushButton::clicked, this, [url] { openExternalLink(url); });
+            proofRows.append(button);
+        }
+        form->addSection(QStringLiteral("Proof it is done"), proofRows);
+    }
+
+    // Steer box, only while the run waits or works.
+    if (waiting) {
+        steerFooter_->setText(said_.value_or(QStringLiteral("Change the plan while it works. Your bot passes it to the run and tells you what changed.")));
+        steerBox_->show();
+        form->addSection(std::nullopt, {steerBox_});
+    } else if (said_) {
+        auto* note = new QLText(*said_, QLFont::footnote(), QLText::Tone::secondary, 0);
+        note->setObjectName(QStringLiteral("run.said"));
+        form->addSection(std::nullopt, {note});
+    }
+    if (job_ && job_->endedBy()) {
+        auto* error = new QLText(*job_->endedBy(), QLFont::footnote(), QLText::Tone::secondary, 0);
+        error->setObjectName(QStringLiteral("run.error"));
+        form->addSection(std::nullopt, {error});
+    }
+    Q_EMIT changed();
+}
+
+#include "moc_RunView.cpp"

@@ -1,0 +1,65 @@
+#include "Quorlith/Automations/RunningNowPanel.h"
+
+#include "Quorlith/Automations/RunningNowList.h"
+#include "Quorlith/Navigation/Navigator.h"
+#include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/Work/JobRequests.h"
+
+#include <QShortcut>
+#include <QVBoxLayout>
+
+RunningNowPanel::RunningNowPanel(Navigator& window, API api, QWidget* parent)
+    : QWidget(parent), window_(&window), api_(std::move(api)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<RunningNowPanel> self(this);
+    QPointer<Navigator> navigator(&window);
+    RunningNowList::Needs needs{api_,
+                                window.account()->approvals(),
+                                [self]() -> QCoro::Task<> {
+                                    if (self) self->load();
+                                    co_return;
+                                },
+                                false,
+                                [navigator](const RunPage& page) {
+                                    if (!navigator) return;
+                                    Route route = Route::of(Route::Kind::run, page.jobId, page.title);
+                                    if (page.routineId) route.record = *page.routineId;
+                                    navigator->open(route);
+                                },
+                                [navigator](const QString& approvalId) {
+                                    if (!navigator) return;
+                                    Router& router = navigator->router();
+                                    if (router.tab() != Router::TabID::inbox) router.setTab(Router::TabID::inbox);
+                                    router.setOpenApproval(approvalId);
+                                }};
+    list_ = new RunningNowList(std::move(needs), std::nullopt, this);
+    layout->addWidget(list_);
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, &RunningNowPanel::load);
+}
+
+void RunningNowPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Read once when first shown: its host rebuilds around it on a timer, and this list keeps no timer.
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    load();
+}
+
+void RunningNowPanel::load() {
+    [](QPointer<RunningNowPanel> self, API api, quint64 generation) -> QCoro::Task<> {
+        std::optional<OpsTasksView> ops;
+        try {
+            ops = co_await JobRequests::readOpsTasks(api);
+        } catch (const Failure&) {
+            // The last list stays; nothing is shown until one arrives.
+        }
+        if (!self || generation != self->generation_ || !ops) co_return;
+        self->list_->setOps(std::move(ops));
+    }(this, api_, ++generation_);
+}
+
+#include "moc_RunningNowPanel.cpp"
