@@ -108,3 +108,4 @@ void addJobRoutes(Router& router, Services& services);
 void addHomeRoutes(Router& router, Services& services);
 void addConnectorRoutes(Router& router, Services& services);
 void addAccountRoutes(Router& router, Services& services);
+void addOfficeRoutes(Router& router, Services& services);

@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
     addHomeRoutes(router, services);
     addConnectorRoutes(router, services);
     addAccountRoutes(router, services);
+    addOfficeRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);

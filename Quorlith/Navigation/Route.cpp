@@ -31,6 +31,7 @@ QString Route::kindName(Kind kind) {
     case Kind::sharing: return QStringLiteral("sharing");
     case Kind::connectedApps: return QStringLiteral("connectedApps");
     case Kind::account: return QStringLiteral("account");
+    case Kind::sessions: return QStringLiteral("sessions");
     }
     return {};
 }

@@ -46,8 +46,9 @@ struct Route {
         sharing,          // the shares of parts of connected accounts
         connectedApps,    // the outside AI apps connected to the workspace
         account,          // the account page (the workspace's deletion)
+        sessions,         // the coding sessions the bots run on the workspace's computers
     };
-    static constexpr int kindCount = int(Kind::account) + 1;
+    static constexpr int kindCount = int(Kind::sessions) + 1;
 
     Kind kind = Kind::place;
     MacPlace place = MacPlace::chat;  // for `place`

@@ -12,7 +12,7 @@
 namespace RouteTable {
 
 const QList<MacPlace>& placesNotBuilt() {
-    static const QList<MacPlace> places = {MacPlace::automations, MacPlace::settings};
+    static const QList<MacPlace> places = {MacPlace::automations};
     return places;
 }
 
@@ -56,6 +56,7 @@ QString title(const Route& route) {
     case Route::Kind::sharing: return QStringLiteral("Sharing");
     case Route::Kind::connectedApps: return QStringLiteral("Connected apps");
     case Route::Kind::account: return QStringLiteral("Account");
+    case Route::Kind::sessions: return QStringLiteral("Sessions");
     }
     return {};
 }
