@@ -120,6 +120,14 @@ void ProfilePhotoRow::setProblem(const QString& text) {
     problem_->setVisible(!text.isEmpty());
 }
 
+void ProfilePhotoRow::settle(const QString& failure) {
+    setBusy(false);
+    setProblem(failure);
+    // Every avatar loads its picture again after a change that took.
+    if (failure.isEmpty() && needs_.notices) needs_.notices->post(UserAvatar::photoChangedNotice);
+    Q_EMIT finished();
+}
+
 void ProfilePhotoRow::choose(const QString& path) {
     if (busy_ || needs_.sessionEmail.trimmed().isEmpty()) return;
     upload(path);
@@ -137,9 +145,7 @@ QCoro::Task<> ProfilePhotoRow::upload(QString path) {
     const std::optional<QByteArray> jpeg = co_await squareOffThread(path);
     if (!self) co_return;
     if (!jpeg) {
-        setBusy(false);
-        setProblem(unreadable);
-        Q_EMIT finished();
+        settle(unreadable);
         co_return;
     }
     API api = needs_.api;
@@ -151,11 +157,7 @@ QCoro::Task<> ProfilePhotoRow::upload(QString path) {
     } catch (...) {
         failure = QStringLiteral("Could not reach the server.");
     }
-    if (!self) co_return;
-    setBusy(false);
-    setProblem(failure);
-    if (failure.isEmpty() && needs_.notices) needs_.notices->post(UserAvatar::photoChangedNotice);
-    Q_EMIT finished();
+    if (self) self->settle(failure);
 }
 
 QCoro::Task<> ProfilePhotoRow::clear() {
@@ -171,11 +173,7 @@ QCoro::Task<> ProfilePhotoRow::clear() {
     } catch (...) {
         failure = QStringLiteral("Could not reach the server.");
     }
-    if (!self) co_return;
-    setBusy(false);
-    setProblem(failure);
-    if (failure.isEmpty() && needs_.notices) needs_.notices->post(UserAvatar::photoChangedNotice);
-    Q_EMIT finished();
+    if (self) self->settle(failure);
 }
 
 #include "moc_ProfilePhotoRow.cpp"

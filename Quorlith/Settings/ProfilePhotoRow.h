@@ -46,6 +46,7 @@ private:
     QCoro::Task<> upload(QString path);
     QCoro::Task<> clear();
     void setBusy(bool busy);
+    void settle(const QString& failure);
     void setProblem(const QString& text);
     [[nodiscard]] QString photoPath() const;
 

@@ -267,6 +267,8 @@ QStringList SettingsView::shownRows() const {
     return shown;
 }
 
+QMessageBox* SettingsView::signOutQuestion() const { return signOut_; }
+
 QString SettingsView::nameDetail() const { return nameDetail_ && !nameDetail_->isHidden() ? nameDetail_->text() : QString(); }
 QString SettingsView::approvalStatus() const { return approvalStatus_ ? approvalStatus_->text() : QString(); }
 QString SettingsView::mainBotName() const { return mainBotName_ ? mainBotName_->text() : QString(); }

@@ -44,7 +44,7 @@ public:
     [[nodiscard]] QString mainBotKey() const;
     [[nodiscard]] QString versionLine() const;
     // The sign-out question while it is open.
-    [[nodiscard]] QMessageBox* signOutQuestion() const { return signOut_; }
+    [[nodiscard]] QMessageBox* signOutQuestion() const;
 
     // What a click on each kind of row does, for the keyboard and tests alike.
     void open(const QString& id);

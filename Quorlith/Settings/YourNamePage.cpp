@@ -28,6 +28,11 @@ YourNamePage::YourNamePage(YourNameStore& store, NameSync& sync, QWidget* parent
     connect(field_, &QLineEdit::returnPressed, this, &YourNamePage::saveName);
 }
 
+YourNamePage::~YourNamePage() {
+    // A page popped off its stack may go without being hidden first: leaving it still saves.
+    if (isVisible()) saveName();
+}
+
 void YourNamePage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     field_->setText(store_.name());

@@ -14,6 +14,7 @@ class YourNamePage final : public QWidget {
     Q_OBJECT
 public:
     YourNamePage(YourNameStore& store, NameSync& sync, QWidget* parent = nullptr);
+    ~YourNamePage() override;
 
     [[nodiscard]] QLUnderlinedField* field() const { return field_; }
     // Stores and sends the field's name when it is a change (see above).
