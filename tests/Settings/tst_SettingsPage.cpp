@@ -2,6 +2,7 @@
 // their gate, what each row opens, the name page's saving, the main bot picker, the tips' switch and
 // reset, the support details and mail link; the avatar's photo chain and the photo upload.
 
+#include "Quorlith/Design/ColorHelpers.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLUnderlinedField.h"
@@ -109,6 +110,40 @@ private Q_SLOTS:
         QVERIFY(UserAvatar::hasDisplayName(QStringLiteral(" Ada ")));
         QVERIFY(!UserAvatar::hasDisplayName(QStringLiteral(" \t ")));
         QVERIFY(!UserAvatar::hasDisplayName(QStringLiteral("ada@example.com")));
+    }
+
+    void readableFills_data() {
+        QTest::addColumn<QString>("hex");
+        QTest::addColumn<QString>("fill");
+        QTest::newRow("black") << "#000000" << "#000000";
+        QTest::newRow("empty") << "" << "#000000";
+        QTest::newRow("not hex") << "#12G456" << "#000000";
+        QTest::newRow("white, 19 steps") << "#FFFFFF" << "#757575";
+        QTest::newRow("the main bot's blue, 2 steps") << "#4F7FD9" << "#4975C8";
+        QTest::newRow("spaces and tabs around, no hash") << " \t4F7FD9\t " << "#4975C8";
+        QTest::newRow("a line break reads as black") << "#4F7FD9\n" << "#000000";
+        QTest::newRow("two hashes read as black") << "##4F7FD9" << "#000000";
+        QTest::newRow("short form is a plain number") << "#FFF" << "#000FFF";
+        QTest::newRow("eight digits: the last six") << "#11AABBCC" << "#6D7782";
+        QTest::newRow("readable stays, in capitals") << "#6b6b73" << "#6B6B73";
+    }
+    void readableFills() {
+        QFETCH(QString, hex);
+        QFETCH(QString, fill);
+        const auto [made, text] = ColorHelpers::readableFill(hex);
+        QCOMPARE(made, fill);
+        QCOMPARE(text, QStringLiteral("#FFFFFF"));
+    }
+
+    void rgbComponents() {
+        const ColorHelpers::RGB eight = ColorHelpers::rgbComponents(QStringLiteral("#11AABBCC"));
+        QCOMPARE(qRound(eight.red * 255), 170);
+        QCOMPARE(qRound(eight.green * 255), 187);
+        QCOMPARE(qRound(eight.blue * 255), 204);
+        QCOMPARE(ColorHelpers::rgbComponents(QStringLiteral("-1")), ColorHelpers::RGB{});
+        QCOMPARE(ColorHelpers::rgbComponents(QStringLiteral("1FFFFFFFF")), ColorHelpers::RGB{});
+        QCOMPARE(ColorHelpers::promptGray(true), QColor(QStringLiteral("#9A9AA0")));
+        QCOMPARE(ColorHelpers::promptGray(false), QColor(QStringLiteral("#6C6C70")));
     }
 
     void usageNumbers_data() {
