@@ -21,7 +21,10 @@
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Views/QLTips.h"
+#include "Quorlith/Views/UsageMeter.h"
 #include "Quorlith/Views/UsageRow.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Views/UserAvatar.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
@@ -163,6 +166,52 @@ private Q_SLOTS:
         QFETCH(double, amount);
         QFETCH(QString, text);
         QCOMPARE(formatUsageNumber(amount, QLocale(locale)), text);
+    }
+
+    void meterThresholds_data() {
+        QTest::addColumn<double>("share");  // below 0: none
+        QTest::addColumn<bool>("bar");
+        QTest::addColumn<bool>("red");
+        QTest::addColumn<QString>("spoken");
+        QTest::addColumn<double>("fill");  // on a 200 wide bar, grown
+        QTest::newRow("no share") << -1.0 << false << false << "Tasks, 12" << 0.0;
+        QTest::newRow("nothing used") << 0.0 << true << false << "Tasks, 12" << 0.0;
+        QTest::newRow("a sliver is a stub") << 0.01 << true << false << "Tasks, 12" << 8.0;
+        QTest::newRow("nine tenths is not red") << 0.9 << true << false << "Tasks, 12" << 180.0;
+        QTest::newRow("above nine tenths") << 0.91 << true << true << "Tasks, 12" << 182.0;
+        QTest::newRow("just below the limit") << 0.99 << true << true << "Tasks, 12" << 198.0;
+        QTest::newRow("at the limit") << 1.0 << true << true << "Tasks, 12, limit reached" << 200.0;
+    }
+    void meterThresholds() {
+        QFETCH(double, share);
+        QFETCH(bool, bar);
+        QFETCH(bool, red);
+        QFETCH(QString, spoken);
+        QFETCH(double, fill);
+        const UsageRow row{QStringLiteral("tasks"), QStringLiteral("Tasks"), QStringLiteral("12"),
+                           share < 0 ? std::nullopt : std::optional<double>(share), std::nullopt, QStringLiteral("Tasks, 12")};
+        UsageMeter meter(row, 0);
+        QCOMPARE(meter.objectName(), QStringLiteral("usage.tasks"));
+        QCOMPARE(meter.accessibleName(), spoken);
+        QCOMPARE(!meter.bar()->isHidden(), bar);
+        QCOMPARE(meter.valueText()->color() == Color::red(), red);
+        QCOMPARE(UsageMeter::fillWidth(share, 200, 1), fill);
+        // Before the grow a used share shows its stub.
+        QCOMPARE(UsageMeter::fillWidth(share, 200, 0), share > 0 ? 8.0 : 0.0);
+    }
+
+    void meterStagger() {
+        const QList<double> delays{0.12, 0.19, 0.26, 0.33, 0.40};
+        for (int index = 0; index < delays.size(); ++index) QVERIFY(qFuzzyCompare(UsageMeter::growDelay(index), delays.at(index)));
+        UsageMeter meter(UsageRow{QStringLiteral("runs"), QStringLiteral("Runs"), QStringLiteral("5"), 0.5, std::nullopt, QStringLiteral("Runs, 5")}, 0);
+        meter.resize(200, 40);
+        meter.show();
+        QVERIFY(meter.grown());
+        // The bar grows to its share and does not grow again.
+        QTRY_COMPARE(meter.shownFill(), meter.bar()->width() * 0.5);
+        meter.hide();
+        meter.show();
+        QCOMPARE(meter.shownFill(), meter.bar()->width() * 0.5);
     }
 
     void supportDetails_data() {
