@@ -32,6 +32,7 @@ QString Route::kindName(Kind kind) {
     case Kind::connectedApps: return QStringLiteral("connectedApps");
     case Kind::account: return QStringLiteral("account");
     case Kind::sessions: return QStringLiteral("sessions");
+    case Kind::screenSettings: return QStringLiteral("screenSettings");
     }
     return {};
 }

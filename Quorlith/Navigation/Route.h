@@ -47,8 +47,9 @@ struct Route {
         connectedApps,    // the outside AI apps connected to the workspace
         account,          // the account page (the workspace's deletion)
         sessions,         // the coding sessions the bots run on the workspace's computers
+        screenSettings,   // the settings sheet of a screen; `detail`: "computer", "approvals" or "leads"
     };
-    static constexpr int kindCount = int(Kind::sessions) + 1;
+    static constexpr int kindCount = int(Kind::screenSettings) + 1;
 
     Kind kind = Kind::place;
     MacPlace place = MacPlace::chat;  // for `place`

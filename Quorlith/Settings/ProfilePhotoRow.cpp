@@ -149,9 +149,12 @@ QCoro::Task<> ProfilePhotoRow::upload(QString path) {
         co_return;
     }
     API api = needs_.api;
+    const QString target = photoPath();
+    const QString fileName = QStringLiteral("photo.jpg");
+    const QString type = QStringLiteral("image/jpeg");
     QString failure;
     try {
-        co_await api.upload(photoPath(), *jpeg, QStringLiteral("photo.jpg"), QStringLiteral("image/jpeg"), 30);
+        co_await api.upload(target, *jpeg, fileName, type, 30);
     } catch (const Failure& error) {
         failure = error.text();
     } catch (...) {
@@ -165,9 +168,14 @@ QCoro::Task<> ProfilePhotoRow::clear() {
     setBusy(true);
     setProblem({});
     API api = needs_.api;
+    const QString method = QStringLiteral("PUT");
+    const QString path = photoPath();
+    QJsonObject clearing;
+    clearing.insert(QStringLiteral("clear"), true);
+    const std::optional<QJsonValue> body = QJsonValue(clearing);
     QString failure;
     try {
-        co_await api.request<JSONValue>(QStringLiteral("PUT"), photoPath(), QJsonValue(QJsonObject{{QStringLiteral("clear"), true}}), 20);
+        co_await api.request<JSONValue>(method, path, body, 20);
     } catch (const Failure& error) {
         failure = error.text();
     } catch (...) {

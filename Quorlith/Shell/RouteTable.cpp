@@ -57,6 +57,7 @@ QString title(const Route& route) {
     case Route::Kind::connectedApps: return QStringLiteral("Connected apps");
     case Route::Kind::account: return QStringLiteral("Account");
     case Route::Kind::sessions: return QStringLiteral("Sessions");
+    case Route::Kind::screenSettings: return QStringLiteral("Settings");
     }
     return {};
 }

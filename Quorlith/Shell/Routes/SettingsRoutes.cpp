@@ -1,6 +1,7 @@
 #include "Quorlith/Shell/Routes/AreaRoutes.h"
 
 #include "Quorlith/ChatScreen/ClaudeSessionsView.h"
+#include "Quorlith/Settings/ContextSettingsView.h"
 #include "Quorlith/Settings/SettingsView.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
@@ -22,5 +23,12 @@ void registerSettingsRoutes(ScreenRegistry& registry) {
         auto* view = new ClaudeSessionsView(window.kit(), account->api(), model.mainBotLook(), model.mainBotKey(), parent);
         view->setWindowTitle(QStringLiteral("Sessions"));
         return view;
+    });
+    // A screen's own settings sheet (the chat's has a route of its own).
+    registry.addSheet(Route::Kind::screenSettings, [](Navigator& window, const Route& route, std::function<void(const QString&)>,
+                                                      QWidget* parent) -> QDialog* {
+        const std::optional<ContextSettingsView::Context> context = ContextSettingsView::contextNamed(route.detail);
+        if (!window.account()) return nullptr;
+        return ContextSettingsView::sheet(window, context.value_or(ContextSettingsView::Context::computer), {}, parent);
     });
 }
