@@ -110,3 +110,4 @@ void addConnectorRoutes(Router& router, Services& services);
 void addAccountRoutes(Router& router, Services& services);
 void addToolRoutes(Router& router, Services& services);
 void addAutomationRoutes(Router& router, Services& services);
+void addOfficeRoutes(Router& router, Services& services);

@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
     addAccountRoutes(router, services);
     addToolRoutes(router, services);
     addAutomationRoutes(router, services);
+    addOfficeRoutes(router, services);
 
     const auto dispatch = [&router](const httplib::Request& req, httplib::Response& res) { router.dispatch(req, res); };
     server.Get(".*", dispatch);

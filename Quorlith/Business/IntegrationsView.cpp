@@ -1,4 +1,5 @@
 #include "Quorlith/Business/IntegrationsView.h"
+#include "Quorlith/Views/QLTip.h"
 
 #include "Quorlith/Business/ConnectorDetailSheet.h"
 #include "Quorlith/Business/ConnectorKeySheet.h"
@@ -84,6 +85,9 @@ IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
     connect(refreshButton, &QToolButton::clicked, this, &IntegrationsView::refresh);
     bar->addWidget(refreshButton);
     rootLayout->addLayout(bar);
+    tipSlot_ = new QVBoxLayout;
+    tipSlot_->setContentsMargins(16, 0, 16, 0);
+    rootLayout->addLayout(tipSlot_);
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), root);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, &IntegrationsView::refresh);
@@ -193,6 +197,13 @@ void IntegrationsView::placeLoading() {
     const QSize hint = loading_->sizeHint();
     loading_->setGeometry(QRect(QPoint((width() - hint.width()) / 2, (height() - hint.height()) / 2), hint));
     loading_->raise();
+}
+
+void IntegrationsView::showTip(Preferences& preferences) {
+    if (tip_) return;
+    tip_ = new QLTipRow(preferences, {QLTip::connectTools()}, this);
+    tip_->setObjectName(QStringLiteral("connectors.tip"));
+    tipSlot_->addWidget(tip_);
 }
 
 void IntegrationsView::refresh() {

@@ -14,6 +14,7 @@ class AppModel;
 class BotLoading;
 class ConnectorsStore;
 class NavStack;
+class Preferences;
 class QDialog;
 class QHBoxLayout;
 class QLineEdit;
@@ -65,6 +66,10 @@ public:
     [[nodiscard]] QDialog* openSheet() const;
     [[nodiscard]] bool sharingShown() const;
 
+    // Puts the tip "Connect your tools" above the tiles (the tips' own rules say when it shows).
+    void showTip(Preferences& preferences);
+    [[nodiscard]] QWidget* tip() const { return tip_; }
+
     void refresh();
     void setQuery(const QString& query);
     void setCategory(std::optional<QString> category);
@@ -104,4 +109,6 @@ private:
     QLText* error_;
     BotLoading* loading_;
     QPointer<QDialog> sheet_;
+    QVBoxLayout* tipSlot_ = nullptr;
+    QWidget* tip_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "Quorlith/ChatScreen/ChatSkeleton.h"
 
 #include "Quorlith/BotFace/BotLook.h"
+#include "Quorlith/Design/ColorHelpers.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -9,9 +10,6 @@
 #include <cmath>
 
 namespace {
-
-double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-double luminance(double r, double g, double b) { return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b); }
 
 const QString evenQuestion = QStringLiteral("A question you asked");
 const QString oddQuestion = QStringLiteral("Another short question");
@@ -22,21 +20,8 @@ const QString replySecond = QStringLiteral("with a second line of words");
 
 // --- ChatSkeleton -----------------------------------------------------------------------------------
 
-QColor ChatSkeleton::readableFill(const QString& hex) {
-    const QColor base = colorFromHex(hex);
-    double r = base.redF(), g = base.greenF(), b = base.blueF();
-    for (int step = 0; step < 40; ++step) {
-        const double contrast = 1.05 / (luminance(r, g, b) + 0.05);
-        if (contrast >= 4.5) break;
-        r *= 0.96;
-        g *= 0.96;
-        b *= 0.96;
-    }
-    return QColor(int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255)));
-}
-
 ChatSkeleton::ChatSkeleton(int turns, const QString& mainBotHex, bool reduceMotion, QWidget* parent)
-    : QWidget(parent), turns_(std::max(0, turns)), fill_(readableFill(mainBotHex)), shimmer_(new Shimmer(*this, reduceMotion)) {
+    : QWidget(parent), turns_(std::max(0, turns)), fill_(colorFromHex(ColorHelpers::readableFill(mainBotHex).first)), shimmer_(new Shimmer(*this, reduceMotion)) {
     setObjectName(QStringLiteral("chat.skeleton"));
     setAccessibleName(QStringLiteral("Catching up"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

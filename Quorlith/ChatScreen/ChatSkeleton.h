@@ -25,9 +25,6 @@ public:
     [[nodiscard]] Shimmer& shimmer() const { return *shimmer_; }
     [[nodiscard]] const QColor& bubbleFill() const { return fill_; }
 
-    // The bubble colour: the colour darkened (x0.96 per step, at most 40 steps) until white text on it
-    // reaches a contrast of 4.5.
-    [[nodiscard]] static QColor readableFill(const QString& hex);
 
     [[nodiscard]] QSize sizeHint() const override;
 

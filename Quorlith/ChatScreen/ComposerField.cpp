@@ -2,6 +2,7 @@
 
 #include "Quorlith/ChatScreen/ComposerAttachments.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ColorHelpers.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -82,10 +83,9 @@ void ComposerField::insertFromMimeData(const QMimeData* source) {
 }
 
 void ComposerField::showPrompt() {
-    // The prompt in the prompt colour (#6C6C70 light, #9A9AA0 dark).
-    const bool dark = Color::paper().lightness() < 128;
+    // The prompt in the prompt grey of the appearance in force.
     QPalette colours = palette();
-    colours.setColor(QPalette::PlaceholderText, QColor(dark ? QStringLiteral("#9A9AA0") : QStringLiteral("#6C6C70")));
+    colours.setColor(QPalette::PlaceholderText, ColorHelpers::promptGray(Color::paper().lightness() < 128));
     setPalette(colours);
 }
 

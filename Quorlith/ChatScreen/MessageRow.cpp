@@ -11,6 +11,7 @@
 #include "Quorlith/ChatScreen/InlineApproval.h"
 #include "Quorlith/ChatScreen/ReplyActionGlyph.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/ColorHelpers.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLButton.h"
@@ -349,10 +350,10 @@ void MessageRow::buildUser() {
     bubble->setWordWrap(true);
     bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bubble->setMaximumWidth(bubbleMaxWidth);
-    const QString fill = readableFill(cast().mainLook.hex);
-    bubble->setStyleSheet(QStringLiteral("QLabel { background: %1; color: #FFFFFF; border-radius: 16px; "
+    const auto [fill, ink] = ColorHelpers::readableFill(cast().mainLook.hex);
+    bubble->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 16px; "
                                          "padding: 10px 14px; }")
-                              .arg(failed() ? rgba(colorFromHex(fill), 0.6) : fill));
+                              .arg(failed() ? rgba(colorFromHex(fill), 0.6) : fill, ink));
     const bool longText = isLongUserMessage(message.body);
     QString shown = message.body;
     if (longText && !expanded_) {

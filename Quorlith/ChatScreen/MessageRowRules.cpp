@@ -149,26 +149,4 @@ bool cardChoicesOpen(const AskThreadMessage& message) {
     return !message.cards.isEmpty() && isPending(message.approvalStatus);
 }
 
-namespace {
-double linear(double channel) {
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-double contrastWithWhite(double r, double g, double b) {
-    const double luminance = 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
-    return 1.05 / (luminance + 0.05);
-}
-}  // namespace
-
-QString readableFill(const QString& hex) {
-    const QColor color = colorFromHex(hex);
-    double r = color.red(), g = color.green(), b = color.blue();
-    for (int step = 0; step < 40 && contrastWithWhite(r, g, b) < 4.5; ++step) {
-        r *= 0.96;
-        g *= 0.96;
-        b *= 0.96;
-    }
-    return QString::asprintf("#%02X%02X%02X", int(r), int(g), int(b));
-}
-
 }  // namespace MessageRowRules

@@ -77,8 +77,4 @@ struct CardChoicePlan {
 [[nodiscard]] bool showsCardChoices(const AskThreadMessage& message);
 [[nodiscard]] bool cardChoicesOpen(const AskThreadMessage& message);
 
-// The user's bubble fill: the colour darkened by 0.96 a step (at most 40) until white text on it
-// reaches a contrast of 4.5; "#RRGGBB" in capitals. The text on it is white.
-[[nodiscard]] QString readableFill(const QString& hex);
-
 }  // namespace MessageRowRules

@@ -2,10 +2,13 @@
 
 #include "Quorlith/Computers/ComputerView.h"
 #include "Quorlith/Computers/DeskSheet.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Navigation/Navigator.h"
 
 #include <QHBoxLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 MacComputerPage::MacComputerPage(DeskNeeds needs, QWidget* parent)
@@ -25,6 +28,16 @@ MacComputerPage::MacComputerPage(DeskNeeds needs, QWidget* parent)
     thisMac->setToolTip(QStringLiteral("What your bots can use on this computer"));
     thisMac_ = thisMac;
     toolbar->addWidget(thisMac_);
+    // The settings that belong to this screen, in a sheet of their own.
+    auto* gear = new QToolButton(this);
+    gear->setObjectName(QStringLiteral("computer.settings"));
+    gear->setAutoRaise(true);
+    gear->setIcon(QIcon(Glyphs::pixmap("gearshape", 16, Color::ink(), devicePixelRatioF())));
+    gear->setAccessibleName(QStringLiteral("Settings for this screen"));
+    gear->setToolTip(gear->accessibleName());
+    toolbar->addWidget(gear);
+    connect(gear, &QToolButton::clicked, this,
+            [this] { needs_.window.present(Route::of(Route::Kind::screenSettings, {}, QStringLiteral("computer")), this); });
     column->addLayout(toolbar);
 
     root_ = new ComputerView(needs_, this);

@@ -35,6 +35,8 @@ QString Route::kindName(Kind kind) {
     case Kind::fixProposal: return QStringLiteral("fixProposal");
     case Kind::automations: return QStringLiteral("automations");
     case Kind::run: return QStringLiteral("run");
+    case Kind::sessions: return QStringLiteral("sessions");
+    case Kind::screenSettings: return QStringLiteral("screenSettings");
     }
     return {};
 }

@@ -51,8 +51,10 @@ struct Route {
         automations,      // the automations page: repeat jobs and routines
         run,              // one run of a bot on a computer; `id`: the home job, `detail`: its title, `record`:
                           // the routine that made it (a QString) when the opener knows it
+        sessions,         // the coding sessions the bots run on the workspace's computers
+        screenSettings,   // the settings sheet of a screen; `detail`: "computer", "approvals" or "leads"
     };
-    static constexpr int kindCount = int(Kind::run) + 1;
+    static constexpr int kindCount = int(Kind::screenSettings) + 1;
 
     Kind kind = Kind::place;
     MacPlace place = MacPlace::chat;  // for `place`

@@ -9,6 +9,9 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Service/ServerFeatures.h"
+#include "Quorlith/Settings/TipsSettingsRows.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/Approvals/ApprovalDevice.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppModel.h"
 
@@ -29,17 +32,32 @@ constexpr int sectionGap = 20;
 }  // namespace
 
 ContextSettingsView* ContextSettingsView::chat(Navigator& navigator, QString botID, QWidget* parent) {
-    return new ContextSettingsView(navigator, std::move(botID), parent);
+    return new ContextSettingsView(navigator, Context::chat, std::move(botID), parent);
+}
+
+ContextSettingsView* ContextSettingsView::make(Navigator& navigator, Context context, QString botID, QWidget* parent) {
+    return new ContextSettingsView(navigator, context, std::move(botID), parent);
+}
+
+std::optional<ContextSettingsView::Context> ContextSettingsView::contextNamed(const QString& name) {
+    if (name == QLatin1String("computer")) return Context::computer;
+    if (name == QLatin1String("approvals")) return Context::approvals;
+    if (name == QLatin1String("leads")) return Context::leads;
+    return std::nullopt;
 }
 
 QDialog* ContextSettingsView::chatSheet(Navigator& navigator, QString botID, QWidget* parent) {
+    return sheet(navigator, Context::chat, std::move(botID), parent);
+}
+
+QDialog* ContextSettingsView::sheet(Navigator& navigator, Context context, QString botID, QWidget* parent) {
     auto* sheet = new QDialog(parent);
     sheet->setObjectName(QStringLiteral("contextSettingsSheet"));
     sheet->resize(480, 560);
     sheet->setMinimumSize(420, 420);
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new ContextSettingsView(navigator, std::move(botID), sheet);
+    auto* view = new ContextSettingsView(navigator, context, std::move(botID), sheet);
     layout->addWidget(view);
     sheet->setWindowTitle(view->windowTitle());
     connect(view, &QWidget::windowTitleChanged, sheet, &QWidget::setWindowTitle);
@@ -61,8 +79,19 @@ std::optional<QString> ContextSettingsView::chatBot(const AppModel& model, const
     return std::nullopt;
 }
 
-ContextSettingsView::ContextSettingsView(Navigator& navigator, QString botID, QWidget* parent)
-    : QWidget(parent), navigator_(&navigator), botID_(std::move(botID)) {
+QString ContextSettingsView::title() const {
+    switch (context_) {
+    case Context::computer: return QStringLiteral("Computer settings");
+    case Context::approvals: return QStringLiteral("Approval settings");
+    case Context::leads: return QStringLiteral("Lead settings");
+    case Context::chat: break;
+    }
+    AccountSession* account = navigator_ ? navigator_->account() : nullptr;
+    return account ? chatTitle(account->model(), botID_) : QString();
+}
+
+ContextSettingsView::ContextSettingsView(Navigator& navigator, Context context, QString botID, QWidget* parent)
+    : QWidget(parent), navigator_(&navigator), context_(context), botID_(std::move(botID)) {
     setObjectName(QStringLiteral("contextSettings"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -105,13 +134,16 @@ ContextSettingsView::ContextSettingsView(Navigator& navigator, QString botID, QW
 
     // The list follows what it reads: the bots and their names, the main bot, the service's features.
     if (AccountSession* account = navigator.account()) {
-        const auto update = [this, title, account] {
-            title->setText(chatTitle(account->model(), botID_));
+        const auto update = [this, title] {
+            title->setText(this->title());
             setWindowTitle(title->text());
             rebuild();
         };
         connect(&account->model(), &AppModel::changed, this, update);
         connect(&account->features(), &ServerFeatures::changed, this, update);
+        connect(&account->approvalDevice(), &ApprovalDevice::changed, this, update);
+        // The approval key is read once; the row follows it afterwards.
+        if (context_ == Context::approvals) account->approvalDevice().refresh();
         update();
     }
 }
@@ -156,28 +188,76 @@ void ContextSettingsView::rebuild() {
         rows_->addWidget(button);
     };
 
-    // The bot's own pages, only for a bot that is among the bots.
-    if (const std::optional<QString> bot = chatBot(account->model(), botID_)) {
-        section();
-        row(QStringLiteral("bot"), QStringLiteral("Everything about this bot"), new QLGlyph("ql.bot", 18, false),
-            Route::of(Route::Kind::botPage, *bot));
-        row(QStringLiteral("logs"), QStringLiteral("Logs"), new QLGlyph("clock", 18, false),
-            Route::of(Route::Kind::botDetail, *bot, QStringLiteral("logs")));
-        row(QStringLiteral("approvals"), QStringLiteral("Approval history"), new QLGlyph("checkmark.seal", 18, false),
-            Route::of(Route::Kind::botDetail, *bot, QStringLiteral("approvals")));
-    }
-    // The spirit and the tools, each while the service has said it has them.
     const ServerFeatures& features = account->features();
-    const bool spirit = features.isOffered(ServerFeatures::Feature::spirit);
-    const bool tools = features.isOffered(ServerFeatures::Feature::tools);
-    if (spirit || tools) {
+    // Optional parts of the service show unless the service is known to lack them.
+    const bool tools = !features.isMissing(ServerFeatures::Feature::tools);
+    const auto note = [this](const QString& text, QLText::Tone tone, const QFont& font) {
+        auto* words = new QLText(text, font, tone, 0, list_);
+        words->setAccessibleName(text);
+        rows_->addWidget(words);
+        return words;
+    };
+    switch (context_) {
+    case Context::chat: {
+        // The bot's own pages, only for a bot that is among the bots.
+        if (const std::optional<QString> bot = chatBot(account->model(), botID_)) {
+            section();
+            row(QStringLiteral("bot"), QStringLiteral("Everything about this bot"), new QLGlyph("ql.bot", 18, false),
+                Route::of(Route::Kind::botPage, *bot));
+            row(QStringLiteral("logs"), QStringLiteral("Logs"), new QLGlyph("clock", 18, false),
+                Route::of(Route::Kind::botDetail, *bot, QStringLiteral("logs")));
+            row(QStringLiteral("approvals"), QStringLiteral("Approval history"), new QLGlyph("checkmark.seal", 18, false),
+                Route::of(Route::Kind::botDetail, *bot, QStringLiteral("approvals")));
+        }
+        const bool spirit = !features.isMissing(ServerFeatures::Feature::spirit);
+        if (spirit || tools) {
+            section();
+            if (spirit)
+                row(QStringLiteral("spirit"), QStringLiteral("Spirit and memory"), new QLGlyph("text.quote", 18, false),
+                    Route::of(Route::Kind::mainSpirit));
+            if (tools)
+                row(QStringLiteral("tools"), QStringLiteral("Tools it can use"), new QLGlyph("wrench.and.screwdriver", 18, false),
+                    Route::of(Route::Kind::toolBelt));
+        }
+        break;
+    }
+    case Context::computer:
         section();
-        if (spirit)
-            row(QStringLiteral("spirit"), QStringLiteral("Spirit and memory"), new QLGlyph("text.quote", 18, false),
-                Route::of(Route::Kind::mainSpirit));
         if (tools)
-            row(QStringLiteral("tools"), QStringLiteral("Tools it can use"), new QLGlyph("wrench.and.screwdriver", 18, false),
+            row(QStringLiteral("tools"), QStringLiteral("Tools your bots can use"), new QLGlyph("wrench.and.screwdriver", 18, false),
                 Route::of(Route::Kind::toolBelt));
+        row(QStringLiteral("integrations"), QStringLiteral("Integrations"), new QLGlyph("square.grid.2x2", 18, false),
+            Route::to(MacPlace::connectors));
+        break;
+    case Context::approvals: {
+        section();
+        // A value, not a link: whether this computer signs the risky approvals.
+        auto* line = new QWidget(list_);
+        line->setObjectName(QStringLiteral("contextSettings.faceId"));
+        auto* layout = new QHBoxLayout(line);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new QLText(QStringLiteral("Face ID"), QLFont::body(), QLText::Tone::primary, 1, line), 1);
+        const QString value = account->approvalDevice().hasKey().value_or(false) ? QStringLiteral("On for this computer")
+                                                                                 : QStringLiteral("Not set up on this computer");
+        auto* shown = new QLText(value, QLFont::body(), QLText::Tone::secondary, 1, line);
+        shown->setObjectName(QStringLiteral("contextSettings.faceId.value"));
+        layout->addWidget(shown);
+        line->setMinimumHeight(44);
+        line->setAccessibleName(QStringLiteral("Face ID: ") + value);
+        rows_->addWidget(line);
+        note(QStringLiteral("Risky requests ask for Face ID on this computer before anything happens."), QLText::Tone::secondary,
+             QLFont::footnote());
+        section();
+        note(QStringLiteral("Tips"), QLText::Tone::primary, QLFont::headline());
+        rows_->addSpacing(6);
+        rows_->addWidget(new TipsSettingsRows(account->context().preferences(), list_));
+        break;
+    }
+    case Context::leads:
+        section();
+        row(QStringLiteral("sources"), QStringLiteral("Where leads come from"), new QLGlyph("square.grid.2x2", 18, false),
+            Route::to(MacPlace::connectors));
+        break;
     }
     section();
     row(QStringLiteral("allSettings"), QStringLiteral("All settings"), new QLGlyph("gearshape", 18, false),

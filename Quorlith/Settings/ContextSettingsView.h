@@ -12,14 +12,23 @@ class Navigator;
 class QVBoxLayout;
 
 // The settings sheet of the screen the person is on: the pages and settings that belong to it, each a
-// row that pushes another area's page on the sheet's own stack, and "All settings" last. The chat
-// context (one bot's chat) is the one built: its bot's pages, the main bot's spirit and the tools while
-// the service has them, titled with the bot's name. The sheet sends nothing to the service; the list
-// follows the bots, the main bot and the service's features while it is open. "Done" asks the host to
-// close it (`closeRequested`).
+// row that pushes another area's page on the sheet's own stack, and "All settings" last. A chat's
+// sheet shows its bot's pages, the main bot's spirit and the tools, titled with the bot's name; the
+// computers' shows the tools and the connectors; the approvals' shows whether this computer signs
+// risky approvals, and the tips; the leads' shows where leads come from. Rows of optional parts of
+// the service show unless the service is known to lack them. The sheet sends nothing to the service;
+// the list follows the bots, the main bot, the service's features and the approval key while it is
+// open. "Done" asks the host to close it (`closeRequested`).
 class ContextSettingsView final : public QWidget {
     Q_OBJECT
 public:
+    enum class Context { chat, computer, approvals, leads };
+    // "computer", "approvals", "leads" (the route's detail); none for anything else.
+    [[nodiscard]] static std::optional<Context> contextNamed(const QString& name);
+    // The sheet of a screen's context (a chat's: `botID`, empty for the main bot).
+    [[nodiscard]] static QDialog* sheet(Navigator& navigator, Context context, QString botID, QWidget* parent = nullptr);
+    [[nodiscard]] static ContextSettingsView* make(Navigator& navigator, Context context, QString botID, QWidget* parent = nullptr);
+
     // The chat context of the bot `botID` (empty: the main bot).
     [[nodiscard]] static ContextSettingsView* chat(Navigator& navigator, QString botID, QWidget* parent = nullptr);
     // The same in a sheet of its own, which "Done" closes.
@@ -38,10 +47,12 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
-    ContextSettingsView(Navigator& navigator, QString botID, QWidget* parent);
+    ContextSettingsView(Navigator& navigator, Context context, QString botID, QWidget* parent);
+    [[nodiscard]] QString title() const;
     void rebuild();
 
     QPointer<Navigator> navigator_;
+    Context context_;
     QString botID_;
     NavStack* stack_ = nullptr;
     QWidget* list_ = nullptr;

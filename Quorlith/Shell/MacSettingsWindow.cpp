@@ -37,7 +37,9 @@ MacSettingsWindow::MacSettingsWindow(WindowController& window, QWidget* parent)
     layout->addWidget(tabs_);
 
     // The pages come from the settings and This Mac areas; a page not in this build shows its title.
-    auto* general = new PlaceholderScreen(QStringLiteral("Settings"), tabs_);
+    const ScreenRegistry::ScreenMaker& generalPage = window_.screens().generalPage();
+    QWidget* general = generalPage ? generalPage(window_, tabs_) : nullptr;
+    if (!general) general = new PlaceholderScreen(QStringLiteral("Settings"), tabs_);
     general->setObjectName(QStringLiteral("settings.general"));
     tabs_->addTab(general, tabIcon("gearshape"), QStringLiteral("General"));
     const ScreenRegistry::ScreenMaker& thisMacPage = window_.screens().thisMacPage();

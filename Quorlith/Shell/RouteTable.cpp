@@ -12,7 +12,7 @@
 namespace RouteTable {
 
 const QList<MacPlace>& placesNotBuilt() {
-    static const QList<MacPlace> places = {MacPlace::settings};
+    static const QList<MacPlace> places = {};
     return places;
 }
 
@@ -60,6 +60,8 @@ QString title(const Route& route) {
     case Route::Kind::fixProposal: return QStringLiteral("Fix");
     case Route::Kind::automations: return QStringLiteral("Automations");
     case Route::Kind::run: return QStringLiteral("Run");
+    case Route::Kind::sessions: return QStringLiteral("Sessions");
+    case Route::Kind::screenSettings: return QStringLiteral("Settings");
     }
     return {};
 }

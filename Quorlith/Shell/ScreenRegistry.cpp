@@ -58,4 +58,5 @@ void registerScreens(ScreenRegistry& registry) {
     registerConnectorRoutes(registry);
     registerToolRoutes(registry);
     registerAutomationRoutes(registry);
+    registerSettingsRoutes(registry);
 }

@@ -69,6 +69,9 @@ public:
     // The settings window's "This Mac" page (none: the tab shows its title).
     void setThisMacPage(ScreenMaker maker) { thisMacPage_ = std::move(maker); }
     [[nodiscard]] const ScreenMaker& thisMacPage() const { return thisMacPage_; }
+    // The settings window's "General" page (none: the tab shows its title).
+    void setGeneralPage(ScreenMaker maker) { generalPage_ = std::move(maker); }
+    [[nodiscard]] const ScreenMaker& generalPage() const { return generalPage_; }
 
 private:
     QHash<int, ScreenMaker> screens_;
@@ -77,6 +80,7 @@ private:
     PaletteMaker palette_;
     FirstRunHooks firstRun_;
     ScreenMaker thisMacPage_;
+    ScreenMaker generalPage_;
 };
 
 // The route table: the shell's own entries (the command palette) and every screen area's part of it

@@ -27,6 +27,11 @@ QLTip QLTip::library() {
     return {QStringLiteral("library"), QStringLiteral("Your bot Library"), QStringLiteral("Reports, plans, dashboards and notes, in one place.")};
 }
 
+QLTip QLTip::connectTools() {
+    return {QStringLiteral("connect"), QStringLiteral("Connect your tools"),
+            QStringLiteral("Link apps and computers so your bots can work where you do.")};
+}
+
 QLTipRow::QLTipRow(Preferences& preferences, QList<QLTip> group, QWidget* parent)
     : QWidget(parent), preferences_(preferences), group_(std::move(group)) {
     setObjectName(QStringLiteral("tip"));
@@ -51,6 +56,12 @@ QLTipRow::QLTipRow(Preferences& preferences, QList<QLTip> group, QWidget* parent
     close_->setToolTip(QStringLiteral("Close tip"));
     close_->setIcon(QIcon(Glyphs::pixmap("xmark", 12, Color::tertiary(), devicePixelRatioF())));
     connect(close_, &QToolButton::clicked, this, &QLTipRow::closeCurrent);
+    // The tips' switch hides or brings back the row at once, wherever it is turned.
+    connect(&preferences_, &Preferences::changed, this, [this](const QString& key) {
+        if (key != QLTips::showKey) return;
+        showCurrent();
+        if (current()) show();
+    });
     line->addWidget(close_, 0, Qt::AlignTop);
     showCurrent();
 }
@@ -63,7 +74,7 @@ void QLTipRow::closeCurrent() {
 }
 
 void QLTipRow::resetClosed(Preferences& preferences) {
-    for (const QLTip& tip : {QLTip::needsYou(), QLTip::runningNow(), QLTip::library()}) preferences.remove(closedKey(tip.id));
+    for (const QLTip& tip : {QLTip::needsYou(), QLTip::runningNow(), QLTip::library(), QLTip::connectTools()}) preferences.remove(closedKey(tip.id));
 }
 
 void QLTipRow::showCurrent() {

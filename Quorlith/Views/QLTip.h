@@ -17,6 +17,8 @@ struct QLTip {
     static QLTip needsYou();
     static QLTip runningNow();
     static QLTip library();
+    // The Connectors place's tip.
+    static QLTip connectTools();
 };
 
 // A row showing the first tip of an ordered group that was not closed yet, while the tips are on

@@ -1,32 +1,35 @@
 #include "Quorlith/Views/UsageMeter.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
-// The capsule: a faint track with the used part in ink over it.
+// The capsule: a faint track with the used part over it, at least a stub of 8 once anything is used.
 class UsageBar final : public QWidget {
 public:
     explicit UsageBar(QWidget* parent = nullptr) : QWidget(parent) { setFixedHeight(8); }
     double share = 0;
+    double grown = 0;  // 0 before the grow, 1 after
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        QColor track = Color::ink();
-        track.setAlphaF(0.1);
-        painter.setBrush(track);
+        painter.setBrush(Color::withOpacity(Color::ink(), 0.07));
         painter.drawRoundedRect(QRectF(rect()), 4, 4);
-        const double width = rect().width() * qBound(0.0, share, 1.0);
+        const double width = std::min(double(rect().width()), UsageMeter::fillWidth(share, rect().width(), grown));
         if (width <= 0) return;
-        painter.setBrush(share > 0.9 ? Color::caution() : Color::ink());
+        painter.setBrush(share > 0.9 ? Color::red() : Color::ink());
         painter.drawRoundedRect(QRectF(0, 0, width, height()), 4, 4);
     }
 };
@@ -50,6 +53,50 @@ UsageMeter::UsageMeter(UsageRow row, int index, QWidget* parent) : QWidget(paren
     setRow(std::move(row));
 }
 
+double UsageMeter::fillWidth(double share, double width, double grown) {
+    if (share <= 0) return 0;
+    return std::max(8.0, width * share * grown);
+}
+
+double UsageMeter::growDelay(int index) { return 0.12 + 0.07 * index; }
+
+void UsageMeter::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    grow();
+}
+
+void UsageMeter::grow() {
+    if (grown_) return;
+    grown_ = true;
+    auto* bar = static_cast<UsageBar*>(bar_);
+    // The desktop's reduce-motion setting: the bar stands full at once.
+    if (QLMotion::systemReduceMotion()) {
+        bar->grown = 1;
+        bar->update();
+        return;
+    }
+    // The launch's reduce-motion rule eases in at once; otherwise the meters grow one after another.
+    const bool reduced = QLMotion::reduceMotion();
+    const QLMotion::Animation motion = reduced ? QLMotion::easeInOut(QLMotion::reducedSeconds) : QLMotion::springAnimation(0.7, 0.9);
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    motion.applyTo(animation);
+    connect(animation, &QVariantAnimation::valueChanged, bar, [bar](const QVariant& value) {
+        bar->grown = value.toDouble();
+        bar->update();
+    });
+    QPointer<QVariantAnimation> guard(animation);
+    QTimer::singleShot(reduced ? 0 : int(growDelay(index_) * 1000), this, [guard] {
+        if (guard) guard->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+}
+
+double UsageMeter::shownFill() const {
+    auto* bar = static_cast<UsageBar*>(bar_);
+    return fillWidth(bar->share, bar->width(), bar->grown);
+}
+
 QString UsageMeter::spokenText(const UsageRow& row) {
     return row.spoken + (row.share && *row.share >= 1.0 ? QStringLiteral(", limit reached") : QString());
 }
@@ -61,7 +108,7 @@ void UsageMeter::setRow(UsageRow row) {
     label_->setText(row_.label);
     value_->setText(row_.value);
     if (row_.share && *row_.share > 0.9)
-        value_->setColor(Color::caution());
+        value_->setColor(Color::red());
     else
         value_->setColor(std::nullopt);
     static_cast<UsageBar*>(bar_)->share = row_.share.value_or(0);

@@ -20,6 +20,19 @@ public:
     [[nodiscard]] QLText* valueText() const { return value_; }
     [[nodiscard]] QWidget* bar() const { return bar_; }
     [[nodiscard]] static QString spokenText(const UsageRow& row);
+    // The fill of a bar `width` wide: none for a share of 0 or less, else `width` x share x `grown`
+    // (0 before the grow, 1 after) but never under an 8 stub.
+    [[nodiscard]] static double fillWidth(double share, double width, double grown);
+    // Seconds after coming into view that the meter at `index` of a list starts to grow.
+    [[nodiscard]] static double growDelay(int index);
+    // Grows the bar once (the first time the meter shows); later calls do nothing.
+    void grow();
+    [[nodiscard]] bool grown() const { return grown_; }
+    // The fill's width now.
+    [[nodiscard]] double shownFill() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     UsageRow row_;
@@ -27,4 +40,5 @@ private:
     QLText* label_;
     QLText* value_;
     QWidget* bar_;
+    bool grown_ = false;
 };

@@ -9,6 +9,7 @@
 #include "Quorlith/ChatScreen/JumpPill.h"
 #include "Quorlith/ChatScreen/ScrollKeeper.h"
 #include "Quorlith/ChatScreen/StatusNote.h"
+#include "Quorlith/Design/ColorHelpers.h"
 #include "Quorlith/Stores/Chat/ChatMediaRules.h"
 #include "tests/ChatScreen/LeavesFixture.h"
 #include "tests/support/TestMain.h"
@@ -431,9 +432,9 @@ private Q_SLOTS:
         QCOMPARE(moving.shimmer().periodMs(), 1400);
 
         // A light colour is darkened until white text reads on it.
-        const QColor fill = ChatSkeleton::readableFill(QStringLiteral("#FFD60A"));
+        const QColor fill(ColorHelpers::readableFill(QStringLiteral("#FFD60A")).first);
         QVERIFY(fill.lightness() < QColor(0xFF, 0xD6, 0x0A).lightness());
-        QCOMPARE(ChatSkeleton::readableFill(QStringLiteral("#000000")), QColor(Qt::black));
+        QCOMPARE(QColor(ColorHelpers::readableFill(QStringLiteral("#000000")).first), QColor(Qt::black));
     }
 
     void mediaRules_data() {

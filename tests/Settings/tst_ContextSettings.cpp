@@ -93,9 +93,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("spirit");  // -1: no entry, 0: recorded off, 1: recorded on
         QTest::addColumn<int>("tools");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("no entries") << -1 << -1 << QStringList{"allSettings"};
+        QTest::newRow("no entries: shown until known missing") << -1 << -1 << QStringList{"spirit", "tools", "allSettings"};
         QTest::newRow("both off") << 0 << 0 << QStringList{"allSettings"};
-        QTest::newRow("tools alone") << -1 << 1 << QStringList{"tools", "allSettings"};
+        QTest::newRow("tools on, spirit unknown") << -1 << 1 << QStringList{"spirit", "tools", "allSettings"};
         QTest::newRow("spirit alone") << 1 << 0 << QStringList{"spirit", "allSettings"};
         QTest::newRow("both") << 1 << 1 << QStringList{"spirit", "tools", "allSettings"};
     }
@@ -110,8 +110,8 @@ private Q_SLOTS:
         account->model().setMainBotID(std::nullopt);
         RouteRecorder navigator(world.context(), world.kit(), account);
         std::unique_ptr<ContextSettingsView> view(ContextSettingsView::chat(navigator, {}));
-        QCOMPARE(rowsOf(*view), QStringList{"allSettings"});
-        // Recorded while the sheet is open: the rows appear.
+        QCOMPARE(rowsOf(*view), (QStringList{"spirit", "tools", "allSettings"}));
+        // Recorded while the sheet is open: the rows follow.
         if (spirit >= 0) account->features().record(ServerFeatures::Feature::spirit, spirit == 1);
         if (tools >= 0) account->features().record(ServerFeatures::Feature::tools, tools == 1);
         QTRY_COMPARE(rowsOf(*view), rows);
@@ -125,6 +125,43 @@ private Q_SLOTS:
             view->findChild<QAbstractButton*>("contextSettings.tools")->click();
             QCOMPARE(navigator.paged.last(), Route::of(Route::Kind::toolBelt));
         }
+    }
+
+    // The other screens' sheets: their titles, rows and gates.
+    void otherScreens_data() {
+        QTest::addColumn<int>("context");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("toolsMissing");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("computer") << int(ContextSettingsView::Context::computer) << "Computer settings" << false
+                                  << QStringList{"tools", "integrations", "allSettings"};
+        QTest::newRow("computer without tools") << int(ContextSettingsView::Context::computer) << "Computer settings" << true
+                                                << QStringList{"integrations", "allSettings"};
+        QTest::newRow("approvals") << int(ContextSettingsView::Context::approvals) << "Approval settings" << false
+                                   << QStringList{"allSettings"};
+        QTest::newRow("leads") << int(ContextSettingsView::Context::leads) << "Lead settings" << false
+                               << QStringList{"sources", "allSettings"};
+    }
+    void otherScreens() {
+        QFETCH(int, context);
+        QFETCH(QString, title);
+        QFETCH(bool, toolsMissing);
+        QFETCH(QStringList, rows);
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        QVERIFY(account);
+        if (toolsMissing) account->features().record(ServerFeatures::Feature::tools, false);
+        RouteRecorder navigator(world.context(), world.kit(), account);
+        std::unique_ptr<ContextSettingsView> view(
+            ContextSettingsView::make(navigator, ContextSettingsView::Context(context), {}));
+        QCOMPARE(view->findChild<QLText*>("contextSettings.title")->text(), title);
+        QCOMPARE(rowsOf(*view), rows);
+        if (ContextSettingsView::Context(context) != ContextSettingsView::Context::approvals) return;
+        // The approval key's state, read once, followed while the sheet is open.
+        account->approvalDevice().setHasKey(false);
+        QTRY_COMPARE(view->findChild<QLText*>("contextSettings.faceId.value")->text(), QStringLiteral("Not set up on this computer"));
+        account->approvalDevice().setHasKey(true);
+        QTRY_COMPARE(view->findChild<QLText*>("contextSettings.faceId.value")->text(), QStringLiteral("On for this computer"));
     }
 
     // "Done" closes the sheet; the sheet carries the chat's title.

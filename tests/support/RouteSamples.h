@@ -57,6 +57,7 @@ inline Route sampleRoute(Route::Kind kind) {
         route.record = QVariant::fromValue(QList<HomeJobLive::Step>{read, drive});
         return route;
     }
+    case Route::Kind::screenSettings: return Route::of(kind, {}, QStringLiteral("approvals"));
     default: return Route::of(kind);
     }
 }

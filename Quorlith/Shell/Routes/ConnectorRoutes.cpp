@@ -42,7 +42,9 @@ void registerConnectorRoutes(ScreenRegistry& registry) {
                                   // The chat takes up the request to the main bot.
                                   if (controller) controller->setPlace(MacPlace::chat);
                               }};
-        return new IntegrationsView(std::move(needs), parent);
+        auto* view = new IntegrationsView(std::move(needs), parent);
+        view->showTip(window.context().preferences());
+        return view;
     });
     registry.addPage(Route::Kind::sharing, [](Navigator& window, const Route&, QWidget* parent) -> QWidget* {
         AccountSession* account = window.account();

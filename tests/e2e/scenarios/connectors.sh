@@ -2,7 +2,9 @@
 # The Connectors place: the demo's connectors as best picks, Gmail's sheet and its "Connect", which
 # opens the provider's sign-in page in the (stand-in) browser; the page sends the browser back to the
 # client, the list is loaded again and Gmail's tile says "Connected". Then "See all", a search, and the
-# sharing page with the demo's shares. Screenshots of each.
+# sharing page with the demo's shares. Last, from the settings page: Account, "Delete account", a copy
+# of the data, the workspace's name typed, and the sign-in screen names the day of the deletion.
+# Screenshots of each.
 . "$(dirname "$0")/../harness.sh" "$@"
 
 start_standin
@@ -42,4 +44,20 @@ press "push button" "Share part of an account"
 find_control --timeout 20 "heading" "You shared"
 find_control "push button" "~^Google Calendar calendar .Deliveries., Waiting for your OK$"
 shot sharing
-echo "e2e $scenario: connected Gmail through the browser and opened sharing"
+
+press "push button" "Settings"
+find_control --timeout 30 "push button" "Account"
+press "push button" "Account"
+find_control --timeout 30 "push button" "Delete account"
+press "push button" "Delete account"
+find_control --timeout 20 "push button" "Get a copy of my data first"
+press "push button" "Get a copy of my data first"
+find_control --timeout 30 "push button" "Save your copy"
+shot delete_copy
+press "push button" "Continue"
+find_control --timeout 20 "text" "Workspace name"
+type_into "text" "Workspace name" "Harbor & Pine Coffee"
+press "push button" "Delete my account"
+find_control --timeout 30 "*" "~^Your account will be deleted on .+\\. Sign in before then to stop it\\.$"
+shot deletion_signin
+echo "e2e $scenario: connected Gmail through the browser, opened sharing and deleted the account from settings"

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Quorlith/Views/UserAvatar.h"
+
+#include <QWidget>
+#include <optional>
+
+class QLText;
+class QToolButton;
+
+// The signed-in person's own photo: "Choose photo…" cuts a picture to a centred 512 by 512 square,
+// compresses it to a JPEG of at most 240,000 bytes and uploads it; "Remove photo" asks the service to
+// clear it. Each success posts "quorlithProfilePhotoChanged", on which every avatar loads again. The
+// compact form is the small "Edit" menu under the settings page's header; a failure shows its sentence
+// under the menu. Without a session e-mail there is no photo to address, so the menu is disabled.
+class ProfilePhotoRow final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int canvas = 512;
+    static constexpr qsizetype maxBytes = 240000;
+    static inline const QString unreadable = QStringLiteral("That picture could not be read. Try another one.");
+
+    ProfilePhotoRow(UserAvatarNeeds needs, QWidget* parent = nullptr);
+
+    [[nodiscard]] QToolButton* menuButton() const { return edit_; }
+    [[nodiscard]] bool busy() const { return busy_; }
+    [[nodiscard]] QString problem() const;
+
+    // The picture cut to the centred square and scaled to the canvas (up or down).
+    [[nodiscard]] static QImage squared(const QImage& image);
+    // JPEG at quality 85, then 75, ... down to 35, the first at most `limit` bytes; none when even 35
+    // is too large or the picture is empty.
+    [[nodiscard]] static std::optional<QByteArray> compress(const QImage& square, qsizetype limit = maxBytes);
+    // Reads the file (turned upright), squares and compresses it; none when it cannot be read.
+    [[nodiscard]] static std::optional<QByteArray> squareJPEG(const QString& path);
+
+    // The two actions, for the menu and for tests (the file is given, no dialog opens).
+    void choose(const QString& path);
+    void remove();
+
+Q_SIGNALS:
+    // An upload or a removal ended (`problem()` says whether it failed).
+    void finished();
+
+private:
+    QCoro::Task<> upload(QString path);
+    QCoro::Task<> clear();
+    void setBusy(bool busy);
+    void settle(const QString& failure);
+    void setProblem(const QString& text);
+    [[nodiscard]] QString photoPath() const;
+
+    UserAvatarNeeds needs_;
+    QToolButton* edit_;
+    QLText* problem_;
+    bool busy_ = false;
+};

@@ -1,0 +1,633 @@
+// The settings page and its own pages over a signed-in account and the fake service: the rows and
+// their gate, what each row opens, the name page's saving, the main bot picker, the tips' switch and
+// reset, the support details and mail link; the avatar's photo chain and the photo upload.
+
+#include "Quorlith/Design/ColorHelpers.h"
+#include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLSwitch.h"
+#include "Quorlith/Design/QLUnderlinedField.h"
+#include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Platform/Preferences.h"
+#include "Quorlith/Service/ServerFeatures.h"
+#include "Quorlith/Service/Session.h"
+#include "Quorlith/Service/YourNameStore.h"
+#include "Quorlith/Settings/MainBotPicker.h"
+#include "Quorlith/Settings/ProfilePhotoRow.h"
+#include "Quorlith/Settings/SettingsView.h"
+#include "Quorlith/Settings/SupportContact.h"
+#include "Quorlith/Settings/TipsSettingsRows.h"
+#include "Quorlith/Settings/YourNamePage.h"
+#include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Views/QLTips.h"
+#include "Quorlith/Views/UsageMeter.h"
+#include "Quorlith/Views/UsageRow.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Views/UserAvatar.h"
+#include "tests/support/AppWorld.h"
+#include "tests/support/Await.h"
+#include "tests/support/RouteRecorder.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+namespace {
+
+using Response = FakeService::Response;
+const QString GET = QStringLiteral("GET");
+const QString PUT = QStringLiteral("PUT");
+const QString POST = QStringLiteral("POST");
+const QString namePath = QStringLiteral("/api/world/account/name");
+const QString profiles = QStringLiteral("/api/world/office/profiles");
+
+QString photoPath(const QString& email) {
+    return QStringLiteral("/api/world/office/people/") + API::encodePathSegment(email) + QStringLiteral("/photo");
+}
+
+QByteArray png(int width, int height, QColor color) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+Response picture(const QByteArray& bytes) { return Response{200, bytes, "image/png", {}, 0}; }
+
+Agent bot(const QString& id, const QString& name) {
+    Agent agent;
+    agent.id = id;
+    agent.name = name;
+    agent.status = QStringLiteral("on");
+    return agent;
+}
+
+UserAvatarNeeds avatarNeeds(AppWorld& world) {
+    AppContext& context = world.context();
+    return UserAvatarNeeds{world.account()->api(), &context.tokens(), &context.notices(), context.session().email()};
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(SupportContact::Facts)
+
+// Pure rules: initials, usage numbers, the support details and link, the photo's square and ladder.
+class TestSettingsRules : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initials_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("two words") << "Ada Lovelace" << "ada@example.com" << "AL";
+        QTest::newRow("one word") << "ada" << "x@example.com" << "A";
+        QTest::newRow("hyphenated") << "Jean-Luc Picard" << "" << "JL";
+        QTest::newRow("accented letters stay") << QStringLiteral("Élise Marin") << "" << QStringLiteral("ÉM");
+        QTest::newRow("a name that is an address") << "jo.smith@example.com" << "" << "JS";
+        QTest::newRow("no name: the address") << "" << "jo.smith@example.com" << "JO";
+        QTest::newRow("nothing") << "" << "" << "?";
+        QTest::newRow("symbols only: the address") << "!!" << "q@example.com" << "Q";
+    }
+    void initials() {
+        QFETCH(QString, name);
+        QFETCH(QString, email);
+        QFETCH(QString, initials);
+        QCOMPARE(UserAvatar::initials(name, email), initials);
+    }
+
+    void displayName() {
+        QVERIFY(UserAvatar::hasDisplayName(QStringLiteral(" Ada ")));
+        QVERIFY(!UserAvatar::hasDisplayName(QStringLiteral(" \t ")));
+        QVERIFY(!UserAvatar::hasDisplayName(QStringLiteral("ada@example.com")));
+    }
+
+    void readableFills_data() {
+        QTest::addColumn<QString>("hex");
+        QTest::addColumn<QString>("fill");
+        QTest::newRow("black") << "#000000" << "#000000";
+        QTest::newRow("empty") << "" << "#000000";
+        QTest::newRow("not hex") << "#12G456" << "#000000";
+        QTest::newRow("white, 19 steps") << "#FFFFFF" << "#757575";
+        QTest::newRow("the main bot's blue, 2 steps") << "#4F7FD9" << "#4975C8";
+        QTest::newRow("spaces and tabs around, no hash") << " \t4F7FD9\t " << "#4975C8";
+        QTest::newRow("a line break reads as black") << "#4F7FD9\n" << "#000000";
+        QTest::newRow("two hashes read as black") << "##4F7FD9" << "#000000";
+        QTest::newRow("short form is a plain number") << "#FFF" << "#000FFF";
+        QTest::newRow("eight digits: the last six") << "#11AABBCC" << "#6D7782";
+        QTest::newRow("readable stays, in capitals") << "#6b6b73" << "#6B6B73";
+    }
+    void readableFills() {
+        QFETCH(QString, hex);
+        QFETCH(QString, fill);
+        const auto [made, text] = ColorHelpers::readableFill(hex);
+        QCOMPARE(made, fill);
+        QCOMPARE(text, QStringLiteral("#FFFFFF"));
+    }
+
+    void rgbComponents() {
+        const ColorHelpers::RGB eight = ColorHelpers::rgbComponents(QStringLiteral("#11AABBCC"));
+        QCOMPARE(qRound(eight.red * 255), 170);
+        QCOMPARE(qRound(eight.green * 255), 187);
+        QCOMPARE(qRound(eight.blue * 255), 204);
+        QCOMPARE(ColorHelpers::rgbComponents(QStringLiteral("-1")), ColorHelpers::RGB{});
+        QCOMPARE(ColorHelpers::rgbComponents(QStringLiteral("1FFFFFFFF")), ColorHelpers::RGB{});
+        QCOMPARE(ColorHelpers::promptGray(true), QColor(QStringLiteral("#9A9AA0")));
+        QCOMPARE(ColorHelpers::promptGray(false), QColor(QStringLiteral("#6C6C70")));
+    }
+
+    void usageNumbers_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << "en_US" << 3.0 << "3";
+        QTest::newRow("thousands en") << "en_US" << 1234.0 << "1,234";
+        QTest::newRow("thousands de") << "de_DE" << 1234.0 << "1.234";
+        QTest::newRow("half") << "en_US" << 2.5 << "2.5";
+        QTest::newRow("half de") << "de_DE" << 2.5 << "2,5";
+        QTest::newRow("negative half") << "en_US" << -0.5 << "-0.5";
+        QTest::newRow("rounds to zero") << "en_US" << 0.04 << "0";
+    }
+    void usageNumbers() {
+        QFETCH(QString, locale);
+        QFETCH(double, amount);
+        QFETCH(QString, text);
+        QCOMPARE(formatUsageNumber(amount, QLocale(locale)), text);
+    }
+
+    void meterThresholds_data() {
+        QTest::addColumn<double>("share");  // below 0: none
+        QTest::addColumn<bool>("bar");
+        QTest::addColumn<bool>("red");
+        QTest::addColumn<QString>("spoken");
+        QTest::addColumn<double>("fill");  // on a 200 wide bar, grown
+        QTest::newRow("no share") << -1.0 << false << false << "Tasks, 12" << 0.0;
+        QTest::newRow("nothing used") << 0.0 << true << false << "Tasks, 12" << 0.0;
+        QTest::newRow("a sliver is a stub") << 0.01 << true << false << "Tasks, 12" << 8.0;
+        QTest::newRow("nine tenths is not red") << 0.9 << true << false << "Tasks, 12" << 180.0;
+        QTest::newRow("above nine tenths") << 0.91 << true << true << "Tasks, 12" << 182.0;
+        QTest::newRow("just below the limit") << 0.99 << true << true << "Tasks, 12" << 198.0;
+        QTest::newRow("at the limit") << 1.0 << true << true << "Tasks, 12, limit reached" << 200.0;
+    }
+    void meterThresholds() {
+        QFETCH(double, share);
+        QFETCH(bool, bar);
+        QFETCH(bool, red);
+        QFETCH(QString, spoken);
+        QFETCH(double, fill);
+        const UsageRow row{QStringLiteral("tasks"), QStringLiteral("Tasks"), QStringLiteral("12"),
+                           share < 0 ? std::nullopt : std::optional<double>(share), std::nullopt, QStringLiteral("Tasks, 12")};
+        UsageMeter meter(row, 0);
+        QCOMPARE(meter.objectName(), QStringLiteral("usage.tasks"));
+        QCOMPARE(meter.accessibleName(), spoken);
+        QCOMPARE(!meter.bar()->isHidden(), bar);
+        QCOMPARE(meter.valueText()->color() == Color::red(), red);
+        QCOMPARE(UsageMeter::fillWidth(share, 200, 1), fill);
+        // Before the grow a used share shows its stub.
+        QCOMPARE(UsageMeter::fillWidth(share, 200, 0), share > 0 ? 8.0 : 0.0);
+    }
+
+    void meterStagger() {
+        const QList<double> delays{0.12, 0.19, 0.26, 0.33, 0.40};
+        for (int index = 0; index < delays.size(); ++index) QVERIFY(qFuzzyCompare(UsageMeter::growDelay(index), delays.at(index)));
+        UsageMeter meter(UsageRow{QStringLiteral("runs"), QStringLiteral("Runs"), QStringLiteral("5"), 0.5, std::nullopt, QStringLiteral("Runs, 5")}, 0);
+        meter.resize(200, 40);
+        meter.show();
+        QVERIFY(meter.grown());
+        // The bar grows to its share and does not grow again.
+        QTRY_COMPARE(meter.shownFill(), meter.bar()->width() * 0.5);
+        meter.hide();
+        meter.show();
+        QCOMPARE(meter.shownFill(), meter.bar()->width() * 0.5);
+    }
+
+    void supportDetails_data() {
+        QTest::addColumn<SupportContact::Facts>("facts");
+        QTest::addColumn<QString>("text");
+        const QString os = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
+        QTest::newRow("everything") << SupportContact::Facts{QStringLiteral("0.1"), QStringLiteral("7"), os, QStringLiteral("biz_1")}
+                                    << "App: quorlith 0.1 (7)\nDevice: Linux, Debian GNU/Linux 12 (bookworm)\nWorkspace: biz_1";
+        QTest::newRow("missing version and build")
+            << SupportContact::Facts{std::nullopt, std::nullopt, os, QStringLiteral("biz_1")}
+            << "App: quorlith ? (?)\nDevice: Linux, Debian GNU/Linux 12 (bookworm)\nWorkspace: biz_1";
+        QTest::newRow("no workspace chosen") << SupportContact::Facts{QStringLiteral("0.1"), QStringLiteral("7"), os, std::nullopt}
+                                             << "App: quorlith 0.1 (7)\nDevice: Linux, Debian GNU/Linux 12 (bookworm)\nWorkspace: not set";
+        QTest::newRow("an empty workspace") << SupportContact::Facts{QStringLiteral("0.1"), QStringLiteral("7"), os, QString()}
+                                            << "App: quorlith 0.1 (7)\nDevice: Linux, Debian GNU/Linux 12 (bookworm)\nWorkspace: ";
+    }
+    void supportDetails() {
+        QFETCH(SupportContact::Facts, facts);
+        QFETCH(QString, text);
+        QCOMPARE(SupportContact::detailsText(facts), text);
+        QCOMPARE(SupportContact::copyText(facts), SupportContact::address() + QStringLiteral("\n\n") + text);
+        const QUrl mail = SupportContact::mailUrl(facts);
+        QCOMPARE(mail.scheme(), QStringLiteral("mailto"));
+        QCOMPARE(mail.path(), SupportContact::address());
+        const QUrlQuery query(mail);
+        QCOMPARE(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("quorlith help"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded), QStringLiteral("\n\n\n") + text);
+    }
+
+    // A workspace id with "&" or "#" stays inside the body.
+    void mailLinkKeepsTheBodyWhole() {
+        const SupportContact::Facts facts{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("Linux"), QStringLiteral("a&cc=x#y")};
+        const QUrlQuery query(SupportContact::mailUrl(facts));
+        QCOMPARE(query.queryItems().size(), 2);
+        QVERIFY(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded).endsWith(QStringLiteral("Workspace: a&cc=x#y")));
+    }
+
+    void mailHandler_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("handler");
+        QTest::newRow("a mail app") << "thunderbird.desktop\n" << true;
+        QTest::newRow("none") << "" << false;
+        QTest::newRow("not a desktop entry") << "no default\n" << false;
+    }
+    void mailHandler() {
+        QFETCH(QString, answer);
+        QFETCH(bool, handler);
+        QCOMPARE(SupportContact::hasMailHandler([answer] { return answer; }), handler);
+    }
+
+    void fallbackSheetCopies() {
+        int built = 0;
+        SupportFallbackSheet sheet([&built] { return QStringLiteral("copy %1").arg(++built); });
+        QCOMPARE(sheet.height(), SupportFallbackSheet::fixedHeight);
+        QCOMPARE(sheet.copyButton()->text(), QStringLiteral("Copy address and details"));
+        sheet.copyButton()->click();
+        sheet.copyButton()->click();
+        QCOMPARE(sheet.copied(), 2);
+        QCOMPARE(sheet.copyButton()->text(), QStringLiteral("Copied"));
+        // Built afresh at each copy.
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("copy 2"));
+    }
+
+    void photoSquare() {
+        // A wide picture: red, green (the centred square), blue.
+        QImage wide(4000, 1000, QImage::Format_RGB32);
+        wide.fill(Qt::red);
+        for (int y = 0; y < 1000; ++y)
+            for (int x = 1500; x < 4000; ++x) wide.setPixel(x, y, x < 2500 ? qRgb(0, 255, 0) : qRgb(0, 0, 255));
+        const QImage square = ProfilePhotoRow::squared(wide);
+        QCOMPARE(square.size(), QSize(ProfilePhotoRow::canvas, ProfilePhotoRow::canvas));
+        QCOMPARE(QColor(square.pixel(5, 256)).green(), 255);
+        QCOMPARE(QColor(square.pixel(506, 256)).green(), 255);
+        // A small picture is scaled up.
+        QImage small(100, 100, QImage::Format_RGB32);
+        small.fill(Qt::yellow);
+        QCOMPARE(ProfilePhotoRow::squared(small).size(), QSize(512, 512));
+    }
+
+    void photoLadder() {
+        // Noise compresses badly: the ladder goes down until the bytes fit, and gives up below 35.
+        QImage noise(512, 512, QImage::Format_RGB32);
+        QRandomGenerator random(7);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, random.generate() | 0xff000000u);
+        const auto sizeAt = [&noise](int quality) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setQuality(quality);
+            writer.write(noise);
+            return bytes.size();
+        };
+        const qsizetype at85 = sizeAt(85);
+        const qsizetype at55 = sizeAt(55);
+        const qsizetype at35 = sizeAt(35);
+        QVERIFY(at85 > at55 && at55 > at35);
+        QCOMPARE(ProfilePhotoRow::compress(noise, at85)->size(), at85);
+        QCOMPARE(ProfilePhotoRow::compress(noise, at55)->size(), at55);
+        QVERIFY(!ProfilePhotoRow::compress(noise, at35 - 1));
+        QVERIFY(!ProfilePhotoRow::compress(QImage()));
+        // The real limit for an ordinary photo.
+        QVERIFY(ProfilePhotoRow::compress(ProfilePhotoRow::squared(noise))->size() <= 240000 ||
+                !ProfilePhotoRow::compress(ProfilePhotoRow::squared(noise)));
+    }
+};
+
+// The page, its rows and its own pages, over a signed-in account.
+class TestSettingsPage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void rowsAndTheirGate() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        QVERIFY(account);
+        RouteRecorder navigator(world.context(), world.kit(), account);
+        auto* view = new SettingsView(navigator);
+        std::unique_ptr<SettingsView> owner(view);
+        // Sharing shows unless the service is known to lack it.
+        QCOMPARE(view->shownRows(), SettingsView::rowOrder);
+        account->features().record(ServerFeatures::Feature::shares, false);
+        QStringList withoutSharing = SettingsView::rowOrder;
+        withoutSharing.removeOne(QStringLiteral("sharing"));
+        QCOMPARE(view->shownRows(), withoutSharing);
+        account->features().record(ServerFeatures::Feature::shares, true);
+        QCOMPARE(view->shownRows(), SettingsView::rowOrder);
+
+        // Trailing texts: an empty name shows none, a name of spaces is shown as stored.
+        QCOMPARE(view->nameDetail(), QString());
+        world.context().yourName().saveOwnName(QStringLiteral("Avery"));
+        QTRY_COMPARE(view->nameDetail(), QStringLiteral("Avery"));
+        QVERIFY(view->versionLine().startsWith(QStringLiteral("Version ")));
+        // The approvals row before and after the device is read.
+        account->approvalDevice().setHasKey(true);
+        QCOMPARE(view->approvalStatus(), QStringLiteral("On"));
+        account->approvalDevice().setHasKey(false);
+        QCOMPARE(view->approvalStatus(), QStringLiteral("Not set up"));
+
+        // A main bot id naming no bot: the built-in face and name.
+        AppModel& model = account->model();
+        model.setAgents({bot(QStringLiteral("ledger"), QStringLiteral("Ledger"))});
+        model.setMainBotID(QStringLiteral("gone"));
+        QCOMPARE(view->mainBotKey(), QStringLiteral("ops"));
+        QCOMPARE(view->mainBotName(), model.mainBotName());
+        model.setMainBotID(QStringLiteral("ledger"));
+        QCOMPARE(view->mainBotName(), QStringLiteral("Ledger"));
+    }
+
+    void approvalsBeforeTheRead() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        RouteRecorder navigator(world.context(), world.kit(), account);
+        std::unique_ptr<SettingsView> view(new SettingsView(navigator));
+        if (!account->approvalDevice().hasKey()) QCOMPARE(view->approvalStatus(), QStringLiteral(" "));
+    }
+
+    // Every row that opens another area's page pushes it by route on the page's own stack.
+    void rowsOpenTheirRoutes() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        RouteRecorder navigator(world.context(), world.kit(), account);
+        std::unique_ptr<SettingsView> view(new SettingsView(navigator));
+        view->show();
+        const QList<std::pair<QString, Route>> rows{
+            {QStringLiteral("business"), Route::of(Route::Kind::business)},
+            {QStringLiteral("integrations"), Route::to(MacPlace::connectors)},
+            {QStringLiteral("routing"), Route::of(Route::Kind::routing)},
+            {QStringLiteral("connectedApps"), Route::of(Route::Kind::connectedApps)},
+            {QStringLiteral("computer"), Route::of(Route::Kind::computerPage)},
+            {QStringLiteral("sessions"), Route::of(Route::Kind::sessions)},
+            {QStringLiteral("automations"), Route::to(MacPlace::automations)},
+            {QStringLiteral("leads"), Route::to(MacPlace::leads)},
+            {QStringLiteral("sharing"), Route::of(Route::Kind::sharing)},
+            {QStringLiteral("account"), Route::of(Route::Kind::account)},
+        };
+        for (const auto& [id, route] : rows) {
+            qobject_cast<QAbstractButton*>(view->row(id))->click();
+            QCOMPARE(navigator.paged.last(), route);
+            QCOMPARE(view->stack()->depth(), 1);
+            view->stack()->pop();
+        }
+        QCOMPARE(navigator.paged.size(), rows.size());
+        // The settings' own pages.
+        qobject_cast<QAbstractButton*>(view->row(QStringLiteral("yourName")))->click();
+        QVERIFY(qobject_cast<YourNamePage*>(view->stack()->top()));
+        view->stack()->pop();
+        qobject_cast<QAbstractButton*>(view->row(QStringLiteral("mainbot")))->click();
+        QVERIFY(qobject_cast<MainBotPicker*>(view->stack()->top()));
+        view->stack()->pop();
+        qobject_cast<QAbstractButton*>(view->row(QStringLiteral("tips")))->click();
+        QVERIFY(view->stack()->top()->findChild<TipsSettingsRows*>());
+        QCOMPARE(view->stack()->top()->windowTitle(), QStringLiteral("Tips"));
+    }
+
+    void signOutAsksFirst() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        RouteRecorder navigator(world.context(), world.kit(), account);
+        std::unique_ptr<SettingsView> view(new SettingsView(navigator));
+        view->show();
+        qobject_cast<QAbstractButton*>(view->row(QStringLiteral("signOut")))->click();
+        QMessageBox* question = view->signOutQuestion();
+        QVERIFY(question);
+        QCOMPARE(question->text(), QStringLiteral("Sign out of quorlith on this computer?"));
+        question->reject();
+        QTRY_VERIFY(!view->signOutQuestion());
+        QCOMPARE(world.context().session().email(), QStringLiteral("ada@example.com"));
+        QVERIFY(world.account());
+        qobject_cast<QAbstractButton*>(view->row(QStringLiteral("signOut")))->click();
+        view->signOutQuestion()->findChild<QAbstractButton*>(QStringLiteral("settings.signOutQuestion.confirm"))->click();
+        QTRY_VERIFY(world.context().session().email().isEmpty());
+    }
+
+    // Return stores and sends the trimmed name once; leaving afterwards sends nothing; an emptied field
+    // keeps the old name; a long name is cut to 30 characters.
+    void nameSaving() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        world.service().on(PUT, namePath, Response::json(R"({"name":"ok"})"));
+        YourNameStore& store = world.context().yourName();
+        {
+            YourNamePage page(store, account->names());
+            page.show();
+            page.field()->setText(QStringLiteral("  Avery  "));
+            QTest::keyClick(page.field(), Qt::Key_Return);
+            page.hide();
+            QTRY_COMPARE(world.service().count(PUT, namePath), 1);
+            QCOMPARE(Json::parse(world.service().requests(PUT, namePath).last().body).toObject().value("name").toString(),
+                     QStringLiteral("Avery"));
+        }
+        QTRY_COMPARE(store.name(), QStringLiteral("Avery"));
+        {
+            YourNamePage page(store, account->names());
+            page.show();
+            page.field()->clear();
+            page.hide();
+            QCOMPARE(store.storedOwnName(), std::optional<QString>(QStringLiteral("Avery")));
+        }
+        {
+            YourNamePage page(store, account->names());
+            page.show();
+            page.field()->setText(QString(40, QLatin1Char('n')));
+            page.hide();
+            QCOMPARE(store.storedOwnName(), std::optional<QString>(QString(30, QLatin1Char('n'))));
+        }
+        // Nothing more than the two changes reached the service.
+        QTRY_COMPARE(world.service().count(PUT, namePath), 2);
+    }
+
+    void mainBotPicker() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        AppModel& model = account->model();
+        MainBotPicker picker(world.kit(), model);
+        QCOMPARE(picker.rowIDs(), (QList<std::optional<QString>>{std::nullopt}));
+        QCOMPARE(picker.checkedRow(), std::optional<int>(0));
+        model.setAgents({bot(QStringLiteral("ledger"), QStringLiteral("Ledger")), bot(QStringLiteral("atlas"), QStringLiteral("Atlas"))});
+        QCOMPARE(picker.rowIDs(), (QList<std::optional<QString>>{std::nullopt, QStringLiteral("ledger"), QStringLiteral("atlas")}));
+        picker.pick(1);
+        QCOMPARE(model.mainBotID(), std::optional<QString>(QStringLiteral("ledger")));
+        QCOMPARE(world.context().preferences().string(AppModel::mainBotPreference), std::optional<QString>(QStringLiteral("ledger")));
+        QCOMPARE(picker.checkedRow(), std::optional<int>(1));
+        // A stale id checks no row; the built-in row removes the key.
+        model.setMainBotID(QStringLiteral("gone"));
+        QCOMPARE(picker.checkedRow(), std::nullopt);
+        picker.pick(0);
+        QVERIFY(!world.context().preferences().contains(AppModel::mainBotPreference));
+        QCOMPARE(picker.checkedRow(), std::optional<int>(0));
+    }
+
+    void tipsRows() {
+        AppWorld world;
+        Preferences& preferences = world.context().preferences();
+        TipsSettingsRows rows(preferences);
+        QVERIFY(rows.showSwitch()->isChecked());
+        QVERIFY(!preferences.contains(QLTips::showKey));
+        rows.showSwitch()->click();
+        QCOMPARE(preferences.flag(QLTips::showKey), std::optional<bool>(false));
+        // Reset while off: the switch comes back on, the reset waits for the next start.
+        rows.resetButton()->click();
+        QVERIFY(rows.showSwitch()->isChecked());
+        QCOMPARE(preferences.flag(QLTips::showKey), std::optional<bool>(true));
+        QCOMPARE(preferences.flag(QLTips::resetNextLaunchKey), std::optional<bool>(true));
+        QVERIFY(!rows.resetButton()->isEnabled());
+        QVERIFY(rows.resetDone());
+        // A new view starts over.
+        TipsSettingsRows again(preferences);
+        QVERIFY(again.resetButton()->isEnabled());
+        QVERIFY(!again.resetDone());
+    }
+};
+
+// The avatar's photo chain and the photo row against the fake service.
+class TestUserPhoto : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void servicePhotoFirst() {
+        AppWorld world;
+        world.signIn(QStringLiteral("ada@example.com"));
+        world.service().on(GET, photoPath(QStringLiteral("ada@example.com")), picture(png(8, 8, Qt::red)));
+        UserAvatar avatar(avatarNeeds(world), QStringLiteral("ada@example.com"), QStringLiteral("Ada"), 40);
+        QSignalSpy loaded(&avatar, &UserAvatar::loaded);
+        avatar.reload();
+        QVERIFY(loaded.wait());
+        QCOMPARE(avatar.image().size(), QSize(8, 8));
+        QCOMPARE(world.service().count(GET, profiles), 0);
+        // The notice of a changed photo loads again.
+        world.service().on(GET, photoPath(QStringLiteral("ada@example.com")), picture(png(4, 4, Qt::blue)));
+        world.context().notices().post(UserAvatar::photoChangedNotice);
+        QVERIFY(loaded.wait());
+        QCOMPARE(avatar.image().size(), QSize(4, 4));
+        QCOMPARE(world.service().count(GET, photoPath(QStringLiteral("ada@example.com"))), 2);
+    }
+
+    // The list of people: the entry found without regard to case; a service path goes through the
+    // service; the source rule for display names; an http address is never fetched.
+    void listOfPeople_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("photo");
+        QTest::newRow("service path, link") << "Maya" << R"({"email":"MAYA@example.com","photoUrl":"/api/pics/maya","photoSource":"link"})" << true;
+        QTest::newRow("display name needs a source") << "Maya" << R"({"email":"maya@example.com","photoUrl":"/api/pics/maya"})" << false;
+        QTest::newRow("no display name takes any") << "" << R"({"email":"maya@example.com","photoUrl":"/api/pics/maya"})" << true;
+        QTest::newRow("http is never fetched") << "" << R"({"email":"maya@example.com","photoUrl":"http://HOST/pics/plain"})" << false;
+        QTest::newRow("a wrong type fails the list") << "" << R"({"email":"maya@example.com","photoUrl":7})" << false;
+    }
+    void listOfPeople() {
+        QFETCH(QString, name);
+        QFETCH(QString, entry);
+        QFETCH(bool, photo);
+        AppWorld world;
+        world.signIn(QStringLiteral("ada@example.com"));
+        const QString maya = QStringLiteral("maya@example.com");
+        world.service().on(GET, photoPath(maya), Response::json(R"({"error":"none"})", 404));
+        QByteArray list = entry.toUtf8();
+        list.replace("HOST", world.service().base().authority().toUtf8());
+        world.service().on(GET, profiles, Response::json("{\"people\":[" + list + "]}"));
+        world.service().on(GET, QStringLiteral("/api/pics/maya"), picture(png(6, 6, Qt::green)));
+        world.service().on(GET, QStringLiteral("/pics/plain"), picture(png(6, 6, Qt::green)));
+        UserAvatar avatar(avatarNeeds(world), maya, name, 40);
+        QSignalSpy loaded(&avatar, &UserAvatar::loaded);
+        avatar.reload();
+        QVERIFY(loaded.wait());
+        QCOMPARE(!avatar.image().isNull(), photo);
+        QCOMPARE(world.service().count(GET, QStringLiteral("/pics/plain")), 0);
+    }
+
+    void uploadAndRemove() {
+        AppWorld world;
+        world.signIn(QStringLiteral("ada@example.com"));
+        const QString path = photoPath(QStringLiteral("ada@example.com"));
+        world.service().on(POST, path, Response::json(R"({"ok":true})"));
+        world.service().on(PUT, path, Response::json(R"({"ok":true})"));
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("me.png"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(png(1200, 800, Qt::darkCyan));
+        }
+        ProfilePhotoRow row(avatarNeeds(world));
+        QSignalSpy finished(&row, &ProfilePhotoRow::finished);
+        QSignalSpy notices(&world.context().notices(), &Notices::posted);
+        row.choose(file);
+        QVERIFY(finished.wait());
+        QCOMPARE(row.problem(), QString());
+        const FakeService::Request sent = world.service().requests(POST, path).last();
+        const QString type = sent.header(QStringLiteral("Content-Type"));
+        QVERIFY(type.startsWith(QStringLiteral("multipart/form-data; boundary=quorlith-")));
+        const QByteArray boundary = type.mid(type.indexOf(QLatin1Char('=')) + 1).toUtf8();
+        const QByteArray jpeg = *ProfilePhotoRow::squareJPEG(file);
+        QVERIFY(jpeg.size() <= 240000);
+        const QByteArray expected = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"photo.jpg\"\r\n" +
+                                    "Content-Type: image/jpeg\r\n\r\n" + jpeg + "\r\n--" + boundary + "--\r\n";
+        QCOMPARE(sent.body, expected);
+        QVERIFY(notices.contains(QVariantList{UserAvatar::photoChangedNotice}));
+
+        notices.clear();
+        row.remove();
+        QVERIFY(finished.wait());
+        QCOMPARE(Json::parse(world.service().requests(PUT, path).last().body).toObject(), (QJsonObject{{QStringLiteral("clear"), true}}));
+        QVERIFY(notices.contains(QVariantList{UserAvatar::photoChangedNotice}));
+
+        // A failure shows the service's sentence and posts nothing.
+        notices.clear();
+        world.service().on(PUT, path, Response::json(R"({"error":"Photos are resting."})", 503));
+        row.remove();
+        QVERIFY(finished.wait());
+        QCOMPARE(row.problem(), QStringLiteral("Photos are resting."));
+        QVERIFY(!notices.contains(QVariantList{UserAvatar::photoChangedNotice}));
+
+        // A file that is no picture sends nothing.
+        QFile broken(folder.filePath(QStringLiteral("broken.jpg")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not a picture");
+        broken.close();
+        row.choose(broken.fileName());
+        QVERIFY(finished.wait());
+        QCOMPARE(row.problem(), ProfilePhotoRow::unreadable);
+        QCOMPARE(world.service().count(POST, path), 1);
+    }
+
+    void noAddressNoMenu() {
+        AppWorld world;
+        world.signIn(QStringLiteral("ada@example.com"));
+        UserAvatarNeeds needs = avatarNeeds(world);
+        needs.sessionEmail.clear();
+        ProfilePhotoRow row(needs);
+        QVERIFY(!row.menuButton()->isEnabled());
+        row.remove();
+        QCOMPARE(world.service().requests().size() > 0 ? world.service().count(PUT, photoPath(QString())) : 0, 0);
+    }
+};
+
+QL_TEST(TestSettingsRules)
+QL_TEST(TestSettingsPage)
+QL_TEST(TestUserPhoto)
+#include "tst_SettingsPage.moc"
