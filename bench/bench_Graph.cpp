@@ -1,5 +1,6 @@
-// Figures of the orbit graph's layout: ticks of the force simulation at 1k, 5k and 20k nodes (seeded,
-// about 1.5 links a node) with repulsion every tick and at its own period, the tree build alone, the
+// Figures of the orbit graph's layout: ticks of the force simulation at 1k, 5k, 20k and 100k nodes
+// (seeded, about 1.5 links a node) with repulsion every tick and at its own period (target at 100k on
+// the worker pool: a tick at or under 33 ms, 30 ticks a second), the tree build alone, the
 // repulsion pass alone on one thread and on the worker pool, a tree rebuilt in place against a fresh
 // one, a plain pointer tree as the first sketch had it, and the decode and expansion of a 20k-node
 // compact answer. Each graph is also written as JSON (nodes, links) to the working folder, for
@@ -16,6 +17,7 @@
 #include "tests/Graph/OrbitDemoGraph.h"
 #include "tests/support/TestMain.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -28,6 +30,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -178,6 +181,7 @@ private Q_SLOTS:
         QTest::newRow("1k") << 1000;
         QTest::newRow("5k") << 5000;
         QTest::newRow("20k") << 20000;
+        QTest::newRow("100k") << 100000;
     }
     void ticks() {
         QFETCH(int, n);
@@ -204,15 +208,23 @@ private Q_SLOTS:
             const Stats mean = stats(all);
             double sum = 0;
             for (double v : all) sum += v;
-            qInfo().noquote() << QStringLiteral("ticks n=%1 pool=%2 threads: repulsion every tick median %3 ms p95 %4 ms; at the period (P=%5) median %6 ms, mean %7 ms")
+            // The target holds at the largest graph, on the pool: its worst tick (one that repels) at
+            // 30 ticks a second.
+            const QString target = n >= 100000 && pool > 0 ? QStringLiteral(" (target: repelling tick <= 33 ms)") : QString();
+            qInfo().noquote() << QStringLiteral("ticks n=%1 pool=%2 threads: repulsion every tick median %3 ms p95 %4 ms; at the period (P=%5) median %6 ms, mean %7 ms%8")
                                      .arg(n).arg(pool + 1).arg(every.median, 0, 'f', 3).arg(every.p95, 0, 'f', 3).arg(period)
-                                     .arg(mean.median, 0, 'f', 3).arg(sum / double(all.size()), 0, 'f', 3);
+                                     .arg(mean.median, 0, 'f', 3).arg(sum / double(all.size()), 0, 'f', 3).arg(target);
             QVERIFY(every.median > 0);
             if (helpers == 0) break;
         }
     }
 
-    void treeAndRepulsion_data() { ticks_data(); }
+    void treeAndRepulsion_data() {
+        QTest::addColumn<int>("n");
+        QTest::newRow("1k") << 1000;
+        QTest::newRow("5k") << 5000;
+        QTest::newRow("20k") << 20000;
+    }
     void treeAndRepulsion() {
         QFETCH(int, n);
         auto sim = OrbitSim::make();
@@ -374,10 +386,12 @@ private Q_SLOTS:
                                  .arg(stats(painter).median, 0, 'f', 1);
     }
 
-    // From a graph of 2,000 nodes never seen before to its first frame with names: index, simulation
-    // load and warm-up (260 steps or 0.35 s at most), the fit, and one painted frame.
+    // From a graph of 2,000 nodes never seen before (its answer in hand) to its first frame with names:
+    // index and simulation load on the GUI thread, the warm-up on the simulation's thread while the GUI
+    // thread goes on with its events (the longest it was kept from them is the window's
+    // responsiveness), the fit, and one painted frame. Target: the first frame within 100 ms.
     void firstFrame() {
-        QList<double> times, warm;
+        QList<double> times, warm, stalls;
         for (int round = 0; round < 5; ++round) {
             const auto graph = OrbitDemo::graph(2000, unsigned(round + 1));
             OrbitDemo::HandClock hand;
@@ -386,7 +400,16 @@ private Q_SLOTS:
             OrbitEngine engine(nullptr, hand.clock());
             engine.size = QSizeF(1200, 800);
             engine.load(graph, OrbitLayout::Group::topic);
-            OrbitDemo::warmed(engine);  // the warm-up runs on the simulation's thread: its end, as a frame waits for it
+            // The GUI thread's event loop while the layout warms; each pass's gap is time it was busy.
+            auto last = std::chrono::steady_clock::now();
+            double stall = ms(last - t0);
+            while (engine.warming()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                const auto now = std::chrono::steady_clock::now();
+                stall = std::max(stall, ms(now - last));
+                last = now;
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
             const auto t1 = std::chrono::steady_clock::now();
             OrbitPainterRenderer drawing(engine);
             {
@@ -395,11 +418,15 @@ private Q_SLOTS:
                 engine.labels().paint(p, engine, QRectF(0, 0, 1200, 800), hand.media, hand.reference);
             }
             const auto t2 = std::chrono::steady_clock::now();
+            stall = std::max(stall, ms(t2 - t1));
             times.append(ms(t2 - t0));
             warm.append(ms(t1 - t0));
+            stalls.append(stall);
         }
-        qInfo().noquote() << QStringLiteral("first frame 2k: median %1 ms p95 %2 ms (of which loading and warm-up %3 ms)")
-                                 .arg(stats(times).median, 0, 'f', 1).arg(stats(times).p95, 0, 'f', 1).arg(stats(warm).median, 0, 'f', 1);
+        qInfo().noquote() << QStringLiteral("first frame 2k: median %1 ms p95 %2 ms (target <= 100; of which loading and warm-up %3 ms); "
+                                            "GUI thread kept from its events at most %4 ms at a time (median of the runs)")
+                                 .arg(stats(times).median, 0, 'f', 1).arg(stats(times).p95, 0, 'f', 1).arg(stats(warm).median, 0, 'f', 1)
+                                 .arg(stats(stalls).median, 0, 'f', 1);
     }
 };
 

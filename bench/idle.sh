@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Idle figures of the real application under Xvfb against the local stand-in of the service: the share
-# of one core the process uses while nothing happens, with the main window shown, and with it hidden
-# (closed to the tray). Measured over SECONDS seconds each, after the window settled; then, as a
-# yardstick, a minimal window that repaints one face-sized square 10 and 20 times a second (each
-# repaint of a window costs the same fixed round of the event loop, the paint and the flush to the
-# display, however little it draws). Build a Release tree first, as for bench/launch.sh:
+# of one core the process uses while nothing happens, and how often its GUI thread wakes, with the main
+# window shown and active, shown but left for another window (its faces then rest), and hidden (closed
+# to the tray). Measured over SECONDS seconds each, after the window settled, beside a yardstick: a
+# minimal window that repaints one face-sized square at the faces' rate (each repaint of a window costs
+# the same fixed round of the event loop, the paint and the flush to the display, however little it
+# draws). See bench/lib/idle_figures.sh. Build a Release tree first, as for bench/launch.sh:
 #
 #   bench/idle.sh build/rel/Quorlith/Quorlith build/rel/standin/quorlith-standin [SECONDS]
 set -euo pipefail
@@ -21,19 +22,7 @@ fi
 bench_name="idle bench"
 . "$here/lib/warm_start.sh"
 
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-# How often the GUI thread (the process's main thread) went to sleep and woke again.
-wakeups() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/task/$1/status"; }
-share() {  # the process's CPU share of one core over $2 seconds in percent, and the GUI thread's wake-ups a second
-  local before after woke slept
-  before=$(cpu_ticks "$1")
-  slept=$(wakeups "$1")
-  sleep "$2"
-  after=$(cpu_ticks "$1")
-  woke=$(wakeups "$1")
-  awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$2" -v w=$((woke - slept)) \
-    'BEGIN { printf "%.2f %% of a core, GUI thread woke %.0f times a second,", 100 * t / hz / s, w / s }'
-}
+. "$here/lib/idle_figures.sh"
 
 log="$work/app-idle.log"
 "$app" >"$log" 2>&1 &
@@ -42,27 +31,8 @@ pids+=("$pid")
 wait_for "QLLAUNCH first content (" 30 "$log" || fail "the warm start painted no first content"
 window=$(xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1)
 sleep 5  # the launch's own work (refreshes, bakes) settles
-printf 'idle, window shown:     %s over %d s (target < 0.5 %%)\n' "$(share "$pid" "$seconds")" "$seconds"
-# Bare Xvfb has no window manager to minimise a window; unmapped, the window is hidden the way a
-# minimised or closed one is to the application.
-xdotool windowunmap --sync "$window"
-sleep 2
-printf 'idle, window hidden:    %s over %d s (target 0 %%)\n' "$(share "$pid" "$seconds")" "$seconds"
-# The yardstick: what a minimal window costs when it repaints one face-sized square at the rates the
-# faces repaint at rest, built here as a release build would be (bench/repaint_floor.cpp).
-floor="$work/repaint_floor"
-# shellcheck disable=SC2046
-c++ -std=c++20 -O2 -fPIC "$here/repaint_floor.cpp" -o "$floor" $(pkg-config --cflags --libs Qt6Widgets) ||
-  fail "the repaint yardstick did not build"
-for rate in 10 20; do
-  "$floor" "$rate" >/dev/null 2>&1 &
-  floor_pid=$!
-  pids+=("$floor_pid")
-  sleep 2
-  printf 'yardstick, %2d repaints a second: %s over %d s\n' "$rate" "$(share "$floor_pid" "$seconds")" "$seconds"
-  kill "$floor_pid"
-  wait "$floor_pid" 2>/dev/null || true
-done
+measure_yardstick "$seconds"
+idle_figures "$pid" "$window" "$seconds" "idle"
 # QL_IDLE_PROFILE=file: a profile (perf) of the shown window's idle seconds, for `perf report -i file`.
 if [ -n "${QL_IDLE_PROFILE:-}" ]; then
   xdotool windowmap --sync "$window" 2>/dev/null; sleep 1

@@ -52,8 +52,10 @@ bool differentId(const auto& now, const auto& before) {
 }  // namespace
 
 BotLayerView::BotLayerView(UiKit& kit, QWidget* parent)
-    : QWidget(parent), clock_(kit.frames()), bakes_(kit.bakes()), partImages_(kit.partImages()) {
+    : QWidget(parent), clock_(kit.frames()), bakes_(kit.bakes()), partImages_(kit.partImages()),
+      rest_(new FaceRest(clock_, this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(rest_, &FaceRest::changed, this, &BotLayerView::applyPause);
     setAttribute(Qt::WA_NoSystemBackground);
     connect(&window_, &WindowOnScreen::changed, this, &BotLayerView::applyPause);
     // The application being hidden (or suspended) holds every face's clock.
@@ -95,6 +97,13 @@ void BotLayerView::apply(const BotLayerInput& next) {
         showFrozen(next);
         return;
     }
+    if (rested_) {
+        // A face at rest holds still: a change of flags only changes the eyes it rests with, and
+        // one-offs are not played to a window nobody uses.
+        settle();
+        applyPause();
+        return;
+    }
     if (old->flags != next.flags) {
         rig_->startAmbient(next.flags, phase_, now());
         changeFlags(next, old->flags);
@@ -117,6 +126,7 @@ void BotLayerView::rebuild(const BotLayerInput& input) {
     phase_ = BotMotion(input.seed, botDateNow(), 0).phase;
     centreRoot();
     layerPaused_ = false;
+    rested_ = false;
     loopBake_.reset();
     onceBigAt_.reset();
     onceEnd_ = 0;
@@ -180,6 +190,10 @@ void BotLayerView::bakeInBackground(const BotLayerInput& input, const QString& k
             if (!self || generation != self->bakeGeneration_) return;
             self->bakingKey_.reset();
             if (self->bakeKey(self->input_.value_or(input)) != key) return;
+            if (self->rested_) {
+                self->loopBake_ = shared;  // played when the face wakes
+                return;
+            }
             double begin = self->rootTime();
             // A one-off still playing hands over to the loop when it ends.
             if (self->onceEnd_ > begin) begin = self->onceEnd_;
@@ -275,6 +289,17 @@ bool BotLayerView::hidden() const {
 }
 
 void BotLayerView::applyPause() {
+    // In a window nobody uses, the face settles into its rest pose and holds it with no frames at
+    // all; it starts its loop again when the window is used again.
+    const bool rest = rig_ && input_ && !input_->frozen && rest_->resting();
+    if (rest && !rested_) {
+        rested_ = true;
+        settle();
+    } else if (!rest && rested_) {
+        rested_ = false;
+        startLoop(*input_, rootTime());
+        rig_->startAmbient(input_->flags, phase_, now());
+    }
     if (userPaused_ || appPaused_) {
         if (!layerPaused_ && rig_) {
             layerPaused_ = true;
@@ -291,6 +316,15 @@ void BotLayerView::applyPause() {
         }
     }
     updateTicking();
+}
+
+// The rest pose in one step: every animation goes, loops and ambient motion alike.
+void BotLayerView::settle() {
+    if (!rig_ || !input_) return;
+    onceEnd_ = 0;
+    rig_->apply(frameValues(botRestPose(botStartEyes(input_->flags)), BotFaceMetrics::of(input_->look.shape)), false);
+    updateTicking();
+    update();
 }
 
 void BotLayerView::stopClock() {
@@ -380,6 +414,7 @@ void BotLayerView::watchWindow() { window_.watch(window() ? window()->windowHand
 
 bool BotLayerView::event(QEvent* event) {
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::WinIdChange) {
+        rest_->rewatch();
         watchWindow();
         applyPause();
     }
@@ -388,6 +423,7 @@ bool BotLayerView::event(QEvent* event) {
 
 void BotLayerView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    rest_->rewatch();
     watchWindow();
     applyPause();
 }

@@ -16,6 +16,7 @@
 class BotBakeCache;
 class BotPartImages;
 class BotRig;
+class FaceRest;
 class FrameClock;
 class Layer;
 struct LayerDrawn;
@@ -71,6 +72,8 @@ public:
     [[nodiscard]] bool userPaused() const { return userPaused_; }
     [[nodiscard]] bool appPaused() const { return appPaused_; }
     [[nodiscard]] bool layerPaused() const { return layerPaused_; }
+    // Whether the face holds its rest pose in a window nobody uses.
+    [[nodiscard]] bool rested() const { return rested_; }
     [[nodiscard]] double loopBegin() const { return loopBegin_; }
     [[nodiscard]] const BotBakePtr& loopBake() const { return loopBake_; }
     [[nodiscard]] std::optional<double> onceBigAt() const { return onceBigAt_; }
@@ -114,6 +117,7 @@ private:
     void bakeInBackground(const BotLayerInput& input, const QString& key);
     void stopClock();
     void restartClock();
+    void settle();
     void centreRoot();
     void updateTicking();
     void watchWindow();
@@ -132,6 +136,8 @@ private:
     bool userPaused_ = false;
     bool appPaused_ = false;
     bool layerPaused_ = false;
+    bool rested_ = false;
+    FaceRest* rest_;
     double loopBegin_ = 0;
     BotBakePtr loopBake_;
     std::optional<double> onceBigAt_;

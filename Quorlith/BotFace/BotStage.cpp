@@ -211,6 +211,8 @@ void BotStage::after(double seconds, std::function<void()> next) {
     next_ = std::move(next);
     due_ = kit_.frames().now() + seconds / timeScale_;
     kit_.frames().subscribe(this, [this](double now) { frame(now); });
+    // Nothing happens before the step is due: the clock need not wake for this stage until then.
+    kit_.frames().sleepUntil(this, due_);
 }
 
 void BotStage::cancelStep() {
@@ -219,7 +221,11 @@ void BotStage::cancelStep() {
 }
 
 void BotStage::frame(double now) {
-    if (!next_ || now < due_) return;
+    if (!next_) return;
+    if (now < due_) {
+        kit_.frames().sleepUntil(this, due_);
+        return;
+    }
     // The step may schedule the next one, which takes the slot again.
     const std::function<void()> step = std::exchange(next_, nullptr);
     step();

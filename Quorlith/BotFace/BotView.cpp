@@ -448,9 +448,10 @@ void BotView::checkVisibility() {
 // Live face
 
 BotLiveFace::BotLiveFace(FrameClock& clock, BotMotion* driver, QWidget* parent)
-    : QWidget(parent), clock_(clock), driver_(driver) {
+    : QWidget(parent), clock_(clock), rest_(new FaceRest(clock, this)), driver_(driver) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
+    connect(rest_, &FaceRest::changed, this, &BotLiveFace::updateTicking);
 }
 
 BotLiveFace::~BotLiveFace() { clock_.unsubscribe(this); }
@@ -465,8 +466,15 @@ void BotLiveFace::setInput(const Input& input, BotMotion* driver) {
 bool BotLiveFace::isTicking() const { return clock_.isSubscribed(this); }
 
 void BotLiveFace::updateTicking() {
-    const bool run = !input_.paused && driver_;
+    rest_->rewatch();
+    const bool resting = driver_ && rest_->resting();
+    const bool run = !input_.paused && driver_ && !resting;
     if (run == isTicking()) return;
+    if (resting && isTicking()) {
+        // In a window nobody uses the face settles into its rest pose and holds it.
+        driver_->lastPose = botRestPose(input_.restEyes.value_or(BotEyes{}));
+        update();
+    }
     if (run) {
         clock_.subscribe(this, [this](double) {
             const BotDate now = botDateNow();

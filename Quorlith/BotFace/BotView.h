@@ -16,6 +16,7 @@
 class BotIsolated;
 class BotLayerFace;
 class BotLiveFace;
+class FaceRest;
 class FrameClock;
 class UiKit;
 
@@ -204,6 +205,7 @@ protected:
 private:
     void updateTicking();
     FrameClock& clock_;
+    FaceRest* rest_;
     Input input_;
     BotMotion* driver_;
     BotDate lastFrame_ = botDistantPast;

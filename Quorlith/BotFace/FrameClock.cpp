@@ -2,6 +2,10 @@
 
 #include "Quorlith/BotFace/Layer.h"
 
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -19,6 +23,15 @@ FrameClock::FrameClock(Time time, QObject* parent) : QObject(parent), time_(std:
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(frameMs);
     connect(&timer_, &QTimer::timeout, this, &FrameClock::fire);
+    start_ = now();
+    restTimer_.setSingleShot(true);
+    restTimer_.setTimerType(Qt::CoarseTimer);
+    connect(&restTimer_, &QTimer::timeout, this, &FrameClock::checkRest);
+    if (qGuiApp) {
+        active_ = QGuiApplication::focusWindow();
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &FrameClock::activeWindowChanged);
+    }
+    scheduleRest();
 }
 
 void FrameClock::subscribe(QObject* owner, Tick tick, int divider) {
@@ -125,4 +138,80 @@ void FrameClock::fire() {
     }
     firing_ = false;
     reschedule();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rest
+
+bool FrameClock::windowRests(const QWindow* window) const {
+    if (!window || window == active_) return false;
+    double since = start_;
+    for (const auto& left : left_)
+        if (left.window == window) since = left.at;
+    return now() - since >= restDelay;
+}
+
+void FrameClock::activeWindowChanged(QWindow* window) {
+    const double now = this->now();
+    left_.erase(std::remove_if(left_.begin(), left_.end(),
+                               [&](const LeftWindow& left) { return left.window.isNull() || left.window == window; }),
+                left_.end());
+    if (active_ && active_ != window) left_.push_back({active_, now});
+    active_ = window;
+    scheduleRest();
+    Q_EMIT restChanged();
+}
+
+void FrameClock::checkRest() {
+    scheduleRest();
+    Q_EMIT restChanged();
+}
+
+// The timer is set for the next window due to rest and for nothing else: once every window that
+// is not active rests, no timer of the faces runs at all.
+void FrameClock::scheduleRest() {
+    const double now = this->now();
+    double next = std::numeric_limits<double>::infinity();
+    if (now - start_ < restDelay) next = start_ + restDelay;
+    for (const auto& left : left_)
+        if (left.window && now - left.at < restDelay) next = std::min(next, left.at + restDelay);
+    if (!std::isfinite(next)) {
+        restTimer_.stop();
+        return;
+    }
+    // A little late rather than early: a check a moment before the deadline would find nothing due.
+    restTimer_.start(int(std::ceil((next - now) * 1000)) + 20);
+}
+
+FaceRest::FaceRest(FrameClock& clock, QWidget* face) : QObject(face), clock_(clock), face_(face) {
+    connect(&clock_, &FrameClock::restChanged, this, &FaceRest::changed);
+    rewatch();
+}
+
+bool FaceRest::resting() const {
+    if (hovered_) return false;
+    const QWidget* top = face_->window();
+    return clock_.windowRests(top ? top->windowHandle() : nullptr);
+}
+
+void FaceRest::rewatch() {
+    QWidget* host = face_;
+    while (host && host->testAttribute(Qt::WA_TransparentForMouseEvents) && host->parentWidget())
+        host = host->parentWidget();
+    if (host == host_) return;
+    if (host_) host_->removeEventFilter(this);
+    host_ = host;
+    hovered_ = host_ && host_->underMouse();
+    if (host_) host_->installEventFilter(this);
+}
+
+bool FaceRest::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == host_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        const bool hovered = event->type() == QEvent::Enter;
+        if (hovered != hovered_) {
+            hovered_ = hovered;
+            Q_EMIT changed();
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }

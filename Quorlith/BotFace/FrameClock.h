@@ -3,9 +3,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <vector>
+
+class QWidget;
 
 // The one display-frame timer every moving face shares. A face subscribes while it can be seen and
 // moves, and unsubscribes when it is hidden, scrolled away or paused, so faces nobody sees cost
@@ -42,6 +45,20 @@ public:
     // Runs the next frame any face draws at once (tests and benchmarks).
     void tickNow();
 
+    // Faces in a window nobody uses hold still: a window rests once it has not been the active
+    // window for `restDelay` seconds on this clock (counted from the clock's start for a window never
+    // active). `restChanged` comes when a window may have begun or ended resting.
+    static constexpr double restDelay = 10;
+    [[nodiscard]] bool windowRests(const QWindow* window) const;
+    // Looks at the windows again on this clock's time: the clock's rest timer calls it when the next
+    // window is due to rest, and a test that moves its own clock calls it.
+    void checkRest();
+    // Whether a window is still to rest (the rest timer runs for it).
+    [[nodiscard]] bool isWaitingToRest() const { return restTimer_.isActive(); }
+
+Q_SIGNALS:
+    void restChanged();
+
 private:
     static constexpr int frameMs = 16;
     static double mediaTimeNow();
@@ -64,4 +81,40 @@ private:
     quint64 frames_ = 0;
     int pending_ = 1;  // display frames to the next timer shot
     bool firing_ = false;
+
+    void activeWindowChanged(QWindow* window);
+    void scheduleRest();
+    struct LeftWindow {
+        QPointer<QWindow> window;
+        double at;  // when it stopped being the active window
+    };
+    QPointer<QWindow> active_;
+    std::vector<LeftWindow> left_;
+    double start_ = 0;
+    QTimer restTimer_;
+};
+
+// Whether one face rests: its window rests (see FrameClock) and the pointer is not over the face.
+// Follows the pointer over the face's host (the nearest ancestor that takes the mouse, as the face
+// layers pass the mouse through) and the clock's rest changes, and says `changed` when the answer
+// may have changed.
+class FaceRest final : public QObject {
+    Q_OBJECT
+public:
+    FaceRest(FrameClock& clock, QWidget* face);
+    [[nodiscard]] bool resting() const;
+    // Finds the face's host again (after the face moved to another parent).
+    void rewatch();
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    FrameClock& clock_;
+    QWidget* face_;
+    QPointer<QWidget> host_;
+    bool hovered_ = false;
 };

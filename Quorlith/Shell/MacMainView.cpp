@@ -2,10 +2,13 @@
 
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Service/API.h"
+#include "Quorlith/Service/RequestScope.h"
 #include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Shell/MacSidebar.h"
 #include "Quorlith/Shell/PlaceScreen.h"
+#include "Quorlith/Shell/PlaceTimer.h"
 #include "Quorlith/Shell/QuorlithCommands.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
@@ -129,11 +132,14 @@ void MacMainView::showScreen() {
         detail_->removeWidget(screen_);
         screen_->deleteLater();
     }
+    // The benchmarks' timing of each place's opening (off unless its logging category is on).
+    PlaceTimer* timer = PlaceTimer::enabled() ? new PlaceTimer(MacPlaces::rawValue(shown), account_.api().links().scope) : nullptr;
     screen_ = window_.makeScreen(shown, detail_);
     if (!screen_) screen_ = new PlaceScreen(shown, model_, detail_);
     screenPlace_ = shown;
     detail_->addWidget(screen_);
     detail_->setCurrentWidget(screen_);
+    if (timer) timer->watch(screen_);
 }
 
 #include "moc_MacMainView.cpp"

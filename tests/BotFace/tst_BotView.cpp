@@ -1,4 +1,6 @@
 #include "Quorlith/BotFace/BotLayerFace.h"
+#include "Quorlith/BotFace/BotLayerView.h"
+#include "Quorlith/BotFace/BotRig.h"
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/FrameClock.h"
 #include "tests/support/KitTest.h"
@@ -321,6 +323,71 @@ private Q_SLOTS:
         QVERIFY(view->motion().lastPose.gaze.x() > 0.03);  // the eyes have moved toward the target
         window.hide();
         QVERIFY(!view->liveFace()->isTicking());
+    }
+
+    // A face moves while its window is the active one or the pointer is over it; ten seconds after
+    // its window was left it settles into its rest pose and holds it, with no timer of the faces
+    // running; using the window again starts it once more. Both moving forms of the face behave so.
+    void facesRestInAWindowNobodyUses_data() {
+        QTest::addColumn<bool>("live");
+        QTest::newRow("layer face") << false;
+        QTest::newRow("live face") << true;
+    }
+    void facesRestInAWindowNobodyUses() {
+        QFETCH(bool, live);
+        double now = mediaTime();
+        auto clocked = makeTestKit([&now] { return now; });
+        FrameClock& clock = clocked->frames();
+        BotViewInput in = input();
+        if (live) in.follow = QPointF(0.5, 0);
+        QWidget window;
+        auto* view = new BotView(*clocked, in, &window);
+        // Away from the window's corner, where the pointer of the offscreen display rests.
+        window.resize(240, 240);
+        view->setGeometry(120, 120, 64, 64);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(view->face(), live ? BotView::Face::live : BotView::Face::layer);
+        auto ticking = [&] { return live ? view->liveFace()->isTicking() : view->layerFace()->view()->isTicking(); };
+        QTRY_VERIFY(ticking());
+
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        now += FrameClock::restDelay - 0.5;
+        clock.checkRest();
+        QVERIFY2(ticking(), "the face rested before its time");
+        QVERIFY(clock.isWaitingToRest());
+        now += 1;
+        clock.checkRest();
+        QVERIFY(!ticking());
+        QVERIFY(!clock.isRunning());
+        QVERIFY(!clock.isWaitingToRest());
+        if (live) {
+            QCOMPARE(view->motion().lastPose, botRestPose());
+        } else {
+            BotLayerView* layer = view->layerFace()->view();
+            QVERIFY(layer->rested());
+            QVERIFY(!layer->rig()->root()->isAnimating(now));
+            const auto held = layer->rig()->eyes->presentationTransformValues(now);
+            now += 30;
+            QCOMPARE(layer->rig()->eyes->presentationTransformValues(now), held);
+        }
+
+        // The pointer over the face wakes it while it stays; leaving, the face rests again at once.
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(view, &enter);
+        QVERIFY(ticking());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(view, &leave);
+        QVERIFY(!ticking());
+
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(ticking());
+        if (!live) QVERIFY(!view->layerFace()->view()->rested());
     }
 
 private:

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The whole application's figures over one warm start under Xvfb against the local stand-in: resident
+# memory after the launch, the idle figures (bench/lib/idle_figures.sh), then a tour that opens every
+# place once from the keyboard as the sidebar's shortcuts do (Ctrl+1 ... Ctrl+9, Ctrl+, for Settings)
+# with the time each took from the pick to its first painted content (its first paint once the
+# requests its screen started were answered by the stand-in: the application's "QLPLACE" lines,
+# logged while its places category is on), resident memory with every place visited and again once
+# they were left for the place the launch showed, and the idle figures after the tour. Build a
+# Release tree first, as for bench/launch.sh:
+#
+#   bench/tour.sh build/rel/Quorlith/Quorlith build/rel/standin/quorlith-standin [SECONDS]
+set -euo pipefail
+app=$(realpath "${1:?usage: tour.sh APP STANDIN [SECONDS]}")
+standin=$(realpath "${2:?usage: tour.sh APP STANDIN [SECONDS]}")
+seconds=${3:-20}
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ -z "${QL_BENCH_INSIDE:-}" ]; then
+  export QL_BENCH_INSIDE=1
+  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" "$0" "$@"
+fi
+bench_name="tour bench"
+. "$here/lib/warm_start.sh"
+. "$here/lib/idle_figures.sh"
+
+rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+
+log="$work/app-tour.log"
+QT_LOGGING_RULES="*.debug=false;com.kovsolutions.quorlith.places.debug=true" "$app" >"$log" 2>&1 &
+pid=$!
+pids+=("$pid")
+wait_for "QLLAUNCH first content (" 30 "$log" || fail "the warm start painted no first content"
+window=$(xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1)
+sleep 5  # the launch's own work (refreshes, bakes) settles
+launch_place=$(grep -m1 -o 'main view shown: place [a-z]*' "$log" | awk '{ print $NF }')
+launched_mb=$(rss_mb "$pid")
+printf 'resident memory after the launch: %s MB (target < 120)\n' "$launched_mb"
+
+measure_yardstick "$seconds"
+idle_figures "$pid" "$window" "$seconds" "idle before the tour"
+
+places=(chat home inbox mind leads agents automations computer connectors settings)
+keys=(ctrl+1 ctrl+2 ctrl+3 ctrl+4 ctrl+5 ctrl+6 ctrl+7 ctrl+8 ctrl+9 ctrl+comma)
+# open_place I: presses the place's key and waits (20 s at most) for its "QLPLACE" content line, which
+# it prints (nothing when none came).
+open_place() {
+  local mark line
+  mark=$(wc -l <"$log")
+  xdotool key "${keys[$1]}"
+  for _ in $(seq 1 100); do
+    line=$(tail -n +"$((mark + 1))" "$log" | grep -m1 "QLPLACE ${places[$1]} content" || true)
+    [ -n "$line" ] && break
+    sleep 0.2
+  done
+  echo "$line"
+}
+give_keyboard "$window"
+slow=0
+for i in "${!places[@]}"; do
+  place=${places[$i]}
+  # The launch's place has its screen already: another place first, so that it is opened afresh.
+  if [ "$place" = "$launch_place" ]; then
+    open_place $(( (i + 1) % 9 )) >/dev/null
+    sleep 0.5
+  fi
+  mark=$(wc -l <"$log")
+  line=$(open_place "$i")
+  first=$(tail -n +"$((mark + 1))" "$log" | grep -m1 -o "QLPLACE $place first paint [0-9]* ms" | grep -o '[0-9]* ms' || true)
+  if [ -z "$line" ]; then
+    printf 'open %-12s no screen of its own in the main window (nothing painted within 20 s)\n' "$place"
+    continue
+  fi
+  ms=$(echo "$line" | grep -o '[0-9]* ms$' | grep -o '[0-9]*')
+  case "$line" in *"not answered"*) state="answers still missing after" ;; *) state="first painted content" ;; esac
+  [ "$ms" -lt 100 ] || slow=$((slow + 1))
+  printf 'open %-12s %s %4d ms (first paint %s; target < 100 ms)\n' "$place" "$state" "$ms" "${first:-?}"
+  sleep 1
+done
+echo "places over 100 ms: $slow"
+visited_mb=$(rss_mb "$pid")
+printf 'resident memory with every place visited: %s MB (target < 120)\n' "$visited_mb"
+
+# Back to the launch's place; Settings' own window, if it opened one, is closed.
+xdotool key Escape
+give_keyboard "$window"
+for i in "${!places[@]}"; do
+  [ "${places[$i]}" = "$launch_place" ] && xdotool key "${keys[$i]}"
+done
+sleep 5
+left_mb=$(rss_mb "$pid")
+printf 'resident memory once the places were left: %s MB, %s MB above the launch (target <= 10)\n' "$left_mb" \
+  "$(awk -v a="$left_mb" -v b="$launched_mb" 'BEGIN { printf "%.1f", a - b }')"
+idle_figures "$pid" "$window" "$seconds" "idle after the tour"
