@@ -14,6 +14,7 @@
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/DeskStatus.h"
+#include "Quorlith/Stores/FirstRun/FirstRunStore.h"
 #include "Quorlith/Wire/HomeRecords.h"
 
 #include <QDialog>
@@ -72,6 +73,13 @@ MacRootView::MacRootView(WindowController& window, WebAuthSession& web, QWidget*
     connect(&context_.notices(), &Notices::posted, this, [this](const QString& name) {
         if (name == QLatin1String("quorlith.connectThisMac")) setConnectMac(true);
     });
+    // The first run opening or closing moves the signed-in layer between it and the main view.
+    connect(&context_.firstRun(), &FirstRunStore::changed, this, [this] {
+        const bool active = firstRunActive();
+        if (active == firstRunWasActive_) return;
+        firstRunWasActive_ = active;
+        firstRunChanged();
+    });
     phase_ = session_.phase();
     showStage();
 }
@@ -86,7 +94,7 @@ QWidget* MacRootView::stageWidget() const { return stack_->currentWidget(); }
 
 const FirstRunHooks& MacRootView::hooks() const { return window_.screens().firstRun(); }
 
-bool MacRootView::firstRunActive() const { return hooks().active && hooks().active(); }
+bool MacRootView::firstRunActive() const { return hooks().active && hooks().active(window_); }
 
 void MacRootView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -161,6 +169,11 @@ void MacRootView::showStage() {
         widget = launchWait_;
         break;
     case Stage::signIn:
+        if (hooks().makeSignedOut) {
+            if (!signedOutView_) signedOutView_ = hooks().makeSignedOut(window_, web_, stack_);
+            widget = signedOutView_;
+            break;
+        }
         if (!signIn_) signIn_ = new MacSignInView(session_, web_, stack_);
         widget = signIn_;
         break;
@@ -191,6 +204,18 @@ void MacRootView::showStage() {
             firstRunView_->deleteLater();
             firstRunView_ = nullptr;
         }
+    }
+    // A closed first run is made anew when it opens again.
+    if (next == Stage::main && firstRunView_) {
+        stack_->removeWidget(firstRunView_);
+        firstRunView_->deleteLater();
+        firstRunView_ = nullptr;
+    }
+    // The signed-out screen starts afresh at the next sign-out.
+    if (next != Stage::signIn && signedOutView_) {
+        stack_->removeWidget(signedOutView_);
+        signedOutView_->deleteLater();
+        signedOutView_ = nullptr;
     }
     if (next != Stage::launchWait && launchWait_) {
         launchWait_->deleteLater();
@@ -295,12 +320,12 @@ QCoro::Task<> MacRootView::settleSetup(QPointer<MacRootView> self, quint64 run) 
                 qCInfo(lcRoot) << "pending setup kept: the workspace could not be checked";
             } else if (isSetUp(*state)) {
                 preferences.remove(pendingSetupKey);
-                if (hooks.clearPendingFiles) hooks.clearPendingFiles();
+                if (hooks.clearPendingFiles) hooks.clearPendingFiles(self->window_);
             } else if (hooks.moveIn) {
-                co_await hooks.moveIn();
+                co_await hooks.moveIn(self->window_);
             }
         } else if (!standard.flag(onboardedKey).value_or(false)) {
-            if (hooks.start) hooks.start();
+            if (hooks.start) hooks.start(self->window_);
             if (current()) self->firstRunChanged();
             // Both reads run at once.
             auto quick = loadQuickStart(api);
@@ -309,7 +334,7 @@ QCoro::Task<> MacRootView::settleSetup(QPointer<MacRootView> self, quint64 run) 
             const std::optional<WorldState> state = co_await std::move(world);
             if (!current()) co_return;
             if ((quickStart && quickStart->hasQuickStart) || (state && isSetUp(*state))) {
-                if (hooks.closeIfUnstarted) hooks.closeIfUnstarted();
+                if (hooks.closeIfUnstarted) hooks.closeIfUnstarted(self->window_);
                 standard.setFlag(onboardedKey, true);
                 self->firstRunChanged();
             }

@@ -56,4 +56,5 @@ void registerScreens(ScreenRegistry& registry) {
     registerBusinessRoutes(registry);
     registerHomeRoutes(registry);
     registerConnectorRoutes(registry);
+    registerFirstRunRoutes(registry);
 }

@@ -18,6 +18,7 @@ void registerWorkRoutes(ScreenRegistry& registry);
 void registerBusinessRoutes(ScreenRegistry& registry);
 void registerHomeRoutes(ScreenRegistry& registry);
 void registerConnectorRoutes(ScreenRegistry& registry);
+void registerFirstRunRoutes(ScreenRegistry& registry);
 
 // The connect rows of a models' catalog or a maker's page, wherever the page shows: the add-your-AI
 // sheet over the page's window; a save reloads the catalog through `onChanged`.
