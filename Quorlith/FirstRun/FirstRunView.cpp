@@ -121,6 +121,9 @@ void FirstRunView::buildScreen() {
     const bool glide = screen_ != nullptr;
     screenShown_ = int(needs_.store.screen());
     if (screen_) {
+        // The leaving screen hears the store no more and stops its animations at once.
+        QObject::disconnect(&needs_.store, nullptr, screen_, nullptr);
+        screen_->hide();
         body_->layout()->removeWidget(screen_);
         screen_->deleteLater();
     }

@@ -26,7 +26,7 @@
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QPromise>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
@@ -152,11 +152,6 @@ ShowScreen::ShowScreen(FirstRunScreenNeeds needs, QWidget* parent) : FirstRunScr
             else link_->setFocus(Qt::OtherFocusReason);
         });
     });
-
-    // Ctrl+V outside a text field: a text field takes its own paste first.
-    auto* pasteKey = new QShortcut(QKeySequence::Paste, this);
-    pasteKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(pasteKey, &QShortcut::activated, this, &ShowScreen::pasteLink);
 
     go_ = FirstRunUi::primary(QStringLiteral("Go"), QStringLiteral("firstrun.go"), this);
     connect(go_, &QAbstractButton::clicked, this, [this] {
@@ -338,6 +333,16 @@ bool ShowScreen::acceptDrop(const QMimeData& data) {
     }
     if (!paths.isEmpty()) addPaths(paths);
     return taken;
+}
+
+void ShowScreen::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+V reaches the screen only from outside a text field: a field keeps its own paste.
+    if (event->matches(QKeySequence::Paste)) {
+        pasteLink();
+        event->accept();
+        return;
+    }
+    FirstRunScreen::keyPressEvent(event);
 }
 
 void ShowScreen::dragEnterEvent(QDragEnterEvent* event) {

@@ -53,6 +53,7 @@ public:
         "That does not look like a link. Try sunnybakery.com or instagram.com/sunnybakery.");
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 

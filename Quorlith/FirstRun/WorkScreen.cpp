@@ -227,7 +227,10 @@ void WorkScreen::rebuild() {
     const FirstRunStore& store = needs_.store;
     using State = FirstRunStore::Work::State;
     if (body_) {
+        // Out of the tree at once (a control inside may be the caller); deleted after this turn.
         column_->removeWidget(body_);
+        body_->hide();
+        body_->setParent(nullptr);
         body_->deleteLater();
     }
     nameEdit_ = nullptr;

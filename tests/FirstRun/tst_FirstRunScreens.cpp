@@ -110,11 +110,11 @@ private Q_SLOTS:
         QVERIFY(birth);
         birth->nameField()->setText(QStringLiteral("   "));
         QVERIFY(!birth->primaryButton()->isEnabled());
-        QTest::keyClick(s.view.get(), Qt::Key_Return);
+        QTest::keyClick(birth->nameField(), Qt::Key_Return);
         QCOMPARE(s.rig.store->screen(), FirstRunStore::Screen::birth);
         birth->nameField()->setText(QStringLiteral("  Pip "));
         QCOMPARE(birth->title()->text(), QStringLiteral("I am Pip."));
-        QTest::keyClick(s.view.get(), Qt::Key_Return);
+        QTest::keyClick(birth->nameField(), Qt::Key_Return);
         QCOMPARE(s.rig.store->screen(), FirstRunStore::Screen::show);
         QCOMPARE(s.rig.store->botName(), QStringLiteral("Pip"));
         QTRY_VERIFY(s.screen<ShowScreen>());
@@ -185,6 +185,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(QStringLiteral("  \nsunny.com\n "));
         QWidget* tell = s.named(QStringLiteral("firstrun.tell"));
         tell->setFocus();
+        QVERIFY2(QApplication::focusWidget() == tell, qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("none")));
         QTest::keyClick(tell, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(s.rig.store->link(), QStringLiteral("sunny.com"));
         QVERIFY(!s.rig.store->useSentence());
@@ -194,7 +195,9 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(QStringLiteral("not a link"));
         QTest::keyClick(show->linkField(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(show->linkField()->text(), QStringLiteral("not a link"));
-        QVERIFY(s.shows(QStringLiteral("firstrun.hint")));
+        QCOMPARE(s.rig.store->link(), QStringLiteral("not a link"));
+        QVERIFY(s.rig.store->linkNeedsFix());
+        QTRY_VERIFY(s.shows(QStringLiteral("firstrun.hint")));
         // The button pastes whatever is there, untested.
         show->linkField()->clear();
         QGuiApplication::clipboard()->setText(QStringLiteral(" words "));
@@ -282,6 +285,7 @@ private Q_SLOTS:
                                             : FirstRunFailure::of(FirstRunFailure::Kind(kind));
         s.rig.store->fail(failure);
         QTRY_VERIFY(s.screen<WorkScreen>());
+        QTRY_VERIFY(s.shows(QStringLiteral("firstrun.failline")));
         if (!headline.isEmpty()) {
             auto* head = qobject_cast<QLText*>(s.named(QStringLiteral("firstrun.headline")));
             QVERIFY(head);
@@ -302,7 +306,7 @@ private Q_SLOTS:
         if (primary == QLatin1String("firstrun.go")) {
             QVERIFY(!button->isEnabled());
             s.rig.store->setAbout(QStringLiteral("We bake bread."));
-            QVERIFY(button->isEnabled());
+            QTRY_VERIFY(s.view->primaryButton() && s.view->primaryButton()->isEnabled());
         }
     }
 
@@ -341,7 +345,8 @@ private Q_SLOTS:
         QTRY_VERIFY(s.screen<WorkScreen>());
         FirstRunRow row;
         row.value = FirstRunRow::Found{QStringLiteral("offers"), QStringLiteral("3 offers"), QStringLiteral("tag"), 3, QStringLiteral("bread"), {}, {}};
-        s.rig.store->appendRow(row);
+        s.rig.store->enqueue({row});
+        s.rig.clock.advance(1);
         QTRY_COMPARE(s.screen<WorkScreen>()->lastAnnouncement(), QStringLiteral("3 offers, bread"));
     }
 

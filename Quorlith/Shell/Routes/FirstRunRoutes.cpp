@@ -41,10 +41,12 @@ void registerFirstRunRoutes(ScreenRegistry& registry) {
         store.start(FirstRunStore::Mode::signedIn, {});
     };
     hooks.closeIfUnstarted = [](WindowController& window) { window.context().firstRun().closeIfUnstarted(); };
+    // The workspace turned out to be set up already: the first run is over on this computer too.
     hooks.clearPendingFiles = [](WindowController& window) {
         FirstRunStore& store = window.context().firstRun();
         endSignedOutRun(store);
         PendingSetup::clearFiles(store.dataFolder());
+        window.context().standardPreferences().setFlag(FirstRunStore::onboardedKey, true);
     };
     hooks.moveIn = [](WindowController& window) -> QCoro::Task<> {
         AppContext& context = window.context();
