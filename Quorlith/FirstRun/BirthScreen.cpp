@@ -160,9 +160,9 @@ void BirthScreen::sync() {
     const BotLook look = store.botLook();
     for (BotLookCell* cell : shapes_) {
         cell->setShape(botShapeKindFromString(cell->name()).value_or(BotShapeKind::circle), look.hex);
-        cell->setSelected(cell->name() == store.botShape(), true);
+        cell->setSelected(cell->name() == store.botShape(), false);
     }
-    for (BotLookCell* cell : colors_) cell->setSelected(cell->name() == store.botColor(), true);
+    for (BotLookCell* cell : colors_) cell->setSelected(cell->name() == store.botColor(), false);
     BotViewInput input = needs_.face.input();
     if (!(input.look == look)) {
         input.look = look;

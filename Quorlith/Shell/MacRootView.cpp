@@ -280,21 +280,27 @@ QCoro::Task<> MacRootView::askAfterSignIn(QPointer<MacRootView> self, quint64 ru
         const bool needsName = co_await self->window_.account()->names().pull();
         if (!current()) co_return;
         if (needsName && !self->context_.preferences().flag(askedKey).value_or(false)) {
-            self->nameWaits_ = self->firstRunActive();
-            while (current() && self->firstRunActive()) co_await QCoro::sleepFor(std::chrono::milliseconds(pollMs));
-            if (!current()) co_return;
-            self->nameWaits_ = false;
-            co_await QCoro::sleepFor(std::chrono::milliseconds(nameDelayMs));
-            if (!current()) co_return;
+            // A first run that opened during the last wait (the setup sequence starts it once its
+            // reads answer) is waited out as well: no question opens over it.
+            do {
+                self->nameWaits_ = self->firstRunActive();
+                while (current() && self->firstRunActive()) co_await QCoro::sleepFor(std::chrono::milliseconds(pollMs));
+                if (!current()) co_return;
+                self->nameWaits_ = false;
+                co_await QCoro::sleepFor(std::chrono::milliseconds(nameDelayMs));
+                if (!current()) co_return;
+            } while (self->firstRunActive());
             self->setAskName(true);
         }
         if (!self->context_.desk().connected() &&
             !self->context_.standardPreferences().flag(ConnectMacSheet::askedKey).value_or(false)) {
-            while (current() && (self->firstRunActive() || self->askName_))
-                co_await QCoro::sleepFor(std::chrono::milliseconds(pollMs));
-            if (!current()) co_return;
-            co_await QCoro::sleepFor(std::chrono::milliseconds(connectDelayMs));
-            if (!current()) co_return;
+            do {
+                while (current() && (self->firstRunActive() || self->askName_))
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(pollMs));
+                if (!current()) co_return;
+                co_await QCoro::sleepFor(std::chrono::milliseconds(connectDelayMs));
+                if (!current()) co_return;
+            } while (self->firstRunActive() || self->askName_);
             self->setConnectMac(true);
         }
     } catch (...) {

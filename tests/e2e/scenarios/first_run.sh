@@ -6,7 +6,7 @@
 . "$(dirname "$0")/../harness.sh" "$@"
 
 start_standin --fresh-workspace
-start_app app.log
+start_app app.log -QLPlace home
 log="$artifacts/app.log"
 wait_for "window shows: sign-in" 60 "$log" || fail "the signed-out screen did not show"
 grep -q "welcome shows: first run" "$log" || fail "the welcome flow did not open on its first run"
@@ -23,9 +23,9 @@ shot show
 
 type_into text "Website, Instagram or any link" "sunnybakery.test"
 press "push button" "Go"
-find_control --timeout 30 "*" "~^Reading"
-shot work_reading
+# The stand-in reads at once: the stages may be done before a look could catch them.
 find_control --timeout 90 "push button" "Save my bot"
+find_control "*" "~^You are sunnybakery"
 find_control "*" "What I will do the moment you are in"
 shot work_done
 
