@@ -6,6 +6,7 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/QLUnderlinedField.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/FileRead.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -47,24 +48,6 @@ QToolButton* addButton(const QString& text, SymbolName glyph, const QString& nam
     button->setIcon(QIcon(Glyphs::pixmap(glyph, 14, Color::primary(), parent->devicePixelRatioF())));
     button->setFont(QLFont::subheadline());
     return button;
-}
-
-// The bytes of a file whose size was checked already, read on a worker thread; none when it cannot be read.
-QFuture<std::optional<QByteArray>> readOffThread(QString path) {
-    auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
-    QFuture<std::optional<QByteArray>> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, path] {
-        QFile file(path);
-        std::optional<QByteArray> bytes;
-        if (file.open(QIODevice::ReadOnly)) {
-            QByteArray read = file.readAll();
-            if (file.error() == QFileDevice::NoError) bytes = std::move(read);
-        }
-        promise->addResult(bytes);
-        promise->finish();
-    });
-    return future;
 }
 
 }  // namespace
@@ -167,7 +150,7 @@ QCoro::Task<std::optional<QByteArray>> BusinessSourcesEditor::readFile(QString p
         setNote(refused);
         co_return std::nullopt;
     }
-    std::optional<QByteArray> bytes = co_await readOffThread(path);
+    std::optional<QByteArray> bytes = co_await readFileOffThread(path);
     if (!self) co_return std::nullopt;
     if (!bytes && !quiet) setNote(QStringLiteral("I could not open ") + info.fileName() + QLatin1Char('.'));
     co_return bytes;

@@ -184,6 +184,9 @@ HomeView::HomeView(HomeNeeds needs, QWidget* parent) : QWidget(parent), needs_(s
         notices->postLater(openBotDelayMs, QStringLiteral("quorlith.openBot"), id);
     }, sections_);
     sectionColumn->addWidget(team_);
+    auto openPage = [this](const QString& id, const QString& title) { push(HomePush{HomePush::Kind::page, {}, id, title, {}}); };
+    if (needs_.firstRunCard)
+        if (QWidget* card = needs_.firstRunCard(false, openPage, sections_)) sectionColumn->addWidget(card);
     start_ = new HomeStart(HomeStart::Needs{needs_.api, needs_.kit, needs_.model, needs_.router, needs_.firstRun,
                                             [this](const QString& id, const QString& title) {
                                                 push(HomePush{HomePush::Kind::page, {}, id, title, {}});
@@ -193,6 +196,8 @@ HomeView::HomeView(HomeNeeds needs, QWidget* parent) : QWidget(parent), needs_(s
     // The desktop has no home-screen widgets, so the widget tip is left out of the group.
     sectionColumn->addWidget(new QLTipRow(needs_.preferences, {QLTip::needsYou(), QLTip::runningNow()}, sections_));
     needsYou_ = slot("home.needsyou.section");
+    if (needs_.firstRunCard)
+        if (QWidget* card = needs_.firstRunCard(true, openPage, sections_)) sectionColumn->addWidget(card);
     stripSlot_ = slot("home.strip");
     runningSlot_ = slot("home.running");
     doneSlot_ = slot("home.done");

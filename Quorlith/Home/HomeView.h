@@ -6,6 +6,7 @@
 #include "Quorlith/Views/ApprovalCardView.h"
 
 #include <QHash>
+#include <functional>
 #include <QWidget>
 #include <optional>
 
@@ -46,6 +47,10 @@ struct HomeNeeds {
     Preferences& preferences;
     MarkdownMemo& markdown;
     FirstRunStore* firstRun = nullptr;
+    // The first run's card: its top part (`done` false) or its done part, opening pages through
+    // `openPage`; none: no card.
+    std::function<QWidget*(bool done, std::function<void(const QString& id, const QString& title)> openPage, QWidget* parent)>
+        firstRunCard;
 };
 
 // A page Home pushes on its own stack.

@@ -14,6 +14,7 @@
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/DeskStatus.h"
+#include "Quorlith/Stores/FirstRun/FirstRunStore.h"
 #include "Quorlith/Wire/HomeRecords.h"
 
 #include <QDialog>
@@ -72,6 +73,13 @@ MacRootView::MacRootView(WindowController& window, WebAuthSession& web, QWidget*
     connect(&context_.notices(), &Notices::posted, this, [this](const QString& name) {
         if (name == QLatin1String("quorlith.connectThisMac")) setConnectMac(true);
     });
+    // The first run opening or closing moves the signed-in layer between it and the main view.
+    connect(&context_.firstRun(), &FirstRunStore::changed, this, [this] {
+        const bool active = firstRunActive();
+        if (active == firstRunWasActive_) return;
+        firstRunWasActive_ = active;
+        firstRunChanged();
+    });
     phase_ = session_.phase();
     showStage();
 }
@@ -86,7 +94,7 @@ QWidget* MacRootView::stageWidget() const { return stack_->currentWidget(); }
 
 const FirstRunHooks& MacRootView::hooks() const { return window_.screens().firstRun(); }
 
-bool MacRootView::firstRunActive() const { return hooks().active && hooks().active(); }
+bool MacRootView::firstRunActive() const { return hooks().active && hooks().active(window_); }
 
 void MacRootView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -161,6 +169,11 @@ void MacRootView::showStage() {
         widget = launchWait_;
         break;
     case Stage::signIn:
+        if (hooks().makeSignedOut) {
+            if (!signedOutView_) signedOutView_ = hooks().makeSignedOut(window_, web_, stack_);
+            widget = signedOutView_;
+            break;
+        }
         if (!signIn_) signIn_ = new MacSignInView(session_, web_, stack_);
         widget = signIn_;
         break;
@@ -191,6 +204,18 @@ void MacRootView::showStage() {
             firstRunView_->deleteLater();
             firstRunView_ = nullptr;
         }
+    }
+    // A closed first run is made anew when it opens again.
+    if (next == Stage::main && firstRunView_) {
+        stack_->removeWidget(firstRunView_);
+        firstRunView_->deleteLater();
+        firstRunView_ = nullptr;
+    }
+    // The signed-out screen starts afresh at the next sign-out.
+    if (next != Stage::signIn && signedOutView_) {
+        stack_->removeWidget(signedOutView_);
+        signedOutView_->deleteLater();
+        signedOutView_ = nullptr;
     }
     if (next != Stage::launchWait && launchWait_) {
         launchWait_->deleteLater();
@@ -255,21 +280,27 @@ QCoro::Task<> MacRootView::askAfterSignIn(QPointer<MacRootView> self, quint64 ru
         const bool needsName = co_await self->window_.account()->names().pull();
         if (!current()) co_return;
         if (needsName && !self->context_.preferences().flag(askedKey).value_or(false)) {
-            self->nameWaits_ = self->firstRunActive();
-            while (current() && self->firstRunActive()) co_await QCoro::sleepFor(std::chrono::milliseconds(pollMs));
-            if (!current()) co_return;
-            self->nameWaits_ = false;
-            co_await QCoro::sleepFor(std::chrono::milliseconds(nameDelayMs));
-            if (!current()) co_return;
+            // A first run that opened during the last wait (the setup sequence starts it once its
+            // reads answer) is waited out as well: no question opens over it.
+            do {
+                self->nameWaits_ = self->firstRunActive();
+                while (current() && self->firstRunActive()) co_await QCoro::sleepFor(std::chrono::milliseconds(pollMs));
+                if (!current()) co_return;
+                self->nameWaits_ = false;
+                co_await QCoro::sleepFor(std::chrono::milliseconds(nameDelayMs));
+                if (!current()) co_return;
+            } while (self->firstRunActive());
             self->setAskName(true);
         }
         if (!self->context_.desk().connected() &&
             !self->context_.standardPreferences().flag(ConnectMacSheet::askedKey).value_or(false)) {
-            while (current() && (self->firstRunActive() || self->askName_))
-                co_await QCoro::sleepFor(std::chrono::milliseconds(pollMs));
-            if (!current()) co_return;
-            co_await QCoro::sleepFor(std::chrono::milliseconds(connectDelayMs));
-            if (!current()) co_return;
+            do {
+                while (current() && (self->firstRunActive() || self->askName_))
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(pollMs));
+                if (!current()) co_return;
+                co_await QCoro::sleepFor(std::chrono::milliseconds(connectDelayMs));
+                if (!current()) co_return;
+            } while (self->firstRunActive() || self->askName_);
             self->setConnectMac(true);
         }
     } catch (...) {
@@ -295,12 +326,12 @@ QCoro::Task<> MacRootView::settleSetup(QPointer<MacRootView> self, quint64 run) 
                 qCInfo(lcRoot) << "pending setup kept: the workspace could not be checked";
             } else if (isSetUp(*state)) {
                 preferences.remove(pendingSetupKey);
-                if (hooks.clearPendingFiles) hooks.clearPendingFiles();
+                if (hooks.clearPendingFiles) hooks.clearPendingFiles(self->window_);
             } else if (hooks.moveIn) {
-                co_await hooks.moveIn();
+                co_await hooks.moveIn(self->window_);
             }
         } else if (!standard.flag(onboardedKey).value_or(false)) {
-            if (hooks.start) hooks.start();
+            if (hooks.start) hooks.start(self->window_);
             if (current()) self->firstRunChanged();
             // Both reads run at once.
             auto quick = loadQuickStart(api);
@@ -309,7 +340,7 @@ QCoro::Task<> MacRootView::settleSetup(QPointer<MacRootView> self, quint64 run) 
             const std::optional<WorldState> state = co_await std::move(world);
             if (!current()) co_return;
             if ((quickStart && quickStart->hasQuickStart) || (state && isSetUp(*state))) {
-                if (hooks.closeIfUnstarted) hooks.closeIfUnstarted();
+                if (hooks.closeIfUnstarted) hooks.closeIfUnstarted(self->window_);
                 standard.setFlag(onboardedKey, true);
                 self->firstRunChanged();
             }

@@ -39,6 +39,8 @@ public:
     [[nodiscard]] MacMainView* mainView() const { return mainView_; }
     [[nodiscard]] MacLaunchWait* launchWait() const { return launchWait_; }
     [[nodiscard]] MacSignInView* signInView() const { return signIn_; }
+    // The signed-out screen a hook made in place of the sign-in screen (none without the hook).
+    [[nodiscard]] QWidget* signedOutView() const { return signedOutView_; }
     [[nodiscard]] bool askName() const { return askName_; }
     // The name question is due but held back until the first run is over.
     [[nodiscard]] bool nameWaitsForFirstRun() const { return nameWaits_; }
@@ -96,6 +98,8 @@ private:
     MacSignInView* signIn_ = nullptr;
     MacMainView* mainView_ = nullptr;
     QWidget* firstRunView_ = nullptr;
+    QWidget* signedOutView_ = nullptr;
+    bool firstRunWasActive_ = false;
     QPointer<QDialog> nameSheet_;
     QPointer<QDialog> connectSheet_;
 };

@@ -8,6 +8,7 @@
 #include "Quorlith/Platform/WebAuthSession.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Shell/MacLaunchWait.h"
+#include "Quorlith/Wire/FirstRunTexts.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -44,9 +45,12 @@ MacSignInView::MacSignInView(Session& session, WebAuthSession& web, QWidget* par
     words->setSpacing(6);
     auto* welcome = line(QStringLiteral("Welcome to quorlith"), QLFont::system(26, QFont::Bold), this);
     welcome->setObjectName(QStringLiteral("signin.title"));
+    title_ = welcome;
     words->addWidget(welcome);
-    words->addWidget(line(QStringLiteral("Your AI team, on your computer. Sign in with your quorlith account."), QLFont::body(),
-                          this, Color::secondary()));
+    line_ = line(QStringLiteral("Your AI team, on your computer. Sign in with your quorlith account."), QLFont::body(), this,
+                 Color::secondary());
+    line_->setObjectName(QStringLiteral("signin.line"));
+    words->addWidget(line_);
     column->addLayout(words);
 
     auto* buttonRow = new QHBoxLayout;
@@ -66,6 +70,14 @@ MacSignInView::MacSignInView(Session& session, WebAuthSession& web, QWidget* par
     buttonRow->addWidget(button);
     buttonRow->addStretch(1);
     column->addLayout(buttonRow);
+
+    back_ = new QLTextButton(QStringLiteral("Back"), QLTextButtonStyle{true, QLFont::body()}, this);
+    back_->setObjectName(QStringLiteral("signin.back"));
+    back_->hide();
+    column->addWidget(back_, 0, Qt::AlignHCenter);
+    connect(back_, &QAbstractButton::clicked, this, [this] {
+        if (backAction_) backAction_();
+    });
 
     cancel_ = new QLTextButton(QStringLiteral("Cancel"), QLTextButtonStyle{true, QLFont::body()}, this);
     cancel_->setObjectName(QStringLiteral("signin.cancel"));
@@ -90,6 +102,15 @@ MacSignInView::MacSignInView(Session& session, WebAuthSession& web, QWidget* par
     connect(&web_, &WebAuthSession::waitingChanged, this, &MacSignInView::refresh);
     setFocusPolicy(Qt::StrongFocus);
     refresh();
+}
+
+void MacSignInView::setSignUp(const std::optional<QString>& botName, std::function<void()> back) {
+    if (botName) {
+        title_->setText(firstRunSaveTitle(*botName));
+        line_->setText(firstRunSignUpLine(*botName));
+    }
+    backAction_ = std::move(back);
+    back_->setVisible(bool(backAction_));
 }
 
 void MacSignInView::refresh() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QLabel;
@@ -21,6 +23,10 @@ public:
 
     // Starts the hosted sign-in; the session shows the outcome.
     void signIn();
+    // As the welcome flow's sign-up step: names the bot the person asked to keep (none: the plain
+    // welcome) and offers a way back to the first run.
+    void setSignUp(const std::optional<QString>& botName, std::function<void()> back);
+    [[nodiscard]] QAbstractButton* backButton() const { return back_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -35,4 +41,8 @@ private:
     QLSpinner* spinner_ = nullptr;
     QAbstractButton* cancel_ = nullptr;
     QLabel* message_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* line_ = nullptr;
+    QAbstractButton* back_ = nullptr;
+    std::function<void()> backAction_;
 };

@@ -59,4 +59,5 @@ void registerScreens(ScreenRegistry& registry) {
     registerToolRoutes(registry);
     registerAutomationRoutes(registry);
     registerSettingsRoutes(registry);
+    registerFirstRunRoutes(registry);
 }

@@ -11,6 +11,7 @@ class AppModel;
 class Navigator;
 class QDialog;
 class QWidget;
+class WebAuthSession;
 class WindowController;
 
 // What the command palette can ask of the main view.
@@ -23,12 +24,14 @@ struct PaletteActions {
 // The first run's flow as the root view drives it. Until the first-run screens exist the hooks stay
 // empty: the first run never fills the window and a pending setup is kept untouched.
 struct FirstRunHooks {
-    std::function<bool()> active;                 // the first run fills the window
-    std::function<void()> start;                  // starts it (signed-in mode) at once
-    std::function<void()> closeIfUnstarted;       // ends it while still on its first screen
-    std::function<QCoro::Task<>()> moveIn;        // sends the pending setup to the workspace
-    std::function<void()> clearPendingFiles;      // deletes the pending setup's copied files
+    std::function<bool(WindowController&)> active;             // the first run fills the window
+    std::function<void(WindowController&)> start;              // starts it (signed-in mode) at once
+    std::function<void(WindowController&)> closeIfUnstarted;   // ends it while still on its first screen
+    std::function<QCoro::Task<>(WindowController&)> moveIn;    // sends the pending setup to the workspace
+    std::function<void(WindowController&)> clearPendingFiles;  // deletes the pending setup's copied files
     std::function<QWidget*(WindowController& window, QWidget* parent)> makeView;
+    // The signed-out screen (the welcome flow); none: the sign-in screen.
+    std::function<QWidget*(WindowController& window, WebAuthSession& web, QWidget* parent)> makeSignedOut;
 };
 
 // Where each place's screen and every route's page or sheet come from. One per process, owned by the

@@ -43,6 +43,8 @@
 #include "Quorlith/Stores/Work/HomeModel.h"
 #include "Quorlith/Stores/Tools/HealCache.h"
 #include "Quorlith/Stores/Tools/ToolRuns.h"
+#include "Quorlith/Stores/FirstRun/FirstRunAttach.h"
+#include "Quorlith/Stores/FirstRun/FirstRunService.h"
 #include "Quorlith/Stores/FirstRun/FirstRunStore.h"
 #include "Quorlith/Service/LaunchGate.h"
 #include "Quorlith/Stores/Automations/RepeatJobsStore.h"
@@ -101,6 +103,21 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     tasks_ = std::make_unique<TaskStore>(*api_);
     inbox_ = std::make_unique<InboxModel>(InboxModel::Needs{*api_, *tasks_, *approvals_, *model_, *features_, chatClock_});
     businessStore_ = std::make_unique<BusinessStore>(*api_);
+    {
+        LiveFirstRunService::Links links;
+        links.network = &context.network();
+        links.base = context.serviceBase();
+        links.api = [api = *api_]() { return std::optional<API>(api); };
+        links.business = [store = businessStore_.get()]() { return store; };
+        FirstRunAttach::Parts parts;
+        parts.service = std::make_unique<LiveFirstRunService>(std::move(links));
+        parts.business = businessStore_.get();
+        parts.model = model_.get();
+        parts.preferences = &context.preferences();
+        parts.standard = &context.standardPreferences();
+        parts.dataFolder = context.firstRun().dataFolder();
+        firstRunAttach_ = std::make_unique<FirstRunAttach>(std::move(parts));
+    }
     liveJobs_ = std::make_unique<LiveJobs>(*api_, chatClock_);
     heal_ = std::make_unique<HealCache>(*api_, chatClock_);
     toolRuns_ = std::make_unique<ToolRuns>(*api_, context.preferences(), chatClock_);
@@ -108,7 +125,10 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     QPointer<AppContext> owner(&context);
     home_ = std::make_unique<HomeModel>(HomeModel::Needs{
         *api_, chatClock_, *model_, context.preferences(), &context.launchGate(),
-        [owner] { return owner && owner->firstRun().work().state == FirstRunStore::Work::State::reading; },
+        [owner, attach = firstRunAttach_.get()] {
+            return (owner && owner->firstRun().work().state == FirstRunStore::Work::State::reading) ||
+                   attach->state() == FirstRunAttach::State::working;
+        },
         [owner](const QString& business) {
             // Queued: the switch closes this session, which must not end inside the menu's own call.
             QMetaObject::invokeMethod(
@@ -132,6 +152,7 @@ AccountSession::~AccountSession() {
     home_.reset();
     inbox_.reset();
     tasks_.reset();
+    firstRunAttach_.reset();
     businessStore_.reset();
     notes_.reset();
     mindFocus_.reset();

@@ -21,6 +21,7 @@ class Speaker;
 class AskStore;
 class BotPages;
 class BusinessStore;
+class FirstRunAttach;
 class ChatModes;
 class ControlWatch;
 class GraphCache;
@@ -111,6 +112,8 @@ public:
     [[nodiscard]] InboxModel& inbox() const { return *inbox_; }
     // The business profile: what the service learns of the business from links and files.
     [[nodiscard]] BusinessStore& businessProfile() const { return *businessStore_; }
+    // Moves a setup made before sign-in into this account.
+    [[nodiscard]] FirstRunAttach& firstRunAttach() const { return *firstRunAttach_; }
     // The followers of the jobs that bots run on computers, one per job, shared by every card showing it.
     [[nodiscard]] LiveJobs& liveJobs() const { return *liveJobs_; }
     // Home's answers, task lists and businesses, and its loads: they outlive the Home screen.
@@ -168,6 +171,7 @@ private:
     std::unique_ptr<TaskStore> tasks_;
     std::unique_ptr<InboxModel> inbox_;
     std::unique_ptr<BusinessStore> businessStore_;
+    std::unique_ptr<FirstRunAttach> firstRunAttach_;
     std::unique_ptr<LiveJobs> liveJobs_;
     std::unique_ptr<HomeModel> home_;
     std::unique_ptr<HealCache> heal_;

@@ -63,20 +63,20 @@ struct FirstRunProbe {
     int cleared = 0;
     FirstRunHooks hooks() {
         FirstRunHooks made;
-        made.active = [this] { return active; };
-        made.start = [this] {
+        made.active = [this](WindowController&) { return active; };
+        made.start = [this](WindowController&) {
             ++starts;
             active = true;
         };
-        made.closeIfUnstarted = [this] {
+        made.closeIfUnstarted = [this](WindowController&) {
             ++closes;
             active = false;
         };
-        made.moveIn = [this]() -> QCoro::Task<> {
+        made.moveIn = [this](WindowController&) -> QCoro::Task<> {
             ++moveIns;
             co_return;
         };
-        made.clearPendingFiles = [this] { ++cleared; };
+        made.clearPendingFiles = [this](WindowController&) { ++cleared; };
         return made;
     }
 };

@@ -25,6 +25,7 @@ void registerAutomationRoutes(ScreenRegistry& registry);
 // The running-now list of the automations, for the Computer page (null while signed out).
 [[nodiscard]] QWidget* makeRunningNow(Navigator& window, QWidget* parent);
 void registerSettingsRoutes(ScreenRegistry& registry);
+void registerFirstRunRoutes(ScreenRegistry& registry);
 
 // The connect rows of a models' catalog or a maker's page, wherever the page shows: the add-your-AI
 // sheet over the page's window; a save reloads the catalog through `onChanged`.

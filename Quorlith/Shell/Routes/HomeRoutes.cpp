@@ -5,7 +5,11 @@
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/FirstRun/FirstRunHome.h"
 #include "Quorlith/Home/HomePages.h"
+#include "Quorlith/Stores/FirstRun/FirstRunAttach.h"
+
+#include <QPointer>
 #include "Quorlith/Home/HomeView.h"
 
 void registerHomeRoutes(ScreenRegistry& registry) {
@@ -16,10 +20,17 @@ void registerHomeRoutes(ScreenRegistry& registry) {
         AppContext& context = window.context();
         ApprovalCardNeeds cards{window.kit(), account->model(), window.router(), account->approvals(), account->clock(),
                                 [](QUrl link) { openExternalLink(link); }};
-        return new HomeView(HomeNeeds{window, window.kit(), account->model(), window.router(), account->home(), account->api(),
-                                      cards, context.yourName(), context.notices(), context.preferences(), account->markdown(),
-                                      &context.firstRun()},
-                            parent);
+        HomeNeeds needs{window, window.kit(), account->model(), window.router(), account->home(), account->api(),
+                        cards, context.yourName(), context.notices(), context.preferences(), account->markdown(),
+                        &context.firstRun()};
+        needs.firstRunCard = [&window, &context, attach = QPointer<FirstRunAttach>(&account->firstRunAttach())](
+                                 bool done, std::function<void(const QString&, const QString&)> openPage, QWidget* host) -> QWidget* {
+            FirstRunHomeNeeds card{context.firstRun(), attach, context.preferences()};
+            card.openPage = std::move(openPage);
+            card.openMail = [&window] { window.setPlace(MacPlace::connectors); };
+            return new FirstRunHome(std::move(card), done ? FirstRunHome::Part::done : FirstRunHome::Part::top, host);
+        };
+        return new HomeView(std::move(needs), parent);
     });
 
     // The library of the pages the bots made (the Inbox's Library place).

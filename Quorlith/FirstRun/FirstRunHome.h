@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Quorlith/Wire/FirstRunRecords.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class FirstRunAttach;
+class FirstRunStore;
+class Preferences;
+class QVBoxLayout;
+
+struct FirstRunHomeNeeds {
+    FirstRunStore& store;
+    QPointer<FirstRunAttach> attach;  // the account's move-in
+    Preferences& preferences;         // the later flag and the arrival record
+    std::function<void(const QString& id, const QString& title)> openPage;
+    std::function<void()> openMail;   // the connectors place
+    std::function<QDateTime()> now;   // null: the system clock
+};
+
+// The first run's follow-up on Home, in two parts. The top part: how the move-in goes (working, or
+// failed with "Try again"), one line on what the first read made, and "Getting started" (show the
+// business when the first run was left for later, connect the mail). The done part: the first four
+// pages the first run made. Both live on the arrival record (three days) and the move-in's state;
+// a part with nothing to show takes no room.
+class FirstRunHome final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Part { top, done };
+    FirstRunHome(FirstRunHomeNeeds needs, Part part, QWidget* parent = nullptr);
+
+    [[nodiscard]] Part part() const { return part_; }
+    [[nodiscard]] const std::optional<FirstRunArrival>& arrival() const { return arrival_; }
+    // The line on what the first read made, or none.
+    [[nodiscard]] static std::optional<QString> heroLine(const FirstRunArrival& arrival);
+    // Whether the getting-started block shows.
+    [[nodiscard]] bool startShown() const;
+    // The ids of the start rows, in order.
+    [[nodiscard]] QStringList startRowIds() const;
+
+    void reload();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void render();
+    [[nodiscard]] bool working() const;
+    [[nodiscard]] bool later() const;
+
+    FirstRunHomeNeeds needs_;
+    Part part_;
+    QVBoxLayout* column_;
+    std::optional<FirstRunArrival> arrival_;
+    bool wasActive_ = false;
+};

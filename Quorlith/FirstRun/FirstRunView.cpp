@@ -1,0 +1,255 @@
+#include "Quorlith/FirstRun/FirstRunView.h"
+
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/UiKit.h"
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/FirstRun/BirthScreen.h"
+#include "Quorlith/FirstRun/FirstRunParts.h"
+#include "Quorlith/FirstRun/ShowScreen.h"
+#include "Quorlith/FirstRun/WorkScreen.h"
+#include "Quorlith/Navigation/Navigator.h"
+#include "Quorlith/Navigation/Route.h"
+#include "Quorlith/Stores/FirstRun/FirstRunStore.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+FirstRunView::FirstRunView(FirstRunViewNeeds needs, QWidget* parent) : QWidget(parent), needs_(std::move(needs)) {
+    setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    header_ = new QWidget(this);
+    header_->setFixedHeight(48);
+    auto* row = new QHBoxLayout(header_);
+    row->setContentsMargins(8, 0, 8, 0);
+    auto* signIn = new QLButton(QStringLiteral("Sign in"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::regular, false}, header_);
+    FirstRunUi::identify(signIn, QStringLiteral("firstrun.signin"), QStringLiteral("Sign in"));
+    signIn_ = signIn;
+    connect(signIn, &QAbstractButton::clicked, this, [this] {
+        if (needs_.onSignIn) needs_.onSignIn();
+        refreshHeader();
+    });
+    row->addWidget(signIn);
+    signInSpinner_ = new QLSpinner(header_);
+    row->addWidget(signInSpinner_);
+    back_ = new QLIconButton("chevron.left", QStringLiteral("Back"), QLIconSize::regular, false, QLButtonPhase::idle(),
+                             Color::ink(), [this] { goBack(); }, header_);
+    FirstRunUi::identify(back_, QStringLiteral("firstrun.back"), QStringLiteral("Back"));
+    row->addWidget(back_);
+    row->addStretch(1);
+    auto* later = new QLButton(QStringLiteral("Later"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::regular, false}, header_);
+    FirstRunUi::identify(later, QStringLiteral("firstrun.later"), QStringLiteral("Later"));
+    later_ = later;
+    connect(later, &QAbstractButton::clicked, this, &FirstRunView::later);
+    row->addWidget(later);
+    column->addWidget(header_);
+
+    body_ = new QWidget(this);
+    auto* bodyLayout = new QVBoxLayout(body_);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(body_, 1);
+
+    BotViewInput input;
+    input.look = needs_.store.botLook();
+    input.key = QStringLiteral("firstrun.bot");
+    input.size = 160;
+    input.tappable = true;
+    input.playful = true;
+    face_ = new BotView(needs_.kit, input, this);
+    face_->setObjectName(QStringLiteral("firstrun.face"));
+
+    // The desktop's mnemonic for the header's "Sign in".
+    auto* signInKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_S), this);
+    signInKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(signInKey, &QShortcut::activated, this, [this] {
+        if (signIn_->isVisible() && signIn_->isEnabled()) signIn_->click();
+    });
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &FirstRunView::later);
+
+    connect(&needs_.store, &FirstRunStore::changed, this, &FirstRunView::sync);
+    sync();
+}
+
+FirstRunView::~FirstRunView() = default;
+
+QAbstractButton* FirstRunView::primaryButton() const {
+    auto* screen = qobject_cast<FirstRunScreen*>(screen_);
+    return screen ? screen->primaryButton() : nullptr;
+}
+
+void FirstRunView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Color::paper());
+}
+
+void FirstRunView::sync() {
+    if (!needs_.store.active()) return;
+    const int screen = int(needs_.store.screen());
+    static const char* const names[] = {"firstrun.birth", "firstrun.show", "firstrun.work"};
+    setObjectName(QLatin1String(names[screen]));
+    if (screen != screenShown_) buildScreen();
+    refreshHeader();
+}
+
+void FirstRunView::refreshHeader() {
+    const bool birth = needs_.store.screen() == FirstRunStore::Screen::birth;
+    const bool busy = needs_.signInBusy && needs_.signInBusy();
+    const bool signInShown = birth && needs_.store.mode() == FirstRunStore::Mode::signedOut && bool(needs_.onSignIn);
+    signIn_->setVisible(signInShown);
+    signIn_->setEnabled(!busy);
+    signInSpinner_->setVisible(signInShown && busy);
+    back_->setVisible(!birth);
+}
+
+void FirstRunView::buildScreen() {
+    const bool glide = screen_ != nullptr;
+    screenShown_ = int(needs_.store.screen());
+    if (screen_) {
+        // The leaving screen hears the store no more and stops its animations at once.
+        QObject::disconnect(&needs_.store, nullptr, screen_, nullptr);
+        screen_->hide();
+        body_->layout()->removeWidget(screen_);
+        screen_->deleteLater();
+    }
+    FirstRunScreenNeeds needs{needs_.kit, needs_.store, *face_, needs_.business, needs_.network,
+                              [this] { needs_.store.confirmName(); },
+                              [this] { go(); },
+                              [this] {
+                                  needs_.store.mark(QStringLiteral("home"));
+                                  needs_.store.close(false);
+                                  if (needs_.onLeave) needs_.onLeave();
+                              },
+                              [this] { showAddAI(); },
+                              [this] {
+                                  if (needs_.store.mode() != FirstRunStore::Mode::signedOut) return;
+                                  needs_.store.keepForSignUp();
+                                  if (needs_.onSaveBot) needs_.onSaveBot();
+                              }};
+    FirstRunScreen* screen = nullptr;
+    switch (needs_.store.screen()) {
+    case FirstRunStore::Screen::birth: screen = new BirthScreen(needs, body_); break;
+    case FirstRunStore::Screen::show: screen = new ShowScreen(needs, body_); break;
+    case FirstRunStore::Screen::work: screen = new WorkScreen(needs, body_); break;
+    }
+    screen_ = screen;
+    body_->layout()->addWidget(screen);
+    if (anchor_) anchor_->removeEventFilter(this);
+    anchor_ = screen->faceAnchor();
+    for (QWidget* watched = anchor_; watched && watched != this; watched = watched->parentWidget())
+        watched->installEventFilter(this);
+    face_->raise();
+    // The layout settles first; the face then moves to where its anchor landed.
+    QTimer::singleShot(0, this, [this, glide] { placeFace(glide); });
+}
+
+void FirstRunView::placeFace(bool glide) {
+    if (!anchor_) return;
+    const QRect target(anchor_->mapTo(this, QPoint(0, 0)), anchor_->size());
+    BotViewInput input = face_->input();
+    input.size = anchor_->width();
+    if (input.size != face_->input().size) face_->setInput(input);
+    const QRect from = face_->geometry();
+    if (glide_) glide_->stop();
+    if (!glide || QLMotion::reduceMotion() || from.isEmpty() || from == target || !isVisible()) {
+        face_->setGeometry(target);
+        face_->show();
+        face_->raise();
+        return;
+    }
+    // The face keeps its new size and glides centre to centre on the advance spring.
+    const QPoint start = from.center() - QPoint(target.width() / 2, target.height() / 2);
+    face_->setGeometry(QRect(start, target.size()));
+    auto* animation = new QVariantAnimation(this);
+    QLMotion::spring(0.3, 0.55).applyTo(animation);
+    animation->setStartValue(QPointF(start));
+    animation->setEndValue(QPointF(target.topLeft()));
+    connect(animation, &QVariantAnimation::valueChanged, face_, [this](const QVariant& value) {
+        face_->move(value.toPointF().toPoint());
+    });
+    glide_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool FirstRunView::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && !(glide_ && glide_->state() == QAbstractAnimation::Running))
+        placeFace(false);
+    return QWidget::eventFilter(watched, event);
+}
+
+void FirstRunView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    QTimer::singleShot(0, this, [this] { placeFace(false); });
+}
+
+void FirstRunView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    needs_.store.mark(QStringLiteral("faceShown"));
+    placeFace(false);
+    ModelStore* models = needs_.models;
+    if (!models) return;
+    // Before the first load answers, an AI counts as there.
+    needs_.store.setAiAvailable([models = QPointer<ModelStore>(models)] { return !models || !models->loaded() || models->hasConnectedAI(); });
+    [](QPointer<ModelStore> store) -> QCoro::Task<> {
+        if (store) co_await store->refresh();
+    }(models);
+}
+
+void FirstRunView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // A one-line field acts on its own Return (continue, go, the name's commit) and passes it on.
+        if (qobject_cast<QLineEdit*>(focusWidget())) {
+            event->accept();
+            return;
+        }
+        QAbstractButton* primary = primaryButton();
+        if (primary && primary->isEnabled() && primary->isVisible()) primary->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FirstRunView::later() {
+    needs_.store.leaveToHome();
+    if (needs_.onLeave) needs_.onLeave();
+}
+
+void FirstRunView::goBack() {
+    if (needs_.store.screen() == FirstRunStore::Screen::birth) return;
+    needs_.store.back();
+}
+
+void FirstRunView::go() {
+    // The store runs the read; its stages and rows arrive as changes.
+    needs_.store.startReading();
+}
+
+void FirstRunView::showAddAI() {
+    if (!needs_.navigator) return;
+    QPointer<FirstRunView> self(this);
+    needs_.navigator->present(Route::of(Route::Kind::addYourAI), this, [self](const QString&) {
+        if (!self) return;
+        [](QPointer<FirstRunView> view) -> QCoro::Task<> {
+            if (view && view->needs_.models) co_await view->needs_.models->refresh();
+            if (view) view->needs_.store.startReading();
+        }(self);
+    });
+}
+
+#include "moc_FirstRunView.cpp"

@@ -1,0 +1,372 @@
+#include "Quorlith/FirstRun/ShowScreen.h"
+
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/QLUnderlinedField.h"
+#include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/FileRead.h"
+#include "Quorlith/Stores/FirstRun/FirstRunStore.h"
+#include "Quorlith/Wire/LinkText.h"
+#include "Quorlith/Wire/ServerText.h"
+
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFuture>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QPlainTextEdit>
+#include <QPromise>
+#include <QKeyEvent>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <qcoro/qcorofuture.h>
+
+#include <memory>
+
+namespace {
+
+QWidget* glyph(SymbolName name, QWidget* parent) {
+    auto* icon = new QLGlyph(name, 17, false, parent);
+    icon->setColor(QLText::toneColor(QLText::Tone::secondary));
+    return icon;
+}
+
+// The text a clipboard offers: its first URL, else its text.
+std::optional<QString> clipboardText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data) return std::nullopt;
+    if (data->hasUrls() && !data->urls().isEmpty()) return data->urls().first().toString();
+    if (data->hasText()) return data->text();
+    return std::nullopt;
+}
+
+}
+
+ShowScreen::ShowScreen(FirstRunScreenNeeds needs, QWidget* parent) : FirstRunScreen(parent), needs_(std::move(needs)) {
+    setAcceptDrops(true);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    page_ = new FirstRunPage(96, 56, this);
+    outer->addWidget(page_);
+    QVBoxLayout* content = page_->content();
+
+    auto* title = new QLText(QStringLiteral("Show me your business."), FirstRunUi::largeTitle(), QLText::Tone::primary, 0, this);
+    title->setAccessibleName(title->text());
+    content->addWidget(title);
+    content->addWidget(new QLText(QStringLiteral("A link, a photo or a file. One is enough."), FirstRunUi::title3(), QLText::Tone::secondary, 0, this));
+
+    linkRow_ = new QWidget(this);
+    auto* linkLayout = new QHBoxLayout(linkRow_);
+    linkLayout->setContentsMargins(0, 0, 0, 0);
+    linkLayout->setSpacing(8);
+    auto* field = new QLUnderlinedField(QLUnderlinedField::Line::hairline, linkRow_);
+    field->setPlaceholderText(QStringLiteral("Website, Instagram or any link"));
+    field->setFont(FirstRunUi::title3());
+    field->setTextMargins(0, 10, 0, 10);
+    FirstRunUi::identify(field, QStringLiteral("firstrun.link"), QStringLiteral("Website, Instagram or any link"));
+    link_ = field;
+    link_->setText(needs_.store.link());
+    linkLayout->addWidget(field, 1);
+    paste_ = new QLTextButton(QStringLiteral("Paste"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, linkRow_);
+    FirstRunUi::identify(paste_, QStringLiteral("firstrun.paste"), QStringLiteral("Paste"));
+    paste_->setFixedSize(64, 36);
+    linkLayout->addWidget(paste_);
+    content->addWidget(linkRow_);
+    connect(paste_, &QAbstractButton::clicked, this, &ShowScreen::pasteButtonPressed);
+    connect(link_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text == needs_.store.link()) return;
+        needs_.store.setLink(text);
+        needs_.store.saveDraft();
+        needs_.store.prefetchHomepage();
+    });
+    connect(link_, &QLineEdit::returnPressed, this, [this] {
+        if (needs_.store.canRead()) needs_.go();
+    });
+
+    sentence_ = FirstRunUi::sentenceField(this);
+    sentence_->setPlainText(needs_.store.about());
+    content->addWidget(sentence_);
+    connect(sentence_, &QPlainTextEdit::textChanged, this, [this] {
+        QString text = sentence_->toPlainText();
+        if (graphemeCount(text) > sentenceLimit) {
+            text = graphemePrefix(text, sentenceLimit);
+            const QSignalBlocker block(sentence_);
+            sentence_->setPlainText(text);
+            sentence_->moveCursor(QTextCursor::End);
+        }
+        if (text == needs_.store.about()) return;
+        needs_.store.setAbout(text);
+        needs_.store.saveDraft();
+    });
+
+    hint_ = new QLText(hintText, QLFont::footnote(), QLText::Tone::secondary, 0, this);
+    FirstRunUi::identify(hint_, QStringLiteral("firstrun.hint"), hintText);
+    content->addWidget(hint_);
+
+    auto* choices = new QLRowGroup(36, this);
+    auto makeChoice = [this](const QString& id, const QString& title, std::optional<QString> meta, SymbolName symbol) {
+        auto* row = new QLRow(title, meta, 2, QFont::Normal, glyph(symbol, this), nullptr);
+        auto* button = new QLRowButton(row, this);
+        FirstRunUi::identify(button, id, title);
+        return button;
+    };
+    QLRowButton* photo = makeChoice(QStringLiteral("firstrun.photo"), QStringLiteral("Add a photo"),
+                                    QStringLiteral("A storefront, a menu, a flyer, a card."), "camera");
+    QLRowButton* file = makeChoice(QStringLiteral("firstrun.file"), QStringLiteral("Add a file"), std::nullopt, "doc");
+    choices->setRows({photo, file});
+    connect(photo, &QAbstractButton::clicked, this, &ShowScreen::choosePhoto);
+    connect(file, &QAbstractButton::clicked, this, &ShowScreen::chooseFile);
+    content->addWidget(choices);
+
+    added_ = new QWidget(this);
+    added_->setObjectName(QStringLiteral("firstrun.added"));
+    addedColumn_ = new QVBoxLayout(added_);
+    addedColumn_->setContentsMargins(0, 0, 0, 0);
+    addedColumn_->setSpacing(0);
+    content->addWidget(added_);
+
+    note_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
+    note_->setObjectName(QStringLiteral("firstrun.note"));
+    content->addWidget(note_);
+
+    tell_ = new QLButton(QStringLiteral("Tell me instead"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::regular, false}, this);
+    tell_->setObjectName(QStringLiteral("firstrun.tell"));
+    content->addWidget(tell_, 0, Qt::AlignHCenter);
+    connect(tell_, &QAbstractButton::clicked, this, [this] {
+        needs_.store.setUseSentence(!needs_.store.useSentence());
+        needs_.store.saveDraft();
+        QTimer::singleShot(0, this, [this] {
+            if (needs_.store.useSentence()) sentence_->setFocus(Qt::OtherFocusReason);
+            else link_->setFocus(Qt::OtherFocusReason);
+        });
+    });
+
+    go_ = FirstRunUi::primary(QStringLiteral("Go"), QStringLiteral("firstrun.go"), this);
+    connect(go_, &QAbstractButton::clicked, this, [this] {
+        if (needs_.store.canRead()) needs_.go();
+    });
+    page_->setPrimary(go_);
+
+    BotViewInput input = needs_.face.input();
+    input.look = needs_.store.botLook();
+    input.playful = false;
+    input.busy = false;
+    input.event.reset();
+    needs_.face.setInput(input);
+    needs_.face.setDisplayScale(1.0);
+
+    // The clipboard is looked at once, as the screen shows.
+    if (const std::optional<QString> text = clipboardText()) {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        clipHasLink_ = (data && data->hasUrls() && !data->urls().isEmpty()) || looksLikeWebAddress(*text);
+    }
+
+    connect(&needs_.store, &FirstRunStore::changed, this, &ShowScreen::sync);
+    sync();
+    needs_.store.prefetchHomepage();
+    QTimer::singleShot(0, this, [this] {
+        if (!needs_.store.useSentence()) link_->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+QAbstractButton* ShowScreen::primaryButton() const { return go_; }
+
+void ShowScreen::sync() {
+    const FirstRunStore& store = needs_.store;
+    const bool sentence = store.useSentence();
+    linkRow_->setVisible(!sentence);
+    sentence_->setVisible(sentence);
+    if (link_->text() != store.link()) link_->setText(store.link());
+    if (sentence_->toPlainText() != store.about()) sentence_->setPlainText(store.about());
+    paste_->setVisible(clipHasLink_ && store.link().isEmpty());
+    hint_->setVisible(store.linkNeedsFix());
+    note_->setVisible(store.note().has_value());
+    note_->setText(store.note().value_or(QString()));
+    note_->setAccessibleName(note_->text());
+    const QString tellText = sentence ? QStringLiteral("Use a link instead") : QStringLiteral("Tell me instead");
+    tell_->setText(tellText);
+    tell_->setAccessibleName(tellText);
+    go_->setEnabled(store.canRead());
+    rebuildAdded();
+}
+
+void ShowScreen::rebuildAdded() {
+    const FirstRunStore& store = needs_.store;
+    QStringList keys;
+    for (const BusinessSources::File& file : store.files()) keys << file.id.toString();
+    const QStringList links = store.extraLinks();
+    keys << links;
+    const QString key = keys.join(QLatin1Char('\n'));
+    added_->setVisible(!keys.isEmpty());
+    if (key == addedKey_) return;
+    addedKey_ = key;
+    while (QLayoutItem* item = addedColumn_->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    auto addRow = [this](SymbolName symbol, const QString& text, std::function<void()> remove) {
+        auto* row = new QWidget(added_);
+        row->setMinimumHeight(44);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(12);
+        auto* icon = glyph(symbol, row);
+        icon->setFixedWidth(24);
+        line->addWidget(icon);
+        auto* label = new QLText(text, QLFont::body(), QLText::Tone::primary, 0, row);
+        line->addWidget(label, 1);
+        line->addSpacing(8);
+        auto* button = new QLTextButton(QStringLiteral("Remove"), QLTextButtonStyle{true, QLFont::footnote()}, row);
+        button->setAccessibleName(QStringLiteral("Remove ") + text);
+        connect(button, &QAbstractButton::clicked, this, [remove = std::move(remove)] { QTimer::singleShot(0, remove); });
+        line->addWidget(button);
+        addedColumn_->addWidget(row);
+    };
+    for (const BusinessSources::File& file : store.files()) {
+        const QUuid id = file.id;
+        addRow(file.isPhoto ? SymbolName("photo") : SymbolName("doc"), file.name, [store = &needs_.store, id] { store->removeFile(id); });
+    }
+    for (const QString& link : links)
+        addRow("link", link, [store = &needs_.store, link] { store->removeLink(link); });
+}
+
+void ShowScreen::pasteLink() {
+    const std::optional<QString> text = clipboardText();
+    if (!text) return;
+    const QString trimmed = text->trimmed();
+    if (!looksLikeWebAddress(trimmed)) return;
+    useDroppedLink(trimmed);
+}
+
+void ShowScreen::pasteButtonPressed() {
+    const std::optional<QString> text = clipboardText();
+    if (!text) return;
+    needs_.store.setLink(text->trimmed());
+    needs_.store.saveDraft();
+    needs_.store.prefetchHomepage();
+}
+
+void ShowScreen::useDroppedLink(const QString& link) {
+    if (needs_.store.useSentence()) {
+        needs_.store.setUseSentence(false);
+        needs_.store.saveDraft();
+    }
+    needs_.store.setLink(link);
+    needs_.store.saveDraft();
+    needs_.store.prefetchHomepage();
+}
+
+QString ShowScreen::typeOf(const QString& path) {
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault()) return QStringLiteral("application/octet-stream");
+    return type.name();
+}
+
+std::optional<QString> ShowScreen::refusal(const QString& type, qint64 size, const QList<BusinessSources::File>& held) {
+    const QString lower = type.toLower();
+    if (!(lower == QLatin1String("application/pdf") || lower.startsWith(QLatin1String("text/")) || lower.startsWith(QLatin1String("image/"))))
+        return QStringLiteral("I can read PDFs, text and photos.");
+    if (held.size() >= FirstRunStore::maxFiles) return QStringLiteral("Up to ") + QString::number(FirstRunStore::maxFiles) + QStringLiteral(" files at a time.");
+    qint64 total = size;
+    for (const BusinessSources::File& file : held) total += file.data.size();
+    if (total > FirstRunStore::maxBytes) return QStringLiteral("That file is too large. Try a photo of it.");
+    return std::nullopt;
+}
+
+QCoro::Task<> ShowScreen::addPaths(QStringList paths) {
+    QPointer<ShowScreen> self(this);
+    FirstRunStore* store = &needs_.store;
+    for (const QString& path : paths) {
+        if (!self) co_return;
+        const QFileInfo info(path);
+        const QString name = info.fileName();
+        const QString type = typeOf(path);
+        if (!info.isFile() || !info.isReadable()) {
+            store->setNote(QStringLiteral("I could not open ") + name + QLatin1Char('.'));
+            continue;
+        }
+        // Judged on the name and the size the file system gives: a refused file is never read.
+        if (const std::optional<QString> refused = refusal(type, info.size(), store->files())) {
+            store->setNote(refused);
+            continue;
+        }
+        const std::optional<QByteArray> data = co_await readFileOffThread(path);
+        if (!self) co_return;
+        if (!data) {
+            store->setNote(QStringLiteral("I could not open ") + name + QLatin1Char('.'));
+            continue;
+        }
+        BusinessSources::File file;
+        file.name = name;
+        file.type = type;
+        file.data = *data;
+        file.isPhoto = type.startsWith(QLatin1String("image/"));
+        store->addFile(file);
+    }
+}
+
+bool ShowScreen::acceptDrop(const QMimeData& data) {
+    QStringList paths;
+    bool taken = false;
+    QList<QUrl> urls = data.urls();
+    if (urls.isEmpty() && data.hasText()) {
+        const QString text = data.text().trimmed();
+        if (looksLikeWebAddress(text) || text.startsWith(QLatin1String("http"))) urls.append(QUrl(text));
+    }
+    for (const QUrl& url : urls) {
+        if (!url.isValid()) continue;
+        taken = true;
+        if (url.isLocalFile()) paths.append(url.toLocalFile());
+        else useDroppedLink(url.toString(QUrl::FullyEncoded));
+    }
+    if (!paths.isEmpty()) addPaths(paths);
+    return taken;
+}
+
+void ShowScreen::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+V reaches the screen only from outside a text field: a field keeps its own paste.
+    if (event->matches(QKeySequence::Paste)) {
+        pasteLink();
+        event->accept();
+        return;
+    }
+    FirstRunScreen::keyPressEvent(event);
+}
+
+void ShowScreen::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls() || event->mimeData()->hasText()) event->acceptProposedAction();
+}
+
+void ShowScreen::dropEvent(QDropEvent* event) {
+    if (acceptDrop(*event->mimeData())) event->acceptProposedAction();
+    else event->ignore();
+}
+
+void ShowScreen::choosePhoto() {
+    // No photo library on this computer: the Pictures folder, images only.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QStringList paths = QFileDialog::getOpenFileNames(this, QStringLiteral("Add a photo"), folder,
+                                                            QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.heic *.bmp)"));
+    if (!paths.isEmpty()) addPaths(paths.mid(0, FirstRunStore::maxFiles));
+}
+
+void ShowScreen::chooseFile() {
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("Add a file"), QString(),
+        QStringLiteral("PDFs, text and images (*.pdf *.txt *.md *.csv *.html *.png *.jpg *.jpeg *.gif *.webp *.heic);;All files (*)"));
+    if (!paths.isEmpty()) addPaths(paths);
+}
+
+#include "moc_ShowScreen.cpp"

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Quorlith/FirstRun/FirstRunParts.h"
+#include "Quorlith/FirstRun/FirstRunView.h"
+#include "Quorlith/Wire/BusinessSources.h"
+
+#include <QPointer>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QLButton;
+class QLText;
+class QLineEdit;
+class QMimeData;
+class QPlainTextEdit;
+class QVBoxLayout;
+
+// The second screen, "Show me your business.": one link (or several), a photo, a file, or instead one
+// sentence. Files and web addresses can be dropped on it, a link pasted. Everything lives in the store.
+//
+// Files are judged before they are read: the type from the name and the size from the file system,
+// so a file over the limit is refused with nothing read; accepted files are read off the GUI thread.
+// Ctrl+V outside a text field replaces the link with a web address on the clipboard; inside a field
+// it pastes as usual.
+class ShowScreen final : public FirstRunScreen {
+    Q_OBJECT
+public:
+    explicit ShowScreen(FirstRunScreenNeeds needs, QWidget* parent = nullptr);
+
+    [[nodiscard]] QWidget* faceAnchor() const override { return page_->faceAnchor(); }
+    [[nodiscard]] QAbstractButton* primaryButton() const override;
+    [[nodiscard]] QLineEdit* linkField() const { return link_; }
+    [[nodiscard]] QPlainTextEdit* sentenceField() const { return sentence_; }
+    [[nodiscard]] QAbstractButton* pasteButton() const { return paste_; }
+
+    // The hidden Ctrl+V: a web address on the clipboard (its URLs first, then its text) replaces the
+    // link and leaves sentence mode; anything else changes nothing.
+    void pasteLink();
+    // The "Paste" button: the clipboard's text, trimmed, untested.
+    void pasteButtonPressed();
+    // Adds files from disk in order (photo: the dialog's images count as photos). The last event wins
+    // the note.
+    QCoro::Task<> addPaths(QStringList paths);
+    // Handles a drop; true when at least one item was taken.
+    bool acceptDrop(const QMimeData& data);
+
+    // The type of a file from its name ("application/octet-stream" when its extension names none).
+    [[nodiscard]] static QString typeOf(const QString& path);
+    // Why a file of this type and size is refused beside the files held, before anything is read.
+    [[nodiscard]] static std::optional<QString> refusal(const QString& type, qint64 size, const QList<BusinessSources::File>& held);
+    static constexpr int sentenceLimit = 300;
+    static inline const QString hintText = QStringLiteral(
+        "That does not look like a link. Try sunnybakery.com or instagram.com/sunnybakery.");
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void sync();
+    void rebuildAdded();
+    void useDroppedLink(const QString& link);
+    void choosePhoto();
+    void chooseFile();
+
+    FirstRunScreenNeeds needs_;
+    FirstRunPage* page_;
+    QWidget* linkRow_;
+    QLineEdit* link_;
+    QAbstractButton* paste_;
+    QPlainTextEdit* sentence_;
+    QLText* hint_;
+    QWidget* added_;
+    QVBoxLayout* addedColumn_;
+    QLText* note_;
+    QLButton* tell_;
+    QLButton* go_;
+    bool clipHasLink_ = false;
+    QString addedKey_;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Quorlith/FirstRun/FirstRunParts.h"
+#include "Quorlith/FirstRun/FirstRunView.h"
+
+#include <QPointer>
+#include <optional>
+
+class QLText;
+class QLineEdit;
+class QPlainTextEdit;
+class QVBoxLayout;
+class QVariantAnimation;
+
+// The third screen: the business being read. The face breathes while reading, the stages tick, the
+// found, did and needs rows arrive; a failure shows its advice and the alternatives that fit; once
+// done the business name can be corrected (saved as the profile's "name" when signed in) and the one
+// next step is offered. Each arriving row and "Done. Go home." are told through a status line whose
+// accessible name changes.
+class WorkScreen final : public FirstRunScreen {
+    Q_OBJECT
+public:
+    explicit WorkScreen(FirstRunScreenNeeds needs, QWidget* parent = nullptr);
+    ~WorkScreen() override;
+
+    [[nodiscard]] QWidget* faceAnchor() const override { return page_->faceAnchor(); }
+    [[nodiscard]] QAbstractButton* primaryButton() const override;
+    [[nodiscard]] QWidget* announcer() const;
+    [[nodiscard]] const QString& lastAnnouncement() const { return announced_; }
+    [[nodiscard]] const std::optional<QString>& nameProblem() const { return nameProblem_; }
+    [[nodiscard]] bool breathing() const;
+
+    // The primary action a state calls for: title and identifier, none for no button.
+    struct Primary {
+        QString title;
+        QString id;
+    };
+    [[nodiscard]] static std::optional<Primary> primaryFor(const FirstRunStore& store);
+    // The alternatives a failure offers, in order.
+    [[nodiscard]] static QStringList alternatives(FirstRunFailure::Kind kind);
+    static inline const QString saveLabel = QStringLiteral("Save my bot");
+    static inline const QString nameFallback = QStringLiteral("I could not save that name. Try again.");
+
+    void editName();
+    void commitName();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void sync();
+    void rebuild();
+    void announce(const QString& text);
+    void backToShow(bool sentence);
+    void breathe(bool on);
+    QWidget* makeHead();
+    QWidget* makeFailure(const FirstRunFailure& failure);
+    QWidget* makeResults();
+
+    FirstRunScreenNeeds needs_;
+    FirstRunPage* page_;
+    QWidget* body_ = nullptr;
+    QVBoxLayout* column_;
+    QLText* status_;
+    QLineEdit* nameEdit_ = nullptr;
+    QAbstractButton* primary_ = nullptr;
+    QString shownKey_;
+    QString announced_;
+    bool editing_ = false;
+    bool goHomeSeen_ = false;
+    int arrivalsSeen_ = 0;
+    int stateSeen_ = -1;
+    std::optional<QString> nameProblem_;
+    QPointer<QVariantAnimation> breath_;
+};

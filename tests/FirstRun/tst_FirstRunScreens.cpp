@@ -1,0 +1,390 @@
+// The first-run screens over a store that talks to a local service: the header per screen and mode,
+// Escape and Return, the name limit, the face's tap and swipe, the paste rule, file notes and drops,
+// the work screen's failure table and its name save, and the welcome flow's stages.
+
+#include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/FirstRun/BirthScreen.h"
+#include "Quorlith/FirstRun/FirstRunView.h"
+#include "Quorlith/FirstRun/ShowScreen.h"
+#include "Quorlith/FirstRun/WelcomeFlow.h"
+#include "Quorlith/FirstRun/WorkScreen.h"
+#include "Quorlith/Service/Session.h"
+#include "Quorlith/Wire/ServerText.h"
+#include "tests/FirstRun/FirstRunRig.h"
+#include "tests/support/AppWorld.h"
+#include "tests/support/KitTest.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A root over the rig's store, shown, with counters for its ways out.
+struct Screens {
+    FirstRunRig rig;
+    std::unique_ptr<UiKit> kit = makeTestKit();
+    int left = 0;
+    int saved = 0;
+    int signIns = 0;
+    bool busy = false;
+    std::unique_ptr<FirstRunView> view;
+
+    void open(FirstRunStore::Mode mode, bool withSignIn = true) {
+        rig.store->start(mode, {});
+        FirstRunViewNeeds needs{*kit, *rig.store};
+        needs.business = mode == FirstRunStore::Mode::signedIn ? rig.business.get() : nullptr;
+        needs.onLeave = [this] { ++left; };
+        needs.onSaveBot = [this] { ++saved; };
+        if (withSignIn) needs.onSignIn = [this] { ++signIns; };
+        needs.signInBusy = [this] { return busy; };
+        view = std::make_unique<FirstRunView>(std::move(needs));
+        view->resize(900, 700);
+        view->show();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    }
+    template <class Screen>
+    Screen* screen() const { return qobject_cast<Screen*>(view->screen()); }
+    QWidget* named(const QString& id) const { return view->findChild<QWidget*>(id); }
+    bool shows(const QString& id) const {
+        QWidget* widget = named(id);
+        return widget && widget->isVisibleTo(view.get());
+    }
+};
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& data) {
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(data);
+    return file.fileName();
+}
+
+}
+
+class TestFirstRunScreens : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void headerPerScreenAndMode_data() {
+        QTest::addColumn<bool>("signedOut");
+        QTest::addColumn<bool>("withSignIn");
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<bool>("signIn");
+        QTest::addColumn<bool>("back");
+        QTest::newRow("signed in, birth: Later only") << false << true << 0 << false << false;
+        QTest::newRow("signed out, birth: Sign in") << true << true << 0 << true << false;
+        QTest::newRow("signed out without a sign-in action") << true << false << 0 << false << false;
+        QTest::newRow("signed out, show: Back, no Sign in") << true << true << 1 << false << true;
+        QTest::newRow("signed in, work: Back") << false << true << 2 << false << true;
+    }
+    void headerPerScreenAndMode() {
+        QFETCH(bool, signedOut);
+        QFETCH(bool, withSignIn);
+        QFETCH(int, screen);
+        Screens s;
+        s.open(signedOut ? FirstRunStore::Mode::signedOut : FirstRunStore::Mode::signedIn, withSignIn);
+        s.rig.store->setScreen(FirstRunStore::Screen(screen));
+        QTRY_VERIFY(s.view->screen());
+        QTEST(s.view->signInButton()->isVisibleTo(s.view.get()), "signIn");
+        QTEST(s.view->backButton()->isVisibleTo(s.view.get()), "back");
+        QVERIFY(s.view->laterButton()->isVisibleTo(s.view.get()));
+        static const char* const roots[] = {"firstrun.birth", "firstrun.show", "firstrun.work"};
+        QCOMPARE(s.view->objectName(), QLatin1String(roots[screen]));
+        s.busy = true;
+        s.view->refreshHeader();
+        QVERIFY(!s.view->signInButton()->isEnabled());
+    }
+
+    void escapeIsLaterAndReturnPressesAnEnabledPrimary() {
+        Screens s;
+        s.open(FirstRunStore::Mode::signedOut);
+        auto* birth = s.screen<BirthScreen>();
+        QVERIFY(birth);
+        birth->nameField()->setText(QStringLiteral("   "));
+        QVERIFY(!birth->primaryButton()->isEnabled());
+        QTest::keyClick(birth->nameField(), Qt::Key_Return);
+        QCOMPARE(s.rig.store->screen(), FirstRunStore::Screen::birth);
+        birth->nameField()->setText(QStringLiteral("  Pip "));
+        QCOMPARE(birth->title()->text(), QStringLiteral("I am Pip."));
+        QTest::keyClick(birth->nameField(), Qt::Key_Return);
+        QCOMPARE(s.rig.store->screen(), FirstRunStore::Screen::show);
+        QCOMPARE(s.rig.store->botName(), QStringLiteral("Pip"));
+        QTRY_VERIFY(s.screen<ShowScreen>());
+        // Go stays off with nothing to read: Return does nothing.
+        QTest::keyClick(s.view.get(), Qt::Key_Return);
+        QCOMPARE(s.rig.store->screen(), FirstRunStore::Screen::show);
+        QTest::keyClick(s.view->screen(), Qt::Key_Escape);
+        QVERIFY(!s.rig.store->active());
+        QCOMPARE(s.left, 1);
+    }
+
+    void theNameIsCutTo24Characters() {
+        Screens s;
+        s.open(FirstRunStore::Mode::signedIn);
+        QLineEdit* field = s.screen<BirthScreen>()->nameField();
+        field->clear();
+        field->setFocus();
+        QTest::keyClicks(field, QString(30, QLatin1Char('a')));
+        QCOMPARE(field->text(), QString(24, QLatin1Char('a')));
+        // Pasted: characters a reader sees, not code units.
+        field->clear();
+        QString hearts;
+        for (int i = 0; i < 30; ++i) hearts += QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
+        field->insert(hearts);
+        QCOMPARE(graphemeCount(field->text()), 24);
+        QCOMPARE(s.rig.store->botName(), field->text());
+    }
+
+    void faceTapAndSwipe() {
+        QCOMPARE(BirthScreen::gesture(QPoint(3, 2)), std::optional<int>(0));
+        QCOMPARE(BirthScreen::gesture(QPoint(-40, 5)), std::optional<int>(1));
+        QCOMPARE(BirthScreen::gesture(QPoint(40, -5)), std::optional<int>(-1));
+        QCOMPARE(BirthScreen::gesture(QPoint(20, -40)), std::optional<int>());
+
+        Screens s;
+        s.open(FirstRunStore::Mode::signedIn);
+        s.rig.store->setBotShape(QStringLiteral("cat"));
+        BotView* face = s.view->face();
+        QTRY_VERIFY(face->isVisible() && face->width() > 0);
+        const QPoint middle = face->rect().center();
+        QTest::mousePress(face, Qt::LeftButton, {}, middle);
+        QTest::mouseRelease(face, Qt::LeftButton, {}, middle - QPoint(40, 0));
+        QCOMPARE(s.rig.store->botShape(), QStringLiteral("circle"));
+        const QString shape = s.rig.store->botShape();
+        const QString color = s.rig.store->botColor();
+        QTest::mouseClick(face, Qt::LeftButton, {}, middle);
+        QVERIFY(s.rig.store->botShape() != shape);
+        QVERIFY(s.rig.store->botColor() != color);
+        QCOMPARE(s.kit->haptics().selectionCount(), 2);
+        // A picked shape carries the selected mark.
+        auto* circle = s.named(QStringLiteral("look.face.circle"));
+        QVERIFY(circle);
+        qobject_cast<QAbstractButton*>(circle)->click();
+        QCOMPARE(s.rig.store->botShape(), QStringLiteral("circle"));
+    }
+
+    void pasteTakesALinkOnlyOutsideTextFields() {
+        Screens s;
+        s.open(FirstRunStore::Mode::signedIn);
+        s.rig.store->setUseSentence(true);
+        s.rig.store->setScreen(FirstRunStore::Screen::show);
+        QTRY_VERIFY(s.screen<ShowScreen>());
+        ShowScreen* show = s.screen<ShowScreen>();
+        QGuiApplication::clipboard()->setText(QStringLiteral("hello there"));
+        show->pasteLink();
+        QCOMPARE(s.rig.store->link(), QString());
+        QVERIFY(s.rig.store->useSentence());
+        QGuiApplication::clipboard()->setText(QStringLiteral("  \nsunny.com\n "));
+        QWidget* tell = s.named(QStringLiteral("firstrun.tell"));
+        tell->setFocus();
+        QVERIFY2(QApplication::focusWidget() == tell, qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("none")));
+        QTest::keyClick(tell, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(s.rig.store->link(), QStringLiteral("sunny.com"));
+        QVERIFY(!s.rig.store->useSentence());
+        // In the link field Ctrl+V is the field's own paste.
+        show->linkField()->clear();
+        show->linkField()->setFocus();
+        QGuiApplication::clipboard()->setText(QStringLiteral("not a link"));
+        QTest::keyClick(show->linkField(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(show->linkField()->text(), QStringLiteral("not a link"));
+        QCOMPARE(s.rig.store->link(), QStringLiteral("not a link"));
+        QVERIFY(s.rig.store->linkNeedsFix());
+        QTRY_VERIFY(s.shows(QStringLiteral("firstrun.hint")));
+        // The button pastes whatever is there, untested.
+        show->linkField()->clear();
+        QGuiApplication::clipboard()->setText(QStringLiteral(" words "));
+        show->pasteButtonPressed();
+        QCOMPARE(s.rig.store->link(), QStringLiteral("words"));
+    }
+
+    void fileNotesLastEventWinsAndBigFilesAreNeverRead() {
+        Screens s;
+        s.open(FirstRunStore::Mode::signedIn);
+        s.rig.store->setScreen(FirstRunStore::Screen::show);
+        QTRY_VERIFY(s.screen<ShowScreen>());
+        ShowScreen* show = s.screen<ShowScreen>();
+        QTemporaryDir dir;
+        const QString text = writeFile(dir, QStringLiteral("menu.txt"), "bread 3");
+        const QString odd = writeFile(dir, QStringLiteral("data.zzqq"), "x");
+        const QString photo = writeFile(dir, QStringLiteral("shop.png"), "png");
+
+        show->addPaths({dir.filePath(QStringLiteral("missing.pdf")), text});
+        QTRY_COMPARE(s.rig.store->files().size(), 1);
+        QCOMPARE(s.rig.store->note(), std::nullopt);
+        QCOMPARE(s.rig.store->files().first().type, QStringLiteral("text/plain"));
+
+        show->addPaths({photo, odd});
+        QTRY_COMPARE(s.rig.store->note(), std::optional<QString>(QStringLiteral("I can read PDFs, text and photos.")));
+        QCOMPARE(s.rig.store->files().size(), 2);
+        QVERIFY(s.rig.store->files().last().isPhoto);
+
+        // A 3 GB file is refused from its size alone: the note is there before anything could be read.
+        QFile huge(dir.filePath(QStringLiteral("huge.pdf")));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(3) * 1000 * 1000 * 1000));
+        huge.close();
+        show->addPaths({huge.fileName()});
+        QCOMPARE(s.rig.store->note(), std::optional<QString>(QStringLiteral("That file is too large. Try a photo of it.")));
+        QCOMPARE(s.rig.store->files().size(), 2);
+    }
+
+    void dropsTakeFilesAndLinks() {
+        Screens s;
+        s.open(FirstRunStore::Mode::signedIn);
+        s.rig.store->setUseSentence(true);
+        s.rig.store->setScreen(FirstRunStore::Screen::show);
+        QTRY_VERIFY(s.screen<ShowScreen>());
+        ShowScreen* show = s.screen<ShowScreen>();
+        QTemporaryDir dir;
+        const QString text = writeFile(dir, QStringLiteral("card.txt"), "call us");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(text), QUrl(QStringLiteral("https://sunny.com/about"))});
+        QVERIFY(show->acceptDrop(data));
+        QCOMPARE(s.rig.store->link(), QStringLiteral("https://sunny.com/about"));
+        QVERIFY(!s.rig.store->useSentence());
+        QTRY_COMPARE(s.rig.store->files().size(), 1);
+        QVERIFY(!show->acceptDrop(QMimeData()));
+    }
+
+    void workScreenFailureTable_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<QStringList>("alternatives");
+        QTest::addColumn<QString>("primary");
+        using K = FirstRunFailure::Kind;
+        QTest::newRow("unreachable") << int(K::unreachable) << QStringLiteral("I could not open sunny.com.")
+                                     << QStringList{"Add a photo", "Tell me instead"} << QStringLiteral("firstrun.retry");
+        QTest::newRow("server") << int(K::server) << QStringLiteral("I could not finish that.") << QStringList{}
+                                << QStringLiteral("firstrun.retry");
+        QTest::newRow("blocked") << int(K::blocked) << QStringLiteral("I could not read that page.")
+                                 << QStringList{"Tell me instead"} << QStringLiteral("firstrun.screenshot");
+        QTest::newRow("needs an AI") << int(K::needsAI) << QStringLiteral("I need an AI to read photos and files.")
+                                     << QStringList{"Use my own AI", "Tell me instead"} << QString();
+        QTest::newRow("offline") << int(K::offline) << QStringLiteral("You are offline.") << QStringList{}
+                                 << QStringLiteral("firstrun.retry");
+        QTest::newRow("empty: the name and a sentence") << int(K::empty) << QString() << QStringList{} << QStringLiteral("firstrun.go");
+    }
+    void workScreenFailureTable() {
+        QFETCH(int, kind);
+        QFETCH(QString, headline);
+        QFETCH(QStringList, alternatives);
+        QFETCH(QString, primary);
+        Screens s;
+        s.open(FirstRunStore::Mode::signedIn);
+        s.rig.store->setScreen(FirstRunStore::Screen::work);
+        const FirstRunFailure failure = FirstRunFailure::Kind(kind) == FirstRunFailure::Kind::unreachable
+                                            ? FirstRunFailure::unreachable(QStringLiteral("sunny.com"))
+                                            : FirstRunFailure::of(FirstRunFailure::Kind(kind));
+        s.rig.store->fail(failure);
+        QTRY_VERIFY(s.screen<WorkScreen>());
+        QTRY_VERIFY(s.shows(QStringLiteral("firstrun.failline")));
+        if (!headline.isEmpty()) {
+            auto* head = qobject_cast<QLText*>(s.named(QStringLiteral("firstrun.headline")));
+            QVERIFY(head);
+            QCOMPARE(head->text(), headline);
+        } else {
+            QVERIFY(s.shows(QStringLiteral("firstrun.sentence")));
+        }
+        auto* advice = qobject_cast<QLText*>(s.named(QStringLiteral("firstrun.failline")));
+        QVERIFY(advice);
+        QCOMPARE(advice->text(), failure.advice());
+        QStringList shown;
+        for (QWidget* widget : s.view->findChildren<QWidget*>())
+            if (widget->objectName().startsWith(QLatin1String("firstrun.alt.")) && widget->isVisibleTo(s.view.get()))
+                shown << widget->objectName().mid(13);
+        QCOMPARE(shown, alternatives);
+        QAbstractButton* button = s.view->primaryButton();
+        QCOMPARE(button ? button->objectName() : QString(), primary);
+        if (primary == QLatin1String("firstrun.go")) {
+            QVERIFY(!button->isEnabled());
+            s.rig.store->setAbout(QStringLiteral("We bake bread."));
+            QTRY_VERIFY(s.view->primaryButton() && s.view->primaryButton()->isEnabled());
+        }
+    }
+
+    void aFailedNameSaveShowsItsLine_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("the service's words") << QByteArray(R"({"error":"That name is taken."})") << QStringLiteral("That name is taken.");
+    }
+    void aFailedNameSaveShowsItsLine() {
+        QFETCH(QByteArray, body);
+        Screens s;
+        s.rig.server.on(QStringLiteral("PATCH"), QStringLiteral("/api/world/business"), FakeService::Response::json(body, 422));
+        s.open(FirstRunStore::Mode::signedIn);
+        s.rig.store->setScreen(FirstRunStore::Screen::work);
+        s.rig.store->fail(FirstRunFailure::of(FirstRunFailure::Kind::empty));
+        QTRY_VERIFY(s.screen<WorkScreen>());
+        WorkScreen* work = s.screen<WorkScreen>();
+        work->editName();
+        auto* field = qobject_cast<QLineEdit*>(s.named(QStringLiteral("firstrun.businessname")));
+        QVERIFY(field);
+        field->setText(QString());
+        QTest::keyClicks(field, QStringLiteral(" Sunny Bakery "));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(work->nameProblem());
+        QTEST(*work->nameProblem(), "line");
+        const FakeService::Request sent = s.rig.server.requests(QStringLiteral("PATCH"), QStringLiteral("/api/world/business")).value(0);
+        QVERIFY(sent.body.contains("\"field\":\"name\""));
+        QVERIFY(sent.body.contains("\"value\":\"Sunny Bakery\""));
+        QCOMPARE(s.rig.store->screen(), FirstRunStore::Screen::work);
+    }
+
+    void announcementsFollowArrivals() {
+        Screens s;
+        s.open(FirstRunStore::Mode::signedIn);
+        s.rig.store->setScreen(FirstRunStore::Screen::work);
+        QTRY_VERIFY(s.screen<WorkScreen>());
+        FirstRunRow row;
+        row.value = FirstRunRow::Found{QStringLiteral("offers"), QStringLiteral("3 offers"), QStringLiteral("tag"), 3, QStringLiteral("bread"), {}, {}};
+        s.rig.store->enqueue({row});
+        s.rig.clock.advance(1);
+        QTRY_COMPARE(s.screen<WorkScreen>()->lastAnnouncement(), QStringLiteral("3 offers, bread"));
+    }
+
+    void welcomeFlowStages() {
+        AppWorld world;
+        world.context().standardPreferences().remove(FirstRunStore::onboardedKey);
+        int signIns = 0;
+        std::optional<QString> saving;
+        std::function<void()> goBack;
+        WelcomeFlowNeeds needs{world.kit(), world.context().firstRun(), world.context().session(), world.context().standardPreferences()};
+        needs.signIn = [&signIns] { ++signIns; };
+        needs.makeSignUp = [&saving, &goBack](QWidget* parent, std::optional<QString> name, std::function<void()> back) -> QWidget* {
+            saving = name;
+            goBack = std::move(back);
+            return new QWidget(parent);
+        };
+        WelcomeFlow flow(std::move(needs));
+        flow.show();
+        FirstRunStore& store = world.context().firstRun();
+        QCOMPARE(flow.stage(), WelcomeFlow::Stage::firstRun);
+        QVERIFY(store.active());
+        QCOMPARE(store.mode(), FirstRunStore::Mode::signedOut);
+        flow.firstRunView()->signInButton()->click();
+        QCOMPARE(signIns, 1);
+        flow.firstRunView()->later();
+        QTRY_COMPARE(flow.stage(), WelcomeFlow::Stage::signUp);
+        QCOMPARE(saving, std::nullopt);
+        goBack();
+        QTRY_COMPARE(flow.stage(), WelcomeFlow::Stage::firstRun);
+        QVERIFY(store.active());
+        QCOMPARE(store.screen(), FirstRunStore::Screen::show);
+        store.setBotName(QStringLiteral("Pip"));
+        store.keepForSignUp();
+        flow.showSignUp(true);
+        QCOMPARE(saving, std::optional<QString>(QStringLiteral("Pip")));
+        QCOMPARE(PendingSetup::load(world.context().preferences())->saidYes, true);
+    }
+};
+
+QL_TEST(TestFirstRunScreens)
+#include "tst_FirstRunScreens.moc"
