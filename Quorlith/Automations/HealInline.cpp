@@ -242,6 +242,10 @@ ChangedInstructionsSheet::ChangedInstructionsSheet(HealCache& cache, QLHealPropo
     prompt_->setObjectName(QStringLiteral("heal.sheet.prompt"));
     prompt_->setAccessibleName(prompt_->text());
     prompt_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // The form's row slot sizes a label by its hint: the instructions take the column's width instead.
+    prompt_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    prompt_->setMinimumWidth(420);
+    instructions->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     lines->addWidget(prompt_);
     changedNote_ = new QLText(QStringLiteral("The instructions changed. Read them, then approve."), QLFont::footnote(), QLText::Tone::red, 0,
                               instructions);
