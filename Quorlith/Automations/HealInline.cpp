@@ -229,6 +229,7 @@ ChangedInstructionsSheet::ChangedInstructionsSheet(HealCache& cache, QLHealPropo
     outer->addLayout(bar);
 
     auto* form = new QLForm(this);
+    form->setAccessibleName(QStringLiteral("Approve fix"));
     cause_ = new QLText(proposal_.cause, QLFont::body(), QLText::Tone::primary, 0);
     cause_->setAccessibleName(proposal_.cause);
     form->addSection(QStringLiteral("What went wrong"), {cause_});

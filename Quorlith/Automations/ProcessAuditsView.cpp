@@ -206,6 +206,7 @@ StartAuditSheet::StartAuditSheet(API api, std::function<void(const QLAudit&)> ma
     outer->addLayout(bar);
 
     auto* form = new QLForm(this);
+    form->setAccessibleName(QStringLiteral("Which process?"));
     auto* fieldHolder = new QWidget;
     auto* fieldLines = new QVBoxLayout(fieldHolder);
     fieldLines->setContentsMargins(0, 0, 0, 0);
