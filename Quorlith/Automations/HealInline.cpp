@@ -229,6 +229,7 @@ ChangedInstructionsSheet::ChangedInstructionsSheet(HealCache& cache, QLHealPropo
     outer->addLayout(bar);
 
     auto* form = new QLForm(this);
+    form->setAccessibleName(QStringLiteral("Approve fix"));
     cause_ = new QLText(proposal_.cause, QLFont::body(), QLText::Tone::primary, 0);
     cause_->setAccessibleName(proposal_.cause);
     form->addSection(QStringLiteral("What went wrong"), {cause_});
@@ -242,6 +243,10 @@ ChangedInstructionsSheet::ChangedInstructionsSheet(HealCache& cache, QLHealPropo
     prompt_->setObjectName(QStringLiteral("heal.sheet.prompt"));
     prompt_->setAccessibleName(prompt_->text());
     prompt_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // The form's row slot sizes a label by its hint: the instructions take the column's width instead.
+    prompt_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    prompt_->setMinimumWidth(420);
+    instructions->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     lines->addWidget(prompt_);
     changedNote_ = new QLText(QStringLiteral("The instructions changed. Read them, then approve."), QLFont::footnote(), QLText::Tone::red, 0,
                               instructions);

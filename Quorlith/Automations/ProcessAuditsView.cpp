@@ -61,7 +61,7 @@ ProcessAuditsView::ProcessAuditsView(API api, QWidget* parent) : QWidget(parent)
     rootLayout->setContentsMargins(0, 0, 0, 0);
     auto* body = new QWidget(root);
     rootLayout->addWidget(body, 1);
-    QVBoxLayout* column = ToolPageParts::scrollingColumn(body, 12);
+    QVBoxLayout* column = ToolPageParts::scrollingColumn(body, 12, QStringLiteral("Processes"));
     column->setSpacing(6);
     QWidget* holder = column->parentWidget();
     column->addWidget(new QLText(QStringLiteral("Processes"), QLFont::headline(), QLText::Tone::primary, 1, holder));
@@ -206,6 +206,7 @@ StartAuditSheet::StartAuditSheet(API api, std::function<void(const QLAudit&)> ma
     outer->addLayout(bar);
 
     auto* form = new QLForm(this);
+    form->setAccessibleName(QStringLiteral("Which process?"));
     auto* fieldHolder = new QWidget;
     auto* fieldLines = new QVBoxLayout(fieldHolder);
     fieldLines->setContentsMargins(0, 0, 0, 0);
@@ -273,7 +274,7 @@ void StartAuditSheet::start() {
 ProcessAuditView::ProcessAuditView(API api, QLAudit audit, QWidget* parent) : QWidget(parent), api_(std::move(api)), audit_(std::move(audit)) {
     setObjectName(QStringLiteral("audit.page"));
     setWindowTitle(audit_.process);
-    column_ = ToolPageParts::scrollingColumn(this, 12);
+    column_ = ToolPageParts::scrollingColumn(this, 12, audit_.process);
     column_->setSpacing(6);
     rebuild();
 }

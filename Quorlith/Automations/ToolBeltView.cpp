@@ -32,7 +32,7 @@ ToolBeltView::ToolBeltView(ToolRuns& runs, QWidget* parent) : QWidget(parent), r
     rootLayout->setContentsMargins(0, 0, 0, 0);
     auto* body = new QWidget(root);
     rootLayout->addWidget(body, 1);
-    auto* column = ToolPageParts::scrollingColumn(body, 12);
+    auto* column = ToolPageParts::scrollingColumn(body, 12, QStringLiteral("Tools"));
     column->setSpacing(6);
     QWidget* holder = column->parentWidget();
     column->addWidget(new QLText(QStringLiteral("Tools"), QLFont::headline(), QLText::Tone::primary, 1, holder));

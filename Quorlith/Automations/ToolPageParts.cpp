@@ -6,12 +6,13 @@
 
 namespace ToolPageParts {
 
-QVBoxLayout* scrollingColumn(QWidget* owner, int top) {
+QVBoxLayout* scrollingColumn(QWidget* owner, int top, const QString& name) {
     auto* outer = new QVBoxLayout(owner);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(owner);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setAccessibleName(name);
     outer->addWidget(scroll);
     auto* page = new QWidget(scroll);
     scroll->setWidget(page);

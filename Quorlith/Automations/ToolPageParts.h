@@ -1,6 +1,7 @@
 #pragma once
 
 class QLayout;
+class QString;
 class QVBoxLayout;
 class QWidget;
 
@@ -8,8 +9,9 @@ class QWidget;
 namespace ToolPageParts {
 
 // A vertical scroll area filling `owner`, holding a column at most 680 wide (20 in on each side) at the
-// leading edge; returns the column's layout (its parent widget holds the rows).
-QVBoxLayout* scrollingColumn(QWidget* owner, int top);
+// leading edge; returns the column's layout (its parent widget holds the rows). `name`: the scroll
+// area's accessible name (the page's title).
+QVBoxLayout* scrollingColumn(QWidget* owner, int top, const QString& name);
 // Takes every item out. The widgets leave the tree at once, so lookups see only the fresh rows, and
 // are deleted once their own events are done (a row may be the button whose click rebuilt them).
 void clear(QLayout* layout);

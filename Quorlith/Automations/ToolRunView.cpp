@@ -61,7 +61,7 @@ ToolRunView::ToolRunView(ToolRuns& runs, QLBeltTool tool, QWidget* parent) : QWi
     const bool audit = tool_.name == QLatin1String("website_audit");
     const bool topic = tool_.name == QLatin1String("keyword_ideas");
 
-    auto* column = ToolPageParts::scrollingColumn(this, 8);
+    auto* column = ToolPageParts::scrollingColumn(this, 8, tool_.title);
     column->setSpacing(0);
     QWidget* holder = column->parentWidget();
 

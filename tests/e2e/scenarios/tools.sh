@@ -38,7 +38,11 @@ stop_app
 start_app app2.log -QLPlace inbox
 main_window
 find_control --timeout 30 "push button" "~^Update the opening hours online"
+# The row opens its details; "Take a look" under it opens the task's page.
 press "push button" "~^Update the opening hours online"
+focus "push button" "~^Update the opening hours online"
+tab_to "push button" "Take a look"
+xdotool key space
 fixes() { [ "$(seen GET /api/world/heal 200)" -ge 1 ]; }
 poll 30 fixes || fail "the task page did not ask for the proposed fixes"
 find_control --timeout 20 "push button" "Approve fix"
