@@ -54,6 +54,14 @@ struct Screens {
     }
     template <class Screen>
     Screen* screen() const { return qobject_cast<Screen*>(view->screen()); }
+    // Opens signed in and moves on to the show screen (in sentence mode when asked).
+    ShowScreen* showScreen(bool sentence) {
+        open(FirstRunStore::Mode::signedIn);
+        rig.store->setUseSentence(sentence);
+        rig.store->setScreen(FirstRunStore::Screen::show);
+        if (!QTest::qWaitFor([this] { return screen<ShowScreen>() != nullptr; })) return nullptr;
+        return screen<ShowScreen>();
+    }
     QWidget* named(const QString& id) const { return view->findChild<QWidget*>(id); }
     bool shows(const QString& id) const {
         QWidget* widget = named(id);
@@ -173,11 +181,8 @@ private Q_SLOTS:
 
     void pasteTakesALinkOnlyOutsideTextFields() {
         Screens s;
-        s.open(FirstRunStore::Mode::signedIn);
-        s.rig.store->setUseSentence(true);
-        s.rig.store->setScreen(FirstRunStore::Screen::show);
-        QTRY_VERIFY(s.screen<ShowScreen>());
-        ShowScreen* show = s.screen<ShowScreen>();
+        ShowScreen* show = s.showScreen(true);
+        QVERIFY(show);
         QGuiApplication::clipboard()->setText(QStringLiteral("hello there"));
         show->pasteLink();
         QCOMPARE(s.rig.store->link(), QString());
@@ -207,10 +212,8 @@ private Q_SLOTS:
 
     void fileNotesLastEventWinsAndBigFilesAreNeverRead() {
         Screens s;
-        s.open(FirstRunStore::Mode::signedIn);
-        s.rig.store->setScreen(FirstRunStore::Screen::show);
-        QTRY_VERIFY(s.screen<ShowScreen>());
-        ShowScreen* show = s.screen<ShowScreen>();
+        ShowScreen* show = s.showScreen(false);
+        QVERIFY(show);
         QTemporaryDir dir;
         const QString text = writeFile(dir, QStringLiteral("menu.txt"), "bread 3");
         const QString odd = writeFile(dir, QStringLiteral("data.zzqq"), "x");
@@ -238,11 +241,8 @@ private Q_SLOTS:
 
     void dropsTakeFilesAndLinks() {
         Screens s;
-        s.open(FirstRunStore::Mode::signedIn);
-        s.rig.store->setUseSentence(true);
-        s.rig.store->setScreen(FirstRunStore::Screen::show);
-        QTRY_VERIFY(s.screen<ShowScreen>());
-        ShowScreen* show = s.screen<ShowScreen>();
+        ShowScreen* show = s.showScreen(true);
+        QVERIFY(show);
         QTemporaryDir dir;
         const QString text = writeFile(dir, QStringLiteral("card.txt"), "call us");
         QMimeData data;

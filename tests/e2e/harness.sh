@@ -213,6 +213,7 @@ sign_in() {
   local log="$artifacts/app.log"
   wait_for "window shows: sign-in" 60 "$log" || fail "the sign-in screen did not show"
   shot signin
+  # A fresh home opens on the welcome flow's first run, whose header button bears the same name.
   press --timeout 30 "push button" "Sign in"
   wait_for "window shows: main" 60 "$log" || fail "signing in did not reach the main window"
   wait_for "main view shown:" 30 "$log" || fail "the main view was not painted"
