@@ -2,6 +2,7 @@
 
 #include "Quorlith/BotFace/BotLook.h"
 
+#include <QPointer>
 #include <QAbstractButton>
 #include <QList>
 #include <QWidget>
@@ -43,7 +44,8 @@ private:
     QString hex_;
     bool selected_ = false;
     double scale_ = 1;
-    QVariantAnimation* animation_ = nullptr;
+    // Guarded: the running animation deletes itself when it ends.
+    QPointer<QVariantAnimation> animation_;
 };
 
 // A grid of body shapes drawn as still bots in the bound colour. The bound text is a shape's raw
