@@ -391,7 +391,7 @@ private Q_SLOTS:
     // thread goes on with its events (the longest it was kept from them is the window's
     // responsiveness), the fit, and one painted frame. Target: the first frame within 100 ms.
     void firstFrame() {
-        QList<double> times, warm, stalls;
+        QList<double> times, warm, stalls, drawn;
         for (int round = 0; round < 5; ++round) {
             const auto graph = OrbitDemo::graph(2000, unsigned(round + 1));
             OrbitDemo::HandClock hand;
@@ -412,21 +412,25 @@ private Q_SLOTS:
             }
             const auto t1 = std::chrono::steady_clock::now();
             OrbitPainterRenderer drawing(engine);
+            std::chrono::steady_clock::time_point between;
             {
                 QPainter p(&image);
                 drawing.draw(p, QRectF(0, 0, 1200, 800), 1, hand.media);
+                between = std::chrono::steady_clock::now();
                 engine.labels().paint(p, engine, QRectF(0, 0, 1200, 800), hand.media, hand.reference);
             }
             const auto t2 = std::chrono::steady_clock::now();
             stall = std::max(stall, ms(t2 - t1));
+            drawn.append(ms(between - t1));
             times.append(ms(t2 - t0));
             warm.append(ms(t1 - t0));
             stalls.append(stall);
         }
-        qInfo().noquote() << QStringLiteral("first frame 2k: median %1 ms p95 %2 ms (target <= 100; of which loading and warm-up %3 ms); "
+        qInfo().noquote() << QStringLiteral("first frame 2k: median %1 ms p95 %2 ms (target <= 100; of which loading and warm-up %3 ms, "
+                                            "the painter's nodes and links %5 ms, the rest the names); "
                                             "GUI thread kept from its events at most %4 ms at a time (median of the runs)")
                                  .arg(stats(times).median, 0, 'f', 1).arg(stats(times).p95, 0, 'f', 1).arg(stats(warm).median, 0, 'f', 1)
-                                 .arg(stats(stalls).median, 0, 'f', 1);
+                                 .arg(stats(stalls).median, 0, 'f', 1).arg(stats(drawn).median, 0, 'f', 1);
     }
 };
 

@@ -30,6 +30,7 @@ pid=$!
 pids+=("$pid")
 wait_for "QLLAUNCH first content (" 30 "$log" || fail "the warm start painted no first content"
 window=$(xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1)
+decline_connect_sheet
 sleep 5  # the launch's own work (refreshes, bakes) settles
 measure_yardstick "$seconds"
 idle_figures "$pid" "$window" "$seconds" "idle"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole application's figures over one warm start under Xvfb against the local stand-in: resident
 # memory after the launch, the idle figures (bench/lib/idle_figures.sh), then a tour that opens every
-# place once from the keyboard as the sidebar's shortcuts do (Ctrl+1 ... Ctrl+9, Ctrl+, for Settings)
+# place once as the sidebar does (its shortcuts Ctrl+1 ... Ctrl+9, and a click on its Settings button)
 # with the time each took from the pick to its first painted content (its first paint once the
 # requests its screen started were answered by the stand-in: the application's "QLPLACE" lines,
 # logged while its places category is on), resident memory with every place visited and again once
@@ -31,6 +31,7 @@ pid=$!
 pids+=("$pid")
 wait_for "QLLAUNCH first content (" 30 "$log" || fail "the warm start painted no first content"
 window=$(xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1)
+decline_connect_sheet
 sleep 5  # the launch's own work (refreshes, bakes) settles
 launch_place=$(grep -m1 -o 'main view shown: place [a-z]*' "$log" | awk '{ print $NF }')
 launched_mb=$(rss_mb "$pid")
@@ -40,13 +41,21 @@ measure_yardstick "$seconds"
 idle_figures "$pid" "$window" "$seconds" "idle before the tour"
 
 places=(chat home inbox mind leads agents automations computer connectors settings)
-keys=(ctrl+1 ctrl+2 ctrl+3 ctrl+4 ctrl+5 ctrl+6 ctrl+7 ctrl+8 ctrl+9 ctrl+comma)
+# Settings has no key of its own in the main window (Ctrl+, opens its separate window): its sidebar
+# button, pinned at the sidebar's foot, is clicked.
+keys=(ctrl+1 ctrl+2 ctrl+3 ctrl+4 ctrl+5 ctrl+6 ctrl+7 ctrl+8 ctrl+9 sidebar-settings)
 # open_place I: presses the place's key and waits (20 s at most) for its "QLPLACE" content line, which
 # it prints (nothing when none came).
 open_place() {
   local mark line
   mark=$(wc -l <"$log")
-  xdotool key "${keys[$1]}"
+  if [ "${keys[$1]}" = sidebar-settings ]; then
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --window "$window" 60 $((HEIGHT - 28)) click 1
+    xdotool mousemove 1380 880  # back off every face
+  else
+    xdotool key "${keys[$1]}"
+  fi
   for _ in $(seq 1 100); do
     line=$(tail -n +"$((mark + 1))" "$log" | grep -m1 "QLPLACE ${places[$1]} content" || true)
     [ -n "$line" ] && break
@@ -80,8 +89,7 @@ echo "places over 100 ms: $slow"
 visited_mb=$(rss_mb "$pid")
 printf 'resident memory with every place visited: %s MB (target < 120)\n' "$visited_mb"
 
-# Back to the launch's place; Settings' own window, if it opened one, is closed.
-xdotool key Escape
+# Back to the launch's place.
 give_keyboard "$window"
 for i in "${!places[@]}"; do
   [ "${places[$i]}" = "$launch_place" ] && xdotool key "${keys[$i]}"

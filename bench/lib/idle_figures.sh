@@ -45,6 +45,21 @@ measure_yardstick() {
     "$(described $yardstick_share)" "$seconds"
 }
 
+# A warm start offers to connect this computer in a sheet of its own, which holds the keyboard and
+# the main window's input: "Not now" (Escape) on each of its steps until it closes, as a person would.
+decline_connect_sheet() {
+  local sheet
+  sheet=$(timeout 15 xdotool search --sync --onlyvisible --name '^Connect this computer$' | head -n 1) || true
+  [ -n "$sheet" ] || return 0
+  for _ in $(seq 1 40); do
+    xdotool search --onlyvisible --name '^Connect this computer$' >/dev/null 2>&1 || return 0
+    timeout 5 xdotool windowfocus --sync "$sheet" 2>/dev/null || true
+    xdotool key Escape
+    sleep 0.5
+  done
+  fail "the connect sheet did not close with Not now"
+}
+
 other_window=""
 # Gives the keyboard to the application's window ($1) or, with "other", to a small window of another
 # program; the pointer rests on that other window throughout, off every face.
