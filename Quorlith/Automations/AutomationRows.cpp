@@ -3,7 +3,9 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QMenu>
 
 namespace AutomationRows {
 
@@ -25,6 +27,13 @@ void clear(QLayout* layout) {
         if (item->widget()) item->widget()->deleteLater();
         delete item;
     }
+}
+
+void opensMenu(QAbstractButton* button, QMenu* menu) {
+    button->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(button, &QAbstractButton::clicked, menu, [button, menu] {
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    });
 }
 
 }  // namespace AutomationRows

@@ -136,7 +136,6 @@ void RoutinesSection::render() {
         menuButton->setAccessibleName(QStringLiteral("Routine choices"));
         menuButton->setToolTip(QStringLiteral("Routine choices"));
         menuButton->setAutoRaise(true);
-        menuButton->setPopupMode(QToolButton::InstantPopup);
         const bool busy = busy_ == job.id;
         menuButton->setIcon(QIcon(Glyphs::pixmap(busy ? SymbolName("hourglass") : SymbolName("ellipsis.circle"), 18,
                                                  Color::ink(), devicePixelRatioF())));
@@ -151,7 +150,7 @@ void RoutinesSection::render() {
         else
             menu->addAction(QIcon(Glyphs::pixmap("pause.circle", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Pause"), this,
                             [this, job] { act(job, QStringLiteral("pause")); });
-        menuButton->setMenu(menu);
+        AutomationRows::opensMenu(menuButton, menu);
         line->addWidget(menuButton, 0, Qt::AlignTop);
         rows_->addWidget(row);
     }

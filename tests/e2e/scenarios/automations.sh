@@ -33,9 +33,10 @@ find_control --timeout 20 "*" "The model could not be reached."
 shot run
 
 # Back to the list, then a new automation: a name, a daily trigger at 9 AM, instructions, Create.
-keys "*" "~^Result: Failed" Escape
+main_window
+xdotool key Escape
 find_control --timeout 20 "push button" "Run now"
-keys "push button" "Run now" Escape
+xdotool key Escape
 press "push button" "New Automation"
 type_into --timeout 20 text "Automation name" "Morning summary"
 press "push button" "Add trigger"
