@@ -17,6 +17,8 @@
 RoutinesSection::RoutinesSection(API api, ServerFeatures& features, QWidget* parent)
     : QWidget(parent), api_(std::move(api)), features_(&features) {
     setObjectName(QStringLiteral("automations.routines"));
+    // The form's whole width, so each row's trailing items stand at its edge.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
