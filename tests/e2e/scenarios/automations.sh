@@ -39,8 +39,13 @@ find_control --timeout 20 "push button" "Run now"
 xdotool key Escape
 press "push button" "New Automation"
 type_into --timeout 20 text "Automation name" "Morning summary"
+windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }
+before=$(windows)
 press "push button" "Add trigger"
-press "menu item" "~^Daily"
+menu_open() { [ "$(windows)" -gt "$before" ]; }
+poll 20 menu_open || fail "the trigger menu did not open"
+# The menu has the keyboard: Once, Hourly, Daily.
+xdotool key Down Down Down Return
 find_control --timeout 20 "*" "When"
 type_into --timeout 20 text "Instructions" "Sum up what happened overnight."
 shot form
