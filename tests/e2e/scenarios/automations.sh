@@ -49,7 +49,8 @@ xdotool key Down Down Down Return
 find_control --timeout 20 "*" "When"
 type_into --timeout 20 text "Instructions" "Sum up what happened overnight."
 shot form
-press "push button" "Create"
+# Create, from the keyboard while the instructions have it.
+xdotool key ctrl+Return
 made() { grep -q "^POST /api/world/saved-jobs 200" "$artifacts/standin.log"; }
 poll 30 made || fail "Create did not reach the service"
 find_control --timeout 30 "push button" "~^Morning summary"
