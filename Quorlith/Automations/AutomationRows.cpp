@@ -11,6 +11,7 @@ namespace AutomationRows {
 
 QWidget* labelled(const QString& label, const QString& value) {
     auto* row = new QWidget;
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(new QLText(label, QLFont::body(), QLText::Tone::primary, 1));

@@ -127,6 +127,7 @@ void RepeatJobDetailView::render() {
     for (const QLSavedStep& step : job.steps) {
         const bool judge = step.kind == QLatin1String("judge");
         auto* row = new QWidget;
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(10);
