@@ -3,12 +3,15 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QMenu>
 
 namespace AutomationRows {
 
 QWidget* labelled(const QString& label, const QString& value) {
     auto* row = new QWidget;
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(new QLText(label, QLFont::body(), QLText::Tone::primary, 1));
@@ -25,6 +28,13 @@ void clear(QLayout* layout) {
         if (item->widget()) item->widget()->deleteLater();
         delete item;
     }
+}
+
+void opensMenu(QAbstractButton* button, QMenu* menu) {
+    button->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(button, &QAbstractButton::clicked, menu, [button, menu] {
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    });
 }
 
 }  // namespace AutomationRows

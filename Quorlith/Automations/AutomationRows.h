@@ -2,7 +2,9 @@
 
 #include <QString>
 
+class QAbstractButton;
 class QLayout;
+class QMenu;
 class QWidget;
 
 // The small rows the automations pages share.
@@ -12,4 +14,7 @@ namespace AutomationRows {
 [[nodiscard]] QWidget* labelled(const QString& label, const QString& value);
 // Empties a layout that a page fills again from its state; the old widgets go once control returns.
 void clear(QLayout* layout);
+// The button opens the menu under itself when pressed (by pointer, keyboard or a screen reader's press),
+// and takes the keyboard like any button.
+void opensMenu(QAbstractButton* button, QMenu* menu);
 }  // namespace AutomationRows

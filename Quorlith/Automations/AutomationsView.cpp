@@ -72,6 +72,7 @@ AutomationsView::AutomationsView(Navigator& window, AccountSession& account, QWi
     auto* form = new QLForm(root);
     form->addSection(std::nullopt, {new RepeatJobsSection(account.repeatJobs(), account.features(), account.context().preferences(), nav)});
     auto* slot = new QWidget;
+    slot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     routinesSlot_ = new QVBoxLayout(slot);
     routinesSlot_->setContentsMargins(0, 0, 0, 0);
     form->addSection(std::nullopt, {slot});

@@ -154,7 +154,6 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     add->setAccessibleName(QStringLiteral("Add"));
     add->setToolTip(QStringLiteral("Add"));
     add->setIcon(QIcon(Glyphs::pixmap("plus", 17, Color::ink(), devicePixelRatioF())));
-    add->setPopupMode(QToolButton::InstantPopup);
     auto* addMenu = new QMenu(add);
     addMenu->addAction(QIcon(Glyphs::pixmap("camera", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Camera"))->setEnabled(false);
     // Attachments are not sent with an automation yet: offered, but not to be picked.
@@ -169,7 +168,7 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     addMenu->addSeparator();
     addMenu->addAction(QIcon(Glyphs::pixmap("book.closed", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Skills"), this,
                        &NewAutomationSheet::openSkills);
-    add->setMenu(addMenu);
+    AutomationRows::opensMenu(add, addMenu);
     attachRow->addWidget(add);
     auto* model = new QToolButton(body);
     model->setObjectName(QStringLiteral("newAutomation.model"));
@@ -350,9 +349,8 @@ void NewAutomationSheet::renderTrigger() {
         add->setText(QStringLiteral("Add trigger"));
         add->setIcon(QIcon(Glyphs::pixmap("plus", 14, Color::ink(), devicePixelRatioF())));
         add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        add->setPopupMode(QToolButton::InstantPopup);
         add->setStyleSheet(QStringLiteral("QToolButton { border: 1.5px dashed palette(mid); border-radius: 16px; padding: 8px 16px; }"));
-        add->setMenu(menuFor(add));
+        AutomationRows::opensMenu(add, menuFor(add));
         triggerLayout_->addWidget(add, 0, Qt::AlignLeft);
         return;
     }
@@ -377,8 +375,7 @@ void NewAutomationSheet::renderTrigger() {
     change->setObjectName(QStringLiteral("newAutomation.changeTrigger"));
     change->setText(QStringLiteral("Change"));
     change->setAccessibleName(QStringLiteral("Change trigger"));
-    change->setPopupMode(QToolButton::InstantPopup);
-    change->setMenu(menuFor(change));
+    AutomationRows::opensMenu(change, menuFor(change));
     line->addWidget(change);
     triggerLayout_->addWidget(row);
 

@@ -104,8 +104,14 @@ void RepeatJobDetailView::render() {
     auto* form = new QLForm;
     content_->addWidget(form, 1);
 
-    QList<QWidget*> top{new QLText(job.name, QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 0)};
-    if (!job.request.isEmpty()) top.append(new QLText(job.request, QLFont::body(), QLText::Tone::secondary, 0));
+    auto* title = new QLText(job.name, QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 0);
+    title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QList<QWidget*> top{title};
+    if (!job.request.isEmpty()) {
+        auto* request = new QLText(job.request, QLFont::body(), QLText::Tone::secondary, 0);
+        request->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        top.append(request);
+    }
     top.append(AutomationRows::labelled(QStringLiteral("How often"), job.cadence));
     if (job.enabled && job.nextRunAt) top.append(AutomationRows::labelled(QStringLiteral("Next run"), relativeDateText(job.nextRunAt)));
     auto* on = new QLSwitch(QStringLiteral("On"));
@@ -121,6 +127,7 @@ void RepeatJobDetailView::render() {
     for (const QLSavedStep& step : job.steps) {
         const bool judge = step.kind == QLatin1String("judge");
         auto* row = new QWidget;
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(10);

@@ -26,6 +26,8 @@ RepeatJobsSection::RepeatJobsSection(RepeatJobsStore& store, ServerFeatures& fea
                                      AutomationsNav nav, QWidget* parent)
     : QWidget(parent), store_(&store), preferences_(preferences), nav_(std::move(nav)) {
     setObjectName(QStringLiteral("automations.repeatJobs"));
+    // The form's whole width, so each row's trailing items stand at its edge.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
@@ -82,6 +84,7 @@ void RepeatJobsSection::render() {
         column->addLayout(line);
         auto* row = new QLRowButton(content);
         row->setObjectName(QStringLiteral("repeatJob.") + job.id);
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         row->setAccessibleName(job.name + QStringLiteral(", ") + items.join(QStringLiteral(", ")));
         connect(row, &QAbstractButton::clicked, this, [this, id = job.id] {
             if (nav_.push) nav_.push(QVariant::fromValue(RepeatJobPage{id}));

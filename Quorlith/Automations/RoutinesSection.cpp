@@ -17,6 +17,8 @@
 RoutinesSection::RoutinesSection(API api, ServerFeatures& features, QWidget* parent)
     : QWidget(parent), api_(std::move(api)), features_(&features) {
     setObjectName(QStringLiteral("automations.routines"));
+    // The form's whole width, so each row's trailing items stand at its edge.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
@@ -136,7 +138,6 @@ void RoutinesSection::render() {
         menuButton->setAccessibleName(QStringLiteral("Routine choices"));
         menuButton->setToolTip(QStringLiteral("Routine choices"));
         menuButton->setAutoRaise(true);
-        menuButton->setPopupMode(QToolButton::InstantPopup);
         const bool busy = busy_ == job.id;
         menuButton->setIcon(QIcon(Glyphs::pixmap(busy ? SymbolName("hourglass") : SymbolName("ellipsis.circle"), 18,
                                                  Color::ink(), devicePixelRatioF())));
@@ -151,7 +152,7 @@ void RoutinesSection::render() {
         else
             menu->addAction(QIcon(Glyphs::pixmap("pause.circle", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Pause"), this,
                             [this, job] { act(job, QStringLiteral("pause")); });
-        menuButton->setMenu(menu);
+        AutomationRows::opensMenu(menuButton, menu);
         line->addWidget(menuButton, 0, Qt::AlignTop);
         rows_->addWidget(row);
     }

@@ -61,6 +61,7 @@ RunView::RunView(API api, LiveJobs& jobs, QString jobId, QString title, std::opt
 
 void RunView::makeSteerBox() {
     steerBox_ = new QWidget(this);
+    steerBox_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(steerBox_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -178,6 +179,7 @@ void RunView::render() {
 
     // Title, state line, buttons.
     auto* head = new QWidget;
+    head->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(head);
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(8);

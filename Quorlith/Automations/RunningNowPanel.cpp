@@ -11,6 +11,7 @@
 
 RunningNowPanel::RunningNowPanel(Navigator& window, API api, QWidget* parent)
     : QWidget(parent), window_(&window), api_(std::move(api)) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<RunningNowPanel> self(this);

@@ -33,17 +33,24 @@ find_control --timeout 20 "*" "The model could not be reached."
 shot run
 
 # Back to the list, then a new automation: a name, a daily trigger at 9 AM, instructions, Create.
-keys "*" "~^Result: Failed" Escape
+main_window
+xdotool key Escape
 find_control --timeout 20 "push button" "Run now"
-keys "push button" "Run now" Escape
+xdotool key Escape
 press "push button" "New Automation"
 type_into --timeout 20 text "Automation name" "Morning summary"
+windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }
+before=$(windows)
 press "push button" "Add trigger"
-press "menu item" "~^Daily"
+menu_open() { [ "$(windows)" -gt "$before" ]; }
+poll 20 menu_open || fail "the trigger menu did not open"
+# The menu has the keyboard: Once, Hourly, Daily.
+xdotool key Down Down Down Return
 find_control --timeout 20 "*" "When"
 type_into --timeout 20 text "Instructions" "Sum up what happened overnight."
 shot form
-press "push button" "Create"
+# Create, from the keyboard while the instructions have it.
+xdotool key ctrl+Return
 made() { grep -q "^POST /api/world/saved-jobs 200" "$artifacts/standin.log"; }
 poll 30 made || fail "Create did not reach the service"
 find_control --timeout 30 "push button" "~^Morning summary"
