@@ -1,6 +1,7 @@
 #include "Quorlith/Automations/AutomationsView.h"
 
 #include "Quorlith/Automations/AutomationPages.h"
+#include "Quorlith/Automations/HealInline.h"
 #include "Quorlith/Automations/NewAutomationSheet.h"
 #include "Quorlith/Automations/RepeatJobDetailView.h"
 #include "Quorlith/Automations/RepeatJobsSection.h"
@@ -19,11 +20,13 @@
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/Automations/RepeatJobsStore.h"
+#include "Quorlith/Stores/Tools/HealCache.h"
 #include "Quorlith/Stores/Work/LiveJobs.h"
 #include "Quorlith/Views/NeedsServer.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -56,6 +59,16 @@ AutomationsView::AutomationsView(Navigator& window, AccountSession& account, QWi
     barLine->setContentsMargins(20, 12, 14, 0);
     barLine->addWidget(new QLText(QStringLiteral("Automations"), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 1, bar));
     barLine->addStretch(1);
+    auto* processes = new QPushButton(QStringLiteral("Processes"), bar);
+    processes->setObjectName(QStringLiteral("automations.processes"));
+    processes->setAccessibleName(QStringLiteral("Processes"));
+    processes->setFlat(true);
+    connect(processes, &QPushButton::clicked, this, [self] {
+        if (self && self->window_) self->window_->open(Route::of(Route::Kind::processAudits));
+    });
+    // Hidden once the service is known to lack process audits.
+    new NeedsServer(*processes, account.features(), ServerFeatures::Feature::processAudits);
+    barLine->addWidget(processes);
     plus_ = new QToolButton(bar);
     plus_->setObjectName(QStringLiteral("automations.new"));
     plus_->setAccessibleName(QStringLiteral("New Automation"));
@@ -70,7 +83,9 @@ AutomationsView::AutomationsView(Navigator& window, AccountSession& account, QWi
     rootLayout->addWidget(bar);
 
     auto* form = new QLForm(root);
-    form->addSection(std::nullopt, {new RepeatJobsSection(account.repeatJobs(), account.features(), account.context().preferences(), nav)});
+    auto* repeatJobs = new RepeatJobsSection(account.repeatJobs(), account.features(), account.context().preferences(), nav);
+    repeatJobs->followFixes(account.heal());
+    form->addSection(std::nullopt, {repeatJobs});
     auto* slot = new QWidget;
     slot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     routinesSlot_ = new QVBoxLayout(slot);
@@ -90,7 +105,16 @@ AutomationsView::AutomationsView(Navigator& window, AccountSession& account, QWi
         };
         return view;
     });
-    stack_->addDestination<SavedRunPage>([](const SavedRunPage& page) -> QWidget* { return new SavedRunView(page.run); });
+    stack_->addDestination<SavedRunPage>([self](const SavedRunPage& page) -> QWidget* {
+        // A failed judgment step carries the proposed fix of the job that judged it.
+        auto fixFor = [self](const QString& jobId) -> QWidget* {
+            if (!self || !self->account_) return nullptr;
+            return new HealInline(self->account_->heal(), self->account_->features(), jobId, [self] {
+                if (self && self->window_) self->window_->open(Route::to(MacPlace::connectors));
+            });
+        };
+        return new SavedRunView(page.run, fixFor);
+    });
     stack_->addDestination<RunPage>([self](const RunPage& page) -> QWidget* {
         if (!self || !self->account_) return nullptr;
         return new RunView(self->account_->api(), self->account_->liveJobs(), page.jobId, page.title, page.routineId);

@@ -1,5 +1,9 @@
 #include "Quorlith/Automations/RepeatJobsSection.h"
 
+#include "Quorlith/Stores/Tools/HealCache.h"
+
+#include <algorithm>
+
 #include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLText.h"
@@ -34,7 +38,7 @@ RepeatJobsSection::RepeatJobsSection(RepeatJobsStore& store, ServerFeatures& fea
     auto* header = new QLText(QStringLiteral("Repeat jobs"), QLFont::headline(), QLText::Tone::primary, 1, this);
     header->setAccessibleName(QStringLiteral("Repeat jobs"));
     layout->addWidget(header);
-    auto* tip = new QLTipRow(preferences_, {QLTip{QStringLiteral("repeatJobs"), QStringLiteral("Repeat jobs"),
+    auto* tip = tip_ = new QLTipRow(preferences_, {QLTip{QStringLiteral("repeatJobs"), QStringLiteral("Repeat jobs"),
                                                   QStringLiteral("Saved steps that run on a schedule. The model only steps in where judgment is needed.")}},
                              this);
     layout->addWidget(tip);
@@ -115,3 +119,15 @@ void RepeatJobsSection::render() {
 }
 
 #include "moc_RepeatJobsSection.cpp"
+
+void RepeatJobsSection::followFixes(HealCache& fixes) {
+    QPointer<HealCache> cache(&fixes);
+    auto follow = [this, cache] {
+        if (!cache) return;
+        const bool waiting = std::any_of(cache->proposals().cbegin(), cache->proposals().cend(),
+                                         [](const QLHealProposal& p) { return p.state == QLatin1String("proposed"); });
+        tip_->setVisible(!waiting && tip_->current());
+    };
+    connect(&fixes, &HealCache::changed, this, follow);
+    follow();
+}

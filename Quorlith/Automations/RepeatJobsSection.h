@@ -13,6 +13,9 @@ class ServerFeatures;
 // "Repeat jobs": the shared store's jobs as rows that open each job's page, the tip, the way to set one
 // up in chat while there is none, and the last failure's text. Loads each time it comes on screen.
 // Hidden while the service is known to lack saved jobs.
+class HealCache;
+class QLTipRow;
+
 class RepeatJobsSection final : public QWidget {
     Q_OBJECT
 public:
@@ -22,12 +25,16 @@ public:
     // The row's second line: cadence or "Paused", the last status in words, "Next ..." (in that order).
     [[nodiscard]] static QStringList lineItems(const QLSavedJob& job, const QDateTime& now);
 
+    // The tip shows only while no proposed fix waits in `fixes` (which this section reads, never loads).
+    void followFixes(HealCache& fixes);
+
     static inline const QString chatDraft = QStringLiteral("Every weekday at 8 AM, ");
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QLTipRow* tip_ = nullptr;
     void render();
 
     QPointer<RepeatJobsStore> store_;
