@@ -39,11 +39,11 @@ void addOfficeRoutes(Router& router, Services& services) {
 
     router.add("GET", QStringLiteral("/api/world/office/profiles"), Guard::User, [store](Call& call) {
         const QString me = store->account.email;
+        const QString myPhoto =
+            QStringLiteral("/api/world/office/people/") + QString::fromLatin1(QUrl::toPercentEncoding(me)) + QStringLiteral("/photo");
         QJsonArray people;
         people.append(QJsonObject{{QStringLiteral("email"), me},
-                                  {QStringLiteral("photoUrl"), QStringLiteral("/api/world/office/people/") +
-                                                                   QString::fromLatin1(QUrl::toPercentEncoding(me)) +
-                                                                   QStringLiteral("/photo")},
+                                  {QStringLiteral("photoUrl"), myPhoto},
                                   {QStringLiteral("photoSource"), QStringLiteral("upload")}});
         people.append(QJsonObject{{QStringLiteral("email"), QStringLiteral("maya@northwind.test")},
                                   {QStringLiteral("photoUrl"), QStringLiteral("/api/world/office/demo-photos/maya")},

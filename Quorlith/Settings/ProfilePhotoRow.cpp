@@ -69,7 +69,7 @@ ProfilePhotoRow::ProfilePhotoRow(UserAvatarNeeds needs, QWidget* parent) : QWidg
     edit_->setEnabled(!needs_.sessionEmail.trimmed().isEmpty());
 }
 
-QString ProfilePhotoRow::problem() const { return problem_->isVisible() ? problem_->text() : QString(); }
+QString ProfilePhotoRow::problem() const { return problem_->isHidden() ? QString() : problem_->text(); }
 
 QImage ProfilePhotoRow::squared(const QImage& image) {
     if (image.isNull()) return {};

@@ -4,6 +4,7 @@
 #include "Quorlith/Settings/ContextSettingsView.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Approvals/ApprovalDevice.h"
 #include "tests/support/RouteRecorder.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
@@ -62,6 +63,9 @@ private Q_SLOTS:
         AppModel& model = account->model();
         model.setAgents({::bot(QStringLiteral("ledger"), QStringLiteral("Ledger")), ::bot(QStringLiteral("atlas"), QStringLiteral("Atlas"))});
         model.setMainBotID(main.isEmpty() ? std::nullopt : std::optional<QString>(main));
+        // The spirit and the tools are another test's: this service lacks them.
+        account->features().record(ServerFeatures::Feature::spirit, false);
+        account->features().record(ServerFeatures::Feature::tools, false);
 
         QCOMPARE(ContextSettingsView::chatTitle(model, id), title.isEmpty() ? model.mainBotName() : title);
         QCOMPARE(ContextSettingsView::chatBot(model, id), bot.isEmpty() ? std::nullopt : std::optional<QString>(bot));

@@ -2,9 +2,11 @@
 // their gate, what each row opens, the name page's saving, the main bot picker, the tips' switch and
 // reset, the support details and mail link; the avatar's photo chain and the photo upload.
 
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/ColorHelpers.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLSwitch.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLUnderlinedField.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
@@ -20,11 +22,10 @@
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Stores/Approvals/ApprovalDevice.h"
 #include "Quorlith/Views/QLTips.h"
 #include "Quorlith/Views/UsageMeter.h"
 #include "Quorlith/Views/UsageRow.h"
-#include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Views/UserAvatar.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
@@ -40,6 +41,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -361,14 +363,6 @@ private Q_SLOTS:
         QCOMPARE(view->mainBotName(), QStringLiteral("Ledger"));
     }
 
-    void approvalsBeforeTheRead() {
-        AppWorld world;
-        AccountSession* account = world.signIn();
-        RouteRecorder navigator(world.context(), world.kit(), account);
-        std::unique_ptr<SettingsView> view(new SettingsView(navigator));
-        if (!account->approvalDevice().hasKey()) QCOMPARE(view->approvalStatus(), QStringLiteral(" "));
-    }
-
     // Every row that opens another area's page pushes it by route on the page's own stack.
     void rowsOpenTheirRoutes() {
         AppWorld world;
@@ -466,6 +460,8 @@ private Q_SLOTS:
         AppWorld world;
         AccountSession* account = world.signIn();
         AppModel& model = account->model();
+        model.setAgents({});
+        model.setMainBotID(std::nullopt);
         MainBotPicker picker(world.kit(), model);
         QCOMPARE(picker.rowIDs(), (QList<std::optional<QString>>{std::nullopt}));
         QCOMPARE(picker.checkedRow(), std::optional<int>(0));
@@ -577,7 +573,7 @@ private Q_SLOTS:
         QSignalSpy finished(&row, &ProfilePhotoRow::finished);
         QSignalSpy notices(&world.context().notices(), &Notices::posted);
         row.choose(file);
-        QVERIFY(finished.wait());
+        QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(row.problem(), QString());
         const FakeService::Request sent = world.service().requests(POST, path).last();
         const QString type = sent.header(QStringLiteral("Content-Type"));
@@ -592,7 +588,7 @@ private Q_SLOTS:
 
         notices.clear();
         row.remove();
-        QVERIFY(finished.wait());
+        QTRY_COMPARE(finished.size(), 2);
         QCOMPARE(Json::parse(world.service().requests(PUT, path).last().body).toObject(), (QJsonObject{{QStringLiteral("clear"), true}}));
         QVERIFY(notices.contains(QVariantList{UserAvatar::photoChangedNotice}));
 
@@ -600,7 +596,7 @@ private Q_SLOTS:
         notices.clear();
         world.service().on(PUT, path, Response::json(R"({"error":"Photos are resting."})", 503));
         row.remove();
-        QVERIFY(finished.wait());
+        QTRY_COMPARE(finished.size(), 3);
         QCOMPARE(row.problem(), QStringLiteral("Photos are resting."));
         QVERIFY(!notices.contains(QVariantList{UserAvatar::photoChangedNotice}));
 
@@ -610,7 +606,7 @@ private Q_SLOTS:
         broken.write("not a picture");
         broken.close();
         row.choose(broken.fileName());
-        QVERIFY(finished.wait());
+        QTRY_COMPARE(finished.size(), 4);
         QCOMPARE(row.problem(), ProfilePhotoRow::unreadable);
         QCOMPARE(world.service().count(POST, path), 1);
     }

@@ -24,12 +24,11 @@ find_control --timeout 20 "*" "Avery"
 shot header_named
 
 press "push button" "Main bot"
-find_control --timeout 20 "push button" "Ledger"
-press "push button" "Ledger"
-wait_state --timeout 20 "push button" "Ledger" "checked"
+find_control --timeout 20 "check box" "Ledger"
+press "check box" "Ledger"
+wait_state --timeout 20 "check box" "Ledger" "checked"
 shot main_bot
-main_window
-xdotool key Escape
+keys "check box" "Ledger" Escape
 find_control --timeout 20 "push button" "Contact support"
 
 press "push button" "Contact support"
