@@ -3,7 +3,7 @@
 # the tool belt; the website audit runs on an address typed on the keyboard and its findings show, and
 # the run is kept among the past audits. On a task page the failed run's proposed fix asks first:
 # "Approve fix" opens the new instructions and "Approve" in that sheet sends the decision. Processes
-# (from the Automations place, once it offers the button): an audit answered twice, then finished into
+# (from the Automations place): an audit answered twice, then finished into
 # a checklist. Screenshots of each.
 . "$(dirname "$0")/../harness.sh" "$@"
 
@@ -58,25 +58,21 @@ find_control --timeout 20 "*" "Fix approved."
 shot fix_approved
 stop_app
 
-# Processes, where the Automations place offers it.
+# Processes, from the Automations place.
 start_app app3.log -QLPlace automations
 main_window
-if atspi find --timeout 20 "push button" "Processes" >/dev/null 2>&1; then
-  press "push button" "Processes"
-  audits() { [ "$(seen GET /api/world/process-audits 200)" -ge 1 ]; }
-  poll 30 audits || fail "Processes did not ask for the audits"
-  find_control --timeout 20 "push button" "Map a process"
-  shot processes
-  press "push button" "~^New client onboarding"
-  find_control --timeout 20 "heading" "Question 3 of 5"
-  type_into --timeout 10 text "Your answer" "Ana checks the contract"
-  press "push button" "Next"
-  find_control --timeout 20 "heading" "Question 4 of 5"
-  press "push button" "Finish with what I answered"
-  find_control --timeout 20 "*" "Ana checks the contract"
-  find_control --timeout 20 "*" "~^To automate a step"
-  shot checklist
-  echo "e2e $scenario: ran the website audit, approved a task's fix, finished a process audit"
-else
-  echo "e2e $scenario: ran the website audit and approved a task's fix (the Automations place offers no Processes in this build)"
-fi
+press --timeout 20 "push button" "Processes"
+audits() { [ "$(seen GET /api/world/process-audits 200)" -ge 1 ]; }
+poll 30 audits || fail "Processes did not ask for the audits"
+find_control --timeout 20 "push button" "Map a process"
+shot processes
+press "push button" "~^New client onboarding"
+find_control --timeout 20 "heading" "Question 3 of 5"
+type_into --timeout 10 text "Your answer" "Ana checks the contract"
+press "push button" "Next"
+find_control --timeout 20 "heading" "Question 4 of 5"
+press "push button" "Finish with what I answered"
+find_control --timeout 20 "*" "Ana checks the contract"
+find_control --timeout 20 "*" "~^To automate a step"
+shot checklist
+echo "e2e $scenario: ran the website audit, approved a task's fix, finished a process audit"
