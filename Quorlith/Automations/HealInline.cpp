@@ -1,6 +1,6 @@
 #include "Quorlith/Automations/HealInline.h"
 
-#include "Quorlith/Automations/ToolPageParts.h"
+#include "Quorlith/Automations/ToolPagePieces.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Motion.h"
@@ -61,7 +61,7 @@ HealInline::HealInline(HealCache& cache, ServerFeatures& features, std::optional
 
 void HealInline::rebuild() {
     if (pulse_) pulse_->stop();
-    ToolPageParts::clear(column_);
+    ToolPagePieces::clear(column_);
     const std::optional<QLHealProposal> proposal = offered(features_) ? cache_.proposal(jobID_) : std::nullopt;
     setVisible(proposal.has_value());
     if (!proposal) return;
@@ -327,7 +327,7 @@ void HealSection::rebuild() {
     setVisible(!open.isEmpty());
     if (ids == shownIds_) return;  // each row follows its own proposal
     shownIds_ = ids;
-    ToolPageParts::clear(rows_);
+    ToolPagePieces::clear(rows_);
     for (const QLHealProposal& p : open) {
         auto* row = new QWidget(rows_->parentWidget());
         row->setObjectName(QStringLiteral("heal.row.") + p.id);

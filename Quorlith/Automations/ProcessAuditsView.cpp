@@ -1,6 +1,6 @@
 #include "Quorlith/Automations/ProcessAuditsView.h"
 
-#include "Quorlith/Automations/ToolPageParts.h"
+#include "Quorlith/Automations/ToolPagePieces.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/NavStack.h"
@@ -61,7 +61,7 @@ ProcessAuditsView::ProcessAuditsView(API api, QWidget* parent) : QWidget(parent)
     rootLayout->setContentsMargins(0, 0, 0, 0);
     auto* body = new QWidget(root);
     rootLayout->addWidget(body, 1);
-    QVBoxLayout* column = ToolPageParts::scrollingColumn(body, 12, QStringLiteral("Processes"));
+    QVBoxLayout* column = ToolPagePieces::scrollingColumn(body, 12, QStringLiteral("Processes"));
     column->setSpacing(6);
     QWidget* holder = column->parentWidget();
     column->addWidget(new QLText(QStringLiteral("Processes"), QLFont::headline(), QLText::Tone::primary, 1, holder));
@@ -149,7 +149,7 @@ void ProcessAuditsView::open(const QLAudit& audit) { stack_->push(audit); }
 
 void ProcessAuditsView::rebuild() {
     spinner_->setVisible(!loaded_);
-    ToolPageParts::clear(rows_);
+    ToolPagePieces::clear(rows_);
     QWidget* holder = rows_->parentWidget();
     if (!audits_.isEmpty()) {
         rows_->addWidget(new QLSectionHeader(QStringLiteral("Your processes"), std::nullopt, {}, holder));
@@ -274,7 +274,7 @@ void StartAuditSheet::start() {
 ProcessAuditView::ProcessAuditView(API api, QLAudit audit, QWidget* parent) : QWidget(parent), api_(std::move(api)), audit_(std::move(audit)) {
     setObjectName(QStringLiteral("audit.page"));
     setWindowTitle(audit_.process);
-    column_ = ToolPageParts::scrollingColumn(this, 12, audit_.process);
+    column_ = ToolPagePieces::scrollingColumn(this, 12, audit_.process);
     column_->setSpacing(6);
     rebuild();
 }
@@ -289,7 +289,7 @@ void ProcessAuditView::showEvent(QShowEvent* event) {
 }
 
 void ProcessAuditView::rebuild() {
-    ToolPageParts::clear(column_);
+    ToolPagePieces::clear(column_);
     QWidget* holder = column_->parentWidget();
     if (audit_.next) {
         auto* header = new QLSectionHeader(questionHeader(audit_), std::nullopt, {}, holder);

@@ -1,7 +1,7 @@
 #include "Quorlith/Automations/ToolBeltView.h"
 
 #include "Quorlith/Automations/ToolRunView.h"
-#include "Quorlith/Automations/ToolPageParts.h"
+#include "Quorlith/Automations/ToolPagePieces.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -32,7 +32,7 @@ ToolBeltView::ToolBeltView(ToolRuns& runs, QWidget* parent) : QWidget(parent), r
     rootLayout->setContentsMargins(0, 0, 0, 0);
     auto* body = new QWidget(root);
     rootLayout->addWidget(body, 1);
-    auto* column = ToolPageParts::scrollingColumn(body, 12, QStringLiteral("Tools"));
+    auto* column = ToolPagePieces::scrollingColumn(body, 12, QStringLiteral("Tools"));
     column->setSpacing(6);
     QWidget* holder = column->parentWidget();
     column->addWidget(new QLText(QStringLiteral("Tools"), QLFont::headline(), QLText::Tone::primary, 1, holder));
@@ -86,7 +86,7 @@ void ToolBeltView::open(const QLBeltTool& tool) { stack_->push(tool); }
 
 void ToolBeltView::rebuild() {
     spinner_->setVisible(!loaded_);
-    ToolPageParts::clear(rows_);
+    ToolPagePieces::clear(rows_);
     QWidget* holder = rows_->parentWidget();
     for (qsizetype i = 0; i < tools_.size(); ++i) {
         const QLBeltTool& tool = tools_[i];

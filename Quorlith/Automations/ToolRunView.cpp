@@ -1,7 +1,7 @@
 #include "Quorlith/Automations/ToolRunView.h"
 
 #include "Quorlith/Automations/ToolResultView.h"
-#include "Quorlith/Automations/ToolPageParts.h"
+#include "Quorlith/Automations/ToolPagePieces.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
@@ -61,7 +61,7 @@ ToolRunView::ToolRunView(ToolRuns& runs, QLBeltTool tool, QWidget* parent) : QWi
     const bool audit = tool_.name == QLatin1String("website_audit");
     const bool topic = tool_.name == QLatin1String("keyword_ideas");
 
-    auto* column = ToolPageParts::scrollingColumn(this, 8, tool_.title);
+    auto* column = ToolPagePieces::scrollingColumn(this, 8, tool_.title);
     column->setSpacing(0);
     QWidget* holder = column->parentWidget();
 
@@ -205,14 +205,14 @@ void ToolRunView::showRun(const ToolRunRecord& record) {
 }
 
 void ToolRunView::rebuildAnswer() {
-    ToolPageParts::clear(answerSlot_);
+    ToolPagePieces::clear(answerSlot_);
     if (!shown_) return;
     answerSlot_->addSpacing(24);
     answerSlot_->addWidget(new ToolRunAnswer(*shown_, answerSlot_->parentWidget()));
 }
 
 void ToolRunView::rebuildPast() {
-    ToolPageParts::clear(pastSlot_);
+    ToolPagePieces::clear(pastSlot_);
     QWidget* holder = pastSlot_->parentWidget();
     QList<ToolRunRecord> others;
     for (const ToolRunRecord& record : past_)

@@ -8,7 +8,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
-#include "Quorlith/FirstRun/FirstRunParts.h"
+#include "Quorlith/FirstRun/FirstRunPieces.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Stores/FirstRun/FirstRunAttach.h"
 #include "Quorlith/Stores/FirstRun/FirstRunStore.h"

@@ -8,7 +8,7 @@
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/FirstRun/BirthScreen.h"
-#include "Quorlith/FirstRun/FirstRunParts.h"
+#include "Quorlith/FirstRun/FirstRunPieces.h"
 #include "Quorlith/FirstRun/ShowScreen.h"
 #include "Quorlith/FirstRun/WorkScreen.h"
 #include "Quorlith/Navigation/Navigator.h"

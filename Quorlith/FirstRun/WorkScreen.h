@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorlith/FirstRun/FirstRunParts.h"
+#include "Quorlith/FirstRun/FirstRunPieces.h"
 #include "Quorlith/FirstRun/FirstRunView.h"
 
 #include <QPointer>

@@ -1,10 +1,10 @@
-#include "Quorlith/Automations/ToolPageParts.h"
+#include "Quorlith/Automations/ToolPagePieces.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace ToolPageParts {
+namespace ToolPagePieces {
 
 QVBoxLayout* scrollingColumn(QWidget* owner, int top, const QString& name) {
     auto* outer = new QVBoxLayout(owner);
@@ -39,4 +39,4 @@ void clear(QLayout* layout) {
     }
 }
 
-}  // namespace ToolPageParts
+}  // namespace ToolPagePieces

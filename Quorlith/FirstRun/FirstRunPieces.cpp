@@ -1,4 +1,4 @@
-#include "Quorlith/FirstRun/FirstRunParts.h"
+#include "Quorlith/FirstRun/FirstRunPieces.h"
 
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLButton.h"
@@ -168,4 +168,4 @@ void StageList::setStages(const QList<FirstRunStage>& stages) {
     setVisible(!stages.isEmpty());
 }
 
-#include "moc_FirstRunParts.cpp"
+#include "moc_FirstRunPieces.cpp"

@@ -6,7 +6,7 @@ class QVBoxLayout;
 class QWidget;
 
 // What the tool, fix and audit pages share: a scrolling column and rows made again on each change.
-namespace ToolPageParts {
+namespace ToolPagePieces {
 
 // A vertical scroll area filling `owner`, holding a column at most 680 wide (20 in on each side) at the
 // leading edge; returns the column's layout (its parent widget holds the rows). `name`: the scroll
@@ -16,4 +16,4 @@ QVBoxLayout* scrollingColumn(QWidget* owner, int top, const QString& name);
 // are deleted once their own events are done (a row may be the button whose click rebuilt them).
 void clear(QLayout* layout);
 
-}  // namespace ToolPageParts
+}  // namespace ToolPagePieces
