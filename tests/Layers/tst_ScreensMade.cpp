@@ -35,12 +35,12 @@ const QSet<QString> qtWidgets = {
 
 // Screens whose makers come with areas still to be built, and why; this table empties as they land.
 const QHash<QString, QString> madeLater = {
-    {QStringLiteral("CameraPicker"), QStringLiteral("shown by the new-automation sheet")},
-    {QStringLiteral("ClaudeSessionsView"), QStringLiteral("opened by the settings page's row \"Sessions\"")},
+    {QStringLiteral("CameraPicker"), QStringLiteral("the new-automation sheet keeps attachments off until the service takes them")},
     {QStringLiteral("ModelPickerSheet"), QStringLiteral("no control of the design presents it yet")},
     {QStringLiteral("ApprovalsView"), QStringLiteral("the Inbox took its place; kept with its tests until its issue decides")},
     {QStringLiteral("TaskRow"), QStringLiteral("no screen of the design shows it")},
     {QStringLiteral("OpsTaskRow"), QStringLiteral("shown by the automations' run links")},
+    {QStringLiteral("HealSection"), QStringLiteral("the list of every open fix, for a screen that lists them; the screens place one fix each")},
 };
 
 struct Source {
