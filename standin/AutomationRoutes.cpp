@@ -128,11 +128,6 @@ AutomationBook& bookOf(AutomationBooks& books, const Workspace& ws) {
 }
 
 // The job as the client reads it: without the stand-in's own "cron".
-QJsonObject shown(QJsonObject job) {
-    job.remove(QStringLiteral("cron"));
-    return job;
-}
-
 }  // namespace
 
 void addAutomationRoutes(Router& router, Services& services) {
@@ -143,7 +138,7 @@ void addAutomationRoutes(Router& router, Services& services) {
         AutomationBook& book = bookOf(*books, *call.workspace);
         if (book.savedJobsOff) return Http::sendError(call.res, 404, QStringLiteral("Not found."));
         QJsonArray jobs;
-        for (const QJsonValue& job : std::as_const(book.jobs)) jobs.append(shown(job.toObject()));
+        for (const QJsonValue& job : std::as_const(book.jobs)) jobs.append(job);
         Http::sendJson(call.res, 200, QJsonObject{{QStringLiteral("jobs"), jobs}});
     });
 
@@ -170,7 +165,7 @@ void addAutomationRoutes(Router& router, Services& services) {
                               {QStringLiteral("runs"), QJsonArray{}}};
         book.jobs.append(job);
         book.made.append(*body);
-        Http::sendJson(call.res, 200, shown(job));
+        Http::sendJson(call.res, 200, job);
     });
 
     router.add("POST", QStringLiteral("/api/world/saved-jobs/:id"), Guard::User, [books](Call& call) {
@@ -206,7 +201,7 @@ void addAutomationRoutes(Router& router, Services& services) {
                 return Http::sendError(call.res, 400, QStringLiteral("Unknown action."));
             }
             book.jobs[i] = job;
-            return Http::sendJson(call.res, 200, shown(job));
+            return Http::sendJson(call.res, 200, job);
         }
         Http::sendError(call.res, 404, QStringLiteral("No such repeat job."));
     });

@@ -26,7 +26,7 @@ struct AutomationFixture {
 
 // A repeat job as the service writes it.
 inline QByteArray savedJob(const char* id, const char* name, bool enabled = true, const char* extra = "") {
-    return QStringLiteral(R"({"id":"%1","name":"%2","request":"Do it","cadence":"Daily","enabled":%3,"steps":[{"n":1,"kind":"judge","title":"T"}],"runs":[]%4})")
+    return QStringLiteral(R"({"id":"%1","name":"%2","request":"Do it","cron":"0 9 * * *","cadence":"Daily","enabled":%3,"steps":[{"n":1,"kind":"judge","title":"T"}],"runs":[]%4})")
         .arg(QLatin1String(id), QLatin1String(name), enabled ? QStringLiteral("true") : QStringLiteral("false"), QLatin1String(extra))
         .toUtf8();
 }

@@ -122,7 +122,7 @@ private Q_SLOTS:
     void strictRecords_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("decodes");
-        const QByteArray job = R"({"id":"a","name":"N","request":"","cadence":"Daily","enabled":true,"steps":[{"n":1,"kind":"judge","title":"T"}],"runs":[]})";
+        const QByteArray job = R"({"id":"a","name":"N","request":"","cron":"0 9 * * *","cadence":"Daily","enabled":true,"steps":[{"n":1,"kind":"judge","title":"T"}],"runs":[]})";
         QTest::newRow("whole") << QByteArray(R"({"jobs":[)" + job + "]}") << true;
         QTest::newRow("jobs null") << QByteArray(R"({"jobs":null})") << false;
         QTest::newRow("enabled as 1") << QByteArray(job).replace("true", "1").prepend(R"({"jobs":[)").append("]}") << false;

@@ -20,7 +20,7 @@ private Q_SLOTS:
     void repeatJobsAndTheirActions() {
         const QJsonArray jobs = client->send("GET", "/api/world/saved-jobs", token).json().value("jobs").toArray();
         QCOMPARE(jobs.size(), 3);
-        QVERIFY(!jobs[0].toObject().contains("cron"));
+        QCOMPARE(jobs[0].toObject().value("cron"), QJsonValue("0 8 * * 1-5"));
         QCOMPARE(jobs[1].toObject().value("enabled"), QJsonValue(false));
 
         const Answer made = client->send("POST", "/api/world/saved-jobs", token,
