@@ -78,6 +78,8 @@ private Q_SLOTS:
         QCOMPARE(p.world.service().count(QStringLiteral("POST"), list + QStringLiteral("/a")), 1);
         // Deleting: a 204 removes the job and the page leaves.
         p.world.service().on(QStringLiteral("POST"), list + QStringLiteral("/a"), FakeService::Response::empty(204));
+        // The list reads again when the page leaves; the service no longer has the job either.
+        p.world.service().on(QStringLiteral("GET"), list, FakeService::Response::json("{\"jobs\":[]}"));
         detail->confirmDelete = [](QWidget*) { return true; };
         detail->deleteJob();
         QTRY_COMPARE(p.page->stack()->depth(), 0);
