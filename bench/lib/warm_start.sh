@@ -40,7 +40,8 @@ cold=$!
 wait_for "window shows: sign-in" 60 "$work/app-cold.log" || fail "the sign-in screen did not show"
 window=$(xdotool search --sync --name '^quorlith$' | head -n 1)
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key Return
+# A fresh home opens on the welcome flow's first run, in front of the sign-in screen: its "Sign in" is Alt+S.
+if grep -q "welcome shows: first run" "$work/app-cold.log"; then xdotool key alt+s; else xdotool key Return; fi
 wait_for "window shows: main" 60 "$work/app-cold.log" || fail "signing in did not reach the main window"
 wait_for "bots, \([2-9]\|[1-9][0-9]\+\) chats" 30 "$work/app-cold.log" || fail "the main view did not load"
 sleep 2
