@@ -6,7 +6,7 @@
 
 #include "Quorlith/Platform/SpeechRecognizer.h"
 #include "Quorlith/VoiceCore/Input/DictationWaveform.h"
-#include "Quorlith/VoiceCore/Input/SpectrumAnalyser.h"
+#include "Quorlith/VoiceCore/Input/FrequencyAnalyser.h"
 #include "Quorlith/VoiceCore/Thinking/ThinkingFrames.h"
 #include "Quorlith/VoiceCore/Thinking/ThinkingOrb.h"
 #include "tests/support/TestMain.h"
@@ -115,7 +115,7 @@ private Q_SLOTS:
     }
 
     void monoAnalysis() {
-        SpectrumAnalyser analyser(1024);
+        FrequencyAnalyser analyser(1024);
         std::vector<float> block(1024);
         for (std::size_t i = 0; i < block.size(); ++i) block[i] = float(0.3 * std::sin(2 * std::numbers::pi * 440 * double(i) / 48000));
         QBENCHMARK {
@@ -125,7 +125,7 @@ private Q_SLOTS:
     }
 
     void stereoFrame() {
-        SpectrumAnalyser analyser(1024);
+        FrequencyAnalyser analyser(1024);
         std::vector<float> left(1024), right(1024);
         for (std::size_t i = 0; i < left.size(); ++i) {
             left[i] = float(0.3 * std::sin(2 * std::numbers::pi * 440 * double(i) / 48000));

@@ -2,7 +2,7 @@
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/VoiceCore/Input/DictationWaveform.h"
 #include "Quorlith/VoiceCore/Input/SampleRing.h"
-#include "Quorlith/VoiceCore/Input/SpectrumAnalyser.h"
+#include "Quorlith/VoiceCore/Input/FrequencyAnalyser.h"
 #include "Quorlith/VoiceCore/Input/VoiceMeter.h"
 #include "tests/Voice/DictationFakes.h"
 #include "tests/support/AppWorld.h"
@@ -94,7 +94,7 @@ private Q_SLOTS:
 
     // --- Spectrum
     void aBinCentredSineHasMagnitudeNought21() {
-        SpectrumAnalyser analyser(1024);
+        FrequencyAnalyser analyser(1024);
         const double binWidth = 48000.0 / 1024;
         QCOMPARE(binWidth, 46.875);
         const std::vector<float> block = sine(20 * binWidth, 48000, 1024);
@@ -110,7 +110,7 @@ private Q_SLOTS:
     }
 
     void silenceGivesAnEmptySpectrumAndFloorBands() {
-        SpectrumAnalyser analyser(1024);
+        FrequencyAnalyser analyser(1024);
         const std::vector<float> quiet(1024, 0.0f);
         const AnalysedBlock analysed = analyser.analyse(quiet.data(), 48000);
         QCOMPARE(analysed.level, 0.0);
@@ -134,7 +134,7 @@ private Q_SLOTS:
     void stereoCues() {
         QFETCH(int, delay);
         QFETCH(double, rightGain);
-        SpectrumAnalyser analyser(1024);
+        FrequencyAnalyser analyser(1024);
         // A voice-like mix of low and middle tones.
         std::vector<float> left(1024), right(1024);
         for (const double f : {300.0, 450.0, 1500.0, 2500.0}) {

@@ -2,7 +2,7 @@
 
 #include "Quorlith/VoiceCore/Input/AudioInput.h"
 #include "Quorlith/VoiceCore/Input/SampleRing.h"
-#include "Quorlith/VoiceCore/Input/SpectrumAnalyser.h"
+#include "Quorlith/VoiceCore/Input/FrequencyAnalyser.h"
 
 #include <QObject>
 #include <QString>
@@ -72,7 +72,7 @@ public:
 
     [[nodiscard]] SampleRing& left() { return left_; }
     [[nodiscard]] SampleRing& right() { return right_; }
-    [[nodiscard]] SpectrumAnalyser& analyser() { return analyser_; }
+    [[nodiscard]] FrequencyAnalyser& analyser() { return analyser_; }
 
     // What the capture's thread does with each block (public for a source that is not a capture).
     void receive(const float* frames, int count, int channels, double rate);
@@ -93,7 +93,7 @@ private:
     std::optional<QString> stereoInput_;
     SampleRing left_{ringCapacity};
     SampleRing right_{ringCapacity};
-    SpectrumAnalyser analyser_{1024};
+    FrequencyAnalyser analyser_{1024};
     std::atomic<bool> stereoFlag_{false};
     std::atomic<double> channelSign_{1.0};
     // The capture thread's scratch for one channel, allocated once.

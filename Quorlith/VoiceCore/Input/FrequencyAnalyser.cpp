@@ -1,4 +1,4 @@
-#include "Quorlith/VoiceCore/Input/SpectrumAnalyser.h"
+#include "Quorlith/VoiceCore/Input/FrequencyAnalyser.h"
 
 #include <fftw3.h>
 
@@ -24,7 +24,7 @@ void StereoFrame::mirror() {
         if (i < 13 || (i >= 14 && i % 2 == 0)) features[i] = -features[i];
 }
 
-SpectrumAnalyser::SpectrumAnalyser(int fftSize) : n_(std::max(1, fftSize)) {
+FrequencyAnalyser::FrequencyAnalyser(int fftSize) : n_(std::max(1, fftSize)) {
     window_.resize(std::size_t(n_));
     for (int j = 0; j < n_; ++j) {
         const double x = double(j) / n_;
@@ -38,14 +38,14 @@ SpectrumAnalyser::SpectrumAnalyser(int fftSize) : n_(std::max(1, fftSize)) {
     plan_ = fftwf_plan_dft_r2c_1d(n_, in_, out, FFTW_ESTIMATE);
 }
 
-SpectrumAnalyser::~SpectrumAnalyser() {
+FrequencyAnalyser::~FrequencyAnalyser() {
     const std::lock_guard<std::mutex> guard(plannerLock());
     if (plan_) fftwf_destroy_plan(static_cast<fftwf_plan>(plan_));
     fftwf_free(in_);
     fftwf_free(out_);
 }
 
-void SpectrumAnalyser::transform(const float* block, std::vector<float>& re, std::vector<float>& im) {
+void FrequencyAnalyser::transform(const float* block, std::vector<float>& re, std::vector<float>& im) {
     const std::size_t half = std::size_t(n_ / 2);
     re.assign(half, 0.0f);
     im.assign(half, 0.0f);
@@ -60,7 +60,7 @@ void SpectrumAnalyser::transform(const float* block, std::vector<float>& re, std
     }
 }
 
-std::vector<float> SpectrumAnalyser::magnitudes(const float* block) {
+std::vector<float> FrequencyAnalyser::magnitudes(const float* block) {
     std::vector<float> re;
     std::vector<float> im;
     transform(block, re, im);
@@ -69,7 +69,7 @@ std::vector<float> SpectrumAnalyser::magnitudes(const float* block) {
     return m;
 }
 
-AnalysedBlock SpectrumAnalyser::analyse(const float* block, double rate) {
+AnalysedBlock FrequencyAnalyser::analyse(const float* block, double rate) {
     AnalysedBlock result;
     float sum = 0;
     for (int i = 0; i < n_; ++i) sum += block[i] * block[i];
@@ -85,7 +85,7 @@ AnalysedBlock SpectrumAnalyser::analyse(const float* block, double rate) {
     return result;
 }
 
-StereoFrame StereoBands::analyse(SpectrumAnalyser& analyser, const float* left, const float* right, double rate) {
+StereoFrame StereoBands::analyse(FrequencyAnalyser& analyser, const float* left, const float* right, double rate) {
     using Complex = std::complex<double>;
     std::vector<float> aRe, aIm, bRe, bIm;
     analyser.transform(left, aRe, aIm);

@@ -41,12 +41,12 @@ struct AnalysedBlock {
 // The spectrum of blocks of N samples (a power of two): a periodic Blackman window, a real FFT scaled so
 // that bin k is DFT[k] / N of the windowed block, and a running smoothing of the magnitudes. It keeps
 // state and shares its FFT buffers, so callers hold `lock` around every analysis.
-class SpectrumAnalyser {
+class FrequencyAnalyser {
 public:
-    explicit SpectrumAnalyser(int fftSize = 1024);
-    ~SpectrumAnalyser();
-    SpectrumAnalyser(const SpectrumAnalyser&) = delete;
-    SpectrumAnalyser& operator=(const SpectrumAnalyser&) = delete;
+    explicit FrequencyAnalyser(int fftSize = 1024);
+    ~FrequencyAnalyser();
+    FrequencyAnalyser(const FrequencyAnalyser&) = delete;
+    FrequencyAnalyser& operator=(const FrequencyAnalyser&) = delete;
 
     [[nodiscard]] int fftSize() const { return n_; }
     // Bins 0 .. N/2-1 of a block of at least N samples (fewer are padded with silence); bin 0 is the
@@ -76,5 +76,5 @@ constexpr int featureCount = 25;
 
 // `left` and `right` hold at least N samples each, of the same instants. The analyser's smoothing is
 // not touched.
-[[nodiscard]] StereoFrame analyse(SpectrumAnalyser& analyser, const float* left, const float* right, double rate);
+[[nodiscard]] StereoFrame analyse(FrequencyAnalyser& analyser, const float* left, const float* right, double rate);
 }  // namespace StereoBands
