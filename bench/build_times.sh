@@ -60,7 +60,7 @@ jobs=${QL_BUILD_JOBS:-2}
 self="$PWD/bench/build_times.sh"
 rm -rf "$build"
 mkdir -p "$build"
-log="$PWD/$build/build_times.log"
+log="$(realpath "$build")/build_times.log"
 : >"$log"
 export CCACHE_DISABLE=1
 # A checkout without node_modules names the icon set's folder in QL_ICON_SET_DIR.

@@ -66,9 +66,13 @@ QLText::QLText(const QString& text, const QFont& font, Tone tone, int maxLines, 
 
 void QLText::setText(const QString& text) {
     if (text == text_) return;
+    // A one-line text that keeps its size asks for no new layout: a count that ticks every second would
+    // otherwise lay out its whole page each time.
+    const bool oneLine = maxLines_ == 1 && minimumScale_ >= 1.0 && !text_.isEmpty() && !text.isEmpty();
+    const QSize before = oneLine ? sizeHint() : QSize();
     text_ = text;
     setAccessibleName(text);
-    updateGeometry();
+    if (!oneLine || sizeHint() != before) updateGeometry();
     update();
 }
 

@@ -4,6 +4,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Design/WindowOnScreen.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 
 #include <QAbstractSpinBox>
@@ -84,6 +85,8 @@ ApprovalHeldLine::ApprovalHeldLine(ChatClock& clock, QString word, QDateTime unt
         if (!textFieldFocused()) undo();
     });
 
+    screen_ = new WindowOnScreen(this);
+    connect(screen_, &WindowOnScreen::changed, this, &ApprovalHeldLine::resume);
     tick();
     // The deadline: one wait for the whole window; a line that is gone never reports it.
     const qint64 ms = clock_.now().msecsTo(until_);
@@ -106,8 +109,24 @@ QString ApprovalHeldLine::countText() const {
 void ApprovalHeldLine::tick() {
     count_->setText(countText());
     Q_EMIT ticked();
-    // Only the count repaints, once a second, until the window has passed.
-    if (secondsLeft(clock_.now(), until_) > 0) clock_.after(1000, this, [this] { tick(); });
+    // Only the count repaints, once a second, until the window has passed; unseen, nothing wakes for
+    // it (the deadline has its own wait) until it is seen again.
+    ticking_ = secondsLeft(clock_.now(), until_) > 0 && seen();
+    if (ticking_) clock_.after(1000, this, [this] { tick(); });
+}
+
+bool ApprovalHeldLine::seen() const {
+    return isVisible() && WindowOnScreen::isOnScreen(window()->windowHandle());
+}
+
+void ApprovalHeldLine::resume() {
+    if (!ticking_ && seen()) tick();
+}
+
+void ApprovalHeldLine::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    screen_->watch(window()->windowHandle());
+    resume();
 }
 
 void ApprovalHeldLine::setProblem(std::optional<QString> problem) {

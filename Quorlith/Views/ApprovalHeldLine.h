@@ -11,10 +11,13 @@
 class ChatClock;
 class QLText;
 class QPushButton;
+class WindowOnScreen;
 
 // What stands in place of an approval card while the service holds the approved action back: a check
 // mark, "<word> in <n> s" counting down once a second, and Undo (also Ctrl+Z while no text field has
-// the focus). When `until` passes, `onEnd` runs once; a line that is gone never reports it.
+// the focus). When `until` passes, `onEnd` runs once; a line that is gone never reports it. The count
+// only ticks while the line can be seen: hidden, or in a window off screen, it waits without waking
+// and shows the right number again as soon as it is seen.
 class ApprovalHeldLine final : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +39,9 @@ Q_SIGNALS:
 
 private:
     void tick();
+    void resume();
+    [[nodiscard]] bool seen() const;
+    void showEvent(QShowEvent* event) override;
     void refreshButton();
     void undoFinished();
     static QCoro::Task<> runUndo(QPointer<ApprovalHeldLine> self, std::function<QCoro::Task<>()> onUndo);
@@ -47,6 +53,8 @@ private:
     std::function<void()> onEnd_;
     bool undoing_ = false;
     bool ended_ = false;
+    bool ticking_ = false;
+    WindowOnScreen* screen_ = nullptr;
     QLText* count_ = nullptr;
     QPushButton* undoButton_ = nullptr;
     QLText* problem_ = nullptr;

@@ -100,6 +100,46 @@ private Q_SLOTS:
         QCOMPARE(past.state(), ApprovalCardView::State::pending);
     }
 
+    // A held line nobody can see wakes for nothing but its deadline; seen again, it shows the right count.
+    void heldCountWaitsWhileUnseen() {
+        ApprovalScreenWorld w;
+        int done = 0;
+        const QDateTime until = w.clock.now().addSecs(60);
+        auto* window = new QWidget;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(window);
+        auto* card = new ApprovalCardView(w.needs(), approvalOf("h1", {{"design", QJsonObject{{"state", "held"},
+                                                                                             {"heldUntil", until.toString(Qt::ISODateWithMs)}}}}),
+                                          [&] { ++done; }, std::nullopt, window);
+        layout->addWidget(card);
+        QVERIFY(card->heldLine());
+        QCOMPARE(w.clock.pending(), 1);  // before it is shown: only the deadline waits
+
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QSignalSpy ticks(card->heldLine(), &ApprovalHeldLine::ticked);
+        QTRY_COMPARE(w.clock.pending(), 2);
+        ticks.clear();
+        w.clock.advance(3000);
+        QCOMPARE(ticks.count(), 3);
+
+        window->hide();
+        w.clock.advance(1000);  // the tick already set fires once and finds the line unseen
+        QCOMPARE(w.clock.pending(), 1);
+        ticks.clear();
+        QCOMPARE(w.clock.advance(20000), 0);
+        QCOMPARE(ticks.count(), 0);
+
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(ticks.count() >= 1);
+        const QLText* count = card->heldLine()->findChild<QLText*>(QStringLiteral("approval.held.count"));
+        QVERIFY(count->text().endsWith(QStringLiteral(" in 36 s")));
+        w.clock.advance(36000);
+        QCOMPARE(done, 1);
+        window->close();
+    }
+
     void approveHeldThenUndo() {
         ApprovalScreenWorld w;
         int done = 0;

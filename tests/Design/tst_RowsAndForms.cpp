@@ -4,6 +4,7 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/Typography.h"
 #include "tests/Design/DesignTest.h"
 #include "tests/support/TestMain.h"
 
@@ -161,6 +162,45 @@ private Q_SLOTS:
         picker.resize(400, 44);
         picker.show();
         QVERIFY(picker.control()->geometry().left() - picker.titleLabel()->geometry().right() >= 8);
+    }
+
+    // A one-line text keeps its layout when its size does not change (a ticking count), and asks for a
+    // new one when it does, or when it may wrap.
+    void textAsksForLayoutOnlyWhenItsSizeChanges() {
+        QWidget page;
+        auto* column = new QVBoxLayout(&page);
+        auto* count = new QLText(QStringLiteral("Sending in 36 s"), QLFont::body(), QLText::Tone::primary, 1, &page);
+        auto* wrapping = new QLText(QStringLiteral("Sending in 36 s"), QLFont::body(), QLText::Tone::primary, 0, &page);
+        column->addWidget(count);
+        column->addWidget(wrapping);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        struct Requests : QObject {
+            int seen = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::LayoutRequest) ++seen;
+                return false;
+            }
+        } requests;
+        page.installEventFilter(&requests);
+        const auto laidOut = [&] {
+            requests.seen = 0;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return requests.seen > 0;
+        };
+        // The same characters in another order: the same width in this font.
+        const QSize before = count->sizeHint();
+        count->setText(QStringLiteral("Sending in 63 s"));
+        QCOMPARE(count->sizeHint(), before);
+        QVERIFY(!laidOut());
+        QCOMPARE(count->accessibleName(), QStringLiteral("Sending in 63 s"));
+        count->setText(QStringLiteral("Sending in a moment, once the service is ready"));
+        QVERIFY(laidOut());
+        count->setText(QString());
+        QVERIFY(laidOut());
+        wrapping->setText(QStringLiteral("Sending in 35 s"));
+        QVERIFY(laidOut());
     }
 
     void sectionHeaders() {
