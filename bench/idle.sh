@@ -9,29 +9,10 @@
 #
 #   bench/idle.sh build/rel/Quorlith/Quorlith build/rel/standin/quorlith-standin [SECONDS]
 set -euo pipefail
-app=$(realpath "${1:?usage: idle.sh APP STANDIN [SECONDS]}")
-standin=$(realpath "${2:?usage: idle.sh APP STANDIN [SECONDS]}")
-seconds=${3:-20}
-here=$(cd "$(dirname "$0")" && pwd)
-
-# A private session bus with an unlocked secret service, and a display of our own.
-if [ -z "${QL_BENCH_INSIDE:-}" ]; then
-  export QL_BENCH_INSIDE=1
-  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" "$0" "$@"
-fi
 bench_name="idle bench"
-. "$here/lib/warm_start.sh"
+. "$(cd "$(dirname "$0")" && pwd)/lib/warm_app.sh"
 
-. "$here/lib/idle_figures.sh"
-
-log="$work/app-idle.log"
-"$app" >"$log" 2>&1 &
-pid=$!
-pids+=("$pid")
-wait_for "QLLAUNCH first content (" 30 "$log" || fail "the warm start painted no first content"
-window=$(xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1)
-decline_connect_sheet
-sleep 5  # the launch's own work (refreshes, bakes) settles
+start_warm_app "$work/app-idle.log"
 measure_yardstick "$seconds"
 idle_figures "$pid" "$window" "$seconds" "idle"
 # QL_IDLE_PROFILE=file: a profile (perf) of the shown window's idle seconds, for `perf report -i file`.

@@ -10,29 +10,13 @@
 #
 #   bench/tour.sh build/rel/Quorlith/Quorlith build/rel/standin/quorlith-standin [SECONDS]
 set -euo pipefail
-app=$(realpath "${1:?usage: tour.sh APP STANDIN [SECONDS]}")
-standin=$(realpath "${2:?usage: tour.sh APP STANDIN [SECONDS]}")
-seconds=${3:-20}
-here=$(cd "$(dirname "$0")" && pwd)
-
-if [ -z "${QL_BENCH_INSIDE:-}" ]; then
-  export QL_BENCH_INSIDE=1
-  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" "$0" "$@"
-fi
 bench_name="tour bench"
-. "$here/lib/warm_start.sh"
-. "$here/lib/idle_figures.sh"
+. "$(cd "$(dirname "$0")" && pwd)/lib/warm_app.sh"
 
 rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 
 log="$work/app-tour.log"
-QT_LOGGING_RULES="*.debug=false;com.kovsolutions.quorlith.places.debug=true" "$app" >"$log" 2>&1 &
-pid=$!
-pids+=("$pid")
-wait_for "QLLAUNCH first content (" 30 "$log" || fail "the warm start painted no first content"
-window=$(xdotool search --sync --onlyvisible --name '^quorlith$' | head -n 1)
-decline_connect_sheet
-sleep 5  # the launch's own work (refreshes, bakes) settles
+start_warm_app "$log" "QT_LOGGING_RULES=*.debug=false;com.kovsolutions.quorlith.places.debug=true"
 launch_place=$(grep -m1 -o 'main view shown: place [a-z]*' "$log" | awk '{ print $NF }')
 launched_mb=$(rss_mb "$pid")
 printf 'resident memory after the launch: %s MB (target < 120)\n' "$launched_mb"

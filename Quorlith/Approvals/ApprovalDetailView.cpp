@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Platform/Failure.h"
@@ -54,16 +55,12 @@ ApprovalDetailView::ApprovalDetailView(ApprovalCardNeeds needs, API api, Approva
     setWindowTitle(title_);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The card's answers and the buttons below take the keyboard; the page only scrolls.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto* inner = new QWidget(scroll);
-    auto* stack = new QVBoxLayout(inner);
-    stack->setContentsMargins(16, 16, 16, 16);
-    stack->setSpacing(16);
+    const ScrollColumn scrolled =
+        makeScrollColumn(this, {.margins = {16, 16, 16, 16}, .spacing = 16, .horizontalBar = Qt::ScrollBarAlwaysOff});
+    QScrollArea* scroll = scrolled.area;
+    QWidget* inner = scrolled.content;
+    QVBoxLayout* stack = scrolled.column;
 
     QPointer<ApprovalDetailView> self(this);
     card_ = new ApprovalCardView(needs_, approval_, [self] {
@@ -108,7 +105,6 @@ ApprovalDetailView::ApprovalDetailView(ApprovalCardNeeds needs, API api, Approva
     allowLabel_->hide();
     stack->addWidget(allowLabel_);
     stack->addStretch(1);
-    scroll->setWidget(inner);
     outer->addWidget(scroll);
 }
 

@@ -9,6 +9,7 @@
 #include "Quorlith/Design/QLSegmentTab.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -143,17 +144,12 @@ ApprovalsView::ApprovalsView(ApprovalCardNeeds needs, API api, QWidget* parent)
     connect(waitingTab_, &QAbstractButton::clicked, this, [this] { setTab(Tab::waiting); });
     connect(historyTab_, &QAbstractButton::clicked, this, [this] { setTab(Tab::history); });
 
-    auto* scroll = new QScrollArea(root_);
-    scroll->setObjectName(QStringLiteral("approvals.scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     // The rows take the keyboard; the area around them only scrolls.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    content_ = new QWidget(scroll);
-    contentLayout_ = new QVBoxLayout(content_);
-    contentLayout_->setContentsMargins(0, 0, 0, 16);
-    contentLayout_->setSpacing(6);
-    scroll->setWidget(content_);
+    const ScrollColumn scrolled = makeScrollColumn(root_, {.margins = {0, 0, 0, 16}, .spacing = 6});
+    QScrollArea* scroll = scrolled.area;
+    scroll->setObjectName(QStringLiteral("approvals.scroll"));
+    content_ = scrolled.content;
+    contentLayout_ = scrolled.column;
     rootLayout->addWidget(scroll, 1);
     spinner_ = new QLSpinner(root_, 24);
     rootLayout->addWidget(spinner_, 0, Qt::AlignHCenter);

@@ -15,6 +15,7 @@
 #include "Quorlith/Design/QLSegmentTab.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Platform/ExternalLink.h"
@@ -141,17 +142,13 @@ void AgentDetailView::setupContent() {
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, &AgentDetailView::startLoad);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("bot.scroll"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The controls on the page take the keyboard; the page itself only scrolls.
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    auto* content = new QWidget(scroll_);
-    auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(16, 0, 16, 24);
-    stack->setSpacing(20);
+    const ScrollColumn scrolled =
+        makeScrollColumn(this, {.margins = {16, 0, 16, 24}, .spacing = 20, .horizontalBar = Qt::ScrollBarAlwaysOff});
+    scroll_ = scrolled.area;
+    scroll_->setObjectName(QStringLiteral("bot.scroll"));
+    QWidget* content = scrolled.content;
+    QVBoxLayout* stack = scrolled.column;
 
     // The header: face, Rename and Change look, name, problems, job, state, set-up and removal lines.
     auto* header = new QWidget(content);
@@ -268,7 +265,6 @@ void AgentDetailView::setupContent() {
     stack->addWidget(errorArea_);
     stack->addStretch(1);
 
-    scroll_->setWidget(content);
     outer->addWidget(scroll_, 1);
     setPane(pane_);
 }

@@ -16,6 +16,7 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Stores/AccountSession.h"
@@ -98,24 +99,16 @@ AgentsView::AgentsView(UiKit& kit, AccountSession& account, Router& router, QWid
     rootLayout->addWidget(body_, 1);
 
     // The list: a column at most 680 wide, centred.
-    auto* scroll = new QScrollArea(body_);
     // The rows take the keyboard; the list around them only scrolls.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    const ScrollColumn scrolled = makeScrollColumn(body_, {.margins = {20, 4, 20, 20},
+                                                           .spacing = 0,
+                                                           .maximumWidth = QLForm::maximumColumnWidth,
+                                                           .place = ScrollColumnLook::Place::centredInRow});
+    QScrollArea* scroll = scrolled.area;
     scroll->setObjectName(QStringLiteral("agents.scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* canvas = new QWidget(scroll);
-    auto* centre = new QHBoxLayout(canvas);
-    centre->setContentsMargins(0, 0, 0, 0);
-    list_ = new QWidget(canvas);
+    list_ = scrolled.content;
     list_->setObjectName(QStringLiteral("agents.list"));
-    list_->setMaximumWidth(QLForm::maximumColumnWidth);
-    centre->addStretch(0);
-    centre->addWidget(list_, 1);
-    centre->addStretch(0);
-    rowsLayout_ = new QVBoxLayout(list_);
-    rowsLayout_->setContentsMargins(20, 4, 20, 20);
-    rowsLayout_->setSpacing(0);
+    rowsLayout_ = scrolled.column;
 
     banner_ = new QWidget(list_);
     banner_->setObjectName(QStringLiteral("agents.stopped"));
@@ -127,7 +120,6 @@ AgentsView::AgentsView(UiKit& kit, AccountSession& account, Router& router, QWid
     banner_->hide();
     rowsLayout_->addWidget(banner_);
     rowsLayout_->addStretch(1);
-    scroll->setWidget(canvas);
     body_->addWidget(scroll);
 
     stageHolder_ = new QWidget(body_);

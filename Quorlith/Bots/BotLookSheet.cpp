@@ -9,6 +9,7 @@
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
 
@@ -45,15 +46,11 @@ BotLookSheet::BotLookSheet(UiKit& kit, AppModel& model, Agent agent, QWidget* pa
     bar->addWidget(saveButton);
     outer->addLayout(bar);
 
-    auto* scroll = new QScrollArea(this);
     // The pickers take the keyboard; the sheet around them only scrolls.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
+    const ScrollColumn scrolled = makeScrollColumn(this, {.margins = {16, 16, 16, 16}, .spacing = 16});
+    QScrollArea* scroll = scrolled.area;
+    QWidget* content = scrolled.content;
+    QVBoxLayout* column = scrolled.column;
 
     BotViewInput input;
     input.key = agent_.roleKey();
@@ -84,7 +81,6 @@ BotLookSheet::BotLookSheet(UiKit& kit, AppModel& model, Agent agent, QWidget* pa
     noteLine_->hide();
     column->addWidget(noteLine_);
     column->addStretch(1);
-    scroll->setWidget(content);
     outer->addWidget(scroll, 1);
 
     connect(shapes_, &BotShapePicker::shapeChanged, this, &BotLookSheet::setShape);

@@ -16,6 +16,7 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Platform/Notices.h"
@@ -126,13 +127,14 @@ void BotPage::setupContent() {
     bookRow->setContentsMargins(0, 0, 0, 0);
     bookRow->setSpacing(0);
 
-    leftScroll_ = scroller(book_);
-    leftPage_ = new QWidget;
+    // The rows take the keyboard; the pages of the book only scroll. The margins and the width of the
+    // left page follow the window (setWide).
+    const ScrollColumn left = makeScrollColumn(
+        book_, {.spacing = 32, .horizontalBar = Qt::ScrollBarAlwaysOff, .place = ScrollColumnLook::Place::centred});
+    leftScroll_ = left.area;
+    leftPage_ = left.content;
     leftPage_->setObjectName(QStringLiteral("botpage.left"));
-    leftLayout_ = new QVBoxLayout(leftPage_);
-    leftLayout_->setSpacing(32);
-    leftScroll_->setWidget(leftPage_);
-    leftScroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    leftLayout_ = left.column;
     bookRow->addWidget(leftScroll_, 1);
 
     divider_ = new ColumnDivider(book_);

@@ -10,6 +10,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/QLUnderlinedField.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -111,24 +112,15 @@ NewBotPage::NewBotPage(UiKit& kit, AppModel& model, API api, std::function<void(
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &NewBotPage::cancel);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("newbot.scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     // The fields take the keyboard; the form around them only scrolls.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto* canvas = new QWidget(scroll);
-    auto* centre = new QHBoxLayout(canvas);
-    centre->setContentsMargins(0, 0, 0, 0);
-    column_ = new QWidget(canvas);
-    column_->setMaximumWidth(QLForm::maximumColumnWidth);
-    centre->addStretch(0);
-    centre->addWidget(column_, 1);
-    centre->addStretch(0);
-    auto* column = new QVBoxLayout(column_);
-    column->setContentsMargins(20, 8, 20, 40);
-    column->setSpacing(24);
-    scroll->setWidget(canvas);
+    const ScrollColumn scrolled = makeScrollColumn(this, {.margins = {20, 8, 20, 40},
+                                                          .spacing = 24,
+                                                          .maximumWidth = QLForm::maximumColumnWidth,
+                                                          .place = ScrollColumnLook::Place::centredInRow});
+    QScrollArea* scroll = scrolled.area;
+    scroll->setObjectName(QStringLiteral("newbot.scroll"));
+    column_ = scrolled.content;
+    QVBoxLayout* column = scrolled.column;
     outer->addWidget(scroll, 1);
 
     // 1. The preview and its greeting.

@@ -5,6 +5,7 @@
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Business/BusinessStore.h"
 
@@ -50,16 +51,11 @@ BusinessFieldPage::BusinessFieldPage(BusinessStore& store, BusinessField field, 
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(shortcut, &QShortcut::activated, this, &BusinessFieldPage::save);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    auto* column = new QWidget(scroll);
-    column->setMaximumWidth(fieldColumnWidth);
-    auto* columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(20, 20, 20, 20);
-    columnLayout->setSpacing(12);
+    const ScrollColumn scrolled = makeScrollColumn(
+        this, {.margins = {20, 20, 20, 20}, .spacing = 12, .maximumWidth = fieldColumnWidth, .place = ScrollColumnLook::Place::centred});
+    QScrollArea* scroll = scrolled.area;
+    QWidget* column = scrolled.content;
+    QVBoxLayout* columnLayout = scrolled.column;
     auto* editorHolder = new QWidget(column);
     editor_ = new QVBoxLayout(editorHolder);
     editor_->setContentsMargins(0, 0, 0, 0);
@@ -75,7 +71,6 @@ BusinessFieldPage::BusinessFieldPage(BusinessStore& store, BusinessField field, 
     }
     columnLayout->addWidget(new QLText(QStringLiteral("Every bot uses this."), QLFont::footnote(), QLText::Tone::secondary, 0, column));
     columnLayout->addStretch(1);
-    scroll->setWidget(column);
     layout->addWidget(scroll, 1);
     load();
 }

@@ -1,6 +1,7 @@
 #include "Quorlith/Business/BusinessLearnPage.h"
 
 #include "Quorlith/Business/BusinessLearnSection.h"
+#include "Quorlith/Design/ScrollColumn.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -10,21 +11,15 @@ BusinessLearnPage::BusinessLearnPage(BusinessNeeds needs, std::function<void()> 
     setWindowTitle(QStringLiteral("Learn about you"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    auto* column = new QWidget(scroll);
-    column->setMaximumWidth(680);
-    auto* columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(20, 8, 20, 40);
+    const ScrollColumn scrolled =
+        makeScrollColumn(this, {.margins = {20, 8, 20, 40}, .maximumWidth = 680, .place = ScrollColumnLook::Place::centred});
+    QWidget* column = scrolled.content;
+    QVBoxLayout* columnLayout = scrolled.column;
     columnLayout->addWidget(new BusinessLearnSection(
         needs, QStringLiteral("Share a link, a file or a photo of your business and I will learn from it. A website is not required."), true,
         std::move(openReview), column));
     columnLayout->addStretch(1);
-    scroll->setWidget(column);
-    layout->addWidget(scroll);
+    layout->addWidget(scrolled.area);
 }
 
 #include "moc_BusinessLearnPage.cpp"

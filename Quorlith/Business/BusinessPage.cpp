@@ -14,6 +14,7 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Business/BusinessStore.h"
@@ -75,16 +76,12 @@ BusinessPage::BusinessPage(BusinessNeeds needs, std::optional<BusinessPane> pane
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    scroll_ = new QScrollArea(body);
+    const ScrollColumn scrolled = makeScrollColumn(
+        body, {.margins = {20, 8, 20, 40}, .spacing = 28, .maximumWidth = businessColumnWidth, .place = ScrollColumnLook::Place::centred});
+    scroll_ = scrolled.area;
     scroll_->setObjectName(QStringLiteral("business.scroll"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    auto* column = new QWidget(scroll_);
-    column->setMaximumWidth(businessColumnWidth);
-    auto* columnLayout = stackOf(column, 28);
-    columnLayout->setContentsMargins(20, 8, 20, 40);
+    QWidget* column = scrolled.content;
+    QVBoxLayout* columnLayout = scrolled.column;
 
     // The loading placeholder: six grey rows the shape of fields.
     placeholder_ = new QWidget(column);
@@ -119,7 +116,6 @@ BusinessPage::BusinessPage(BusinessNeeds needs, std::optional<BusinessPane> pane
     fullLayout_ = stackOf(full_, 28);
     columnLayout->addWidget(full_);
     columnLayout->addStretch(1);
-    scroll_->setWidget(column);
     row->addWidget(scroll_, 1);
 
     divider_ = new QFrame(body);

@@ -9,6 +9,7 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Business/BusinessStore.h"
 
@@ -34,16 +35,11 @@ BusinessReviewPage::BusinessReviewPage(BusinessStore& store, bool embedded, QWid
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    auto* column = new QWidget(scroll);
-    column->setMaximumWidth(reviewColumnWidth);
-    auto* columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(20, 12, 20, 24);
-    columnLayout->setSpacing(0);
+    const ScrollColumn scrolled = makeScrollColumn(
+        this, {.margins = {20, 12, 20, 24}, .spacing = 0, .maximumWidth = reviewColumnWidth, .place = ScrollColumnLook::Place::centred});
+    QScrollArea* scroll = scrolled.area;
+    QWidget* column = scrolled.content;
+    QVBoxLayout* columnLayout = scrolled.column;
     columnLayout->addWidget(new QLText(QStringLiteral("Nothing here is used by any bot until you save it."), QLFont::subheadline(),
                                        QLText::Tone::secondary, 0, column));
     columnLayout->addSpacing(12);
@@ -53,7 +49,6 @@ BusinessReviewPage::BusinessReviewPage(BusinessStore& store, bool embedded, QWid
     rows_->setSpacing(0);
     columnLayout->addWidget(rowsHolder);
     columnLayout->addStretch(1);
-    scroll->setWidget(column);
     layout->addWidget(scroll, 1);
 
     auto* bar = new QWidget(this);

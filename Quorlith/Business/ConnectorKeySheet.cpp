@@ -12,13 +12,9 @@
 #include "Quorlith/Platform/ExternalLink.h"
 #include "Quorlith/Stores/Business/ConnectorsStore.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,7 +34,7 @@ std::optional<QUrl> ConnectorKeySheet::keyLink(const ConnectorStatus& c) {
 }
 
 ConnectorKeySheet::ConnectorKeySheet(const API& api, ConnectorStatus connector, std::function<void()> onSaved, QWidget* parent)
-    : QDialog(parent), api_(api), connector_(std::move(connector)), onSaved_(std::move(onSaved)) {
+    : KeyEntrySheet(parent), api_(api), connector_(std::move(connector)), onSaved_(std::move(onSaved)) {
     setObjectName(QStringLiteral("connector.keys"));
     setWindowTitle(QStringLiteral("Set up ") + connector_.name);
     setAccessibleName(windowTitle());
@@ -63,7 +59,7 @@ ConnectorKeySheet::ConnectorKeySheet(const API& api, ConnectorStatus connector, 
     check->setObjectName(QStringLiteral("connector.keys.save"));
     check->setAccessibleName(QStringLiteral("Check and save"));
     connect(check, &QAbstractButton::clicked, this, &ConnectorKeySheet::save);
-    saveButton_ = check;
+    setSaveButton(check);
     barLayout->addWidget(check);
     layout->addWidget(bar);
 
@@ -101,69 +97,25 @@ ConnectorKeySheet::ConnectorKeySheet(const API& api, ConnectorStatus connector, 
         rowColumn->setContentsMargins(0, 0, 0, 0);
         rowColumn->setSpacing(4);
         auto* line = new QHBoxLayout;
-        auto* edit = new QLineEdit(row);
-        edit->setObjectName(QStringLiteral("connector.keys.field.") + field.key);
-        edit->setPlaceholderText(field.label);
-        edit->setAccessibleName(field.label);
-        if (field.secret) edit->setEchoMode(QLineEdit::Password);
-        connect(edit, &QLineEdit::textEdited, this, [this, key = field.key](const QString& text) { setValue(key, text); });
-        line->addWidget(edit, 1);
-        auto* pasteButton = new QLIconButton(
-            "doc.on.clipboard", QStringLiteral("Paste"), QLIconSize::small, false, QLButtonPhase::idle(), std::nullopt,
-            [this, key = field.key] {
-                const QString text = QApplication::clipboard()->text();
-                if (!text.isNull()) paste(key, text);
-            },
-            row);
-        pasteButton->setObjectName(QStringLiteral("connector.keys.paste.") + field.key);
-        pasteButton->setToolTip(QStringLiteral("Paste ") + field.label);
-        pasteButton->setAccessibleName(QStringLiteral("Paste ") + field.label);
-        line->addWidget(pasteButton);
+        const Field made = makeField(field.key, field.label, field.secret, row);
+        made.edit->setObjectName(QStringLiteral("connector.keys.field.") + field.key);
+        line->addWidget(made.edit, 1);
+        made.pasteButton->setObjectName(QStringLiteral("connector.keys.paste.") + field.key);
+        made.pasteButton->setToolTip(QStringLiteral("Paste ") + field.label);
+        made.pasteButton->setAccessibleName(QStringLiteral("Paste ") + field.label);
+        line->addWidget(made.pasteButton);
         rowColumn->addLayout(line);
         if (field.help) rowColumn->addWidget(new QLText(*field.help, QLFont::caption(), QLText::Tone::secondary, 0, row));
-        fields_.insert(field.key, edit);
         rows.append(row);
     }
     form->addSection(std::nullopt, rows, QStringLiteral("The key goes to the server once, sealed, and is never kept on this computer."));
 
-    verdict_ = new QWidget(this);
-    verdict_->setObjectName(QStringLiteral("connector.keys.result"));
-    auto* verdictLayout = new QHBoxLayout(verdict_);
-    verdictLayout->setContentsMargins(QLForm::sidePadding, 8, QLForm::sidePadding, 0);
-    verdictIcon_ = new QLabel(verdict_);
-    verdictLayout->addWidget(verdictIcon_);
-    verdictText_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, verdict_);
-    verdictLayout->addWidget(verdictText_, 1);
-    layout->addWidget(verdict_);
-
-    closeTimer_ = new QTimer(this);
-    closeTimer_->setSingleShot(true);
-    closeTimer_->setInterval(closeDelayMs);
-    connect(closeTimer_, &QTimer::timeout, this, &QDialog::accept);
+    addVerdict(QStringLiteral("connector.keys.result"), layout);
     refresh();
 }
-
-ConnectorKeySheet::~ConnectorKeySheet() { clearValues(); }
-
-bool ConnectorKeySheet::canSave() const {
-    if (saving_) return false;
-    for (const QString& value : values_)
-        if (!value.isEmpty()) return true;
-    return false;
-}
-
-void ConnectorKeySheet::setValue(const QString& key, const QString& text) {
-    values_.insert(key, text);
-    if (QLineEdit* edit = fields_.value(key); edit && edit->text() != text) edit->setText(text);
-    refresh();
-}
-
-void ConnectorKeySheet::paste(const QString& key, const QString& text) { setValue(key, text.trimmed()); }
 
 void ConnectorKeySheet::save() {
-    if (!canSave()) return;
-    saving_ = true;
-    refresh();
+    if (!startCheck()) return;
     [](QPointer<ConnectorKeySheet> self, API api, QString id, QMap<QString, QString> values, std::function<void()> onSaved) -> QCoro::Task<> {
         std::optional<ConnectorStatus> answer;
         std::optional<QString> failure;
@@ -179,44 +131,17 @@ void ConnectorKeySheet::save() {
         if (self) self->finish(answer, failure);
         // Any answer asks the owner to load the list again, even once the sheet was closed.
         if (answer && onSaved && api.open()) onSaved();
-    }(this, api_, connector_.id, values_, onSaved_);
+    }(this, api_, connector_.id, values(), onSaved_);
 }
 
 void ConnectorKeySheet::finish(std::optional<ConnectorStatus> answer, std::optional<QString> failure) {
     if (!answer) {
-        // The request failed: the owner's values stay so they can press again.
-        ok_ = false;
-        result_ = failure;
-    } else {
-        ok_ = answer->state == QLatin1String("connected");
-        result_ = ok_ ? answer->detail.value_or(QStringLiteral("Connected. The live check passed."))
-                      : answer->lastError.value_or(QStringLiteral("The live check did not pass."));
-        clearValues();
-        if (ok_) closeTimer_->start();
+        checkFailed(failure);
+        return;
     }
-    saving_ = false;
-    refresh();
-}
-
-void ConnectorKeySheet::clearValues() {
-    values_.clear();
-    for (QLineEdit* edit : fields_) edit->clear();
-}
-
-void ConnectorKeySheet::done(int result) {
-    clearValues();
-    QDialog::done(result);
-}
-
-void ConnectorKeySheet::refresh() {
-    saveButton_->setEnabled(canSave());
-    verdict_->setVisible(result_.has_value());
-    if (!result_) return;
-    const QColor colour = ok_ ? Color::positive() : Color::caution();
-    verdictIcon_->setPixmap(Glyphs::pixmap(ok_ ? SymbolName("checkmark.circle.fill") : SymbolName("exclamationmark.triangle.fill"), 16,
-                                           colour, devicePixelRatioF()));
-    verdictText_->setText(*result_);
-    verdictText_->setColor(colour);
+    const bool connected = answer->state == QLatin1String("connected");
+    checked(connected, connected ? answer->detail.value_or(QStringLiteral("Connected. The live check passed."))
+                                 : answer->lastError.value_or(QStringLiteral("The live check did not pass.")));
 }
 
 #include "moc_ConnectorKeySheet.cpp"

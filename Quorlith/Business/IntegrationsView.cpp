@@ -1,4 +1,5 @@
 #include "Quorlith/Business/IntegrationsView.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Views/QLTip.h"
 
 #include "Quorlith/Business/ConnectorDetailSheet.h"
@@ -95,27 +96,20 @@ IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
     find->setContext(Qt::WidgetWithChildrenShortcut);
     connect(find, &QShortcut::activated, search_, [this] { search_->setFocus(Qt::ShortcutFocusReason); });
 
-    auto* scroll = new QScrollArea(root);
+    const ScrollColumn scrolled = makeScrollColumn(root, {.margins = {16, 0, 16, 96 + 24},
+                                                          .spacing = 16,
+                                                          .takesFocus = true,
+                                                          .horizontalBar = Qt::ScrollBarAlwaysOff,
+                                                          .maximumWidth = connectorsColumnWidth,
+                                                          .place = ScrollColumnLook::Place::centredInRow,
+                                                          .sideStretch = 1,
+                                                          .clearViewport = true});
+    QScrollArea* scroll = scrolled.area;
     scroll->setObjectName(QStringLiteral("connectors.scroll"));
     scroll->setAccessibleName(QStringLiteral("Connectors"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rootLayout->addWidget(scroll, 1);
-    auto* page = new QWidget;
-    page->setAutoFillBackground(false);
-    scroll->setWidget(page);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* centred = new QHBoxLayout(page);
-    centred->setContentsMargins(0, 0, 0, 0);
-    auto* holder = new QWidget(page);
-    holder->setMaximumWidth(connectorsColumnWidth);
-    centred->addStretch(1);
-    centred->addWidget(holder, 100);
-    centred->addStretch(1);
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(16, 0, 16, 96 + 24);
-    column->setSpacing(16);
+    QWidget* holder = scrolled.content;
+    QVBoxLayout* column = scrolled.column;
 
     catchAll_ = new QWidget(holder);
     catchAll_->setObjectName(QStringLiteral("connectors.catchall"));

@@ -5,6 +5,7 @@
 #include "Quorlith/ChatScreen/EmptyAsk.h"
 #include "Quorlith/ChatScreen/JumpPill.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -142,21 +143,15 @@ AgentConversationView::AgentConversationView(UiKit& kit, AppModel& model, Router
     column->addWidget(loadingFace_, 0, Qt::AlignHCenter | Qt::AlignTop);
 
     // | 16 | rows, 16 apart | 16 |   the newest at the bottom
-    list_ = new QScrollArea(this);
+    const ScrollColumn timeline = makeScrollColumn(this, {.margins = {0, 0, 0, 8},
+                                                          .spacing = 16,
+                                                          .horizontalBar = Qt::ScrollBarAlwaysOff,
+                                                          .clearViewport = true,
+                                                          .clearContent = true});
+    list_ = timeline.area;
     list_->setObjectName(QStringLiteral("bot.timeline"));
-    list_->setWidgetResizable(true);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setFocusPolicy(Qt::NoFocus);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->viewport()->setAutoFillBackground(false);
-    auto* inner = new QWidget(list_);
-    inner->setAutoFillBackground(false);
-    column_ = new QVBoxLayout(inner);
-    column_->setContentsMargins(0, 0, 0, 8);
-    column_->setSpacing(16);
+    column_ = timeline.column;
     column_->addStretch(1);
-    list_->setWidget(inner);
-    inner->setAutoFillBackground(false);  // setWidget turns it on
     column->addWidget(list_, 1);
     setUpKeeper();
 

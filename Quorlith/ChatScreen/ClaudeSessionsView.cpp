@@ -9,6 +9,7 @@
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Chat/Rename.h"
 #include "Quorlith/Stores/Chat/ServerChats.h"
@@ -45,24 +46,13 @@ ClaudeSessionsView::ClaudeSessionsView(UiKit& kit, API api, BotLook look, QStrin
     setWindowTitle(QStringLiteral("Sessions"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
     // Its rows are the stops; the area only scrolls.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget(scroll);
-    auto* centre = new QHBoxLayout(page);
-    centre->setContentsMargins(0, 0, 0, 0);
-    auto* content = new QWidget(page);
-    content->setMaximumWidth(680);
-    column_ = new QVBoxLayout(content);
-    column_->setContentsMargins(20, 12, 20, 12);
-    column_->setSpacing(32);
-    centre->addStretch();
-    centre->addWidget(content, 100);
-    centre->addStretch();
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
+    const ScrollColumn scrolled = makeScrollColumn(this, {.margins = {20, 12, 20, 12},
+                                                          .spacing = 32,
+                                                          .maximumWidth = 680,
+                                                          .place = ScrollColumnLook::Place::centredInRow});
+    column_ = scrolled.column;
+    outer->addWidget(scrolled.area);
 
     // Pull to refresh, on a desktop: the Refresh key.
     auto* refresh = new QAction(QStringLiteral("Refresh"), this);

@@ -7,6 +7,7 @@
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Wire/ServerText.h"
@@ -71,17 +72,10 @@ ComputersSheet::ComputersSheet(UiKit& kit, API api, std::function<void()> reload
     bar->addSpacing(QLIconButton::side);
     column->addLayout(bar);
 
-    auto* scroll = new QScrollArea(this);
     // Its rows are the stops; the area only scrolls.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    rows_ = new QVBoxLayout(content);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(0);
-    scroll->setWidget(content);
-    column->addWidget(scroll, 1);
+    const ScrollColumn scrolled = makeScrollColumn(this, {.spacing = 0});
+    rows_ = scrolled.column;
+    column->addWidget(scrolled.area, 1);
     rebuild();
 }
 

@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/BotLoading.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Wire/ServerText.h"
 
@@ -20,19 +21,15 @@ KnewSheet::KnewSheet(UiKit& kit, API api, const BotLook& look, QString messageID
     resize(480, 560);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
     // Nothing in the sheet is pressed: what it says is read in this one stop, scrolled with the arrow
     // and page keys.
-    scroll->setAccessibleName(QStringLiteral("What I knew"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    column_ = new QWidget(scroll);
-    columnLayout_ = new QVBoxLayout(column_);
-    columnLayout_->setContentsMargins(20, 20, 20, 20);
-    columnLayout_->setSpacing(18);
+    const ScrollColumn scrolled =
+        makeScrollColumn(this, {.margins = {20, 20, 20, 20}, .spacing = 18, .takesFocus = true});
+    scrolled.area->setAccessibleName(QStringLiteral("What I knew"));
+    outer->addWidget(scrolled.area);
+    column_ = scrolled.content;
+    columnLayout_ = scrolled.column;
     columnLayout_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    scroll->setWidget(column_);
     auto* loading = new BotLoading(kit_, look, QStringLiteral("knew"), 32, std::nullopt, column_);
     loading->setObjectName(QStringLiteral("knew.loading"));
     loading->setMinimumHeight(120);

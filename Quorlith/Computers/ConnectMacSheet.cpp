@@ -13,6 +13,7 @@
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Platform/Preferences.h"
@@ -284,14 +285,11 @@ QWidget* ConnectMacSheet::makePermissionsStep() {
 }
 
 QWidget* ConnectMacSheet::makeFoldersStep() {
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    const ScrollColumn scrolled =
+        makeScrollColumn(nullptr, {.spacing = 12, .takesFocus = true, .horizontalBar = Qt::ScrollBarAlwaysOff});
+    QScrollArea* scroll = scrolled.area;
+    QWidget* page = scrolled.content;
+    QVBoxLayout* column = scrolled.column;
 
     auto grantRow = [this, page](const QString& title, QLText** list, const QString& buttonText, const char* name,
                                  std::function<void()> add) {
@@ -320,7 +318,6 @@ QWidget* ConnectMacSheet::makeFoldersStep() {
     column->addWidget(list);
     column->addWidget(secondary(QStringLiteral("You can change all of this in Computer, This Mac."), page));
     column->addStretch(1);
-    scroll->setWidget(page);
     return scroll;
 }
 

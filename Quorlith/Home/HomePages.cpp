@@ -7,6 +7,7 @@
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Work/JobRequests.h"
 #include "Quorlith/Views/MarkdownView.h"
@@ -37,22 +38,13 @@ constexpr int columnWidth = 640;
 QVBoxLayout* scrollColumn(QWidget* page, QWidget** content, int spacing = 16) {
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     // The rows take the keyboard; the area around them is no stop of its own.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setAccessibleName(page->windowTitle());
-    auto* inner = new QWidget(scroll);
-    inner->setMaximumWidth(columnWidth);
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(20, 16, 20, 24);
-    column->setSpacing(spacing);
-    scroll->setWidget(inner);
-    outer->addWidget(scroll);
-    if (content) *content = inner;
-    return column;
+    const ScrollColumn scrolled = makeScrollColumn(
+        page, {.margins = {20, 16, 20, 24}, .spacing = spacing, .maximumWidth = columnWidth, .place = ScrollColumnLook::Place::centred});
+    scrolled.area->setAccessibleName(page->windowTitle());
+    outer->addWidget(scrolled.area);
+    if (content) *content = scrolled.content;
+    return scrolled.column;
 }
 
 // The Refresh button a list page lends the navigation bar (F5 does the same).

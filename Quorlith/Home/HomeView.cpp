@@ -16,6 +16,7 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Shimmer.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Navigator.h"
@@ -139,18 +140,12 @@ HomeView::HomeView(HomeNeeds needs, QWidget* parent) : QWidget(parent), needs_(s
 
     auto* rootLayout = new QVBoxLayout(root_);
     rootLayout->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(root_);
+    const ScrollColumn scrolled = makeScrollColumn(
+        root_, {.margins = {20, 4, 20, 16}, .spacing = 32, .maximumWidth = columnWidth, .place = ScrollColumnLook::Place::centred});
+    scroll_ = scrolled.area;
     scroll_->setObjectName(QStringLiteral("home.scroll"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    content_ = new QWidget(scroll_);
-    content_->setMaximumWidth(columnWidth);
-    column_ = new QVBoxLayout(content_);
-    column_->setContentsMargins(20, 4, 20, 16);
-    column_->setSpacing(32);
-    scroll_->setWidget(content_);
+    content_ = scrolled.content;
+    column_ = scrolled.column;
     rootLayout->addWidget(scroll_);
 
     // The main bot plays its trick at the top while a refresh runs.

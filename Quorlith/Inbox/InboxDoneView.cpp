@@ -6,6 +6,7 @@
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
@@ -96,18 +97,12 @@ InboxDoneView::InboxDoneView(UiKit& kit, AppModel& model, ApprovalActions& actio
     bar->addWidget(refreshButton);
     outer->addLayout(bar);
 
-    auto* scroll = new QScrollArea(this);
+    const ScrollColumn scrolled =
+        makeScrollColumn(this, {.margins = {20, 8, 20, 120}, .spacing = 32, .maximumWidth = 680, .place = ScrollColumnLook::Place::centred});
+    QScrollArea* scroll = scrolled.area;
     scroll->setObjectName(QStringLiteral("done.scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    content_ = new QWidget(scroll);
-    content_->setMaximumWidth(680);
-    column_ = new QVBoxLayout(content_);
-    column_->setContentsMargins(20, 8, 20, 120);
-    column_->setSpacing(32);
-    scroll->setWidget(content_);
-    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    content_ = scrolled.content;
+    column_ = scrolled.column;
     outer->addWidget(scroll, 1);
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &InboxDoneView::moreCameIntoView);
 

@@ -3,6 +3,7 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Wire/ServerText.h"
 
@@ -26,14 +27,10 @@ InboxListView::InboxListView(QString title, QList<QLTask> items, std::function<v
     setWindowTitle(title);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 8, 20, 40);
-    column->setSpacing(0);
+    const ScrollColumn scrolled = makeScrollColumn(this, {.margins = {20, 8, 20, 40}, .spacing = 0});
+    QScrollArea* scroll = scrolled.area;
+    QWidget* content = scrolled.content;
+    QVBoxLayout* column = scrolled.column;
     if (items_.isEmpty()) {
         auto* empty = new QLText(emptyText(title), QLFont::body(), QLText::Tone::secondary, 0, content);
         empty->setObjectName(QStringLiteral("inbox.place.empty"));
@@ -53,7 +50,6 @@ InboxListView::InboxListView(QString title, QList<QLTask> items, std::function<v
     });
     column->addWidget(rows);
     column->addStretch(1);
-    scroll->setWidget(content);
     outer->addWidget(scroll);
 }
 

@@ -10,6 +10,7 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 #include "Quorlith/Inbox/InboxDoneView.h"
@@ -113,18 +114,12 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     stageLayout_->setContentsMargins(0, 0, 0, 0);
     rootLayout->addWidget(stageHolder_, 1);
 
-    scroll_ = new QScrollArea(root_);
+    const ScrollColumn scrolled = makeScrollColumn(
+        root_, {.margins = {20, 8, 20, 120}, .spacing = 32, .maximumWidth = inboxColumnWidth, .place = ScrollColumnLook::Place::centred});
+    scroll_ = scrolled.area;
     scroll_->setObjectName(QStringLiteral("inbox.scroll"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    content_ = new QWidget(scroll_);
-    content_->setMaximumWidth(inboxColumnWidth);
-    column_ = new QVBoxLayout(content_);
-    column_->setContentsMargins(20, 8, 20, 120);
-    column_->setSpacing(32);
-    scroll_->setWidget(content_);
+    content_ = scrolled.content;
+    column_ = scrolled.column;
     rootLayout->addWidget(scroll_, 1);
 
     // The quick to-do line: kept across redraws, so it keeps the keyboard and the words.

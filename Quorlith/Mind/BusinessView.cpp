@@ -7,6 +7,7 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/WorkspaceSectionEditor.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -69,21 +70,16 @@ void BusinessView::setupContent(UiKit& kit, const AppModel& model) {
     bar->addWidget(export_);
     outer->addLayout(bar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    auto* centre = new QHBoxLayout(content);
-    centre->setContentsMargins(0, 0, 0, 0);
-    auto* column = new QWidget(content);
-    column->setMaximumWidth(680);
+    const ScrollColumn scrolled = makeScrollColumn(this, {.margins = {20, 0, 20, 40},
+                                                          .spacing = 32,
+                                                          .takesFocus = true,
+                                                          .maximumWidth = 680,
+                                                          .place = ScrollColumnLook::Place::centredInRow,
+                                                          .sideStretch = 1});
+    QScrollArea* scroll = scrolled.area;
+    QWidget* column = scrolled.content;
     column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    centre->addStretch(1);
-    centre->addWidget(column, 100);
-    centre->addStretch(1);
-    auto* parts = new QVBoxLayout(column);
-    parts->setContentsMargins(20, 0, 20, 40);
-    parts->setSpacing(32);
+    QVBoxLayout* parts = scrolled.column;
 
     header_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, column);
     header_->setObjectName(QStringLiteral("business.header"));
@@ -123,7 +119,6 @@ void BusinessView::setupContent(UiKit& kit, const AppModel& model) {
     generatedLayout->addWidget(generatedBody_);
     parts->addWidget(generated_);
     parts->addStretch(1);
-    scroll->setWidget(content);
     outer->addWidget(scroll, 1);
 
     // Over the page until the first read ends.

@@ -1,5 +1,6 @@
 #include "Quorlith/Mind/MainSpiritView.h"
 
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Views/SpiritPane.h"
 
@@ -17,18 +18,14 @@ MainSpiritView::MainSpiritView(API api, AppModel& model, Preferences& preference
     setWindowTitle(QStringLiteral("Spirit and memory"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     // The page only scrolls: Tab goes to the pane's controls, not to the frame around them.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto* content = new QWidget(scroll);
-    auto* inset = new QVBoxLayout(content);
-    inset->setContentsMargins(16, 16, 16, 16);
+    const ScrollColumn scrolled = makeScrollColumn(this, {.margins = {16, 16, 16, 16}});
+    QScrollArea* scroll = scrolled.area;
+    QWidget* content = scrolled.content;
+    QVBoxLayout* inset = scrolled.column;
     const auto name = [&model]() { return botName(model).value_or(QStringLiteral("Your main bot")); };
     pane_ = new SpiritPane(std::move(api), QStringLiteral("main"), name(), preferences, content);
     inset->addWidget(pane_);
-    scroll->setWidget(content);
     outer->addWidget(scroll);
     connect(&model, &AppModel::changed, this, [this, name]() { pane_->setBotName(name()); });
 }

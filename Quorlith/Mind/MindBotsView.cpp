@@ -4,6 +4,7 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/MindRoster.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -18,20 +19,16 @@ MindBotsView::MindBotsView(AppModel& model, UiKit& kit, std::function<void(const
     setWindowTitle(QStringLiteral("Bots"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 0, 20, 20);
-    column->setSpacing(0);
+    const ScrollColumn scrolled = makeScrollColumn(this, {.margins = {20, 0, 20, 20}, .spacing = 0, .takesFocus = true});
+    QScrollArea* scroll = scrolled.area;
+    QWidget* content = scrolled.content;
+    QVBoxLayout* column = scrolled.column;
     auto* list = new QWidget(content);
     rows_ = new QVBoxLayout(list);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);
     column->addWidget(list);
     column->addStretch(1);
-    scroll->setWidget(content);
     outer->addWidget(scroll);
     connect(&model_, &AppModel::changed, this, &MindBotsView::render);
     render();

@@ -6,6 +6,7 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/BusinessView.h"
 #include "Quorlith/Mind/MindBotsView.h"
@@ -151,17 +152,12 @@ void MindView::setupContent() {
     barLine->addWidget(search_);
     outer->addWidget(bar);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("mind.scroll"));
     // The page only scrolls: Tab goes to the graph card, the doors and the rest, not to the frame.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* content = new QWidget(scroll);
-    auto* parts = new QVBoxLayout(content);
-    parts->setContentsMargins(0, 8, 0, 40);
-    parts->setSpacing(32);
+    const ScrollColumn scrolled = makeScrollColumn(nullptr, {.margins = {0, 8, 0, 40}, .spacing = 32});
+    QScrollArea* scroll = scrolled.area;
+    scroll->setObjectName(QStringLiteral("mind.scroll"));
+    QWidget* content = scrolled.content;
+    QVBoxLayout* parts = scrolled.column;
 
     // The head: the sentence, the status line, "Try again".
     QVBoxLayout* headLayout = nullptr;
@@ -227,7 +223,6 @@ void MindView::setupContent() {
     parts->addWidget(centred(doors, content));
     parts->addStretch(1);
 
-    scroll->setWidget(content);
     stack_ = new NavStack(scroll, this);
     stack_->setObjectName(QStringLiteral("mind.stack"));
     stack_->setBarShown(false);  // the page draws its own back button and title above the stack

@@ -9,6 +9,7 @@
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Models/ProviderKeySheet.h"
 #include "Quorlith/Models/UseSubscriptionSheet.h"
@@ -123,17 +124,11 @@ AddYourAISheet::AddYourAISheet(const API& api, ModelStore& store, std::function<
     keyStep_ = new QWidget;
     auto* keyLayout = new QVBoxLayout(keyStep_);
     keyLayout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(keyStep_);
     // The rows take the keyboard; the step around them only scrolls.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget;
-    keyRowsLayout_ = new QVBoxLayout(list);
-    keyRowsLayout_->setContentsMargins(QLForm::sidePadding, 8, QLForm::sidePadding, 8);
-    keyRowsLayout_->setSpacing(0);
-    scroll->setWidget(list);
-    keyLayout->addWidget(scroll);
+    const ScrollColumn scrolled =
+        makeScrollColumn(keyStep_, {.margins = {QLForm::sidePadding, 8, QLForm::sidePadding, 8}, .spacing = 0});
+    keyRowsLayout_ = scrolled.column;
+    keyLayout->addWidget(scrolled.area);
     keySpinner_ = new QLSpinner(keyStep_, 24);
     keySpinner_->setObjectName(QStringLiteral("addAI.loading"));
     steps_->addWidget(keyStep_);

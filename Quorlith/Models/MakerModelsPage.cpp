@@ -7,6 +7,7 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Models/ModelPickRow.h"
 #include "Quorlith/Stores/Models/ModelCatalogStore.h"
@@ -73,18 +74,11 @@ MakerModelsPage::MakerModelsPage(ModelCatalogStore& store, Options options, QWid
     setAutoFillBackground(true);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
     // The rows take the keyboard; the page around them only scrolls.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    list_ = new QVBoxLayout(content);
-    list_->setContentsMargins(20, 0, 20, 24);
-    list_->setSpacing(0);
+    const ScrollColumn scrolled = makeScrollColumn(this, {.margins = {20, 0, 20, 24}, .spacing = 0});
+    list_ = scrolled.column;
     list_->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    outer->addWidget(scrolled.area);
     connect(&store, &ModelCatalogStore::changed, this, &MakerModelsPage::storeChanged);
     rebuild();
 }

@@ -8,6 +8,7 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Models/ModelPickRow.h"
 #include "Quorlith/Stores/Models/ModelCatalogStore.h"
@@ -109,25 +110,15 @@ ModelCatalogPage::ModelCatalogPage(ModelCatalogStore& store, Options options, QW
         rootLayout->addLayout(bar);
     }
 
-    auto* scroll = new QScrollArea;
     // The search field and the rows take the keyboard; the page around them only scrolls.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* canvas = new QWidget;
-    auto* centre = new QHBoxLayout(canvas);
-    centre->setContentsMargins(0, 0, 0, 0);
-    auto* columnWidget = new QWidget;
-    columnWidget->setMaximumWidth(680);
-    auto* column = new QVBoxLayout(columnWidget);
-    if (options_.inPopover) column->setContentsMargins(14, 10, 14, 16);
-    else column->setContentsMargins(20, 0, 20, 40);
-    column->setSpacing(0);
-    centre->addStretch(0);
-    centre->addWidget(columnWidget, 1);
-    centre->addStretch(0);
-    scroll->setWidget(canvas);
+    const ScrollColumn scrolled = makeScrollColumn(
+        this, {.margins = options_.inPopover ? QMargins(14, 10, 14, 16) : QMargins(20, 0, 20, 40),
+               .spacing = 0,
+               .horizontalBar = Qt::ScrollBarAlwaysOff,
+               .maximumWidth = 680,
+               .place = ScrollColumnLook::Place::centredInRow});
+    QScrollArea* scroll = scrolled.area;
+    QVBoxLayout* column = scrolled.column;
     rootLayout->addWidget(scroll, 1);
 
     // The search bar: the popover's own; outside a popover it stands in for the window's search field.

@@ -9,6 +9,7 @@
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Models/AddYourAISheet.h"
 #include "Quorlith/Models/ProviderKeySheet.h"
@@ -169,16 +170,11 @@ ModelPickerSheet::ModelPickerSheet(const API& api, ModelStore& store, QWidget* p
     static_cast<QHBoxLayout*>(bar->layout())->addWidget(search_, 1);
     layout->addWidget(bar);
 
-    auto* scroll = new QScrollArea(this);
     // The rows take the keyboard; the sheet around them only scrolls.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    list_ = new QVBoxLayout(content);
-    list_->setContentsMargins(QLForm::sidePadding, 4, QLForm::sidePadding, 16);
-    list_->setSpacing(2);
-    scroll->setWidget(content);
+    const ScrollColumn scrolled =
+        makeScrollColumn(this, {.margins = {QLForm::sidePadding, 4, QLForm::sidePadding, 16}, .spacing = 2});
+    QScrollArea* scroll = scrolled.area;
+    list_ = scrolled.column;
     layout->addWidget(scroll, 1);
 
     spinner_ = new QLSpinner(scroll, 24);

@@ -11,13 +11,9 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/ExternalLink.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,7 +43,7 @@ QString ProviderKeySheet::keyPath(const QString& providerId) {
 }
 
 ProviderKeySheet::ProviderKeySheet(const API& api, ModelProviderRow provider, std::function<void()> onSaved, QWidget* parent)
-    : QDialog(parent), api_(api), provider_(std::move(provider)), onSaved_(std::move(onSaved)) {
+    : KeyEntrySheet(parent), api_(api), provider_(std::move(provider)), onSaved_(std::move(onSaved)) {
     setWindowTitle(QStringLiteral("Connect ") + provider_.name);
     setWindowModality(Qt::WindowModal);
     resize(480, 520);
@@ -69,7 +65,7 @@ ProviderKeySheet::ProviderKeySheet(const API& api, ModelProviderRow provider, st
     check->setSymbol(SymbolName("checkmark"));
     check->setObjectName(QStringLiteral("key.save"));
     connect(check, &QAbstractButton::clicked, this, &ProviderKeySheet::save);
-    saveButton_ = check;
+    setSaveButton(check);
     barLayout->addWidget(check);
     layout->addWidget(bar);
 
@@ -108,68 +104,24 @@ ProviderKeySheet::ProviderKeySheet(const API& api, ModelProviderRow provider, st
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        auto* edit = new QLineEdit(row);
-        edit->setObjectName(QStringLiteral("key.field.") + field.key);
-        edit->setPlaceholderText(field.label);
-        edit->setAccessibleName(field.label);
-        if (field.secret.value_or(false)) edit->setEchoMode(QLineEdit::Password);
-        connect(edit, &QLineEdit::textEdited, this, [this, key = field.key](const QString& text) { setValue(key, text); });
-        rowLayout->addWidget(edit, 1);
-        auto* pasteButton = new QLIconButton(
-            "doc.on.clipboard", QStringLiteral("Paste"), QLIconSize::small, false, QLButtonPhase::idle(), std::nullopt,
-            [this, key = field.key] {
-                const QString text = QApplication::clipboard()->text();
-                if (!text.isNull()) paste(key, text);
-            },
-            row);
-        pasteButton->setObjectName(QStringLiteral("key.paste.") + field.key);
-        pasteButton->setToolTip(QStringLiteral("Paste"));
-        rowLayout->addWidget(pasteButton);
-        fields_.insert(field.key, edit);
+        const Field made = makeField(field.key, field.label, field.secret.value_or(false), row);
+        made.edit->setObjectName(QStringLiteral("key.field.") + field.key);
+        rowLayout->addWidget(made.edit, 1);
+        made.pasteButton->setObjectName(QStringLiteral("key.paste.") + field.key);
+        made.pasteButton->setToolTip(QStringLiteral("Paste"));
+        rowLayout->addWidget(made.pasteButton);
         rows.append(row);
     }
     form->addSection(QStringLiteral("Key"), rows);
 
-    verdict_ = new QWidget(this);
-    verdict_->setObjectName(QStringLiteral("key.result"));
-    auto* verdictLayout = new QHBoxLayout(verdict_);
-    verdictLayout->setContentsMargins(QLForm::sidePadding, 8, QLForm::sidePadding, 0);
-    verdictIcon_ = new QLabel(verdict_);
-    verdictLayout->addWidget(verdictIcon_);
-    verdictText_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, verdict_);
-    verdictLayout->addWidget(verdictText_, 1);
-    layout->addWidget(verdict_);
-
-    closeTimer_ = new QTimer(this);
-    closeTimer_->setSingleShot(true);
-    closeTimer_->setInterval(closeDelayMs);
-    connect(closeTimer_, &QTimer::timeout, this, &QDialog::accept);
+    addVerdict(QStringLiteral("key.result"), layout);
     refresh();
 }
-
-ProviderKeySheet::~ProviderKeySheet() { clearValues(); }
-
-bool ProviderKeySheet::canSave() const {
-    if (saving_) return false;
-    for (const QString& value : values_)
-        if (!value.isEmpty()) return true;
-    return false;
-}
-
-void ProviderKeySheet::setValue(const QString& key, const QString& text) {
-    values_.insert(key, text);
-    if (QLineEdit* edit = fields_.value(key); edit && edit->text() != text) edit->setText(text);
-    refresh();
-}
-
-void ProviderKeySheet::paste(const QString& key, const QString& text) { setValue(key, text.trimmed()); }
 
 void ProviderKeySheet::save() {
-    if (!canSave()) return;
-    saving_ = true;
-    refresh();
-    QJsonObject values;
-    for (auto it = values_.begin(); it != values_.end(); ++it) values.insert(it.key(), it.value());
+    if (!startCheck()) return;
+    QJsonObject given;
+    for (auto it = values().begin(); it != values().end(); ++it) given.insert(it.key(), it.value());
     [](QPointer<ProviderKeySheet> self, API api, QString path, QJsonObject body, std::function<void()> onSaved) -> QCoro::Task<> {
         std::optional<KeyCheckAnswer> answer;
         std::optional<QString> failure;
@@ -186,43 +138,15 @@ void ProviderKeySheet::save() {
         if (self) self->finish(answer ? std::optional<bool>(passed) : std::nullopt, answer ? answer->words : std::nullopt, failure);
         // A passed check is reported even when the sheet was closed meanwhile.
         if (passed && onSaved && api.open()) onSaved();
-    }(this, api_, keyPath(provider_.id), QJsonObject{{QStringLiteral("values"), values}}, onSaved_);
+    }(this, api_, keyPath(provider_.id), QJsonObject{{QStringLiteral("values"), given}}, onSaved_);
 }
 
 void ProviderKeySheet::finish(std::optional<bool> passed, std::optional<QString> words, std::optional<QString> failure) {
     if (!passed) {
-        // The request failed: the owner's values stay so they can press again.
-        ok_ = false;
-        result_ = failure;
-    } else {
-        ok_ = *passed;
-        result_ = words ? *words : ok_ ? QStringLiteral("Connected.") : QStringLiteral("The key did not pass the check.");
-        clearValues();
-        if (ok_) closeTimer_->start();
+        checkFailed(failure);
+        return;
     }
-    saving_ = false;
-    refresh();
-}
-
-void ProviderKeySheet::clearValues() {
-    values_.clear();
-    for (QLineEdit* edit : fields_) edit->clear();
-}
-
-void ProviderKeySheet::done(int result) {
-    clearValues();
-    QDialog::done(result);
-}
-
-void ProviderKeySheet::refresh() {
-    saveButton_->setEnabled(canSave());
-    verdict_->setVisible(result_.has_value());
-    if (!result_) return;
-    const QColor colour = ok_ ? Color::positive() : Color::caution();
-    verdictIcon_->setPixmap(Glyphs::pixmap(ok_ ? SymbolName("checkmark.circle.fill") : SymbolName("exclamationmark.triangle.fill"),
-                                           16, colour, devicePixelRatioF()));
-    verdictText_->setText(*result_);
-    verdictText_->setColor(colour);
+    checked(*passed, words ? *words : *passed ? QStringLiteral("Connected.") : QStringLiteral("The key did not pass the check."));
 }
 
 #include "moc_ProviderKeySheet.cpp"

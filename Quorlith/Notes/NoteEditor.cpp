@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Notes/NotesPaper.h"
 #include "Quorlith/Stores/AccountSession.h"
@@ -98,14 +99,11 @@ void NoteEditor::setupContent() {
     bar->addWidget(saveButton_);
     outer->addLayout(bar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget(scroll);
-    page->setMaximumWidth(680);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(20, 0, 20, 16);
-    column->setSpacing(0);
+    const ScrollColumn scrolled =
+        makeScrollColumn(this, {.margins = {20, 0, 20, 16}, .spacing = 0, .takesFocus = true, .maximumWidth = 680});
+    QScrollArea* scroll = scrolled.area;
+    QWidget* page = scrolled.content;
+    QVBoxLayout* column = scrolled.column;
 
     name_ = new QLineEdit(fact_ ? fact_->name : QString(), page);
     name_->setObjectName(QStringLiteral("note.editor.name"));
@@ -157,7 +155,6 @@ void NoteEditor::setupContent() {
     problemLine_->hide();
     column->addWidget(problemLine_);
     column->addStretch(1);
-    scroll->setWidget(page);
     outer->addWidget(scroll, 1);
 
     connect(name_, &QLineEdit::textChanged, this, &NoteEditor::refresh);

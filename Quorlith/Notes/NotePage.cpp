@@ -4,6 +4,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Notes/NoteBody.h"
 #include "Quorlith/Notes/NoteEditor.h"
@@ -111,15 +112,12 @@ void NotePage::setupContent() {
     bar->addWidget(more_);
     mainLayout->addLayout(bar);
 
-    scroll_ = new QScrollArea(main_);
+    const ScrollColumn scrolled =
+        makeScrollColumn(main_, {.margins = {20, 20, 20, 20}, .spacing = 14, .takesFocus = true, .maximumWidth = 680});
+    scroll_ = scrolled.area;
     QScrollArea* scroll = scroll_;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    content->setMaximumWidth(680);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(14);
+    QWidget* content = scrolled.content;
+    QVBoxLayout* column = scrolled.column;
     column->setAlignment(Qt::AlignTop);
 
     title_ = new QLText(QString(), QLFont::system(22, QFont::Bold), QLText::Tone::primary, 3, content);
@@ -148,7 +146,6 @@ void NotePage::setupContent() {
                        static_cast<QWidget*>(confirmedLine_), static_cast<QWidget*>(noteBody_), static_cast<QWidget*>(related_)})
         column->addWidget(w, 0, w == confirmButton_ ? Qt::AlignLeft : Qt::Alignment());
     column->addStretch(1);
-    scroll->setWidget(content);
     mainLayout->addWidget(scroll, 1);
     stack_->addWidget(main_);
 }

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Notes/NoteBody.h"
 #include "Quorlith/Notes/NoteEditor.h"
@@ -102,18 +103,14 @@ void OrbitNoteReader::setupContent() {
 
     //   | 20 [title, Changed …, text, Related] 20 |  stretch  |   the inset column at most 640 wide,
     //                                                           kept to the left on a wide sheet
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* holder = new QWidget(scroll);
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* content = new QWidget(holder);
-    content->setMaximumWidth(640);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
+    const ScrollColumn scrolled = makeScrollColumn(this, {.margins = {20, 20, 20, 20},
+                                                          .spacing = 12,
+                                                          .takesFocus = true,
+                                                          .maximumWidth = 640,
+                                                          .place = ScrollColumnLook::Place::leftInRow});
+    QScrollArea* scroll = scrolled.area;
+    QWidget* content = scrolled.content;
+    QVBoxLayout* column = scrolled.column;
     column->setAlignment(Qt::AlignTop);
 
     title_ = new QLText(NoteText::noteDisplayTitle(node_.name), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 3, content);
@@ -133,9 +130,6 @@ void OrbitNoteReader::setupContent() {
                           static_cast<QWidget*>(relatedNotes_)})
         column->addWidget(item);
     column->addStretch(1);
-    row->addWidget(content, 1);
-    row->addStretch(0);
-    scroll->setWidget(holder);
     outer->addWidget(scroll, 1);
 }
 

@@ -3,6 +3,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/MacPlace.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -176,20 +177,15 @@ void CommandPalette::setupContent() {
 
     layout->addWidget(new QLRowDivider(0, this));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedHeight(listHeight);
     // The entries are reached with the arrows from the field; the list itself takes no Tab.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    rowsHost_ = new QWidget(scroll);
+    const ScrollColumn scrolled =
+        makeScrollColumn(this, {.margins = {8, 8, 8, 8}, .spacing = 2, .horizontalBar = Qt::ScrollBarAlwaysOff});
+    QScrollArea* scroll = scrolled.area;
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setFixedHeight(listHeight);
+    rowsHost_ = scrolled.content;
     rowsHost_->setAccessibleName(QStringLiteral("Go to"));
-    rows_ = new QVBoxLayout(rowsHost_);
-    rows_->setContentsMargins(8, 8, 8, 8);
-    rows_->setSpacing(2);
-    scroll->setWidget(rowsHost_);
+    rows_ = scrolled.column;
     layout->addWidget(scroll);
 
     setFixedWidth(paletteWidth);

@@ -6,6 +6,7 @@
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Work/LiveJobs.h"
 #include "Quorlith/Wire/ServerText.h"
@@ -116,16 +117,12 @@ void BackgroundTasksSheet::setupContent() {
 
     pages_ = new QStackedWidget(this);
     outer->addWidget(pages_, 1);
-    auto* scroll = new QScrollArea(pages_);
-    scroll->setAccessibleName(QStringLiteral("Tasks"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    listContent_ = new QWidget(scroll);
-    listColumn_ = new QVBoxLayout(listContent_);
-    listColumn_->setContentsMargins(16, 16, 16, 16);
-    listColumn_->setSpacing(8);
-    scroll->setWidget(listContent_);
-    pages_->addWidget(scroll);
+    const ScrollColumn scrolled =
+        makeScrollColumn(pages_, {.margins = {16, 16, 16, 16}, .spacing = 8, .takesFocus = true});
+    scrolled.area->setAccessibleName(QStringLiteral("Tasks"));
+    listContent_ = scrolled.content;
+    listColumn_ = scrolled.column;
+    pages_->addWidget(scrolled.area);
 
     stepsPage_ = new QWidget(pages_);
     auto* stepsColumn = new QVBoxLayout(stepsPage_);

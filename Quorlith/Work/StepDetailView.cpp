@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Work/DiffText.h"
@@ -115,15 +116,13 @@ void StepDetailView::setupContent() {
     // A scrolling column, 16 in from every side, 20 between sections.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
+    const ScrollColumn scrolled =
+        makeScrollColumn(this, {.margins = {16, 16, 16, 16}, .spacing = 20, .takesFocus = true});
+    QScrollArea* scroll = scrolled.area;
     scroll->setAccessibleName(title());
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(20);
+    QWidget* content = scrolled.content;
+    QVBoxLayout* column = scrolled.column;
 
     auto* header = new QWidget(content);
     auto* headerLine = new QHBoxLayout(header);
@@ -155,7 +154,6 @@ void StepDetailView::setupContent() {
         column->addWidget(
             sectionLabel(QStringLiteral("This step was recorded without its command or output."), QLFont::footnote(), true, content));
     column->addStretch(1);
-    scroll->setWidget(content);
 }
 
 QWidget* StepDetailView::codeSection(const QString& title, const QString& text, const QString& copyName) {

@@ -4,6 +4,7 @@
 #include "tests/Home/HomeFixture.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/ClosedPort.h"
+#include "tests/support/RequestBarrier.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>
@@ -170,9 +171,8 @@ private Q_SLOTS:
     void aLateAnswerOfTheOldBusinessIsDropped() {
         AppWorld world;
         FakeService& service = world.service();
-        FakeService::Response slow = FakeService::Response::json(HomeJson::bytes(HomeJson::home({"Old business"})));
-        slow.delayMs = 500;
-        service.on("GET", "/api/world/home", slow);
+        // The old business's answer is held: it can only come after the switch.
+        const auto slow = service.stream("GET", "/api/world/home", 200, "application/json");
         service.on("GET", "/api/world/ops-tasks", FakeService::Response::json(HomeJson::ops({})));
         AccountSession* first = world.signIn();
         QVERIFY(first);
@@ -180,7 +180,13 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return service.count("GET", "/api/world/home") == 1; }));
         AccountSession* next = world.switchBusiness(QStringLiteral("biz_b"));
         QVERIFY(next);
-        QTest::qWait(700);
+        // The old session lets its request go, so the answer has nowhere to land; the answer then
+        // comes anyway, and whatever the client still had in hand has run by the time the service
+        // answers a request sent after it.
+        QVERIFY(waitUntil([&] { return slow->clientGone(); }));
+        slow->push(HomeJson::bytes(HomeJson::home({"Old business"})));
+        slow->finish();
+        QVERIFY(requestBarrier(world.context().network(), service));
         world.context().snapshots().waitForWrites();
         QVERIFY(!next->home().home());
         QVERIFY(!SnapshotCache::read(HomeModel::homePath));

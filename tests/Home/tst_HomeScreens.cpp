@@ -12,6 +12,7 @@
 #include "Quorlith/Home/HomeView.h"
 #include "tests/Home/HomeFixture.h"
 #include "tests/support/AppWorld.h"
+#include "tests/support/RequestBarrier.h"
 #include "tests/support/TestMain.h"
 
 #include <QComboBox>
@@ -78,9 +79,13 @@ private Q_SLOTS:
         home.insert("results", 1);
         home.insert("events", events);
         w.service().on("GET", "/api/world/home", FakeService::Response::json(HomeJson::bytes(home)));
-        HomeView view(w.needs());
+        // On the heap under a window of the test's own, as a screen is under the app's window.
+        auto host = std::make_unique<QWidget>();
+        host->resize(700, 900);
+        auto* home = new HomeView(w.needs(), host.get());
+        HomeView& view = *home;
         view.resize(700, 900);
-        view.show();
+        host->show();
         QVERIFY(waitUntil([&] { return w.account->home().home().has_value() && w.account->home().loading() == 0; }));
         QVERIFY(waitUntil([&] { return view.findChild<QWidget*>("home.needsyou") != nullptr; }));
 
@@ -117,7 +122,7 @@ private Q_SLOTS:
         talk->click();
         QCOMPARE(w.window->router().tab(), Router::TabID::ops);
         QCOMPARE(w.window->router().askDraft(), std::optional<QString>(QStringLiteral("Walk me through the daily report. What should we do next?")));
-        QTest::qWait(50);
+        QVERIFY(requestBarrier(w.world.context().network(), w.service()));
         QCOMPARE(posts(), postsBefore);
 
         // "Collected" pushes the money detail.

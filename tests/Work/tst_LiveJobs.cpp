@@ -5,6 +5,7 @@
 #include "tests/support/ClosedPort.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
+#include "tests/support/RequestBarrier.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
 
@@ -51,6 +52,8 @@ struct Fixture {
             if (request.method == QLatin1String("GET")) paths.append(request.path);
         return paths;
     }
+    // Whatever the loop sent before now has reached the service.
+    bool quiet() { return requestBarrier(net.network, service); }
     // The loop has taken its answer in and sleeps again (or has ended).
     bool settled(int reads) {
         return waitUntil([&] { return int(this->reads().size()) == reads && clock.nextAlarmDelay() > 0; });
@@ -134,7 +137,7 @@ private Q_SLOTS:
         // A finished job is not asked for again, and no timer waits.
         QCOMPARE(f.clock.nextAlarmDelay(), -1);
         f.clock.advance(10000);
-        QTest::qWait(50);
+        QVERIFY(f.quiet());
         QCOMPARE(f.reads().size(), 4);
     }
 
@@ -161,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(!job->endedBy()->isEmpty());
         QCOMPARE(f.clock.nextAlarmDelay(), -1);
         f.clock.advance(60000);
-        QTest::qWait(50);
+        QVERIFY(f.quiet());
         QCOMPARE(f.reads().size(), 1);
         QCOMPARE(int(posted.count()), notices);
     }
@@ -225,7 +228,7 @@ private Q_SLOTS:
         f.jobs->unfollow(QStringLiteral("job-1"), &f.card);
         f.jobs->unfollow(QStringLiteral("job-1"), &second);
         f.clock.advance(LiveJobs::pollMs);
-        QTest::qWait(50);
+        QVERIFY(f.quiet());
         QCOMPARE(f.reads().size(), 2);
         QCOMPARE(f.clock.nextAlarmDelay(), -1);
         {

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QEvent>
@@ -14,35 +15,23 @@ BotRowPageFrame::BotRowPageFrame(const QString& title, const std::optional<QStri
                                  const std::optional<QString>& footer, QWidget* parent)
     : QWidget(parent) {
     setWindowTitle(title);
-    auto* scroll = new QScrollArea(this);
-    // The page's controls take the keyboard; the page around them only scrolls.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setObjectName(QStringLiteral("botrow.scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    // The page's controls take the keyboard; the page around them only scrolls. The column is
+    // centred once the page is wider than the box.
+    const ScrollColumn scrolled = makeScrollColumn(this, {.margins = {20, 12, 20, 40},
+                                                          .spacing = 16,
+                                                          .horizontalBar = Qt::ScrollBarAlwaysOff,
+                                                          .maximumWidth = maxWidth,
+                                                          .place = ScrollColumnLook::Place::centredInRow,
+                                                          .clearViewport = true});
+    scrolled.area->setObjectName(QStringLiteral("botrow.scroll"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    outer->addWidget(scrolled.area);
 
-    auto* canvas = new QWidget;
-    canvas->setAutoFillBackground(false);
-    auto* row = new QHBoxLayout(canvas);
-    row->setContentsMargins(0, 0, 0, 0);
-    column_ = new QWidget;
+    column_ = scrolled.content;
     column_->setObjectName(QStringLiteral("botrow.column"));
-    column_->setMaximumWidth(maxWidth);
     column_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    row->addWidget(column_);
-    // Centred by equal side margins once the page is wider than the box (see eventFilter).
-    canvas->installEventFilter(this);
-    scroll->setWidget(canvas);
-
-    auto* stack = new QVBoxLayout(column_);
-    stack->setContentsMargins(20, 12, 20, 40);
-    stack->setSpacing(16);
+    QVBoxLayout* stack = scrolled.column;
     if (help) {
         auto* text = new QLText(*help, QLFont::subheadline(), QLText::Tone::secondary, 0);
         text->setObjectName(QStringLiteral("botrow.help"));
@@ -88,15 +77,6 @@ void BotRowPageFrame::setProblem(const std::optional<QString>& problem) {
 void BotRowPageFrame::setFooter(const std::optional<QString>& footer) {
     footer_->setText(footer.value_or(QString()));
     footer_->setVisible(footer.has_value());
-}
-
-bool BotRowPageFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize) {
-        auto* canvas = static_cast<QWidget*>(watched);
-        const int side = qMax(0, (canvas->width() - maxWidth) / 2);
-        canvas->layout()->setContentsMargins(side, 0, side, 0);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void BotRowPageFrame::paintEvent(QPaintEvent*) {

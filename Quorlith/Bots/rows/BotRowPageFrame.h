@@ -35,7 +35,6 @@ public:
     [[nodiscard]] QLText* problemText() const { return problem_; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
