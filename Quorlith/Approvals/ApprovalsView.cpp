@@ -18,8 +18,12 @@
 #include "Quorlith/Views/ApprovalActionsRow.h"
 #include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Views/ErrorRow.h"
+#include "Quorlith/Views/ContextSettingsButton.h"
+#include "Quorlith/Views/QLTip.h"
 #include "Quorlith/Wire/Json.h"
 #include "Quorlith/Wire/ServerText.h"
+
+#include "Quorlith/Views/QLTip.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -101,6 +105,16 @@ QList<Approval> ApprovalsView::historyOf(const QList<Approval>& all) {
     return decided;
 }
 
+ApprovalsView::ApprovalsView(ApprovalCardNeeds needs, API api, Preferences& preferences, QWidget* parent)
+    : ApprovalsView(std::move(needs), std::move(api), parent) {
+    tip_ = new QLTipRow(preferences, {QLTip::approval()}, root_);
+    tip_->setObjectName(QStringLiteral("approvals.tip"));
+    // Above the list, under the tabs.
+    static_cast<QVBoxLayout*>(root_->layout())->insertWidget(2, tip_);
+    tip_->hide();
+    rebuildList();
+}
+
 ApprovalsView::ApprovalsView(ApprovalCardNeeds needs, API api, QWidget* parent)
     : QWidget(parent), needs_(std::move(needs)), api_(std::move(api)) {
     setObjectName(QStringLiteral("approvals.page"));
@@ -125,6 +139,10 @@ ApprovalsView::ApprovalsView(ApprovalCardNeeds needs, API api, QWidget* parent)
     refresh->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 16, Color::ink(), devicePixelRatioF())));
     connect(refresh, &QToolButton::clicked, this, &ApprovalsView::startLoad);
     bar->addWidget(refresh);
+    // The settings that belong to this screen, in a sheet the host shows.
+    auto* gear = new ContextSettingsButton(QStringLiteral("approvals.settings"), root_);
+    connect(gear, &QAbstractButton::clicked, this, &ApprovalsView::settingsRequested);
+    bar->addWidget(gear);
     rootLayout->addLayout(bar);
 
     // The "Show" picker: one segment per tab; setTab keeps exactly one of them checked.
@@ -367,6 +385,8 @@ void ApprovalsView::moveRowFocus(QWidget* row, int step) {
 }
 
 void ApprovalsView::rebuildList() {
+    // The tip shows while at least one approval waits on the Waiting tab.
+    if (tip_) tip_->setVisible(tab_ == Tab::waiting && !items_.isEmpty() && tip_->current());
     // The list is made again from the page's state; every row is a fresh widget. A row that had the
     // keyboard hands it to the first row of the new list.
     // The window's own focus: it is kept while another window is active.

@@ -17,6 +17,8 @@ class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
 class ApprovalDetailView;
+class Preferences;
+class QLTipRow;
 
 // The approvals page: Waiting (what is still pending, grouped "Runs out soon", "High risk" and
 // "Waiting", each row answerable in place or from its menu) and History (what was decided, newest
@@ -32,6 +34,8 @@ public:
     };
 
     ApprovalsView(ApprovalCardNeeds needs, API api, QWidget* parent = nullptr);
+    // With the app's preferences the list shows its tip ("You have the final say") above what waits.
+    ApprovalsView(ApprovalCardNeeds needs, API api, Preferences& preferences, QWidget* parent = nullptr);
     ~ApprovalsView() override;
 
     static inline const QString pendingPath = QStringLiteral("/api/world/approvals?status=pending");
@@ -58,6 +62,8 @@ public:
     [[nodiscard]] const QList<Approval>& items() const { return items_; }
     [[nodiscard]] const QList<Approval>& history() const { return history_; }
     [[nodiscard]] bool loaded() const { return loaded_; }
+    [[nodiscard]] QLTipRow* tip() const { return tip_; }
+
     [[nodiscard]] const std::optional<QString>& error() const { return error_; }
     // The pushed pages, oldest first.
     [[nodiscard]] QList<QWidget*> path() const;
@@ -67,6 +73,8 @@ public:
     void popPage();
 
 Q_SIGNALS:
+    // The gear: the host shows the settings sheet of this screen.
+    void settingsRequested();
     // The lists on screen were laid out again.
     void listChanged();
 
@@ -100,4 +108,5 @@ private:
     QAbstractButton* waitingTab_ = nullptr;
     QAbstractButton* historyTab_ = nullptr;
     QWidget* spinner_ = nullptr;
+    QLTipRow* tip_ = nullptr;
 };

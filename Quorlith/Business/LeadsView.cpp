@@ -12,6 +12,8 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Stores/Business/LeadListStore.h"
+#include "Quorlith/Views/ContextSettingsButton.h"
+#include "Quorlith/Views/QLTip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +26,14 @@
 namespace {
 constexpr int leadsColumnWidth = 680;
 }  // namespace
+
+LeadsView::LeadsView(API api, ServerFeatures& features, Preferences& preferences, QWidget* parent)
+    : LeadsView(std::move(api), features, nullptr, parent) {
+    // Over "Enrich a company", so it goes with the enrichment part.
+    tip_ = new QLTipRow(preferences, {QLTip::enrich()}, enrichSection_);
+    tip_->setObjectName(QStringLiteral("leads.tip"));
+    static_cast<QVBoxLayout*>(enrichSection_->layout())->insertWidget(0, tip_);
+}
 
 LeadsView::LeadsView(API api, ServerFeatures& features, LeadListStore* store, QWidget* parent)
     : QWidget(parent), api_(std::move(api)), features_(features) {
@@ -69,6 +79,10 @@ LeadsView::LeadsView(API api, ServerFeatures& features, LeadListStore* store, QW
     refreshButton->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 16, Color::ink(), devicePixelRatioF())));
     connect(refreshButton, &QToolButton::clicked, this, &LeadsView::refresh);
     bar->addWidget(refreshButton);
+    // The settings that belong to this screen, in a sheet the host shows.
+    auto* gear = new ContextSettingsButton(QStringLiteral("leads.settings"), holder);
+    connect(gear, &QAbstractButton::clicked, this, &LeadsView::settingsRequested);
+    bar->addWidget(gear);
     column->addLayout(bar);
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), root);
     f5->setContext(Qt::WidgetWithChildrenShortcut);

@@ -8,6 +8,8 @@
 
 class LeadListStore;
 class NavStack;
+class Preferences;
+class QLTipRow;
 class QLText;
 class QListView;
 class QStandardItemModel;
@@ -28,6 +30,8 @@ class LeadsView final : public QWidget {
 public:
     // Without a store the screen makes its own.
     LeadsView(API api, ServerFeatures& features, LeadListStore* store = nullptr, QWidget* parent = nullptr);
+    // With the app's preferences the enrichment part shows its tip ("Enrich a lead").
+    LeadsView(API api, ServerFeatures& features, Preferences& preferences, QWidget* parent = nullptr);
     ~LeadsView() override;
 
     [[nodiscard]] LeadListStore& store() const { return *store_; }
@@ -35,9 +39,15 @@ public:
     [[nodiscard]] QListView* list() const { return list_; }
     [[nodiscard]] bool enrichmentOn() const;
 
+    [[nodiscard]] QLTipRow* tip() const { return tip_; }
+
     void refresh();
     // Opens the lead's page (only while enrichment is on).
     void openLead(int row);
+
+Q_SIGNALS:
+    // The gear: the host shows the settings sheet of this screen.
+    void settingsRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -58,4 +68,5 @@ private:
     QWidget* emptyState_;
     QLText* emptyWords_;
     QLText* error_;
+    QLTipRow* tip_ = nullptr;
 };

@@ -40,6 +40,9 @@
 #include "Quorlith/Voice/Dictation.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include "Quorlith/Views/QLTipPopover.h"
+#include "Quorlith/Views/QLTips.h"
+
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QDialog>
@@ -251,6 +254,9 @@ void AskView::setupContent() {
                              std::move(dictation), composerArea_);
     area->addWidget(composer_);
     layout->addWidget(composerArea_);
+    // The composer's tips, one after the other: the microphone's first, then the model's.
+    QLTipPopover::attachGroup(account_.context().preferences(), QLTips::composerTips(),
+                              {composer_->talkButton(), composer_->modelButton()});
 
     stack_->addWidget(root_);
 }

@@ -10,6 +10,9 @@
 #include "Quorlith/Wire/JobRecords.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include "Quorlith/Stores/AppContext.h"
+#include "Quorlith/Views/QLTipPopover.h"
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,6 +73,8 @@ QDialog* ComputerLiveView::sheet(AccountSession& account, MachinesPage machinesP
     layout->setContentsMargins(0, 0, 0, 0);
     auto* view = new ComputerLiveView(account.api(), account.model(), account.frames(), std::move(machinesPage), {}, dialog);
     layout->addWidget(view);
+    // "Watch it work", at the control button the first time it shows.
+    new QLTipPopover(account.context().preferences(), {QLTip::computer()}, 0, view->controlButton_);
     dialog->setWindowTitle(view->title());
     connect(view, &ComputerLiveView::changed, dialog, [dialog, view] { dialog->setWindowTitle(view->title()); });
     connect(view, &ComputerLiveView::closeRequested, dialog, &QDialog::reject);

@@ -6,6 +6,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Navigation/Navigator.h"
+#include "Quorlith/Views/ContextSettingsButton.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -29,14 +30,9 @@ MacComputerPage::MacComputerPage(DeskNeeds needs, QWidget* parent)
     thisMac_ = thisMac;
     toolbar->addWidget(thisMac_);
     // The settings that belong to this screen, in a sheet of their own.
-    auto* gear = new QToolButton(this);
-    gear->setObjectName(QStringLiteral("computer.settings"));
-    gear->setAutoRaise(true);
-    gear->setIcon(QIcon(Glyphs::pixmap("gearshape", 16, Color::ink(), devicePixelRatioF())));
-    gear->setAccessibleName(QStringLiteral("Settings for this screen"));
-    gear->setToolTip(gear->accessibleName());
+    auto* gear = new ContextSettingsButton(QStringLiteral("computer.settings"), this);
     toolbar->addWidget(gear);
-    connect(gear, &QToolButton::clicked, this,
+    connect(gear, &QAbstractButton::clicked, this,
             [this] { needs_.window.present(Route::of(Route::Kind::screenSettings, {}, QStringLiteral("computer")), this); });
     column->addLayout(toolbar);
 

@@ -37,6 +37,8 @@ QString Route::kindName(Kind kind) {
     case Kind::run: return QStringLiteral("run");
     case Kind::sessions: return QStringLiteral("sessions");
     case Kind::screenSettings: return QStringLiteral("screenSettings");
+    case Kind::enrichCompany: return QStringLiteral("enrichCompany");
+    case Kind::computersList: return QStringLiteral("computersList");
     }
     return {};
 }

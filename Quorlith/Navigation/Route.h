@@ -53,8 +53,10 @@ struct Route {
                           // the routine that made it (a QString) when the opener knows it
         sessions,         // the coding sessions the bots run on the workspace's computers
         screenSettings,   // the settings sheet of a screen; `detail`: "computer", "approvals" or "leads"
+        enrichCompany,    // the company enrichment form
+        computersList,    // the workspace's computers, as a section of another screen's list
     };
-    static constexpr int kindCount = int(Kind::screenSettings) + 1;
+    static constexpr int kindCount = int(Kind::computersList) + 1;
 
     Kind kind = Kind::place;
     MacPlace place = MacPlace::chat;  // for `place`

@@ -151,7 +151,7 @@ ContextSettingsView::ContextSettingsView(Navigator& navigator, Context context, 
 void ContextSettingsView::rebuild() {
     while (QLayoutItem* item = rows_->takeAt(0)) {
         // Out of the list at once, deleted later: a row may be what is being clicked.
-        if (QWidget* widget = item->widget()) {
+        if (QWidget* widget = item->widget(); widget && widget != computers_) {
             widget->hide();
             widget->setParent(nullptr);
             widget->deleteLater();
@@ -223,6 +223,11 @@ void ContextSettingsView::rebuild() {
     }
     case Context::computer:
         section();
+        // The computers, read again for this sheet each time it shows.
+        // Kept over rebuilds: its lists load when it comes on screen, not on every change of the bots.
+        if (!computers_) computers_ = navigator_->page(Route::of(Route::Kind::computersList), list_);
+        if (computers_) rows_->addWidget(computers_);
+        section();
         if (tools)
             row(QStringLiteral("tools"), QStringLiteral("Tools your bots can use"), new QLGlyph("wrench.and.screwdriver", 18, false),
                 Route::of(Route::Kind::toolBelt));
@@ -253,11 +258,19 @@ void ContextSettingsView::rebuild() {
         rows_->addWidget(new TipsSettingsRows(account->context().preferences(), list_));
         break;
     }
-    case Context::leads:
+    case Context::leads: {
         section();
+        const bool enrich = !features.isMissing(ServerFeatures::Feature::enrich);
+        if (enrich)
+            row(QStringLiteral("enrich"), QStringLiteral("Enrich a company"), new QLGlyph("magnifyingglass", 18, false),
+                Route::of(Route::Kind::enrichCompany));
         row(QStringLiteral("sources"), QStringLiteral("Where leads come from"), new QLGlyph("square.grid.2x2", 18, false),
             Route::to(MacPlace::connectors));
+        if (enrich)
+            note(QStringLiteral("Enrichment reads public sources and uses your own AI. It is free."), QLText::Tone::secondary,
+                 QLFont::footnote());
         break;
+    }
     }
     section();
     row(QStringLiteral("allSettings"), QStringLiteral("All settings"), new QLGlyph("gearshape", 18, false),

@@ -57,4 +57,5 @@ private:
     NavStack* stack_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
+    QPointer<QWidget> computers_;
 };

@@ -1,11 +1,13 @@
 #include "Quorlith/Settings/MainBotPicker.h"
 
 #include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/AppModel.h"
 
 #include <QHBoxLayout>
@@ -28,6 +30,13 @@ MainBotPicker::MainBotPicker(UiKit& kit, AppModel& model, QWidget* parent) : QWi
     scroll->setWidget(list_);
     outer->addWidget(scroll);
     connect(&model, &AppModel::changed, this, &MainBotPicker::rebuild);
+    // A new main bot, from this list or elsewhere, is felt as a selection; the same choice again is not.
+    main_ = model.mainBotID();
+    connect(&model, &AppModel::changed, this, [this] {
+        if (!model_ || model_->mainBotID() == main_) return;
+        main_ = model_->mainBotID();
+        kit_.haptics().selection();
+    });
     rebuild();
 }
 

@@ -30,4 +30,5 @@ private:
     QWidget* list_;
     QVBoxLayout* rows_;
     QList<std::optional<QString>> ids_;
+    std::optional<QString> main_;  // the main bot last felt
 };

@@ -1,6 +1,7 @@
 #include "Quorlith/Settings/SettingsView.h"
 
 #include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/BuildSettings.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -11,6 +12,7 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Platform/ExternalLink.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/YourNameStore.h"
@@ -107,7 +109,9 @@ QWidget* SettingsView::makeRoot() {
     AccountSession* account = navigator_ ? navigator_->account() : nullptr;
     if (account) {
         AppContext& context = account->context();
-        UserAvatarNeeds avatar{account->api(), &context.tokens(), &context.notices(), context.session().email()};
+        // The page's avatars (the header's, the name page's) load together: one read of the people list.
+        UserAvatarNeeds avatar{account->api(), &context.tokens(), &context.notices(), context.session().email(),
+                               new OfficeProfilesReader(account->api(), this)};
         column->addWidget(new ProfileHeader(context.session(), context.yourName(), account->names(), avatar, content));
     }
 
@@ -346,7 +350,8 @@ void SettingsView::contactSupport() {
     // The link is made at the tap, so a workspace chosen meanwhile is in it.
     if (SupportContact::hasMailHandler() && openExternalLink(SupportContact::mailUrl(SupportContact::Facts::current(preferences))))
         return;
-    auto* sheet = new SupportFallbackSheet([&preferences] { return SupportContact::copyText(SupportContact::Facts::current(preferences)); });
+    auto* sheet = new SupportFallbackSheet([&preferences] { return SupportContact::copyText(SupportContact::Facts::current(preferences)); },
+                                           nullptr, &navigator_->kit().haptics());
     navigator_->presentSheet(sheet, this);
 }
 

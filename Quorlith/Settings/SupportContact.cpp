@@ -5,6 +5,7 @@
 #include "Quorlith/Design/QLSheetCard.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Platform/HostInfo.h"
 #include "Quorlith/Platform/Preferences.h"
 
@@ -83,8 +84,8 @@ bool hasMailHandler(const std::function<QString()>& query) {
 
 }  // namespace SupportContact
 
-SupportFallbackSheet::SupportFallbackSheet(std::function<QString()> copyText, QWidget* parent)
-    : QDialog(parent), copyText_(std::move(copyText)) {
+SupportFallbackSheet::SupportFallbackSheet(std::function<QString()> copyText, QWidget* parent, Haptics* haptics)
+    : QDialog(parent), copyText_(std::move(copyText)), haptics_(haptics) {
     setObjectName(QStringLiteral("settings.supportFallback"));
     setWindowTitle(QStringLiteral("Write to us"));
     QLSheetCard::dress(*this);
@@ -128,6 +129,7 @@ void SupportFallbackSheet::copyDetails() {
     }
     ++copied_;
     copy_->setText(QStringLiteral("Copied"));
+    if (haptics_) haptics_->success();
     copy_->setAccessibleName(copy_->text());
 }
 

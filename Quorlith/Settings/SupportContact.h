@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class Haptics;
 class Preferences;
 class QAbstractButton;
 
@@ -50,7 +51,8 @@ class SupportFallbackSheet final : public QDialog {
 public:
     static constexpr int fixedHeight = 260;
 
-    SupportFallbackSheet(std::function<QString()> copyText, QWidget* parent = nullptr);
+    // Each copy plays the success feedback on `haptics` (none: no feedback).
+    SupportFallbackSheet(std::function<QString()> copyText, QWidget* parent = nullptr, Haptics* haptics = nullptr);
 
     [[nodiscard]] int copied() const { return copied_; }
     [[nodiscard]] QAbstractButton* copyButton() const { return copy_; }
@@ -58,6 +60,7 @@ public:
 
 private:
     std::function<QString()> copyText_;
+    Haptics* haptics_ = nullptr;
     int copied_ = 0;
     QAbstractButton* copy_;
 };

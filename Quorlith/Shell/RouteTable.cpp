@@ -62,6 +62,8 @@ QString title(const Route& route) {
     case Route::Kind::run: return QStringLiteral("Run");
     case Route::Kind::sessions: return QStringLiteral("Sessions");
     case Route::Kind::screenSettings: return QStringLiteral("Settings");
+    case Route::Kind::enrichCompany: return QStringLiteral("Enrich a company");
+    case Route::Kind::computersList: return QStringLiteral("Computers");
     }
     return {};
 }

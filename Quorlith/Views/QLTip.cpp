@@ -14,6 +14,29 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+QLTip QLTip::voice() {
+    return {QStringLiteral("voice"), QStringLiteral("Talk instead of typing"), QStringLiteral("Tap the mic and say what you need.")};
+}
+
+QLTip QLTip::model() {
+    return {QStringLiteral("model"), QStringLiteral("Pick the model"),
+            QStringLiteral("Choose which AI runs this bot. Any provider you connect works here.")};
+}
+
+QLTip QLTip::approval() {
+    return {QStringLiteral("approval"), QStringLiteral("You have the final say"),
+            QStringLiteral("Approve to let the work go ahead, or deny to stop it.")};
+}
+
+QLTip QLTip::computer() {
+    return {QStringLiteral("computer"), QStringLiteral("Watch it work"),
+            QStringLiteral("Take control any time, then hand back to the bot when you are done.")};
+}
+
+QLTip QLTip::enrich() {
+    return {QStringLiteral("enrich"), QStringLiteral("Enrich a lead"), QStringLiteral("Fill in public details about a lead with one tap.")};
+}
+
 QLTip QLTip::needsYou() {
     return {QStringLiteral("needsYou"), QStringLiteral("Needs you"), QStringLiteral("These wait on your answer. Tap one to decide.")};
 }
@@ -69,22 +92,15 @@ QLTipRow::QLTipRow(Preferences& preferences, QList<QLTip> group, QWidget* parent
 const QLTip* QLTipRow::current() const { return shown_ >= 0 ? &group_.at(shown_) : nullptr; }
 
 void QLTipRow::closeCurrent() {
-    if (const QLTip* tip = current()) preferences_.setFlag(closedKey(tip->id), true);
+    if (const QLTip* tip = current()) QLTips::markShown(preferences_, tip->id);
     showCurrent();
-}
-
-void QLTipRow::resetClosed(Preferences& preferences) {
-    for (const QLTip& tip : {QLTip::needsYou(), QLTip::runningNow(), QLTip::library(), QLTip::connectTools()}) preferences.remove(closedKey(tip.id));
+    // The next member is on screen at once when the card stays up.
+    if (current() && isVisible()) QLTips::markShown(preferences_, current()->id);
 }
 
 void QLTipRow::showCurrent() {
-    shown_ = -1;
-    if (preferences_.flag(QLTips::showKey).value_or(true))
-        for (qsizetype i = 0; i < group_.size(); ++i)
-            if (!preferences_.flag(closedKey(group_.at(i).id)).value_or(false)) {
-                shown_ = i;
-                break;
-            }
+    const QLTip* tip = QLTips::current(preferences_, group_);
+    shown_ = tip ? tip - group_.constData() : -1;
     if (shown_ < 0) {
         hide();
         return;
@@ -93,6 +109,12 @@ void QLTipRow::showCurrent() {
     message_->setText(group_.at(shown_).message);
     setAccessibleName(group_.at(shown_).title);
     setAccessibleDescription(group_.at(shown_).message);
+}
+
+void QLTipRow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // On screen: the tip has had its one showing.
+    if (const QLTip* tip = current()) QLTips::markShown(preferences_, tip->id);
 }
 
 void QLTipRow::paintEvent(QPaintEvent*) {

@@ -8,22 +8,27 @@ class Preferences;
 class QLText;
 class QToolButton;
 
-// One tip of the app: its name (the key of its "closed" mark), title and message.
+// One tip of the app: its name (the key of its "shown" record), title and message.
 struct QLTip {
     QString id;
     QString title;
     QString message;
 
+    static QLTip voice();
+    static QLTip model();
+    static QLTip approval();
+    static QLTip computer();
     static QLTip needsYou();
     static QLTip runningNow();
     static QLTip library();
+    static QLTip enrich();
     // The Connectors place's tip.
     static QLTip connectTools();
 };
 
-// A row showing the first tip of an ordered group that was not closed yet, while the tips are on
-// ("quorlith.tips.show", absent means on). Its close button marks the tip closed (for good, until
-// the tips are reset) and shows the next one; with none left the row hides.
+// A card showing the tip an ordered group offers (its first member not shown yet), while the tips are
+// on. The tip counts as shown once the card is on screen, so the next visit offers the group's next
+// member; the close button puts the next one up at once. With none left the card hides.
 class QLTipRow final : public QWidget {
     Q_OBJECT
 public:
@@ -34,12 +39,9 @@ public:
     [[nodiscard]] QToolButton* closeButton() const { return close_; }
     void closeCurrent();
 
-    [[nodiscard]] static QString closedKey(const QString& id) { return QStringLiteral("quorlith.tips.closed.") + id; }
-    // Forgets every tip's closed mark (the tips were reset).
-    static void resetClosed(Preferences& preferences);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showCurrent();

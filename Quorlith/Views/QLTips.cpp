@@ -14,8 +14,25 @@ void QLTips::resetAll() {
 
 void QLTips::configure(Preferences& preferences) {
     if (!preferences.flag(resetNextLaunchKey).value_or(false)) return;
+    for (const QString& key : preferences.keys(shownKey({}))) preferences.remove(key);
     SpiritTip::resetStore(preferences);
-    QLTipRow::resetClosed(preferences);
     // Consumed: the launch after this one keeps what the owner does with the tips from now on.
-    preferences.remove(resetNextLaunchKey);
+    preferences.setFlag(resetNextLaunchKey, false);
 }
+
+bool QLTips::on(const Preferences& preferences) { return preferences.flag(showKey).value_or(true); }
+
+bool QLTips::wasShown(const Preferences& preferences, const QString& id) { return preferences.flag(shownKey(id)).value_or(false); }
+
+void QLTips::markShown(Preferences& preferences, const QString& id) {
+    if (!wasShown(preferences, id)) preferences.setFlag(shownKey(id), true);
+}
+
+const QLTip* QLTips::current(const Preferences& preferences, const QList<QLTip>& group) {
+    if (!on(preferences)) return nullptr;
+    for (const QLTip& tip : group)
+        if (!wasShown(preferences, tip.id)) return &tip;
+    return nullptr;
+}
+
+QList<QLTip> QLTips::composerTips() { return {QLTip::voice(), QLTip::model()}; }

@@ -20,7 +20,7 @@ public:
 
     static inline const QString title = QStringLiteral("Give your bot a Spirit");
     static inline const QString message = QStringLiteral("Edit how it talks and what it remembers about you.");
-    static inline const QString doneKey = QStringLiteral("quorlith.tips.spirit.done");
+    static inline const QString doneKey = QStringLiteral("quorlith.tips.shown.spirit");
     static inline const QString showKey = QStringLiteral("quorlith.tips.show");
 
 private:

@@ -2,7 +2,10 @@
 
 #include "Quorlith/Views/UsageRow.h"
 
+#include <QPointer>
 #include <QWidget>
+
+class QVariantAnimation;
 
 class QLText;
 
@@ -25,6 +28,11 @@ public:
     [[nodiscard]] static double fillWidth(double share, double width, double grown);
     // Seconds after coming into view that the meter at `index` of a list starts to grow.
     [[nodiscard]] static double growDelay(int index);
+    // The amount part way through its count from `from` to `to` (`progress` 0 to 1): the number in
+    // `to` stepped from the one in `from` when both texts are the same around one number, else `to`.
+    [[nodiscard]] static QString countingText(const QString& from, const QString& to, double progress,
+                                              const QLocale& locale = QLocale());
+    static constexpr double countSeconds = 0.35;
     // Grows the bar once (the first time the meter shows); later calls do nothing.
     void grow();
     [[nodiscard]] bool grown() const { return grown_; }
@@ -40,5 +48,6 @@ private:
     QLText* label_;
     QLText* value_;
     QWidget* bar_;
+    QPointer<QVariantAnimation> count_;
     bool grown_ = false;
 };

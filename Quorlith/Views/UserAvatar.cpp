@@ -15,6 +15,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <qcoro/qcorosignal.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -124,6 +127,38 @@ QImage UserAvatar::decode(const QByteArray& bytes) {
     return reader.read();
 }
 
+OfficeProfilesReader::OfficeProfilesReader(API api, QObject* parent) : QObject(parent), api_(std::move(api)) {}
+
+QCoro::Task<OfficeProfiles> OfficeProfilesReader::read() {
+    QPointer<OfficeProfilesReader> self(this);
+    if (!running_) run();
+    // The read may have ended before this line (a failure before any wait).
+    if (running_) co_await qCoro(this, &OfficeProfilesReader::finished);
+    if (!self) throw std::runtime_error("The people list is no longer read.");
+    if (failure_) std::rethrow_exception(failure_);
+    co_return OfficeProfiles(result_.value_or(OfficeProfiles{}));
+}
+
+QCoro::Task<> OfficeProfilesReader::run() {
+    QPointer<OfficeProfilesReader> self(this);
+    running_ = true;
+    result_.reset();
+    failure_ = nullptr;
+    API api = api_;
+    std::optional<OfficeProfiles> got;
+    std::exception_ptr failed;
+    try {
+        got = co_await api.get<OfficeProfiles>(path, 20);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (!self) co_return;
+    result_ = std::move(got);
+    failure_ = failed;
+    running_ = false;
+    Q_EMIT finished();
+}
+
 QCoro::Task<> UserAvatar::load(quint64 generation) {
     QPointer<UserAvatar> self(this);
     image_ = QImage();
@@ -149,7 +184,12 @@ QCoro::Task<> UserAvatar::load(quint64 generation) {
         if (found.isNull()) {
             std::optional<QUrl> url;
             try {
-                const OfficeProfiles profiles = co_await api.get<OfficeProfiles>(QStringLiteral("/api/world/office/profiles"), 20);
+                QPointer<OfficeProfilesReader> shared = needs_.profiles;
+                OfficeProfiles profiles;
+                if (shared)
+                    profiles = co_await shared->read();
+                else
+                    profiles = co_await api.get<OfficeProfiles>(OfficeProfilesReader::path, 20);
                 for (const OfficeProfiles::Person& person : profiles.people) {
                     if (person.email.compare(e, Qt::CaseInsensitive) != 0) continue;
                     const QString photo = person.photoUrl.value_or(QString());

@@ -8,17 +8,23 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+#include <optional>
+
 class Notices;
+class OfficeProfilesReader;
 class TokenStore;
 
 // What every avatar loads its picture with: the account's request routine, the saved sign-in (its
-// picture), the network for direct downloads, the notice centre ("quorlithProfilePhotoChanged") and the
-// signed-in e-mail, the only address whose avatar may show the sign-in picture.
+// picture), the network for direct downloads, the notice centre ("quorlithProfilePhotoChanged"), the
+// signed-in e-mail, the only address whose avatar may show the sign-in picture, and the reader of the
+// people list that the avatars of one screen share (none: each avatar reads the list itself).
 struct UserAvatarNeeds {
     API api;
     TokenStore* tokens = nullptr;
     Notices* notices = nullptr;
     QString sessionEmail;
+    QPointer<OfficeProfilesReader> profiles;
 };
 
 // The workspace's people with their photo addresses ("/api/world/office/profiles"), read strictly.
@@ -30,6 +36,30 @@ struct OfficeProfiles {
     };
     QList<Person> people;
     [[nodiscard]] static OfficeProfiles fromJson(const QJsonValue& value);
+};
+
+// Reads the people list for avatars loading at once: while one read is under way, every other caller
+// waits for its answer instead of asking again. A read that starts after that answer asks anew.
+class OfficeProfilesReader final : public QObject {
+    Q_OBJECT
+public:
+    explicit OfficeProfilesReader(API api, QObject* parent = nullptr);
+
+    // The list, or the read's failure thrown.
+    QCoro::Task<OfficeProfiles> read();
+
+    static inline const QString path = QStringLiteral("/api/world/office/profiles");
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    QCoro::Task<> run();
+
+    API api_;
+    bool running_ = false;
+    std::optional<OfficeProfiles> result_;
+    std::exception_ptr failure_;
 };
 
 // A person of the workspace as a circle: their photo when one is found, else their initials in white

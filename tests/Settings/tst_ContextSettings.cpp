@@ -135,31 +135,51 @@ private Q_SLOTS:
     void otherScreens_data() {
         QTest::addColumn<int>("context");
         QTest::addColumn<QString>("title");
-        QTest::addColumn<bool>("toolsMissing");
+        QTest::addColumn<QString>("missing");  // the feature the service is known to lack; empty: none
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("computer") << int(ContextSettingsView::Context::computer) << "Computer settings" << false
+        QTest::newRow("computer") << int(ContextSettingsView::Context::computer) << "Computer settings" << ""
                                   << QStringList{"tools", "integrations", "allSettings"};
-        QTest::newRow("computer without tools") << int(ContextSettingsView::Context::computer) << "Computer settings" << true
+        QTest::newRow("computer without tools") << int(ContextSettingsView::Context::computer) << "Computer settings" << "tools"
                                                 << QStringList{"integrations", "allSettings"};
-        QTest::newRow("approvals") << int(ContextSettingsView::Context::approvals) << "Approval settings" << false
+        QTest::newRow("approvals") << int(ContextSettingsView::Context::approvals) << "Approval settings" << ""
                                    << QStringList{"allSettings"};
-        QTest::newRow("leads") << int(ContextSettingsView::Context::leads) << "Lead settings" << false
-                               << QStringList{"sources", "allSettings"};
+        QTest::newRow("leads") << int(ContextSettingsView::Context::leads) << "Lead settings" << ""
+                               << QStringList{"enrich", "sources", "allSettings"};
+        QTest::newRow("leads without enrichment") << int(ContextSettingsView::Context::leads) << "Lead settings" << "enrich"
+                                                  << QStringList{"sources", "allSettings"};
     }
     void otherScreens() {
         QFETCH(int, context);
         QFETCH(QString, title);
-        QFETCH(bool, toolsMissing);
+        QFETCH(QString, missing);
         QFETCH(QStringList, rows);
         AppWorld world;
         AccountSession* account = world.signIn();
         QVERIFY(account);
-        if (toolsMissing) account->features().record(ServerFeatures::Feature::tools, false);
+        if (missing == QLatin1String("tools")) account->features().record(ServerFeatures::Feature::tools, false);
+        if (missing == QLatin1String("enrich")) account->features().record(ServerFeatures::Feature::enrich, false);
         RouteRecorder navigator(world.context(), world.kit(), account);
         std::unique_ptr<ContextSettingsView> view(
             ContextSettingsView::make(navigator, ContextSettingsView::Context(context), {}));
         QCOMPARE(view->findChild<QLText*>("contextSettings.title")->text(), title);
         QCOMPARE(rowsOf(*view), rows);
+        const QString footer = QStringLiteral("Enrichment reads public sources and uses your own AI. It is free.");
+        const QList<QLText*> texts = view->findChildren<QLText*>();
+        const bool hasFooter = std::any_of(texts.cbegin(), texts.cend(), [&footer](const QLText* text) { return text->text() == footer; });
+        QCOMPARE(hasFooter, rows.contains(QStringLiteral("enrich")));
+        if (rows.contains(QStringLiteral("enrich"))) {
+            view->show();
+            view->findChild<QAbstractButton*>("contextSettings.enrich")->click();
+            QCOMPARE(navigator.paged.last(), Route::of(Route::Kind::enrichCompany));
+        }
+        if (ContextSettingsView::Context(context) == ContextSettingsView::Context::computer) {
+            // The computers' section comes first, made once however often the list is rebuilt.
+            QWidget* computers = view->findChild<QWidget*>(QStringLiteral("route.computersList"));
+            QVERIFY(computers);
+            account->model().setMainBotID(QStringLiteral("someone"));
+            QCOMPARE(navigator.paged.count(Route::of(Route::Kind::computersList)), 1);
+            QCOMPARE(view->findChild<QWidget*>(QStringLiteral("route.computersList")), computers);
+        }
         if (ContextSettingsView::Context(context) != ContextSettingsView::Context::approvals) return;
         // The approval key's state, read once, followed while the sheet is open.
         account->approvalDevice().setHasKey(false);

@@ -13,6 +13,7 @@
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/YourNameStore.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Settings/MainBotPicker.h"
 #include "Quorlith/Settings/ProfilePhotoRow.h"
 #include "Quorlith/Settings/SettingsView.h"
@@ -216,6 +217,42 @@ private Q_SLOTS:
         QCOMPARE(meter.shownFill(), meter.bar()->width() * 0.5);
     }
 
+    // A changed amount counts from the old number to the new one; other changes show at once.
+    void meterCountsUp_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole steps") << "3" << "8" << 0.5 << "en_US" << "6";
+        QTest::newRow("grouped") << "1,234" << "2,234" << 0.5 << "en_US" << "1,734";
+        QTest::newRow("grouped, German") << "1.234" << "2.234" << 0.5 << "de_DE" << "1.734";
+        QTest::newRow("the words around stay") << "3 of 10" << "5 of 10" << 0.0 << "en_US" << "3 of 10";
+        QTest::newRow("a fraction") << "2.5" << "3.5" << 0.5 << "en_US" << "3";
+        QTest::newRow("other words: no count") << "3 runs" << "4 jobs" << 0.5 << "en_US" << "4 jobs";
+        QTest::newRow("no number before") << "none" << "5" << 0.5 << "en_US" << "5";
+        QTest::newRow("done") << "3" << "8" << 1.0 << "en_US" << "8";
+    }
+    void meterCountsUp() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(double, progress);
+        QFETCH(QString, locale);
+        QFETCH(QString, shown);
+        QCOMPARE(UsageMeter::countingText(from, to, progress, QLocale(locale)), shown);
+    }
+
+    void meterCountsOnScreenOnly() {
+        UsageMeter meter(UsageRow{QStringLiteral("runs"), QStringLiteral("Runs"), QStringLiteral("10"), std::nullopt, std::nullopt, {}}, 0);
+        meter.setRow(UsageRow{QStringLiteral("runs"), QStringLiteral("Runs"), QStringLiteral("90"), std::nullopt, std::nullopt, {}});
+        QCOMPARE(meter.valueText()->text(), QStringLiteral("90"));  // not on screen: at once
+        meter.show();
+        meter.setRow(UsageRow{QStringLiteral("runs"), QStringLiteral("Runs"), QStringLiteral("20"), std::nullopt, std::nullopt, {}});
+        QCOMPARE(meter.valueText()->text(), QStringLiteral("90"));  // starts from the old amount
+        QTRY_COMPARE(meter.valueText()->text(), QStringLiteral("20"));
+        QCOMPARE(meter.row().value, QStringLiteral("20"));
+    }
+
     void supportDetails_data() {
         QTest::addColumn<SupportContact::Facts>("facts");
         QTest::addColumn<QString>("text");
@@ -266,13 +303,15 @@ private Q_SLOTS:
 
     void fallbackSheetCopies() {
         int built = 0;
-        SupportFallbackSheet sheet([&built] { return QStringLiteral("copy %1").arg(++built); });
+        Haptics haptics;
+        SupportFallbackSheet sheet([&built] { return QStringLiteral("copy %1").arg(++built); }, nullptr, &haptics);
         QCOMPARE(sheet.height(), SupportFallbackSheet::fixedHeight);
         QCOMPARE(sheet.copyButton()->text(), QStringLiteral("Copy address and details"));
         sheet.copyButton()->click();
         sheet.copyButton()->click();
         QCOMPARE(sheet.copied(), 2);
         QCOMPARE(sheet.copyButton()->text(), QStringLiteral("Copied"));
+        QCOMPARE(haptics.successCount(), 2);  // felt at every copy
         // Built afresh at each copy.
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("copy 2"));
     }
@@ -463,6 +502,8 @@ private Q_SLOTS:
         model.setAgents({});
         model.setMainBotID(std::nullopt);
         MainBotPicker picker(world.kit(), model);
+        Haptics& haptics = world.kit().haptics();
+        haptics.resetCounters();
         QCOMPARE(picker.rowIDs(), (QList<std::optional<QString>>{std::nullopt}));
         QCOMPARE(picker.checkedRow(), std::optional<int>(0));
         model.setAgents({bot(QStringLiteral("ledger"), QStringLiteral("Ledger")), bot(QStringLiteral("atlas"), QStringLiteral("Atlas"))});
@@ -477,6 +518,11 @@ private Q_SLOTS:
         picker.pick(0);
         QVERIFY(!world.context().preferences().contains(AppModel::mainBotPreference));
         QCOMPARE(picker.checkedRow(), std::optional<int>(0));
+        // Each change of the main bot is felt, from here or elsewhere; the same choice again is not.
+        QCOMPARE(haptics.selectionCount(), 3);
+        picker.pick(0);
+        model.setAgents({bot(QStringLiteral("ledger"), QStringLiteral("Ledger"))});
+        QCOMPARE(haptics.selectionCount(), 3);
     }
 
     void tipsRows() {
@@ -554,6 +600,59 @@ private Q_SLOTS:
         QVERIFY(loaded.wait());
         QCOMPARE(!avatar.image().isNull(), photo);
         QCOMPARE(world.service().count(GET, QStringLiteral("/pics/plain")), 0);
+    }
+
+    // Avatars loading together read the list of people once; a later load reads it anew.
+    void avatarsLoadingTogetherShareOneRead() {
+        AppWorld world;
+        world.signIn(QStringLiteral("ada@example.com"));
+        const QStringList people{QStringLiteral("maya@example.com"), QStringLiteral("sam@example.com"), QStringLiteral("li@example.com")};
+        QByteArray list;
+        for (const QString& person : people) {
+            world.service().on(GET, photoPath(person), Response::json(R"({"error":"none"})", 404));
+            const QString picturePath = QStringLiteral("/api/pics/") + person.section(QLatin1Char('@'), 0, 0);
+            world.service().on(GET, picturePath, picture(png(person.size(), 5, Qt::green)));
+            list += (list.isEmpty() ? "" : ",") + QStringLiteral(R"({"email":"%1","photoUrl":"%2"})").arg(person, picturePath).toUtf8();
+        }
+        // Slow enough that every avatar asks while the first read is under way.
+        world.service().on(GET, profiles, Response{200, "{\"people\":[" + list + "]}", "application/json", {}, 400});
+        UserAvatarNeeds needs = avatarNeeds(world);
+        OfficeProfilesReader reader(needs.api);
+        needs.profiles = &reader;
+        std::vector<std::unique_ptr<UserAvatar>> avatars;
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (const QString& person : people) {
+            avatars.push_back(std::make_unique<UserAvatar>(needs, person, QString(), 40));
+            spies.push_back(std::make_unique<QSignalSpy>(avatars.back().get(), &UserAvatar::loaded));
+            avatars.back()->reload();
+        }
+        for (qsizetype i = 0; i < people.size(); ++i) {
+            QTRY_COMPARE_WITH_TIMEOUT(spies.at(i)->size(), 1, 10000);
+            QCOMPARE(avatars.at(i)->image().width(), int(people.at(i).size()));  // each its own picture
+        }
+        QCOMPARE(world.service().count(GET, profiles), 1);
+        avatars.front()->reload();
+        QTRY_COMPARE_WITH_TIMEOUT(spies.front()->size(), 2, 10000);
+        QCOMPARE(world.service().count(GET, profiles), 2);
+    }
+
+    // A failed read fails every avatar waiting on it alike: none shows a picture, none hangs.
+    void aFailedSharedReadEndsEveryLoad() {
+        AppWorld world;
+        world.signIn(QStringLiteral("ada@example.com"));
+        world.service().on(GET, profiles, Response{500, R"({"error":"down"})", "application/json", {}, 300});
+        UserAvatarNeeds needs = avatarNeeds(world);
+        OfficeProfilesReader reader(needs.api);
+        needs.profiles = &reader;
+        UserAvatar first(needs, QStringLiteral("maya@example.com"), QString(), 40);
+        UserAvatar second(needs, QStringLiteral("sam@example.com"), QString(), 40);
+        QSignalSpy firstLoaded(&first, &UserAvatar::loaded);
+        QSignalSpy secondLoaded(&second, &UserAvatar::loaded);
+        first.reload();
+        second.reload();
+        QTRY_COMPARE_WITH_TIMEOUT(firstLoaded.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(secondLoaded.size(), 1, 10000);
+        QVERIFY(first.image().isNull() && second.image().isNull());
     }
 
     void uploadAndRemove() {

@@ -1,10 +1,12 @@
 #include "Quorlith/Shell/Routes/AreaRoutes.h"
 
 #include "Quorlith/Business/BusinessPage.h"
+#include "Quorlith/Business/EnrichCompanyView.h"
 #include "Quorlith/Business/LeadsView.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppContext.h"
 
 namespace {
 // The pane a business route asks for first.
@@ -21,7 +23,17 @@ void registerBusinessRoutes(ScreenRegistry& registry) {
     registry.addScreen(MacPlace::leads, [](WindowController& window, QWidget* parent) -> QWidget* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
-        return new LeadsView(account->api(), account->features(), nullptr, parent);
+        auto* view = new LeadsView(account->api(), account->features(), account->context().preferences(), parent);
+        QObject::connect(view, &LeadsView::settingsRequested, view, [&window, view] {
+            window.present(Route::of(Route::Kind::screenSettings, {}, QStringLiteral("leads")), view);
+        });
+        return view;
+    });
+    // The company enrichment form, for a screen outside the Leads place ("Enrich a company").
+    registry.addPage(Route::Kind::enrichCompany, [](Navigator& window, const Route&, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        return new EnrichCompanyView(account->api(), parent);
     });
     // The business profile's page, over the account's one business store.
     registry.addPage(Route::Kind::business, [](Navigator& window, const Route& route, QWidget* parent) -> QWidget* {

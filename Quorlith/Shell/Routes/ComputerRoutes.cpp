@@ -2,6 +2,7 @@
 
 #include "Quorlith/Computers/ComputerLiveView.h"
 #include "Quorlith/Computers/ComputerView.h"
+#include "Quorlith/Computers/ComputersListSection.h"
 #include "Quorlith/Computers/ConnectMacSheet.h"
 #include "Quorlith/Computers/DeskSessionView.h"
 #include "Quorlith/Computers/DeskView.h"
@@ -29,6 +30,13 @@ ComputerLiveView::MachinesPage machinesByRoute(Navigator& window) {
 }
 
 void registerComputerRoutes(ScreenRegistry& registry) {
+    // The computers as a section of another screen's list (the Computer screen's settings sheet).
+    registry.addPage(Route::Kind::computersList, [](Navigator& window, const Route&, QWidget* parent) -> QWidget* {
+        AccountSession* account = window.account();
+        if (!account) return nullptr;
+        return new ComputersListSection(account->api(), window, parent);
+    });
+
     // One search for the process: the registry's makers hold it, and the registry lives as long as the
     // context.
     auto scan = std::make_shared<EngineScan>();

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Quorlith/Service/API.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class MachinesModel;
+class Navigator;
+class QVBoxLayout;
+
+// The workspace's computers as a section of another screen's list (the Computer screen's settings
+// sheet): the "Computers" rows over a machines model of its own, read again each time the section
+// comes on screen. A row opens the computer's settings; an ended install line offers a new one.
+class ComputersListSection final : public QWidget {
+    Q_OBJECT
+public:
+    ComputersListSection(API api, Navigator& window, QWidget* parent = nullptr);
+    ~ComputersListSection() override;
+
+    [[nodiscard]] MachinesModel& machines() const { return *machines_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+    void openMachine(const QString& name);
+
+    API api_;
+    QPointer<Navigator> window_;
+    MachinesModel* machines_;
+    QVBoxLayout* rows_;
+};

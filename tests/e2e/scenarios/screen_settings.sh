@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The screens' own settings and their tips. The Leads place shows the "Enrich a lead" tip; its gear
+# opens "Lead settings", whose "Enrich a company" opens the enrichment form in the sheet. The Computer
+# place's gear opens "Computer settings" with the workspace's computers; the live screen shows "Watch
+# it work" next to "Take control". The chat shows the microphone's tip, which Escape puts away.
+# Screenshots of each.
+. "$(dirname "$0")/../harness.sh" "$@"
+
+start_standin
+start_app app.log -QLPlace leads
+sign_in
+main_window
+find_control --timeout 30 "push button" "Enrich a company"
+find_control --timeout 20 "*" "Enrich a lead"
+shot leads_tip
+
+press "push button" "Settings for this screen"
+find_control --timeout 20 --in "dialog:Lead settings" "push button" "Where leads come from"
+press --in "dialog:Lead settings" "push button" "Enrich a company"
+find_control --timeout 20 --in "dialog:Lead settings" "text" "Website, like bluepipeplumbing.com"
+shot lead_settings_enrich
+keys --in "dialog:Lead settings" "text" "Website, like bluepipeplumbing.com" Escape
+wait_gone --timeout 20 "dialog" "Lead settings"
+
+# The Computer place (Ctrl+8): its gear, the computers in the sheet.
+keys "push button" "Enrich a company" ctrl+8
+find_control --timeout 30 "push button" "Watch the live screen"
+press "push button" "Settings for this screen"
+find_control --timeout 20 --in "dialog:Computer settings" "push button" "Integrations"
+find_control --timeout 30 --in "dialog:Computer settings" "push button" "~^office-linux"
+shot computer_settings
+press --in "dialog:Computer settings" "push button" "Done"
+wait_gone --timeout 20 "dialog" "Computer settings"
+
+press "push button" "Watch the live screen"
+find_control --timeout 30 "push button" "Take control"
+find_control --timeout 20 "*" "Watch it work"
+shot live_screen_tip
+keys "push button" "Take control" Escape
+wait_gone --timeout 20 "*" "Watch it work"
+keys "push button" "Take control" Escape
+
+# The chat (Ctrl+1): the microphone's tip, put away by Escape on the microphone.
+keys "push button" "Watch the live screen" ctrl+1
+find_control --timeout 30 "*" "Talk instead of typing"
+shot composer_tip
+keys "push button" "Talk" Escape
+wait_gone --timeout 20 "*" "Talk instead of typing"
+echo "e2e $scenario: the screens' settings sheets, their rows and the tips of leads, live screen and chat"
