@@ -75,7 +75,7 @@ Frames watchFrames(QWidget& view, const std::function<bool()>& moving, int atLea
         frames.paints.append(double(paint.nsecsElapsed()) / 1e6);
     });
     ticker.start();
-    QTest::qWaitFor([&] { return since.elapsed() >= atLeastMs && !moving(); }, 5000);
+    (void)QTest::qWaitFor([&] { return since.elapsed() >= atLeastMs && !moving(); }, 5000);
     ticker.stop();
     return frames;
 }
@@ -185,7 +185,7 @@ private Q_SLOTS:
             store.appendRow(i % 2 == 0 ? foundRow(i) : didRow(i));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             rowTimes.append(double(timer.nsecsElapsed()) / 1e6);
-            QTest::qWaitFor([] { return false; }, 30);
+            (void)QTest::qWaitFor([] { return false; }, 30);
         }
         report("each arriving row (GUI thread)", stats(rowTimes), "< 2 ms");
         reportFrames("rows arriving (entrances, counts)", watchFrames(view, [] { return false; }, 700));
