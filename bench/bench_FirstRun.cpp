@@ -99,22 +99,31 @@ FirstRunRow didRow(int i) {
     return row;
 }
 
+// A signed-out first run over its own preferences, folder and clock.
+struct SignedOutRun {
+    TestPreferences prefs;
+    QTemporaryDir data;
+    ManualClock clock;
+    std::unique_ptr<FirstRunStore> store;
+    SignedOutRun() {
+        FirstRunStore::Parts parts;
+        parts.standard = &prefs.standard();
+        parts.preferences = &prefs.app();
+        parts.dataFolder = data.path();
+        parts.clock = &clock;
+        store = std::make_unique<FirstRunStore>(std::move(parts));
+        store->start(FirstRunStore::Mode::signedOut, {});
+    }
+};
+
 }  // namespace
 
 class BenchFirstRun : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void keystrokeDraftSave() {
-        TestPreferences prefs;
-        QTemporaryDir data;
-        ManualClock clock;
-        FirstRunStore::Parts parts;
-        parts.standard = &prefs.standard();
-        parts.preferences = &prefs.app();
-        parts.dataFolder = data.path();
-        parts.clock = &clock;
-        FirstRunStore store(std::move(parts));
-        store.start(FirstRunStore::Mode::signedOut, {});
+        SignedOutRun run;
+        FirstRunStore& store = *run.store;
         BusinessSources::File file;
         file.name = QStringLiteral("menu.pdf");
         file.type = QStringLiteral("application/pdf");
@@ -141,16 +150,8 @@ private Q_SLOTS:
     }
 
     void transitionsAndRows() {
-        TestPreferences prefs;
-        QTemporaryDir data;
-        ManualClock clock;
-        FirstRunStore::Parts parts;
-        parts.standard = &prefs.standard();
-        parts.preferences = &prefs.app();
-        parts.dataFolder = data.path();
-        parts.clock = &clock;
-        FirstRunStore store(std::move(parts));
-        store.start(FirstRunStore::Mode::signedOut, {});
+        SignedOutRun run;
+        FirstRunStore& store = *run.store;
         std::unique_ptr<UiKit> kit = makeTestKit();
         FirstRunView view(FirstRunViewNeeds{*kit, store});
         view.resize(1100, 760);

@@ -39,6 +39,11 @@ namespace {
 
 constexpr qint64 logoLimit = 1000000;
 
+// The row-arrival spring, or the 0.18 s ease-in-out under either reduce-motion switch.
+QLMotion::Animation rowArrival() {
+    return QLMotion::spring(QLMotion::response(QLMotion::Kind::rowArrival), QLMotion::dampingFraction(QLMotion::Kind::rowArrival));
+}
+
 QWidget* glyph(const QString& name, const char* fallback, QWidget* parent, QLText::Tone tone = QLText::Tone::secondary) {
     auto* icon = new QLGlyph(SymbolName::find(name).value_or(SymbolName::find(QString::fromLatin1(fallback)).value()), 17, false, parent);
     icon->setColor(QLText::toneColor(tone));
@@ -441,7 +446,7 @@ QWidget* WorkScreen::makeResults() {
                 check->setColor(Color::ink());
                 mark = check;
                 // The check comes in growing from nothing, once.
-                if (!checked_.contains(row.id) && isVisible()) FirstRunUi::arrive(check, QLMotion::animation(QLMotion::Kind::rowArrival), 0, 0.00001);
+                if (!checked_.contains(row.id) && isVisible()) FirstRunUi::arrive(check, rowArrival(), 0, 0.00001);
                 checked_.insert(row.id);
             }
             mark->setAccessibleName(row.done ? QStringLiteral("Done") : QStringLiteral("Working"));
@@ -475,7 +480,7 @@ void WorkScreen::arriving(QWidget* row, const QString& id) {
     // A row new to the screen comes in fading while it rises from below; rows already there stay.
     const bool fresh = !arrived_.contains(id);
     arrived_.insert(id);
-    if (fresh && isVisible()) FirstRunUi::arrive(row, QLMotion::animation(QLMotion::Kind::rowArrival), 16);
+    if (fresh && isVisible()) FirstRunUi::arrive(row, rowArrival(), 16);
 }
 
 void WorkScreen::editName() {
