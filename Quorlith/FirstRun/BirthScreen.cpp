@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalBlocker>
 
 #include <cmath>
@@ -122,12 +123,18 @@ BirthScreen::BirthScreen(FirstRunScreenNeeds needs, QWidget* parent) : FirstRunS
     face.installEventFilter(this);
     face.setAccessibleName(QStringLiteral("Your bot"));
     face.setAccessibleDescription(QStringLiteral("Tap to try another face"));
-    // The face grows in from 60 %, or is simply there under reduce motion.
-    if (!QLMotion::reduceMotion()) {
-        face.setDisplayScale(0.6);
-        QLMotion::run(&face, 0.6, 1.0, QLMotion::spring(0.3, 0.55), [face = &face](const QVariant& value) { face->setDisplayScale(value.toDouble()); });
+    // The face grows in from 60 % and fades in from 20 %, or is simply there under the desktop's
+    // reduce-motion setting. The entrance belongs to this screen and ends with it.
+    FirstRunFaceLook& look = needs_.faceLook;
+    if (!QLMotion::systemReduceMotion()) {
+        look.setEntrance(0.6, 0.2);
+        QPointer<FirstRunFaceLook> guard(&look);
+        QLMotion::run(this, 0.0, 1.0, QLMotion::spring(0.3, 0.55), [guard](const QVariant& value) {
+            const double p = value.toDouble();
+            if (guard) guard->setEntrance(0.6 + 0.4 * p, 0.2 + 0.8 * p);
+        });
     } else {
-        face.setDisplayScale(1.0);
+        look.setEntrance(1.0, 1.0);
     }
     connect(&needs_.store, &FirstRunStore::changed, this, &BirthScreen::sync);
     sync();
@@ -135,7 +142,9 @@ BirthScreen::BirthScreen(FirstRunScreenNeeds needs, QWidget* parent) : FirstRunS
 }
 
 BirthScreen::~BirthScreen() {
-    if (QWidget* face = &needs_.face) face->removeEventFilter(this);
+    needs_.face.removeEventFilter(this);
+    // An entrance cut short by leaving does not leave the face small or faded.
+    needs_.faceLook.setEntrance(1.0, 1.0);
 }
 
 QAbstractButton* BirthScreen::primaryButton() const { return continue_; }
@@ -153,8 +162,10 @@ void BirthScreen::picked() { needs_.kit.haptics().selection(); }
 void BirthScreen::sync() {
     const FirstRunStore& store = needs_.store;
     const QString trimmed = store.botName().trimmed();
-    title_->setText(store.hasBotName() ? QStringLiteral("I am ") + trimmed + QLatin1Char('.') : QStringLiteral("I am your first bot."));
-    title_->setAccessibleName(title_->text());
+    const QString title = store.hasBotName() ? QStringLiteral("I am ") + trimmed + QLatin1Char('.') : QStringLiteral("I am your first bot.");
+    // The title morphs from the old words to the new on its own quick spring.
+    FirstRunUi::morphText(title_, title, QLMotion::spring(0.2, 1.0));
+    title_->setAccessibleName(title);
     if (name_->text() != store.botName() && !name_->hasFocus()) name_->setText(store.botName());
     continue_->setEnabled(store.hasBotName());
     const BotLook look = store.botLook();

@@ -16,6 +16,7 @@
 #include "Quorlith/Stores/FirstRun/FirstRunStore.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -24,6 +25,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <utility>
 
 FirstRunView::FirstRunView(FirstRunViewNeeds needs, QWidget* parent) : QWidget(parent), needs_(std::move(needs)) {
     setAutoFillBackground(false);
@@ -70,6 +73,7 @@ FirstRunView::FirstRunView(FirstRunViewNeeds needs, QWidget* parent) : QWidget(p
     input.playful = true;
     face_ = new BotView(needs_.kit, input, this);
     face_->setObjectName(QStringLiteral("firstrun.face"));
+    faceLook_ = new FirstRunFaceLook(*face_);
 
     // The desktop's mnemonic for the header's "Sign in".
     auto* signInKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_S), this);
@@ -119,6 +123,7 @@ void FirstRunView::refreshHeader() {
 
 void FirstRunView::buildScreen() {
     const bool glide = screen_ != nullptr;
+    glideFrom_ = screenShown_;
     screenShown_ = int(needs_.store.screen());
     if (screen_) {
         // The leaving screen hears the store no more and stops its animations at once.
@@ -127,7 +132,7 @@ void FirstRunView::buildScreen() {
         body_->layout()->removeWidget(screen_);
         screen_->deleteLater();
     }
-    FirstRunScreenNeeds needs{needs_.kit, needs_.store, *face_, needs_.business, needs_.network,
+    FirstRunScreenNeeds needs{needs_.kit, needs_.store, *face_, *faceLook_, needs_.business, needs_.network,
                               [this] { needs_.store.confirmName(); },
                               [this] { go(); },
                               [this] {
@@ -154,47 +159,88 @@ void FirstRunView::buildScreen() {
     for (QWidget* watched = anchor_; watched && watched != this; watched = watched->parentWidget())
         watched->installEventFilter(this);
     face_->raise();
+    // The face leaves from where it is now, even if the new screen's layout moves it before the glide.
+    if (glide && face_->isVisible()) {
+        const double side = face_->input().size * faceLook_->glideScale();
+        const QPointF centre = QRectF(face_->geometry()).center();
+        glideStart_ = QRectF(centre - QPointF(side / 2, side / 2), QSizeF(side, side));
+    }
     // The layout settles first; the face then moves to where its anchor landed.
     QTimer::singleShot(0, this, [this, glide] { placeFace(glide); });
 }
 
+QVariantAnimation* FirstRunView::glide() const { return glide_; }
+
+QLMotion::Animation FirstRunView::glideCurve(bool forward) {
+    // Forward is the advance spring; back (and the work screen's way back) the back spring.
+    return forward ? QLMotion::spring(0.3, 0.55) : QLMotion::spring(0.42, 0.88);
+}
+
 void FirstRunView::placeFace(bool glide) {
     if (!anchor_) return;
+    const std::optional<QRectF> leaving = std::exchange(glideStart_, std::nullopt);
+    if (glide) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QRect target(anchor_->mapTo(this, QPoint(0, 0)), anchor_->size());
-    BotViewInput input = face_->input();
-    input.size = anchor_->width();
-    if (input.size != face_->input().size) face_->setInput(input);
-    const QRect from = face_->geometry();
-    if (glide_) glide_->stop();
-    if (!glide || QLMotion::reduceMotion() || from.isEmpty() || from == target || !isVisible()) {
+    if (glide_) {
+        // A glide cut short starts the next one from wherever the face is now.
+        glide_->disconnect(this);
+        glide_->stop();
+    }
+    const double fromSide = leaving ? leaving->width() : face_->input().size * faceLook_->glideScale();
+    const QRect from = leaving ? leaving->toAlignedRect() : face_->geometry();
+    const bool still = !glide || QLMotion::systemReduceMotion() || from.isEmpty() || !isVisible() ||
+                       (from.center() == target.center() && qRound(fromSide) == target.width());
+    if (still) {
+        BotViewInput input = face_->input();
+        if (input.size != target.width()) {
+            input.size = target.width();
+            face_->setInput(input);
+        }
+        faceLook_->setGlideScale(1.0);
         face_->setGeometry(target);
         face_->show();
         face_->raise();
         return;
     }
-    // The face keeps its new size and glides centre to centre on the advance spring.
-    const QPoint start = from.center() - QPoint(target.width() / 2, target.height() / 2);
-    face_->setGeometry(QRect(start, target.size()));
+    // The face moves centre to centre and changes size on the way: it is drawn in a square of the
+    // larger side, scaled down about its centre, and takes its new size when it lands.
+    const double toSide = target.width();
+    const int big = qCeil(qMax(fromSide, toSide));
+    BotViewInput input = face_->input();
+    if (input.size != big) {
+        input.size = big;
+        face_->setInput(input);
+    }
+    const QRectF start = leaving ? *leaving : QRectF(QPointF(from.center()) - QPointF(fromSide / 2, fromSide / 2), QSizeF(fromSide, fromSide));
+    auto frame = [this, big](const QRectF& rect) {
+        const QPointF centre = rect.center();
+        face_->setGeometry(QRect(qRound(centre.x() - big / 2.0), qRound(centre.y() - big / 2.0), big, big));
+        faceLook_->setGlideScale(rect.width() / big);
+    };
+    frame(start);
+    face_->raise();
     auto* animation = new QVariantAnimation(this);
-    QLMotion::spring(0.3, 0.55).applyTo(animation);
-    animation->setStartValue(QPointF(start));
-    animation->setEndValue(QPointF(target.topLeft()));
-    connect(animation, &QVariantAnimation::valueChanged, face_, [this](const QVariant& value) {
-        face_->move(value.toPointF().toPoint());
-    });
+    glideCurve(screenShown_ > glideFrom_).applyTo(animation);
+    animation->setStartValue(start);
+    animation->setEndValue(QRectF(target));
+    connect(animation, &QVariantAnimation::valueChanged, face_, [frame](const QVariant& value) { frame(value.toRectF()); });
+    connect(animation, &QVariantAnimation::finished, this, [this] { placeFace(false); });
     glide_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 bool FirstRunView::eventFilter(QObject* watched, QEvent* event) {
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && !(glide_ && glide_->state() == QAbstractAnimation::Running))
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && !glideStart_ &&
+        !(glide_ && glide_->state() == QAbstractAnimation::Running))
         placeFace(false);
     return QWidget::eventFilter(watched, event);
 }
 
 void FirstRunView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    QTimer::singleShot(0, this, [this] { placeFace(false); });
+    QTimer::singleShot(0, this, [this] {
+        if (!glideStart_) placeFace(false);
+    });
 }
 
 void FirstRunView::showEvent(QShowEvent* event) {

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "Quorlith/Design/Motion.h"
+
 #include <QPointer>
+#include <QRectF>
+#include <optional>
 #include <QWidget>
 #include <functional>
 
 class BotView;
 class BusinessStore;
+class FirstRunFaceLook;
 class FirstRunStore;
 class ModelStore;
 class QNetworkAccessManager;
@@ -20,6 +25,7 @@ struct FirstRunScreenNeeds {
     UiKit& kit;
     FirstRunStore& store;
     BotView& face;                    // the one face, laid over the screen's anchor by the root
+    FirstRunFaceLook& faceLook;       // the face's entrance (birth)
     BusinessStore* business = nullptr; // the business name's save (signed in)
     QNetworkAccessManager* network = nullptr;  // found rows' logos
     std::function<void()> advance;     // birth: on to show
@@ -54,6 +60,12 @@ public:
 
     [[nodiscard]] QWidget* screen() const { return screen_; }
     [[nodiscard]] BotView* face() const { return face_; }
+    [[nodiscard]] FirstRunFaceLook* faceLook() const { return faceLook_; }
+    // The face's glide to a new screen while it runs (its values are the face's frames).
+    [[nodiscard]] QVariantAnimation* glide() const;
+    // The glide's curve: the advance spring forward, the back spring backward (0.18 s eased under the
+    // reduce-motion launch argument; none at all under the desktop's setting).
+    [[nodiscard]] static QLMotion::Animation glideCurve(bool forward);
     [[nodiscard]] QAbstractButton* signInButton() const { return signIn_; }
     [[nodiscard]] QAbstractButton* backButton() const { return back_; }
     [[nodiscard]] QAbstractButton* laterButton() const { return later_; }
@@ -81,6 +93,7 @@ private:
 
     FirstRunViewNeeds needs_;
     int screenShown_ = -1;
+    int glideFrom_ = -1;
     QWidget* header_ = nullptr;
     QAbstractButton* signIn_ = nullptr;
     QLSpinner* signInSpinner_ = nullptr;
@@ -90,5 +103,7 @@ private:
     QWidget* screen_ = nullptr;
     QPointer<QWidget> anchor_;
     BotView* face_ = nullptr;
+    FirstRunFaceLook* faceLook_ = nullptr;
     QPointer<QVariantAnimation> glide_;
+    std::optional<QRectF> glideStart_;  // where the face leaves from, until its glide starts
 };

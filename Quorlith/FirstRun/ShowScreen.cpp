@@ -22,6 +22,7 @@
 #include <QFuture>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
@@ -126,6 +127,7 @@ ShowScreen::ShowScreen(FirstRunScreenNeeds needs, QWidget* parent) : FirstRunScr
                                     QStringLiteral("A storefront, a menu, a flyer, a card."), "camera");
     QLRowButton* file = makeChoice(QStringLiteral("firstrun.file"), QStringLiteral("Add a file"), std::nullopt, "doc");
     choices->setRows({photo, file});
+    photoRow_ = photo;
     connect(photo, &QAbstractButton::clicked, this, &ShowScreen::choosePhoto);
     connect(file, &QAbstractButton::clicked, this, &ShowScreen::chooseFile);
     content->addWidget(choices);
@@ -355,11 +357,44 @@ void ShowScreen::dropEvent(QDropEvent* event) {
 }
 
 void ShowScreen::choosePhoto() {
-    // No photo library on this computer: the Pictures folder, images only.
+    // "Add a photo" offers its choice in a small menu under the row: "Choose a photo" or "Cancel".
+    // Opened from the keyboard, the first choice is active, so Return takes it and Escape leaves.
+    delete photoMenu_.data();
+    auto* menu = new QMenu(QStringLiteral("Add a photo"), this);
+    menu->setObjectName(QStringLiteral("firstrun.photo.menu"));
+    menu->setAccessibleName(QStringLiteral("Add a photo"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* choose = menu->addAction(QStringLiteral("Choose a photo"));
+    choose->setObjectName(QStringLiteral("firstrun.photo.choose"));
+    menu->addSeparator();
+    QAction* cancel = menu->addAction(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("firstrun.photo.cancel"));
+    connect(choose, &QAction::triggered, this, &ShowScreen::openPhotoPicker, Qt::QueuedConnection);
+    photoMenu_ = menu;
+    menu->popup(photoRow_->mapToGlobal(QPoint(36, photoRow_->height())));
+    menu->setActiveAction(choose);
+}
+
+QMenu* ShowScreen::photoMenu() const { return photoMenu_; }
+
+QFileDialog* ShowScreen::photoPicker() const { return photoPicker_; }
+
+void ShowScreen::openPhotoPicker() {
+    // No photo library on this computer: the Pictures folder, images only. Picked images keep their
+    // names and types and count as photos.
+    delete photoPicker_.data();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const QStringList paths = QFileDialog::getOpenFileNames(this, QStringLiteral("Add a photo"), folder,
-                                                            QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.heic *.bmp)"));
-    if (!paths.isEmpty()) addPaths(paths.mid(0, FirstRunStore::maxFiles));
+    auto* dialog = new QFileDialog(this, QStringLiteral("Choose a photo"), folder,
+                                   QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.heic *.bmp)"));
+    dialog->setObjectName(QStringLiteral("firstrun.photo.picker"));
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& paths) {
+        if (!paths.isEmpty()) addPaths(paths.mid(0, FirstRunStore::maxFiles));
+    });
+    photoPicker_ = dialog;
+    dialog->open();
 }
 
 void ShowScreen::chooseFile() {

@@ -8,7 +8,9 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class QFileDialog;
 class QLButton;
+class QMenu;
 class QLText;
 class QLineEdit;
 class QMimeData;
@@ -32,6 +34,9 @@ public:
     [[nodiscard]] QLineEdit* linkField() const { return link_; }
     [[nodiscard]] QPlainTextEdit* sentenceField() const { return sentence_; }
     [[nodiscard]] QAbstractButton* pasteButton() const { return paste_; }
+    // The "Add a photo" choice while it is open, and the picker it opened.
+    [[nodiscard]] QMenu* photoMenu() const;
+    [[nodiscard]] QFileDialog* photoPicker() const;
 
     // The hidden Ctrl+V: a web address on the clipboard (its URLs first, then its text) replaces the
     // link and leaves sentence mode; anything else changes nothing.
@@ -62,6 +67,7 @@ private:
     void rebuildAdded();
     void useDroppedLink(const QString& link);
     void choosePhoto();
+    void openPhotoPicker();
     void chooseFile();
 
     FirstRunScreenNeeds needs_;
@@ -76,6 +82,9 @@ private:
     QLText* note_;
     QLButton* tell_;
     QLButton* go_;
+    QAbstractButton* photoRow_ = nullptr;
+    QPointer<QMenu> photoMenu_;
+    QPointer<QFileDialog> photoPicker_;
     bool clipHasLink_ = false;
     QString addedKey_;
 };

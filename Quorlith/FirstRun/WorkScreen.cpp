@@ -39,6 +39,11 @@ namespace {
 
 constexpr qint64 logoLimit = 1000000;
 
+// The row-arrival spring, or the 0.18 s ease-in-out under either reduce-motion switch.
+QLMotion::Animation rowArrival() {
+    return QLMotion::spring(QLMotion::response(QLMotion::Kind::rowArrival), QLMotion::dampingFraction(QLMotion::Kind::rowArrival));
+}
+
 QWidget* glyph(const QString& name, const char* fallback, QWidget* parent, QLText::Tone tone = QLText::Tone::secondary) {
     auto* icon = new QLGlyph(SymbolName::find(name).value_or(SymbolName::find(QString::fromLatin1(fallback)).value()), 17, false, parent);
     icon->setColor(QLText::toneColor(tone));
@@ -226,6 +231,10 @@ void WorkScreen::sync() {
 void WorkScreen::rebuild() {
     const FirstRunStore& store = needs_.store;
     using State = FirstRunStore::Work::State;
+    if (stages_) {
+        stages_->hide();
+        stages_->setParent(this);
+    }
     if (body_) {
         // Out of the tree at once (a control inside may be the caller); deleted after this turn.
         column_->removeWidget(body_);
@@ -361,9 +370,16 @@ QWidget* WorkScreen::makeResults() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     if (reading && !store.stages().isEmpty()) {
-        auto* stages = new StageList(holder);
-        stages->setStages(store.stages());
-        column->addWidget(stages);
+        // One list for the whole read, so its rows tick instead of being drawn anew.
+        const bool fresh = !stages_;
+        if (fresh) stages_ = new StageList(holder);
+        stages_->setParent(holder);
+        column->addWidget(stages_);
+        stages_->show();
+        stages_->setStages(store.stages());
+        if (fresh && isVisible()) FirstRunUi::arrive(stages_, StageList::curve(), 0);
+    } else if (stages_) {
+        delete stages_.data();
     }
     auto section = [holder, column](const QString& title, const QList<QWidget*>& rows, bool grouped) {
         auto* block = new QWidget(holder);
@@ -399,16 +415,19 @@ QWidget* WorkScreen::makeResults() {
                     line->addWidget(swatch);
                 }
             } else if (row.count) {
-                auto* count = new QLText(QStringLiteral("0"), QLFont::body(), QLText::Tone::secondary, 1, nullptr);
+                // A count runs up from 0 once, when its row is first shown; drawn again, it stays.
+                const auto counted = counted_.constFind(row.key);
+                auto* count = new FirstRunCount(counted == counted_.cend() ? 0 : *counted, nullptr);
                 count->setObjectName(QStringLiteral("firstrun.count"));
-                QLMotion::run(count, 0, double(*row.count), QLMotion::spring(0.5, 1.0),
-                              [count](const QVariant& value) { count->setText(QString::number(qRound64(value.toDouble()))); });
+                counted_.insert(row.key, *row.count);
+                count->countWhenShown(*row.count);
                 trailing = count;
             }
             auto* widget = new QLRow(row.title, row.detail, 2, QFont::Normal, glyph(row.symbol, "circle", nullptr), trailing);
             FirstRunUi::identify(widget, QStringLiteral("firstrun.found.") + row.key,
                                  row.detail ? row.title + QStringLiteral(", ") + *row.detail : row.title);
             widget->setFocusPolicy(Qt::TabFocus);
+            arriving(widget, QStringLiteral("found.") + row.key);
             rows.append(widget);
         }
         section(QStringLiteral("What I found"), rows, true);
@@ -426,6 +445,9 @@ QWidget* WorkScreen::makeResults() {
                 auto* check = new QLGlyph("checkmark", 17, false, nullptr);
                 check->setColor(Color::ink());
                 mark = check;
+                // The check comes in growing from nothing, once.
+                if (!checked_.contains(row.id) && isVisible()) FirstRunUi::arrive(check, rowArrival(), 0, 0.00001);
+                checked_.insert(row.id);
             }
             mark->setAccessibleName(row.done ? QStringLiteral("Done") : QStringLiteral("Working"));
             mark->setObjectName(store.previewOnly() ? QStringLiteral("firstrun.mark.hollow") : row.done ? QStringLiteral("firstrun.mark.done")
@@ -434,6 +456,7 @@ QWidget* WorkScreen::makeResults() {
                                      glyph(row.pageID ? QStringLiteral("doc.richtext") : QStringLiteral("doc.text"), "doc", nullptr), mark);
             FirstRunUi::identify(widget, QStringLiteral("firstrun.did.") + row.id, row.title);
             widget->setFocusPolicy(Qt::TabFocus);
+            arriving(widget, QStringLiteral("did.") + row.id);
             rows.append(widget);
         }
         section(store.previewOnly() ? QStringLiteral("What I will do the moment you are in") : QStringLiteral("What I did"), rows, true);
@@ -442,6 +465,7 @@ QWidget* WorkScreen::makeResults() {
         auto* widget = new QLRow(needs->title, needs->detail.isEmpty() ? std::nullopt : std::optional<QString>(needs->detail), 2,
                                  QFont::Normal, glyph(QStringLiteral("hand.tap"), "circle", nullptr), nullptr);
         FirstRunUi::identify(widget, QStringLiteral("firstrun.needs"), needs->title);
+        arriving(widget, QStringLiteral("needs"));
         section(QStringLiteral("Needs you"), {widget}, false);
     }
     if (store.slow() && reading) {
@@ -450,6 +474,13 @@ QWidget* WorkScreen::makeResults() {
         column->addWidget(slow);
     }
     return holder;
+}
+
+void WorkScreen::arriving(QWidget* row, const QString& id) {
+    // A row new to the screen comes in fading while it rises from below; rows already there stay.
+    const bool fresh = !arrived_.contains(id);
+    arrived_.insert(id);
+    if (fresh && isVisible()) FirstRunUi::arrive(row, rowArrival(), 16);
 }
 
 void WorkScreen::editName() {

@@ -3,7 +3,9 @@
 #include "Quorlith/FirstRun/FirstRunPieces.h"
 #include "Quorlith/FirstRun/FirstRunView.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <optional>
 
 class QLText;
@@ -29,6 +31,7 @@ public:
     [[nodiscard]] const QString& lastAnnouncement() const { return announced_; }
     [[nodiscard]] const std::optional<QString>& nameProblem() const { return nameProblem_; }
     [[nodiscard]] bool breathing() const;
+    [[nodiscard]] StageList* stageList() const { return stages_; }
 
     // The primary action a state calls for: title and identifier, none for no button.
     struct Primary {
@@ -57,6 +60,7 @@ private:
     QWidget* makeHead();
     QWidget* makeFailure(const FirstRunFailure& failure);
     QWidget* makeResults();
+    void arriving(QWidget* row, const QString& id);
 
     FirstRunScreenNeeds needs_;
     FirstRunPage* page_;
@@ -73,4 +77,8 @@ private:
     int stateSeen_ = -1;
     std::optional<QString> nameProblem_;
     QPointer<QVariantAnimation> breath_;
+    QPointer<StageList> stages_;
+    QHash<QString, qint64> counted_;  // the number each found row's count runs to
+    QSet<QString> arrived_;           // rows that have come in
+    QSet<QString> checked_;           // did rows whose check has come in
 };

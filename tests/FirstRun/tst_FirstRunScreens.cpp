@@ -1,10 +1,13 @@
 // The first-run screens over a store that talks to a local service: the header per screen and mode,
 // Escape and Return, the name limit, the face's tap and swipe, the paste rule, file notes and drops,
-// the work screen's failure table and its name save, and the welcome flow's stages.
+// the work screen's failure table and its name save, and the welcome flow's stages; the face's glide
+// and entrance, the stage rows' and counts' transitions, and the "Add a photo" choice.
 
 #include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/FirstRun/BirthScreen.h"
+#include "Quorlith/FirstRun/FirstRunPieces.h"
 #include "Quorlith/FirstRun/FirstRunView.h"
 #include "Quorlith/FirstRun/ShowScreen.h"
 #include "Quorlith/FirstRun/WelcomeFlow.h"
@@ -19,6 +22,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -68,6 +77,26 @@ struct Screens {
         return widget && widget->isVisibleTo(view.get());
     }
 };
+
+// The desktop's reduce-motion setting for one test, off again after it.
+struct ReducedMotion {
+    UiKit& kit;
+    explicit ReducedMotion(UiKit& uiKit) : kit(uiKit) { kit.desktop().setReduceMotionOverride(true); }
+    ~ReducedMotion() { kit.desktop().setReduceMotionOverride(std::nullopt); }
+};
+
+// A read that stays under way: the quick start answers only after a minute.
+void holdTheRead(FirstRunRig& rig) {
+    FakeService::Response held = FakeService::Response::json("{}");
+    held.delayMs = 60000;
+    rig.server.on(QStringLiteral("POST"), QStringLiteral("/api/world/quick-start"), held);
+}
+
+FirstRunRow found(const QString& key, qint64 count) {
+    FirstRunRow row;
+    row.value = FirstRunRow::Found{key, QString::number(count) + QStringLiteral(" ") + key, QStringLiteral("tag"), count, {}, {}, {}};
+    return row;
+}
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& data) {
     QFile file(dir.filePath(name));
@@ -383,6 +412,198 @@ private Q_SLOTS:
         flow.showSignUp(true);
         QCOMPARE(saving, std::optional<QString>(QStringLiteral("Pip")));
         QCOMPARE(PendingSetup::load(world.context().preferences())->saidYes, true);
+    }
+
+    void theFaceGlidesAndChangesSizeBetweenScreens() {
+        Screens s;
+        s.open(FirstRunStore::Mode::signedIn);
+        BotView* face = s.view->face();
+        QTRY_COMPARE(face->width(), 160);
+        s.rig.store->setBotName(QStringLiteral("Pip"));
+        s.rig.store->confirmName();
+        // Forward: from the big face's place and size to the show screen's 56, on the advance spring.
+        QTRY_VERIFY(s.view->glide());
+        QVariantAnimation* glide = s.view->glide();
+        QCOMPARE(glide->startValue().toRectF().size(), QSizeF(160, 160));
+        QCOMPARE(glide->endValue().toRectF().size(), QSizeF(56, 56));
+        QCOMPARE(glide->duration(), FirstRunView::glideCurve(true).durationMs);
+        QVERIFY(face->input().size * face->displayScale() > 56);
+        // Landed: drawn at its own size over its anchor, nothing scaled.
+        QTRY_VERIFY(!s.view->glide());
+        QWidget* anchor = s.screen<ShowScreen>()->faceAnchor();
+        QCOMPARE(face->geometry(), QRect(anchor->mapTo(s.view.get(), QPoint()), anchor->size()));
+        QCOMPARE(face->input().size, 56.0);
+        QCOMPARE(face->displayScale(), 1.0);
+        // Back: it grows again on the back spring.
+        s.view->goBack();
+        QTRY_VERIFY(s.view->glide());
+        QCOMPARE(s.view->glide()->startValue().toRectF().size(), QSizeF(56, 56));
+        QCOMPARE(s.view->glide()->endValue().toRectF().size(), QSizeF(160, 160));
+        QCOMPARE(s.view->glide()->duration(), FirstRunView::glideCurve(false).durationMs);
+        QTRY_VERIFY(!s.view->glide());
+        QTRY_COMPARE(face->input().size * face->displayScale(), 160.0);
+    }
+
+    void underReduceMotionTheFaceIsSimplyThere() {
+        Screens s;
+        ReducedMotion reduced(*s.kit);
+        s.open(FirstRunStore::Mode::signedIn);
+        QCOMPARE(s.view->faceLook()->entranceScale(), 1.0);
+        QCOMPARE(s.view->faceLook()->opacity(), 1.0);
+        s.rig.store->setBotName(QStringLiteral("Pip"));
+        s.rig.store->confirmName();
+        QTRY_VERIFY(s.screen<ShowScreen>());
+        QWidget* anchor = s.screen<ShowScreen>()->faceAnchor();
+        QTRY_COMPARE(s.view->face()->geometry(), QRect(anchor->mapTo(s.view.get(), QPoint()), anchor->size()));
+        QVERIFY(!s.view->glide());
+        QCOMPARE(s.view->face()->input().size, 56.0);
+    }
+
+    void theBirthEntranceGrowsAndFadesTheFaceIn() {
+        Screens s;
+        s.open(FirstRunStore::Mode::signedIn);
+        s.rig.store->setScreen(FirstRunStore::Screen::show);
+        QTRY_VERIFY(s.screen<ShowScreen>());
+        // Coming back to the birth screen plays the entrance again from 60 % and 20 %.
+        s.rig.store->setScreen(FirstRunStore::Screen::birth);
+        FirstRunFaceLook* look = s.view->faceLook();
+        QCOMPARE(look->entranceScale(), 0.6);
+        QCOMPARE(look->opacity(), 0.2);
+        QVERIFY(s.view->face()->graphicsEffect());
+        QTRY_COMPARE(look->opacity(), 1.0);
+        QTRY_COMPARE(look->entranceScale(), 1.0);
+        QVERIFY(!s.view->face()->graphicsEffect());
+    }
+
+    void theBirthTitleMorphsToTheName() {
+        Screens s;
+        s.open(FirstRunStore::Mode::signedIn);
+        auto* birth = s.screen<BirthScreen>();
+        QTRY_VERIFY(birth->title()->isVisible() && birth->title()->width() > 0);
+        s.rig.store->setBotName(QStringLiteral("  Pip "));
+        QCOMPARE(birth->title()->text(), QStringLiteral("I am Pip."));
+        QVERIFY(FirstRunUi::motionProgress(birth->title()));
+        QTRY_VERIFY(!FirstRunUi::motionProgress(birth->title()));
+        // An unchanged title does not move.
+        s.rig.store->setBotName(QStringLiteral("Pip"));
+        QVERIFY(!FirstRunUi::motionProgress(birth->title()));
+    }
+
+    void stageRowsTickInPlace() {
+        QWidget holder;
+        auto* list = new StageList(&holder);
+        (new QVBoxLayout(&holder))->addWidget(list);
+        holder.resize(400, 200);
+        holder.show();
+        const FirstRunStage reading{0, QStringLiteral("Reading sunny.com"), std::nullopt};
+        const FirstRunStage finding{1, QStringLiteral("Finding your services"), std::nullopt};
+        list->setStages({reading, finding});
+        QWidget* first = list->findChild<QWidget*>(QStringLiteral("firstrun.stage.active.0"));
+        QVERIFY(first);
+        QVERIFY(!list->findChild<QWidget*>(QStringLiteral("firstrun.stage.active.1")));
+        QVERIFY(!FirstRunUi::motionProgress(first));  // the first rows come with the list
+        QTRY_VERIFY(first->isVisible() && first->width() > 0);
+        // Stage 0 done: the same row turns done with its line cross-fading; stage 1 arrives on its own.
+        list->setStages({FirstRunStage{0, reading.active, QStringLiteral("Read sunny.com")}, finding});
+        QCOMPARE(list->findChild<QWidget*>(QStringLiteral("firstrun.stage.done.0")), first);
+        QCOMPARE(first->accessibleName(), QStringLiteral("Read sunny.com"));
+        QWidget* second = list->findChild<QWidget*>(QStringLiteral("firstrun.stage.active.1"));
+        QVERIFY(second);
+        QVERIFY(FirstRunUi::motionProgress(second));
+        QLText* line = first->findChild<QLText*>();
+        QCOMPARE(line->text(), QStringLiteral("Read sunny.com"));
+        QVERIFY(FirstRunUi::motionProgress(line));
+        QTRY_VERIFY(!FirstRunUi::motionProgress(second) && !FirstRunUi::motionProgress(line));
+        // A new read starts the rows over.
+        list->setStages({reading, finding});
+        QTRY_VERIFY(list->findChild<QWidget*>(QStringLiteral("firstrun.stage.active.0")));
+        QVERIFY(!list->findChild<QWidget*>(QStringLiteral("firstrun.stage.done.0")));
+    }
+
+    void countsRunUpOnceAndTheStagesStayWhileRowsArrive() {
+        Screens s;
+        holdTheRead(s.rig);
+        s.open(FirstRunStore::Mode::signedIn);
+        s.rig.store->setAbout(QStringLiteral("We bake bread"));
+        s.rig.store->setUseSentence(true);
+        s.rig.store->startReading();
+        QTRY_VERIFY(s.screen<WorkScreen>() && s.screen<WorkScreen>()->stageList());
+        WorkScreen* work = s.screen<WorkScreen>();
+        StageList* stages = work->stageList();
+        s.rig.store->appendRow(found(QStringLiteral("offers"), 12));
+        QTRY_VERIFY(s.shows(QStringLiteral("firstrun.found.offers")));
+        auto* count = s.view->findChild<FirstRunCount*>(QStringLiteral("firstrun.count"));
+        QVERIFY(count);
+        QCOMPARE(count->value(), 12);
+        QTRY_VERIFY(!count->running());
+        QCOMPARE(count->text(), QStringLiteral("12"));
+        // Another row: the first count stays at 12 instead of running up again, the stage list is the same.
+        s.rig.store->appendRow(found(QStringLiteral("prices"), 3));
+        QTRY_VERIFY(s.shows(QStringLiteral("firstrun.found.prices")));
+        QCOMPARE(work->stageList(), stages);
+        QVERIFY(stages->isVisibleTo(s.view.get()));
+        QWidget* offers = s.named(QStringLiteral("firstrun.found.offers"));
+        auto* kept = offers->findChild<FirstRunCount*>();
+        QCOMPARE(kept->value(), 12);
+        QVERIFY(!kept->running());
+        QVERIFY(!FirstRunUi::motionProgress(offers));
+        QWidget* prices = s.named(QStringLiteral("firstrun.found.prices"));
+        QVERIFY(prices->findChild<FirstRunCount*>()->running() || prices->findChild<FirstRunCount*>()->text() == QStringLiteral("3"));
+        QTRY_VERIFY(!prices->findChild<FirstRunCount*>()->running());
+    }
+
+    void aCountChangesAtOnceOffScreenAndRollsOnScreen() {
+        FirstRunCount hidden(0);
+        hidden.countWhenShown(7);
+        QCOMPARE(hidden.value(), 0);
+        hidden.countTo(9);
+        QVERIFY(!hidden.running());
+        QCOMPARE(hidden.text(), QStringLiteral("9"));
+        hidden.show();
+        QVERIFY(hidden.running());  // the pending count starts when shown
+        QCOMPARE(hidden.value(), 7);
+        QTRY_VERIFY(!hidden.running());
+        QVERIFY(hidden.sizeHint().width() > 0);
+    }
+
+    void addAPhotoOffersItsChoiceFromTheKeyboard() {
+        Screens s;
+        ShowScreen* show = s.showScreen(false);
+        QVERIFY(show);
+        auto* row = qobject_cast<QAbstractButton*>(s.named(QStringLiteral("firstrun.photo")));
+        QVERIFY(row);
+        QCOMPARE(row->accessibleName(), QStringLiteral("Add a photo"));
+        row->setFocus();
+        QTest::keyClick(row, Qt::Key_Space);
+        QTRY_VERIFY(show->photoMenu() && show->photoMenu()->isVisible());
+        QMenu* menu = show->photoMenu();
+        QCOMPARE(menu->accessibleName(), QStringLiteral("Add a photo"));
+        QStringList choices;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator()) choices << action->text();
+        QCOMPARE(choices, (QStringList{QStringLiteral("Choose a photo"), QStringLiteral("Cancel")}));
+        // Cancel (or Escape) leaves without a picker.
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!show->photoMenu());
+        QVERIFY(!show->photoPicker());
+        QCOMPARE(s.left, 0);  // Escape closed the menu, not the first run
+        // Return takes the first choice: a picker of images in Pictures; a picked image is a photo.
+        QTest::keyClick(row, Qt::Key_Space);
+        QTRY_VERIFY(show->photoMenu() && show->photoMenu()->isVisible());
+        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+        QTest::keyClick(show->photoMenu(), Qt::Key_Return);
+        QTRY_VERIFY(show->photoPicker() && show->photoPicker()->isVisible());
+        QFileDialog* picker = show->photoPicker();
+        QCOMPARE(QDir(picker->directory()).absolutePath(),
+                 QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).absolutePath());
+        QVERIFY(picker->nameFilters().join(QLatin1Char(' ')).contains(QStringLiteral("*.png")));
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, QStringLiteral("storefront.png"), QByteArray("image bytes"));
+        Q_EMIT picker->filesSelected({path});
+        QTRY_COMPARE(s.rig.store->files().size(), 1);
+        QCOMPARE(s.rig.store->files().first().name, QStringLiteral("storefront.png"));
+        QVERIFY(s.rig.store->files().first().isPhoto);
+        picker->reject();
     }
 };
 
