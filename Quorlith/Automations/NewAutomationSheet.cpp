@@ -17,6 +17,7 @@
 #include "Quorlith/Stores/Automations/RepeatJobsStore.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Wire/BotRecords.h"
+#include "Quorlith/Wire/LocaleText.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QComboBox>
@@ -410,8 +411,10 @@ void NewAutomationSheet::renderTrigger() {
         edit->setObjectName(QStringLiteral("newAutomation.when"));
         edit->setAccessibleName(QStringLiteral("When"));
         const bool timeOnly = trigger == AutomationTrigger::daily || trigger == AutomationTrigger::weekdays;
-        const QString timeFormat = QLocale().timeFormat(QLocale::ShortFormat);
-        edit->setDisplayFormat(timeOnly ? timeFormat : QLocale().dateFormat(QLocale::ShortFormat) + u' ' + timeFormat);
+        // Hours and minutes as the user's locale writes them; a schedule has no seconds.
+        const QString timeFormat = LocaleText::timePattern();
+        edit->setLocale(LocaleText::writing());
+        edit->setDisplayFormat(timeOnly ? timeFormat : LocaleText::datePattern() + u' ' + timeFormat);
         edit->setCalendarPopup(!timeOnly);
         // Editing the time of day keeps the day; the sentence follows at once.
         connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this, sentence, trigger](const QDateTime& value) {
