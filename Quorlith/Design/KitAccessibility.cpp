@@ -1,5 +1,6 @@
 #include "Quorlith/Design/KitAccessibility.h"
 
+#include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -8,6 +9,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QTextDocumentFragment>
 
 namespace {
@@ -97,9 +100,50 @@ public:
     }
 };
 
+// A page stack: Qt's own view of a stacked widget lists only its pages, which would leave the bar
+// above them (the way back, the page's toolbar item such as Create) out of the screen reader's reach.
+// Every child widget is listed; the pages not on top are hidden and read as such.
+class NavStackAccessible final : public QAccessibleWidget {
+public:
+    explicit NavStackAccessible(QWidget* stack) : QAccessibleWidget(stack, QAccessible::LayeredPane) {}
+};
+
+const char* const listedMenuProperty = "ql.listedMenu";
+
+// A button that opens a popup menu: the menu, while it shows, is its last child.
+class MenuButtonAccessible final : public KitButtonAccessible {
+public:
+    explicit MenuButtonAccessible(QAbstractButton* button) : KitButtonAccessible(button) {}
+    int childCount() const override { return QAccessibleWidget::childCount() + (shownMenu() ? 1 : 0); }
+    QAccessibleInterface* child(int index) const override {
+        const int own = QAccessibleWidget::childCount();
+        if (index == own) {
+            QMenu* menu = shownMenu();
+            return menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
+        }
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        QMenu* menu = shownMenu();
+        if (menu && child && child->object() == menu) return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    QMenu* shownMenu() const {
+        auto* menu = qobject_cast<QMenu*>(widget()->property(listedMenuProperty).value<QObject*>());
+        return menu && menu->isVisible() ? menu : nullptr;
+    }
+};
+
 QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
-    if (className == QLatin1String("HeadingLabel")) {
+    if (object->property(listedMenuProperty).isValid()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(object)) return new MenuButtonAccessible(button);
+    }
+    if (className == QLatin1String("NavStack")) {
+        return new NavStackAccessible(static_cast<QWidget*>(object));
+    } else if (className == QLatin1String("HeadingLabel")) {
         if (auto* label = qobject_cast<QLabel*>(object)) return new HeadingAccessible(label);
     } else if (className == QLatin1String("QLButton")) {
         return new KitPushButtonAccessible(static_cast<QLButton*>(object));
@@ -118,6 +162,17 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
 namespace KitAccessibility {
 
 void install() { QAccessible::installFactory(kitFactory); }
+
+void listMenu(QAbstractButton* button, QMenu* menu) {
+    install();
+    button->setProperty(listedMenuProperty, QVariant::fromValue<QObject*>(menu));
+    // A screen reader that looks again finds the items; one that listens is told the tree changed.
+    QObject::connect(menu, &QMenu::aboutToShow, button, [button] {
+        if (!QAccessible::isActive()) return;
+        QAccessibleEvent event(button, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    });
+}
 
 }
 
