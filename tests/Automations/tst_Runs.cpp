@@ -201,12 +201,12 @@ private Q_SLOTS:
     void stepsMergeByNumberAndTheCurrentOneThinks() {
         AppWorld world;
         RunPage page(&world.kit());
-        page.answer(job("claimed", (step(1, "Open") + ',' + step(2, "Read") + ',' + step(3, "Sum")).constData()));
+        page.answer(job("claimed", QByteArray(step(1, "Open") + ',' + step(2, "Read") + ',' + step(3, "Sum")).constData()));
         page.view->show();
         QTRY_COMPARE(page.view->steps().size(), qsizetype(3));
         QCOMPARE(page.view->findChildren<ThinkingOrbs*>().size(), 1);
         QCOMPARE(page.view->findChild<QWidget*>(QStringLiteral("run.current"))->parentWidget()->accessibleName(), QStringLiteral("Sum"));
-        page.answer(job("claimed", (step(2, "Read again") + ',' + step(5, "Send") + ',' + step(4, "Write")).constData()));
+        page.answer(job("claimed", QByteArray(step(2, "Read again") + ',' + step(5, "Send") + ',' + step(4, "Write")).constData()));
         QTRY_COMPARE(page.clock.nextAlarmDelay(), qint64(RunView::waitingPollMs));
         page.clock.advance(RunView::waitingPollMs);
         QTRY_COMPARE(page.view->steps().size(), qsizetype(5));
