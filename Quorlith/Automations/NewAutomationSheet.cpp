@@ -8,6 +8,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -150,7 +151,7 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     instructionsSection->addWidget(instructions_);
     auto* attachRow = new QHBoxLayout;
     attachRow->setSpacing(10);
-    auto* add = new QToolButton(body);
+    auto* add = new QLMenuButton(body);
     add->setObjectName(QStringLiteral("newAutomation.add"));
     add->setAccessibleName(QStringLiteral("Add"));
     add->setToolTip(QStringLiteral("Add"));
@@ -344,7 +345,7 @@ void NewAutomationSheet::renderTrigger() {
         return menu;
     };
     if (!trigger_) {
-        auto* add = new QToolButton;
+        auto* add = new QLMenuButton;
         add->setObjectName(QStringLiteral("newAutomation.addTrigger"));
         add->setAccessibleName(QStringLiteral("Add trigger"));
         add->setText(QStringLiteral("Add trigger"));
@@ -372,7 +373,7 @@ void NewAutomationSheet::renderTrigger() {
     sentence->setObjectName(QStringLiteral("newAutomation.summary"));
     texts->addWidget(sentence);
     line->addLayout(texts, 1);
-    auto* change = new QToolButton;
+    auto* change = new QLMenuButton;
     change->setObjectName(QStringLiteral("newAutomation.changeTrigger"));
     change->setText(QStringLiteral("Change"));
     change->setAccessibleName(QStringLiteral("Change trigger"));

@@ -3,6 +3,7 @@
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -10,7 +11,6 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
 #include <QTextDocumentFragment>
 
 namespace {
@@ -108,12 +108,10 @@ public:
     explicit NavStackAccessible(QWidget* stack) : QAccessibleWidget(stack, QAccessible::LayeredPane) {}
 };
 
-const char* const listedMenuProperty = "ql.listedMenu";
-
 // A button that opens a popup menu: the menu, while it shows, is its last child.
 class MenuButtonAccessible final : public KitButtonAccessible {
 public:
-    explicit MenuButtonAccessible(QAbstractButton* button) : KitButtonAccessible(button) {}
+    explicit MenuButtonAccessible(QLMenuButton* button) : KitButtonAccessible(button) {}
     int childCount() const override { return QAccessibleWidget::childCount() + (shownMenu() ? 1 : 0); }
     QAccessibleInterface* child(int index) const override {
         const int own = QAccessibleWidget::childCount();
@@ -131,16 +129,13 @@ public:
 
 private:
     QMenu* shownMenu() const {
-        auto* menu = qobject_cast<QMenu*>(widget()->property(listedMenuProperty).value<QObject*>());
+        QMenu* menu = static_cast<QLMenuButton*>(widget())->popup();
         return menu && menu->isVisible() ? menu : nullptr;
     }
 };
 
 QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
-    if (object->property(listedMenuProperty).isValid()) {
-        if (auto* button = qobject_cast<QAbstractButton*>(object)) return new MenuButtonAccessible(button);
-    }
     if (className == QLatin1String("NavStack")) {
         return new NavStackAccessible(static_cast<QWidget*>(object));
     } else if (className == QLatin1String("HeadingLabel")) {
@@ -151,6 +146,8 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
         return new KitIconButtonAccessible(static_cast<QLIconButton*>(object));
     } else if (className == QLatin1String("QLRowButton")) {
         return new RowButtonAccessible(static_cast<QLRowButton*>(object));
+    } else if (className == QLatin1String("QLMenuButton")) {
+        return new MenuButtonAccessible(static_cast<QLMenuButton*>(object));
     } else if (className == QLatin1String("QLSpinner")) {
         return new SpinnerAccessible(static_cast<QLSpinner*>(object));
     }
@@ -162,17 +159,6 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
 namespace KitAccessibility {
 
 void install() { QAccessible::installFactory(kitFactory); }
-
-void listMenu(QAbstractButton* button, QMenu* menu) {
-    install();
-    button->setProperty(listedMenuProperty, QVariant::fromValue<QObject*>(menu));
-    // A screen reader that looks again finds the items; one that listens is told the tree changed.
-    QObject::connect(menu, &QMenu::aboutToShow, button, [button] {
-        if (!QAccessible::isActive()) return;
-        QAccessibleEvent event(button, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&event);
-    });
-}
 
 }
 

@@ -6,7 +6,6 @@
 #include <functional>
 
 class QAbstractButton;
-class QMenu;
 
 // What the kit's own controls tell assistive technology (a screen reader over AT-SPI) beyond what Qt
 // works out for a plain widget: the heading role of section headers, a row button named by the row
@@ -15,9 +14,6 @@ class QMenu;
 // control made on its own in a test is described the same way. Qt keeps a factory only once.
 namespace KitAccessibility {
 void install();
-// `button` opens `menu` as a popup: while the menu shows it is listed under the button, so its items
-// can be found and pressed (a popup is no window of the application's own in the accessible tree).
-void listMenu(QAbstractButton* button, QMenu* menu);
 }
 
 // A kit button as assistive technology sees it: a push button, or a check box when it is checkable,

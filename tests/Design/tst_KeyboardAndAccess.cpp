@@ -5,6 +5,7 @@
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLSwitch.h"
@@ -15,7 +16,6 @@
 #include "tests/support/TestMain.h"
 
 #include <QAccessible>
-#include <QToolButton>
 #include <QMenu>
 #include <functional>
 #include <QSignalSpy>
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QVERIFY(buttons.contains(QStringLiteral("Create")));
         QVERIFY(!buttons.contains(QStringLiteral("New Automation")));
         buttons.value(QStringLiteral("Create"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(created.count(), 1);
+        QTRY_COMPARE(created.count(), 1);
         buttons.value(QStringLiteral("Automations"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(stack->depth(), 0);
         QVERIFY(plus->isVisible());
@@ -257,13 +257,12 @@ private Q_SLOTS:
     // A button's popup menu is reached through the button while it shows; its items press.
     void aMenuButtonListsItsMenu() {
         QWidget window;
-        auto* button = new QToolButton(&window);
+        auto* button = new QLMenuButton(&window);
         button->setText(QStringLiteral("Routine choices"));
         auto* menu = new QMenu(button);
         int ran = 0;
         menu->addAction(QStringLiteral("Run now"), [&ran] { ++ran; });
-        QObject::connect(button, &QToolButton::clicked, menu, [button, menu] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
-        KitAccessibility::listMenu(button, menu);
+        button->setPopup(menu);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
