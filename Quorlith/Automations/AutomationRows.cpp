@@ -1,5 +1,6 @@
 #include "Quorlith/Automations/AutomationRows.h"
 
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 
@@ -30,11 +31,6 @@ void clear(QLayout* layout) {
     }
 }
 
-void opensMenu(QAbstractButton* button, QMenu* menu) {
-    button->setFocusPolicy(Qt::StrongFocus);
-    QObject::connect(button, &QAbstractButton::clicked, menu, [button, menu] {
-        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
-    });
-}
+void opensMenu(QLMenuButton* button, QMenu* menu) { button->setPopup(menu); }
 
 }  // namespace AutomationRows

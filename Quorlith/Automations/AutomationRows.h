@@ -4,6 +4,7 @@
 
 class QAbstractButton;
 class QLayout;
+class QLMenuButton;
 class QMenu;
 class QWidget;
 
@@ -16,5 +17,5 @@ namespace AutomationRows {
 void clear(QLayout* layout);
 // The button opens the menu under itself when pressed (by pointer, keyboard or a screen reader's press),
 // and takes the keyboard like any button.
-void opensMenu(QAbstractButton* button, QMenu* menu);
+void opensMenu(QLMenuButton* button, QMenu* menu);
 }  // namespace AutomationRows

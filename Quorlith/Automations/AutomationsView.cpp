@@ -21,7 +21,6 @@
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/Automations/RepeatJobsStore.h"
 #include "Quorlith/Stores/Tools/HealCache.h"
-#include "Quorlith/Stores/Work/LiveJobs.h"
 #include "Quorlith/Views/NeedsServer.h"
 
 #include <QDialog>
@@ -117,7 +116,8 @@ AutomationsView::AutomationsView(Navigator& window, AccountSession& account, QWi
     });
     stack_->addDestination<RunPage>([self](const RunPage& page) -> QWidget* {
         if (!self || !self->account_) return nullptr;
-        return new RunView(self->account_->api(), self->account_->liveJobs(), page.jobId, page.title, page.routineId);
+        return new RunView(self->account_->api(), self->account_->clock(), self->window_ ? &self->window_->kit() : nullptr, page.jobId,
+                           page.title, page.routineId);
     });
     stack_->addDestination<NewAutomationPage>([self, nav](const NewAutomationPage&) -> QWidget* {
         if (!self || !self->account_ || !self->window_) return nullptr;

@@ -8,6 +8,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -17,6 +18,7 @@
 #include "Quorlith/Stores/Automations/RepeatJobsStore.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Wire/BotRecords.h"
+#include "Quorlith/Wire/LocaleText.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QComboBox>
@@ -149,7 +151,7 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     instructionsSection->addWidget(instructions_);
     auto* attachRow = new QHBoxLayout;
     attachRow->setSpacing(10);
-    auto* add = new QToolButton(body);
+    auto* add = new QLMenuButton(body);
     add->setObjectName(QStringLiteral("newAutomation.add"));
     add->setAccessibleName(QStringLiteral("Add"));
     add->setToolTip(QStringLiteral("Add"));
@@ -343,7 +345,7 @@ void NewAutomationSheet::renderTrigger() {
         return menu;
     };
     if (!trigger_) {
-        auto* add = new QToolButton;
+        auto* add = new QLMenuButton;
         add->setObjectName(QStringLiteral("newAutomation.addTrigger"));
         add->setAccessibleName(QStringLiteral("Add trigger"));
         add->setText(QStringLiteral("Add trigger"));
@@ -371,7 +373,7 @@ void NewAutomationSheet::renderTrigger() {
     sentence->setObjectName(QStringLiteral("newAutomation.summary"));
     texts->addWidget(sentence);
     line->addLayout(texts, 1);
-    auto* change = new QToolButton;
+    auto* change = new QLMenuButton;
     change->setObjectName(QStringLiteral("newAutomation.changeTrigger"));
     change->setText(QStringLiteral("Change"));
     change->setAccessibleName(QStringLiteral("Change trigger"));
@@ -410,8 +412,10 @@ void NewAutomationSheet::renderTrigger() {
         edit->setObjectName(QStringLiteral("newAutomation.when"));
         edit->setAccessibleName(QStringLiteral("When"));
         const bool timeOnly = trigger == AutomationTrigger::daily || trigger == AutomationTrigger::weekdays;
-        const QString timeFormat = QLocale().timeFormat(QLocale::ShortFormat);
-        edit->setDisplayFormat(timeOnly ? timeFormat : QLocale().dateFormat(QLocale::ShortFormat) + u' ' + timeFormat);
+        // Hours and minutes as the user's locale writes them; a schedule has no seconds.
+        const QString timeFormat = LocaleText::timePattern();
+        edit->setLocale(LocaleText::writing());
+        edit->setDisplayFormat(timeOnly ? timeFormat : LocaleText::datePattern() + u' ' + timeFormat);
         edit->setCalendarPopup(!timeOnly);
         // Editing the time of day keeps the day; the sentence follows at once.
         connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this, sentence, trigger](const QDateTime& value) {

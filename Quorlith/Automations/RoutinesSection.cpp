@@ -3,6 +3,7 @@
 #include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Service/ServerFeatures.h"
@@ -133,7 +134,7 @@ void RoutinesSection::render() {
             column->addWidget(blocked);
         }
         line->addLayout(column, 1);
-        auto* menuButton = new QToolButton;
+        auto* menuButton = new QLMenuButton;
         menuButton->setObjectName(QStringLiteral("routine.menu.") + job.id);
         menuButton->setAccessibleName(QStringLiteral("Routine choices"));
         menuButton->setToolTip(QStringLiteral("Routine choices"));

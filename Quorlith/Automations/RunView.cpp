@@ -10,15 +10,19 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/ExternalLink.h"
 #include "Quorlith/Stores/Automations/RunActions.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Work/JobRequests.h"
-#include "Quorlith/Stores/Work/LiveJobs.h"
 #include "Quorlith/Wire/ServerText.h"
+#include "Quorlith/Work/ThinkingOrbs.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QSet>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <tuple>
 
 namespace {
 QColor toneColor(const QString& tone) {
@@ -44,17 +48,13 @@ QLText* capsule(const QString& text, const QColor& color) {
 }
 }  // namespace
 
-RunView::RunView(API api, LiveJobs& jobs, QString jobId, QString title, std::optional<QString> routineId, QWidget* parent)
-    : QWidget(parent), api_(std::move(api)), jobs_(&jobs), jobId_(std::move(jobId)), title_(std::move(title)),
+RunView::RunView(API api, ChatClock& clock, UiKit* kit, QString jobId, QString title, std::optional<QString> routineId, QWidget* parent)
+    : QWidget(parent), api_(std::move(api)), clock_(clock), kit_(kit), jobId_(std::move(jobId)), title_(std::move(title)),
       routineId_(std::move(routineId)) {
     setObjectName(QStringLiteral("run.page"));
     setWindowTitle(QStringLiteral("Run"));
     content_ = new QVBoxLayout(this);
     content_->setContentsMargins(0, 0, 0, 0);
-    if (!jobId_.isEmpty()) {
-        job_ = jobs.job(jobId_);
-        connect(job_, &LiveJob::changed, this, &RunView::render);
-    }
     makeSteerBox();
     render();
 }
@@ -94,23 +94,86 @@ void RunView::makeSteerBox() {
     column->addWidget(steerFooter_);
 }
 
-RunView::~RunView() {
-    if (following_ && jobs_) jobs_->unfollow(jobId_, this);
-}
+RunView::~RunView() { stopPolling(); }
 
 void RunView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!following_ && jobs_ && !jobId_.isEmpty()) {
-        following_ = true;
-        jobs_->follow(jobId_, this);
-    }
+    startPolling();
 }
 
 void RunView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    // Off screen, nothing is read for this page.
-    if (following_ && jobs_) jobs_->unfollow(jobId_, this);
-    following_ = false;
+    // Off screen, nothing is read for this page and no timer runs.
+    stopPolling();
+}
+
+void RunView::startPolling() {
+    if (polling_) return;
+    polling_ = true;
+    poll(++pollGeneration_);
+}
+
+void RunView::stopPolling() {
+    if (!polling_) return;
+    polling_ = false;
+    ++pollGeneration_;
+    // The loop resumes inside ring(), sees the new generation and ends there.
+    if (alarm_) alarm_->ring();
+}
+
+QCoro::Task<> RunView::poll(quint64 generation) {
+    QPointer<RunView> self(this);
+    ChatClock& clock = clock_;
+    while (self && generation == self->pollGeneration_) {
+        co_await self->load();
+        if (!self || generation != self->pollGeneration_) co_return;
+        // A read that fails keeps the interval of the last record: 2 s while no record has come.
+        ChatAlarm* alarm = ChatAlarm::setWhileShown(clock, self->waiting() ? waitingPollMs : restingPollMs, true);
+        self->alarm_ = alarm;
+        co_await alarm->wait();
+    }
+}
+
+bool RunView::waiting() const { return JobMerge::isWaiting(live_); }
+
+QCoro::Task<> RunView::load() {
+    QPointer<RunView> self(this);
+    const API api = api_;
+    const qint64 cursor = steps_.isEmpty() ? 0 : steps_.last().n;
+    std::optional<HomeJobLive> answer;
+    std::optional<QString> failure;
+    try {
+        answer = co_await JobRequests::readJob(api, jobId_, cursor);
+    } catch (const Failure& error) {
+        failure = error.text();
+    } catch (...) {
+        failure = QStringLiteral("The run could not be read.");
+    }
+    if (!self) co_return;
+    if (failure) {
+        const bool changed = self->error_ != failure;
+        self->error_ = failure;
+        if (changed) self->render();
+        co_return;
+    }
+    // Only what the page shows decides whether it is drawn again.
+    const auto shown = [](const HomeJobLive& r) {
+        return std::make_tuple(r.title, r.state, r.error, r.claimedAt, r.proof);
+    };
+    bool changed = !self->live_ || shown(*self->live_) != shown(*answer) || self->error_.has_value();
+    QSet<qint64> known;
+    for (const HomeJobLive::Step& step : std::as_const(self->steps_)) known.insert(step.n);
+    for (const HomeJobLive::Step& step : std::as_const(answer->steps)) {
+        // A step already told keeps its first text.
+        if (known.contains(step.n)) continue;
+        known.insert(step.n);
+        self->steps_.append(step);
+        changed = true;
+    }
+    std::stable_sort(self->steps_.begin(), self->steps_.end(), [](const HomeJobLive::Step& a, const HomeJobLive::Step& b) { return a.n < b.n; });
+    self->live_ = std::move(answer);
+    self->error_.reset();
+    if (changed) self->render();
 }
 
 RunView::StateWord RunView::stateWord(const std::optional<QString>& state) {
@@ -123,7 +186,7 @@ RunView::StateWord RunView::stateWord(const std::optional<QString>& state) {
 }
 
 QString RunView::shownTitle() const {
-    if (job_ && job_->live()) return job_->live()->title;
+    if (live_) return live_->title;
     return title_;
 }
 
@@ -171,9 +234,9 @@ void RunView::render() {
     steerBox_->setParent(this);
     steerBox_->hide();
     AutomationRows::clear(content_);
-    const std::optional<HomeJobLive> live = job_ ? job_->live() : std::nullopt;
-    const QList<HomeJobLive::Step> steps = job_ ? job_->steps() : QList<HomeJobLive::Step>{};
-    const bool waiting = JobMerge::isWaiting(live);
+    const std::optional<HomeJobLive>& live = live_;
+    const QList<HomeJobLive::Step>& steps = steps_;
+    const bool waiting = this->waiting();
     auto* form = new QLForm;
     content_->addWidget(form, 1);
 
@@ -228,9 +291,10 @@ void RunView::render() {
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(12);
         if (claimed && i == steps.size() - 1) {
-            auto* spinner = new QLSpinner(nullptr, 18);
-            spinner->setAccessibleName(QStringLiteral("Working on this step"));
-            line->addWidget(spinner, 0, Qt::AlignTop);
+            QWidget* mark = kit_ ? static_cast<QWidget*>(new ThinkingOrbs(*kit_, OrbState::solving, 18)) : new QLSpinner(nullptr, 18);
+            mark->setObjectName(QStringLiteral("run.current"));
+            mark->setAccessibleName(QStringLiteral("Working on this step"));
+            line->addWidget(mark, 0, Qt::AlignTop);
         } else {
             auto* mark = new QLGlyph("checkmark.circle.fill", 16, true);
             mark->setColor(Color::positive());
@@ -278,8 +342,8 @@ void RunView::render() {
         note->setObjectName(QStringLiteral("run.said"));
         form->addSection(std::nullopt, {note});
     }
-    if (job_ && job_->endedBy()) {
-        auto* error = new QLText(*job_->endedBy(), QLFont::footnote(), QLText::Tone::secondary, 0);
+    if (error_) {
+        auto* error = new QLText(*error_, QLFont::footnote(), QLText::Tone::secondary, 0);
         error->setObjectName(QStringLiteral("run.error"));
         form->addSection(std::nullopt, {error});
     }

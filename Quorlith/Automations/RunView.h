@@ -7,21 +7,28 @@
 #include <QWidget>
 #include <optional>
 
-class LiveJob;
+class ChatAlarm;
+class ChatClock;
 class QLText;
 class QToolButton;
-class LiveJobs;
 class QLineEdit;
 class QVBoxLayout;
+class UiKit;
 
 // One run: a home job a computer works on. Its title, state word, when it started, the steps as they
 // arrive, the proof that it is done and, while it waits or works, a box to steer it; Pause or Resume
-// (through its routine) and Stop. It follows the job through the account's live-work registry, which
-// reads it only while the page is shown and the job still runs.
+// (through its routine) and Stop. While the page is shown it reads the job's record every 2 s while the
+// job waits for or holds its computer and every 15 s otherwise, finished runs too; hidden or gone, it
+// reads nothing and no timer runs. Steps seen once are kept as first told.
 class RunView final : public QWidget {
     Q_OBJECT
 public:
-    RunView(API api, LiveJobs& jobs, QString jobId, QString title, std::optional<QString> routineId, QWidget* parent = nullptr);
+    static constexpr int waitingPollMs = 2000;
+    static constexpr int restingPollMs = 15000;
+
+    // `kit` draws the thinking orb of the current step; without one a spinner stands in.
+    RunView(API api, ChatClock& clock, UiKit* kit, QString jobId, QString title, std::optional<QString> routineId,
+            QWidget* parent = nullptr);
     ~RunView() override;
 
     struct StateWord {
@@ -35,6 +42,15 @@ public:
     [[nodiscard]] bool paused() const { return paused_; }
     [[nodiscard]] bool acting() const { return acting_; }
     [[nodiscard]] const std::optional<QString>& said() const { return said_; }
+    [[nodiscard]] const std::optional<HomeJobLive>& live() const { return live_; }
+    [[nodiscard]] const QList<HomeJobLive::Step>& steps() const { return steps_; }
+    // The failure of the last read, shown at the end of the page until a read succeeds.
+    [[nodiscard]] const std::optional<QString>& error() const { return error_; }
+    // Whether the run waits for or holds its computer: no record yet, "queued" or "claimed".
+    [[nodiscard]] bool waiting() const;
+
+    // One read of the record, merged: new steps are added in order of their number, known ones kept.
+    QCoro::Task<> load();
 
     // "pause", "resume" or "stop".
     void act(const QString& action);
@@ -51,10 +67,13 @@ protected:
 
 private:
     void render();
+    void startPolling();
+    void stopPolling();
+    QCoro::Task<> poll(quint64 generation);
 
     API api_;
-    QPointer<LiveJobs> jobs_;
-    QPointer<LiveJob> job_;
+    ChatClock& clock_;
+    UiKit* kit_;
     QString jobId_;
     QString title_;
     std::optional<QString> routineId_;
@@ -62,7 +81,13 @@ private:
     std::optional<QString> said_;
     bool paused_ = false;
     bool acting_ = false;
-    bool following_ = false;
+    std::optional<HomeJobLive> live_;
+    QList<HomeJobLive::Step> steps_;
+    std::optional<QString> error_;
+    // A poll loop runs while its generation is the current one; hiding the page starts a new one.
+    quint64 pollGeneration_ = 0;
+    bool polling_ = false;
+    QPointer<ChatAlarm> alarm_;
     void makeSteerBox();
 
     QVBoxLayout* content_;

@@ -9,19 +9,12 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-RunningNowPanel::RunningNowPanel(Navigator& window, API api, QWidget* parent)
-    : QWidget(parent), window_(&window), api_(std::move(api)) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QPointer<RunningNowPanel> self(this);
+RunningNowList* RunningNowPanel::makeList(Navigator& window, API api, std::optional<OpsTasksView> ops,
+                                          std::function<QCoro::Task<>()> changed, QWidget* parent) {
     QPointer<Navigator> navigator(&window);
-    RunningNowList::Needs needs{api_,
+    RunningNowList::Needs needs{std::move(api),
                                 window.account()->approvals(),
-                                [self]() -> QCoro::Task<> {
-                                    if (self) self->load();
-                                    co_return;
-                                },
+                                std::move(changed),
                                 false,
                                 [navigator](const RunPage& page) {
                                     if (!navigator) return;
@@ -35,7 +28,22 @@ RunningNowPanel::RunningNowPanel(Navigator& window, API api, QWidget* parent)
                                     if (router.tab() != Router::TabID::inbox) router.setTab(Router::TabID::inbox);
                                     router.setOpenApproval(approvalId);
                                 }};
-    list_ = new RunningNowList(std::move(needs), std::nullopt, this);
+    return new RunningNowList(std::move(needs), std::move(ops), parent);
+}
+
+RunningNowPanel::RunningNowPanel(Navigator& window, API api, QWidget* parent)
+    : QWidget(parent), window_(&window), api_(std::move(api)) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<RunningNowPanel> self(this);
+    list_ = makeList(
+        window, api_, std::nullopt,
+        [self]() -> QCoro::Task<> {
+            if (self) self->load();
+            co_return;
+        },
+        this);
     layout->addWidget(list_);
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);

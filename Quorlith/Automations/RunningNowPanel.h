@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Service/API.h"
+#include "Quorlith/Wire/JobRecords.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,6 +16,11 @@ class RunningNowPanel final : public QWidget {
     Q_OBJECT
 public:
     RunningNowPanel(Navigator& window, API api, QWidget* parent = nullptr);
+
+    // The running-now list of a screen that read the tasks itself (Home's working-now page): its runs
+    // open by route in `window`, its approvals in the Inbox; `changed` is awaited after each action.
+    [[nodiscard]] static RunningNowList* makeList(Navigator& window, API api, std::optional<OpsTasksView> ops,
+                                                  std::function<QCoro::Task<>()> changed, QWidget* parent = nullptr);
 
     [[nodiscard]] RunningNowList* list() const { return list_; }
     void load();

@@ -282,10 +282,16 @@ QWidget* AskView::makeHeaderBar() {
                                          [this] { showComputer(); }, group);
     // Shown unless the service is known to lack the live screen.
     new NeedsServer(*computerButton_, features_, ServerFeatures::Feature::computerScreen);
+    // The chat's way to its routines page: the automations, pushed over the chat. Shown unless the
+    // service is known to lack automations.
+    auto* automations = new ChatHeaderIcon("repeat", QStringLiteral("Automations"), QStringLiteral("chat.header.automations"), 0,
+                                           [this] { push({Place::Kind::routines, {}}); }, group);
+    new NeedsServer(*automations, features_, ServerFeatures::Feature::automations);
     newButton_ = new ChatHeaderIcon("square.and.pencil", QStringLiteral("New chat"), QStringLiteral("chat.header.new"), 0,
                                     [this] { startNewChat(); }, group);
     row->addWidget(searchButton_);
     row->addWidget(computerButton_);
+    row->addWidget(automations);
     row->addWidget(newButton_);
     buttons_ = group;
     auto* corner = new QHBoxLayout;

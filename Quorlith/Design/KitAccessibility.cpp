@@ -1,13 +1,16 @@
 #include "Quorlith/Design/KitAccessibility.h"
 
+#include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMenu>
 #include <QTextDocumentFragment>
 
 namespace {
@@ -97,9 +100,45 @@ public:
     }
 };
 
+// A page stack: Qt's own view of a stacked widget lists only its pages, which would leave the bar
+// above them (the way back, the page's toolbar item such as Create) out of the screen reader's reach.
+// Every child widget is listed; the pages not on top are hidden and read as such.
+class NavStackAccessible final : public QAccessibleWidget {
+public:
+    explicit NavStackAccessible(QWidget* stack) : QAccessibleWidget(stack, QAccessible::LayeredPane) {}
+};
+
+// A button that opens a popup menu: the menu, while it shows, is its last child.
+class MenuButtonAccessible final : public KitButtonAccessible {
+public:
+    explicit MenuButtonAccessible(QLMenuButton* button) : KitButtonAccessible(button) {}
+    int childCount() const override { return QAccessibleWidget::childCount() + (shownMenu() ? 1 : 0); }
+    QAccessibleInterface* child(int index) const override {
+        const int own = QAccessibleWidget::childCount();
+        if (index == own) {
+            QMenu* menu = shownMenu();
+            return menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
+        }
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        QMenu* menu = shownMenu();
+        if (menu && child && child->object() == menu) return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    QMenu* shownMenu() const {
+        QMenu* menu = static_cast<QLMenuButton*>(widget())->popup();
+        return menu && menu->isVisible() ? menu : nullptr;
+    }
+};
+
 QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
-    if (className == QLatin1String("HeadingLabel")) {
+    if (className == QLatin1String("NavStack")) {
+        return new NavStackAccessible(static_cast<QWidget*>(object));
+    } else if (className == QLatin1String("HeadingLabel")) {
         if (auto* label = qobject_cast<QLabel*>(object)) return new HeadingAccessible(label);
     } else if (className == QLatin1String("QLButton")) {
         return new KitPushButtonAccessible(static_cast<QLButton*>(object));
@@ -107,6 +146,8 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object) {
         return new KitIconButtonAccessible(static_cast<QLIconButton*>(object));
     } else if (className == QLatin1String("QLRowButton")) {
         return new RowButtonAccessible(static_cast<QLRowButton*>(object));
+    } else if (className == QLatin1String("QLMenuButton")) {
+        return new MenuButtonAccessible(static_cast<QLMenuButton*>(object));
     } else if (className == QLatin1String("QLSpinner")) {
         return new SpinnerAccessible(static_cast<QLSpinner*>(object));
     }

@@ -321,7 +321,8 @@ RunningNowSection::RunningNowSection(const OpsTasksView& ops, QWidget* parent) :
     if (rows.isEmpty()) column->addWidget(new QLText(emptyText, QLFont::body(), QLText::Tone::secondary, 0, this));
 }
 
-WorkingNowView::WorkingNowView(API api, QWidget* parent) : QWidget(parent), api_(std::move(api)) {
+WorkingNowView::WorkingNowView(API api, SectionMaker section, QWidget* parent)
+    : QWidget(parent), api_(std::move(api)), section_(std::move(section)) {
     setObjectName(QStringLiteral("home.working"));
     setWindowTitle(QStringLiteral("Working now"));
     column_ = scrollColumn(this, &content_);
@@ -365,7 +366,9 @@ void WorkingNowView::render() {
         spinner_->show();
     } else {
         spinner_->hide();
-        if (ops_) column_->addWidget(new RunningNowSection(*ops_, content_));
+        QWidget* section = ops_ && section_ ? section_(*ops_, content_) : nullptr;
+        if (ops_ && !section) section = new RunningNowSection(*ops_, content_);
+        if (section) column_->addWidget(section);
         else {
             auto* failure = new QLText(failureText, QLFont::body(), QLText::Tone::secondary, 0, content_);
             failure->setObjectName(QStringLiteral("working.failed"));

@@ -104,7 +104,10 @@ public:
 class WorkingNowView final : public QWidget {
     Q_OBJECT
 public:
-    explicit WorkingNowView(API api, QWidget* parent = nullptr);
+    // Draws a loaded task list: the automations' running-now section, given by the shell. Without
+    // one, the least section above stands in.
+    using SectionMaker = std::function<QWidget*(const OpsTasksView& ops, QWidget* parent)>;
+    explicit WorkingNowView(API api, SectionMaker section = {}, QWidget* parent = nullptr);
 
     [[nodiscard]] const std::optional<OpsTasksView>& ops() const { return ops_; }
     [[nodiscard]] bool isLoaded() const { return loaded_; }
@@ -124,6 +127,7 @@ protected:
 private:
     void render();
     API api_;
+    SectionMaker section_;
     std::optional<OpsTasksView> ops_;
     bool loaded_ = false;
     QLSpinner* spinner_;

@@ -486,7 +486,7 @@ QWidget* HomeView::makePage(const HomePush& page) {
         if (home && home->brief) stripe = home->brief->stripe;
         return new MoneyDetailView(needs_.api, page.money, stripe);
     }
-    case HomePush::Kind::working: return new WorkingNowView(needs_.api);
+    case HomePush::Kind::working: return new WorkingNowView(needs_.api, needs_.runningNow);
     case HomePush::Kind::page: return new HomePageView(needs_.api, needs_.markdown, page.id, page.title);
     case HomePush::Kind::event: {
         Route route = Route::of(Route::Kind::event, page.event.id);

@@ -4,6 +4,7 @@
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Stores/Work/HomeRules.h"
 #include "Quorlith/Views/ApprovalCardView.h"
+#include "Quorlith/Wire/JobRecords.h"
 
 #include <QHash>
 #include <functional>
@@ -51,6 +52,8 @@ struct HomeNeeds {
     // `openPage`; none: no card.
     std::function<QWidget*(bool done, std::function<void(const QString& id, const QString& title)> openPage, QWidget* parent)>
         firstRunCard;
+    // The running-now section of the working-now page, over the task list it read; none: Home's least one.
+    std::function<QWidget*(const OpsTasksView& ops, QWidget* parent)> runningNow;
 };
 
 // A page Home pushes on its own stack.

@@ -494,8 +494,9 @@ void MindView::render() {
     notesCount_->setVisible(facts.has_value());
     if (account_) {
         botsCount_->setText(MindPageText::grouped(MindRoster::of(account_->model()).count()));
-        // Skills are a door only once the service said it has them.
-        const bool skills = account_->features().isOffered(ServerFeatures::Feature::tools);
+        // Skills are a door unless the service is known to lack the bots' tools: nothing records a
+        // feature as present, so waiting for that would hide the door for good.
+        const bool skills = !account_->features().isMissing(ServerFeatures::Feature::tools);
         skillsDoor_->setVisible(skills);
         skillsDivider_->setVisible(skills);
     }

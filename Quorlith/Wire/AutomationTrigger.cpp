@@ -1,5 +1,7 @@
 #include "Quorlith/Wire/AutomationTrigger.h"
 
+#include "Quorlith/Wire/LocaleText.h"
+
 #include <QLocale>
 #include <QStringList>
 #include <algorithm>
@@ -50,7 +52,7 @@ QString joined(const std::set<int>& numbers) {
     return parts.join(QLatin1Char(','));
 }
 
-QString timeText(const QDateTime& time, const QLocale& locale) { return locale.toString(time.time(), QLocale::ShortFormat); }
+QString timeText(const QDateTime& time, const QLocale& locale) { return LocaleText::timeOfDay(time.time(), locale); }
 
 }  // namespace
 
@@ -78,8 +80,9 @@ QString groupTitle(bool scheduled) {
     return scheduled ? QStringLiteral("General") : QStringLiteral("When something happens");
 }
 
-QString hourLabel(int hour, const QLocale& locale) {
+QString hourLabel(int hour, const QLocale& asked) {
     const QTime time(std::clamp(hour, 0, 23), 0);
+    const QLocale locale = LocaleText::writing(asked);
     // The hour alone with the day period where the locale writes one ("9 AM"), else the 24-hour form.
     const QString format = locale.timeFormat(QLocale::ShortFormat);
     if (format.contains(QLatin1String("AP"), Qt::CaseInsensitive)) return locale.toString(time, QStringLiteral("h AP"));

@@ -1,5 +1,7 @@
 #include "Quorlith/Wire/LocaleText.h"
 
+#include <QRegularExpression>
+
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
@@ -83,6 +85,26 @@ QString weekdayTime(const QDateTime& moment, const QLocale& locale, const QTimeZ
 
 QString shortTime(const QDateTime& moment, const QLocale& locale, const QTimeZone& zone) {
     return skeleton(moment, QStringLiteral("jmm"), locale, zone);
+}
+
+QLocale writing(const QLocale& locale) {
+    if (locale.language() == QLocale::C) return QLocale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
+QString timePattern(const QLocale& locale) {
+    QString pattern = writing(locale).timeFormat(QLocale::ShortFormat);
+    // Some locales' short form still carries seconds; a field of hours and minutes has no use for them.
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
+    pattern.remove(seconds);
+    return pattern.trimmed();
+}
+
+QString datePattern(const QLocale& locale) { return writing(locale).dateFormat(QLocale::ShortFormat); }
+
+QString timeOfDay(const QTime& time, const QLocale& locale) {
+    if (!time.isValid()) return {};
+    return writing(locale).toString(time, timePattern(locale));
 }
 
 }

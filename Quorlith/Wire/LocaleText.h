@@ -30,4 +30,14 @@ namespace LocaleText {
 [[nodiscard]] QString shortTime(const QDateTime& moment, const QLocale& locale = QLocale(),
                                 const QTimeZone& zone = QTimeZone::systemTimeZone());
 
+// The locale texts are written in: the C locale (a bare environment with no language set) writes as
+// en_US does, as the ICU texts above do, so a time never reads "09:00:00" there.
+[[nodiscard]] QLocale writing(const QLocale& locale = QLocale());
+// Qt's patterns of the locale's short time and short date, never with seconds, for time and date
+// fields; written in `writing(locale)`.
+[[nodiscard]] QString timePattern(const QLocale& locale = QLocale());
+[[nodiscard]] QString datePattern(const QLocale& locale = QLocale());
+// A time of day as the locale writes it, without seconds ("9:00 AM", "09:00").
+[[nodiscard]] QString timeOfDay(const QTime& time, const QLocale& locale = QLocale());
+
 }

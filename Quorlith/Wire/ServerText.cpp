@@ -1,5 +1,7 @@
 #include "Quorlith/Wire/ServerText.h"
 
+#include "Quorlith/Wire/LocaleText.h"
+
 #include <QCache>
 #include <QLocale>
 #include <QMutex>
@@ -388,6 +390,6 @@ QString shortDateTimeText(const std::optional<QString>& text) {
     const std::optional<QDateTime> moment = parseISODate(text);
     if (!moment) return {};
     const QDateTime local = moment->toLocalTime();
-    if (local.date() == QDate::currentDate()) return QLocale().toString(local.time(), QLocale::ShortFormat);
+    if (local.date() == QDate::currentDate()) return LocaleText::timeOfDay(local.time());
     return skeletonDate(*moment, false);
 }

@@ -1,5 +1,6 @@
 #include "Quorlith/Wire/ToolRecords.h"
 
+#include "Quorlith/Wire/LocaleText.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QLocale>
@@ -112,10 +113,9 @@ QString ToolRunRecord::summaryLine(const QDateTime& now) const {
 }
 
 QString ToolRunRecord::metaLine() const {
-    const QLocale locale;
     const QDateTime local = at.toLocalTime();
-    QString line = subject + QStringLiteral(", ") + locale.toString(local.date(), QLocale::ShortFormat) + QStringLiteral(", ") +
-                   locale.toString(local.time(), QLocale::ShortFormat);
+    QString line = subject + QStringLiteral(", ") + LocaleText::writing().toString(local.date(), LocaleText::datePattern()) +
+                   QStringLiteral(", ") + LocaleText::timeOfDay(local.time());
     if (!ms) return line + QLatin1Char('.');
     return line + QStringLiteral(". Took ") + QString::number(*ms / 1000.0, 'f', 1) + QStringLiteral(" s.");
 }

@@ -3,6 +3,7 @@
 #include "Quorlith/Automations/RepeatJobDetailView.h"
 #include "Quorlith/Automations/RoutinesSection.h"
 #include "Quorlith/Automations/RunningNowList.h"
+#include "Quorlith/Home/HomeView.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Navigation/Router.h"
@@ -225,6 +226,23 @@ private Q_SLOTS:
         QCOMPARE(QJsonDocument::fromJson(world.service().requests(QStringLiteral("POST"), path).first().body).object(),
                  QJsonObject({{"action", "cancel"}}));
         QVERIFY(find<QLText>(&view, QStringLiteral("runningNow.nothing")) == nullptr);
+    }
+
+    // Home's working-now page shows the automations' running-now section, not a list of its own.
+    void homeShowsTheRunningNowSection() {
+        Place place;
+        QVERIFY(place.window);
+        place.world.service().on(QStringLiteral("GET"), QStringLiteral("/api/world/ops-tasks"), FakeService::Response::json(
+            R"({"working":[{"id":"w1","group":"g","source":"job","title":"Tidy","kindWords":"Job","state":"waiting","homeJobId":"j1"}],"needsYou":[],"done":[],"needsYouCount":0})"));
+        QPointer<HomeView> home = qobject_cast<HomeView*>(place.world.screens().makeScreen(MacPlace::home, *place.window, nullptr));
+        QVERIFY(home);
+        home->resize(700, 800);
+        home->show();
+        home->push(HomePush{HomePush::Kind::working});
+        QTRY_VERIFY(home->findChild<QWidget*>(QStringLiteral("runningNow.item.w1")));
+        QVERIFY(home->findChild<RunningNowList*>());
+        QVERIFY(!home->findChild<QWidget*>(QStringLiteral("running.section")));
+        delete home;
     }
 };
 

@@ -98,6 +98,10 @@ private Q_SLOTS:
         QVERIFY(isScheduled(AutomationTrigger::annually));
         QVERIFY(!isScheduled(AutomationTrigger::newLead));
         QCOMPARE(hourLabel(17, QLocale(QLocale::English, QLocale::UnitedStates)), QStringLiteral("5 PM"));
+        // A bare environment's C locale reads as American English, without seconds.
+        QCOMPARE(hourLabel(17, QLocale::c()), QStringLiteral("5 PM"));
+        QCOMPARE(summary(AutomationTrigger::daily, QDateTime(QDate(2025, 3, 3), QTime(9, 0)), 9, 17, QLocale::c()),
+                 QStringLiteral("Every day at 9:00 AM"));
     }
 
     void statusWords_data() {

@@ -1,6 +1,10 @@
 #include "Quorlith/Automations/RunView.h"
 #include "Quorlith/Stores/Automations/RunActions.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Work/ThinkingOrbs.h"
 #include "tests/Automations/AutomationFixture.h"
+#include "tests/Chat/ManualClock.h"
+#include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
@@ -10,6 +14,40 @@ namespace {
 const QString routines = QStringLiteral("/api/world/schedules");
 const QByteArray twoRoutines =
     R"({"state":"ok","jobs":[{"id":"r-report","name":"weekly report"},{"id":"r-sales","name":"Weekly Sales"},{"name":"no id"}]})";
+const QString jobPath = QStringLiteral("/api/world/home-jobs/j-1");
+
+QByteArray job(const char* state, const char* steps = "") {
+    return QStringLiteral(R"({"id":"j-1","kind":"run","title":"Weekly report","state":"%1","steps":[%2],"cursor":0})")
+        .arg(QLatin1String(state), QLatin1String(steps))
+        .toUtf8();
+}
+
+QByteArray step(int n, const char* text) {
+    return QStringLiteral(R"({"n":%1,"at":"2026-03-01T09:00:00Z","kind":"read","text":"%2"})").arg(n).arg(QLatin1String(text)).toUtf8();
+}
+
+// A run page over a scripted job, on a clock only the test moves.
+struct RunPage {
+    AutomationFixture f;
+    ManualClock clock;
+    QPointer<RunView> view;
+    explicit RunPage(UiKit* kit = nullptr) {
+        view = new RunView(f.api, clock, kit, QStringLiteral("j-1"), QStringLiteral("Weekly report"), std::nullopt);
+        view->resize(600, 700);
+    }
+    ~RunPage() { delete view; }
+    void answer(const QByteArray& json, int status = 200) {
+        f.service.on(QStringLiteral("GET"), jobPath, FakeService::Response::json(json, status));
+    }
+    [[nodiscard]] int reads() const { return f.service.count(QStringLiteral("GET"), jobPath); }
+    [[nodiscard]] QString lastPath() const { return f.service.requests(QStringLiteral("GET"), jobPath).last().path; }
+    [[nodiscard]] QStringList stepTexts() const {
+        QStringList texts;
+        for (const HomeJobLive::Step& s : view->steps()) texts.append(QString::number(s.n) + u' ' + s.text);
+        return texts;
+    }
+};
+
 }  // namespace
 
 class TestRuns : public QObject {
@@ -93,6 +131,94 @@ private Q_SLOTS:
         QFETCH(QString, state);
         QFETCH(QString, word);
         QCOMPARE(RunView::stateWord(state).text, word);
+    }
+
+    // The page reads its run at once when shown, then every 2 s while the run waits for or holds its
+    // computer and every 15 s once it does not, finished runs too; hidden or gone, nothing is read and no
+    // timer waits; shown again, it reads at once.
+    void thePageReadsItsRunAtItsPaceOnlyWhileShown() {
+        RunPage page;
+        page.answer(job("queued"));
+        QCOMPARE(page.reads(), 0);
+        page.view->show();
+        QTRY_COMPARE(page.reads(), 1);
+        QTRY_COMPARE(page.clock.nextAlarmDelay(), qint64(RunView::waitingPollMs));
+        page.clock.advance(RunView::waitingPollMs - 1);
+        QCOMPARE(page.clock.nextAlarmDelay(), qint64(1));
+        page.clock.advance(1);
+        QTRY_COMPARE(page.reads(), 2);
+
+        // Running on the computer still counts as waiting; a state the page does not know does not.
+        page.answer(job("claimed", step(1, "Reading the sales sheet").constData()));
+        QTRY_COMPARE(page.clock.nextAlarmDelay(), qint64(RunView::waitingPollMs));
+        page.clock.advance(RunView::waitingPollMs);
+        QTRY_COMPARE(page.view->steps().size(), qsizetype(1));
+        QTRY_COMPARE(page.clock.nextAlarmDelay(), qint64(RunView::waitingPollMs));
+        page.answer(job("done"));
+        page.clock.advance(RunView::waitingPollMs);
+        QTRY_COMPARE(page.view->live()->state, QStringLiteral("done"));
+        QTRY_COMPARE(page.clock.nextAlarmDelay(), qint64(RunView::restingPollMs));
+        QVERIFY(page.lastPath().endsWith(QLatin1String("?since=1")));
+        const int beforeRest = page.reads();
+        page.clock.advance(RunView::restingPollMs);
+        QTRY_COMPARE(page.reads(), beforeRest + 1);
+        QTRY_COMPARE(page.clock.nextAlarmDelay(), qint64(RunView::restingPollMs));
+
+        page.view->hide();
+        QTRY_COMPARE(page.clock.nextAlarmDelay(), qint64(-1));
+        page.clock.advance(10 * RunView::restingPollMs);
+        QCOMPARE(page.clock.nextAlarmDelay(), qint64(-1));
+        const int hiddenReads = page.reads();
+        page.view->show();
+        QTRY_COMPARE(page.reads(), hiddenReads + 1);
+        QTRY_COMPARE(page.clock.nextAlarmDelay(), qint64(RunView::restingPollMs));
+        delete page.view;
+        QTRY_COMPARE(page.clock.nextAlarmDelay(), qint64(-1));
+    }
+
+    // A failed read keeps what was shown, says why at the end of the page and tries again at the pace of
+    // the last record; before any record that is 2 s. The next good read takes the failure away.
+    void aFailedReadKeepsTheRunAndComesBack() {
+        RunPage page;
+        page.answer(R"({"error":"down"})", 500);
+        page.view->show();
+        QTRY_VERIFY(page.view->error().has_value());
+        QVERIFY(page.view->findChild<QLText*>(QStringLiteral("run.error")));
+        QTRY_COMPARE(page.clock.nextAlarmDelay(), qint64(RunView::waitingPollMs));
+        page.answer(job("claimed", step(1, "Reading").constData()));
+        page.clock.advance(RunView::waitingPollMs);
+        QTRY_VERIFY(!page.view->error().has_value());
+        QVERIFY(!page.view->findChild<QLText*>(QStringLiteral("run.error")));
+        page.answer(R"({"error":"down"})", 500);
+        page.clock.advance(RunView::waitingPollMs);
+        QTRY_VERIFY(page.view->error().has_value());
+        QCOMPARE(page.view->live()->state, QStringLiteral("claimed"));
+        QCOMPARE(page.stepTexts(), QStringList{QStringLiteral("1 Reading")});
+    }
+
+    // Steps come in by number: a repeated step keeps its first text, later ones are put in order, the
+    // next read asks from the highest; only the last step of a claimed run carries the thinking orb.
+    void stepsMergeByNumberAndTheCurrentOneThinks() {
+        AppWorld world;
+        RunPage page(&world.kit());
+        page.answer(job("claimed", QByteArray(step(1, "Open") + ',' + step(2, "Read") + ',' + step(3, "Sum")).constData()));
+        page.view->show();
+        QTRY_COMPARE(page.view->steps().size(), qsizetype(3));
+        QCOMPARE(page.view->findChildren<ThinkingOrbs*>().size(), 1);
+        QCOMPARE(page.view->findChild<QWidget*>(QStringLiteral("run.current"))->parentWidget()->accessibleName(), QStringLiteral("Sum"));
+        page.answer(job("claimed", QByteArray(step(2, "Read again") + ',' + step(5, "Send") + ',' + step(4, "Write")).constData()));
+        QTRY_COMPARE(page.clock.nextAlarmDelay(), qint64(RunView::waitingPollMs));
+        page.clock.advance(RunView::waitingPollMs);
+        QTRY_COMPARE(page.view->steps().size(), qsizetype(5));
+        QCOMPARE(page.stepTexts(), QStringList({"1 Open", "2 Read", "3 Sum", "4 Write", "5 Send"}));
+        QVERIFY(page.lastPath().endsWith(QLatin1String("?since=3")));
+        QTRY_COMPARE(page.clock.nextAlarmDelay(), qint64(RunView::waitingPollMs));
+        page.answer(job("done"));
+        page.clock.advance(RunView::waitingPollMs);
+        QTRY_COMPARE(page.view->live()->state, QStringLiteral("done"));
+        QVERIFY(page.lastPath().endsWith(QLatin1String("?since=5")));
+        QCOMPARE(page.view->findChildren<ThinkingOrbs*>().size(), 0);
+        QVERIFY(!page.view->findChild<QWidget*>(QStringLiteral("run.steer"))->isVisible());
     }
 };
 

@@ -115,7 +115,7 @@ class AskViewTest : public QObject {
         const auto name = [](const Route& route) -> QString {
             return QStringLiteral("route.") + Route::kindName(route.kind) + QLatin1Char('.') + route.id;
         };
-        for (Route::Kind kind : {Route::Kind::botPage, Route::Kind::computerPage})
+        for (Route::Kind kind : {Route::Kind::botPage, Route::Kind::computerPage, Route::Kind::automations})
             world->screens().addPage(kind, [this, name](Navigator&, const Route& route, QWidget* parent) -> QWidget* {
                 opened.append(route);
                 auto* page = new QWidget(parent);
@@ -737,6 +737,12 @@ private Q_SLOTS:
 
         view->push({AskView::Place::Kind::computer, {}});
         QVERIFY(view->currentPage()->findChild<QWidget*>(QStringLiteral("route.computerPage.")));
+        view->findChild<QAbstractButton*>(QStringLiteral("page.back"))->click();
+
+        // The header's Automations opens the chat's routines page: the automations, over the chat.
+        view->findChild<ChatHeaderIcon*>(QStringLiteral("chat.header.automations"))->click();
+        QCOMPARE(view->path(), (QList<AskView::Place>{{AskView::Place::Kind::routines, {}}}));
+        QVERIFY(view->currentPage()->findChild<QWidget*>(QStringLiteral("route.automations.")));
     }
 
     // A reply's "What I knew" presents its record, naming the answer and the bot that answered; the

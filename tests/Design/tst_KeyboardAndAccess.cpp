@@ -1,9 +1,11 @@
 #include "Quorlith/Design/KitAccessibility.h"
+#include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLActionButton.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLSwitch.h"
@@ -14,6 +16,10 @@
 #include "tests/support/TestMain.h"
 
 #include <QAccessible>
+#include <QMenu>
+#include <functional>
+#include <QSignalSpy>
+#include <QPushButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -206,6 +212,76 @@ private Q_SLOTS:
         QCOMPARE(clicked.count(), 1);
         row.setAccessibleName(QStringLiteral("Open Harbor & Pine"));
         QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Open Harbor & Pine"));
+    }
+
+    // A page stack's bar is within the screen reader's reach: its way back and the page's toolbar item
+    // are named buttons that can be pressed; the covered root's controls read as hidden.
+    void pageBarIsReachable() {
+        QWidget window;
+        auto* root = new QWidget;
+        root->setWindowTitle(QStringLiteral("Automations"));
+        auto* plus = new QPushButton(QStringLiteral("New Automation"), root);
+        auto* stack = new NavStack(root, &window);
+        auto* page = new QWidget;
+        page->setWindowTitle(QStringLiteral("New Automation"));
+        auto* create = new QPushButton(QStringLiteral("Create"));
+        page->setProperty(NavStack::toolbarItemProperty, QVariant::fromValue<QWidget*>(create));
+        stack->addDestination<QString>([page](const QString&) { return page; });
+        stack->resize(500, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(stack->push(QStringLiteral("new")));
+        QSignalSpy created(create, &QPushButton::clicked);
+
+        // Every button under the stack's accessible, by name, with whether it shows.
+        QHash<QString, QAccessibleInterface*> buttons;
+        const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+            for (int i = 0; i < node->childCount(); ++i) {
+                QAccessibleInterface* child = node->child(i);
+                if (!child) continue;
+                if (child->role() == QAccessible::Button && !child->state().invisible) buttons.insert(child->text(QAccessible::Name), child);
+                walk(child);
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(stack));
+        QVERIFY(buttons.contains(QStringLiteral("Automations")));  // the way back, named by the page below
+        QVERIFY(buttons.contains(QStringLiteral("Create")));
+        QVERIFY(!buttons.contains(QStringLiteral("New Automation")));
+        buttons.value(QStringLiteral("Create"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(created.count(), 1);
+        buttons.value(QStringLiteral("Automations"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(stack->depth(), 0);
+        QVERIFY(plus->isVisible());
+    }
+
+    // A button's popup menu is reached through the button while it shows; its items press.
+    void aMenuButtonListsItsMenu() {
+        QWidget window;
+        auto* button = new QLMenuButton(&window);
+        button->setText(QStringLiteral("Routine choices"));
+        auto* menu = new QMenu(button);
+        int ran = 0;
+        menu->addAction(QStringLiteral("Run now"), [&ran] { ++ran; });
+        button->setPopup(menu);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+        QCOMPARE(face->role(), QAccessible::Button);
+        const int closed = face->childCount();
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(face->childCount(), closed + 1);
+        QAccessibleInterface* listed = face->child(closed);
+        QVERIFY(listed && listed->object() == menu);
+        QCOMPARE(face->indexOfChild(listed), closed);
+        QCOMPARE(listed->childCount(), 1);
+        QAccessibleInterface* item = listed->child(0);
+        QCOMPARE(item->role(), QAccessible::MenuItem);
+        QCOMPARE(item->text(QAccessible::Name), QStringLiteral("Run now"));
+        item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(ran, 1);
+        QTRY_VERIFY(!menu->isVisible());
+        QCOMPARE(face->childCount(), closed);
     }
 
     void spinnerIsBusy() {

@@ -296,8 +296,8 @@ private Q_SLOTS:
         QVERIFY(cardActive);
         QCOMPARE(page.findChild<QLText*>("mind.door.notes.count")->text(), QStringLiteral("1,234"));
         QCOMPARE(page.findChild<QLText*>("mind.door.bots.count")->text(), QStringLiteral("1"));
-        // Skills are a door only while the service has recorded them as on: not before it said anything.
-        QVERIFY(!page.findChild<QWidget*>("mind.door.skills")->isVisible());
+        // Skills are a door unless the service is recorded as lacking them: before it said anything too.
+        QVERIFY(page.findChild<QWidget*>("mind.door.skills")->isVisible());
         account->features().record(ServerFeatures::Feature::tools, true);
         QVERIFY(page.findChild<QWidget*>("mind.door.skills")->isVisible());
         QCOMPARE(page.findChild<QLText*>("mind.door.skills.count")->text(), QStringLiteral("4"));

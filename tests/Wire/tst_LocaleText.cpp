@@ -61,6 +61,23 @@ private Q_SLOTS:
         QTEST(LocaleText::shortTime(moment, QLocale(locale), timeZone), "shortTime");
     }
 
+    // Times of day for fields and sentences: never seconds, and the C locale of a bare environment
+    // writes as American English does.
+    void timesOfDay_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("C") << "C" << "9:05 AM";
+        QTest::newRow("en_US") << "en_US" << "9:05 AM";
+        QTest::newRow("de_DE") << "de_DE" << "09:05";
+        QTest::newRow("en_GB") << "en_GB" << "09:05";
+    }
+    void timesOfDay() {
+        QFETCH(QString, locale);
+        QTEST(LocaleText::timeOfDay(QTime(9, 5, 30), QLocale(locale)), "expected");
+        QVERIFY(!LocaleText::timePattern(QLocale(locale)).contains(u's'));
+        QVERIFY(LocaleText::timeOfDay(QTime(), QLocale(locale)).isEmpty());
+    }
+
     void anInvalidMomentIsEmpty() {
         QCOMPARE(LocaleText::shortTime(QDateTime(), QLocale(QStringLiteral("en_US"))), QString());
     }

@@ -5,6 +5,7 @@
 class Navigator;
 class QWidget;
 class ScreenRegistry;
+struct OpsTasksView;
 
 // The route table, one part per screen area: each registers the places, pages and sheets its area
 // shows. registerScreens() calls them all; only the shell includes the screen areas.
@@ -24,6 +25,8 @@ void registerAutomationRoutes(ScreenRegistry& registry);
 
 // The running-now list of the automations, for the Computer page (null while signed out).
 [[nodiscard]] QWidget* makeRunningNow(Navigator& window, QWidget* parent);
+// The same list over a task list its host read (Home's working-now page); null while signed out.
+[[nodiscard]] QWidget* makeRunningNowList(Navigator& window, const OpsTasksView& ops, QWidget* parent);
 void registerSettingsRoutes(ScreenRegistry& registry);
 void registerFirstRunRoutes(ScreenRegistry& registry);
 

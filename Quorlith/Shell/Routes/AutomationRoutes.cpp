@@ -2,6 +2,7 @@
 
 #include "Quorlith/Automations/AutomationsView.h"
 #include "Quorlith/Automations/RunView.h"
+#include "Quorlith/Automations/RunningNowList.h"
 #include "Quorlith/Automations/RunningNowPanel.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
@@ -11,6 +12,13 @@ QWidget* makeRunningNow(Navigator& window, QWidget* parent) {
     AccountSession* account = window.account();
     if (!account) return nullptr;
     return new RunningNowPanel(window, account->api(), parent);
+}
+
+QWidget* makeRunningNowList(Navigator& window, const OpsTasksView& ops, QWidget* parent) {
+    AccountSession* account = window.account();
+    if (!account) return nullptr;
+    // Home loads nothing for it after an action: the page is read again when it is next shown.
+    return RunningNowPanel::makeList(window, account->api(), ops, []() -> QCoro::Task<> { co_return; }, parent);
 }
 
 void registerAutomationRoutes(ScreenRegistry& registry) {
@@ -32,6 +40,6 @@ void registerAutomationRoutes(ScreenRegistry& registry) {
         if (!account) return nullptr;
         std::optional<QString> routineId;
         if (route.record.canConvert<QString>() && !route.record.toString().isEmpty()) routineId = route.record.toString();
-        return new RunView(account->api(), account->liveJobs(), route.id, route.detail, routineId, parent);
+        return new RunView(account->api(), account->clock(), &window.kit(), route.id, route.detail, routineId, parent);
     });
 }

@@ -30,6 +30,8 @@ void registerHomeRoutes(ScreenRegistry& registry) {
             card.openMail = [&window] { window.setPlace(MacPlace::connectors); };
             return new FirstRunHome(std::move(card), done ? FirstRunHome::Part::done : FirstRunHome::Part::top, host);
         };
+        // Working now shows the automations' running-now section, its runs opening by route.
+        needs.runningNow = [&window](const OpsTasksView& ops, QWidget* host) { return makeRunningNowList(window, ops, host); };
         return new HomeView(std::move(needs), parent);
     });
 

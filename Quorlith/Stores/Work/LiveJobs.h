@@ -52,7 +52,7 @@ private:
     QPointer<ChatAlarm> alarm_;
 };
 
-// The followers of the account's running jobs: one per job, whatever number of cards (or run views)
+// The followers of the account's running jobs: one per job, whatever number of live cards
 // show it. A job is read while at least one shown view follows it and it is waiting, every 1.5 s, one
 // request at a time; with nobody following, or the window in the background, no request is sent and no
 // timer runs. A read the service refuses for good (the job is gone, not allowed, unreadable, the

@@ -32,25 +32,23 @@ find_control --timeout 20 "*" "~^Result: Failed"
 find_control --timeout 20 "*" "The model could not be reached."
 shot run
 
-# Back to the list, then a new automation: a name, a daily trigger at 9 AM, instructions, Create.
-main_window
-xdotool key Escape
+# Back to the list through the page bar's back buttons (each named by the page below), then a new
+# automation: a name, a daily trigger at 9 AM picked from the trigger menu, instructions, Create.
+press "push button" "Repeat job"
 find_control --timeout 20 "push button" "Run now"
-xdotool key Escape
+press "push button" "Automations"
 press "push button" "New Automation"
 type_into --timeout 20 text "Automation name" "Morning summary"
-windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }
-before=$(windows)
 press "push button" "Add trigger"
-menu_open() { [ "$(windows)" -gt "$before" ]; }
-poll 20 menu_open || fail "the trigger menu did not open"
-# The menu has the keyboard: Once, Hourly, Daily.
-xdotool key Down Down Down Return
+# The menu's items read their label, then the sentence the trigger would make.
+find_control --timeout 20 "menu item" "~^Once"
+shot trigger_menu
+press "menu item" "~^Daily"
 find_control --timeout 20 "*" "When"
+find_control --timeout 20 "push button" "Change trigger"
 type_into --timeout 20 text "Instructions" "Sum up what happened overnight."
 shot form
-# Create, from the keyboard while the instructions have it.
-xdotool key ctrl+Return
+press "push button" "Create"
 made() { grep -q "^POST /api/world/saved-jobs 200" "$artifacts/standin.log"; }
 poll 30 made || fail "Create did not reach the service"
 find_control --timeout 30 "push button" "~^Morning summary"

@@ -3,8 +3,8 @@
 # opens its chat settings; a bot's chat header opens the bot's page, whose "I run on" opens a maker's
 # page with its ways to connect, one of which opens the add-your-AI sheet; the header's menu
 # ("Settings for this bot") opens the chat settings, whose "Logs" opens the bot's detail view; a
-# reply's menu opens "What I knew"; the Computer place's desktop row opens the remote desktop; Mind
-# offers no Skills door while the service has not said it has the bots' tools. Every step by
+# reply's menu opens "What I knew"; the Computer place's desktop row opens the remote desktop; Mind's
+# Skills door opens the tool belt. Every step by
 # accessible name or by keyboard, with a screenshot of each page.
 . "$(dirname "$0")/../harness.sh" "$@"
 
@@ -88,9 +88,13 @@ press "push button" "Close"
 wait_gone "dialog" "Team desktop"
 main_window
 
-# Mind: its doors, but none to the skills while the service has not said it has the bots' tools.
+# Mind: its doors, the skills among them while the service is not known to lack the bots' tools;
+# that door opens the tool belt.
 press "list item" "Mind"
 find_control "push button" "Business and rules"
-if atspi dump | grep -q 'push button "Skills"'; then fail "Mind offers the Skills door before the service said it has tools"; fi
+find_control --timeout 10 "push button" "Skills"
 shot mind_doors
+press "push button" "Skills"
+find_control --timeout 20 "push button" "Website audit"
+shot mind_skills
 echo "e2e $scenario: every page of the walk opened"

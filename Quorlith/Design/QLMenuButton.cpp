@@ -1,0 +1,27 @@
+#include "Quorlith/Design/QLMenuButton.h"
+
+#include "Quorlith/Design/KitAccessibility.h"
+
+#include <QMenu>
+
+QLMenuButton::QLMenuButton(QWidget* parent) : QToolButton(parent) {
+    KitAccessibility::install();
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (popup_) popup_->popup(mapToGlobal(QPoint(0, height())));
+    });
+}
+
+void QLMenuButton::setPopup(QMenu* menu) {
+    popup_ = menu;
+    // A screen reader that listens is told the button's children changed as the menu comes and goes.
+    const auto told = [this] {
+        if (!QAccessible::isActive()) return;
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    };
+    connect(menu, &QMenu::aboutToShow, this, told);
+    connect(menu, &QMenu::aboutToHide, this, told);
+}
+
+#include "moc_QLMenuButton.cpp"
