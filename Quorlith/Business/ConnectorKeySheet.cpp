@@ -1,6 +1,7 @@
 #include "Quorlith/Business/ConnectorKeySheet.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FormSheetBar.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLButton.h"
@@ -45,23 +46,13 @@ ConnectorKeySheet::ConnectorKeySheet(const API& api, ConnectorStatus connector, 
     layout->setContentsMargins(0, 0, 0, 12);
     layout->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 8, 12, 8);
-    auto* cancel = new QLIconButton("xmark", QStringLiteral("Cancel"), QLIconSize::regular, false, QLButtonPhase::idle(), std::nullopt,
-                                    [this] { reject(); }, bar);
-    cancel->setObjectName(QStringLiteral("connector.keys.cancel"));
-    cancel->setToolTip(QStringLiteral("Cancel"));
-    barLayout->addWidget(cancel);
-    barLayout->addWidget(new QLText(windowTitle(), QLFont::headline(), QLText::Tone::primary, 1, bar), 1, Qt::AlignCenter);
-    auto* check = new QLButton(QStringLiteral("Check and save"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::compact, false}, bar);
-    check->setSymbol(SymbolName("checkmark"));
-    check->setObjectName(QStringLiteral("connector.keys.save"));
-    check->setAccessibleName(QStringLiteral("Check and save"));
-    connect(check, &QAbstractButton::clicked, this, &ConnectorKeySheet::save);
-    setSaveButton(check);
-    barLayout->addWidget(check);
-    layout->addWidget(bar);
+    const FormSheetBar top = makeFormSheetBar(*this, QStringLiteral("Check and save"), SymbolName("checkmark"));
+    top.cancel->setObjectName(QStringLiteral("connector.keys.cancel"));
+    top.action->setObjectName(QStringLiteral("connector.keys.save"));
+    top.action->setAccessibleName(QStringLiteral("Check and save"));
+    connect(top.action, &QAbstractButton::clicked, this, &ConnectorKeySheet::save);
+    setSaveButton(top.action);
+    layout->addWidget(top.bar);
 
     auto* form = new QLForm(this);
     layout->addWidget(form, 1);

@@ -1,6 +1,7 @@
 #include "Quorlith/Business/NewShareSheet.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FormSheetBar.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
@@ -30,23 +31,13 @@ NewShareSheet::NewShareSheet(API api, QList<QLConnected> connected, std::functio
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 12);
     layout->setSpacing(0);
-    auto* bar = new QWidget(this);
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 8, 12, 8);
-    auto* cancel = new QLIconButton("xmark", QStringLiteral("Cancel"), QLIconSize::regular, false, QLButtonPhase::idle(), std::nullopt,
-                                    [this] { reject(); }, bar);
-    cancel->setObjectName(QStringLiteral("share.new.cancel"));
-    cancel->setToolTip(QStringLiteral("Cancel"));
-    barLayout->addWidget(cancel);
-    barLayout->addWidget(new QLText(windowTitle(), QLFont::headline(), QLText::Tone::primary, 1, bar), 1, Qt::AlignCenter);
-    auto* next = new QLButton(QStringLiteral("Next"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::compact, false}, bar);
-    next->setSymbol(SymbolName("arrow.right"));
-    next->setObjectName(QStringLiteral("share.new.next"));
-    next->setAccessibleName(QStringLiteral("Next"));
-    connect(next, &QAbstractButton::clicked, this, &NewShareSheet::save);
-    next_ = next;
-    barLayout->addWidget(next);
-    layout->addWidget(bar);
+    const FormSheetBar top = makeFormSheetBar(*this, QStringLiteral("Next"), SymbolName("arrow.right"));
+    top.cancel->setObjectName(QStringLiteral("share.new.cancel"));
+    top.action->setObjectName(QStringLiteral("share.new.next"));
+    top.action->setAccessibleName(QStringLiteral("Next"));
+    connect(top.action, &QAbstractButton::clicked, this, &NewShareSheet::save);
+    next_ = top.action;
+    layout->addWidget(top.bar);
 
     auto* form = new QLForm(this);
     layout->addWidget(form, 1);

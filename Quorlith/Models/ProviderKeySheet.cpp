@@ -1,6 +1,7 @@
 #include "Quorlith/Models/ProviderKeySheet.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FormSheetBar.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLButton.h"
@@ -52,22 +53,12 @@ ProviderKeySheet::ProviderKeySheet(const API& api, ModelProviderRow provider, st
     layout->setSpacing(0);
 
     // Toolbar: cancel at the leading edge, the check at the trailing edge.
-    auto* bar = new QWidget(this);
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 8, 12, 8);
-    auto* cancel = new QLIconButton("xmark", QStringLiteral("Cancel"), QLIconSize::regular, false, QLButtonPhase::idle(),
-                                    std::nullopt, [this] { reject(); }, bar);
-    cancel->setObjectName(QStringLiteral("key.cancel"));
-    cancel->setToolTip(QStringLiteral("Cancel"));
-    barLayout->addWidget(cancel);
-    barLayout->addWidget(new QLText(windowTitle(), QLFont::headline(), QLText::Tone::primary, 1, bar), 1, Qt::AlignCenter);
-    auto* check = new QLButton(QStringLiteral("Check and save"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::compact, false}, bar);
-    check->setSymbol(SymbolName("checkmark"));
-    check->setObjectName(QStringLiteral("key.save"));
-    connect(check, &QAbstractButton::clicked, this, &ProviderKeySheet::save);
-    setSaveButton(check);
-    barLayout->addWidget(check);
-    layout->addWidget(bar);
+    const FormSheetBar top = makeFormSheetBar(*this, QStringLiteral("Check and save"), SymbolName("checkmark"));
+    top.cancel->setObjectName(QStringLiteral("key.cancel"));
+    top.action->setObjectName(QStringLiteral("key.save"));
+    connect(top.action, &QAbstractButton::clicked, this, &ProviderKeySheet::save);
+    setSaveButton(top.action);
+    layout->addWidget(top.bar);
 
     auto* form = new QLForm(this);
     layout->addWidget(form, 1);

@@ -82,8 +82,8 @@ private Q_SLOTS:
         // On the heap under a window of the test's own, as a screen is under the app's window.
         auto host = std::make_unique<QWidget>();
         host->resize(700, 900);
-        auto* home = new HomeView(w.needs(), host.get());
-        HomeView& view = *home;
+        auto* screen = new HomeView(w.needs(), host.get());
+        HomeView& view = *screen;
         view.resize(700, 900);
         host->show();
         QVERIFY(waitUntil([&] { return w.account->home().home().has_value() && w.account->home().loading() == 0; }));

@@ -46,10 +46,11 @@ struct Fixture {
         jobs.reset();
         net.endOpenRequests();
     }
+    // The job's reads: a barrier's request is none of them.
     [[nodiscard]] QStringList reads() const {
         QStringList paths;
         for (const FakeService::Request& request : service.requests())
-            if (request.method == QLatin1String("GET")) paths.append(request.path);
+            if (request.method == QLatin1String("GET") && request.path.startsWith(QLatin1String("/api/"))) paths.append(request.path);
         return paths;
     }
     // Whatever the loop sent before now has reached the service.
