@@ -107,7 +107,9 @@ void QLTipPopover::offer() {
 void QLTipPopover::place() {
     if (!anchor_ || !window_) return;
     const QRect at(anchor_->mapTo(window_, QPoint(0, 0)), anchor_->size());
-    const QSize size = sizeHint().expandedTo(QSize(width(), 0));
+    // The message wraps inside the card's fixed width: its height is the one for that width.
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : sizeHint().height();
+    const QSize size(width(), height);
     int x = at.center().x() - size.width() / 2;
     x = std::clamp(x, tipMargin, std::max(tipMargin, window_->width() - size.width() - tipMargin));
     // Below the control when there is room, else above it (a composer sits at the window's foot).

@@ -19,7 +19,10 @@ find_control --timeout 20 --in "dialog:Lead settings" "push button" "Where leads
 press --in "dialog:Lead settings" "push button" "Enrich a company"
 find_control --timeout 20 --in "dialog:Lead settings" "text" "Website, like bluepipeplumbing.com"
 shot lead_settings_enrich
+# Escape goes back to the sheet's list; "Done" closes the sheet.
 keys --in "dialog:Lead settings" "text" "Website, like bluepipeplumbing.com" Escape
+find_control --timeout 20 --in "dialog:Lead settings" "push button" "Where leads come from"
+press --in "dialog:Lead settings" "push button" "Done"
 wait_gone --timeout 20 "dialog" "Lead settings"
 
 # The Computer place (Ctrl+8): its gear, the computers in the sheet.
@@ -27,7 +30,7 @@ keys "push button" "Enrich a company" ctrl+8
 find_control --timeout 30 "push button" "Watch the live screen"
 press "push button" "Settings for this screen"
 find_control --timeout 20 --in "dialog:Computer settings" "push button" "Integrations"
-find_control --timeout 30 --in "dialog:Computer settings" "push button" "~^office-linux"
+find_control --timeout 30 --in "dialog:Computer settings" "push button" "~^Studio, "
 shot computer_settings
 press --in "dialog:Computer settings" "push button" "Done"
 wait_gone --timeout 20 "dialog" "Computer settings"
@@ -36,9 +39,10 @@ press "push button" "Watch the live screen"
 find_control --timeout 30 "push button" "Take control"
 find_control --timeout 20 "*" "Watch it work"
 shot live_screen_tip
-keys "push button" "Take control" Escape
+press "push button" "Close tip"
 wait_gone --timeout 20 "*" "Watch it work"
 keys "push button" "Take control" Escape
+wait_gone --timeout 20 "push button" "Take control"
 
 # The chat (Ctrl+1): the microphone's tip, put away by Escape on the microphone.
 keys "push button" "Watch the live screen" ctrl+1
