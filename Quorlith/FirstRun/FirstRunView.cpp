@@ -178,8 +178,9 @@ QLMotion::Animation FirstRunView::glideCurve(bool forward) {
 
 void FirstRunView::placeFace(bool glide) {
     if (!anchor_) return;
-    const std::optional<QRectF> leaving = std::exchange(glideStart_, std::nullopt);
+    // The new screen's layout settles first (its moves do not place the face while a glide waits).
     if (glide) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const std::optional<QRectF> leaving = std::exchange(glideStart_, std::nullopt);
     const QRect target(anchor_->mapTo(this, QPoint(0, 0)), anchor_->size());
     if (glide_) {
         // A glide cut short starts the next one from wherever the face is now.
