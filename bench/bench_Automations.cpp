@@ -21,7 +21,8 @@
 class BenchAutomations : public QObject {
     Q_OBJECT
 
-    static QByteArray repeatJobs(int count) {
+    // `round` marks the names, so each round's answer differs from the one held and is drawn again.
+    static QByteArray repeatJobs(int count, int round = 0) {
         QJsonArray jobs;
         for (int i = 0; i < count; ++i) {
             QJsonArray runs;
@@ -33,7 +34,7 @@ class BenchAutomations : public QObject {
                                         {"steps", QJsonArray{}},
                                         {"log", QJsonArray{"Started", "Done"}}});
             jobs.append(QJsonObject{{"id", QStringLiteral("sj-%1").arg(i)},
-                                    {"name", QStringLiteral("Repeat job %1").arg(i)},
+                                    {"name", QStringLiteral("Repeat job %1 (%2)").arg(i).arg(round)},
                                     {"request", QStringLiteral("Check the inbox and sum up what came in, number %1").arg(i)},
                                     {"cron", "0 9 * * *"},
                                     {"cadence", "Every day at 9:00 AM"},
@@ -75,18 +76,18 @@ private Q_SLOTS:
         registerScreens(world.screens());
         QVERIFY(world.signIn());
         WindowController window(world.context(), world.screenParts());
-        QPointer<AutomationsView> page = qobject_cast<AutomationsView*>(world.screens().makeScreen(MacPlace::automations, window, nullptr));
-        QVERIFY(page);
-        page->resize(900, 900);
-        // Connected before the page is shown, so each clock starts as an answer has been taken in: the
-        // figure covers the rebuild and the paint, not the reads.
+        // Connected before the page is made, so its clock starts as the repeat jobs' answer has been
+        // taken in, before the page's rebuild: the figure covers the rebuild and the paint, not the read.
+        // The routines section says it changed once it has drawn its answer.
         QElapsedTimer sinceAnswer;
         int answers = 0;
         auto took = [&] {
-            sinceAnswer.start();
-            ++answers;
+            if (answers++ == 0) sinceAnswer.start();
         };
         connect(&world.account()->repeatJobs(), &RepeatJobsStore::changed, this, took);
+        QPointer<AutomationsView> page = qobject_cast<AutomationsView*>(world.screens().makeScreen(MacPlace::automations, window, nullptr));
+        QVERIFY(page);
+        page->resize(900, 900);
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.data()));
         QTRY_COMPARE(world.account()->repeatJobs().jobs().size(), qsizetype(200));
@@ -94,19 +95,23 @@ private Q_SLOTS:
         RoutinesSection* section = page->findChild<RoutinesSection*>();
         connect(section, &RoutinesSection::changed, this, took);
         QTRY_COMPARE(section->jobs().size(), qsizetype(100));
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 1; round <= 3; ++round) {
+            world.service().on(QStringLiteral("GET"), QStringLiteral("/api/world/saved-jobs"), FakeService::Response::json(repeatJobs(200, round)));
             answers = 0;
             QElapsedTimer clock;
             clock.start();
+            // The routines first: the repeat jobs' rebuild is then the last work before the paint.
             section->load();
+            QTRY_VERIFY(answers >= 1);
+            answers = 0;
             await(world.account()->repeatJobs().load());
-            QTRY_VERIFY(answers >= 2);
+            QVERIFY(answers >= 1);
             const qint64 loaded = clock.restart();
             page->repaint();
             const qint64 painted = clock.elapsed();
-            qInfo("round %d: reads, decoding and rebuilds %lld ms; from the last answer to painted %lld ms "
+            qInfo("round %d: reads, decoding and rebuilds %lld ms; from the repeat jobs' answer to painted %lld ms "
                   "(figure: painted within 50 ms of the answers), of which the paint %lld ms",
-                  round + 1, loaded, sinceAnswer.elapsed(), painted);
+                  round, loaded, sinceAnswer.elapsed(), painted);
         }
         delete page;
     }

@@ -22,6 +22,8 @@ void QLMenuButton::setPopup(QMenu* menu) {
     };
     connect(menu, &QMenu::aboutToShow, this, told);
     connect(menu, &QMenu::aboutToHide, this, told);
+    // An item pressed by a screen reader is triggered without a click in the menu: it closes all the same.
+    connect(menu, &QMenu::triggered, menu, &QMenu::hide);
 }
 
 #include "moc_QLMenuButton.cpp"
