@@ -40,7 +40,7 @@ private Q_SLOTS:
         world.service().on("GET", "/api/world/threads/finance", FakeService::Response::json(body));
         world.service().on("POST", "/api/world/threads/finance/seen", FakeService::Response::json("{}"));
 
-        AgentDetailView view(*account, router, "finance");
+        AgentDetailView view(*account, world.kit(), router, "finance");
         view.resize(720, 900);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

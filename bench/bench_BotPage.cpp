@@ -125,7 +125,7 @@ private Q_SLOTS:
             auto started = connect(&store, &BotPageStore::changed, this, [&] {
                 if (store.page() && !fromAnswer.isValid()) fromAnswer.start();
             });
-            BotPage page(*bots.account, bots.router, id, [] {});
+            BotPage page(*bots.account, bots.kit(), bots.router, id, [] {});
             page.resize(1200, 800);
             bool done = false;
             QPixmap shot;
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(bots.account);
         const QString id = QStringLiteral("ledger");
         bots.service().on(QStringLiteral("GET"), QStringLiteral("/api/world/bots/") + id, FakeService::Response::json(pageAnswer(id)));
-        BotPage page(*bots.account, bots.router, id, [] {});
+        BotPage page(*bots.account, bots.kit(), bots.router, id, [] {});
         page.resize(900, 800);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
