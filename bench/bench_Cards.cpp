@@ -67,7 +67,7 @@ private Q_SLOTS:
             const A2UIDataModel model = A2UIDataModel(card.dataModel).fillingDateDefaults(card, QDateTime::currentDateTime());
             int passing = 0;
             for (const A2UIComponent& component : card.components)
-                for (const A2UICheck& rule : component.checks()) passing += rule.passes(model) ? 1 : 0;
+                for (const A2UICheck& rule : component.checks()) passing += model.passes(rule) ? 1 : 0;
             QVERIFY(passing >= 0);
             runs << clock.nsecsElapsed() / 1e6;
         }

@@ -10,6 +10,7 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Mind/NeedsLook.h"
 #include "tests/support/AppWorld.h"
+#include "tests/support/RouteRecorder.h"
 #include "tests/support/TestMain.h"
 
 #include <QElapsedTimer>
@@ -69,7 +70,8 @@ private Q_SLOTS:
         account->model().setAgents(agents());
         world.service().on("GET", "/api/world/brain", FakeService::Response::json(R"({"counts":{"facts":2000},"totals":{"skills":4}})"));
         world.service().on("GET", "/api/world/brain/graph/compact", FakeService::Response::json(compactMind()));
-        MindView page(*account, world.kit(), {});
+        RouteRecorder navigator(world.context(), world.kit(), account);
+        MindView page(*account, world.kit(), navigator, {});
         page.resize(1000, 900);
         QSignalSpy reloaded(&page, &MindView::reloaded);
         QElapsedTimer clock;
