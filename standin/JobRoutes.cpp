@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include <limits>
+#include <optional>
 
 // The live record of a job as the chat's live cards read it, the owner's cancel and retry, and the
 // jobs the stand-in plays itself: a run with steps of every kind at a reading pace, so a card has
@@ -277,16 +278,58 @@ void startPlayedJob(Director& director, Workspace& workspace, Message& reply, co
     workspace.touch(reply);
 }
 
+// The two failed runs the ops list names ("job-t10", "job-sync-1") ended before the stand-in started, so
+// no job of the workspace holds them: their records are read back as they ended, a few steps and the
+// service's words for what went wrong, and nothing more happens to them.
+std::optional<QJsonObject> pastFailedRun(const QString& id, int since) {
+    struct Past {
+        const char* id;
+        const char* title;
+        const char* error;
+        int minutesAgo;
+    };
+    static constexpr Past runs[] = {
+        {"job-t10", "Update the opening hours online", "The website's editor asked for a sign-in the bot does not have.", 90},
+        {"job-sync-1", "Copy new orders to the books", "The books refused two orders with a closed tax period.", 240},
+    };
+    for (const Past& run : runs) {
+        if (id != QLatin1String(run.id)) continue;
+        const QJsonArray all{QJsonObject{{QStringLiteral("n"), 1}, {QStringLiteral("at"), Http::isoMinutesAgo(run.minutesAgo + 3)},
+                                         {QStringLiteral("text"), QStringLiteral("Read the task")}, {QStringLiteral("kind"), QStringLiteral("read")},
+                                         {QStringLiteral("status"), QStringLiteral("done")}},
+                             QJsonObject{{QStringLiteral("n"), 2}, {QStringLiteral("at"), Http::isoMinutesAgo(run.minutesAgo)},
+                                         {QStringLiteral("text"), QLatin1String(run.title)}, {QStringLiteral("kind"), QStringLiteral("computer")},
+                                         {QStringLiteral("status"), QStringLiteral("error")}}};
+        QJsonArray steps;
+        for (const QJsonValue& step : all)
+            if (step.toObject().value(QStringLiteral("n")).toInt() > since) steps.append(step);
+        return QJsonObject{{QStringLiteral("id"), id},
+                           {QStringLiteral("kind"), QStringLiteral("machine.task")},
+                           {QStringLiteral("title"), QLatin1String(run.title)},
+                           {QStringLiteral("state"), QStringLiteral("failed")},
+                           {QStringLiteral("cursor"), 2},
+                           {QStringLiteral("steps"), steps},
+                           {QStringLiteral("error"), QLatin1String(run.error)},
+                           {QStringLiteral("claimedAt"), Http::isoMinutesAgo(run.minutesAgo + 3)},
+                           {QStringLiteral("finishedAt"), Http::isoMinutesAgo(run.minutesAgo)}};
+    }
+    return std::nullopt;
+}
+
 void addJobRoutes(Router& router, Services& services) {
     Store& store = services.store;
     Director& director = services.director;
 
     router.add("GET", QStringLiteral("/api/world/home-jobs/:id"), Guard::User, [](Call& call) {
-        const Job* job = call.workspace->job(call.param("id"));
-        if (!job) return Http::sendError(call.res, 404, QStringLiteral("No such job."));
         bool numeric = false;
-        const int since = call.query("since").toInt(&numeric);
-        Http::sendJson(call.res, 200, liveJson(*job, numeric ? std::max(0, since) : 0));
+        const int since = std::max(0, call.query("since").toInt(&numeric));
+        const Job* job = call.workspace->job(call.param("id"));
+        if (!job) {
+            if (const std::optional<QJsonObject> past = pastFailedRun(call.param("id"), numeric ? since : 0))
+                return Http::sendJson(call.res, 200, *past);
+            return Http::sendError(call.res, 404, QStringLiteral("No such job."));
+        }
+        Http::sendJson(call.res, 200, liveJson(*job, numeric ? since : 0));
     });
 
     // The owner's cancel of a job not yet finished, and a retry of one that ended.

@@ -85,6 +85,18 @@ private Q_SLOTS:
         QVERIFY(live.value("error").toString().contains(QStringLiteral("permission denied")));
     }
 
+    // The ops list's failed runs that ended before the stand-in started read back as they ended.
+    void theListsPastFailedRunsHaveRecords() {
+        for (const char* id : {"job-t10", "job-sync-1"}) {
+            const HomeJobLive run = HomeJobLive::fromJson(record(QLatin1String(id), 0));
+            QCOMPARE(run.state, QStringLiteral("failed"));
+            QVERIFY(run.error && !run.error->isEmpty());
+            QCOMPARE(run.steps.size(), 2);
+            QCOMPARE(HomeJobLive::fromJson(record(QLatin1String(id), 2)).steps.size(), 0);
+        }
+        QCOMPARE(client->send("GET", QStringLiteral("/api/world/home-jobs/job-none"), token).status, 404);
+    }
+
     void cancelsRetriesAndForgets() {
         const QString jobId = askForJob(QStringLiteral("Tidy up please"), QStringLiteral("tidy-2"));
         QCOMPARE(record(jobId, 0).value("state").toString(), QStringLiteral("claimed"));
