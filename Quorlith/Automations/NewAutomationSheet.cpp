@@ -12,6 +12,7 @@
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -94,16 +95,11 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     setWindowTitle(QStringLiteral("New Automation"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* body = new QWidget;
-    body->setMaximumWidth(680);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 8, 20, 30);
-    column->setSpacing(22);
-    scroll->setWidget(body);
+    const ScrollColumn scrolled =
+        makeScrollColumn(this, {.margins = {20, 8, 20, 30}, .spacing = 22, .takesFocus = true, .maximumWidth = 680});
+    outer->addWidget(scrolled.area);
+    QWidget* body = scrolled.content;
+    QVBoxLayout* column = scrolled.column;
 
     // Icon and colour.
     tile_ = new IconTile(body);

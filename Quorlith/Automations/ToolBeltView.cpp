@@ -12,7 +12,6 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
