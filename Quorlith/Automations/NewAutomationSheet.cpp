@@ -7,6 +7,7 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/LayoutRefill.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSwitch.h"
@@ -320,7 +321,7 @@ void NewAutomationSheet::setHours(int from, int to) {
 }
 
 void NewAutomationSheet::renderTrigger() {
-    AutomationRows::clear(triggerLayout_);
+    clearForRefill(triggerLayout_);
     auto menuFor = [this](QWidget* owner) {
         auto* menu = new QMenu(owner);
         menu->setToolTipsVisible(true);
@@ -435,7 +436,7 @@ void NewAutomationSheet::pickBot(const std::optional<QString>& agentId) {
 
 void NewAutomationSheet::renderBots() {
     QLayout* line = botStrip_->layout();
-    AutomationRows::clear(line);
+    clearForRefill(line);
     static_cast<QHBoxLayout*>(line)->setSpacing(10);
     line->setContentsMargins(0, 2, 0, 2);
     const AppModel& model = needs_.model;

@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/LayoutRefill.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -50,15 +51,7 @@ void MainBotPicker::pick(int index) {
 }
 
 void MainBotPicker::rebuild() {
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        // Out of the list at once, deleted later: a row may be what is being clicked.
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearForRefill(rows_);
     ids_.clear();
     if (!model_) return;
     const AppModel& model = *model_;
