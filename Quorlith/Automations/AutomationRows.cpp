@@ -24,13 +24,6 @@ QWidget* labelled(const QString& label, const QString& value) {
     return row;
 }
 
-void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
-}
-
 void opensMenu(QLMenuButton* button, QMenu* menu) { button->setPopup(menu); }
 
 }  // namespace AutomationRows

@@ -3,7 +3,6 @@
 #include <QString>
 
 class QAbstractButton;
-class QLayout;
 class QLMenuButton;
 class QMenu;
 class QWidget;
@@ -13,8 +12,6 @@ namespace AutomationRows {
 // A labelled value: the label on the left, the value in the secondary colour on the right; one line,
 // read as "label: value".
 [[nodiscard]] QWidget* labelled(const QString& label, const QString& value);
-// Empties a layout that a page fills again from its state; the old widgets go once control returns.
-void clear(QLayout* layout);
 // The button opens the menu under itself when pressed (by pointer, keyboard or a screen reader's press),
 // and takes the keyboard like any button.
 void opensMenu(QLMenuButton* button, QMenu* menu);

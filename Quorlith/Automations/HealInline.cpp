@@ -3,6 +3,7 @@
 #include "Quorlith/Automations/ToolPagePieces.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/LayoutRefill.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
@@ -61,7 +62,7 @@ HealInline::HealInline(HealCache& cache, ServerFeatures& features, std::optional
 
 void HealInline::rebuild() {
     if (pulse_) pulse_->stop();
-    ToolPagePieces::clear(column_);
+    clearForRefill(column_);
     const std::optional<QLHealProposal> proposal = offered(features_) ? cache_.proposal(jobID_) : std::nullopt;
     setVisible(proposal.has_value());
     if (!proposal) return;
@@ -327,7 +328,7 @@ void HealSection::rebuild() {
     setVisible(!open.isEmpty());
     if (ids == shownIds_) return;  // each row follows its own proposal
     shownIds_ = ids;
-    ToolPagePieces::clear(rows_);
+    clearForRefill(rows_);
     for (const QLHealProposal& p : open) {
         auto* row = new QWidget(rows_->parentWidget());
         row->setObjectName(QStringLiteral("heal.row.") + p.id);

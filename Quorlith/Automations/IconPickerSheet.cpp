@@ -4,6 +4,7 @@
 #include "Quorlith/BotFace/LookPickers.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/ScrollColumn.h"
 
 #include <QGridLayout>
 #include <QPainter>
@@ -49,13 +50,9 @@ IconPickerSheet::IconPickerSheet(Haptics& haptics, QString icon, QString color, 
     resize(420, 380);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(16);
+    const ScrollColumn scrolled = makeScrollColumn(this, {.margins = {20, 20, 20, 20}, .spacing = 16, .takesFocus = true});
+    QWidget* body = scrolled.content;
+    QVBoxLayout* column = scrolled.column;
     grid_ = new QWidget(body);
     new QGridLayout(grid_);
     for (const QString& symbol : symbols_) {
@@ -74,8 +71,7 @@ IconPickerSheet::IconPickerSheet(Haptics& haptics, QString icon, QString color, 
     });
     column->addWidget(colors);
     column->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll);
+    outer->addWidget(scrolled.area);
     layoutCells();
 }
 

@@ -7,11 +7,13 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/LayoutRefill.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -94,16 +96,11 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     setWindowTitle(QStringLiteral("New Automation"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* body = new QWidget;
-    body->setMaximumWidth(680);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 8, 20, 30);
-    column->setSpacing(22);
-    scroll->setWidget(body);
+    const ScrollColumn scrolled =
+        makeScrollColumn(this, {.margins = {20, 8, 20, 30}, .spacing = 22, .takesFocus = true, .maximumWidth = 680});
+    outer->addWidget(scrolled.area);
+    QWidget* body = scrolled.content;
+    QVBoxLayout* column = scrolled.column;
 
     // Icon and colour.
     tile_ = new IconTile(body);
@@ -324,7 +321,7 @@ void NewAutomationSheet::setHours(int from, int to) {
 }
 
 void NewAutomationSheet::renderTrigger() {
-    AutomationRows::clear(triggerLayout_);
+    clearForRefill(triggerLayout_);
     auto menuFor = [this](QWidget* owner) {
         auto* menu = new QMenu(owner);
         menu->setToolTipsVisible(true);
@@ -439,7 +436,7 @@ void NewAutomationSheet::pickBot(const std::optional<QString>& agentId) {
 
 void NewAutomationSheet::renderBots() {
     QLayout* line = botStrip_->layout();
-    AutomationRows::clear(line);
+    clearForRefill(line);
     static_cast<QHBoxLayout*>(line)->setSpacing(10);
     line->setContentsMargins(0, 2, 0, 2);
     const AppModel& model = needs_.model;

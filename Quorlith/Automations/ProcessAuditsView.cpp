@@ -3,6 +3,7 @@
 #include "Quorlith/Automations/ToolPagePieces.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/LayoutRefill.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -149,7 +149,7 @@ void ProcessAuditsView::open(const QLAudit& audit) { stack_->push(audit); }
 
 void ProcessAuditsView::rebuild() {
     spinner_->setVisible(!loaded_);
-    ToolPagePieces::clear(rows_);
+    clearForRefill(rows_);
     QWidget* holder = rows_->parentWidget();
     if (!audits_.isEmpty()) {
         rows_->addWidget(new QLSectionHeader(QStringLiteral("Your processes"), std::nullopt, {}, holder));
@@ -289,7 +289,7 @@ void ProcessAuditView::showEvent(QShowEvent* event) {
 }
 
 void ProcessAuditView::rebuild() {
-    ToolPagePieces::clear(column_);
+    clearForRefill(column_);
     QWidget* holder = column_->parentWidget();
     if (audit_.next) {
         auto* header = new QLSectionHeader(questionHeader(audit_), std::nullopt, {}, holder);

@@ -3,6 +3,7 @@
 #include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/LayoutRefill.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLSwitch.h"
@@ -71,7 +72,7 @@ void RepeatJobDetailView::deleteJob() {
 }
 
 void RepeatJobDetailView::render() {
-    AutomationRows::clear(content_);
+    clearForRefill(content_);
     if (!store_) return;
     const QLSavedJob* found = store_->job(jobId_);
     if (!found) {

@@ -1,5 +1,6 @@
 #include "Quorlith/Automations/RepeatJobsSection.h"
 
+#include "Quorlith/Design/LayoutRefill.h"
 #include "Quorlith/Stores/Tools/HealCache.h"
 
 #include <algorithm>
@@ -67,7 +68,7 @@ void RepeatJobsSection::showEvent(QShowEvent* event) {
 }
 
 void RepeatJobsSection::render() {
-    AutomationRows::clear(rows_);
+    clearForRefill(rows_);
     if (!store_) return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const QLSavedJob& job : store_->jobs()) {

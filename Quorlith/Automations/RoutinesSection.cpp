@@ -3,6 +3,7 @@
 #include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/LayoutRefill.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -83,7 +84,7 @@ void RoutinesSection::act(const ScheduleJob& job, const QString& action) {
 }
 
 void RoutinesSection::render() {
-    AutomationRows::clear(rows_);
+    clearForRefill(rows_);
     if (jobs_.isEmpty()) {
         QString text;
         if (note_) text = *note_;

@@ -3,6 +3,7 @@
 #include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/LayoutRefill.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
@@ -233,7 +234,7 @@ void RunView::sendSteer() {
 void RunView::render() {
     steerBox_->setParent(this);
     steerBox_->hide();
-    AutomationRows::clear(content_);
+    clearForRefill(content_);
     const std::optional<HomeJobLive>& live = live_;
     const QList<HomeJobLive::Step>& steps = steps_;
     const bool waiting = this->waiting();

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/LayoutRefill.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
@@ -138,7 +139,7 @@ QWidget* RunningNowList::link(const OpsTaskItem& item) {
 }
 
 void RunningNowList::render() {
-    AutomationRows::clear(content_);
+    clearForRefill(content_);
     if (!ops_) {
         Q_EMIT changedShown();
         return;

@@ -3,6 +3,7 @@
 #include "Quorlith/Automations/ToolRunView.h"
 #include "Quorlith/Automations/ToolPagePieces.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/LayoutRefill.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
@@ -12,7 +13,6 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -86,7 +86,7 @@ void ToolBeltView::open(const QLBeltTool& tool) { stack_->push(tool); }
 
 void ToolBeltView::rebuild() {
     spinner_->setVisible(!loaded_);
-    ToolPagePieces::clear(rows_);
+    clearForRefill(rows_);
     QWidget* holder = rows_->parentWidget();
     for (qsizetype i = 0; i < tools_.size(); ++i) {
         const QLBeltTool& tool = tools_[i];

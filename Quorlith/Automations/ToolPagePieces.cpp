@@ -26,17 +26,4 @@ QVBoxLayout* scrollingColumn(QWidget* owner, int top, const QString& name) {
     return column;
 }
 
-void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* gone = item->widget()) {
-            gone->hide();
-            gone->setParent(nullptr);
-            gone->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clear(inner);
-        }
-        delete item;
-    }
-}
-
 }  // namespace ToolPagePieces

@@ -1,6 +1,5 @@
 #pragma once
 
-class QLayout;
 class QString;
 class QVBoxLayout;
 class QWidget;
@@ -12,8 +11,5 @@ namespace ToolPagePieces {
 // leading edge; returns the column's layout (its parent widget holds the rows). `name`: the scroll
 // area's accessible name (the page's title).
 QVBoxLayout* scrollingColumn(QWidget* owner, int top, const QString& name);
-// Takes every item out. The widgets leave the tree at once, so lookups see only the fresh rows, and
-// are deleted once their own events are done (a row may be the button whose click rebuilt them).
-void clear(QLayout* layout);
 
 }  // namespace ToolPagePieces

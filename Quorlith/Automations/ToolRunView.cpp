@@ -4,6 +4,7 @@
 #include "Quorlith/Automations/ToolPagePieces.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/LayoutRefill.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -205,14 +205,14 @@ void ToolRunView::showRun(const ToolRunRecord& record) {
 }
 
 void ToolRunView::rebuildAnswer() {
-    ToolPagePieces::clear(answerSlot_);
+    clearForRefill(answerSlot_);
     if (!shown_) return;
     answerSlot_->addSpacing(24);
     answerSlot_->addWidget(new ToolRunAnswer(*shown_, answerSlot_->parentWidget()));
 }
 
 void ToolRunView::rebuildPast() {
-    ToolPagePieces::clear(pastSlot_);
+    clearForRefill(pastSlot_);
     QWidget* holder = pastSlot_->parentWidget();
     QList<ToolRunRecord> others;
     for (const ToolRunRecord& record : past_)

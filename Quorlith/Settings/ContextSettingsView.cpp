@@ -6,6 +6,7 @@
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Service/ServerFeatures.h"
@@ -113,17 +114,11 @@ ContextSettingsView::ContextSettingsView(Navigator& navigator, Context context, 
     barLine->addWidget(done);
     connect(done, &QAbstractButton::clicked, this, &ContextSettingsView::closeRequested);
     column->addWidget(bar);
-    auto* scroll = new QScrollArea(root);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     // The rows take the keyboard; the list around them only scrolls.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    list_ = new QWidget;
-    rows_ = new QVBoxLayout(list_);
-    rows_->setContentsMargins(20, 4, 20, 20);
-    rows_->setSpacing(0);
-    scroll->setWidget(list_);
-    column->addWidget(scroll, 1);
+    const ScrollColumn scrolled = makeScrollColumn(root, {.margins = {20, 4, 20, 20}, .spacing = 0});
+    list_ = scrolled.content;
+    rows_ = scrolled.column;
+    column->addWidget(scrolled.area, 1);
 
     stack_ = new NavStack(root, this);
     stack_->setObjectName(QStringLiteral("contextSettings.stack"));

@@ -3,9 +3,11 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/LayoutRefill.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
+#include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -19,16 +21,10 @@ MainBotPicker::MainBotPicker(UiKit& kit, AppModel& model, QWidget* parent) : QWi
     setWindowTitle(QStringLiteral("Main bot"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    list_ = new QWidget;
-    rows_ = new QVBoxLayout(list_);
-    rows_->setContentsMargins(16, 8, 16, 16);
-    rows_->setSpacing(0);
-    scroll->setWidget(list_);
-    outer->addWidget(scroll);
+    const ScrollColumn scrolled = makeScrollColumn(this, {.margins = {16, 8, 16, 16}, .spacing = 0});
+    list_ = scrolled.content;
+    rows_ = scrolled.column;
+    outer->addWidget(scrolled.area);
     connect(&model, &AppModel::changed, this, &MainBotPicker::rebuild);
     // A new main bot, from this list or elsewhere, is felt as a selection; the same choice again is not.
     main_ = model.mainBotID();
@@ -55,15 +51,7 @@ void MainBotPicker::pick(int index) {
 }
 
 void MainBotPicker::rebuild() {
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        // Out of the list at once, deleted later: a row may be what is being clicked.
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearForRefill(rows_);
     ids_.clear();
     if (!model_) return;
     const AppModel& model = *model_;
