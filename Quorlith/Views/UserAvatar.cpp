@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QTimer>
 #include <qcoro/qcorosignal.h>
 
 #include <stdexcept>
@@ -133,7 +134,16 @@ QCoro::Task<OfficeProfiles> OfficeProfilesReader::read() {
     QPointer<OfficeProfilesReader> self(this);
     if (!running_) run();
     // The read may have ended before this line (a failure before any wait).
-    if (running_) co_await qCoro(this, &OfficeProfilesReader::finished);
+    if (running_) {
+        // Waits on a timer of its own, which the read's end or the reader's end starts: a wait on the
+        // reader's own signal would never resume once the reader is gone (the resume is queued to it).
+        auto* wake = new QTimer;
+        wake->setSingleShot(true);
+        connect(this, &OfficeProfilesReader::finished, wake, [wake] { wake->start(0); });
+        connect(this, &QObject::destroyed, wake, [wake] { wake->start(0); });
+        co_await qCoro(wake, &QTimer::timeout);
+        wake->deleteLater();
+    }
     if (!self) throw std::runtime_error("The people list is no longer read.");
     if (failure_) std::rethrow_exception(failure_);
     co_return OfficeProfiles(result_.value_or(OfficeProfiles{}));

@@ -655,6 +655,25 @@ private Q_SLOTS:
         QVERIFY(first.image().isNull() && second.image().isNull());
     }
 
+    // The page closing while its avatars wait for the list lets them go: each load ends, none is left
+    // suspended for good.
+    void aClosedReaderLetsItsWaitersGo() {
+        AppWorld world;
+        world.signIn(QStringLiteral("ada@example.com"));
+        world.service().on(GET, photoPath(QStringLiteral("maya@example.com")), Response::json(R"({"error":"none"})", 404));
+        world.service().on(GET, profiles, Response{200, R"({"people":[]})", "application/json", {}, 3000});
+        UserAvatarNeeds needs = avatarNeeds(world);
+        auto* reader = new OfficeProfilesReader(needs.api);
+        needs.profiles = reader;
+        UserAvatar avatar(needs, QStringLiteral("maya@example.com"), QString(), 40);
+        QSignalSpy loaded(&avatar, &UserAvatar::loaded);
+        avatar.reload();
+        QTRY_COMPARE(world.service().count(GET, profiles), 1);  // the shared read is under way
+        delete reader;
+        QTRY_COMPARE(loaded.size(), 1);
+        QVERIFY(avatar.image().isNull());
+    }
+
     void uploadAndRemove() {
         AppWorld world;
         world.signIn(QStringLiteral("ada@example.com"));
