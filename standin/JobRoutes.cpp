@@ -281,7 +281,7 @@ void startPlayedJob(Director& director, Workspace& workspace, Message& reply, co
 // The two failed runs the ops list names ("job-t10", "job-sync-1") ended before the stand-in started, so
 // no job of the workspace holds them: their records are read back as they ended, a few steps and the
 // service's words for what went wrong, and nothing more happens to them.
-std::optional<QJsonObject> pastFailedRun(const QString& id, int since) {
+static std::optional<Job> pastFailedRun(const QString& id) {
     struct Past {
         const char* id;
         const char* title;
@@ -294,24 +294,19 @@ std::optional<QJsonObject> pastFailedRun(const QString& id, int since) {
     };
     for (const Past& run : runs) {
         if (id != QLatin1String(run.id)) continue;
-        const QJsonArray all{QJsonObject{{QStringLiteral("n"), 1}, {QStringLiteral("at"), Http::isoMinutesAgo(run.minutesAgo + 3)},
-                                         {QStringLiteral("text"), QStringLiteral("Read the task")}, {QStringLiteral("kind"), QStringLiteral("read")},
-                                         {QStringLiteral("status"), QStringLiteral("done")}},
-                             QJsonObject{{QStringLiteral("n"), 2}, {QStringLiteral("at"), Http::isoMinutesAgo(run.minutesAgo)},
-                                         {QStringLiteral("text"), QLatin1String(run.title)}, {QStringLiteral("kind"), QStringLiteral("computer")},
-                                         {QStringLiteral("status"), QStringLiteral("error")}}};
-        QJsonArray steps;
-        for (const QJsonValue& step : all)
-            if (step.toObject().value(QStringLiteral("n")).toInt() > since) steps.append(step);
-        return QJsonObject{{QStringLiteral("id"), id},
-                           {QStringLiteral("kind"), QStringLiteral("machine.task")},
-                           {QStringLiteral("title"), QLatin1String(run.title)},
-                           {QStringLiteral("state"), QStringLiteral("failed")},
-                           {QStringLiteral("cursor"), 2},
-                           {QStringLiteral("steps"), steps},
-                           {QStringLiteral("error"), QLatin1String(run.error)},
-                           {QStringLiteral("claimedAt"), Http::isoMinutesAgo(run.minutesAgo + 3)},
-                           {QStringLiteral("finishedAt"), Http::isoMinutesAgo(run.minutesAgo)}};
+        Job job;
+        job.id = id;
+        job.title = QLatin1String(run.title);
+        job.state = QStringLiteral("failed");
+        job.error = QLatin1String(run.error);
+        job.claimedAt = Http::isoMinutesAgo(run.minutesAgo + 3);
+        job.finishedAt = Http::isoMinutesAgo(run.minutesAgo);
+        QJsonObject read = step(1, QStringLiteral("Read the task"), "read", "done");
+        read.insert(QStringLiteral("at"), job.claimedAt);
+        QJsonObject failed = step(2, job.title, "computer", "error");
+        failed.insert(QStringLiteral("at"), job.finishedAt);
+        job.steps = QJsonArray{read, failed};
+        return job;
     }
     return std::nullopt;
 }
@@ -325,8 +320,8 @@ void addJobRoutes(Router& router, Services& services) {
         const int since = std::max(0, call.query("since").toInt(&numeric));
         const Job* job = call.workspace->job(call.param("id"));
         if (!job) {
-            if (const std::optional<QJsonObject> past = pastFailedRun(call.param("id"), numeric ? since : 0))
-                return Http::sendJson(call.res, 200, *past);
+            if (const std::optional<Job> past = pastFailedRun(call.param("id")))
+                return Http::sendJson(call.res, 200, liveJson(*past, numeric ? since : 0));
             return Http::sendError(call.res, 404, QStringLiteral("No such job."));
         }
         Http::sendJson(call.res, 200, liveJson(*job, numeric ? since : 0));
