@@ -144,7 +144,7 @@ void UsageMeter::setRow(UsageRow row) {
     if (count_) count_->stop();
     value_->setText(row_.value);
     // A changed amount on screen counts from the old to the new one (never with reduced motion).
-    if (isVisible() && !before.isEmpty() && before != row_.value && !QLMotion::systemReduceMotion() && !QLMotion::reduceMotion() &&
+    if (isVisible() && !before.isEmpty() && before != row_.value && !QLMotion::reduceMotion() &&
         countingText(before, row_.value, 0) != row_.value) {
         auto* count = new QVariantAnimation(this);
         count_ = count;
