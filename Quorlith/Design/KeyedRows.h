@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QLayout;
+class QLRowDivider;
+
+// A column (or row, or flow) of widgets kept by the key of the record each shows.
+//
+// A refresh hands it the records in their new order: the row of a key that stays is kept and updated in
+// place, a new key gets a new row, rows whose order changed are moved, and rows whose key went leave the
+// page at once and are deleted once control returns. So a row that holds the keyboard, text a person
+// typed, an open menu or a running animation lives exactly as long as its record:
+// - a row taken away while it has the keyboard hands it to its neighbour first (the row now in its
+//   place, else the one before), so the next key lands somewhere sensible;
+// - a row taken away while a popup of its own shows (a context menu, a picker) is hidden at once and
+//   deleted when the popup closes, so the popup's actions never run on a deleted row.
+// The layout is only touched when rows come, go or move; a refresh that changes nothing costs a
+// comparison per row.
+class KeyedRows final : public QWidget {
+    Q_OBJECT
+public:
+    struct Look {
+        Qt::Orientation orientation = Qt::Vertical;
+        int spacing = 0;
+        // Hairlines between neighbours, starting this far from the leading edge; below 0: none.
+        qreal dividerInset = -1;
+    };
+
+    explicit KeyedRows(QWidget* parent = nullptr);
+    explicit KeyedRows(const Look& look, QWidget* parent = nullptr);
+    // Rows laid out by a layout of the caller's (a flow of chips, say); it becomes this widget's
+    // layout. Rows are added to it in order; no dividers.
+    explicit KeyedRows(QLayout* layout, QWidget* parent = nullptr);
+
+    // Shows one row per item, in the items' order. `keyOf(item)` names the record; `make(item)` makes
+    // the row of a new key (as a `Row*`); `update(row, item)` brings a kept row up to date (it should
+    // set values, not rebuild the row). Keys must be unique: a repeated key keeps its first item.
+    template <class Row = QWidget, class Item, class KeyOf, class Make, class Update>
+    void setItems(const QList<Item>& items, KeyOf keyOf, Make make, Update update) {
+        QStringList keys;
+        keys.reserve(items.size());
+        for (const Item& item : items) keys.append(keyOf(item));
+        sync(
+            keys, [&](qsizetype index) -> QWidget* { return make(items.at(index)); },
+            [&](QWidget* row, qsizetype index) { update(static_cast<Row*>(row), items.at(index)); });
+    }
+    // The same for rows whose widget shows everything it needs from the start and never changes.
+    template <class Item, class KeyOf, class Make>
+    void setItems(const QList<Item>& items, KeyOf keyOf, Make make) {
+        setItems(items, keyOf, make, [](QWidget*, const Item&) {});
+    }
+
+    // The untyped form of setItems: `make(i)` and `update(row, i)` for the i-th key.
+    void sync(const QStringList& keys, const std::function<QWidget*(qsizetype)>& make,
+              const std::function<void(QWidget*, qsizetype)>& update);
+    // Takes every row away (as a sync to no keys).
+    void clear();
+
+    [[nodiscard]] QWidget* row(const QString& key) const { return rows_.value(key); }
+    template <class Row>
+    [[nodiscard]] Row* rowAs(const QString& key) const {
+        return qobject_cast<Row*>(row(key));
+    }
+    [[nodiscard]] const QStringList& keys() const { return keys_; }
+    [[nodiscard]] QList<QWidget*> rows() const;
+    [[nodiscard]] qsizetype count() const { return keys_.size(); }
+    [[nodiscard]] bool isEmpty() const { return keys_.isEmpty(); }
+    [[nodiscard]] QList<QLRowDivider*> dividers() const { return dividers_; }
+
+    // How many rows were made since this widget was (a refresh that makes none kept every row).
+    [[nodiscard]] qsizetype madeCount() const { return made_; }
+
+private:
+    void retire(QWidget* row, qsizetype oldIndex, const QList<QWidget*>& next);
+    void relayout(const QList<QWidget*>& next);
+
+    qreal dividerInset_ = -1;
+    QStringList keys_;
+    QHash<QString, QWidget*> rows_;
+    QList<QLRowDivider*> dividers_;
+    qsizetype made_ = 0;
+};
+
+// Takes a widget off its page the way a kept row leaves: the keyboard moves to `heir` first (or along
+// the focus chain), it is hidden at once, and it is deleted once control returns, or once the last
+// popup of its own closes. For single widgets a screen swaps (a stage, a panel) outside a KeyedRows.
+void retireWidget(QWidget* gone, QWidget* heir = nullptr);
+
+// Gives the keyboard to `target`, or to the first control inside it that takes Tab, if any.
+// Answers whether a control took it.
+bool focusInto(QWidget* target);
