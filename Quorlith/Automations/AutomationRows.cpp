@@ -2,11 +2,23 @@
 
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QMenu>
+#include <QVBoxLayout>
+
+ButtonRow::ButtonRow(QWidget* content, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    button_ = new QLRowButton(content, this);
+    layout->addWidget(button_);
+    setSizePolicy(button_->sizePolicy());
+    setFocusProxy(button_);
+}
 
 namespace AutomationRows {
 
@@ -18,12 +30,30 @@ QWidget* labelled(const QString& label, const QString& value) {
     line->addWidget(new QLText(label, QLFont::body(), QLText::Tone::primary, 1));
     line->addStretch(1);
     auto* shown = new QLText(value, QLFont::body(), QLText::Tone::secondary, 1);
+    shown->setObjectName(QStringLiteral("labelled.value"));
     shown->setAlignment(Qt::AlignRight | Qt::AlignTop);
     line->addWidget(shown);
     row->setAccessibleName(label + QStringLiteral(": ") + value);
     return row;
 }
 
+void setLabelled(QWidget* row, const QString& label, const QString& value) {
+    if (auto* shown = row->findChild<QLText*>(QStringLiteral("labelled.value"))) shown->setText(value);
+    row->setAccessibleName(label + QStringLiteral(": ") + value);
+}
+
+void showFormRow(QWidget* row, bool shown) {
+    QWidget* slot = row->parentWidget();
+    if (!slot || !slot->parentWidget() || !slot->parentWidget()->layout()) return;
+    slot->setVisible(shown);
+    QLayout* section = slot->parentWidget()->layout();
+    const int at = section->indexOf(slot);
+    if (QLayoutItem* below = at >= 0 ? section->itemAt(at + 1) : nullptr)
+        if (below->widget()) below->widget()->setVisible(shown);
+}
+
 void opensMenu(QLMenuButton* button, QMenu* menu) { button->setPopup(menu); }
 
 }  // namespace AutomationRows
+
+#include "moc_AutomationRows.cpp"
