@@ -120,7 +120,7 @@ private Q_SLOTS:
         auto* view = new ProcessAuditView(account->api(), QLAudit::fromJson(audit("a/b?", 0, 7)), &host);
         host.show();
         QCOMPARE(ProcessAuditView::questionHeader(view->audit()), QStringLiteral("Question 1 of 7"));
-        QVERIFY(!view->findChild<QWidget*>("audit.finish"));  // nothing dealt with yet
+        QVERIFY(!view->findChild<QWidget*>("audit.finish")->isVisibleTo(view));  // nothing dealt with yet
         auto* answer = view->findChild<QPlainTextEdit*>("audit.answer");
         auto* next = view->findChild<QAbstractButton*>("audit.next");
         answer->setPlainText(QStringLiteral("  \t"));
@@ -140,7 +140,8 @@ private Q_SLOTS:
         QCOMPARE(service().count("POST", stepPath), 1);
         QCOMPARE(QJsonDocument::fromJson(service().requests("POST", stepPath).at(0).body).object(), QJsonObject({{"answer", " A form \n"}}));
         QCOMPARE(ProcessAuditView::questionHeader(view->audit()), QStringLiteral("Question 3 of 7"));
-        QVERIFY(view->findChild<QWidget*>("audit.finish"));
+        QVERIFY(view->findChild<QWidget*>("audit.finish")->isVisibleTo(view));
+        QVERIFY(answer->toPlainText().isEmpty());  // the next question starts blank
 
         QJsonObject done = second;
         done.insert("state", "done");
@@ -150,7 +151,7 @@ private Q_SLOTS:
         view->findChild<QAbstractButton*>("audit.finish")->click();
         QTRY_VERIFY(view->audit().checklist.has_value());
         QCOMPARE(QJsonDocument::fromJson(service().requests("POST", stepPath).at(1).body).object(), QJsonObject({{"finish", true}}));
-        QVERIFY(!view->findChild<QWidget*>("audit.next"));
+        QVERIFY(!view->findChild<QWidget*>("audit.next")->isVisibleTo(view));
         QVERIFY(view->findChild<QWidget*>("audit.checklist.0"));
     }
 
@@ -162,7 +163,7 @@ private Q_SLOTS:
         service().on("POST", stepPath, FakeService::Response::json("{}", 500));
         view->findChild<QPlainTextEdit*>("audit.answer")->setPlainText(QStringLiteral("Half an answer"));
         view->findChild<QAbstractButton*>("audit.next")->click();
-        QTRY_VERIFY(view->findChild<QWidget*>("audit.error"));
+        QTRY_VERIFY(view->findChild<QWidget*>("audit.error")->isVisibleTo(view));
         QCOMPARE(view->findChild<QPlainTextEdit*>("audit.answer")->toPlainText(), QStringLiteral("Half an answer"));
         QCOMPARE(view->audit().asked, 1);
         QVERIFY(view->findChild<QAbstractButton*>("audit.next")->isEnabled());

@@ -83,7 +83,7 @@ private Q_SLOTS:
         QTRY_VERIFY(view->loaded());
         QCOMPARE(view->findChild<QLText*>("tools.cost.website_audit")->text(), QStringLiteral("Free"));
         QCOMPARE(view->findChild<QLText*>("tools.cost.keyword_ideas")->text(), QStringLiteral("Costs money"));
-        QVERIFY(!view->findChild<QWidget*>("tools.none"));
+        QVERIFY(!view->findChild<QWidget*>("tools.none")->isVisibleTo(view));
         QVERIFY(!view->findChild<QWidget*>("tools.spinner")->isVisible());
         delete view;
 
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QCOMPARE(page->shown()->subject, QStringLiteral("example.com"));
         QCOMPARE(*page->shown()->ms, 2340.0);
         QVERIFY(page->findChild<QWidget*>("tool.answer"));
-        QVERIFY(!page->findChild<QWidget*>("tool.past.header"));  // the only run is the one shown
+        QVERIFY(!page->findChild<QWidget*>("tool.past.header")->isVisibleTo(page));  // the only run is the one shown
         QCOMPARE(input->text(), QStringLiteral("  example.com "));
 
         service().on("POST", path, FakeService::Response::json(R"({"error":"down"})", 502));
