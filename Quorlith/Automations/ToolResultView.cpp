@@ -13,6 +13,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
+#include <QHash>
 
 namespace {
 
@@ -38,7 +40,7 @@ public:
             fill.setAlphaF(0.12f);
             painter->fillRect(option.rect, fill);
         }
-        painter->setFont(valueFont());
+        painter->setFont(list_->font());
         painter->setPen(QLText::toneColor(QLText::Tone::primary));
         painter->drawText(option.rect.adjusted(0, rowPadding, 0, -rowPadding), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
                           index.data(Qt::DisplayRole).toString());
@@ -65,7 +67,20 @@ QVariant ToolValuesModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-ToolValuesList::ToolValuesList(const QStringList& texts, const QString& name, QWidget* parent) : QListView(parent), texts_(texts) {
+ToolValuesList::ToolValuesList(const QStringList& texts, const QString& name, QWidget* parent)
+    : QListView(parent), texts_(texts), font_(valueFont()) {
+    const QFontMetrics metrics(font_);
+    lineHeight_ = metrics.height();
+    // Answers repeat their values ("See the run" for every record): each text is measured once.
+    QHash<QString, int> measured;
+    advances_.reserve(texts_.size());
+    for (const QString& text : texts_) {
+        auto known = measured.constFind(text);
+        if (known == measured.constEnd())
+            known = measured.insert(text, text.contains(u'\n') ? -1 : metrics.horizontalAdvance(text));
+        advances_.append(*known);
+        widest_ = *known < 0 ? std::numeric_limits<int>::max() : std::max(widest_, *known);
+    }
     setModel(new ToolValuesModel(texts, this));
     setItemDelegate(new ValueDelegate(this));
     setAccessibleName(name);
@@ -77,23 +92,24 @@ ToolValuesList::ToolValuesList(const QStringList& texts, const QString& name, QW
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setFont(font_);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
 int ToolValuesList::rowHeight(int row, int width) const {
-    const QFontMetrics metrics(valueFont());
-    const QString& text = texts_.at(row);
-    const int line = metrics.height();
-    // Most values are short: one measure of the line, and wrapping only where it does not fit.
-    if (width <= 0 || (!text.contains(u'\n') && metrics.horizontalAdvance(text) <= width)) return line + 2 * rowPadding;
-    return metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height() + 2 * rowPadding;
+    const int advance = advances_.at(row);
+    // Most values are short: one line, and wrapping measured only where it does not fit.
+    if (width <= 0 || (advance >= 0 && advance <= width)) return lineHeight_ + 2 * rowPadding;
+    return QFontMetrics(font_).boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, texts_.at(row)).height() + 2 * rowPadding;
 }
 
 int ToolValuesList::heightForWidth(int width) const {
     if (width != measuredWidth_) {
         int height = 0;
-        for (int row = 0; row < texts_.size(); ++row) height += rowHeight(row, width);
+        if (width >= widest_) height = int(texts_.size()) * (lineHeight_ + 2 * rowPadding);
+        else
+            for (int row = 0; row < texts_.size(); ++row) height += rowHeight(row, width);
         measuredWidth_ = width;
         measuredHeight_ = height;
     }

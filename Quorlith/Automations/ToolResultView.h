@@ -3,6 +3,7 @@
 #include "Quorlith/Wire/ToolRecords.h"
 
 #include <QAbstractListModel>
+#include <QFont>
 #include <QListView>
 #include <QStringList>
 #include <QWidget>
@@ -40,6 +41,12 @@ protected:
 
 private:
     QStringList texts_;
+    QFont font_;
+    int lineHeight_ = 0;
+    // Each row's text measured once on one line (-1: it holds a line break), and the widest of them:
+    // at any width at least that wide every row is one line, and the list's height is a product.
+    QList<int> advances_;
+    int widest_ = 0;
     // The rows' heights summed for the last width asked.
     mutable int measuredWidth_ = -1;
     mutable int measuredHeight_ = 0;
