@@ -181,6 +181,12 @@ void RunningNowList::setOps(std::optional<OpsTasksView> ops) {
     render();
 }
 
+void RunningNowList::setSignInFine(bool fine) {
+    if (needs_.signInFine == fine) return;
+    needs_.signInFine = fine;
+    render();
+}
+
 QList<OpsTaskItem> RunningNowList::needsYou(const OpsTasksView& ops, const QSet<QString>& gone, bool signInFine) {
     QList<OpsTaskItem> items;
     for (const OpsTaskItem& item : ops.needsYou) {

@@ -33,6 +33,8 @@ public:
     RunningNowList(Needs needs, std::optional<OpsTasksView> ops, QWidget* parent = nullptr);
 
     void setOps(std::optional<OpsTasksView> ops);
+    // Whether the computer's AI sign-in is known to work: a request that it cannot sign in is then left out.
+    void setSignInFine(bool fine);
     [[nodiscard]] const QSet<QString>& gone() const { return gone_; }
     [[nodiscard]] const std::optional<QString>& said() const { return said_; }
 

@@ -59,8 +59,10 @@ void RunningNowPanel::follow(HomeBaseLoader& loader) {
     if (loader_) disconnect(loader_, nullptr, this, nullptr);
     loader_ = &loader;
     auto take = [this] {
-        // A failed read keeps the last list.
-        if (loader_ && loader_->ops()) list_->setOps(loader_->ops());
+        if (!loader_) return;
+        // The home base's own status tells whether its AI sign-in works; a failed read keeps the last list.
+        if (loader_->status()) list_->setSignInFine(loader_->status()->signInFine());
+        if (loader_->ops()) list_->setOps(loader_->ops());
     };
     connect(&loader, &HomeBaseLoader::changed, this, take);
     take();

@@ -400,8 +400,13 @@ private Q_SLOTS:
         Place place;
         QVERIFY(place.window);
         FakeService& service = place.world.service();
-        service.on(QStringLiteral("GET"), QStringLiteral("/api/world/home-base"), FakeService::Response::json("{}"));
-        const QByteArray one = R"({"working":[{"id":"w1","group":"g","source":"job","title":"Tidy","kindWords":"Job","state":"claimed","homeJobId":"j1","step":"Reading"}],"needsYou":[],"done":[],"needsYouCount":0})";
+        // A home base whose AI sign-in works: the request saying it cannot sign in is left out.
+        service.on(QStringLiteral("GET"), QStringLiteral("/api/world/home-base"),
+                   FakeService::Response::json(R"({"online":true,"health":{"machine":"Box","claudeLogin":"ok"}})"));
+        const QByteArray one = R"({"working":[{"id":"w1","group":"g","source":"job","title":"Tidy","kindWords":"Job","state":"claimed","homeJobId":"j1","step":"Reading"}],
+            "needsYou":[{"id":"n1","group":"g","source":"request","title":"Box cannot sign in on your computer","kindWords":"Ask","state":"open"},
+                        {"id":"n2","group":"g","source":"approval","title":"Send the quote","kindWords":"Approval","state":"open","approvalId":"ap1"}],
+            "done":[],"needsYouCount":2})";
         service.on(QStringLiteral("GET"), opsTasks, FakeService::Response::json(one));
         QWidget host;
         auto* loader = new HomeBaseLoader(place.world.account()->api(), &host);
@@ -412,6 +417,8 @@ private Q_SLOTS:
         QTRY_COMPARE(panel->list()->runningRows()->count(), qsizetype(1));
         QWidget* row = panel->list()->runningRows()->rows().first();
         QCOMPARE(service.count(QStringLiteral("GET"), opsTasks), 1);
+        QCOMPARE(panel->list()->needsRows()->count(), qsizetype(1));
+        QVERIFY(panel->list()->findChild<QWidget*>(QStringLiteral("runningNow.item.n2")));
 
         service.on(QStringLiteral("GET"), opsTasks, FakeService::Response::json(R"({"working":[
             {"id":"w1","group":"g","source":"job","title":"Tidy","kindWords":"Job","state":"claimed","homeJobId":"j1","step":"Writing"},
