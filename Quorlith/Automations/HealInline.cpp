@@ -165,16 +165,14 @@ void HealInline::rebuild() {
         const bool reconnect = proposal->fix.kind == QLatin1String("reconnect");
         approve_->setText(reconnect ? QStringLiteral("Reconnect") : QStringLiteral("Approve fix"));
         approve_->setAccessibleName(approve_->text());
-        // A fix still being read may be replaced by a better one: nothing is approved unseen.
-        approve_->setEnabled(!busy && !working);
-        approve_->setToolTip(working ? QStringLiteral("Wait until your model has read the run.") : QString());
+        approve_->setEnabled(!busy);
         dismiss_->setEnabled(!busy);
     }
 }
 
 void HealInline::approvePressed() {
     const std::optional<QLHealProposal> proposal = cache_.proposal(jobID_);
-    if (!proposal || cache_.isBusy(proposal->id) || proposal->diagnoseState == QLatin1String("working")) return;
+    if (!proposal || cache_.isBusy(proposal->id)) return;
     if (proposal->fix.kind == QLatin1String("change_instructions")) {
         if (sheet_) return;
         auto* sheet = new ChangedInstructionsSheet(cache_, *proposal, [guard = QPointer<HealInline>(this)] {
@@ -286,8 +284,7 @@ void ChangedInstructionsSheet::follow() {
     // The proposal as the cache holds it now, by id.
     for (const QLHealProposal& current : cache_.proposals()) {
         if (current.id != proposal_.id) continue;
-        const bool working = current.diagnoseState == QLatin1String("working");
-        approveButton_->setEnabled(!working && current.state == QLatin1String("proposed") && !cache_.isBusy(current.id));
+        approveButton_->setEnabled(current.state == QLatin1String("proposed") && !cache_.isBusy(current.id));
         return;
     }
 }
@@ -304,7 +301,6 @@ void ChangedInstructionsSheet::confirm() {
             changedNote_->show();
             return;
         }
-        if (current.diagnoseState == QLatin1String("working")) return;
     }
     if (approve_) approve_();
     accept();

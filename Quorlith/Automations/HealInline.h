@@ -65,8 +65,8 @@ private:
 
 // "Approve fix": what went wrong and the new instructions, confirmed before anything is sent. The
 // instructions shown are the ones approved: when the service replaces them while the sheet is open, the
-// sheet shows the new ones and Approve needs a new press; while the user's model is still reading the
-// run, Approve waits.
+// sheet shows the new ones and Approve needs a new press. Only a decision already on its way holds Approve
+// back, not a diagnosis still running.
 class ChangedInstructionsSheet final : public QDialog {
     Q_OBJECT
 public:

@@ -167,7 +167,8 @@ private Q_SLOTS:
         QVERIFY(!none->isVisible());
         QCOMPARE(child<QWidget>(instructions, "heal.status")->accessibleName(), QStringLiteral("Proposed by your bot on Claude Sonnet."));
         QCOMPARE(child<QWidget>(working, "heal.status")->accessibleName(), QStringLiteral("Your own model is reading the run for a better fix."));
-        QVERIFY(!child<QAbstractButton>(working, "heal.approve")->isEnabled());  // nothing approved unseen
+        // A diagnosis still running does not hold the decision back; only a decision on its way does.
+        QVERIFY(child<QAbstractButton>(working, "heal.approve")->isEnabled());
         QCOMPARE(child<QAbstractButton>(working, "heal.approve")->text(), QStringLiteral("Reconnect"));
         QCOMPARE(child<QWidget>(approved, "heal.approved")->accessibleName(), QStringLiteral("Ran again."));
         QVERIFY(child<QWidget>(dismissed, "heal.dismissed")->isVisible());
