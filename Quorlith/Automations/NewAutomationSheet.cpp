@@ -215,8 +215,10 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     model->setText(needs_.models.currentModelLabel());
     model->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     model->setIcon(QIcon(Glyphs::pixmap("chevron.down", 10, Color::ink(), devicePixelRatioF())));
-    // The model pick is not sent with an automation yet: the control shows the chat's model only.
+    // The model pick is not sent with an automation yet: the control shows the chat's model only, as the
+    // model store knows it now (refreshed when the page first shows).
     model->setEnabled(false);
+    connect(&needs_.models, &ModelStore::changed, model, [model, store = &needs_.models] { model->setText(store->currentModelLabel()); });
     model->setToolTip(notSentTip);
     attachRow->addWidget(model);
     attachRow->addStretch(1);
@@ -304,6 +306,7 @@ void NewAutomationSheet::showEvent(QShowEvent* event) {
     shownOnce_ = true;
     name_->setFocus();
     loadSkills();
+    needs_.models.refreshLater();
 }
 
 void NewAutomationSheet::loadSkills() {
