@@ -7,9 +7,34 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QVBoxLayout>
+
+namespace {
+
+class CtrlReturn final : public QObject {
+public:
+    CtrlReturn(QWidget* field, std::function<void()> act) : QObject(field), act_(std::move(act)) { field->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool ctrlReturn = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                                (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+        if (!ctrlReturn) return false;
+        event->accept();
+        if (event->type() == QEvent::KeyPress && act_) act_();
+        return true;
+    }
+
+private:
+    std::function<void()> act_;
+};
+
+}  // namespace
 
 ButtonRow::ButtonRow(QWidget* content, QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
@@ -51,6 +76,8 @@ void showFormRow(QWidget* row, bool shown) {
     if (QLayoutItem* below = at >= 0 ? section->itemAt(at + 1) : nullptr)
         if (below->widget()) below->widget()->setVisible(shown);
 }
+
+void onCtrlReturn(QWidget* field, std::function<void()> act) { new CtrlReturn(field, std::move(act)); }
 
 void opensMenu(QLMenuButton* button, QMenu* menu) { button->setPopup(menu); }
 

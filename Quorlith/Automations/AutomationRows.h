@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QAbstractButton;
 class QLMenuButton;
@@ -30,6 +31,9 @@ void setLabelled(QWidget* row, const QString& label, const QString& value);
 // Shows or hides a row of a form section with its slot and the hairline below it (for rows that are
 // not the section's last).
 void showFormRow(QWidget* row, bool shown);
+// Ctrl+Return (or Ctrl+Enter) in `field` runs `act` instead of reaching the field, ahead of any
+// shortcut of the page around it.
+void onCtrlReturn(QWidget* field, std::function<void()> act);
 // The button opens the menu under itself when pressed (by pointer, keyboard or a screen reader's press),
 // and takes the keyboard like any button.
 void opensMenu(QLMenuButton* button, QMenu* menu);

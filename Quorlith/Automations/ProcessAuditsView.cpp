@@ -302,6 +302,7 @@ StartAuditSheet::StartAuditSheet(API api, std::function<void(const QLAudit&)> ma
 
     guard_ = new UnsavedTextGuard(this, [this] { QDialog::reject(); });
     connect(name_, &QLineEdit::textChanged, this, &StartAuditSheet::refresh);
+    connect(name_, &QLineEdit::returnPressed, this, &StartAuditSheet::start);
     refresh();
     name_->setFocus();
 }
@@ -377,6 +378,10 @@ ProcessAuditView::ProcessAuditView(API api, QLAudit audit, QWidget* parent) : QW
     answer_->setMinimumHeight(lineHeight * 3 + 16);
     answer_->setMaximumHeight(lineHeight * 10 + 16);
     connect(answer_, &QPlainTextEdit::textChanged, this, &ProcessAuditView::refreshButtons);
+    // Ctrl+Return answers, as Next does (Return alone starts a new line of the answer).
+    AutomationRows::onCtrlReturn(answer_, [this] {
+        if (nextButton_->isEnabled() && stepButtons_->isEnabled()) send(AuditStepPayload{answer_->toPlainText(), std::nullopt, std::nullopt});
+    });
     block->addWidget(answer_);
     stepButtons_ = new QWidget(questionBlock_);
     auto* row = new QHBoxLayout(stepButtons_);

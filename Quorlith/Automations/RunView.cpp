@@ -216,6 +216,7 @@ void RunView::makeSteerBox() {
     if (drafts_) field->setPlainText(drafts_->steerDraft(jobId_));
     connect(this, &RunView::steerSent, field, &QPlainTextEdit::clear);
     connect(send_, &QToolButton::clicked, this, &RunView::sendSteer);
+    AutomationRows::onCtrlReturn(field, [this] { sendSteer(); });
     line->addWidget(send_, 0, Qt::AlignBottom);
     column->addLayout(line);
     steerFooter_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, steerBox_);

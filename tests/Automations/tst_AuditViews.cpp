@@ -96,6 +96,31 @@ private Q_SLOTS:
         delete view;
     }
 
+    // Return in "Which process?" starts the audit; Ctrl+Return in an answer sends it, Return alone
+    // starts a new line of it.
+    void theKeyboardStartsAndAnswers() {
+        service().on("POST", listPath, FakeService::Response::json(json(audit("new", 0, 5))));
+        QWidget host;
+        auto* sheet = new StartAuditSheet(account->api(), {}, &host);
+        QTest::keyClicks(sheet->nameField(), QStringLiteral("Payroll"));
+        QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+        QTRY_COMPARE(service().count("POST", listPath), 1);
+
+        const QString stepPath = QStringLiteral("/api/world/process-audits/a");
+        service().on("POST", stepPath, FakeService::Response::json(json(audit("a", 1, 7))));
+        auto* view = new ProcessAuditView(account->api(), QLAudit::fromJson(audit("a", 0, 7)), &host);
+        host.show();
+        auto* answer = view->findChild<QPlainTextEdit*>("audit.answer");
+        QTest::keyClicks(answer, QStringLiteral("A form"));
+        QTest::keyClick(answer, Qt::Key_Return);
+        QTest::keyClicks(answer, QStringLiteral("then a call"));
+        QCOMPARE(service().count("POST", stepPath), 0);
+        QTest::keyClick(answer, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(service().count("POST", stepPath), 1);
+        QCOMPARE(QJsonDocument::fromJson(service().requests("POST", stepPath).at(0).body).object(),
+                 QJsonObject({{"answer", "A form\nthen a call"}}));
+    }
+
     void cancellingAsksOnlyWhenSomethingWasWritten() {
         QWidget host;
         bool made = false;

@@ -266,6 +266,27 @@ private Q_SLOTS:
         QCOMPARE(page.view->findChild<QPlainTextEdit*>(QStringLiteral("run.steer"))->toPlainText(),
                  QStringLiteral("Use the new price list today"));
     }
+
+    // Ctrl+Return in the steer box sends the note; Return alone starts a new line. A sent note is
+    // forgotten, so the next page of the run starts blank.
+    void ctrlReturnSendsTheSteerNote() {
+        RunPage page;
+        page.answer(job("claimed"));
+        page.f.service.on(QStringLiteral("POST"), RunActions::steerPath, FakeService::Response::json("{}"));
+        page.view->show();
+        QTRY_VERIFY(page.view->live().has_value());
+        auto* field = page.view->findChild<QPlainTextEdit*>(QStringLiteral("run.steer"));
+        QTest::keyClicks(field, QStringLiteral("Use"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClicks(field, QStringLiteral("the logo"));
+        QCOMPARE(page.f.service.count(QStringLiteral("POST"), RunActions::steerPath), 0);
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(page.f.service.count(QStringLiteral("POST"), RunActions::steerPath), 1);
+        QVERIFY(page.f.body(QStringLiteral("POST"), RunActions::steerPath).value(QStringLiteral("message")).toString().endsWith(
+            QStringLiteral("Use\nthe logo")));
+        QTRY_VERIFY(field->toPlainText().isEmpty());
+        QVERIFY(page.drafts.steerDraft(QStringLiteral("j-1")).isEmpty());
+    }
 };
 
 QL_TEST(TestRuns)
