@@ -17,6 +17,7 @@
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/Automations/RepeatJobsStore.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/Automations/AutomationFixture.h"
 #include "tests/support/AppWorld.h"
@@ -157,6 +158,18 @@ private Q_SLOTS:
         QVERIFY(!form->canCreate());
         instructions->setPlainText(QStringLiteral("Check the inbox"));
         QVERIFY(form->canCreate());
+    }
+
+    // The form reads the models when it first shows, so its model label is the store's current one.
+    void theFormReadsTheModelsWhenItShows() {
+        Place p;
+        QVERIFY(p.page);
+        const int before = p.reads(QStringLiteral("/api/world/models"));
+        p.page->addAutomation();
+        auto* form = qobject_cast<NewAutomationSheet*>(p.page->stack()->top());
+        QVERIFY(form);
+        QTRY_COMPARE(p.reads(QStringLiteral("/api/world/models")), before + 1);
+        QTRY_COMPARE(find<QAbstractButton>(form, QStringLiteral("newAutomation.model"))->text(), p.world.account()->models().currentModelLabel());
     }
 
     void aSavedAutomationReloadsTheRoutines() {
