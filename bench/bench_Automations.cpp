@@ -9,6 +9,7 @@
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -95,7 +96,9 @@ private Q_SLOTS:
         RoutinesSection* section = page->findChild<RoutinesSection*>();
         connect(section, &RoutinesSection::changed, this, took);
         QTRY_COMPARE(section->jobs().size(), qsizetype(100));
-        for (int round = 1; round <= 3; ++round) {
+        // Ten rounds of changed answers: the figure is that the time and the count of live widgets stay
+        // flat (the tenth within 10 % of the second), as rows are kept and updated, not made again.
+        for (int round = 1; round <= 10; ++round) {
             world.service().on(QStringLiteral("GET"), QStringLiteral("/api/world/saved-jobs"), FakeService::Response::json(repeatJobs(200, round)));
             answers = 0;
             QElapsedTimer clock;
@@ -109,9 +112,10 @@ private Q_SLOTS:
             const qint64 loaded = clock.restart();
             page->repaint();
             const qint64 painted = clock.elapsed();
-            qInfo("round %d: reads, decoding and rebuilds %lld ms; from the repeat jobs' answer to painted %lld ms "
-                  "(figure: painted within 50 ms of the answers), of which the paint %lld ms",
-                  round, loaded, sinceAnswer.elapsed(), painted);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            qInfo("round %d: reads, decoding and updates %lld ms; from the repeat jobs' answer to painted %lld ms "
+                  "(figure: painted within 50 ms of the answers), of which the paint %lld ms; %lld live widgets",
+                  round, loaded, sinceAnswer.elapsed(), painted, qlonglong(QApplication::allWidgets().size()));
         }
         delete page;
     }

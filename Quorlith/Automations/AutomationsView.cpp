@@ -116,7 +116,8 @@ AutomationsView::AutomationsView(Navigator& window, AccountSession& account, QWi
     });
     stack_->addDestination<RunPage>([self](const RunPage& page) -> QWidget* {
         if (!self || !self->account_) return nullptr;
-        return new RunView(self->account_->api(), self->account_->clock(), self->window_ ? &self->window_->kit() : nullptr, page.jobId,
+        return new RunView(self->account_->api(), self->account_->clock(), self->window_ ? &self->window_->kit() : nullptr,
+                           &self->account_->repeatJobs(), page.jobId,
                            page.title, page.routineId);
     });
     stack_->addDestination<NewAutomationPage>([self, nav](const NewAutomationPage&) -> QWidget* {

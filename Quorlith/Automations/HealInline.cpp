@@ -3,7 +3,7 @@
 #include "Quorlith/Automations/ToolPagePieces.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/LayoutRefill.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
@@ -25,7 +25,7 @@ namespace {
 bool offered(const ServerFeatures& features) { return !features.isMissing(ServerFeatures::Feature::heal); }
 
 QWidget* labelLine(SymbolName symbol, const QColor& color, const QString& text, const QFont& font, QLText::Tone tone,
-                   QWidget* parent, QLGlyph** icon = nullptr) {
+                   QWidget* parent, QLGlyph** icon = nullptr, QLText** shown = nullptr) {
     auto* line = new QWidget(parent);
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
@@ -38,6 +38,7 @@ QWidget* labelLine(SymbolName symbol, const QColor& color, const QString& text, 
     row->addWidget(words, 1);
     line->setAccessibleName(text);
     if (icon) *icon = glyph;
+    if (shown) *shown = words;
     return line;
 }
 
@@ -47,9 +48,52 @@ HealInline::HealInline(HealCache& cache, ServerFeatures& features, std::optional
                        QWidget* parent)
     : QWidget(parent), cache_(cache), features_(features), jobID_(std::move(jobID)), openConnections_(std::move(openConnections)) {
     setObjectName(QStringLiteral("heal.inline"));
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 4, 0, 4);
-    column_->setSpacing(8);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(8);
+    cause_ = labelLine(SymbolName("wrench.and.screwdriver"), Color::caution(), QString(), QLFont::subheadline(), QLText::Tone::primary, this,
+                       &causeIcon_, &causeText_);
+    cause_->setObjectName(QStringLiteral("heal.cause"));
+    column->addWidget(cause_);
+    words_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
+    words_->setObjectName(QStringLiteral("heal.words"));
+    column->addWidget(words_);
+    status_ = new QLText(QString(), QLFont::caption(), QLText::Tone::tertiary, 0, this);
+    status_->setObjectName(QStringLiteral("heal.status"));
+    column->addWidget(status_);
+
+    buttons_ = new QWidget(this);
+    auto* row = new QHBoxLayout(buttons_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto* first = new QLInkCapsuleButton(QStringLiteral("Approve fix"), buttons_);
+    first->setObjectName(QStringLiteral("heal.approve"));
+    first->setControlSize(QLControlSize::small);
+    first->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(first, &QAbstractButton::clicked, this, &HealInline::approvePressed);
+    approve_ = first;
+    auto* second = new QLOutlineCapsuleButton(QStringLiteral("Dismiss"), buttons_);
+    second->setObjectName(QStringLiteral("heal.dismiss"));
+    second->setAccessibleName(QStringLiteral("Dismiss"));
+    second->setControlSize(QLControlSize::small);
+    second->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(second, &QAbstractButton::clicked, this, &HealInline::dismiss);
+    dismiss_ = second;
+    row->addWidget(first, 1);
+    row->addWidget(second, 1);
+    column->addWidget(buttons_);
+    failed_ = new QLText(QString(), QLFont::caption(), QLText::Tone::red, 0, this);
+    failed_->setObjectName(QStringLiteral("heal.error"));
+    column->addWidget(failed_);
+    approved_ = labelLine(SymbolName("checkmark.circle.fill"), Color::positive(), QString(), QLFont::caption(), QLText::Tone::primary, this,
+                          nullptr, &approvedText_);
+    approved_->setObjectName(QStringLiteral("heal.approved"));
+    column->addWidget(approved_);
+    dismissed_ = labelLine(SymbolName("xmark.circle"), Color::secondary(), QStringLiteral("Dismissed"), QLFont::caption(),
+                           QLText::Tone::secondary, this);
+    dismissed_->setObjectName(QStringLiteral("heal.dismissed"));
+    column->addWidget(dismissed_);
+
     connect(&cache_, &HealCache::changed, this, &HealInline::rebuild);
     connect(&features_, &ServerFeatures::changed, this, &HealInline::rebuild);
     rebuild();
@@ -61,100 +105,74 @@ HealInline::HealInline(HealCache& cache, ServerFeatures& features, std::optional
 }
 
 void HealInline::rebuild() {
-    if (pulse_) pulse_->stop();
-    clearForRefill(column_);
     const std::optional<QLHealProposal> proposal = offered(features_) ? cache_.proposal(jobID_) : std::nullopt;
     setVisible(proposal.has_value());
+    const bool working = proposal && proposal->diagnoseState == QLatin1String("working");
+    const bool pulsing = working && !QLMotion::reduceMotion();
+    if (!pulsing && pulse_) {
+        pulse_->stop();
+        pulse_->deleteLater();
+        pulse_ = nullptr;
+    }
     if (!proposal) return;
-    const bool working = proposal->diagnoseState == QLatin1String("working");
 
-    QLGlyph* icon = nullptr;
-    auto* cause = labelLine(working ? SymbolName("stethoscope") : SymbolName("wrench.and.screwdriver"), Color::caution(), proposal->cause,
-                            QLFont::subheadline(), QLText::Tone::primary, this, &icon);
-    cause->setObjectName(QStringLiteral("heal.cause"));
-    column_->addWidget(cause);
-    if (working && !QLMotion::reduceMotion()) {
+    causeIcon_->setName(working ? SymbolName("stethoscope") : SymbolName("wrench.and.screwdriver"));
+    if (!pulsing) causeIcon_->setColor(Color::caution());
+    causeText_->setText(proposal->cause);
+    cause_->setAccessibleName(proposal->cause);
+    if (pulsing && !pulse_) {
         // The stethoscope pulses while the user's own model reads the run.
-        auto* pulse = new QVariantAnimation(icon);
+        auto* pulse = new QVariantAnimation(causeIcon_);
         pulse->setStartValue(1.0);
         pulse->setKeyValueAt(0.5, 0.35);
         pulse->setEndValue(1.0);
         pulse->setDuration(1200);
         pulse->setLoopCount(-1);
-        QPointer<QLGlyph> guard(icon);
-        connect(pulse, &QVariantAnimation::valueChanged, icon, [guard](const QVariant& value) {
-            if (!guard) return;
+        QLGlyph* icon = causeIcon_;
+        connect(pulse, &QVariantAnimation::valueChanged, icon, [icon](const QVariant& value) {
             QColor color = Color::caution();
             color.setAlphaF(value.toDouble());
-            guard->setColor(color);
+            icon->setColor(color);
         });
         pulse->start();
         pulse_ = pulse;
     }
-    auto* words = new QLText(proposal->fix.words, QLFont::footnote(), QLText::Tone::secondary, 0, this);
-    words->setObjectName(QStringLiteral("heal.words"));
-    words->setAccessibleName(proposal->fix.words);
-    column_->addWidget(words);
+    words_->setText(proposal->fix.words);
+    words_->setAccessibleName(proposal->fix.words);
 
     std::optional<QString> status;
     if (working) status = QStringLiteral("Your own model is reading the run for a better fix.");
     else if (proposal->by == QLatin1String("agent") && proposal->model)
         status = QStringLiteral("Proposed by your bot on ") + *proposal->model + QLatin1Char('.');
-    if (status) {
-        auto* line = new QLText(*status, QLFont::caption(), QLText::Tone::tertiary, 0, this);
-        line->setObjectName(QStringLiteral("heal.status"));
-        line->setAccessibleName(*status);
-        column_->addWidget(line);
-    }
+    status_->setText(status.value_or(QString()));
+    status_->setAccessibleName(status.value_or(QString()));
+    status_->setVisible(status.has_value());
 
-    if (proposal->state == QLatin1String("proposed")) {
+    const bool proposed = proposal->state == QLatin1String("proposed");
+    const bool approved = proposal->state == QLatin1String("approved");
+    buttons_->setVisible(proposed);
+    failed_->setVisible(proposed && failure_);
+    failed_->setText(failure_.value_or(QString()));
+    failed_->setAccessibleName(failure_.value_or(QString()));
+    approved_->setVisible(approved);
+    dismissed_->setVisible(!proposed && !approved);
+    if (approved) {
+        approvedText_->setText(proposal->note.value_or(QStringLiteral("Fix approved.")));
+        approved_->setAccessibleName(approvedText_->text());
+    }
+    if (proposed) {
         const bool busy = cache_.isBusy(proposal->id);
-        auto* buttons = new QWidget(this);
-        auto* row = new QHBoxLayout(buttons);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(10);
         const bool reconnect = proposal->fix.kind == QLatin1String("reconnect");
-        auto* first = new QLInkCapsuleButton(reconnect ? QStringLiteral("Reconnect") : QStringLiteral("Approve fix"), buttons);
-        first->setObjectName(QStringLiteral("heal.approve"));
-        first->setAccessibleName(first->text());
-        first->setControlSize(QLControlSize::small);
-        first->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        // A fix still being read may be replaced by a better one: nothing is approved unseen.
-        first->setEnabled(!busy && !working);
-        if (working) first->setToolTip(QStringLiteral("Wait until your model has read the run."));
-        connect(first, &QAbstractButton::clicked, this, &HealInline::approvePressed);
-        auto* second = new QLOutlineCapsuleButton(QStringLiteral("Dismiss"), buttons);
-        second->setObjectName(QStringLiteral("heal.dismiss"));
-        second->setAccessibleName(QStringLiteral("Dismiss"));
-        second->setControlSize(QLControlSize::small);
-        second->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        second->setEnabled(!busy);
-        connect(second, &QAbstractButton::clicked, this, &HealInline::dismiss);
-        row->addWidget(first, 1);
-        row->addWidget(second, 1);
-        column_->addWidget(buttons);
-        if (failure_) {
-            auto* failed = new QLText(*failure_, QLFont::caption(), QLText::Tone::red, 0, this);
-            failed->setObjectName(QStringLiteral("heal.error"));
-            failed->setAccessibleName(*failure_);
-            column_->addWidget(failed);
-        }
-    } else if (proposal->state == QLatin1String("approved")) {
-        auto* done = labelLine(SymbolName("checkmark.circle.fill"), Color::positive(), proposal->note.value_or(QStringLiteral("Fix approved.")),
-                               QLFont::caption(), QLText::Tone::primary, this);
-        done->setObjectName(QStringLiteral("heal.approved"));
-        column_->addWidget(done);
-    } else {
-        auto* gone = labelLine(SymbolName("xmark.circle"), Color::secondary(), QStringLiteral("Dismissed"), QLFont::caption(),
-                               QLText::Tone::secondary, this);
-        gone->setObjectName(QStringLiteral("heal.dismissed"));
-        column_->addWidget(gone);
+        approve_->setText(reconnect ? QStringLiteral("Reconnect") : QStringLiteral("Approve fix"));
+        approve_->setAccessibleName(approve_->text());
+        approve_->setEnabled(!busy);
+        dismiss_->setEnabled(!busy);
     }
 }
 
 void HealInline::approvePressed() {
     const std::optional<QLHealProposal> proposal = cache_.proposal(jobID_);
-    if (!proposal || cache_.isBusy(proposal->id) || proposal->diagnoseState == QLatin1String("working")) return;
+    if (!proposal || cache_.isBusy(proposal->id)) return;
     if (proposal->fix.kind == QLatin1String("change_instructions")) {
         if (sheet_) return;
         auto* sheet = new ChangedInstructionsSheet(cache_, *proposal, [guard = QPointer<HealInline>(this)] {
@@ -266,8 +284,7 @@ void ChangedInstructionsSheet::follow() {
     // The proposal as the cache holds it now, by id.
     for (const QLHealProposal& current : cache_.proposals()) {
         if (current.id != proposal_.id) continue;
-        const bool working = current.diagnoseState == QLatin1String("working");
-        approveButton_->setEnabled(!working && current.state == QLatin1String("proposed") && !cache_.isBusy(current.id));
+        approveButton_->setEnabled(current.state == QLatin1String("proposed") && !cache_.isBusy(current.id));
         return;
     }
 }
@@ -284,7 +301,6 @@ void ChangedInstructionsSheet::confirm() {
             changedNote_->show();
             return;
         }
-        if (current.diagnoseState == QLatin1String("working")) return;
     }
     if (approve_) approve_();
     accept();
@@ -302,11 +318,8 @@ HealSection::HealSection(HealCache& cache, ServerFeatures& features, Preferences
                                    {QLTip{QStringLiteral("fix"), QStringLiteral("A fix is ready"),
                                           QStringLiteral("Read the cause, then approve the fix or dismiss it. Nothing changes until you approve.")}},
                                    this));
-    auto* rowsHolder = new QWidget(this);
-    rows_ = new QVBoxLayout(rowsHolder);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(12);
-    column->addWidget(rowsHolder);
+    rows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 12, -1}, this);
+    column->addWidget(rows_);
     column->addWidget(new QLText(QStringLiteral("quorlith read each failed run and proposes one fix. Nothing changes until you approve it."),
                                  QLFont::footnote(), QLText::Tone::secondary, 0, this));
     connect(&cache_, &HealCache::changed, this, &HealSection::rebuild);
@@ -316,27 +329,37 @@ HealSection::HealSection(HealCache& cache, ServerFeatures& features, Preferences
     });
 }
 
+namespace {
+
+// A proposal under its job's title.
+class HealRow final : public QWidget {
+public:
+    HealRow(HealCache& cache, ServerFeatures& features, const QLHealProposal& p, const std::function<void()>& openConnections) {
+        setObjectName(QStringLiteral("heal.row.") + p.id);
+        auto* lines = new QVBoxLayout(this);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(4);
+        title_ = new QLText(p.jobTitle, QLFont::body(QFont::Medium), QLText::Tone::primary, 2, this);
+        lines->addWidget(title_);
+        lines->addWidget(new HealInline(cache, features, p.jobId, openConnections, this));
+    }
+    void setProposal(const QLHealProposal& p) { title_->setText(p.jobTitle); }
+
+private:
+    QLText* title_;
+};
+
+}  // namespace
+
 void HealSection::rebuild() {
-    QStringList ids;
     QList<QLHealProposal> open;
     if (!features_.isMissing(ServerFeatures::Feature::heal))
         for (const QLHealProposal& p : cache_.proposals())
-            if (p.state == QLatin1String("proposed")) {
-                open << p;
-                ids << p.id;
-            }
+            if (p.state == QLatin1String("proposed")) open << p;
     setVisible(!open.isEmpty());
-    if (ids == shownIds_) return;  // each row follows its own proposal
-    shownIds_ = ids;
-    clearForRefill(rows_);
-    for (const QLHealProposal& p : open) {
-        auto* row = new QWidget(rows_->parentWidget());
-        row->setObjectName(QStringLiteral("heal.row.") + p.id);
-        auto* lines = new QVBoxLayout(row);
-        lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(4);
-        lines->addWidget(new QLText(p.jobTitle, QLFont::body(QFont::Medium), QLText::Tone::primary, 2, row));
-        lines->addWidget(new HealInline(cache_, features_, p.jobId, openConnections_, row));
-        rows_->addWidget(row);
-    }
+    // Each row's inline view follows its own proposal; a proposal's row stays while it waits.
+    rows_->setItems<HealRow>(
+        open, [](const QLHealProposal& p) { return p.id + u'\n' + p.jobId; },
+        [this](const QLHealProposal& p) { return new HealRow(cache_, features_, p, openConnections_); },
+        [](HealRow* row, const QLHealProposal& p) { row->setProposal(p); });
 }

@@ -9,7 +9,10 @@
 #include <optional>
 
 class HealCache;
+class KeyedRows;
+class QLGlyph;
 class Preferences;
+class QAbstractButton;
 class QLText;
 class QLabel;
 class QVBoxLayout;
@@ -19,7 +22,8 @@ class ServerFeatures;
 // The proposed fix of one job, under that job's failed run on another screen: the cause, the fix in
 // words, who proposed it, and Approve fix (or Reconnect) and Dismiss while it awaits a decision. Empty
 // when the job has none, or while the service is recorded as lacking fixes. Placing it loads the
-// account's shared list (at most once per 15 s for every view together).
+// account's shared list (at most once per 15 s for every view together). Its parts are made once and
+// follow the proposal in place.
 class HealInline final : public QWidget {
     Q_OBJECT
 public:
@@ -42,7 +46,18 @@ private:
     ServerFeatures& features_;
     std::optional<QString> jobID_;
     std::function<void()> openConnections_;
-    QVBoxLayout* column_;
+    QWidget* cause_;
+    QLGlyph* causeIcon_;
+    QLText* causeText_;
+    QLText* words_;
+    QLText* status_;
+    QWidget* buttons_;
+    QAbstractButton* approve_;
+    QAbstractButton* dismiss_;
+    QLText* failed_;
+    QWidget* approved_;
+    QLText* approvedText_;
+    QWidget* dismissed_;
     QPointer<QDialog> sheet_;
     QPointer<QVariantAnimation> pulse_;
     std::optional<QString> failure_;
@@ -50,8 +65,8 @@ private:
 
 // "Approve fix": what went wrong and the new instructions, confirmed before anything is sent. The
 // instructions shown are the ones approved: when the service replaces them while the sheet is open, the
-// sheet shows the new ones and Approve needs a new press; while the user's model is still reading the
-// run, Approve waits.
+// sheet shows the new ones and Approve needs a new press. Only a decision already on its way holds Approve
+// back, not a diagnosis still running.
 class ChangedInstructionsSheet final : public QDialog {
     Q_OBJECT
 public:
@@ -86,6 +101,5 @@ private:
     ServerFeatures& features_;
     Preferences& preferences_;
     std::function<void()> openConnections_;
-    QVBoxLayout* rows_;
-    QStringList shownIds_;
+    KeyedRows* rows_;
 };

@@ -7,7 +7,7 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/LayoutRefill.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSwitch.h"
@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -89,6 +90,47 @@ private:
     QString hex_;
 };
 
+// A bot to pick: its face and name; the chosen one framed, its name in bold, its face moving.
+class BotChip final : public ButtonRow {
+public:
+    BotChip(QWidget* content, UiKit& kit) : ButtonRow(content), content_(content) {
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(8, 10, 8, 10);
+        column->setSpacing(6);
+        face_ = new BotView(kit);
+        column->addWidget(face_, 0, Qt::AlignHCenter);
+        label_ = new QLText(QString(), QLFont::caption(), QLText::Tone::primary, 1);
+        label_->setMaximumWidth(76);
+        label_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        column->addWidget(label_);
+        button()->setCheckable(true);
+    }
+    static BotChip* make(UiKit& kit) { return new BotChip(new QWidget, kit); }
+    void setChip(const BotLook& look, const QString& key, const QString& name, bool selected) {
+        BotViewInput input;
+        input.look = look;
+        input.key = key;
+        input.size = 44;
+        input.animated = selected;
+        const BotViewInput& was = face_->input();
+        if (!(was.look == look) || was.key != key || was.size != input.size || was.animated != selected) face_->setInput(input);
+        label_->setText(name);
+        label_->setTextFont(QLFont::caption(selected ? QFont::DemiBold : QFont::Normal));
+        button()->setAccessibleName(name);
+        button()->setChecked(selected);
+        if (selected == framed_ && content_->objectName() == (selected ? QStringLiteral("chosenBot") : QString())) return;
+        framed_ = selected;
+        content_->setObjectName(selected ? QStringLiteral("chosenBot") : QString());
+        content_->setStyleSheet(selected ? QStringLiteral("#chosenBot { border: 2px solid palette(window-text); border-radius: 16px; }") : QString());
+    }
+
+private:
+    QWidget* content_;
+    BotView* face_;
+    QLText* label_;
+    bool framed_ = false;
+};
+
 }  // namespace
 
 NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(parent), needs_(std::move(needs)), time_(initialTime()) {
@@ -125,11 +167,9 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     auto* triggerSection = new QVBoxLayout;
     triggerSection->setSpacing(8);
     triggerSection->addWidget(caption(QStringLiteral("Trigger")));
-    triggerArea_ = new QWidget(body);
-    triggerLayout_ = new QVBoxLayout(triggerArea_);
-    triggerLayout_->setContentsMargins(0, 0, 0, 0);
-    triggerLayout_->setSpacing(12);
-    triggerSection->addWidget(triggerArea_);
+    auto* triggerArea = new QWidget(body);
+    makeTrigger(triggerArea);
+    triggerSection->addWidget(triggerArea);
     column->addLayout(triggerSection);
 
     // Instructions.
@@ -175,8 +215,10 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     model->setText(needs_.models.currentModelLabel());
     model->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     model->setIcon(QIcon(Glyphs::pixmap("chevron.down", 10, Color::ink(), devicePixelRatioF())));
-    // The model pick is not sent with an automation yet: the control shows the chat's model only.
+    // The model pick is not sent with an automation yet: the control shows the chat's model only, as the
+    // model store knows it now (refreshed when the page first shows).
     model->setEnabled(false);
+    connect(&needs_.models, &ModelStore::changed, model, [model, store = &needs_.models] { model->setText(store->currentModelLabel()); });
     model->setToolTip(notSentTip);
     attachRow->addWidget(model);
     attachRow->addStretch(1);
@@ -215,7 +257,11 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     strip->setWidgetResizable(true);
     strip->setFixedHeight(112);
     botStrip_ = new QWidget;
-    new QHBoxLayout(botStrip_);
+    auto* stripLine = new QHBoxLayout(botStrip_);
+    stripLine->setContentsMargins(0, 2, 0, 2);
+    botChips_ = new KeyedRows(KeyedRows::Look{Qt::Horizontal, 10, -1});
+    stripLine->addWidget(botChips_);
+    stripLine->addStretch(1);
     strip->setWidget(botStrip_);
     bots->addWidget(strip);
     column->addLayout(bots);
@@ -260,6 +306,7 @@ void NewAutomationSheet::showEvent(QShowEvent* event) {
     shownOnce_ = true;
     name_->setFocus();
     loadSkills();
+    needs_.models.refreshLater();
 }
 
 void NewAutomationSheet::loadSkills() {
@@ -320,55 +367,61 @@ void NewAutomationSheet::setHours(int from, int to) {
     refresh();
 }
 
-void NewAutomationSheet::renderTrigger() {
-    clearForRefill(triggerLayout_);
+void NewAutomationSheet::fillTriggerMenu(QMenu* menu) {
+    // Filled as it opens: each sentence tells the time and hours chosen by then.
+    menu->clear();
+    for (bool scheduled : {true, false}) {
+        menu->addSection(AutomationTriggers::groupTitle(scheduled));
+        for (AutomationTrigger trigger : AutomationTriggers::all()) {
+            if (AutomationTriggers::isScheduled(trigger) != scheduled) continue;
+            const QString sentence = AutomationTriggers::summary(trigger, time_, fromHour_, toHour_);
+            const std::optional<SymbolName> symbol = SymbolName::find(AutomationTriggers::icon(trigger));
+            // Two columns: the label, and the sentence where a shortcut would stand.
+            QAction* item = menu->addAction(AutomationTriggers::label(trigger) + u'\t' + sentence);
+            if (symbol) item->setIcon(QIcon(Glyphs::pixmap(*symbol, 16, Color::ink(), devicePixelRatioF())));
+            item->setToolTip(sentence);
+            item->setObjectName(QStringLiteral("trigger.") + AutomationTriggers::rawValue(trigger));
+            connect(item, &QAction::triggered, this, [this, trigger] { chooseTrigger(trigger); });
+        }
+    }
+}
+
+void NewAutomationSheet::makeTrigger(QWidget* area) {
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
     auto menuFor = [this](QWidget* owner) {
         auto* menu = new QMenu(owner);
         menu->setToolTipsVisible(true);
-        for (bool scheduled : {true, false}) {
-            menu->addSection(AutomationTriggers::groupTitle(scheduled));
-            for (AutomationTrigger trigger : AutomationTriggers::all()) {
-                if (AutomationTriggers::isScheduled(trigger) != scheduled) continue;
-                const QString sentence = AutomationTriggers::summary(trigger, time_, fromHour_, toHour_);
-                const std::optional<SymbolName> symbol = SymbolName::find(AutomationTriggers::icon(trigger));
-                // Two columns: the label, and the sentence where a shortcut would stand.
-                QAction* item = menu->addAction(AutomationTriggers::label(trigger) + u'\t' + sentence);
-                if (symbol) item->setIcon(QIcon(Glyphs::pixmap(*symbol, 16, Color::ink(), devicePixelRatioF())));
-                item->setToolTip(sentence);
-                item->setObjectName(QStringLiteral("trigger.") + AutomationTriggers::rawValue(trigger));
-                connect(item, &QAction::triggered, this, [this, trigger] { chooseTrigger(trigger); });
-            }
-        }
+        fillTriggerMenu(menu);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillTriggerMenu(menu); });
         return menu;
     };
-    if (!trigger_) {
-        auto* add = new QLMenuButton;
-        add->setObjectName(QStringLiteral("newAutomation.addTrigger"));
-        add->setAccessibleName(QStringLiteral("Add trigger"));
-        add->setText(QStringLiteral("Add trigger"));
-        add->setIcon(QIcon(Glyphs::pixmap("plus", 14, Color::ink(), devicePixelRatioF())));
-        add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        add->setStyleSheet(QStringLiteral("QToolButton { border: 1.5px dashed palette(mid); border-radius: 16px; padding: 8px 16px; }"));
-        AutomationRows::opensMenu(add, menuFor(add));
-        triggerLayout_->addWidget(add, 0, Qt::AlignLeft);
-        return;
-    }
-    const AutomationTrigger trigger = *trigger_;
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
+
+    addTrigger_ = new QLMenuButton(area);
+    addTrigger_->setObjectName(QStringLiteral("newAutomation.addTrigger"));
+    addTrigger_->setAccessibleName(QStringLiteral("Add trigger"));
+    addTrigger_->setText(QStringLiteral("Add trigger"));
+    addTrigger_->setIcon(QIcon(Glyphs::pixmap("plus", 14, Color::ink(), devicePixelRatioF())));
+    addTrigger_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    addTrigger_->setStyleSheet(QStringLiteral("QToolButton { border: 1.5px dashed palette(mid); border-radius: 16px; padding: 8px 16px; }"));
+    AutomationRows::opensMenu(addTrigger_, menuFor(addTrigger_));
+    layout->addWidget(addTrigger_, 0, Qt::AlignLeft);
+
+    triggerRow_ = new QWidget(area);
+    auto* line = new QHBoxLayout(triggerRow_);
     line->setContentsMargins(0, 6, 0, 0);
     line->setSpacing(12);
-    if (const std::optional<SymbolName> symbol = SymbolName::find(AutomationTriggers::icon(trigger))) {
-        auto* mark = new QLGlyph(*symbol, 16, false);
-        mark->setFixedWidth(28);
-        line->addWidget(mark);
-    }
+    triggerMark_ = new QLGlyph("clock", 16, false);
+    triggerMark_->setFixedWidth(28);
+    line->addWidget(triggerMark_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(new QLText(AutomationTriggers::label(trigger), QLFont::body(QFont::DemiBold), QLText::Tone::primary, 1));
-    auto* sentence = new QLText(AutomationTriggers::summary(trigger, time_, fromHour_, toHour_), QLFont::footnote(), QLText::Tone::secondary, 0);
-    sentence->setObjectName(QStringLiteral("newAutomation.summary"));
-    texts->addWidget(sentence);
+    triggerLabel_ = new QLText(QString(), QLFont::body(QFont::DemiBold), QLText::Tone::primary, 1);
+    texts->addWidget(triggerLabel_);
+    triggerSummary_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0);
+    triggerSummary_->setObjectName(QStringLiteral("newAutomation.summary"));
+    texts->addWidget(triggerSummary_);
     line->addLayout(texts, 1);
     auto* change = new QLMenuButton;
     change->setObjectName(QStringLiteral("newAutomation.changeTrigger"));
@@ -376,53 +429,77 @@ void NewAutomationSheet::renderTrigger() {
     change->setAccessibleName(QStringLiteral("Change trigger"));
     AutomationRows::opensMenu(change, menuFor(change));
     line->addWidget(change);
-    triggerLayout_->addWidget(row);
+    layout->addWidget(triggerRow_);
 
-    if (trigger == AutomationTrigger::hourly) {
-        auto* window = new QWidget;
-        auto* hours = new QHBoxLayout(window);
-        hours->setContentsMargins(0, 0, 0, 6);
-        auto picker = [&](const QString& label, int value, bool first) {
-            auto* box = new QComboBox;
-            box->setObjectName(first ? QStringLiteral("newAutomation.from") : QStringLiteral("newAutomation.to"));
-            box->setAccessibleName(label);
-            for (int h = 0; h < 24; ++h) box->addItem(AutomationTriggers::hourLabel(h), h);
-            box->setCurrentIndex(value);
-            connect(box, &QComboBox::activated, this, [this, first](int index) {
-                if (first) setHours(index, toHour_);
-                else setHours(fromHour_, index);
-            });
-            return box;
-        };
-        hours->addWidget(new QLText(QStringLiteral("From"), QLFont::subheadline(), QLText::Tone::primary, 1));
-        hours->addWidget(picker(QStringLiteral("From"), fromHour_, true));
-        hours->addWidget(new QLText(QStringLiteral("to"), QLFont::subheadline(), QLText::Tone::secondary, 1));
-        hours->addWidget(picker(QStringLiteral("To"), toHour_, false));
-        hours->addStretch(1);
-        triggerLayout_->addWidget(window);
-    } else if (AutomationTriggers::isScheduled(trigger)) {
-        auto* when = new QWidget;
-        auto* line2 = new QHBoxLayout(when);
-        line2->setContentsMargins(0, 0, 0, 6);
-        line2->addWidget(new QLText(QStringLiteral("When"), QLFont::subheadline(), QLText::Tone::primary, 1));
-        auto* edit = new QDateTimeEdit(time_);
-        edit->setObjectName(QStringLiteral("newAutomation.when"));
-        edit->setAccessibleName(QStringLiteral("When"));
-        const bool timeOnly = trigger == AutomationTrigger::daily || trigger == AutomationTrigger::weekdays;
-        // Hours and minutes as the user's locale writes them; a schedule has no seconds.
-        const QString timeFormat = LocaleText::timePattern();
-        edit->setLocale(LocaleText::writing());
-        edit->setDisplayFormat(timeOnly ? timeFormat : LocaleText::datePattern() + u' ' + timeFormat);
-        edit->setCalendarPopup(!timeOnly);
-        // Editing the time of day keeps the day; the sentence follows at once.
-        connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this, sentence, trigger](const QDateTime& value) {
-            time_ = value;
-            sentence->setText(AutomationTriggers::summary(trigger, time_, fromHour_, toHour_));
-            refresh();
+    hoursLine_ = new QWidget(area);
+    auto* hours = new QHBoxLayout(hoursLine_);
+    hours->setContentsMargins(0, 0, 0, 6);
+    auto picker = [&](const QString& label, bool first) {
+        auto* box = new QComboBox;
+        box->setObjectName(first ? QStringLiteral("newAutomation.from") : QStringLiteral("newAutomation.to"));
+        box->setAccessibleName(label);
+        for (int h = 0; h < 24; ++h) box->addItem(AutomationTriggers::hourLabel(h), h);
+        connect(box, &QComboBox::activated, this, [this, first](int index) {
+            if (first) setHours(index, toHour_);
+            else setHours(fromHour_, index);
         });
-        line2->addWidget(edit);
-        line2->addStretch(1);
-        triggerLayout_->addWidget(when);
+        return box;
+    };
+    hours->addWidget(new QLText(QStringLiteral("From"), QLFont::subheadline(), QLText::Tone::primary, 1));
+    fromBox_ = picker(QStringLiteral("From"), true);
+    hours->addWidget(fromBox_);
+    hours->addWidget(new QLText(QStringLiteral("to"), QLFont::subheadline(), QLText::Tone::secondary, 1));
+    toBox_ = picker(QStringLiteral("To"), false);
+    hours->addWidget(toBox_);
+    hours->addStretch(1);
+    layout->addWidget(hoursLine_);
+
+    whenLine_ = new QWidget(area);
+    auto* line2 = new QHBoxLayout(whenLine_);
+    line2->setContentsMargins(0, 0, 0, 6);
+    line2->addWidget(new QLText(QStringLiteral("When"), QLFont::subheadline(), QLText::Tone::primary, 1));
+    when_ = new QDateTimeEdit(time_);
+    when_->setObjectName(QStringLiteral("newAutomation.when"));
+    when_->setAccessibleName(QStringLiteral("When"));
+    // Hours and minutes as the user's locale writes them; a schedule has no seconds.
+    when_->setLocale(LocaleText::writing());
+    // Editing the time of day keeps the day; the sentence follows at once.
+    connect(when_, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) {
+        time_ = value;
+        if (trigger_) triggerSummary_->setText(AutomationTriggers::summary(*trigger_, time_, fromHour_, toHour_));
+        refresh();
+    });
+    line2->addWidget(when_);
+    line2->addStretch(1);
+    layout->addWidget(whenLine_);
+}
+
+void NewAutomationSheet::renderTrigger() {
+    addTrigger_->setVisible(!trigger_);
+    triggerRow_->setVisible(trigger_.has_value());
+    const bool hourly = trigger_ == AutomationTrigger::hourly;
+    const bool scheduled = trigger_ && !hourly && AutomationTriggers::isScheduled(*trigger_);
+    hoursLine_->setVisible(hourly);
+    whenLine_->setVisible(scheduled);
+    if (!trigger_) return;
+    const AutomationTrigger trigger = *trigger_;
+    const std::optional<SymbolName> symbol = SymbolName::find(AutomationTriggers::icon(trigger));
+    if (symbol) triggerMark_->setName(*symbol);
+    triggerMark_->setVisible(symbol.has_value());
+    triggerLabel_->setText(AutomationTriggers::label(trigger));
+    triggerSummary_->setText(AutomationTriggers::summary(trigger, time_, fromHour_, toHour_));
+    if (fromBox_->currentIndex() != fromHour_) fromBox_->setCurrentIndex(fromHour_);
+    if (toBox_->currentIndex() != toHour_) toBox_->setCurrentIndex(toHour_);
+    if (scheduled) {
+        const bool timeOnly = trigger == AutomationTrigger::daily || trigger == AutomationTrigger::weekdays;
+        const QString timeFormat = LocaleText::timePattern();
+        const QString format = timeOnly ? timeFormat : LocaleText::datePattern() + u' ' + timeFormat;
+        if (when_->displayFormat() != format) when_->setDisplayFormat(format);
+        when_->setCalendarPopup(!timeOnly);
+        if (when_->dateTime() != time_) {
+            const QSignalBlocker quiet(when_);
+            when_->setDateTime(time_);
+        }
     }
 }
 
@@ -435,44 +512,29 @@ void NewAutomationSheet::pickBot(const std::optional<QString>& agentId) {
 }
 
 void NewAutomationSheet::renderBots() {
-    QLayout* line = botStrip_->layout();
-    clearForRefill(line);
-    static_cast<QHBoxLayout*>(line)->setSpacing(10);
-    line->setContentsMargins(0, 2, 0, 2);
-    const AppModel& model = needs_.model;
-    auto chip = [&](const BotLook& look, const QString& key, const QString& name, bool selected, std::optional<QString> id) {
-        auto* content = new QWidget;
-        auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(8, 10, 8, 10);
-        column->setSpacing(6);
-        BotViewInput input;
-        input.look = look;
-        input.key = key;
-        input.size = 44;
-        input.animated = selected;
-        column->addWidget(new BotView(needs_.kit, input), 0, Qt::AlignHCenter);
-        auto* label = new QLText(name, QLFont::caption(selected ? QFont::DemiBold : QFont::Normal), QLText::Tone::primary, 1);
-        label->setMaximumWidth(76);
-        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        column->addWidget(label);
-        auto* button = new QLRowButton(content);
-        button->setObjectName(QStringLiteral("newAutomation.bot.") + id.value_or(QStringLiteral("main")));
-        button->setAccessibleName(name);
-        button->setCheckable(true);
-        button->setChecked(selected);
-        if (selected) {
-            content->setObjectName(QStringLiteral("chosenBot"));
-            content->setStyleSheet(QStringLiteral("#chosenBot { border: 2px solid palette(window-text); border-radius: 16px; }"));
-        }
-        connect(button, &QAbstractButton::clicked, this, [this, id] { pickBot(id); });
-        line->addWidget(button);
+    struct Chip {
+        std::optional<QString> id;
+        BotLook look;
+        QString key;
+        QString name;
     };
+    const AppModel& model = needs_.model;
     const std::optional<Agent> main = model.mainBotID() ? model.agent(*model.mainBotID()) : std::nullopt;
-    chip(model.mainBotLook(), main ? main->roleKey() : QStringLiteral("ops"), main ? model.displayName(*main) : model.mainBotName(),
-         !agentId_, std::nullopt);
+    QList<Chip> chips{{std::nullopt, model.mainBotLook(), main ? main->roleKey() : QStringLiteral("ops"),
+                       main ? model.displayName(*main) : model.mainBotName()}};
     for (const Agent& agent : model.agents())
-        chip(model.lookForKey(agent.roleKey(), agent.id), agent.roleKey(), model.displayName(agent), agentId_ == agent.id, agent.id);
-    static_cast<QHBoxLayout*>(line)->addStretch(1);
+        chips.append({agent.id, model.lookForKey(agent.roleKey(), agent.id), agent.roleKey(), model.displayName(agent)});
+    UiKit& kit = needs_.kit;
+    botChips_->setItems<BotChip>(
+        chips, [](const Chip& chip) { return chip.id.value_or(QString()); },
+        [this, &kit](const Chip& chip) {
+            BotChip* button = BotChip::make(kit);
+            button->button()->setObjectName(QStringLiteral("newAutomation.bot.") + chip.id.value_or(QStringLiteral("main")));
+            connect(button->button(), &QAbstractButton::clicked, this, [this, id = chip.id] { pickBot(id); });
+            button->setChip(chip.look, chip.key, chip.name, agentId_ == chip.id);
+            return button;
+        },
+        [this](BotChip* button, const Chip& chip) { button->setChip(chip.look, chip.key, chip.name, agentId_ == chip.id); });
 }
 
 void NewAutomationSheet::useSkill(const SkillsList::Skill& skill) {

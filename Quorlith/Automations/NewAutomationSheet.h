@@ -10,8 +10,14 @@
 #include <optional>
 
 class AppModel;
+class KeyedRows;
 class ModelStore;
+class QComboBox;
 class QDateTimeEdit;
+class QLGlyph;
+class QLMenuButton;
+class QLText;
+class QMenu;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -23,7 +29,8 @@ class UiKit;
 
 // The page on which the owner sets up a new automation: name, icon and colour, trigger with its time
 // or hour window, instructions (with skills), how to be told, which bot. Create saves a repeat job or
-// hands the automation to the chat (AutomationCreate). Leaving without creating keeps nothing.
+// hands the automation to the chat (AutomationCreate). Leaving without creating keeps nothing. Its
+// controls are made once; a choice sets values and visibility, so the keyboard stays where it was.
 class NewAutomationSheet final : public QWidget {
     Q_OBJECT
 public:
@@ -80,6 +87,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void makeTrigger(QWidget* area);
+    void fillTriggerMenu(QMenu* menu);
     void renderTrigger();
     void renderBots();
     void refresh();
@@ -102,8 +111,17 @@ private:
 
     QToolButton* tile_;
     QLineEdit* name_;
-    QWidget* triggerArea_;
-    QVBoxLayout* triggerLayout_;
+    QLMenuButton* addTrigger_ = nullptr;
+    QWidget* triggerRow_ = nullptr;
+    QLGlyph* triggerMark_ = nullptr;
+    QLText* triggerLabel_ = nullptr;
+    QLText* triggerSummary_ = nullptr;
+    QWidget* hoursLine_ = nullptr;
+    QComboBox* fromBox_ = nullptr;
+    QComboBox* toBox_ = nullptr;
+    QWidget* whenLine_ = nullptr;
+    QDateTimeEdit* when_ = nullptr;
+    KeyedRows* botChips_ = nullptr;
     QPlainTextEdit* instructions_;
     QLabel* counter_;
     QWidget* botStrip_;

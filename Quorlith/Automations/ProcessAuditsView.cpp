@@ -1,9 +1,10 @@
 #include "Quorlith/Automations/ProcessAuditsView.h"
 
+#include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Automations/ToolPagePieces.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/LayoutRefill.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
@@ -16,6 +17,7 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -43,6 +45,90 @@ QLText* text(const QString& words, const QFont& font, QLText::Tone tone, QWidget
     label->setAccessibleName(words);
     return label;
 }
+
+// An audit: its process over how far it got; opens the audit's page.
+class AuditRow final : public ButtonRow {
+public:
+    explicit AuditRow(QWidget* content) : ButtonRow(content) {}
+    static AuditRow* make() {
+        auto* content = new QWidget;
+        auto* lines = new QVBoxLayout(content);
+        lines->setContentsMargins(0, 8, 0, 8);
+        lines->setSpacing(2);
+        auto* process = new QLText(QString(), QLFont::body(QFont::Medium), QLText::Tone::primary, 2, content);
+        auto* meta = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1, content);
+        lines->addWidget(process);
+        lines->addWidget(meta);
+        auto* row = new AuditRow(content);
+        row->process_ = process;
+        row->meta_ = meta;
+        return row;
+    }
+    void setAudit(const QLAudit& audit, qsizetype place) {
+        audit_ = audit;
+        process_->setText(audit.process);
+        meta_->setText(ProcessAuditsView::rowMeta(audit));
+        button()->setObjectName(QStringLiteral("audits.row.") + QString::number(place));
+        button()->setAccessibleName(audit.process);
+        button()->setAccessibleDescription(meta_->text());
+    }
+    [[nodiscard]] const QLAudit& audit() const { return audit_; }
+
+private:
+    QLAudit audit_;
+    QLText* process_ = nullptr;
+    QLText* meta_ = nullptr;
+};
+
+// A checklist section: its title over its items, each with an empty box.
+QWidget* checklistSection(const QLChecklistSection& section, qsizetype place) {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 16, 0, 0);
+    column->setSpacing(6);
+    auto* header = new QLSectionHeader(section.title, std::nullopt, {}, box);
+    header->setObjectName(QStringLiteral("audit.checklist.") + QString::number(place));
+    column->addWidget(header);
+    for (const QString& item : section.items) {
+        auto* line = new QWidget(box);
+        auto* itemRow = new QHBoxLayout(line);
+        itemRow->setContentsMargins(0, 4, 0, 4);
+        itemRow->setSpacing(10);
+        auto* mark = new QLGlyph(SymbolName("square"), 13, false, line);
+        mark->setColor(Color::secondary());
+        itemRow->addWidget(mark, 0, Qt::AlignTop);
+        itemRow->addWidget(new QLText(item, QLFont::body(), QLText::Tone::primary, 0, line), 1);
+        line->setAccessibleName(item);
+        column->addWidget(line);
+    }
+    return box;
+}
+
+// One answer so far: the question over the answer, or "Skipped".
+class AnswerRow final : public QWidget {
+public:
+    AnswerRow() {
+        auto* lines = new QVBoxLayout(this);
+        lines->setContentsMargins(0, 4, 0, 4);
+        lines->setSpacing(2);
+        question_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 0, this);
+        answer_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, this);
+        lines->addWidget(question_);
+        lines->addWidget(answer_);
+    }
+    void setAnswer(const QLAuditAnswer& answer) {
+        question_->setText(answer.question);
+        question_->setAccessibleName(answer.question);
+        const QString said = answer.answer.value_or(QStringLiteral("Skipped"));
+        answer_->setText(said);
+        answer_->setAccessibleName(said);
+        answer_->setTone(answer.answer ? QLText::Tone::primary : QLText::Tone::secondary);
+    }
+
+private:
+    QLText* question_;
+    QLText* answer_;
+};
 
 }  // namespace
 
@@ -80,12 +166,11 @@ ProcessAuditsView::ProcessAuditsView(API api, QWidget* parent) : QWidget(parent)
     column->addWidget(text(QStringLiteral("Before anything is automated, answer a few questions about how it works today. The checklist "
                                           "uses only your words."),
                            QLFont::footnote(), QLText::Tone::secondary, holder));
-    auto* rowsHolder = new QWidget(holder);
-    rows_ = new QVBoxLayout(rowsHolder);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(0);
     column->addSpacing(24);
-    column->addWidget(rowsHolder);
+    rowsHeader_ = new QLSectionHeader(QStringLiteral("Your processes"), std::nullopt, {}, holder);
+    column->addWidget(rowsHeader_);
+    rows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, 0}, holder);
+    column->addWidget(rows_);
     errorLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, holder);
     errorLine_->setObjectName(QStringLiteral("audits.error"));
     column->addWidget(errorLine_);
@@ -149,27 +234,19 @@ void ProcessAuditsView::open(const QLAudit& audit) { stack_->push(audit); }
 
 void ProcessAuditsView::rebuild() {
     spinner_->setVisible(!loaded_);
-    clearForRefill(rows_);
-    QWidget* holder = rows_->parentWidget();
-    if (!audits_.isEmpty()) {
-        rows_->addWidget(new QLSectionHeader(QStringLiteral("Your processes"), std::nullopt, {}, holder));
-        for (qsizetype i = 0; i < audits_.size(); ++i) {
-            const QLAudit& audit = audits_[i];
-            if (i > 0) rows_->addWidget(new QLRowDivider(0, holder));
-            auto* content = new QWidget;
-            auto* lines = new QVBoxLayout(content);
-            lines->setContentsMargins(0, 8, 0, 8);
-            lines->setSpacing(2);
-            lines->addWidget(new QLText(audit.process, QLFont::body(QFont::Medium), QLText::Tone::primary, 2, content));
-            lines->addWidget(new QLText(rowMeta(audit), QLFont::caption(), QLText::Tone::secondary, 1, content));
-            auto* row = new QLRowButton(content, holder);
-            row->setObjectName(QStringLiteral("audits.row.") + QString::number(i));
-            row->setAccessibleName(audit.process);
-            row->setAccessibleDescription(rowMeta(audit));
-            connect(row, &QAbstractButton::clicked, this, [this, audit] { open(audit); });
-            rows_->addWidget(row);
-        }
-    }
+    rowsHeader_->setVisible(!audits_.isEmpty());
+    QStringList keys;
+    for (const QLAudit& audit : std::as_const(audits_)) keys << audit.id;
+    const QList<QLAudit>& audits = audits_;
+    rows_->sync(
+        keys,
+        [this, &audits](qsizetype i) -> QWidget* {
+            AuditRow* row = AuditRow::make();
+            row->setAudit(audits[i], i);
+            connect(row->button(), &QAbstractButton::clicked, this, [this, row] { open(row->audit()); });
+            return row;
+        },
+        [&audits](QWidget* row, qsizetype i) { static_cast<AuditRow*>(row)->setAudit(audits[i], i); });
     errorLine_->setText(error_.value_or(QString()));
     errorLine_->setAccessibleName(errorLine_->text());
     errorLine_->setVisible(error_.has_value());
@@ -225,6 +302,7 @@ StartAuditSheet::StartAuditSheet(API api, std::function<void(const QLAudit&)> ma
 
     guard_ = new UnsavedTextGuard(this, [this] { QDialog::reject(); });
     connect(name_, &QLineEdit::textChanged, this, &StartAuditSheet::refresh);
+    connect(name_, &QLineEdit::returnPressed, this, &StartAuditSheet::start);
     refresh();
     name_->setFocus();
 }
@@ -274,8 +352,86 @@ void StartAuditSheet::start() {
 ProcessAuditView::ProcessAuditView(API api, QLAudit audit, QWidget* parent) : QWidget(parent), api_(std::move(api)), audit_(std::move(audit)) {
     setObjectName(QStringLiteral("audit.page"));
     setWindowTitle(audit_.process);
-    column_ = ToolPagePieces::scrollingColumn(this, 12, audit_.process);
-    column_->setSpacing(6);
+    QVBoxLayout* column = ToolPagePieces::scrollingColumn(this, 12, audit_.process);
+    column->setSpacing(6);
+    QWidget* holder = column->parentWidget();
+
+    questionBlock_ = new QWidget(holder);
+    auto* block = new QVBoxLayout(questionBlock_);
+    block->setContentsMargins(0, 0, 0, 0);
+    block->setSpacing(6);
+    auto* header = new QLSectionHeader(QString(), std::nullopt, {}, questionBlock_);
+    header->setObjectName(QStringLiteral("audit.questionHeader"));
+    block->addWidget(header);
+    headerTitle_ = header->titleLabel();
+    question_ = text(QString(), QLFont::system(15, QFont::DemiBold), QLText::Tone::primary, questionBlock_);
+    question_->setObjectName(QStringLiteral("audit.question"));
+    block->addWidget(question_);
+    hint_ = text(QString(), QLFont::subheadline(), QLText::Tone::secondary, questionBlock_);
+    block->addWidget(hint_);
+    answer_ = new QPlainTextEdit(questionBlock_);
+    answer_->setObjectName(QStringLiteral("audit.answer"));
+    answer_->setAccessibleName(QStringLiteral("Your answer"));
+    answer_->setPlaceholderText(QStringLiteral("Your answer"));
+    answer_->setTabChangesFocus(true);
+    const int lineHeight = QFontMetrics(answer_->font()).lineSpacing();
+    answer_->setMinimumHeight(lineHeight * 3 + 16);
+    answer_->setMaximumHeight(lineHeight * 10 + 16);
+    connect(answer_, &QPlainTextEdit::textChanged, this, &ProcessAuditView::refreshButtons);
+    // Ctrl+Return answers, as Next does (Return alone starts a new line of the answer).
+    AutomationRows::onCtrlReturn(answer_, [this] {
+        if (nextButton_->isEnabled() && stepButtons_->isEnabled()) send(AuditStepPayload{answer_->toPlainText(), std::nullopt, std::nullopt});
+    });
+    block->addWidget(answer_);
+    stepButtons_ = new QWidget(questionBlock_);
+    auto* row = new QHBoxLayout(stepButtons_);
+    row->setContentsMargins(0, 4, 0, 4);
+    auto* skip = new QLOutlineCapsuleButton(QStringLiteral("Skip"), stepButtons_);
+    skip->setObjectName(QStringLiteral("audit.skip"));
+    skip->setAccessibleName(QStringLiteral("Skip"));
+    connect(skip, &QAbstractButton::clicked, this, [this] { send(AuditStepPayload{std::nullopt, true, std::nullopt}); });
+    auto* next = new QLInkCapsuleButton(QStringLiteral("Next"), stepButtons_);
+    next->setObjectName(QStringLiteral("audit.next"));
+    next->setAccessibleName(QStringLiteral("Next"));
+    connect(next, &QAbstractButton::clicked, this, [this] { send(AuditStepPayload{answer_->toPlainText(), std::nullopt, std::nullopt}); });
+    row->addWidget(skip);
+    row->addStretch(1);
+    row->addWidget(next);
+    block->addWidget(stepButtons_);
+    nextButton_ = next;
+    finishBox_ = new QWidget(questionBlock_);
+    auto* finishLine = new QHBoxLayout(finishBox_);
+    finishLine->setContentsMargins(0, 16, 0, 0);
+    auto* finish = new QLTextButton(QStringLiteral("Finish with what I answered"), QLTextButtonStyle{false, QLFont::body()}, finishBox_);
+    finish->setObjectName(QStringLiteral("audit.finish"));
+    finish->setAccessibleName(finish->text());
+    connect(finish, &QAbstractButton::clicked, this, [this] { send(AuditStepPayload{std::nullopt, std::nullopt, true}); });
+    finishLine->addWidget(finish, 0, Qt::AlignLeft);
+    finishLine->addStretch(1);
+    block->addWidget(finishBox_);
+    finishButton_ = finish;
+    column->addWidget(questionBlock_);
+
+    checklist_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, -1}, holder);
+    column->addWidget(checklist_);
+    checklistNote_ = new QWidget(holder);
+    auto* noteLine = new QVBoxLayout(checklistNote_);
+    noteLine->setContentsMargins(0, 12, 0, 0);
+    noteLine->addWidget(text(QStringLiteral("To automate a step, ask your bot to make it a repeat job. It asks before it runs anything."),
+                             QLFont::footnote(), QLText::Tone::secondary, checklistNote_));
+    column->addWidget(checklistNote_);
+
+    answersHeader_ = new QWidget(holder);
+    auto* answersLine = new QVBoxLayout(answersHeader_);
+    answersLine->setContentsMargins(0, 16, 0, 0);
+    answersLine->addWidget(new QLSectionHeader(QStringLiteral("Your answers"), std::nullopt, {}, answersHeader_));
+    column->addWidget(answersHeader_);
+    answers_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 6, -1}, holder);
+    column->addWidget(answers_);
+    errorLine_ = text(QString(), QLFont::footnote(), QLText::Tone::red, holder);
+    errorLine_->setObjectName(QStringLiteral("audit.error"));
+    column->addWidget(errorLine_);
+    column->addStretch(1);
     rebuild();
 }
 
@@ -285,111 +441,49 @@ QString ProcessAuditView::questionHeader(const QLAudit& audit) {
 
 void ProcessAuditView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (answer_ && audit_.next) answer_->setFocus();
+    if (audit_.next) answer_->setFocus();
 }
 
 void ProcessAuditView::rebuild() {
-    clearForRefill(column_);
-    QWidget* holder = column_->parentWidget();
+    questionBlock_->setVisible(audit_.next.has_value());
     if (audit_.next) {
-        auto* header = new QLSectionHeader(questionHeader(audit_), std::nullopt, {}, holder);
-        header->setObjectName(QStringLiteral("audit.questionHeader"));
-        column_->addWidget(header);
-        auto* question = text(audit_.next->question, QLFont::system(15, QFont::DemiBold), QLText::Tone::primary, holder);
-        question->setObjectName(QStringLiteral("audit.question"));
-        column_->addWidget(question);
-        column_->addWidget(text(audit_.next->hint, QLFont::subheadline(), QLText::Tone::secondary, holder));
-        auto* answer = new QPlainTextEdit(holder);
-        answer->setObjectName(QStringLiteral("audit.answer"));
-        answer->setAccessibleName(QStringLiteral("Your answer"));
-        answer->setPlaceholderText(QStringLiteral("Your answer"));
-        answer->setTabChangesFocus(true);
-        const int lineHeight = QFontMetrics(answer->font()).lineSpacing();
-        answer->setMinimumHeight(lineHeight * 3 + 16);
-        answer->setMaximumHeight(lineHeight * 10 + 16);
-        connect(answer, &QPlainTextEdit::textChanged, this, &ProcessAuditView::refreshButtons);
-        column_->addWidget(answer);
-        answer_ = answer;
-        auto* buttons = new QWidget(holder);
-        auto* row = new QHBoxLayout(buttons);
-        row->setContentsMargins(0, 4, 0, 4);
-        auto* skip = new QLOutlineCapsuleButton(QStringLiteral("Skip"), buttons);
-        skip->setObjectName(QStringLiteral("audit.skip"));
-        skip->setAccessibleName(QStringLiteral("Skip"));
-        connect(skip, &QAbstractButton::clicked, this, [this] { send(AuditStepPayload{std::nullopt, true, std::nullopt}); });
-        auto* next = new QLInkCapsuleButton(QStringLiteral("Next"), buttons);
-        next->setObjectName(QStringLiteral("audit.next"));
-        next->setAccessibleName(QStringLiteral("Next"));
-        connect(next, &QAbstractButton::clicked, this, [this] {
-            if (answer_) send(AuditStepPayload{answer_->toPlainText(), std::nullopt, std::nullopt});
-        });
-        row->addWidget(skip);
-        row->addStretch(1);
-        row->addWidget(next);
-        column_->addWidget(buttons);
-        stepButtons_ = buttons;
-        nextButton_ = next;
-        if (audit_.asked >= 1) {
-            column_->addSpacing(16);
-            auto* finish = new QLTextButton(QStringLiteral("Finish with what I answered"), QLTextButtonStyle{false, QLFont::body()}, holder);
-            finish->setObjectName(QStringLiteral("audit.finish"));
-            finish->setAccessibleName(finish->text());
-            connect(finish, &QAbstractButton::clicked, this, [this] { send(AuditStepPayload{std::nullopt, std::nullopt, true}); });
-            column_->addWidget(finish, 0, Qt::AlignLeft);
-            finishButton_ = finish;
-        }
+        // A new question starts with an empty answer; the same one keeps what is typed.
+        const QString key = audit_.next->question + u'\n' + QString::number(audit_.asked);
+        if (shownQuestion_ && *shownQuestion_ != key) answer_->clear();
+        shownQuestion_ = key;
+        headerTitle_->setText(questionHeader(audit_));
+        question_->setText(audit_.next->question);
+        question_->setAccessibleName(audit_.next->question);
+        hint_->setText(audit_.next->hint);
+        hint_->setAccessibleName(audit_.next->hint);
+        finishBox_->setVisible(audit_.asked >= 1);
     }
-    if (audit_.checklist) {
-        for (qsizetype s = 0; s < audit_.checklist->size(); ++s) {
-            const QLChecklistSection& section = audit_.checklist->at(s);
-            column_->addSpacing(16);
-            auto* header = new QLSectionHeader(section.title, std::nullopt, {}, holder);
-            header->setObjectName(QStringLiteral("audit.checklist.") + QString::number(s));
-            column_->addWidget(header);
-            for (const QString& item : section.items) {
-                auto* line = new QWidget(holder);
-                auto* itemRow = new QHBoxLayout(line);
-                itemRow->setContentsMargins(0, 4, 0, 4);
-                itemRow->setSpacing(10);
-                auto* box = new QLGlyph(SymbolName("square"), 13, false, line);
-                box->setColor(Color::secondary());
-                itemRow->addWidget(box, 0, Qt::AlignTop);
-                itemRow->addWidget(new QLText(item, QLFont::body(), QLText::Tone::primary, 0, line), 1);
-                line->setAccessibleName(item);
-                column_->addWidget(line);
-            }
-        }
-        column_->addSpacing(12);
-        column_->addWidget(text(QStringLiteral("To automate a step, ask your bot to make it a repeat job. It asks before it runs anything."),
-                                QLFont::footnote(), QLText::Tone::secondary, holder));
-    }
-    if (!audit_.answers.isEmpty()) {
-        column_->addSpacing(16);
-        column_->addWidget(new QLSectionHeader(QStringLiteral("Your answers"), std::nullopt, {}, holder));
-        for (const QLAuditAnswer& answer : audit_.answers) {
-            auto* entry = new QWidget(holder);
-            auto* lines = new QVBoxLayout(entry);
-            lines->setContentsMargins(0, 4, 0, 4);
-            lines->setSpacing(2);
-            lines->addWidget(text(answer.question, QLFont::caption(), QLText::Tone::secondary, entry));
-            lines->addWidget(answer.answer ? text(*answer.answer, QLFont::body(), QLText::Tone::primary, entry)
-                                           : text(QStringLiteral("Skipped"), QLFont::body(), QLText::Tone::secondary, entry));
-            column_->addWidget(entry);
-        }
-    }
-    if (error_) {
-        auto* line = text(*error_, QLFont::footnote(), QLText::Tone::red, holder);
-        line->setObjectName(QStringLiteral("audit.error"));
-        column_->addWidget(line);
-    }
-    column_->addStretch(1);
+    const QList<QLChecklistSection> sections = audit_.checklist.value_or(QList<QLChecklistSection>{});
+    QStringList sectionKeys;
+    for (qsizetype i = 0; i < sections.size(); ++i)
+        sectionKeys << QString::number(i) + u'\n' + sections[i].title + u'\n' + sections[i].items.join(u'\n');
+    checklist_->sync(
+        sectionKeys, [&sections](qsizetype i) { return checklistSection(sections[i], i); }, [](QWidget*, qsizetype) {});
+    checklistNote_->setVisible(audit_.checklist.has_value());
+    answersHeader_->setVisible(!audit_.answers.isEmpty());
+    answers_->setItems<AnswerRow>(
+        audit_.answers, [](const QLAuditAnswer& answer) { return answer.key; },
+        [](const QLAuditAnswer& answer) {
+            auto* row = new AnswerRow;
+            row->setAnswer(answer);
+            return row;
+        },
+        [](AnswerRow* row, const QLAuditAnswer& answer) { row->setAnswer(answer); });
+    errorLine_->setText(error_.value_or(QString()));
+    errorLine_->setAccessibleName(errorLine_->text());
+    errorLine_->setVisible(error_.has_value());
     refreshButtons();
 }
 
 void ProcessAuditView::refreshButtons() {
-    if (stepButtons_) stepButtons_->setEnabled(!sending_);
-    if (nextButton_) nextButton_->setEnabled(answer_ && !blankOfSpaces(answer_->toPlainText()));
-    if (finishButton_) finishButton_->setEnabled(!sending_);
+    stepButtons_->setEnabled(!sending_);
+    nextButton_->setEnabled(!blankOfSpaces(answer_->toPlainText()));
+    finishButton_->setEnabled(!sending_);
 }
 
 void ProcessAuditView::send(AuditStepPayload payload) {
@@ -411,13 +505,11 @@ void ProcessAuditView::send(AuditStepPayload payload) {
             self->audit_ = *audit;
             self->error_.reset();
             self->rebuild();
-            if (self->answer_) self->answer_->setFocus();
+            if (self->audit_.next) self->answer_->setFocus();
         } else {
             // The typed answer stays: only the error line is added.
-            const QString typed = self->answer_ ? self->answer_->toPlainText() : QString();
             self->error_ = error;
             self->rebuild();
-            if (self->answer_) self->answer_->setPlainText(typed);
         }
     }(this, api_, path, payload.toJson(), ++generation_);
 }

@@ -10,10 +10,12 @@
 #include <functional>
 #include <optional>
 
+class KeyedRows;
 class NavStack;
 class QLInkCapsuleButton;
 class QLSpinner;
 class QLText;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -21,7 +23,7 @@ class QVBoxLayout;
 class UnsavedTextGuard;
 
 // "Processes": the process audits, "Map a process" to start one, and one row per audit that pushes its
-// page. Loads when it comes into view; F5 loads again.
+// page. Loads when it comes into view; F5 loads again. Rows are kept by audit id and updated in place.
 class ProcessAuditsView final : public QWidget {
     Q_OBJECT
 public:
@@ -48,7 +50,8 @@ private:
 
     API api_;
     NavStack* stack_;
-    QVBoxLayout* rows_;
+    QWidget* rowsHeader_;
+    KeyedRows* rows_;
     QLSpinner* spinner_;
     QLText* errorLine_;
     QPointer<QDialog> sheet_;
@@ -87,7 +90,8 @@ private:
 // One audit: the waiting question with Skip and Next, "Finish with what I answered" once one was dealt
 // with, the checklist once the service made it, and the answers so far. Every step returns the whole
 // audit, which replaces the one shown; only the answer of the latest step counts, and no step is sent
-// while another is on its way.
+// while another is on its way. Its parts are made once: an answer that brings the next question empties
+// the answer field in place, and a failed step leaves the typed answer and the keyboard where they were.
 class ProcessAuditView final : public QWidget {
     Q_OBJECT
 public:
@@ -112,11 +116,21 @@ private:
     std::optional<QString> error_;
     bool sending_ = false;
     int generation_ = 0;
-    QVBoxLayout* column_;
-    QPointer<QPlainTextEdit> answer_;
-    QPointer<QWidget> stepButtons_;
-    QPointer<QWidget> nextButton_;
-    QPointer<QWidget> finishButton_;
+    QWidget* questionBlock_;
+    QLabel* headerTitle_;
+    QLText* question_;
+    QLText* hint_;
+    QPlainTextEdit* answer_;
+    QWidget* stepButtons_;
+    QWidget* nextButton_;
+    QWidget* finishBox_;
+    QWidget* finishButton_;
+    KeyedRows* checklist_;
+    QWidget* checklistNote_;
+    QWidget* answersHeader_;
+    KeyedRows* answers_;
+    QLText* errorLine_;
+    std::optional<QString> shownQuestion_;
 };
 
 Q_DECLARE_METATYPE(QLAudit)

@@ -3,7 +3,7 @@
 #include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/LayoutRefill.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLSwitch.h"
@@ -17,6 +17,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,14 +28,104 @@ void sendJobAction(QPointer<RepeatJobsStore> store, const QString& id, const QSt
         if (store) co_await store->sendAction(id, action);
     }(std::move(store), id, action);
 }
+
+QString stepKind(const QLSavedStep& step) {
+    return step.kind == QLatin1String("judge") ? QStringLiteral("Judgment step, on your own model") : QStringLiteral("Saved code, no model");
+}
+
+// One of the job's steps: a code or judgment mark, "n. title" and what kind of step it is.
+class JobStepRow final : public QWidget {
+public:
+    JobStepRow() {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(10);
+        mark_ = new QLGlyph("brain", 16, false);
+        mark_->setFixedWidth(22);
+        line->addWidget(mark_, 0, Qt::AlignTop);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
+        title_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0);
+        kind_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 0);
+        column->addWidget(title_);
+        column->addWidget(kind_);
+        line->addLayout(column, 1);
+    }
+    void setStep(const QLSavedStep& step) {
+        const bool judge = step.kind == QLatin1String("judge");
+        mark_->setName(judge ? SymbolName("brain") : SymbolName("chevron.left.forwardslash.chevron.right"));
+        mark_->setColor(judge ? QColor(QStringLiteral("#9C4F9E")) : QColor(QStringLiteral("#007AFF")));
+        const QString title = QString::number(step.n) + QStringLiteral(". ") + step.title;
+        title_->setText(title);
+        kind_->setText(stepKind(step));
+        setAccessibleName(title + QStringLiteral(", ") + stepKind(step));
+    }
+
+private:
+    QLGlyph* mark_;
+    QLText* title_;
+    QLText* kind_;
+};
+
+// One run of the history, a button that opens the run's page.
+class RunRow final : public ButtonRow {
+public:
+    explicit RunRow(QWidget* content) : ButtonRow(content) {}
+    static RunRow* make() {
+        auto* content = new QWidget;
+        auto* line = new QHBoxLayout(content);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(10);
+        auto* mark = new QLGlyph("hourglass", 16, false);
+        line->addWidget(mark, 0, Qt::AlignTop);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
+        auto* status = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 1);
+        auto* when = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1);
+        column->addWidget(status);
+        column->addWidget(when);
+        line->addLayout(column, 1);
+        auto* row = new RunRow(content);
+        row->mark_ = mark;
+        row->status_ = status;
+        row->when_ = when;
+        return row;
+    }
+    void setRun(const QLSavedRun& run) {
+        run_ = run;
+        if (run.status == QLatin1String("ok")) {
+            mark_->setName("checkmark.circle.fill");
+            mark_->setColor(Color::positive());
+        } else if (run.status == QLatin1String("failed")) {
+            mark_->setName("xmark.octagon.fill");
+            mark_->setColor(Color::red());
+        } else {
+            mark_->setName("hourglass");
+            mark_->setColor(Color::caution());
+        }
+        const QString when = (run.trigger == QLatin1String("manual") ? QStringLiteral("Run now") : QStringLiteral("On schedule")) +
+                             QStringLiteral(", ") + relativeDateText(run.at);
+        status_->setText(stepStatusWords(run.status));
+        when_->setText(when);
+        button()->setObjectName(QStringLiteral("repeatJob.run.") + run.id);
+        button()->setAccessibleName(stepStatusWords(run.status) + QStringLiteral(", ") + when);
+    }
+    [[nodiscard]] const QLSavedRun& run() const { return run_; }
+
+private:
+    QLGlyph* mark_ = nullptr;
+    QLText* status_ = nullptr;
+    QLText* when_ = nullptr;
+    QLSavedRun run_;
+};
+
 }  // namespace
 
 RepeatJobDetailView::RepeatJobDetailView(RepeatJobsStore& store, QString jobId, AutomationsNav nav, QWidget* parent)
     : QWidget(parent), store_(&store), jobId_(std::move(jobId)), nav_(std::move(nav)) {
     setObjectName(QStringLiteral("repeatJob.page"));
     setWindowTitle(QStringLiteral("Repeat job"));
-    content_ = new QVBoxLayout(this);
-    content_->setContentsMargins(0, 0, 0, 0);
     confirmDelete = [](QWidget* parent) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Delete this repeat job? Its runs stop."),
                         QStringLiteral("Delete this repeat job? Its runs stop."), QMessageBox::Cancel, parent);
@@ -45,8 +137,99 @@ RepeatJobDetailView::RepeatJobDetailView(RepeatJobsStore& store, QString jobId, 
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, &RepeatJobDetailView::refresh);
+    makePage();
     connect(store_, &RepeatJobsStore::changed, this, &RepeatJobDetailView::render);
     render();
+}
+
+void RepeatJobDetailView::makePage() {
+    states_ = new QStackedLayout(this);
+    states_->setContentsMargins(0, 0, 0, 0);
+
+    auto* loadingPage = new QWidget;
+    auto* loadingLine = new QVBoxLayout(loadingPage);
+    loading_ = new QLSpinner(nullptr, 20);
+    loading_->setAccessibleName(QStringLiteral("Loading"));
+    loadingLine->addWidget(loading_, 1, Qt::AlignCenter);
+    states_->addWidget(loadingPage);
+
+    gonePanel_ = new QWidget;
+    auto* goneColumn = new QVBoxLayout(gonePanel_);
+    goneColumn->setSpacing(8);
+    goneColumn->addStretch(1);
+    auto* mark = new QLGlyph("repeat", 32, false);
+    mark->setColor(Color::secondary());
+    goneColumn->addWidget(mark, 0, Qt::AlignHCenter);
+    auto* goneTitle = new QLText(QStringLiteral("Not found"), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 1);
+    goneTitle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    goneColumn->addWidget(goneTitle);
+    goneWhy_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0);
+    goneWhy_->setObjectName(QStringLiteral("repeatJob.gone"));
+    goneWhy_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    goneColumn->addWidget(goneWhy_);
+    goneColumn->addStretch(1);
+    states_->addWidget(gonePanel_);
+
+    form_ = new QLForm;
+    title_ = new QLText(QString(), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 0);
+    title_->setObjectName(QStringLiteral("repeatJob.title"));
+    title_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    request_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0);
+    request_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    cadence_ = AutomationRows::labelled(QStringLiteral("How often"), QString());
+    nextRun_ = AutomationRows::labelled(QStringLiteral("Next run"), QString());
+    on_ = new QLSwitch(QStringLiteral("On"));
+    on_->setObjectName(QStringLiteral("repeatJob.on"));
+    on_->setAccessibleName(QStringLiteral("On"));
+    // The switch shows the store's copy; a change asks the service and the answer moves it for good.
+    connect(on_, &QAbstractButton::toggled, this, [this](bool checked) { setOn(checked); });
+    form_->addSection(std::nullopt, {title_, request_, cadence_, nextRun_, on_});
+
+    steps_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 12, -1});
+    steps_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    form_->addSection(QStringLiteral("Steps"), {steps_},
+                      QStringLiteral("Code steps run the same way every time. Only the judgment step reads with a model, the one picked in Settings, Models."));
+
+    // Run now stays where it is while the job runs (the keyboard may be on it); the spinner beside it
+    // says it works, and a press then does nothing.
+    auto* runLine = new QWidget;
+    auto* line = new QHBoxLayout(runLine);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    runNow_ = new QPushButton(QIcon(Glyphs::pixmap("play.fill", 14, Color::ink(), devicePixelRatioF())), QStringLiteral("Run now"));
+    runNow_->setObjectName(QStringLiteral("repeatJob.runNow"));
+    runNow_->setAccessibleName(QStringLiteral("Run now"));
+    runNow_->setFlat(true);
+    connect(runNow_, &QPushButton::clicked, this, &RepeatJobDetailView::runNow);
+    line->addWidget(runNow_);
+    running_ = new QLSpinner(nullptr, 16);
+    running_->setObjectName(QStringLiteral("repeatJob.running"));
+    running_->setAccessibleName(QStringLiteral("Running"));
+    line->addWidget(running_);
+    line->addStretch(1);
+    form_->addSection(std::nullopt, {runLine});
+
+    auto* history = new QWidget;
+    history->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* historyColumn = new QVBoxLayout(history);
+    historyColumn->setContentsMargins(0, 0, 0, 0);
+    noRuns_ = new QLText(QStringLiteral("No runs yet"), QLFont::body(), QLText::Tone::secondary, 0);
+    historyColumn->addWidget(noRuns_);
+    runs_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 6, 0});
+    historyColumn->addWidget(runs_);
+    form_->addSection(QStringLiteral("Run history"), {history});
+
+    auto* remove = new QLTextButton(QStringLiteral("Delete repeat job"), QLTextButtonStyle{false, QLFont::body()});
+    remove->setDestructiveRole(true);
+    remove->setObjectName(QStringLiteral("repeatJob.delete"));
+    remove->setAccessibleName(QStringLiteral("Delete repeat job"));
+    connect(remove, &QAbstractButton::clicked, this, &RepeatJobDetailView::deleteJob);
+    form_->addSection(std::nullopt, {remove});
+
+    error_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0);
+    error_->setObjectName(QStringLiteral("repeatJob.error"));
+    errorSection_ = form_->addSection(std::nullopt, {error_});
+    states_->addWidget(form_);
 }
 
 void RepeatJobDetailView::showEvent(QShowEvent* event) {
@@ -61,7 +244,11 @@ void RepeatJobDetailView::refresh() {
 }
 
 void RepeatJobDetailView::setOn(bool on) { sendJobAction(store_, jobId_, on ? QStringLiteral("resume") : QStringLiteral("pause")); }
-void RepeatJobDetailView::runNow() { sendJobAction(store_, jobId_, QStringLiteral("run")); }
+
+void RepeatJobDetailView::runNow() {
+    if (store_ && store_->busy().contains(jobId_)) return;
+    sendJobAction(store_, jobId_, QStringLiteral("run"));
+}
 
 void RepeatJobDetailView::deleteJob() {
     if (confirmDelete && !confirmDelete(this)) return;
@@ -72,146 +259,58 @@ void RepeatJobDetailView::deleteJob() {
 }
 
 void RepeatJobDetailView::render() {
-    clearForRefill(content_);
     if (!store_) return;
     const QLSavedJob* found = store_->job(jobId_);
     if (!found) {
         if (!store_->loaded()) {
-            auto* spinner = new QLSpinner(nullptr, 20);
-            spinner->setAccessibleName(QStringLiteral("Loading"));
-            content_->addWidget(spinner, 1, Qt::AlignCenter);
+            states_->setCurrentIndex(0);
             return;
         }
-        auto* panel = new QWidget;
-        auto* column = new QVBoxLayout(panel);
-        column->setSpacing(8);
-        column->addStretch(1);
-        auto* mark = new QLGlyph("repeat", 32, false);
-        mark->setColor(Color::secondary());
-        column->addWidget(mark, 0, Qt::AlignHCenter);
-        auto* title = new QLText(QStringLiteral("Not found"), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 1);
-        title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        column->addWidget(title);
-        auto* why = new QLText(store_->error().value_or(QStringLiteral("This repeat job is gone.")), QLFont::body(),
-                               QLText::Tone::secondary, 0);
-        why->setObjectName(QStringLiteral("repeatJob.gone"));
-        why->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        column->addWidget(why);
-        column->addStretch(1);
-        content_->addWidget(panel, 1);
+        goneWhy_->setText(store_->error().value_or(QStringLiteral("This repeat job is gone.")));
+        states_->setCurrentWidget(gonePanel_);
         return;
     }
-    const QLSavedJob job = *found;
-    auto* form = new QLForm;
-    content_->addWidget(form, 1);
-
-    auto* title = new QLText(job.name, QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 0);
-    title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    QList<QWidget*> top{title};
-    if (!job.request.isEmpty()) {
-        auto* request = new QLText(job.request, QLFont::body(), QLText::Tone::secondary, 0);
-        request->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        top.append(request);
+    const QLSavedJob& job = *found;
+    title_->setText(job.name);
+    request_->setText(job.request);
+    AutomationRows::showFormRow(request_, !job.request.isEmpty());
+    AutomationRows::setLabelled(cadence_, QStringLiteral("How often"), job.cadence);
+    const bool next = job.enabled && job.nextRunAt;
+    if (next) AutomationRows::setLabelled(nextRun_, QStringLiteral("Next run"), relativeDateText(job.nextRunAt));
+    AutomationRows::showFormRow(nextRun_, next);
+    {
+        const QSignalBlocker quiet(on_);
+        on_->setChecked(job.enabled);
     }
-    top.append(AutomationRows::labelled(QStringLiteral("How often"), job.cadence));
-    if (job.enabled && job.nextRunAt) top.append(AutomationRows::labelled(QStringLiteral("Next run"), relativeDateText(job.nextRunAt)));
-    auto* on = new QLSwitch(QStringLiteral("On"));
-    on->setObjectName(QStringLiteral("repeatJob.on"));
-    on->setAccessibleName(QStringLiteral("On"));
-    on->setChecked(job.enabled);
-    // The switch shows the store's copy; a change asks the service and the answer moves it for good.
-    connect(on, &QAbstractButton::toggled, this, [this](bool checked) { setOn(checked); });
-    top.append(on);
-    form->addSection(std::nullopt, top);
 
-    QList<QWidget*> steps;
-    for (const QLSavedStep& step : job.steps) {
-        const bool judge = step.kind == QLatin1String("judge");
-        auto* row = new QWidget;
-        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(10);
-        auto* mark = judge ? new QLGlyph("brain", 16, false) : new QLGlyph("chevron.left.forwardslash.chevron.right", 16, false);
-        mark->setColor(judge ? QColor(QStringLiteral("#9C4F9E")) : QColor(QStringLiteral("#007AFF")));
-        mark->setFixedWidth(22);
-        line->addWidget(mark, 0, Qt::AlignTop);
-        auto* column = new QVBoxLayout;
-        column->setSpacing(2);
-        column->addWidget(new QLText(QString::number(step.n) + QStringLiteral(". ") + step.title, QLFont::body(), QLText::Tone::primary, 0));
-        const QString kind = judge ? QStringLiteral("Judgment step, on your own model") : QStringLiteral("Saved code, no model");
-        column->addWidget(new QLText(kind, QLFont::caption(), QLText::Tone::secondary, 0));
-        line->addLayout(column, 1);
-        row->setAccessibleName(QString::number(step.n) + QStringLiteral(". ") + step.title + QStringLiteral(", ") + kind);
-        steps.append(row);
-    }
-    form->addSection(QStringLiteral("Steps"), steps,
-                     QStringLiteral("Code steps run the same way every time. Only the judgment step reads with a model, the one picked in Settings, Models."));
+    steps_->setItems<JobStepRow>(
+        job.steps, [](const QLSavedStep& step) { return QString::number(step.n); },
+        [](const QLSavedStep& step) {
+            auto* row = new JobStepRow;
+            row->setStep(step);
+            return row;
+        },
+        [](JobStepRow* row, const QLSavedStep& step) { row->setStep(step); });
 
-    QWidget* runButton = nullptr;
-    if (store_->busy().contains(job.id)) {
-        auto* spinner = new QLSpinner(nullptr, 16);
-        spinner->setObjectName(QStringLiteral("repeatJob.running"));
-        spinner->setAccessibleName(QStringLiteral("Running"));
-        runButton = spinner;
-    } else {
-        auto* button = new QPushButton(QIcon(Glyphs::pixmap("play.fill", 14, Color::ink(), devicePixelRatioF())), QStringLiteral("Run now"));
-        button->setObjectName(QStringLiteral("repeatJob.runNow"));
-        button->setAccessibleName(QStringLiteral("Run now"));
-        button->setFlat(true);
-        connect(button, &QPushButton::clicked, this, &RepeatJobDetailView::runNow);
-        runButton = button;
-    }
-    form->addSection(std::nullopt, {runButton});
+    running_->setVisible(store_->busy().contains(job.id));
 
-    QList<QWidget*> runs;
-    if (job.runs.isEmpty()) runs.append(new QLText(QStringLiteral("No runs yet"), QLFont::body(), QLText::Tone::secondary, 0));
-    for (const QLSavedRun& run : job.runs) {
-        auto* content = new QWidget;
-        auto* line = new QHBoxLayout(content);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(10);
-        QLGlyph* mark = nullptr;
-        if (run.status == QLatin1String("ok")) {
-            mark = new QLGlyph("checkmark.circle.fill", 16, true);
-            mark->setColor(Color::positive());
-        } else if (run.status == QLatin1String("failed")) {
-            mark = new QLGlyph("xmark.octagon.fill", 16, true);
-            mark->setColor(Color::red());
-        } else {
-            mark = new QLGlyph("hourglass", 16, false);
-            mark->setColor(Color::caution());
-        }
-        line->addWidget(mark, 0, Qt::AlignTop);
-        auto* column = new QVBoxLayout;
-        column->setSpacing(2);
-        column->addWidget(new QLText(stepStatusWords(run.status), QLFont::body(), QLText::Tone::primary, 1));
-        const QString when = (run.trigger == QLatin1String("manual") ? QStringLiteral("Run now") : QStringLiteral("On schedule")) +
-                             QStringLiteral(", ") + relativeDateText(run.at);
-        column->addWidget(new QLText(when, QLFont::caption(), QLText::Tone::secondary, 1));
-        line->addLayout(column, 1);
-        auto* row = new QLRowButton(content);
-        row->setObjectName(QStringLiteral("repeatJob.run.") + run.id);
-        row->setAccessibleName(stepStatusWords(run.status) + QStringLiteral(", ") + when);
-        connect(row, &QAbstractButton::clicked, this, [this, run] {
-            if (nav_.push) nav_.push(QVariant::fromValue(SavedRunPage{run}));
-        });
-        runs.append(row);
-    }
-    form->addSection(QStringLiteral("Run history"), runs);
+    noRuns_->setVisible(job.runs.isEmpty());
+    runs_->setVisible(!job.runs.isEmpty());
+    runs_->setItems<RunRow>(
+        job.runs, [](const QLSavedRun& run) { return run.id; },
+        [this](const QLSavedRun& run) {
+            RunRow* row = RunRow::make();
+            row->setRun(run);
+            connect(row->button(), &QAbstractButton::clicked, this, [this, row] {
+                if (nav_.push) nav_.push(QVariant::fromValue(SavedRunPage{row->run()}));
+            });
+            return row;
+        },
+        [](RunRow* row, const QLSavedRun& run) { row->setRun(run); });
 
-    auto* remove = new QLTextButton(QStringLiteral("Delete repeat job"), QLTextButtonStyle{false, QLFont::body()});
-    remove->setDestructiveRole(true);
-    remove->setObjectName(QStringLiteral("repeatJob.delete"));
-    remove->setAccessibleName(QStringLiteral("Delete repeat job"));
-    connect(remove, &QAbstractButton::clicked, this, &RepeatJobDetailView::deleteJob);
-    form->addSection(std::nullopt, {remove});
-
-    if (store_->error()) {
-        auto* error = new QLText(*store_->error(), QLFont::footnote(), QLText::Tone::red, 0);
-        error->setObjectName(QStringLiteral("repeatJob.error"));
-        form->addSection(std::nullopt, {error});
-    }
+    error_->setText(store_->error().value_or(QString()));
+    errorSection_->setVisible(store_->error().has_value());
+    states_->setCurrentWidget(form_);
 }
 
 #include "moc_RepeatJobDetailView.cpp"

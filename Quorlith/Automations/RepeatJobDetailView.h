@@ -5,12 +5,20 @@
 #include <QPointer>
 #include <QWidget>
 
-class QVBoxLayout;
+class KeyedRows;
+class QLForm;
+class QLSpinner;
+class QLSwitch;
+class QLText;
+class QPushButton;
+class QStackedLayout;
 class RepeatJobsStore;
 
 // One repeat job's page: name and request, how often and when next, the On switch, its steps with the
 // judgment step marked, Run now, the run history (each run opens its page) and deleting it after a
 // confirmation. It reads and acts through the shared store only, so it always shows the store's copy.
+// Its controls are made once and follow the store in place: a change (an action starting or ending, a
+// reload) leaves the keyboard and the scroll where they were.
 class RepeatJobDetailView final : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +30,7 @@ public:
     std::function<void()> leave;
 
     void setOn(bool on);
+    // Nothing while an action on the job is under way.
     void runNow();
     void deleteJob();
     void refresh();
@@ -30,10 +39,27 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void makePage();
     void render();
 
     QPointer<RepeatJobsStore> store_;
     QString jobId_;
     AutomationsNav nav_;
-    QVBoxLayout* content_;
+    QStackedLayout* states_ = nullptr;
+    QLSpinner* loading_ = nullptr;
+    QWidget* gonePanel_ = nullptr;
+    QLText* goneWhy_ = nullptr;
+    QLForm* form_ = nullptr;
+    QLText* title_ = nullptr;
+    QLText* request_ = nullptr;
+    QWidget* cadence_ = nullptr;
+    QWidget* nextRun_ = nullptr;
+    QLSwitch* on_ = nullptr;
+    KeyedRows* steps_ = nullptr;
+    QPushButton* runNow_ = nullptr;
+    QLSpinner* running_ = nullptr;
+    QLText* noRuns_ = nullptr;
+    KeyedRows* runs_ = nullptr;
+    QWidget* errorSection_ = nullptr;
+    QLText* error_ = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "Quorlith/Automations/RepeatJobsSection.h"
 
-#include "Quorlith/Design/LayoutRefill.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Stores/Tools/HealCache.h"
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>
+#include <iterator>
 #include <QVBoxLayout>
 
 namespace {
@@ -25,6 +26,48 @@ QColor statusColor(const std::optional<QString>& status) {
     if (status == QStringLiteral("ok")) return Color::positive();
     return Color::secondary();
 }
+// A job's row: its name over the line of what it does, opening the job's page.
+class JobRow final : public ButtonRow {
+public:
+    explicit JobRow(QWidget* content) : ButtonRow(content) {}
+    static JobRow* make() {
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 2, 0, 2);
+        column->setSpacing(3);
+        auto* name = new QLText(QString(), QLFont::body(QFont::Medium), QLText::Tone::primary, 2);
+        column->addWidget(name);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(6);
+        auto* row = new JobRow(content);
+        row->name_ = name;
+        for (QLText*& item : row->items_) {
+            item = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1);
+            line->addWidget(item);
+        }
+        line->addStretch(1);
+        column->addLayout(line);
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        row->button()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        return row;
+    }
+    void setJob(const QLSavedJob& job, const QDateTime& now) {
+        name_->setText(job.name);
+        const QStringList items = RepeatJobsSection::lineItems(job, now);
+        for (qsizetype i = 0; i < qsizetype(std::size(items_)); ++i) {
+            QLText* item = items_[i];
+            item->setVisible(i < items.size());
+            item->setText(i < items.size() ? items[i] : QString());
+            item->setColor(job.lastStatus && i == 1 ? std::optional<QColor>(statusColor(job.lastStatus)) : std::nullopt);
+        }
+        button()->setAccessibleName(job.name + QStringLiteral(", ") + items.join(QStringLiteral(", ")));
+    }
+
+private:
+    QLText* name_ = nullptr;
+    QLText* items_[3] = {};
+};
+
 }  // namespace
 
 RepeatJobsSection::RepeatJobsSection(RepeatJobsStore& store, ServerFeatures& features, Preferences& preferences,
@@ -43,11 +86,29 @@ RepeatJobsSection::RepeatJobsSection(RepeatJobsStore& store, ServerFeatures& fea
                                                   QStringLiteral("Saved steps that run on a schedule. The model only steps in where judgment is needed.")}},
                              this);
     layout->addWidget(tip);
-    auto* rows = new QWidget(this);
-    rows_ = new QVBoxLayout(rows);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(2);
-    layout->addWidget(rows);
+    rows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 2, -1}, this);
+    rows_->setObjectName(QStringLiteral("repeatJobs.rows"));
+    layout->addWidget(rows_);
+    {
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 4, 0, 4);
+        column->setSpacing(4);
+        column->addWidget(new QLText(QStringLiteral("Set one up in chat"), QLFont::body(QFont::Medium), QLText::Tone::primary, 0));
+        column->addWidget(new QLText(QStringLiteral("Say what should happen and how often. It is saved once as steps that run the same way every time."),
+                                     QLFont::caption(), QLText::Tone::secondary, 0));
+        auto* button = new QLRowButton(content, this);
+        button->setObjectName(QStringLiteral("repeatJobs.setUpInChat"));
+        button->setAccessibleName(QStringLiteral("Set one up in chat"));
+        connect(button, &QAbstractButton::clicked, this, [this] {
+            if (nav_.toChat) nav_.toChat(chatDraft);
+        });
+        setUp_ = button;
+        layout->addWidget(button);
+    }
+    error_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
+    error_->setObjectName(QStringLiteral("repeatJobs.error"));
+    layout->addWidget(error_);
     new NeedsServer(*this, features, ServerFeatures::Feature::savedJobs);
     connect(store_, &RepeatJobsStore::changed, this, &RepeatJobsSection::render);
     render();
@@ -68,55 +129,23 @@ void RepeatJobsSection::showEvent(QShowEvent* event) {
 }
 
 void RepeatJobsSection::render() {
-    clearForRefill(rows_);
     if (!store_) return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const QLSavedJob& job : store_->jobs()) {
-        auto* content = new QWidget;
-        auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 2, 0, 2);
-        column->setSpacing(3);
-        column->addWidget(new QLText(job.name, QLFont::body(QFont::Medium), QLText::Tone::primary, 2));
-        auto* line = new QHBoxLayout;
-        line->setSpacing(6);
-        const QStringList items = lineItems(job, now);
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            auto* item = new QLText(items[i], QLFont::caption(), QLText::Tone::secondary, 1);
-            if (job.lastStatus && i == 1) item->setColor(statusColor(job.lastStatus));
-            line->addWidget(item);
-        }
-        line->addStretch(1);
-        column->addLayout(line);
-        auto* row = new QLRowButton(content);
-        row->setObjectName(QStringLiteral("repeatJob.") + job.id);
-        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        row->setAccessibleName(job.name + QStringLiteral(", ") + items.join(QStringLiteral(", ")));
-        connect(row, &QAbstractButton::clicked, this, [this, id = job.id] {
-            if (nav_.push) nav_.push(QVariant::fromValue(RepeatJobPage{id}));
-        });
-        rows_->addWidget(row);
-    }
-    if (store_->loaded() && store_->jobs().isEmpty()) {
-        auto* content = new QWidget;
-        auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 4, 0, 4);
-        column->setSpacing(4);
-        column->addWidget(new QLText(QStringLiteral("Set one up in chat"), QLFont::body(QFont::Medium), QLText::Tone::primary, 0));
-        column->addWidget(new QLText(QStringLiteral("Say what should happen and how often. It is saved once as steps that run the same way every time."),
-                                     QLFont::caption(), QLText::Tone::secondary, 0));
-        auto* button = new QLRowButton(content);
-        button->setObjectName(QStringLiteral("repeatJobs.setUpInChat"));
-        button->setAccessibleName(QStringLiteral("Set one up in chat"));
-        connect(button, &QAbstractButton::clicked, this, [this] {
-            if (nav_.toChat) nav_.toChat(chatDraft);
-        });
-        rows_->addWidget(button);
-    }
-    if (store_->error()) {
-        auto* error = new QLText(*store_->error(), QLFont::footnote(), QLText::Tone::secondary, 0);
-        error->setObjectName(QStringLiteral("repeatJobs.error"));
-        rows_->addWidget(error);
-    }
+    rows_->setItems<JobRow>(
+        store_->jobs(), [](const QLSavedJob& job) { return job.id; },
+        [this, now](const QLSavedJob& job) {
+            JobRow* row = JobRow::make();
+            row->button()->setObjectName(QStringLiteral("repeatJob.") + job.id);
+            row->setJob(job, now);
+            connect(row->button(), &QAbstractButton::clicked, this, [this, id = job.id] {
+                if (nav_.push) nav_.push(QVariant::fromValue(RepeatJobPage{id}));
+            });
+            return row;
+        },
+        [now](JobRow* row, const QLSavedJob& job) { row->setJob(job, now); });
+    setUp_->setVisible(store_->loaded() && store_->jobs().isEmpty());
+    error_->setText(store_->error().value_or(QString()));
+    error_->setVisible(store_->error().has_value());
 }
 
 #include "moc_RepeatJobsSection.cpp"

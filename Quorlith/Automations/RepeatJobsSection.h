@@ -5,14 +5,16 @@
 #include <QPointer>
 #include <QWidget>
 
+class KeyedRows;
 class Preferences;
+class QLText;
 class QVBoxLayout;
 class RepeatJobsStore;
 class ServerFeatures;
 
 // "Repeat jobs": the shared store's jobs as rows that open each job's page, the tip, the way to set one
 // up in chat while there is none, and the last failure's text. Loads each time it comes on screen.
-// Hidden while the service is known to lack saved jobs.
+// Hidden while the service is known to lack saved jobs. Rows are kept by job id and updated in place.
 class HealCache;
 class QLTipRow;
 
@@ -28,6 +30,8 @@ public:
     // The tip shows only while no proposed fix waits in `fixes` (which this section reads, never loads).
     void followFixes(HealCache& fixes);
 
+    [[nodiscard]] KeyedRows* rows() const { return rows_; }
+
     static inline const QString chatDraft = QStringLiteral("Every weekday at 8 AM, ");
 
 protected:
@@ -40,5 +44,7 @@ private:
     QPointer<RepeatJobsStore> store_;
     Preferences& preferences_;
     AutomationsNav nav_;
-    QVBoxLayout* rows_;
+    KeyedRows* rows_;
+    QWidget* setUp_;
+    QLText* error_;
 };

@@ -3,7 +3,7 @@
 #include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/LayoutRefill.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -12,9 +12,102 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// A routine: its state mark, name, the cadence line, what went wrong or blocks it, and the button that
+// opens its menu (run now, pause or resume).
+class RoutineRow final : public QWidget {
+public:
+    RoutineRow(RoutinesSection* section, const ScheduleJob& job) : job_(job) {
+        setObjectName(QStringLiteral("routine.") + job.id);
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(0, 2, 0, 2);
+        line->setSpacing(12);
+        mark_ = new QLGlyph("clock.arrow.circlepath", 16, false);
+        line->addWidget(mark_, 0, Qt::AlignTop);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
+        name_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0);
+        secondary_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 0);
+        problem_ = new QLText(QString(), QLFont::caption(), QLText::Tone::red, 0);
+        blocked_ = new QLText(QString(), QLFont::caption(), QLText::Tone::primary, 0);
+        blocked_->setColor(Color::caution());
+        for (QLText* text : {name_, secondary_, problem_, blocked_}) column->addWidget(text);
+        line->addLayout(column, 1);
+        menuButton_ = new QLMenuButton;
+        menuButton_->setObjectName(QStringLiteral("routine.menu.") + job.id);
+        menuButton_->setAccessibleName(QStringLiteral("Routine choices"));
+        menuButton_->setToolTip(QStringLiteral("Routine choices"));
+        menuButton_->setAutoRaise(true);
+        auto* menu = new QMenu(menuButton_);
+        const qreal ratio = devicePixelRatioF();
+        QPointer<RoutinesSection> owner(section);
+        menu->addAction(QIcon(Glyphs::pixmap("play", 16, Color::ink(), ratio)), QStringLiteral("Run now"), this, [this, owner] {
+            const ScheduleJob job = job_;
+            if (owner) owner->act(job, QStringLiteral("run"));
+        });
+        resume_ = menu->addAction(QIcon(Glyphs::pixmap("play.circle", 16, Color::ink(), ratio)), QStringLiteral("Resume"), this, [this, owner] {
+            const ScheduleJob job = job_;
+            if (owner) owner->act(job, QStringLiteral("resume"));
+        });
+        pause_ = menu->addAction(QIcon(Glyphs::pixmap("pause.circle", 16, Color::ink(), ratio)), QStringLiteral("Pause"), this, [this, owner] {
+            const ScheduleJob job = job_;
+            if (owner) owner->act(job, QStringLiteral("pause"));
+        });
+        AutomationRows::opensMenu(menuButton_, menu);
+        line->addWidget(menuButton_, 0, Qt::AlignTop);
+    }
+
+    void setJob(const ScheduleJob& job, const std::optional<QString>& busy) {
+        job_ = job;
+        const bool on = job.enabled.value_or(true);
+        if (!on) {
+            mark_->setName("pause.circle");
+            mark_->setColor(Color::secondary());
+        } else if (job.tone == QStringLiteral("bad")) {
+            mark_->setName("exclamationmark.circle.fill");
+            mark_->setColor(Color::red());
+        } else {
+            mark_->setName("clock.arrow.circlepath");
+            mark_->setColor(Color::positive());
+        }
+        name_->setText(job.name);
+        secondary_->setText(RoutinesSection::secondaryLine(job));
+        problem_->setText(job.problem.value_or(QString()));
+        problem_->setVisible(job.problem.has_value());
+        blocked_->setText(job.blocked.value_or(QString()));
+        blocked_->setVisible(job.blocked.has_value());
+        const bool mine = busy == job.id;
+        if (mine != hourglass_ || menuButton_->icon().isNull()) {
+            hourglass_ = mine;
+            menuButton_->setIcon(QIcon(Glyphs::pixmap(mine ? SymbolName("hourglass") : SymbolName("ellipsis.circle"), 18, Color::ink(),
+                                                      devicePixelRatioF())));
+        }
+        // One action at a time: a second "Run now" would start the routine twice.
+        menuButton_->setEnabled(!busy);
+        resume_->setVisible(!on);
+        pause_->setVisible(on);
+    }
+
+private:
+    ScheduleJob job_;
+    QLGlyph* mark_;
+    QLText* name_;
+    QLText* secondary_;
+    QLText* problem_;
+    QLText* blocked_;
+    QLMenuButton* menuButton_;
+    QAction* resume_;
+    QAction* pause_;
+    bool hourglass_ = false;
+};
+
+}  // namespace
 
 RoutinesSection::RoutinesSection(API api, ServerFeatures& features, QWidget* parent)
     : QWidget(parent), api_(std::move(api)), features_(&features) {
@@ -25,11 +118,15 @@ RoutinesSection::RoutinesSection(API api, ServerFeatures& features, QWidget* par
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(new QLText(QStringLiteral("On a schedule"), QLFont::headline(), QLText::Tone::primary, 1, this));
-    auto* rows = new QWidget(this);
-    rows_ = new QVBoxLayout(rows);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(8);
-    layout->addWidget(rows);
+    empty_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0, this);
+    empty_->setObjectName(QStringLiteral("routines.empty"));
+    layout->addWidget(empty_);
+    problem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::primary, 0, this);
+    problem_->setColor(Color::caution());
+    problem_->setObjectName(QStringLiteral("routines.problem"));
+    layout->addWidget(problem_);
+    rows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 8, -1}, this);
+    layout->addWidget(rows_);
     connect(&features, &ServerFeatures::changed, this, &RoutinesSection::render);
     render();
 }
@@ -84,80 +181,25 @@ void RoutinesSection::act(const ScheduleJob& job, const QString& action) {
 }
 
 void RoutinesSection::render() {
-    clearForRefill(rows_);
-    if (jobs_.isEmpty()) {
-        QString text;
-        if (note_) text = *note_;
-        else if (features_ && features_->isOffered(ServerFeatures::Feature::automations))
-            text = QStringLiteral("No automations yet. Tap the plus, or tell your bot in chat: every morning, check the inbox and tell me what matters.");
-        else
-            text = QStringLiteral("No automations yet. Tell your bot in chat: every morning, check the inbox and tell me what matters.");
-        auto* empty = new QLText(text, QLFont::body(), QLText::Tone::secondary, 0);
-        empty->setObjectName(QStringLiteral("routines.empty"));
-        rows_->addWidget(empty);
-    }
-    if (actProblem_) {
-        auto* problem = new QLText(*actProblem_, QLFont::footnote(), QLText::Tone::primary, 0);
-        problem->setColor(Color::caution());
-        problem->setObjectName(QStringLiteral("routines.problem"));
-        rows_->addWidget(problem);
-    }
-    for (const ScheduleJob& job : std::as_const(jobs_)) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("routine.") + job.id);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 2, 0, 2);
-        line->setSpacing(12);
-        const bool on = job.enabled.value_or(true);
-        QLGlyph* mark = nullptr;
-        if (!on) {
-            mark = new QLGlyph("pause.circle", 16, false);
-            mark->setColor(Color::secondary());
-        } else if (job.tone == QStringLiteral("bad")) {
-            mark = new QLGlyph("exclamationmark.circle.fill", 16, true);
-            mark->setColor(Color::red());
-        } else {
-            mark = new QLGlyph("clock.arrow.circlepath", 16, false);
-            mark->setColor(Color::positive());
-        }
-        line->addWidget(mark, 0, Qt::AlignTop);
-        auto* column = new QVBoxLayout;
-        column->setSpacing(2);
-        column->addWidget(new QLText(job.name, QLFont::body(), QLText::Tone::primary, 0));
-        column->addWidget(new QLText(secondaryLine(job), QLFont::caption(), QLText::Tone::secondary, 0));
-        if (job.problem) {
-            auto* problem = new QLText(*job.problem, QLFont::caption(), QLText::Tone::red, 0);
-            column->addWidget(problem);
-        }
-        if (job.blocked) {
-            auto* blocked = new QLText(*job.blocked, QLFont::caption(), QLText::Tone::primary, 0);
-            blocked->setColor(Color::caution());
-            column->addWidget(blocked);
-        }
-        line->addLayout(column, 1);
-        auto* menuButton = new QLMenuButton;
-        menuButton->setObjectName(QStringLiteral("routine.menu.") + job.id);
-        menuButton->setAccessibleName(QStringLiteral("Routine choices"));
-        menuButton->setToolTip(QStringLiteral("Routine choices"));
-        menuButton->setAutoRaise(true);
-        const bool busy = busy_ == job.id;
-        menuButton->setIcon(QIcon(Glyphs::pixmap(busy ? SymbolName("hourglass") : SymbolName("ellipsis.circle"), 18,
-                                                 Color::ink(), devicePixelRatioF())));
-        // One action at a time: a second "Run now" would start the routine twice.
-        menuButton->setEnabled(!busy_);
-        auto* menu = new QMenu(menuButton);
-        menu->addAction(QIcon(Glyphs::pixmap("play", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Run now"), this,
-                        [this, job] { act(job, QStringLiteral("run")); });
-        if (!on)
-            menu->addAction(QIcon(Glyphs::pixmap("play.circle", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Resume"), this,
-                            [this, job] { act(job, QStringLiteral("resume")); });
-        else
-            menu->addAction(QIcon(Glyphs::pixmap("pause.circle", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Pause"), this,
-                            [this, job] { act(job, QStringLiteral("pause")); });
-        AutomationRows::opensMenu(menuButton, menu);
-        line->addWidget(menuButton, 0, Qt::AlignTop);
-        rows_->addWidget(row);
-    }
+    QString text;
+    if (note_) text = *note_;
+    else if (features_ && features_->isOffered(ServerFeatures::Feature::automations))
+        text = QStringLiteral("No automations yet. Tap the plus, or tell your bot in chat: every morning, check the inbox and tell me what matters.");
+    else
+        text = QStringLiteral("No automations yet. Tell your bot in chat: every morning, check the inbox and tell me what matters.");
+    empty_->setText(text);
+    empty_->setVisible(jobs_.isEmpty());
+    problem_->setText(actProblem_.value_or(QString()));
+    problem_->setVisible(actProblem_.has_value());
+    const std::optional<QString> busy = busy_;
+    rows_->setItems<RoutineRow>(
+        jobs_, [](const ScheduleJob& job) { return job.id; },
+        [this, &busy](const ScheduleJob& job) {
+            auto* row = new RoutineRow(this, job);
+            row->setJob(job, busy);
+            return row;
+        },
+        [&busy](RoutineRow* row, const ScheduleJob& job) { row->setJob(job, busy); });
     Q_EMIT changed();
 }
 

@@ -7,11 +7,13 @@
 #include <QWidget>
 #include <optional>
 
-class QVBoxLayout;
+class KeyedRows;
+class QLText;
 class ServerFeatures;
 
 // "On a schedule": the workspace's routines as the service describes them, each with a menu to run it
-// now, pause or resume it. Loads when shown (F5 again) and after each action; no timer.
+// now, pause or resume it. Loads when shown (F5 again) and after each action; no timer. Rows are kept by
+// routine id and updated in place.
 class RoutinesSection final : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +23,8 @@ public:
     [[nodiscard]] const std::optional<QString>& note() const { return note_; }
     [[nodiscard]] const std::optional<QString>& actProblem() const { return actProblem_; }
     [[nodiscard]] const std::optional<QString>& busy() const { return busy_; }
+
+    [[nodiscard]] KeyedRows* rows() const { return rows_; }
 
     void load();
     void act(const ScheduleJob& job, const QString& action);
@@ -48,5 +52,7 @@ private:
     std::optional<QString> busy_;
     std::optional<QString> actProblem_;
     quint64 generation_ = 0;
-    QVBoxLayout* rows_;
+    QLText* empty_;
+    QLText* problem_;
+    KeyedRows* rows_;
 };

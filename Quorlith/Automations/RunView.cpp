@@ -3,13 +3,14 @@
 #include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/LayoutRefill.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/ExternalLink.h"
+#include "Quorlith/Stores/Automations/RepeatJobsStore.h"
 #include "Quorlith/Stores/Automations/RunActions.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Work/JobRequests.h"
@@ -34,40 +35,165 @@ QColor toneColor(const QString& tone) {
     return Color::secondary();
 }
 
-QLText* capsule(const QString& text, const QColor& color) {
-    auto* word = new QLText(text, QLFont::caption(QFont::DemiBold), QLText::Tone::primary, 1);
+// The state word in a tinted capsule; `paintCapsule` sets its text and colour.
+void paintCapsule(QLText* word, const QString& text, const QColor& color) {
+    word->setText(text);
     word->setColor(color);
-    word->setContentsMargins(8, 3, 8, 3);
     QPalette palette = word->palette();
     QColor fill = color;
     fill.setAlphaF(0.15f);
     palette.setColor(QPalette::Window, fill);
     word->setPalette(palette);
+}
+
+QLText* capsule() {
+    auto* word = new QLText(QString(), QLFont::caption(QFont::DemiBold), QLText::Tone::primary, 1);
+    word->setContentsMargins(8, 3, 8, 3);
     word->setAutoFillBackground(true);
     word->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     return word;
 }
+
+// One step: its mark (a check, or the thinking orb while it is the step being worked on), its text and
+// when it came. A step keeps its first text, so only the mark changes.
+class RunStepRow final : public QWidget {
+public:
+    RunStepRow(const HomeJobLive::Step& step, UiKit* kit) : kit_(kit) {
+        line_ = new QHBoxLayout(this);
+        line_->setContentsMargins(0, 0, 0, 0);
+        line_->setSpacing(12);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(new QLText(step.text, QLFont::body(), QLText::Tone::primary, 0));
+        texts->addWidget(new QLText(shortDateTimeText(step.at), QLFont::caption2(), QLText::Tone::tertiary, 1));
+        line_->addLayout(texts, 1);
+        setAccessibleName(step.text);
+    }
+    void setCurrent(bool current) {
+        if (mark_ && current == current_) return;
+        current_ = current;
+        if (mark_) {
+            mark_->hide();
+            mark_->setParent(nullptr);
+            mark_->deleteLater();
+        }
+        if (current) {
+            mark_ = kit_ ? static_cast<QWidget*>(new ThinkingOrbs(*kit_, OrbState::solving, 18)) : new QLSpinner(nullptr, 18);
+            mark_->setObjectName(QStringLiteral("run.current"));
+            mark_->setAccessibleName(QStringLiteral("Working on this step"));
+        } else {
+            auto* check = new QLGlyph("checkmark.circle.fill", 16, true);
+            check->setColor(Color::positive());
+            mark_ = check;
+        }
+        line_->insertWidget(0, mark_, 0, Qt::AlignTop);
+    }
+
+private:
+    UiKit* kit_;
+    QHBoxLayout* line_;
+    QWidget* mark_ = nullptr;
+    bool current_ = false;
+};
+
+// A column of kept rows standing as one row of a form section.
+KeyedRows* sectionColumn() {
+    auto* rows = new KeyedRows(KeyedRows::Look{Qt::Vertical, 8, -1});
+    rows->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return rows;
+}
 }  // namespace
 
-RunView::RunView(API api, ChatClock& clock, UiKit* kit, QString jobId, QString title, std::optional<QString> routineId, QWidget* parent)
+RunView::RunView(API api, ChatClock& clock, UiKit* kit, RepeatJobsStore* drafts, QString jobId, QString title,
+                 std::optional<QString> routineId, QWidget* parent)
     : QWidget(parent), api_(std::move(api)), clock_(clock), kit_(kit), jobId_(std::move(jobId)), title_(std::move(title)),
-      routineId_(std::move(routineId)) {
+      routineId_(std::move(routineId)), drafts_(drafts) {
     setObjectName(QStringLiteral("run.page"));
     setWindowTitle(QStringLiteral("Run"));
-    content_ = new QVBoxLayout(this);
-    content_->setContentsMargins(0, 0, 0, 0);
     makeSteerBox();
+    makePage();
     render();
 }
 
+void RunView::makePage() {
+    auto* content = new QVBoxLayout(this);
+    content->setContentsMargins(0, 0, 0, 0);
+    form_ = new QLForm;
+    content->addWidget(form_, 1);
+
+    // Title, state line, buttons.
+    auto* head = new QWidget;
+    head->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(head);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(8);
+    titleText_ = new QLText(QString(), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 0);
+    column->addWidget(titleText_);
+    auto* stateLine = new QHBoxLayout;
+    stateLine->setSpacing(8);
+    stateWord_ = capsule();
+    stateWord_->setObjectName(QStringLiteral("run.state"));
+    stateLine->addWidget(stateWord_);
+    started_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1);
+    stateLine->addWidget(started_);
+    stateLine->addStretch(1);
+    column->addLayout(stateLine);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    actingSpinner_ = new QLSpinner(nullptr, 14);
+    buttons->addWidget(actingSpinner_);
+    auto addButton = [&](SymbolName symbol, const QString& text, const QString& action) {
+        auto* button = new QPushButton(QIcon(Glyphs::pixmap(symbol, 14, Color::ink(), devicePixelRatioF())), text);
+        button->setObjectName(QStringLiteral("run.") + action);
+        button->setAccessibleName(text);
+        connect(button, &QPushButton::clicked, this, [this, action] { act(action); });
+        buttons->addWidget(button);
+        return button;
+    };
+    resume_ = addButton("play.circle", QStringLiteral("Resume"), QStringLiteral("resume"));
+    pause_ = addButton("pause.circle", QStringLiteral("Pause"), QStringLiteral("pause"));
+    stop_ = addButton("stop.circle", QStringLiteral("Stop"), QStringLiteral("stop"));
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    form_->addSection(std::nullopt, {head});
+
+    // Steps: the placeholder until the first comes, the steps by number, the job's failure.
+    auto* steps = new QWidget;
+    steps->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* stepsColumn = new QVBoxLayout(steps);
+    stepsColumn->setContentsMargins(0, 0, 0, 0);
+    stepsColumn->setSpacing(8);
+    noSteps_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0);
+    stepsColumn->addWidget(noSteps_);
+    stepRows_ = sectionColumn();
+    stepRows_->setObjectName(QStringLiteral("run.steps"));
+    stepsColumn->addWidget(stepRows_);
+    jobError_ = new QLText(QString(), QLFont::body(), QLText::Tone::red, 0);
+    jobError_->setObjectName(QStringLiteral("run.jobError"));
+    stepsColumn->addWidget(jobError_);
+    form_->addSection(QStringLiteral("Steps"), {steps});
+
+    proofRows_ = sectionColumn();
+    proofSection_ = form_->addSection(QStringLiteral("Proof it is done"), {proofRows_});
+
+    // The steer box, only while the run waits or works.
+    steerSection_ = form_->addSection(std::nullopt, {steerBox_});
+    saidNote_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0);
+    saidNote_->setObjectName(QStringLiteral("run.said"));
+    saidSection_ = form_->addSection(std::nullopt, {saidNote_});
+    errorNote_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0);
+    errorNote_->setObjectName(QStringLiteral("run.error"));
+    errorSection_ = form_->addSection(std::nullopt, {errorNote_});
+}
+
 void RunView::makeSteerBox() {
-    steerBox_ = new QWidget(this);
+    steerBox_ = new QWidget;
     steerBox_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(steerBox_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     auto* line = new QHBoxLayout;
-    auto* field = new QPlainTextEdit(steerBox_);
+    auto* field = steerField_ = new QPlainTextEdit(steerBox_);
     field->setObjectName(QStringLiteral("run.steer"));
     field->setAccessibleName(QStringLiteral("Steer this run"));
     field->setPlaceholderText(QStringLiteral("Steer this run"));
@@ -85,9 +211,12 @@ void RunView::makeSteerBox() {
     connect(field, &QPlainTextEdit::textChanged, this, [this, field] {
         steer_ = field->toPlainText();
         send_->setEnabled(!trimSpacesAndTabs(steer_).isEmpty());
+        if (drafts_) drafts_->setSteerDraft(jobId_, steer_);
     });
+    if (drafts_) field->setPlainText(drafts_->steerDraft(jobId_));
     connect(this, &RunView::steerSent, field, &QPlainTextEdit::clear);
     connect(send_, &QToolButton::clicked, this, &RunView::sendSteer);
+    AutomationRows::onCtrlReturn(field, [this] { sendSteer(); });
     line->addWidget(send_, 0, Qt::AlignBottom);
     column->addLayout(line);
     steerFooter_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, steerBox_);
@@ -232,122 +361,69 @@ void RunView::sendSteer() {
 }
 
 void RunView::render() {
-    steerBox_->setParent(this);
-    steerBox_->hide();
-    clearForRefill(content_);
     const std::optional<HomeJobLive>& live = live_;
-    const QList<HomeJobLive::Step>& steps = steps_;
     const bool waiting = this->waiting();
-    auto* form = new QLForm;
-    content_->addWidget(form, 1);
 
-    // Title, state line, buttons.
-    auto* head = new QWidget;
-    head->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* column = new QVBoxLayout(head);
-    column->setContentsMargins(0, 4, 0, 4);
-    column->setSpacing(8);
-    column->addWidget(new QLText(shownTitle(), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 0));
-    auto* stateLine = new QHBoxLayout;
-    stateLine->setSpacing(8);
+    titleText_->setText(shownTitle());
     const StateWord word = stateWord(live ? std::optional<QString>(live->state) : std::nullopt);
-    QLText* shownWord = paused_ ? capsule(QStringLiteral("Paused"), Color::caution()) : capsule(word.text, toneColor(word.tone));
-    shownWord->setObjectName(QStringLiteral("run.state"));
-    stateLine->addWidget(shownWord);
-    if (live && live->claimedAt)
-        stateLine->addWidget(new QLText(QStringLiteral("Started ") + relativeDateText(live->claimedAt), QLFont::caption(), QLText::Tone::secondary, 1));
-    stateLine->addStretch(1);
-    column->addLayout(stateLine);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    if (acting_) buttons->addWidget(new QLSpinner(nullptr, 14));
-    auto addButton = [&](SymbolName symbol, const QString& text, const QString& action) {
-        auto* button = new QPushButton(QIcon(Glyphs::pixmap(symbol, 14, Color::ink(), devicePixelRatioF())), text);
-        button->setObjectName(QStringLiteral("run.") + action);
-        button->setAccessibleName(text);
-        button->setEnabled(!acting_);
-        connect(button, &QPushButton::clicked, this, [this, action] { act(action); });
-        buttons->addWidget(button);
-    };
-    if (paused_) {
-        addButton("play.circle", QStringLiteral("Resume"), QStringLiteral("resume"));
-    } else {
-        addButton("pause.circle", QStringLiteral("Pause"), QStringLiteral("pause"));
-        addButton("stop.circle", QStringLiteral("Stop"), QStringLiteral("stop"));
-    }
-    buttons->addStretch(1);
-    column->addLayout(buttons);
-    form->addSection(std::nullopt, {head});
+    if (paused_) paintCapsule(stateWord_, QStringLiteral("Paused"), Color::caution());
+    else paintCapsule(stateWord_, word.text, toneColor(word.tone));
+    const bool started = live && live->claimedAt;
+    started_->setText(started ? QStringLiteral("Started ") + relativeDateText(live->claimedAt) : QString());
+    started_->setVisible(started);
+    actingSpinner_->setVisible(acting_);
+    resume_->setVisible(paused_);
+    pause_->setVisible(!paused_);
+    stop_->setVisible(!paused_);
+    for (QPushButton* button : {resume_, pause_, stop_}) button->setEnabled(!acting_);
 
-    // Steps.
-    QList<QWidget*> stepRows;
-    if (steps.isEmpty())
-        stepRows.append(new QLText(live ? QStringLiteral("Waiting for the first step") : QStringLiteral("Reading the run"), QLFont::body(),
-                                   QLText::Tone::secondary, 0));
+    noSteps_->setText(live ? QStringLiteral("Waiting for the first step") : QStringLiteral("Reading the run"));
+    noSteps_->setVisible(steps_.isEmpty());
     const bool claimed = live && live->state == QLatin1String("claimed");
-    for (qsizetype i = 0; i < steps.size(); ++i) {
-        const HomeJobLive::Step& step = steps[i];
-        auto* row = new QWidget;
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(12);
-        if (claimed && i == steps.size() - 1) {
-            QWidget* mark = kit_ ? static_cast<QWidget*>(new ThinkingOrbs(*kit_, OrbState::solving, 18)) : new QLSpinner(nullptr, 18);
-            mark->setObjectName(QStringLiteral("run.current"));
-            mark->setAccessibleName(QStringLiteral("Working on this step"));
-            line->addWidget(mark, 0, Qt::AlignTop);
-        } else {
-            auto* mark = new QLGlyph("checkmark.circle.fill", 16, true);
-            mark->setColor(Color::positive());
-            line->addWidget(mark, 0, Qt::AlignTop);
-        }
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(new QLText(step.text, QLFont::body(), QLText::Tone::primary, 0));
-        texts->addWidget(new QLText(shortDateTimeText(step.at), QLFont::caption2(), QLText::Tone::tertiary, 1));
-        line->addLayout(texts, 1);
-        row->setAccessibleName(step.text);
-        stepRows.append(row);
-    }
-    if (live && live->error && !live->error->isEmpty()) {
-        auto* error = new QLText(*live->error, QLFont::body(), QLText::Tone::red, 0);
-        error->setObjectName(QStringLiteral("run.jobError"));
-        stepRows.append(error);
-    }
-    form->addSection(QStringLiteral("Steps"), stepRows);
+    const qint64 lastStep = steps_.isEmpty() ? -1 : steps_.last().n;
+    UiKit* kit = kit_;
+    stepRows_->setItems<RunStepRow>(
+        steps_, [](const HomeJobLive::Step& step) { return QString::number(step.n); },
+        [kit, claimed, lastStep](const HomeJobLive::Step& step) {
+            auto* row = new RunStepRow(step, kit);
+            row->setCurrent(claimed && step.n == lastStep);
+            return row;
+        },
+        [claimed, lastStep](RunStepRow* row, const HomeJobLive::Step& step) { row->setCurrent(claimed && step.n == lastStep); });
+    stepRows_->setVisible(!steps_.isEmpty());
+    const bool jobFailed = live && live->error && !live->error->isEmpty();
+    jobError_->setText(jobFailed ? *live->error : QString());
+    jobError_->setVisible(jobFailed);
 
-    // Proof.
-    if (live && live->proof && !live->proof->isEmpty()) {
-        QList<QWidget*> proofRows;
-        for (const HomeJobLive::Proof& proof : *live->proof) {
+    // Proof, by its place and label: a proof's link is part of what it is.
+    QList<HomeJobLive::Proof> proofs = live && live->proof ? *live->proof : QList<HomeJobLive::Proof>{};
+    QStringList proofKeys;
+    for (qsizetype i = 0; i < proofs.size(); ++i)
+        proofKeys.append(QString::number(i) + u'\n' + proofs[i].label + u'\n' + proofs[i].url.value_or(QString()));
+    qreal dpr = devicePixelRatioF();
+    proofRows_->sync(
+        proofKeys,
+        [this, &proofs, dpr](qsizetype i) -> QWidget* {
+            const HomeJobLive::Proof& proof = proofs[i];
             const QUrl url = proof.url ? QUrl(*proof.url, QUrl::StrictMode) : QUrl();
             // Bot-made links open only when they are web addresses; anything else stays plain text.
             const bool web = url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
-            auto* button = new QPushButton(QIcon(Glyphs::pixmap("checkmark.seal", 14, Color::ink(), devicePixelRatioF())), proof.label);
+            auto* button = new QPushButton(QIcon(Glyphs::pixmap("checkmark.seal", 14, Color::ink(), dpr)), proof.label);
             button->setFlat(true);
             button->setAccessibleName(proof.label);
             button->setEnabled(web);
             if (web) connect(button, &QPushButton::clicked, this, [url] { openExternalLink(url); });
-            proofRows.append(button);
-        }
-        form->addSection(QStringLiteral("Proof it is done"), proofRows);
-    }
+            return button;
+        },
+        [](QWidget*, qsizetype) {});
+    proofSection_->setVisible(!proofs.isEmpty());
 
-    // Steer box, only while the run waits or works.
-    if (waiting) {
-        steerFooter_->setText(said_.value_or(QStringLiteral("Change the plan while it works. Your bot passes it to the run and tells you what changed.")));
-        steerBox_->show();
-        form->addSection(std::nullopt, {steerBox_});
-    } else if (said_) {
-        auto* note = new QLText(*said_, QLFont::footnote(), QLText::Tone::secondary, 0);
-        note->setObjectName(QStringLiteral("run.said"));
-        form->addSection(std::nullopt, {note});
-    }
-    if (error_) {
-        auto* error = new QLText(*error_, QLFont::footnote(), QLText::Tone::secondary, 0);
-        error->setObjectName(QStringLiteral("run.error"));
-        form->addSection(std::nullopt, {error});
-    }
+    steerFooter_->setText(said_.value_or(QStringLiteral("Change the plan while it works. Your bot passes it to the run and tells you what changed.")));
+    steerSection_->setVisible(waiting);
+    saidNote_->setText(said_.value_or(QString()));
+    saidSection_->setVisible(!waiting && said_);
+    errorNote_->setText(error_.value_or(QString()));
+    errorSection_->setVisible(error_.has_value());
     Q_EMIT changed();
 }
 

@@ -9,7 +9,13 @@
 
 class ChatAlarm;
 class ChatClock;
+class KeyedRows;
+class QLForm;
+class QLSpinner;
 class QLText;
+class QPlainTextEdit;
+class QPushButton;
+class RepeatJobsStore;
 class QToolButton;
 class QLineEdit;
 class QVBoxLayout;
@@ -19,7 +25,9 @@ class UiKit;
 // arrive, the proof that it is done and, while it waits or works, a box to steer it; Pause or Resume
 // (through its routine) and Stop. While the page is shown it reads the job's record every 2 s while the
 // job waits for or holds its computer and every 15 s otherwise, finished runs too; hidden or gone, it
-// reads nothing and no timer runs. Steps seen once are kept as first told.
+// reads nothing and no timer runs. Steps seen once are kept as first told. The page is made once and
+// follows its state in place, so a read that brings a step leaves the keyboard, the steer note being
+// typed and the scroll where they were; the note itself is kept by the run's id in `drafts`.
 class RunView final : public QWidget {
     Q_OBJECT
 public:
@@ -27,8 +35,8 @@ public:
     static constexpr int restingPollMs = 15000;
 
     // `kit` draws the thinking orb of the current step; without one a spinner stands in.
-    RunView(API api, ChatClock& clock, UiKit* kit, QString jobId, QString title, std::optional<QString> routineId,
-            QWidget* parent = nullptr);
+    RunView(API api, ChatClock& clock, UiKit* kit, RepeatJobsStore* drafts, QString jobId, QString title,
+            std::optional<QString> routineId, QWidget* parent = nullptr);
     ~RunView() override;
 
     struct StateWord {
@@ -88,11 +96,30 @@ private:
     quint64 pollGeneration_ = 0;
     bool polling_ = false;
     QPointer<ChatAlarm> alarm_;
+    QPointer<RepeatJobsStore> drafts_;
+    void makePage();
     void makeSteerBox();
 
-    QVBoxLayout* content_;
-    // The steer box lives across redraws, so a note being typed keeps its text, cursor and focus.
-    QPointer<QWidget> steerBox_;
+    QLForm* form_ = nullptr;
+    QLText* titleText_ = nullptr;
+    QLText* stateWord_ = nullptr;
+    QLText* started_ = nullptr;
+    QLSpinner* actingSpinner_ = nullptr;
+    QPushButton* pause_ = nullptr;
+    QPushButton* stop_ = nullptr;
+    QPushButton* resume_ = nullptr;
+    QLText* noSteps_ = nullptr;
+    KeyedRows* stepRows_ = nullptr;
+    QLText* jobError_ = nullptr;
+    QWidget* proofSection_ = nullptr;
+    KeyedRows* proofRows_ = nullptr;
+    QWidget* steerSection_ = nullptr;
+    QWidget* saidSection_ = nullptr;
+    QLText* saidNote_ = nullptr;
+    QWidget* errorSection_ = nullptr;
+    QLText* errorNote_ = nullptr;
+    QWidget* steerBox_ = nullptr;
+    QPlainTextEdit* steerField_ = nullptr;
     QLText* steerFooter_ = nullptr;
     QToolButton* send_ = nullptr;
 };

@@ -2,7 +2,7 @@
 
 #include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/LayoutRefill.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
@@ -14,20 +14,176 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// One item of the list with its actions: what needs the owner (approve, skip), a waiting job (cancel,
+// also from its menu), a running one, or a failed one (retry). The item's link opens its run or its
+// approval; an item with neither is plain text.
+class TaskLine final : public QWidget {
+public:
+    enum class Kind { needsYou, running, failed };
+
+    TaskLine(RunningNowList* list, Kind kind, const OpsTaskItem& item) : list_(list), kind_(kind), item_(item) {
+        text_ = new OpsTaskRow(item);
+        QWidget* link = text_;
+        if (item.homeJobId || item.approvalId) {
+            auto* button = new QLRowButton(text_);
+            button->setObjectName(QStringLiteral("runningNow.item.") + item.id);
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            QObject::connect(button, &QAbstractButton::clicked, this, [this] {
+                if (list_) list_->open(item_);
+            });
+            link_ = button;
+            link = button;
+        }
+        if (kind == Kind::needsYou) {
+            auto* column = new QVBoxLayout(this);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(8);
+            column->addWidget(link);
+            if (item.approvalId) {
+                auto* line = new QHBoxLayout;
+                line->setSpacing(8);
+                first_ = button(QString(), QStringLiteral("runningNow.approve.") + item.id, [](RunningNowList* l, const OpsTaskItem& i) { l->approve(i); });
+                first_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #2F9E55; border-radius: 6px; padding: 4px 10px; }"));
+                second_ = button(QStringLiteral("Skip"), QStringLiteral("runningNow.skip.") + item.id, [](RunningNowList* l, const OpsTaskItem& i) { l->skip(i); });
+                line->addWidget(first_);
+                line->addWidget(second_);
+                line->addWidget(spinner_ = spinner());
+                line->addStretch(1);
+                column->addLayout(line);
+            }
+            return;
+        }
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(0);
+        line->addWidget(link, 1);
+        if (kind == Kind::running && !waitingJob(item)) return;
+        if (kind == Kind::failed) line->addSpacing(8);
+        if (kind == Kind::running) {
+            first_ = button(QStringLiteral("Cancel"), QStringLiteral("runningNow.cancel.") + item.id, [](RunningNowList* l, const OpsTaskItem& i) { l->cancel(i); });
+            first_->setAccessibleName(QStringLiteral("Cancel before it starts"));
+            // The swipe's cancel, as the row's menu and the Delete key's neighbour: a context menu. A
+            // heap menu of the row's own: the row, if its job goes meanwhile, stays until it closes.
+            QWidget* target = link_ ? static_cast<QWidget*>(link_) : text_;
+            target->setContextMenuPolicy(Qt::CustomContextMenu);
+            QObject::connect(target, &QWidget::customContextMenuRequested, this, [this, target](const QPoint& at) {
+                auto* menu = new QMenu(this);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->addAction(QStringLiteral("Cancel before it starts"), this, [this] {
+                    if (list_) list_->cancel(item_);
+                });
+                menu->popup(target->mapToGlobal(at));
+            });
+        } else {
+            first_ = button(QStringLiteral("Retry"), QStringLiteral("runningNow.retry.") + item.id, [](RunningNowList* l, const OpsTaskItem& i) { l->retry(i); });
+        }
+        line->addWidget(first_);
+        line->addWidget(spinner_ = spinner());
+    }
+
+    // What makes a line of another shape: a new line is made for it.
+    static QString key(Kind kind, const OpsTaskItem& item) {
+        const bool link = item.homeJobId || item.approvalId;
+        QString shape = QString::number(int(kind)) + (link ? u'l' : u'-') + (item.approvalId ? u'a' : u'-');
+        if (kind == Kind::running) shape += waitingJob(item) ? u'w' : u'-';
+        return item.id + u'\n' + shape;
+    }
+
+    void setItem(const OpsTaskItem& item, bool busy) {
+        item_ = item;
+        if (auto* title = qobject_cast<QLText*>(text_->layout()->itemAt(0)->widget())) title->setText(item.title);
+        text_->captionText()->setText(OpsTaskRow::caption(item));
+        if (link_) link_->setAccessibleName(item.title + QStringLiteral(", ") + OpsTaskRow::caption(item));
+        else text_->setAccessibleName(item.title);
+        if (kind_ == Kind::needsYou && first_) {
+            const QString approve = item.faceId.value_or(false) ? QStringLiteral("Approve with your password") : QStringLiteral("Approve");
+            first_->setText(approve);
+            first_->setAccessibleName(approve);
+        }
+        if (spinner_) spinner_->setVisible(busy);
+        // Approve and Skip stay beside the spinner; Cancel and Retry give it their place.
+        if (first_ && kind_ != Kind::needsYou) first_->setVisible(!busy);
+    }
+
+private:
+    static bool waitingJob(const OpsTaskItem& item) { return item.state == QLatin1String("waiting") && item.homeJobId; }
+    QPushButton* button(const QString& text, const QString& name, void (*action)(RunningNowList*, const OpsTaskItem&)) {
+        auto* b = new QPushButton(text);
+        b->setObjectName(name);
+        b->setAccessibleName(text);
+        QObject::connect(b, &QPushButton::clicked, this, [this, action] {
+            if (list_) action(list_, item_);
+        });
+        return b;
+    }
+    static QLSpinner* spinner() {
+        auto* s = new QLSpinner(nullptr, 14);
+        s->setAccessibleName(QStringLiteral("Working"));
+        s->hide();
+        return s;
+    }
+
+    QPointer<RunningNowList> list_;
+    Kind kind_;
+    OpsTaskItem item_;
+    OpsTaskRow* text_ = nullptr;
+    QLRowButton* link_ = nullptr;
+    QPushButton* first_ = nullptr;
+    QPushButton* second_ = nullptr;
+    QLSpinner* spinner_ = nullptr;
+};
+
+}  // namespace
 
 RunningNowList::RunningNowList(Needs needs, std::optional<OpsTasksView> ops, QWidget* parent)
     : QWidget(parent), needs_(std::move(needs)), ops_(std::move(ops)) {
     setObjectName(QStringLiteral("runningNow"));
-    content_ = new QVBoxLayout(this);
-    content_->setContentsMargins(0, 0, 0, 0);
-    content_->setSpacing(16);
+    auto* content = new QVBoxLayout(this);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(16);
+
+    needsSection_ = new QWidget(this);
+    auto* needsColumn = new QVBoxLayout(needsSection_);
+    needsColumn->setContentsMargins(0, 0, 0, 0);
+    needsColumn->setSpacing(8);
+    needsColumn->addWidget(new QLText(QStringLiteral("Needs you"), QLFont::headline(), QLText::Tone::primary, 1));
+    needsRows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 8, -1});
+    needsColumn->addWidget(needsRows_);
+    content->addWidget(needsSection_);
+
+    runningSection_ = new QWidget(this);
+    auto* column = new QVBoxLayout(runningSection_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(new QLText(QStringLiteral("Running now"), QLFont::headline(), QLText::Tone::primary, 1));
+    nothing_ = new QLText(nothingRunning, QLFont::body(), QLText::Tone::secondary, 0);
+    nothing_->setObjectName(QStringLiteral("runningNow.nothing"));
+    column->addWidget(nothing_);
+    runningRows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 8, -1});
+    column->addWidget(runningRows_);
+    failedRows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 8, -1});
+    column->addWidget(failedRows_);
+    footer_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0);
+    footer_->setObjectName(QStringLiteral("runningNow.footer"));
+    column->addWidget(footer_);
+    content->addWidget(runningSection_);
     render();
 }
 
 void RunningNowList::setOps(std::optional<OpsTasksView> ops) {
     ops_ = std::move(ops);
+    render();
+}
+
+void RunningNowList::setSignInFine(bool fine) {
+    if (needs_.signInFine == fine) return;
+    needs_.signInFine = fine;
     render();
 }
 
@@ -118,130 +274,44 @@ void RunningNowList::retry(const OpsTaskItem& item) {
     act(item.id, [api = needs_.api, job = *item.homeJobId]() { return JobRequests::sendAction(api, job, QStringLiteral("retry")); });
 }
 
-QWidget* RunningNowList::link(const OpsTaskItem& item) {
-    auto* row = new OpsTaskRow(item);
-    if (!item.homeJobId && !item.approvalId) {
-        row->setAccessibleName(item.title);
-        return row;
+void RunningNowList::open(const OpsTaskItem& item) {
+    if (item.homeJobId) {
+        if (needs_.openRun) needs_.openRun(RunPage{*item.homeJobId, item.title, item.routineId});
+    } else if (item.approvalId && needs_.openApproval) {
+        needs_.openApproval(*item.approvalId);
     }
-    auto* button = new QLRowButton(row);
-    button->setObjectName(QStringLiteral("runningNow.item.") + item.id);
-    button->setAccessibleName(item.title + QStringLiteral(", ") + OpsTaskRow::caption(item));
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    connect(button, &QAbstractButton::clicked, this, [this, item] {
-        if (item.homeJobId) {
-            if (needs_.openRun) needs_.openRun(RunPage{*item.homeJobId, item.title, item.routineId});
-        } else if (item.approvalId && needs_.openApproval) {
-            needs_.openApproval(*item.approvalId);
-        }
-    });
-    return button;
 }
 
 void RunningNowList::render() {
-    clearForRefill(content_);
+    needsSection_->setVisible(false);
+    runningSection_->setVisible(ops_.has_value());
     if (!ops_) {
         Q_EMIT changedShown();
         return;
     }
     const OpsTasksView& ops = *ops_;
-    auto spinner = [] {
-        auto* s = new QLSpinner(nullptr, 14);
-        s->setAccessibleName(QStringLiteral("Working"));
-        return s;
+    auto fill = [this](KeyedRows* rows, TaskLine::Kind kind, const QList<OpsTaskItem>& items) {
+        rows->setItems<TaskLine>(
+            items, [kind](const OpsTaskItem& item) { return TaskLine::key(kind, item); },
+            [this, kind](const OpsTaskItem& item) {
+                auto* line = new TaskLine(this, kind, item);
+                line->setItem(item, busy_.contains(item.id));
+                return line;
+            },
+            [this](TaskLine* line, const OpsTaskItem& item) { line->setItem(item, busy_.contains(item.id)); });
     };
-    auto smallButton = [](const QString& text, const QString& name) {
-        auto* b = new QPushButton(text);
-        b->setObjectName(name);
-        b->setAccessibleName(text);
-        return b;
-    };
-
     const QList<OpsTaskItem> waiting = needsYou(ops, gone_, needs_.signInFine);
-    if (!waiting.isEmpty()) {
-        auto* section = new QWidget;
-        auto* column = new QVBoxLayout(section);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(8);
-        column->addWidget(new QLText(QStringLiteral("Needs you"), QLFont::headline(), QLText::Tone::primary, 1));
-        for (const OpsTaskItem& item : waiting) {
-            column->addWidget(link(item));
-            if (!item.approvalId) continue;
-            auto* actions = new QHBoxLayout;
-            actions->setSpacing(8);
-            QPushButton* approveButton = smallButton(item.faceId.value_or(false) ? QStringLiteral("Approve with your password")
-                                                                                  : QStringLiteral("Approve"),
-                                                     QStringLiteral("runningNow.approve.") + item.id);
-            approveButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #2F9E55; border-radius: 6px; padding: 4px 10px; }"));
-            connect(approveButton, &QPushButton::clicked, this, [this, item] { approve(item); });
-            QPushButton* skipButton = smallButton(QStringLiteral("Skip"), QStringLiteral("runningNow.skip.") + item.id);
-            connect(skipButton, &QPushButton::clicked, this, [this, item] { skip(item); });
-            actions->addWidget(approveButton);
-            actions->addWidget(skipButton);
-            if (busy_.contains(item.id)) actions->addWidget(spinner());
-            actions->addStretch(1);
-            column->addLayout(actions);
-        }
-        content_->addWidget(section);
-    }
-
-    auto* section = new QWidget;
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(new QLText(QStringLiteral("Running now"), QLFont::headline(), QLText::Tone::primary, 1));
+    fill(needsRows_, TaskLine::Kind::needsYou, waiting);
+    needsSection_->setVisible(!waiting.isEmpty());
     const QList<OpsTaskItem> shownRunning = running(ops, gone_);
     const QList<OpsTaskItem> shownFailed = failed(ops, gone_);
-    if (ops.working.isEmpty() && shownFailed.isEmpty()) {
-        auto* none = new QLText(nothingRunning, QLFont::body(), QLText::Tone::secondary, 0);
-        none->setObjectName(QStringLiteral("runningNow.nothing"));
-        column->addWidget(none);
-    }
-    for (const OpsTaskItem& item : shownRunning) {
-        QWidget* row = link(item);
-        if (item.state == QLatin1String("waiting") && item.homeJobId) {
-            // The swipe's cancel, as the row's menu and the Delete key's neighbour: a context menu.
-            row->setContextMenuPolicy(Qt::CustomContextMenu);
-            connect(row, &QWidget::customContextMenuRequested, this, [this, row, item](const QPoint& at) {
-                QMenu menu;
-                menu.addAction(QStringLiteral("Cancel before it starts"), this, [this, item] { cancel(item); });
-                menu.exec(row->mapToGlobal(at));
-            });
-            auto* line = new QHBoxLayout;
-            line->addWidget(row, 1);
-            if (busy_.contains(item.id)) {
-                line->addWidget(spinner());
-            } else {
-                QPushButton* cancelButton = smallButton(QStringLiteral("Cancel"), QStringLiteral("runningNow.cancel.") + item.id);
-                cancelButton->setAccessibleName(QStringLiteral("Cancel before it starts"));
-                connect(cancelButton, &QPushButton::clicked, this, [this, item] { cancel(item); });
-                line->addWidget(cancelButton);
-            }
-            column->addLayout(line);
-            continue;
-        }
-        column->addWidget(row);
-    }
-    for (const OpsTaskItem& item : shownFailed) {
-        auto* line = new QHBoxLayout;
-        line->addWidget(link(item), 1);
-        line->addSpacing(8);
-        if (busy_.contains(item.id)) {
-            line->addWidget(spinner());
-        } else {
-            QPushButton* retryButton = smallButton(QStringLiteral("Retry"), QStringLiteral("runningNow.retry.") + item.id);
-            connect(retryButton, &QPushButton::clicked, this, [this, item] { retry(item); });
-            line->addWidget(retryButton);
-        }
-        column->addLayout(line);
-    }
-    if (const std::optional<QString> note = footer(said_, ops)) {
-        auto* text = new QLText(*note, QLFont::footnote(), QLText::Tone::secondary, 0);
-        text->setObjectName(QStringLiteral("runningNow.footer"));
-        if (said_) text->setColor(Color::caution());
-        column->addWidget(text);
-    }
-    content_->addWidget(section);
+    nothing_->setVisible(ops.working.isEmpty() && shownFailed.isEmpty());
+    fill(runningRows_, TaskLine::Kind::running, shownRunning);
+    fill(failedRows_, TaskLine::Kind::failed, shownFailed);
+    const std::optional<QString> note = footer(said_, ops);
+    footer_->setText(note.value_or(QString()));
+    footer_->setColor(said_ ? std::optional<QColor>(Color::caution()) : std::nullopt);
+    footer_->setVisible(note.has_value());
     Q_EMIT changedShown();
 }
 

@@ -11,12 +11,14 @@
 #include <optional>
 
 class ApprovalActions;
-class QVBoxLayout;
+class KeyedRows;
+class QLText;
 
 // What the workspace's bots do now, from a task list its owner loaded: what needs the owner (approve or
 // skip), the jobs that run or wait (a waiting one can be cancelled before it starts) and up to three
 // failed jobs to retry. A row with a home job opens its run; one with only an approval opens it. A
-// successful action hides its row for as long as the list lives and tells the owner to reload.
+// successful action hides its row for as long as the list lives and tells the owner to reload. Rows are
+// kept by item id and updated in place as new lists come.
 class RunningNowList final : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +33,8 @@ public:
     RunningNowList(Needs needs, std::optional<OpsTasksView> ops, QWidget* parent = nullptr);
 
     void setOps(std::optional<OpsTasksView> ops);
+    // Whether the computer's AI sign-in is known to work: a request that it cannot sign in is then left out.
+    void setSignInFine(bool fine);
     [[nodiscard]] const QSet<QString>& gone() const { return gone_; }
     [[nodiscard]] const std::optional<QString>& said() const { return said_; }
 
@@ -49,6 +53,12 @@ public:
     void skip(const OpsTaskItem& item);
     void cancel(const OpsTaskItem& item);
     void retry(const OpsTaskItem& item);
+    // Opens the item's run, else its approval.
+    void open(const OpsTaskItem& item);
+
+    [[nodiscard]] KeyedRows* needsRows() const { return needsRows_; }
+    [[nodiscard]] KeyedRows* runningRows() const { return runningRows_; }
+    [[nodiscard]] KeyedRows* failedRows() const { return failedRows_; }
 
 Q_SIGNALS:
     void changedShown();
@@ -57,12 +67,17 @@ private:
     using Work = std::function<QCoro::Task<std::optional<QString>>()>;
     void act(const QString& id, Work work);
     void render();
-    QWidget* link(const OpsTaskItem& item);
 
     Needs needs_;
     std::optional<OpsTasksView> ops_;
     QSet<QString> busy_;
     QSet<QString> gone_;
     std::optional<QString> said_;
-    QVBoxLayout* content_;
+    QWidget* needsSection_;
+    KeyedRows* needsRows_;
+    QWidget* runningSection_;
+    QLText* nothing_;
+    KeyedRows* runningRows_;
+    KeyedRows* failedRows_;
+    QLText* footer_;
 };

@@ -4,6 +4,7 @@
 #include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/Computers/HomeBaseLoader.h"
 #include "Quorlith/Stores/Work/JobRequests.h"
 
 #include <QShortcut>
@@ -48,17 +49,38 @@ RunningNowPanel::RunningNowPanel(Navigator& window, API api, QWidget* parent)
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, &RunningNowPanel::load);
+    if (parent)
+        if (auto* loader = parent->findChild<HomeBaseLoader*>(QString(), Qt::FindDirectChildrenOnly)) follow(*loader);
+}
+
+HomeBaseLoader* RunningNowPanel::following() const { return loader_; }
+
+void RunningNowPanel::follow(HomeBaseLoader& loader) {
+    if (loader_) disconnect(loader_, nullptr, this, nullptr);
+    loader_ = &loader;
+    auto take = [this] {
+        if (!loader_) return;
+        // The home base's own status tells whether its AI sign-in works; a failed read keeps the last list.
+        if (loader_->status()) list_->setSignInFine(loader_->status()->signInFine());
+        if (loader_->ops()) list_->setOps(loader_->ops());
+    };
+    connect(&loader, &HomeBaseLoader::changed, this, take);
+    take();
 }
 
 void RunningNowPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // Read once when first shown: its host rebuilds around it on a timer, and this list keeps no timer.
-    if (shownOnce_) return;
-    shownOnce_ = true;
-    load();
+    // A followed loader reads on its own pace while its screen shows.
+    if (!loader_) load();
 }
 
 void RunningNowPanel::load() {
+    if (loader_) {
+        [](QPointer<HomeBaseLoader> loader) -> QCoro::Task<> {
+            if (loader) co_await loader->load();
+        }(loader_);
+        return;
+    }
     [](QPointer<RunningNowPanel> self, API api, quint64 generation) -> QCoro::Task<> {
         std::optional<OpsTasksView> ops;
         try {

@@ -6,12 +6,15 @@
 #include <QPointer>
 #include <QWidget>
 
+class HomeBaseLoader;
 class Navigator;
 class RunningNowList;
 
-// The running-now list with its own read of the workspace's tasks, for a screen that has no task list
-// of its own (the Computer page): read when it first comes on screen, on F5, and after each action of its
-// rows. A row with a run opens the run's page; one with only an approval opens it in the Inbox.
+// The running-now list of a screen that has no task list on show (the Computer page). Where the screen
+// it stands on loads the home base's tasks (a HomeBaseLoader of its own), the list follows that loader:
+// each load it makes shows, and F5 and the rows' actions ask it to load again. Elsewhere the panel reads
+// the tasks itself each time it comes on screen, on F5 and after each action of its rows. A row with a
+// run opens the run's page; one with only an approval opens it in the Inbox.
 class RunningNowPanel final : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +26,9 @@ public:
                                                   std::function<QCoro::Task<>()> changed, QWidget* parent = nullptr);
 
     [[nodiscard]] RunningNowList* list() const { return list_; }
+    [[nodiscard]] HomeBaseLoader* following() const;
+    // Shows `loader`'s tasks from now on, and asks it for each new read.
+    void follow(HomeBaseLoader& loader);
     void load();
 
 protected:
@@ -32,6 +38,6 @@ private:
     QPointer<Navigator> window_;
     API api_;
     RunningNowList* list_;
+    QPointer<HomeBaseLoader> loader_;
     quint64 generation_ = 0;
-    bool shownOnce_ = false;
 };

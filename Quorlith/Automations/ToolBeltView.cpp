@@ -1,9 +1,10 @@
 #include "Quorlith/Automations/ToolBeltView.h"
 
+#include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Automations/ToolRunView.h"
 #include "Quorlith/Automations/ToolPagePieces.h"
 #include "Quorlith/Design/AdaptiveColors.h"
-#include "Quorlith/Design/LayoutRefill.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
@@ -36,11 +37,11 @@ ToolBeltView::ToolBeltView(ToolRuns& runs, QWidget* parent) : QWidget(parent), r
     column->setSpacing(6);
     QWidget* holder = column->parentWidget();
     column->addWidget(new QLText(QStringLiteral("Tools"), QLFont::headline(), QLText::Tone::primary, 1, holder));
-    auto* rowsHolder = new QWidget(holder);
-    rows_ = new QVBoxLayout(rowsHolder);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(0);
-    column->addWidget(rowsHolder);
+    rows_ = new KeyedRows(holder);
+    column->addWidget(rows_);
+    none_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0, holder);
+    none_->setObjectName(QStringLiteral("tools.none"));
+    column->addWidget(none_);
     auto* footer = new QLText(QStringLiteral("Your bots use these on their own when a job needs them, for example in a repeat "
                                              "job. Lead enrichment lives on each contact."),
                               QLFont::footnote(), QLText::Tone::secondary, 0, holder);
@@ -84,36 +85,65 @@ void ToolBeltView::load() {
 
 void ToolBeltView::open(const QLBeltTool& tool) { stack_->push(tool); }
 
-void ToolBeltView::rebuild() {
-    spinner_->setVisible(!loaded_);
-    clearForRefill(rows_);
-    QWidget* holder = rows_->parentWidget();
-    for (qsizetype i = 0; i < tools_.size(); ++i) {
-        const QLBeltTool& tool = tools_[i];
+namespace {
+
+// A tool: its title and whether it costs money over what it does; opens the tool's page.
+class ToolRow final : public ButtonRow {
+public:
+    explicit ToolRow(QWidget* content) : ButtonRow(content) {}
+    static ToolRow* make(const QString& name) {
         auto* content = new QWidget;
         auto* lines = new QVBoxLayout(content);
         lines->setContentsMargins(0, 8, 0, 8);
         lines->setSpacing(3);
         auto* top = new QHBoxLayout;
-        top->addWidget(new QLText(tool.title, QLFont::body(QFont::Medium), QLText::Tone::primary, 1, content), 1);
-        auto* cost = new QLText(tool.isFree() ? QStringLiteral("Free") : QStringLiteral("Costs money"), QLFont::caption(QFont::DemiBold),
-                                QLText::Tone::primary, 1, content);
-        cost->setColor(tool.isFree() ? Color::positive() : Color::caution());
-        cost->setObjectName(QStringLiteral("tools.cost.") + tool.name);
+        auto* title = new QLText(QString(), QLFont::body(QFont::Medium), QLText::Tone::primary, 1, content);
+        top->addWidget(title, 1);
+        auto* cost = new QLText(QString(), QLFont::caption(QFont::DemiBold), QLText::Tone::primary, 1, content);
+        cost->setObjectName(QStringLiteral("tools.cost.") + name);
         top->addWidget(cost);
         lines->addLayout(top);
-        lines->addWidget(new QLText(tool.description, QLFont::caption(), QLText::Tone::secondary, 3, content));
-        auto* row = new QLRowButton(content, holder);
-        row->setObjectName(QStringLiteral("tools.row.") + tool.name);
-        row->setAccessibleName(tool.title);
-        row->setAccessibleDescription(tool.description);
-        connect(row, &QAbstractButton::clicked, this, [this, tool] { open(tool); });
-        rows_->addWidget(row);
+        auto* description = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 3, content);
+        lines->addWidget(description);
+        auto* row = new ToolRow(content);
+        row->title_ = title;
+        row->cost_ = cost;
+        row->description_ = description;
+        row->button()->setObjectName(QStringLiteral("tools.row.") + name);
+        return row;
     }
-    if (loaded_ && tools_.isEmpty()) {
-        auto* none = new QLText(error_.value_or(QStringLiteral("No tools yet.")), QLFont::body(), QLText::Tone::secondary, 0, holder);
-        none->setObjectName(QStringLiteral("tools.none"));
-        none->setAccessibleName(none->text());
-        rows_->addWidget(none);
+    void setTool(const QLBeltTool& tool) {
+        tool_ = tool;
+        title_->setText(tool.title);
+        cost_->setText(tool.isFree() ? QStringLiteral("Free") : QStringLiteral("Costs money"));
+        cost_->setColor(tool.isFree() ? Color::positive() : Color::caution());
+        description_->setText(tool.description);
+        button()->setAccessibleName(tool.title);
+        button()->setAccessibleDescription(tool.description);
     }
+    [[nodiscard]] const QLBeltTool& tool() const { return tool_; }
+
+private:
+    QLBeltTool tool_;
+    QLText* title_ = nullptr;
+    QLText* cost_ = nullptr;
+    QLText* description_ = nullptr;
+};
+
+}  // namespace
+
+void ToolBeltView::rebuild() {
+    spinner_->setVisible(!loaded_);
+    rows_->setItems<ToolRow>(
+        tools_, [](const QLBeltTool& tool) { return tool.name; },
+        [this](const QLBeltTool& tool) {
+            ToolRow* row = ToolRow::make(tool.name);
+            row->setTool(tool);
+            connect(row->button(), &QAbstractButton::clicked, this, [this, row] { open(row->tool()); });
+            return row;
+        },
+        [](ToolRow* row, const QLBeltTool& tool) { row->setTool(tool); });
+    none_->setText(error_.value_or(QStringLiteral("No tools yet.")));
+    none_->setAccessibleName(none_->text());
+    none_->setVisible(loaded_ && tools_.isEmpty());
 }

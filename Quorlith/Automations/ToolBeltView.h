@@ -8,7 +8,8 @@
 
 class NavStack;
 class QLSpinner;
-class QVBoxLayout;
+class KeyedRows;
+class QLText;
 class ToolRuns;
 
 // "Tools": the tools the service lends to the bots, each pushing its run page. The list loads each
@@ -24,6 +25,7 @@ public:
     [[nodiscard]] const QList<QLBeltTool>& tools() const { return tools_; }
     [[nodiscard]] bool loaded() const { return loaded_; }
     [[nodiscard]] NavStack* stack() const { return stack_; }
+    [[nodiscard]] KeyedRows* rows() const { return rows_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -33,7 +35,8 @@ private:
 
     ToolRuns& runs_;
     NavStack* stack_;
-    QVBoxLayout* rows_;
+    KeyedRows* rows_;
+    QLText* none_;
     QLSpinner* spinner_;
     QList<QLBeltTool> tools_;
     std::optional<QString> error_;

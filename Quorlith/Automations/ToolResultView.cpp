@@ -8,8 +8,13 @@
 #include "Quorlith/Design/Typography.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
+#include <QHash>
 
 namespace {
 
@@ -19,7 +24,110 @@ QLText* line(const QString& text, const QFont& font, QLText::Tone tone, QWidget*
     return label;
 }
 
+constexpr int rowPadding = 3;
+
+QFont valueFont() { return QLFont::callout(); }
+
+// Paints a value's text, wrapped at the row's width, in the primary ink; the current row of a focused
+// list gets a soft fill so the keyboard's place shows.
+class ValueDelegate final : public QStyledItemDelegate {
+public:
+    explicit ValueDelegate(ToolValuesList* list) : QStyledItemDelegate(list), list_(list) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        if ((option.state & QStyle::State_HasFocus) && list_->hasFocus()) {
+            QColor fill = option.palette.color(QPalette::Highlight);
+            fill.setAlphaF(0.12f);
+            painter->fillRect(option.rect, fill);
+        }
+        painter->setFont(list_->font());
+        painter->setPen(QLText::toneColor(QLText::Tone::primary));
+        painter->drawText(option.rect.adjusted(0, rowPadding, 0, -rowPadding), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int width = option.rect.width() > 0 ? option.rect.width() : list_->viewport()->width();
+        return {width, list_->rowHeight(index.row(), width)};
+    }
+
+private:
+    ToolValuesList* list_;
+};
+
 }  // namespace
+
+ToolValuesModel::ToolValuesModel(QStringList texts, QObject* parent) : QAbstractListModel(parent), texts_(std::move(texts)) {}
+
+int ToolValuesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(texts_.size()); }
+
+QVariant ToolValuesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= texts_.size()) return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) return texts_.at(index.row());
+    return {};
+}
+
+ToolValuesList::ToolValuesList(const QStringList& texts, const QString& name, QWidget* parent)
+    : QListView(parent), texts_(texts), font_(valueFont()) {
+    const QFontMetrics metrics(font_);
+    lineHeight_ = metrics.height();
+    // Answers repeat their values ("See the run" for every record): each text is measured once.
+    QHash<QString, int> measured;
+    advances_.reserve(texts_.size());
+    for (const QString& text : texts_) {
+        auto known = measured.constFind(text);
+        if (known == measured.constEnd())
+            known = measured.insert(text, text.contains(u'\n') ? -1 : metrics.horizontalAdvance(text));
+        advances_.append(*known);
+        widest_ = *known < 0 ? std::numeric_limits<int>::max() : std::max(widest_, *known);
+    }
+    setModel(new ToolValuesModel(texts, this));
+    setItemDelegate(new ValueDelegate(this));
+    setAccessibleName(name);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setResizeMode(QListView::Adjust);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setFont(font_);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+int ToolValuesList::rowHeight(int row, int width) const {
+    const int advance = advances_.at(row);
+    // Most values are short: one line, and wrapping measured only where it does not fit.
+    if (width <= 0 || (advance >= 0 && advance <= width)) return lineHeight_ + 2 * rowPadding;
+    return QFontMetrics(font_).boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, texts_.at(row)).height() + 2 * rowPadding;
+}
+
+int ToolValuesList::heightForWidth(int width) const {
+    if (width != measuredWidth_) {
+        int height = 0;
+        if (width >= widest_) height = int(texts_.size()) * (lineHeight_ + 2 * rowPadding);
+        else
+            for (int row = 0; row < texts_.size(); ++row) height += rowHeight(row, width);
+        measuredWidth_ = width;
+        measuredHeight_ = height;
+    }
+    return measuredHeight_;
+}
+
+QSize ToolValuesList::sizeHint() const {
+    const int width = this->width() > 0 ? this->width() : 400;
+    return {width, heightForWidth(width)};
+}
+
+QSize ToolValuesList::minimumSizeHint() const { return {0, 0}; }
+
+void ToolValuesList::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    // The rows wrap at the new width: the page asks again how tall the list stands.
+    if (event->oldSize().width() != event->size().width()) updateGeometry();
+}
 
 ToolResultView::ToolResultView(const QJsonValue& value, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("tool.result"));
@@ -44,9 +152,16 @@ ToolResultView::ToolResultView(const QJsonValue& value, QWidget* parent) : QWidg
             list->setSpacing(4);
             list->addWidget(line(ToolResultText::label(key), QLFont::caption(QFont::DemiBold), QLText::Tone::secondary, entry));
             const QJsonArray array = member.toArray();
-            if (array.isEmpty()) list->addWidget(line(QStringLiteral("None"), QLFont::callout(), QLText::Tone::primary, entry));
-            for (const QJsonValue& element : array)
-                list->addWidget(line(ToolResultText::text(element), QLFont::callout(), QLText::Tone::primary, entry));
+            if (array.isEmpty()) {
+                list->addWidget(line(QStringLiteral("None"), QLFont::callout(), QLText::Tone::primary, entry));
+            } else {
+                QStringList texts;
+                texts.reserve(array.size());
+                for (const QJsonValue& element : array) texts.append(ToolResultText::text(element));
+                auto* values = new ToolValuesList(texts, ToolResultText::label(key), entry);
+                values->setObjectName(QStringLiteral("tool.values.") + key);
+                list->addWidget(values);
+            }
         } else {
             // A labelled value: the label leading, the value trailing.
             auto* row = new QHBoxLayout(entry);

@@ -1,10 +1,11 @@
 #include "Quorlith/Automations/ToolRunView.h"
 
+#include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Automations/ToolResultView.h"
 #include "Quorlith/Automations/ToolPagePieces.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/LayoutRefill.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
@@ -129,13 +130,26 @@ ToolRunView::ToolRunView(ToolRuns& runs, QLBeltTool tool, QWidget* parent) : QWi
 
     auto* answerHolder = new QWidget(holder);
     answerSlot_ = new QVBoxLayout(answerHolder);
-    answerSlot_->setContentsMargins(0, 0, 0, 0);
+    answerSlot_->setContentsMargins(0, 24, 0, 0);
+    answerHolder->hide();
     column->addWidget(answerHolder);
-    auto* pastHolder = new QWidget(holder);
-    pastSlot_ = new QVBoxLayout(pastHolder);
-    pastSlot_->setContentsMargins(0, 0, 0, 0);
-    pastSlot_->setSpacing(0);
-    column->addWidget(pastHolder);
+
+    pastNone_ = new QWidget(holder);
+    auto* noneBox = new QVBoxLayout(pastNone_);
+    noneBox->setContentsMargins(0, 24, 0, 0);
+    auto* empty = new QLText(QStringLiteral("Your ") + pastWord() + QStringLiteral(" show here."), QLFont::footnote(), QLText::Tone::secondary, 0);
+    empty->setObjectName(QStringLiteral("tool.past.none"));
+    noneBox->addWidget(empty);
+    column->addWidget(pastNone_);
+    pastHeader_ = new QWidget(holder);
+    auto* headerBox = new QVBoxLayout(pastHeader_);
+    headerBox->setContentsMargins(0, 28, 0, 4);
+    auto* header = new QLSectionHeader(QStringLiteral("Past ") + pastWord(), std::nullopt, {});
+    header->setObjectName(QStringLiteral("tool.past.header"));
+    headerBox->addWidget(header);
+    column->addWidget(pastHeader_);
+    pastRows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, 0}, holder);
+    column->addWidget(pastRows_);
     column->addStretch(1);
 
     // A run that ends after this page was left is stored by the account's runs; a page open on the same
@@ -205,36 +219,26 @@ void ToolRunView::showRun(const ToolRunRecord& record) {
 }
 
 void ToolRunView::rebuildAnswer() {
-    clearForRefill(answerSlot_);
+    QWidget* holder = answerSlot_->parentWidget();
+    holder->setVisible(shown_.has_value());
+    // The answer of a run never changes: only another run's answer takes its place.
+    if (answer_ && shown_ && shown_->id == answerId_) return;
+    if (answer_) retireWidget(answer_, holder);
+    answer_ = nullptr;
+    answerId_.clear();
     if (!shown_) return;
-    answerSlot_->addSpacing(24);
-    answerSlot_->addWidget(new ToolRunAnswer(*shown_, answerSlot_->parentWidget()));
+    answerId_ = shown_->id;
+    answer_ = new ToolRunAnswer(*shown_, holder);
+    answerSlot_->addWidget(answer_);
 }
 
-void ToolRunView::rebuildPast() {
-    clearForRefill(pastSlot_);
-    QWidget* holder = pastSlot_->parentWidget();
-    QList<ToolRunRecord> others;
-    for (const ToolRunRecord& record : past_)
-        if (!shown_ || record.id != shown_->id) others << record;
-    if (others.isEmpty()) {
-        if (!shown_) {
-            pastSlot_->addSpacing(24);
-            auto* empty = new QLText(QStringLiteral("Your ") + pastWord() + QStringLiteral(" show here."), QLFont::footnote(),
-                                     QLText::Tone::secondary, 0, holder);
-            empty->setObjectName(QStringLiteral("tool.past.none"));
-            pastSlot_->addWidget(empty);
-        }
-        return;
-    }
-    pastSlot_->addSpacing(28);
-    auto* header = new QLSectionHeader(QStringLiteral("Past ") + pastWord(), std::nullopt, {}, holder);
-    header->setObjectName(QStringLiteral("tool.past.header"));
-    pastSlot_->addWidget(header);
-    pastSlot_->addSpacing(4);
-    for (qsizetype i = 0; i < others.size() && i < 10; ++i) {
-        const ToolRunRecord& record = others[i];
-        if (i > 0) pastSlot_->addWidget(new QLRowDivider(0, holder));
+namespace {
+
+// A kept run: its subject over its summary; opens its answer above the list.
+class PastRow final : public ButtonRow {
+public:
+    explicit PastRow(QWidget* content) : ButtonRow(content) {}
+    static PastRow* make() {
         auto* content = new QWidget;
         content->setMinimumHeight(52);
         auto* line = new QHBoxLayout(content);
@@ -242,17 +246,52 @@ void ToolRunView::rebuildPast() {
         line->setSpacing(8);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(new QLText(record.subject, QLFont::body(), QLText::Tone::primary, 1, content));
-        texts->addWidget(new QLText(record.summaryLine(), QLFont::footnote(), QLText::Tone::secondary, 1, content));
+        auto* subject = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 1, content);
+        auto* summary = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 1, content);
+        texts->addWidget(subject);
+        texts->addWidget(summary);
         line->addLayout(texts, 1);
         auto* chevron = new QLGlyph(SymbolName("chevron.right"), 10, false, content);
         chevron->setColor(Color::tertiary());
         line->addWidget(chevron, 0, Qt::AlignTop);
-        auto* row = new QLRowButton(content, holder);
-        row->setObjectName(QStringLiteral("tool.past.") + QString::number(i));
-        row->setAccessibleName(record.subject);
-        row->setAccessibleDescription(record.summaryLine());
-        connect(row, &QAbstractButton::clicked, this, [this, record] { showRun(record); });
-        pastSlot_->addWidget(row);
+        auto* row = new PastRow(content);
+        row->subject_ = subject;
+        row->summary_ = summary;
+        return row;
     }
+    void setRecord(const ToolRunRecord& record, qsizetype place) {
+        record_ = record;
+        subject_->setText(record.subject);
+        summary_->setText(record.summaryLine());
+        button()->setObjectName(QStringLiteral("tool.past.") + QString::number(place));
+        button()->setAccessibleName(record.subject);
+        button()->setAccessibleDescription(record.summaryLine());
+    }
+    [[nodiscard]] const ToolRunRecord& record() const { return record_; }
+
+private:
+    ToolRunRecord record_;
+    QLText* subject_ = nullptr;
+    QLText* summary_ = nullptr;
+};
+
+}  // namespace
+
+void ToolRunView::rebuildPast() {
+    QList<ToolRunRecord> others;
+    for (const ToolRunRecord& record : past_)
+        if ((!shown_ || record.id != shown_->id) && others.size() < 10) others << record;
+    pastNone_->setVisible(others.isEmpty() && !shown_);
+    pastHeader_->setVisible(!others.isEmpty());
+    QStringList keys;
+    for (const ToolRunRecord& record : others) keys << record.id;
+    pastRows_->sync(
+        keys,
+        [this, &others](qsizetype i) -> QWidget* {
+            PastRow* row = PastRow::make();
+            row->setRecord(others[i], i);
+            connect(row->button(), &QAbstractButton::clicked, this, [this, row] { showRun(row->record()); });
+            return row;
+        },
+        [&others](QWidget* row, qsizetype i) { static_cast<PastRow*>(row)->setRecord(others[i], i); });
 }

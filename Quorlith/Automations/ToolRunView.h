@@ -2,10 +2,12 @@
 
 #include "Quorlith/Wire/ToolRecords.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 #include <variant>
 
+class KeyedRows;
 class QLInkCapsuleButton;
 class QLPicker;
 class QLText;
@@ -52,5 +54,9 @@ private:
     QLInkCapsuleButton* runButton_;
     QLText* failureLine_;
     QVBoxLayout* answerSlot_;
-    QVBoxLayout* pastSlot_;
+    QPointer<QWidget> answer_;
+    QString answerId_;
+    QWidget* pastNone_;
+    QWidget* pastHeader_;
+    KeyedRows* pastRows_;
 };

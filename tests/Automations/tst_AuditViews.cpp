@@ -96,6 +96,31 @@ private Q_SLOTS:
         delete view;
     }
 
+    // Return in "Which process?" starts the audit; Ctrl+Return in an answer sends it, Return alone
+    // starts a new line of it.
+    void theKeyboardStartsAndAnswers() {
+        service().on("POST", listPath, FakeService::Response::json(json(audit("new", 0, 5))));
+        QWidget host;
+        auto* sheet = new StartAuditSheet(account->api(), {}, &host);
+        QTest::keyClicks(sheet->nameField(), QStringLiteral("Payroll"));
+        QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+        QTRY_COMPARE(service().count("POST", listPath), 1);
+
+        const QString stepPath = QStringLiteral("/api/world/process-audits/a");
+        service().on("POST", stepPath, FakeService::Response::json(json(audit("a", 1, 7))));
+        auto* view = new ProcessAuditView(account->api(), QLAudit::fromJson(audit("a", 0, 7)), &host);
+        host.show();
+        auto* answer = view->findChild<QPlainTextEdit*>("audit.answer");
+        QTest::keyClicks(answer, QStringLiteral("A form"));
+        QTest::keyClick(answer, Qt::Key_Return);
+        QTest::keyClicks(answer, QStringLiteral("then a call"));
+        QCOMPARE(service().count("POST", stepPath), 0);
+        QTest::keyClick(answer, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(service().count("POST", stepPath), 1);
+        QCOMPARE(QJsonDocument::fromJson(service().requests("POST", stepPath).at(0).body).object(),
+                 QJsonObject({{"answer", "A form\nthen a call"}}));
+    }
+
     void cancellingAsksOnlyWhenSomethingWasWritten() {
         QWidget host;
         bool made = false;
@@ -120,7 +145,7 @@ private Q_SLOTS:
         auto* view = new ProcessAuditView(account->api(), QLAudit::fromJson(audit("a/b?", 0, 7)), &host);
         host.show();
         QCOMPARE(ProcessAuditView::questionHeader(view->audit()), QStringLiteral("Question 1 of 7"));
-        QVERIFY(!view->findChild<QWidget*>("audit.finish"));  // nothing dealt with yet
+        QVERIFY(!view->findChild<QWidget*>("audit.finish")->isVisibleTo(view));  // nothing dealt with yet
         auto* answer = view->findChild<QPlainTextEdit*>("audit.answer");
         auto* next = view->findChild<QAbstractButton*>("audit.next");
         answer->setPlainText(QStringLiteral("  \t"));
@@ -140,7 +165,8 @@ private Q_SLOTS:
         QCOMPARE(service().count("POST", stepPath), 1);
         QCOMPARE(QJsonDocument::fromJson(service().requests("POST", stepPath).at(0).body).object(), QJsonObject({{"answer", " A form \n"}}));
         QCOMPARE(ProcessAuditView::questionHeader(view->audit()), QStringLiteral("Question 3 of 7"));
-        QVERIFY(view->findChild<QWidget*>("audit.finish"));
+        QVERIFY(view->findChild<QWidget*>("audit.finish")->isVisibleTo(view));
+        QVERIFY(answer->toPlainText().isEmpty());  // the next question starts blank
 
         QJsonObject done = second;
         done.insert("state", "done");
@@ -150,7 +176,7 @@ private Q_SLOTS:
         view->findChild<QAbstractButton*>("audit.finish")->click();
         QTRY_VERIFY(view->audit().checklist.has_value());
         QCOMPARE(QJsonDocument::fromJson(service().requests("POST", stepPath).at(1).body).object(), QJsonObject({{"finish", true}}));
-        QVERIFY(!view->findChild<QWidget*>("audit.next"));
+        QVERIFY(!view->findChild<QWidget*>("audit.next")->isVisibleTo(view));
         QVERIFY(view->findChild<QWidget*>("audit.checklist.0"));
     }
 
@@ -162,7 +188,7 @@ private Q_SLOTS:
         service().on("POST", stepPath, FakeService::Response::json("{}", 500));
         view->findChild<QPlainTextEdit*>("audit.answer")->setPlainText(QStringLiteral("Half an answer"));
         view->findChild<QAbstractButton*>("audit.next")->click();
-        QTRY_VERIFY(view->findChild<QWidget*>("audit.error"));
+        QTRY_VERIFY(view->findChild<QWidget*>("audit.error")->isVisibleTo(view));
         QCOMPARE(view->findChild<QPlainTextEdit*>("audit.answer")->toPlainText(), QStringLiteral("Half an answer"));
         QCOMPARE(view->audit().asked, 1);
         QVERIFY(view->findChild<QAbstractButton*>("audit.next")->isEnabled());

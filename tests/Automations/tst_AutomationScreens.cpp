@@ -2,7 +2,12 @@
 #include "Quorlith/Automations/NewAutomationSheet.h"
 #include "Quorlith/Automations/RepeatJobDetailView.h"
 #include "Quorlith/Automations/RoutinesSection.h"
+#include "Quorlith/Automations/RepeatJobsSection.h"
 #include "Quorlith/Automations/RunningNowList.h"
+#include "Quorlith/Automations/RunningNowPanel.h"
+#include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Stores/Computers/HomeBaseLoader.h"
 #include "Quorlith/Home/HomeView.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLText.h"
@@ -12,13 +17,18 @@
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/Automations/RepeatJobsStore.h"
+#include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Wire/Json.h"
 #include "tests/Automations/AutomationFixture.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
+#include "tests/support/RequestBarrier.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QScrollBar>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,6 +38,34 @@ namespace {
 
 const QString list = QStringLiteral("/api/world/saved-jobs");
 const QString schedules = QStringLiteral("/api/world/schedules");
+const QString opsTasks = QStringLiteral("/api/world/ops-tasks");
+
+// `count` repeat jobs with three runs each; `round` marks the names, so a round can differ from the last.
+QByteArray manyJobs(int count, int round = 0) {
+    QByteArray jobs;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = "j" + QByteArray::number(i);
+        const QByteArray name = "Job " + QByteArray::number(i) + " (" + QByteArray::number(round) + ")";
+        const QByteArray runs = R"(,"runs":[{"id":"r)" + id + R"(a","at":"2025-01-01T00:00:00Z","trigger":"manual","status":"ok","steps":[],"log":[]},)"
+                                R"({"id":"r)" + id + R"(b","at":"2025-01-02T00:00:00Z","trigger":"schedule","status":"failed","steps":[],"log":[]}])";
+        jobs += (i ? "," : "") + savedJob(id.constData(), name.constData(), i % 3 != 0, runs.constData());
+    }
+    return "{\"jobs\":[" + jobs + "]}";
+}
+
+QByteArray manyRoutines(int count, int round = 0) {
+    QByteArray jobs;
+    for (int i = 0; i < count; ++i)
+        jobs += (i ? "," : "") + QStringLiteral(R"x({"id":"r%1","name":"Routine %1 (%2)","cadence":"Weekdays","nextLine":"Next: 8:00","enabled":%3})x")
+                                     .arg(i).arg(round).arg(i % 4 ? "true" : "false").toUtf8();
+    return R"({"state":"ok","jobs":[)" + jobs + "]}";
+}
+
+// The widgets alive once what was let go is deleted.
+qsizetype liveWidgets() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return QApplication::allWidgets().size();
+}
 
 template <class T = QWidget>
 T* find(QWidget* root, const QString& name) {
@@ -120,6 +158,18 @@ private Q_SLOTS:
         QVERIFY(!form->canCreate());
         instructions->setPlainText(QStringLiteral("Check the inbox"));
         QVERIFY(form->canCreate());
+    }
+
+    // The form reads the models when it first shows, so its model label is the store's current one.
+    void theFormReadsTheModelsWhenItShows() {
+        Place p;
+        QVERIFY(p.page);
+        const int before = p.reads(QStringLiteral("/api/world/models"));
+        p.page->addAutomation();
+        auto* form = qobject_cast<NewAutomationSheet*>(p.page->stack()->top());
+        QVERIFY(form);
+        QTRY_COMPARE(p.reads(QStringLiteral("/api/world/models")), before + 1);
+        QTRY_COMPARE(find<QAbstractButton>(form, QStringLiteral("newAutomation.model"))->text(), p.world.account()->models().currentModelLabel());
     }
 
     void aSavedAutomationReloadsTheRoutines() {
@@ -225,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(world.service().count(QStringLiteral("POST"), path), 1);
         QCOMPARE(QJsonDocument::fromJson(world.service().requests(QStringLiteral("POST"), path).first().body).object(),
                  QJsonObject({{"action", "cancel"}}));
-        QVERIFY(find<QLText>(&view, QStringLiteral("runningNow.nothing")) == nullptr);
+        QVERIFY(!find<QLText>(&view, QStringLiteral("runningNow.nothing"))->isVisibleTo(&view));
     }
 
     // Home's working-now page shows the automations' running-now section, not a list of its own.
@@ -243,6 +293,158 @@ private Q_SLOTS:
         QVERIFY(home->findChild<RunningNowList*>());
         QVERIFY(!home->findChild<QWidget*>(QStringLiteral("running.section")));
         delete home;
+    }
+
+    // A job's page made once: Run now flips the job busy and back, and the control holding the
+    // keyboard, the scroll and every control stay; the spinner shows only while it runs.
+    void aJobPageKeepsTheKeyboardAndScrollWhileItRuns() {
+        Place p(manyJobs(1));
+        QVERIFY(p.page);
+        QTRY_VERIFY(p.world.account()->repeatJobs().loaded());
+        p.page->resize(500, 300);
+        p.page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(p.page.data()));
+        p.page->stack()->push(RepeatJobPage{QStringLiteral("j0")});
+        auto* detail = qobject_cast<RepeatJobDetailView*>(p.page->stack()->top());
+        QVERIFY(detail);
+        auto* on = find<QAbstractButton>(detail, QStringLiteral("repeatJob.on"));
+        auto* runNow = find<QAbstractButton>(detail, QStringLiteral("repeatJob.runNow"));
+        QWidget* running = find(detail, QStringLiteral("repeatJob.running"));
+        QScrollBar* scroll = detail->findChild<QLForm*>()->verticalScrollBar();
+        QTRY_VERIFY(runNow->isVisible() && scroll->maximum() > 0);
+        scroll->setValue(scroll->maximum() / 2);
+        const int place = scroll->value();
+        runNow->setFocus();
+        QCOMPARE(QApplication::focusWidget(), runNow);
+        QVERIFY(!running->isVisible());
+
+        p.world.service().on(QStringLiteral("POST"), list + QStringLiteral("/j0"), [](const FakeService::Request&) {
+            FakeService::Response answer = FakeService::Response::json(manyJobs(1, 1).mid(9).chopped(2));
+            answer.delayMs = 200;
+            return answer;
+        });
+        QTest::keyClick(runNow, Qt::Key_Space);
+        QTRY_VERIFY(p.world.account()->repeatJobs().busy().contains(QStringLiteral("j0")));
+        QVERIFY(running->isVisible());
+        QCOMPARE(QApplication::focusWidget(), runNow);
+        runNow->click();  // a second press while it runs sends nothing
+        QTRY_VERIFY(p.world.account()->repeatJobs().busy().isEmpty());
+        QCOMPARE(p.world.service().count(QStringLiteral("POST"), list + QStringLiteral("/j0")), 1);
+        QTRY_VERIFY(!running->isVisible());
+        QCOMPARE(find<QAbstractButton>(detail, QStringLiteral("repeatJob.on")), on);
+        QCOMPARE(find<QAbstractButton>(detail, QStringLiteral("repeatJob.runNow")), runNow);
+        QCOMPARE(QApplication::focusWidget(), runNow);
+        QCOMPARE(scroll->value(), place);
+        QCOMPARE(find<QLText>(detail, QStringLiteral("repeatJob.title"))->text(), QStringLiteral("Job 0 (1)"));
+    }
+
+    // The hour pickers are made once: choosing an hour with the keyboard keeps the keyboard on the
+    // picker and the sentence follows.
+    void anHourPickerKeepsTheKeyboard() {
+        Place p;
+        QVERIFY(p.page);
+        p.page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(p.page.data()));
+        p.page->addAutomation();
+        auto* form = qobject_cast<NewAutomationSheet*>(p.page->stack()->top());
+        QVERIFY(form);
+        form->chooseTrigger(AutomationTrigger::hourly);
+        auto* from = find<QComboBox>(form, QStringLiteral("newAutomation.from"));
+        QTRY_VERIFY(from && from->isVisible());
+        const QString before = find<QLText>(form, QStringLiteral("newAutomation.summary"))->text();
+        from->setFocus();
+        QTest::keyClick(from, Qt::Key_Down);
+        QTest::keyClick(from, Qt::Key_Down);
+        QCOMPARE(find<QComboBox>(form, QStringLiteral("newAutomation.from")), from);
+        QCOMPARE(QApplication::focusWidget(), from);
+        QCOMPARE(from->currentIndex(), 11);
+        QCOMPARE(form->draft().fromHour, 11);
+        QVERIFY(find<QLText>(form, QStringLiteral("newAutomation.summary"))->text() != before);
+        // Another trigger hides the pickers; coming back shows the same ones with the hours chosen.
+        form->chooseTrigger(AutomationTrigger::daily);
+        QVERIFY(!from->isVisible());
+        QVERIFY(find<QWidget>(form, QStringLiteral("newAutomation.when"))->isVisible());
+        form->chooseTrigger(AutomationTrigger::hourly);
+        QCOMPARE(find<QComboBox>(form, QStringLiteral("newAutomation.from")), from);
+        QCOMPARE(from->currentIndex(), 11);
+    }
+
+    // Reloads of the automations keep every row: an identical answer makes no widget, and rounds of
+    // changed answers keep the count of live widgets flat.
+    void reloadsKeepRowsAndTheWidgetCountFlat() {
+        Place p(manyJobs(30), manyRoutines(15));
+        QVERIFY(p.page);
+        RepeatJobsSection* jobs = p.page->findChild<RepeatJobsSection*>();
+        QTRY_COMPARE(jobs->rows()->count(), qsizetype(30));
+        QTRY_COMPARE(p.page->routines()->rows()->count(), qsizetype(15));
+        const qsizetype madeJobs = jobs->rows()->madeCount();
+        const qsizetype madeRoutines = p.page->routines()->rows()->madeCount();
+        QWidget* firstRow = jobs->rows()->row(QStringLiteral("j0"));
+        const qsizetype widgets = liveWidgets();
+
+        auto reload = [&p] {
+            const int before = p.reads(list);
+            const int routinesBefore = p.reads(schedules);
+            p.page->reloadAll();
+            QTRY_COMPARE(p.reads(list), before + 1);
+            QTRY_COMPARE(p.reads(schedules), routinesBefore + 1);
+            QTRY_VERIFY(!p.page->findChild<RepeatJobsSection*>()->rows()->isEmpty());
+            QVERIFY(requestBarrier(p.world.context().network(), p.world.service()));
+        };
+        reload();
+        QCOMPARE(jobs->rows()->madeCount(), madeJobs);
+        QCOMPARE(p.page->routines()->rows()->madeCount(), madeRoutines);
+        QCOMPARE(liveWidgets(), widgets);
+        for (int round = 1; round <= 5; ++round) {
+            p.world.service().on(QStringLiteral("GET"), list, FakeService::Response::json(manyJobs(30, round)));
+            p.world.service().on(QStringLiteral("GET"), schedules, FakeService::Response::json(manyRoutines(15, round)));
+            reload();
+            QTRY_COMPARE(jobs->rows()->row(QStringLiteral("j0"))->findChild<QAbstractButton*>()->accessibleName().section(u',', 0, 0),
+                         QStringLiteral("Job 0 (%1)").arg(round));
+            QCOMPARE(liveWidgets(), widgets);
+        }
+        QCOMPARE(jobs->rows()->row(QStringLiteral("j0")), firstRow);
+        QCOMPARE(jobs->rows()->madeCount(), madeJobs);
+    }
+
+    // Where the screen it stands on loads the tasks, the running-now panel shows each of that loader's
+    // lists, reads nothing itself, and keeps the rows of items that stay.
+    void runningNowFollowsTheScreensLoader() {
+        Place place;
+        QVERIFY(place.window);
+        FakeService& service = place.world.service();
+        // A home base whose AI sign-in works: the request saying it cannot sign in is left out.
+        service.on(QStringLiteral("GET"), QStringLiteral("/api/world/home-base"),
+                   FakeService::Response::json(R"({"online":true,"health":{"machine":"Box","claudeLogin":"ok"}})"));
+        const QByteArray one = R"({"working":[{"id":"w1","group":"g","source":"job","title":"Tidy","kindWords":"Job","state":"claimed","homeJobId":"j1","step":"Reading"}],
+            "needsYou":[{"id":"n1","group":"g","source":"request","title":"Box cannot sign in on your computer","kindWords":"Ask","state":"open"},
+                        {"id":"n2","group":"g","source":"approval","title":"Send the quote","kindWords":"Approval","state":"open","approvalId":"ap1"}],
+            "done":[],"needsYouCount":2})";
+        service.on(QStringLiteral("GET"), opsTasks, FakeService::Response::json(one));
+        QWidget host;
+        auto* loader = new HomeBaseLoader(place.world.account()->api(), &host);
+        auto* panel = new RunningNowPanel(*place.window, place.world.account()->api(), &host);
+        QCOMPARE(panel->following(), loader);
+        host.show();
+        await(loader->load());
+        QTRY_COMPARE(panel->list()->runningRows()->count(), qsizetype(1));
+        QWidget* row = panel->list()->runningRows()->rows().first();
+        QCOMPARE(service.count(QStringLiteral("GET"), opsTasks), 1);
+        QCOMPARE(panel->list()->needsRows()->count(), qsizetype(1));
+        QVERIFY(panel->list()->findChild<QWidget*>(QStringLiteral("runningNow.item.n2")));
+
+        service.on(QStringLiteral("GET"), opsTasks, FakeService::Response::json(R"({"working":[
+            {"id":"w1","group":"g","source":"job","title":"Tidy","kindWords":"Job","state":"claimed","homeJobId":"j1","step":"Writing"},
+            {"id":"w2","group":"g","source":"job","title":"Send","kindWords":"Job","state":"claimed","homeJobId":"j2"}],
+            "needsYou":[],"done":[],"needsYouCount":0})"));
+        await(loader->load());
+        QTRY_COMPARE(panel->list()->runningRows()->count(), qsizetype(2));
+        QCOMPARE(panel->list()->runningRows()->rows().first(), row);
+        QCOMPARE(find<QAbstractButton>(row, QStringLiteral("runningNow.item.w1"))->accessibleName(), QStringLiteral("Tidy, Writing"));
+        QCOMPARE(service.count(QStringLiteral("GET"), opsTasks), 2);  // the loader's two reads, none of its own
+        // F5 asks the loader.
+        panel->load();
+        QTRY_COMPARE(service.count(QStringLiteral("GET"), opsTasks), 3);
     }
 };
 

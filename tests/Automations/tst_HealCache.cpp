@@ -167,10 +167,11 @@ private Q_SLOTS:
         QVERIFY(!none->isVisible());
         QCOMPARE(child<QWidget>(instructions, "heal.status")->accessibleName(), QStringLiteral("Proposed by your bot on Claude Sonnet."));
         QCOMPARE(child<QWidget>(working, "heal.status")->accessibleName(), QStringLiteral("Your own model is reading the run for a better fix."));
-        QVERIFY(!child<QAbstractButton>(working, "heal.approve")->isEnabled());  // nothing approved unseen
+        // A diagnosis still running does not hold the decision back; only a decision on its way does.
+        QVERIFY(child<QAbstractButton>(working, "heal.approve")->isEnabled());
         QCOMPARE(child<QAbstractButton>(working, "heal.approve")->text(), QStringLiteral("Reconnect"));
         QCOMPARE(child<QWidget>(approved, "heal.approved")->accessibleName(), QStringLiteral("Ran again."));
-        QVERIFY(child<QWidget>(dismissed, "heal.dismissed"));
+        QVERIFY(child<QWidget>(dismissed, "heal.dismissed")->isVisible());
 
         // A changed-instructions fix asks first: the press sends nothing, Cancel sends nothing.
         child<QAbstractButton>(instructions, "heal.approve")->click();
@@ -189,7 +190,7 @@ private Q_SLOTS:
         QPointer<QDialog> open = instructions->sheet();
         child<QAbstractButton>(open, "heal.sheet.approve")->click();
         QTRY_VERIFY(!open || !open->isVisible());
-        QTRY_VERIFY(child<QWidget>(instructions, "heal.approved"));
+        QTRY_VERIFY(child<QWidget>(instructions, "heal.approved")->isVisible());
         QCOMPARE(service().count("POST", "/api/world/heal/p1"), 1);
         QCOMPARE(connectorsOpened, 0);
     }
@@ -216,7 +217,7 @@ private Q_SLOTS:
 
         service().on("POST", "/api/world/heal/p2", FakeService::Response::json(R"({"error":"nope"})", 500));
         child<QAbstractButton>(other, "heal.dismiss")->click();
-        QTRY_VERIFY(child<QWidget>(other, "heal.error"));
+        QTRY_VERIFY(child<QWidget>(other, "heal.error")->isVisible());
         QVERIFY(child<QAbstractButton>(other, "heal.dismiss")->isEnabled());
         QCOMPARE(connectorsOpened, 1);
     }

@@ -1,4 +1,6 @@
 #include "Quorlith/Automations/RunView.h"
+#include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Stores/Automations/RepeatJobsStore.h"
 #include "Quorlith/Stores/Automations/RunActions.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Work/ThinkingOrbs.h"
@@ -8,6 +10,9 @@
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -30,9 +35,11 @@ QByteArray step(int n, const char* text) {
 struct RunPage {
     AutomationFixture f;
     ManualClock clock;
+    RepeatJobsStore drafts{f.api};
     QPointer<RunView> view;
-    explicit RunPage(UiKit* kit = nullptr) {
-        view = new RunView(f.api, clock, kit, QStringLiteral("j-1"), QStringLiteral("Weekly report"), std::nullopt);
+    explicit RunPage(UiKit* kit = nullptr) { make(kit); }
+    void make(UiKit* kit = nullptr) {
+        view = new RunView(f.api, clock, kit, &drafts, QStringLiteral("j-1"), QStringLiteral("Weekly report"), std::nullopt);
         view->resize(600, 700);
     }
     ~RunPage() { delete view; }
@@ -183,12 +190,12 @@ private Q_SLOTS:
         page.answer(R"({"error":"down"})", 500);
         page.view->show();
         QTRY_VERIFY(page.view->error().has_value());
-        QVERIFY(page.view->findChild<QLText*>(QStringLiteral("run.error")));
+        QVERIFY(page.view->findChild<QLText*>(QStringLiteral("run.error"))->isVisible());
         QTRY_COMPARE(page.clock.nextAlarmDelay(), qint64(RunView::waitingPollMs));
         page.answer(job("claimed", step(1, "Reading").constData()));
         page.clock.advance(RunView::waitingPollMs);
         QTRY_VERIFY(!page.view->error().has_value());
-        QVERIFY(!page.view->findChild<QLText*>(QStringLiteral("run.error")));
+        QVERIFY(!page.view->findChild<QLText*>(QStringLiteral("run.error"))->isVisible());
         page.answer(R"({"error":"down"})", 500);
         page.clock.advance(RunView::waitingPollMs);
         QTRY_VERIFY(page.view->error().has_value());
@@ -219,6 +226,66 @@ private Q_SLOTS:
         QVERIFY(page.lastPath().endsWith(QLatin1String("?since=5")));
         QCOMPARE(page.view->findChildren<ThinkingOrbs*>().size(), 0);
         QVERIFY(!page.view->findChild<QWidget*>(QStringLiteral("run.steer"))->isVisible());
+    }
+
+    // A read that brings a step while the owner types a steer note leaves the note, the keyboard and the
+    // scroll where they were; the note outlives the page, kept by the run's id.
+    void aStepArrivingKeepsTheSteerNoteTheKeyboardAndTheScroll() {
+        RunPage page;
+        QByteArray steps;
+        for (int n = 1; n <= 12; ++n) steps += (n > 1 ? "," : "") + step(n, "A step with some words");
+        page.answer(job("claimed", steps.constData()));
+        page.view->resize(500, 320);
+        page.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.view.data()));
+        page.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.view.data()));
+        QTRY_COMPARE(page.view->steps().size(), qsizetype(12));
+        auto* field = page.view->findChild<QPlainTextEdit*>(QStringLiteral("run.steer"));
+        QVERIFY(field && field->isVisible());
+        QScrollBar* scroll = page.view->findChild<QLForm*>()->verticalScrollBar();
+        QTRY_VERIFY(scroll->maximum() > 0);
+        scroll->setValue(scroll->maximum());
+        const int place = scroll->value();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("Use the new price list"));
+
+        page.answer(job("claimed", QByteArray(steps + ',' + step(13, "Another step")).constData()));
+        QTRY_COMPARE(page.clock.nextAlarmDelay(), qint64(RunView::waitingPollMs));
+        page.clock.advance(RunView::waitingPollMs);
+        QTRY_COMPARE(page.view->steps().size(), qsizetype(13));
+        QCOMPARE(page.view->findChild<QPlainTextEdit*>(QStringLiteral("run.steer")), field);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->toPlainText(), QStringLiteral("Use the new price list"));
+        QCOMPARE(scroll->value(), place);
+        QTest::keyClicks(field, QStringLiteral(" today"));
+        QCOMPARE(field->toPlainText(), QStringLiteral("Use the new price list today"));
+
+        delete page.view;
+        page.make();
+        QCOMPARE(page.view->findChild<QPlainTextEdit*>(QStringLiteral("run.steer"))->toPlainText(),
+                 QStringLiteral("Use the new price list today"));
+    }
+
+    // Ctrl+Return in the steer box sends the note; Return alone starts a new line. A sent note is
+    // forgotten, so the next page of the run starts blank.
+    void ctrlReturnSendsTheSteerNote() {
+        RunPage page;
+        page.answer(job("claimed"));
+        page.f.service.on(QStringLiteral("POST"), RunActions::steerPath, FakeService::Response::json("{}"));
+        page.view->show();
+        QTRY_VERIFY(page.view->live().has_value());
+        auto* field = page.view->findChild<QPlainTextEdit*>(QStringLiteral("run.steer"));
+        QTest::keyClicks(field, QStringLiteral("Use"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClicks(field, QStringLiteral("the logo"));
+        QCOMPARE(page.f.service.count(QStringLiteral("POST"), RunActions::steerPath), 0);
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(page.f.service.count(QStringLiteral("POST"), RunActions::steerPath), 1);
+        QVERIFY(page.f.body(QStringLiteral("POST"), RunActions::steerPath).value(QStringLiteral("message")).toString().endsWith(
+            QStringLiteral("Use\nthe logo")));
+        QTRY_VERIFY(field->toPlainText().isEmpty());
+        QVERIFY(page.drafts.steerDraft(QStringLiteral("j-1")).isEmpty());
     }
 };
 

@@ -1,4 +1,5 @@
 #include "Quorlith/Automations/ToolBeltView.h"
+#include "Quorlith/Automations/ToolResultView.h"
 #include "Quorlith/Automations/ToolRunView.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLText.h"
@@ -53,6 +54,35 @@ class TestToolRuns : public QObject {
     FakeService& service() { return world->service(); }
 
 private Q_SLOTS:
+    // A long list in an answer is one item view over its values, not a widget per value: every value
+    // is a row in order, the list stands at its whole height and takes the keyboard.
+    void aLongAnswerIsOneListOfPaintedRows() {
+        QJsonArray pages;
+        for (int i = 0; i < 3000; ++i) pages.append(i % 2 ? QJsonValue(QJsonObject{{"url", "x"}}) : QJsonValue(QStringLiteral("page %1").arg(i)));
+        const QJsonObject answer{{"site", "example.com"}, {"pages", pages}, {"empty", QJsonArray{}}};
+        QWidget host;
+        host.resize(600, 400);
+        auto* view = new ToolResultView(answer, &host);
+        view->resize(580, view->sizeHint().height());
+        host.show();
+        auto* list = view->findChild<ToolValuesList*>(QStringLiteral("tool.values.pages"));
+        QVERIFY(list);
+        QCOMPARE(list->model()->rowCount(), 3000);
+        QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("page 0"));
+        QCOMPARE(list->model()->index(2999, 0).data().toString(), QStringLiteral("See the run"));
+        QCOMPARE(list->accessibleName(), QStringLiteral("Pages"));
+        QVERIFY(view->findChildren<QWidget*>().size() < 40);
+        QCOMPARE(list->heightForWidth(580), 3000 * list->rowHeight(0, 580));
+        QCOMPARE(list->focusPolicy(), Qt::StrongFocus);
+        // A value too long for one line takes the lines it needs.
+        const QString longer = QString(40, u'w') + u' ' + QString(40, u'w') + u' ' + QString(40, u'w');
+        ToolValuesList wrapped({longer, QStringLiteral("short")}, QStringLiteral("Words"));
+        QVERIFY(wrapped.rowHeight(0, 200) > wrapped.rowHeight(1, 200));
+        QStringList empty;
+        for (QLText* text : view->findChild<QWidget*>(QStringLiteral("tool.entry.empty"))->findChildren<QLText*>()) empty << text->text();
+        QCOMPARE(empty, QStringList({"Empty", "None"}));
+    }
+
     void init() {
         world = std::make_unique<AppWorld>();
         account = world->signIn();
@@ -83,7 +113,7 @@ private Q_SLOTS:
         QTRY_VERIFY(view->loaded());
         QCOMPARE(view->findChild<QLText*>("tools.cost.website_audit")->text(), QStringLiteral("Free"));
         QCOMPARE(view->findChild<QLText*>("tools.cost.keyword_ideas")->text(), QStringLiteral("Costs money"));
-        QVERIFY(!view->findChild<QWidget*>("tools.none"));
+        QVERIFY(!view->findChild<QWidget*>("tools.none")->isVisibleTo(view));
         QVERIFY(!view->findChild<QWidget*>("tools.spinner")->isVisible());
         delete view;
 
@@ -123,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(page->shown()->subject, QStringLiteral("example.com"));
         QCOMPARE(*page->shown()->ms, 2340.0);
         QVERIFY(page->findChild<QWidget*>("tool.answer"));
-        QVERIFY(!page->findChild<QWidget*>("tool.past.header"));  // the only run is the one shown
+        QVERIFY(!page->findChild<QWidget*>("tool.past.header")->isVisibleTo(page));  // the only run is the one shown
         QCOMPARE(input->text(), QStringLiteral("  example.com "));
 
         service().on("POST", path, FakeService::Response::json(R"({"error":"down"})", 502));

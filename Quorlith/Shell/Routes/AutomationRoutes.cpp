@@ -40,6 +40,6 @@ void registerAutomationRoutes(ScreenRegistry& registry) {
         if (!account) return nullptr;
         std::optional<QString> routineId;
         if (route.record.canConvert<QString>() && !route.record.toString().isEmpty()) routineId = route.record.toString();
-        return new RunView(account->api(), account->clock(), &window.kit(), route.id, route.detail, routineId, parent);
+        return new RunView(account->api(), account->clock(), &window.kit(), &account->repeatJobs(), route.id, route.detail, routineId, parent);
     });
 }

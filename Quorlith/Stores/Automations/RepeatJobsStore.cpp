@@ -10,6 +10,11 @@ const QLSavedJob* RepeatJobsStore::job(const QString& id) const {
     return nullptr;
 }
 
+void RepeatJobsStore::setSteerDraft(const QString& jobId, const QString& text) {
+    if (text.isEmpty()) steerDrafts_.remove(jobId);
+    else steerDrafts_.insert(jobId, text);
+}
+
 QString RepeatJobsStore::jobPath(const QString& id) { return listPath + u'/' + API::encodePathSegment(id); }
 
 void RepeatJobsStore::setError(std::optional<QString> error) {

@@ -3,6 +3,7 @@
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Wire/RepeatJobRecords.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <optional>
@@ -29,6 +30,11 @@ public:
     // id; a delete succeeds on any 2xx answer and removes every job with the id.
     QCoro::Task<> sendAction(QString jobId, QString action);
 
+    // What the owner typed to steer a run, by the run's job id, while the account lives: leaving the
+    // run's page, or the page being made again, keeps the note. Empty text forgets it.
+    [[nodiscard]] QString steerDraft(const QString& jobId) const { return steerDrafts_.value(jobId); }
+    void setSteerDraft(const QString& jobId, const QString& text);
+
     static inline const QString listPath = QStringLiteral("/api/world/saved-jobs");
     [[nodiscard]] static QString jobPath(const QString& id);
     static constexpr double timeout = 20;
@@ -45,5 +51,6 @@ private:
     bool loaded_ = false;
     std::optional<QString> error_;
     QSet<QString> busy_;
+    QHash<QString, QString> steerDrafts_;
     quint64 generation_ = 0;
 };
