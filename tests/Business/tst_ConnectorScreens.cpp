@@ -133,7 +133,8 @@ private Q_SLOTS:
                                                          << "The sign-in did not finish.";
         QTest::newRow("a reason") << QByteArray("kov://connectors/callback?why=The%20owner%20said%20no") << false << "The owner said no";
         QTest::newRow("an empty reason") << QByteArray("kov://connectors/callback?why=") << false << "The sign-in did not finish.";
-        QTest::newRow("another callback") << QByteArray("kov://auth/callback?connected=1") << true << "The sign-in did not finish.";
+        QTest::newRow("any host and path of the scheme") << QByteArray("kov://auth/done?connected=1") << true << "Connected";
+        QTest::newRow("no host") << QByteArray("kov:done?why=Later") << false << "Later";
     }
     void signInOutcomes() {
         QFETCH(QByteArray, callback);
