@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 using Response = FakeService::Response;
@@ -340,6 +341,22 @@ private Q_SLOTS:
         view.copyAddress();
         QCOMPARE(QApplication::clipboard()->text(), trustedServiceLink(std::nullopt));
         QTRY_COMPARE(view.findChild<QPushButton*>(QStringLiteral("connectedApps.copy"))->text(), QStringLiteral("Copied"));
+        // An app's row is kept across reloads and shows what changed; the same answer makes no row.
+        const QString withApp = QStringLiteral(R"({"apps":[{"id":"a/1","app":"Claude","canRevoke":true,"canChangeMode":true,"mode":"%1"}],)"
+                                               R"("modes":[{"id":"read"},{"id":"act"}]})");
+        world.service().on(GET, apps, Response::json(withApp.arg(QStringLiteral("read")).toUtf8()));
+        QVERIFY(await(view.store().load()).ok());
+        QPointer<QWidget> appRow = view.findChild<QWidget*>(QStringLiteral("connectedApps.app.a/1"));
+        QVERIFY(appRow && !view.findChild<QWidget*>(QStringLiteral("connectedApps.explain"))->isVisibleTo(&view));
+        auto* appRows = view.findChild<KeyedRows*>(QStringLiteral("connectedApps.apps"));
+        const qsizetype made = appRows->madeCount();
+        world.service().on(GET, apps, Response::json(withApp.arg(QStringLiteral("act")).toUtf8()));
+        QVERIFY(await(view.store().load()).ok());
+        QVERIFY(await(view.store().load()).ok());
+        QVERIFY(appRow);
+        QCOMPARE(appRows->madeCount(), made);
+        QCOMPARE(appRow->findChild<QToolButton*>(QStringLiteral("connectedApps.mode.a/1"))->text(), QStringLiteral("act mode"));
+
         ConnectedAIApp app;
         app.person = QStringLiteral("Mara");
         app.lastUsedAt = QStringLiteral("not a time");
