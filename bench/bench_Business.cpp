@@ -1,6 +1,6 @@
 // Figures of the business profile and the leads: a 200-field profile read and grouped into sections;
 // the longest pause of the GUI thread while a read with 3,000,000 bytes of files is built and sent; and
-// 1,000 leads from their answer to rows painted. Build with -DQL_BUILD_BENCH=ON and run
+// 1,000 leads from their answer to rows painted, and the same answer again over the shown list. Build with -DQL_BUILD_BENCH=ON and run
 // build/.../bench/bench_Business.
 
 #include "Quorlith/Business/LeadsView.h"
@@ -124,6 +124,23 @@ private Q_SLOTS:
             QCOMPARE(view.list()->model()->rowCount(), 1000);
         }
         report("1,000 leads made and painted", stats(times), "under 50 ms");
+
+        // The same answer again over a shown list: the model compares and reports nothing.
+        LeadListStore store(account->api());
+        QVERIFY(await(store.load()).ok());
+        LeadsView view(account->api(), account->features(), &store);
+        view.resize(900, 800);
+        view.show();
+        view.list()->viewport()->repaint();
+        QList<double> again;
+        for (int run = 0; run < 20; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            Q_EMIT store.changed();
+            view.list()->viewport()->repaint();
+            again.append(double(timer.nsecsElapsed()) / 1e6);
+        }
+        report("1,000 leads: the same answer again", stats(again), "under 5 ms");
     }
 };
 

@@ -1,5 +1,6 @@
 #include "Quorlith/Business/BusinessFieldPage.h"
 
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSwitch.h"
@@ -16,7 +17,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QShowEvent>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -40,7 +40,8 @@ BusinessFieldPage::BusinessFieldPage(BusinessStore& store, BusinessField field, 
     layout->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(20, 10, 20, 0);
-    bar->addWidget(new QLText(field_.title, QLFont::headline(), QLText::Tone::primary, 1, this), 1);
+    title_ = new QLText(field_.title, QLFont::headline(), QLText::Tone::primary, 1, this);
+    bar->addWidget(title_, 1);
     saveButton_ = new QLTextButton(QStringLiteral("Save"), QLTextButtonStyle{false, QLFont::body(QFont::DemiBold)}, this);
     saveButton_->setObjectName(QStringLiteral("businessfield.save"));
     saveButton_->setToolTip(QStringLiteral("Save (Ctrl+S)"));
@@ -57,103 +58,91 @@ BusinessFieldPage::BusinessFieldPage(BusinessStore& store, BusinessField field, 
     QWidget* column = scrolled.content;
     QVBoxLayout* columnLayout = scrolled.column;
     auto* editorHolder = new QWidget(column);
-    editor_ = new QVBoxLayout(editorHolder);
-    editor_->setContentsMargins(0, 0, 0, 0);
-    editor_->setSpacing(0);
+    auto* editor = new QVBoxLayout(editorHolder);
+    editor->setContentsMargins(0, 0, 0, 0);
+    editor->setSpacing(0);
+    makeEditor(editor, editorHolder);
     columnLayout->addWidget(editorHolder);
     failure_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, column);
     failure_->setObjectName(QStringLiteral("businessfield.failure"));
     failure_->hide();
     columnLayout->addWidget(failure_);
-    if (field_.source && field_.source->label && !field_.source->label->isEmpty()) {
-        const QString label = *field_.source->label;
-        columnLayout->addWidget(new QLText(label.left(1).toUpper() + label.mid(1) + QLatin1Char('.'), QLFont::footnote(), QLText::Tone::secondary, 0, column));
-    }
+    sourceLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, column);
+    sourceLine_->setObjectName(QStringLiteral("businessfield.source"));
+    columnLayout->addWidget(sourceLine_);
     columnLayout->addWidget(new QLText(QStringLiteral("Every bot uses this."), QLFont::footnote(), QLText::Tone::secondary, 0, column));
     columnLayout->addStretch(1);
     layout->addWidget(scroll, 1);
-    load();
+    fill();
+    connect(&store_, &BusinessStore::changed, this, &BusinessFieldPage::follow);
+    follow();
 }
 
-void BusinessFieldPage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // Filled again each time it shows; the first showing was filled when it was made.
-    if (!event->spontaneous() && property("shownOnce").toBool()) load();
-    setProperty("shownOnce", true);
+QJsonValue BusinessFieldPage::filledValue(const BusinessField& field) const {
+    if (field.key == QLatin1String("hours")) return BusinessFieldValues::hoursValue(BusinessFieldValues::hoursFrom(field.value));
+    if (field.key == QLatin1String("services")) return BusinessFieldValues::servicesValue(BusinessFieldValues::servicesFrom(field.value));
+    return BusinessFieldValues::textValue(field, BusinessFieldValues::textFrom(field));
 }
 
-void BusinessFieldPage::load() {
-    if (field_.key == QLatin1String("hours")) hours_ = BusinessFieldValues::hoursFrom(field_.value);
-    else if (field_.key == QLatin1String("services")) services_ = BusinessFieldValues::servicesFrom(field_.value);
-    buildEditor();
-    if (text_) text_->setPlainText(BusinessFieldValues::textFrom(field_));
-}
-
-void BusinessFieldPage::buildEditor() {
-    while (QLayoutItem* item = editor_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    text_ = nullptr;
-    QWidget* holder = editor_->parentWidget();
-    if (field_.key == QLatin1String("hours")) {
-        for (int i = 0; i < hours_.size(); ++i) {
-            const BusinessFieldValues::Day& day = hours_.at(i);
-            const QString label = BusinessFieldValues::dayLabel(day.id);
-            auto* row = new QWidget(holder);
-            row->setMinimumHeight(52);
-            auto* line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->setSpacing(8);
-            auto* name = new QLText(label, QLFont::body(), QLText::Tone::primary, 1, row);
-            name->setFixedWidth(44);
-            line->addWidget(name);
-            auto* closed = new QLText(QStringLiteral("Closed"), QLFont::body(), QLText::Tone::secondary, 1, row);
-            line->addWidget(closed);
-            QTimeEdit* opens = timeEdit(day.open, QStringLiteral("Opens ") + label, row);
-            auto* to = new QLText(QStringLiteral("to"), QLFont::body(), QLText::Tone::secondary, 1, row);
-            QTimeEdit* closes = timeEdit(day.close, QStringLiteral("Closes ") + label, row);
-            line->addWidget(opens);
-            line->addWidget(to);
-            line->addWidget(closes);
-            line->addStretch(1);
-            auto* open = new QLSwitch(row);
-            open->setObjectName(QStringLiteral("businessfield.open.") + day.id);
-            open->setAccessibleName(QStringLiteral("Open ") + label);
-            open->setChecked(!day.closed);
-            line->addWidget(open);
-            const auto show = [closed, opens, to, closes](bool isClosed) {
-                closed->setVisible(isClosed);
-                opens->setVisible(!isClosed);
-                to->setVisible(!isClosed);
-                closes->setVisible(!isClosed);
-            };
-            show(day.closed);
-            connect(open, &QAbstractButton::toggled, this, [this, i, show](bool on) {
-                hours_[i].closed = !on;
-                show(!on);
-            });
-            connect(opens, &QTimeEdit::timeChanged, this, [this, i](const QTime& time) { hours_[i].open = time; });
-            connect(closes, &QTimeEdit::timeChanged, this, [this, i](const QTime& time) { hours_[i].close = time; });
-            editor_->addWidget(row);
-            editor_->addWidget(new QLRowDivider(0, holder));
+void BusinessFieldPage::follow() {
+    if (!store_.profile()) return;
+    for (const BusinessField& candidate : store_.profile()->fields) {
+        if (candidate.key != field_.key) continue;
+        if (candidate == field_) return;
+        // The owner's changes stay; editors still holding the last filled value take the new one.
+        const bool edited = value() != filledValue(field_);
+        field_ = candidate;
+        if (!edited) fill();
+        else {
+            title_->setText(field_.title);
+            setWindowTitle(field_.title);
         }
         return;
     }
-    if (field_.key == QLatin1String("services")) {
-        for (const BusinessFieldValues::Service& service : services_) addServiceRow(service);
-        auto* add = new QLTextButton(QStringLiteral("Add a service"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, holder);
-        add->setObjectName(QStringLiteral("businessfield.addService"));
-        connect(add, &QAbstractButton::clicked, this, [this, add] {
-            services_.append(BusinessFieldValues::Service{});
-            editor_->removeWidget(add);
-            addServiceRow(services_.last());
-            editor_->addWidget(add, 0, Qt::AlignLeft);
-        });
-        editor_->addWidget(add, 0, Qt::AlignLeft);
+}
+
+void BusinessFieldPage::fill() {
+    title_->setText(field_.title);
+    setWindowTitle(field_.title);
+    const QString label = field_.source ? field_.source->label.value_or(QString()) : QString();
+    sourceLine_->setText(label.isEmpty() ? QString() : label.left(1).toUpper() + label.mid(1) + QLatin1Char('.'));
+    sourceLine_->setVisible(!label.isEmpty());
+    if (field_.key == QLatin1String("hours")) {
+        hours_ = BusinessFieldValues::hoursFrom(field_.value);
+        rows_->setItems(
+            hours_, [](const BusinessFieldValues::Day& day) { return day.id; }, [this](const BusinessFieldValues::Day& day) { return makeDayRow(day); },
+            [](QWidget* row, const BusinessFieldValues::Day& day) {
+                row->findChild<QLSwitch*>(QStringLiteral("businessfield.open.") + day.id)->setChecked(!day.closed);
+                row->findChild<QTimeEdit*>(QStringLiteral("businessfield.opens"))->setTime(day.open);
+                row->findChild<QTimeEdit*>(QStringLiteral("businessfield.closes"))->setTime(day.close);
+            });
+    } else if (field_.key == QLatin1String("services")) {
+        // The rows that stay keep their place: the i-th service read keeps the i-th row.
+        QList<BusinessFieldValues::Service> next = BusinessFieldValues::servicesFrom(field_.value);
+        for (qsizetype i = 0; i < next.size() && i < services_.size(); ++i) next[i].id = services_.at(i).id;
+        services_ = std::move(next);
+        showServices();
+    } else if (text_) {
+        const QString text = BusinessFieldValues::textFrom(field_);
+        if (text_->toPlainText() != text) text_->setPlainText(text);
+    }
+}
+
+void BusinessFieldPage::makeEditor(QVBoxLayout* editor, QWidget* holder) {
+    if (field_.key == QLatin1String("hours") || field_.key == QLatin1String("services")) {
+        rows_ = new KeyedRows(KeyedRows::Look{.spacing = 0, .dividerInset = 0}, holder);
+        rows_->setObjectName(QStringLiteral("businessfield.rows"));
+        editor->addWidget(rows_);
+        if (field_.key == QLatin1String("services")) {
+            auto* add = new QLTextButton(QStringLiteral("Add a service"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, holder);
+            add->setObjectName(QStringLiteral("businessfield.addService"));
+            connect(add, &QAbstractButton::clicked, this, [this] {
+                services_.append(BusinessFieldValues::Service{});
+                showServices();
+                if (QWidget* row = rows_->row(services_.last().id.toString())) focusInto(row);
+            });
+            editor->addWidget(add, 0, Qt::AlignLeft);
+        }
         return;
     }
     text_ = new QPlainTextEdit(holder);
@@ -164,22 +153,94 @@ void BusinessFieldPage::buildEditor() {
     const int line = text_->fontMetrics().lineSpacing();
     text_->setMinimumHeight(line * 3 + 20);
     text_->setMaximumHeight(line * 10 + 20);
-    editor_->addWidget(text_);
+    editor->addWidget(text_);
     if (BusinessFieldValues::isListKey(field_.key))
-        editor_->addWidget(new QLText(QStringLiteral("One per line."), QLFont::footnote(), QLText::Tone::secondary, 0, holder));
+        editor->addWidget(new QLText(QStringLiteral("One per line."), QLFont::footnote(), QLText::Tone::secondary, 0, holder));
 }
 
-void BusinessFieldPage::addServiceRow(const BusinessFieldValues::Service& service) {
-    QWidget* holder = editor_->parentWidget();
-    auto* row = new QWidget(holder);
+QWidget* BusinessFieldPage::makeDayRow(const BusinessFieldValues::Day& day) {
+    const QString label = BusinessFieldValues::dayLabel(day.id);
+    auto* row = new QWidget;
+    row->setMinimumHeight(52);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    auto* name = new QLText(label, QLFont::body(), QLText::Tone::primary, 1, row);
+    name->setFixedWidth(44);
+    line->addWidget(name, 0, Qt::AlignVCenter);
+    auto* closed = new QLText(QStringLiteral("Closed"), QLFont::body(), QLText::Tone::secondary, 1, row);
+    line->addWidget(closed, 0, Qt::AlignVCenter);
+    QTimeEdit* opens = timeEdit(day.open, QStringLiteral("Opens ") + label, row);
+    opens->setObjectName(QStringLiteral("businessfield.opens"));
+    auto* to = new QLText(QStringLiteral("to"), QLFont::body(), QLText::Tone::secondary, 1, row);
+    QTimeEdit* closes = timeEdit(day.close, QStringLiteral("Closes ") + label, row);
+    closes->setObjectName(QStringLiteral("businessfield.closes"));
+    line->addWidget(opens);
+    line->addWidget(to, 0, Qt::AlignVCenter);
+    line->addWidget(closes);
+    line->addStretch(1);
+    auto* open = new QLSwitch(row);
+    open->setObjectName(QStringLiteral("businessfield.open.") + day.id);
+    open->setAccessibleName(QStringLiteral("Open ") + label);
+    line->addWidget(open);
+    const auto show = [closed, opens, to, closes](bool isClosed) {
+        closed->setVisible(isClosed);
+        opens->setVisible(!isClosed);
+        to->setVisible(!isClosed);
+        closes->setVisible(!isClosed);
+    };
+    show(day.closed);
+    open->setChecked(!day.closed);
+    const QString id = day.id;
+    const auto find = [this, id]() -> BusinessFieldValues::Day* {
+        for (BusinessFieldValues::Day& entry : hours_)
+            if (entry.id == id) return &entry;
+        return nullptr;
+    };
+    connect(open, &QAbstractButton::toggled, this, [find, show](bool on) {
+        if (auto* entry = find()) entry->closed = !on;
+        show(!on);
+    });
+    connect(opens, &QTimeEdit::timeChanged, this, [find](const QTime& time) {
+        if (auto* entry = find()) entry->open = time;
+    });
+    connect(closes, &QTimeEdit::timeChanged, this, [find](const QTime& time) {
+        if (auto* entry = find()) entry->close = time;
+    });
+    return row;
+}
+
+void BusinessFieldPage::showServices() {
+    rows_->setItems(
+        services_, [](const BusinessFieldValues::Service& service) { return service.id.toString(); },
+        [this](const BusinessFieldValues::Service& service) { return makeServiceRow(service); },
+        [](QWidget* row, const BusinessFieldValues::Service& service) {
+            // Only what differs is set, so a field being typed in keeps its cursor.
+            auto* name = row->findChild<QLineEdit*>(QStringLiteral("businessfield.service.name"));
+            if (name->text() != service.name) name->setText(service.name);
+            auto* price = row->findChild<QLineEdit*>(QStringLiteral("businessfield.service.price"));
+            if (price->text() != service.price) price->setText(service.price);
+            row->findChild<QLSwitch*>(QStringLiteral("businessfield.service.share"))->setChecked(service.share);
+        });
+}
+
+void BusinessFieldPage::removeService(const QUuid& id) {
+    services_.removeIf([id](const BusinessFieldValues::Service& entry) { return entry.id == id; });
+    showServices();
+}
+
+QWidget* BusinessFieldPage::makeServiceRow(const BusinessFieldValues::Service& service) {
+    auto* row = new QWidget;
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 10, 0, 10);
     column->setSpacing(6);
     auto* line = new QHBoxLayout;
     auto* name = new QLineEdit(service.name, row);
+    name->setObjectName(QStringLiteral("businessfield.service.name"));
     name->setPlaceholderText(QStringLiteral("Service"));
     name->setAccessibleName(QStringLiteral("Service"));
     auto* price = new QLineEdit(service.price, row);
+    price->setObjectName(QStringLiteral("businessfield.service.price"));
     price->setPlaceholderText(QStringLiteral("Price"));
     price->setAccessibleName(QStringLiteral("Price"));
     price->setAlignment(Qt::AlignRight);
@@ -188,11 +249,11 @@ void BusinessFieldPage::addServiceRow(const BusinessFieldValues::Service& servic
     line->addWidget(price);
     column->addLayout(line);
     auto* share = new QLSwitch(QStringLiteral("Bots may quote this price"), row);
+    share->setObjectName(QStringLiteral("businessfield.service.share"));
     share->setAccessibleName(QStringLiteral("Bots may quote this price"));
     share->setFont(QLFont::subheadline());
     share->setChecked(service.share);
     column->addWidget(share, 0, Qt::AlignLeft);
-    auto* divider = new QLRowDivider(0, holder);
     const QUuid id = service.id;
     const auto find = [this, id]() -> BusinessFieldValues::Service* {
         for (BusinessFieldValues::Service& entry : services_)
@@ -208,23 +269,19 @@ void BusinessFieldPage::addServiceRow(const BusinessFieldValues::Service& servic
     connect(share, &QAbstractButton::toggled, this, [find](bool on) {
         if (auto* entry = find()) entry->share = on;
     });
-    // Deleting a row is its context menu, from the pointer or the menu key.
+    // Deleting a row is its context menu, from the pointer or the menu key. The menu is the row's own,
+    // so a refill that takes the row away waits for it to close.
     row->setContextMenuPolicy(Qt::CustomContextMenu);
     share->setContextMenuPolicy(Qt::CustomContextMenu);
-    const auto menu = [this, row, divider, id](QWidget* from, const QPoint& at) {
-        QMenu actions(this);
-        QAction* remove = actions.addAction(QStringLiteral("Delete"));
-        if (actions.exec(from->mapToGlobal(at)) != remove) return;
-        services_.removeIf([id](const BusinessFieldValues::Service& entry) { return entry.id == id; });
-        row->hide();
-        row->deleteLater();
-        divider->hide();
-        divider->deleteLater();
+    const auto menu = [this, row, id](QWidget* from, const QPoint& at) {
+        auto* actions = new QMenu(row);
+        actions->setAttribute(Qt::WA_DeleteOnClose);
+        actions->addAction(QStringLiteral("Delete"), this, [this, id] { removeService(id); });
+        actions->popup(from->mapToGlobal(at));
     };
     connect(row, &QWidget::customContextMenuRequested, this, [row, menu](const QPoint& at) { menu(row, at); });
     connect(share, &QWidget::customContextMenuRequested, this, [share, menu](const QPoint& at) { menu(share, at); });
-    editor_->addWidget(row);
-    editor_->addWidget(divider);
+    return row;
 }
 
 QJsonValue BusinessFieldPage::value() const {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class BusinessStore;
+class KeyedRows;
 class QLText;
 class QLTextButton;
 class QPlainTextEdit;
@@ -14,8 +15,9 @@ class QVBoxLayout;
 
 // One field of the profile, edited and saved as one value: a row per day for the opening hours, rows of
 // name, price and share for services, one item per line for the list fields, one text for the rest. The
-// editors are filled from the field each time the page shows and the whole value is built again on save
-// (Ctrl+S). Embedded in the business page's pane it stays after a save; pushed, it closes.
+// editors are made once and follow the field in the store while they hold what was last filled in;
+// what the owner changed stays until it is saved. The whole value is built again on save (Ctrl+S).
+// Embedded in the business page's pane it stays after a save; pushed, it closes.
 class BusinessFieldPage final : public QWidget {
     Q_OBJECT
 public:
@@ -27,14 +29,18 @@ public:
     [[nodiscard]] QJsonValue value() const;
     void save();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void load();
-    void buildEditor();
+    // Takes the field as the store has it now; the editors follow unless the owner changed them.
+    void follow();
+    // Sets the editors from `field_`.
+    void fill();
+    [[nodiscard]] QJsonValue filledValue(const BusinessField& field) const;
+    void makeEditor(QVBoxLayout* editor, QWidget* holder);
+    void showServices();
+    void removeService(const QUuid& id);
+    [[nodiscard]] QWidget* makeDayRow(const BusinessFieldValues::Day& day);
+    [[nodiscard]] QWidget* makeServiceRow(const BusinessFieldValues::Service& service);
     void setPhase(QLButtonPhase phase);
-    void addServiceRow(const BusinessFieldValues::Service& service);
 
     BusinessStore& store_;
     BusinessField field_;
@@ -42,7 +48,9 @@ private:
     QLButtonPhase phase_ = QLButtonPhase::idle();
     QList<BusinessFieldValues::Day> hours_;
     QList<BusinessFieldValues::Service> services_;
-    QVBoxLayout* editor_;
+    QLText* title_;
+    QLText* sourceLine_;
+    KeyedRows* rows_ = nullptr;
     QPlainTextEdit* text_ = nullptr;
     QLText* failure_;
     QLTextButton* saveButton_;

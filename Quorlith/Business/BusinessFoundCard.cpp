@@ -72,6 +72,12 @@ QList<BusinessProfileView::CheckLine> BusinessFoundCard::lines(const BusinessPro
     return made;
 }
 
+QString BusinessFoundCard::shownKey(const BusinessProfileView& profile, bool quiet) {
+    QStringList said{title(profile), quiet ? QStringLiteral("quiet") : QStringLiteral("full")};
+    for (const BusinessProfileView::CheckLine& line : lines(profile).mid(0, 2)) said << line.words << logoOf(line.source);
+    return said.join(QChar(0x1f));
+}
+
 QString BusinessFoundCard::logoOf(const std::optional<BusinessSource>& source) {
     if (source && source->logo) return *source->logo;
     if (source && source->kind) return *source->kind;

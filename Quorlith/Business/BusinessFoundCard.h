@@ -24,6 +24,8 @@ public:
     // What the card says, worked out from the profile.
     [[nodiscard]] static QString title(const BusinessProfileView& profile);
     [[nodiscard]] static QList<BusinessProfileView::CheckLine> lines(const BusinessProfileView& profile);
+    // What a card made from the profile shows, as one text: two cards with the same key look the same.
+    [[nodiscard]] static QString shownKey(const BusinessProfileView& profile, bool quiet);
     // The logo a line shows: its source's logo, else its kind, else "website".
     [[nodiscard]] static QString logoOf(const std::optional<BusinessSource>& source);
 

@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Business/BusinessFoundCard.h"
 #include "Quorlith/Business/BusinessSourcesEditor.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -14,18 +15,6 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
-
-namespace {
-void clear(QVBoxLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-}  // namespace
 
 BusinessLearnSection::BusinessLearnSection(BusinessNeeds needs, QString intro, bool showsFoundCard, std::function<void()> openReview,
                                            QWidget* parent)
@@ -68,15 +57,22 @@ BusinessLearnSection::BusinessLearnSection(BusinessNeeds needs, QString intro, b
     problem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, this);
     problem_->setObjectName(QStringLiteral("learn.problem"));
     layout->addWidget(problem_);
+    // What the last read said: its words, a block per link that failed, its note.
     auto* resultsHolder = new QWidget(this);
-    results_ = new QVBoxLayout(resultsHolder);
-    results_->setContentsMargins(0, 0, 0, 0);
-    results_->setSpacing(8);
+    auto* results = new QVBoxLayout(resultsHolder);
+    results->setContentsMargins(0, 0, 0, 0);
+    results->setSpacing(8);
+    readWords_ = new QLText(QString(), QLFont::subheadline(QFont::DemiBold), QLText::Tone::primary, 0, resultsHolder);
+    readWords_->setObjectName(QStringLiteral("learn.words"));
+    results->addWidget(readWords_);
+    linkProblems_ = new KeyedRows(KeyedRows::Look{.spacing = 8}, resultsHolder);
+    results->addWidget(linkProblems_);
+    readNote_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, resultsHolder);
+    readNote_->setObjectName(QStringLiteral("learn.readNote"));
+    results->addWidget(readNote_);
     layout->addWidget(resultsHolder);
-    auto* foundHolder = new QWidget(this);
-    found_ = new QVBoxLayout(foundHolder);
-    found_->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(foundHolder);
+    found_ = new KeyedRows(this);
+    layout->addWidget(found_);
 
     connect(editor_, &BusinessSourcesEditor::changed, this, &BusinessLearnSection::render);
     connect(&needs_.store, &BusinessStore::changed, this, &BusinessLearnSection::render);
@@ -118,39 +114,47 @@ void BusinessLearnSection::render() {
     problem_->setText(store.problem().value_or(QString()));
 
     // The results and the card follow the store's answers only: typing in the editor leaves them be.
-    if (store.lastRead() != shownRead_ || !resultsMade_) {
-        shownRead_ = store.lastRead();
-        clear(results_);
-        if (shownRead_) {
-            QWidget* holder = results_->parentWidget();
-            if (shownRead_->words) {
-                auto* words = new QLText(*shownRead_->words, QLFont::subheadline(QFont::DemiBold), QLText::Tone::primary, 0, holder);
-                words->setObjectName(QStringLiteral("learn.words"));
-                results_->addWidget(words);
-            }
-            for (const BusinessProfileView::LinkResult& link : shownRead_->links.value_or(QList<BusinessProfileView::LinkResult>{})) {
-                if (link.ok.value_or(true)) continue;
-                auto* block = new QWidget(holder);
-                block->setObjectName(QStringLiteral("learn.linkProblem"));
-                auto* lines = new QVBoxLayout(block);
-                lines->setContentsMargins(0, 0, 0, 0);
-                lines->setSpacing(2);
-                lines->addWidget(new QLText(link.url, QLFont::footnote(), QLText::Tone::secondary, 1, block));
-                lines->addWidget(new QLText(linkProblemWords(link), QLFont::footnote(), QLText::Tone::primary, 0, block));
-                if (link.action == QLatin1String("add_screenshot"))
-                    lines->addWidget(new QLText(QStringLiteral("Add a screenshot with Photos above."), QLFont::footnote(), QLText::Tone::secondary, 0, block));
-                results_->addWidget(block);
-            }
-            if (shownRead_->note) results_->addWidget(new QLText(*shownRead_->note, QLFont::footnote(), QLText::Tone::secondary, 0, holder));
-        }
-    }
-    if (store.profile() != shownProfile_ || !resultsMade_) {
-        shownProfile_ = store.profile();
-        clear(found_);
-        if (showsFoundCard_ && shownProfile_ && shownProfile_->checkCount() > 0)
-            found_->addWidget(new BusinessFoundCard(needs_.kit, needs_.model, *shownProfile_, openReview_, false, found_->parentWidget()));
-    }
-    resultsMade_ = true;
+    const std::optional<BusinessProfileView>& read = store.lastRead();
+    const std::optional<QString> words = read ? read->words : std::nullopt;
+    readWords_->setText(words.value_or(QString()));
+    readWords_->setVisible(words.has_value());
+    QList<BusinessProfileView::LinkResult> failed;
+    if (read)
+        for (const BusinessProfileView::LinkResult& link : read->links.value_or(QList<BusinessProfileView::LinkResult>{}))
+            if (!link.ok.value_or(true)) failed.append(link);
+    linkProblems_->setItems(
+        failed, [](const BusinessProfileView::LinkResult& link) { return link.url; },
+        [](const BusinessProfileView::LinkResult& link) {
+            auto* block = new QWidget;
+            block->setObjectName(QStringLiteral("learn.linkProblem"));
+            auto* lines = new QVBoxLayout(block);
+            lines->setContentsMargins(0, 0, 0, 0);
+            lines->setSpacing(2);
+            lines->addWidget(new QLText(link.url, QLFont::footnote(), QLText::Tone::secondary, 1, block));
+            auto* said = new QLText(QString(), QLFont::footnote(), QLText::Tone::primary, 0, block);
+            said->setObjectName(QStringLiteral("learn.linkProblem.words"));
+            lines->addWidget(said);
+            auto* screenshot = new QLText(QStringLiteral("Add a screenshot with Photos above."), QLFont::footnote(), QLText::Tone::secondary, 0, block);
+            screenshot->setObjectName(QStringLiteral("learn.linkProblem.screenshot"));
+            lines->addWidget(screenshot);
+            return block;
+        },
+        [](QWidget* block, const BusinessProfileView::LinkResult& link) {
+            block->findChild<QLText*>(QStringLiteral("learn.linkProblem.words"))->setText(linkProblemWords(link));
+            block->findChild<QLText*>(QStringLiteral("learn.linkProblem.screenshot"))->setVisible(link.action == QLatin1String("add_screenshot"));
+        });
+    linkProblems_->setVisible(!failed.isEmpty());
+    const std::optional<QString> note = read ? read->note : std::nullopt;
+    readNote_->setText(note.value_or(QString()));
+    readNote_->setVisible(note.has_value());
+
+    const std::optional<BusinessProfileView>& profile = store.profile();
+    QStringList cards;
+    if (showsFoundCard_ && profile && profile->checkCount() > 0) cards.append(BusinessFoundCard::shownKey(*profile, false));
+    found_->setItems(cards, [](const QString& card) { return card; }, [this, &profile](const QString&) -> QWidget* {
+        return new BusinessFoundCard(needs_.kit, needs_.model, *profile, openReview_, false);
+    });
+    found_->setVisible(!cards.isEmpty());
 }
 
 #include "moc_BusinessLearnSection.cpp"

@@ -7,6 +7,7 @@
 
 class BotView;
 class BusinessSourcesEditor;
+class KeyedRows;
 class QLCapsuleButton;
 class QLText;
 class QVBoxLayout;
@@ -43,9 +44,8 @@ private:
     BusinessSourcesEditor* editor_;
     QLCapsuleButton* read_;
     QLText* problem_;
-    QVBoxLayout* results_;
-    QVBoxLayout* found_;
-    std::optional<BusinessProfileView> shownRead_;
-    std::optional<BusinessProfileView> shownProfile_;
-    bool resultsMade_ = false;
+    QLText* readWords_;
+    KeyedRows* linkProblems_;
+    QLText* readNote_;
+    KeyedRows* found_;
 };

@@ -8,6 +8,7 @@
 #include "Quorlith/Business/BusinessReviewPage.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLForm.h"
@@ -113,7 +114,7 @@ BusinessPage::BusinessPage(BusinessNeeds needs, std::optional<BusinessPane> pane
     columnLayout->addWidget(learnHolder_);
 
     full_ = new QWidget(column);
-    fullLayout_ = stackOf(full_, 28);
+    makeProfile();
     columnLayout->addWidget(full_);
     columnLayout->addStretch(1);
     row->addWidget(scroll_, 1);
@@ -134,10 +135,7 @@ BusinessPage::BusinessPage(BusinessNeeds needs, std::optional<BusinessPane> pane
     connect(f5, &QShortcut::activated, this, &BusinessPage::reload);
 
     connect(&needs_.store, &BusinessStore::changed, this, &BusinessPage::render);
-    connect(&needs_.model, &AppModel::changed, this, [this] {
-        profileMade_ = false;
-        render();
-    });
+    connect(&needs_.model, &AppModel::changed, this, &BusinessPage::render);
     render();
 }
 
@@ -185,8 +183,7 @@ void BusinessPage::resizeEvent(QResizeEvent* event) {
 void BusinessPage::setWide(bool wide) {
     if (wide_ == wide) return;
     wide_ = wide;
-    // The rows push in one layout and choose the pane in the other: they are made again.
-    profileMade_ = false;
+    // The rows push in one layout and choose the pane in the other.
     render();
 }
 
@@ -196,7 +193,6 @@ void BusinessPage::open(const BusinessPane& pane) {
         return;
     }
     pane_ = pane;
-    profileMade_ = false;
     render();
 }
 
@@ -220,108 +216,33 @@ void BusinessPage::render() {
     if (wide_) renderPane();
 }
 
-void BusinessPage::renderProfile() {
-    const BusinessProfileView& profile = *needs_.store.profile();
-    const bool quiet = wide_ && pane_ && pane_->kind != BusinessPane::Kind::field;
-    if (profileMade_ && profileShown_ == profile && quietShown_ == quiet) return;
-    profileMade_ = true;
-    profileShown_ = profile;
-    quietShown_ = quiet;
-    QWidget* focused = focusWidget();
-    const QString focusedName = focused && full_->isAncestorOf(focused) ? focused->objectName() : QString();
-    while (QLayoutItem* item = fullLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    QList<QWidget*> made;
+void BusinessPage::makeProfile() {
+    auto* layout = stackOf(full_, 28);
 
     // The header: the main bot's face and its sentence, and how full the profile is.
     auto* header = new QWidget(full_);
-    auto* headerLayout = stackOf(header, 14);
+    headerLayout_ = stackOf(header, 14);
     auto* headerRow = new QHBoxLayout;
     headerRow->setSpacing(12);
     BotViewInput face;
     face.look = needs_.model.mainBotLook();
     face.key = businessFaceKey(needs_.model, QStringLiteral(".business"));
     face.size = 44;
-    headerRow->addWidget(new BotView(needs_.kit, face, header), 0, Qt::AlignVCenter);
-    auto* headline = new QLText(profile.header.value_or(QStringLiteral("This is what every bot knows about your business.")),
-                                QLFont::subheadline(), QLText::Tone::primary, 0, header);
-    headline->setObjectName(QStringLiteral("business.header"));
-    headerRow->addWidget(headline, 1);
-    headerLayout->addLayout(headerRow);
-    if (const std::optional<UsageRow> filled = filledRow(profile.filled)) {
-        auto* meter = new UsageMeter(*filled, 0, header);
-        meter->setObjectName(QStringLiteral("business.filled"));
-        headerLayout->addWidget(meter);
-    }
-    fullLayout_->addWidget(header);
+    face_ = new BotView(needs_.kit, face, header);
+    headerRow->addWidget(face_, 0, Qt::AlignVCenter);
+    headline_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::primary, 0, header);
+    headline_->setObjectName(QStringLiteral("business.header"));
+    headerRow->addWidget(headline_, 1);
+    headerLayout_->addLayout(headerRow);
+    layout->addWidget(header);
 
-    if (profile.checkCount() > 0) {
-        auto* card = new BusinessFoundCard(needs_.kit, needs_.model, profile, [this] { open(BusinessPane::review()); }, quiet, full_);
-        fullLayout_->addWidget(card);
-    }
+    // The found card, when something waits: made again only when what it says changes.
+    found_ = new KeyedRows(full_);
+    layout->addWidget(found_);
 
-    // A row that opens a field, or the learn page: pushed when narrow, chosen for the pane when wide.
-    const auto makeRow = [this, &made](QWidget* content, const QString& name, const QString& spoken, const BusinessPane& target,
-                                       QWidget* parent) {
-        auto* line = new QHBoxLayout;
-        line->setContentsMargins(0, 0, 0, 0);
-        QFrame* bar = nullptr;
-        const bool chosen = wide_ && pane_ == target;
-        auto* holder = new QWidget;
-        if (wide_) {
-            bar = selectionBar(holder);
-            bar->setVisible(chosen);
-            line->addWidget(bar);
-        }
-        line->addWidget(content, 1);
-        holder->setLayout(line);
-        auto* button = new QLRowButton(holder, parent);
-        button->setObjectName(name);
-        button->setAccessibleName(spoken);
-        if (wide_) {
-            button->setCheckable(true);
-            button->setChecked(chosen);
-        }
-        connect(button, &QAbstractButton::clicked, this, [this, target] { open(target); });
-        made.append(button);
-        return button;
-    };
-
-    for (const BusinessProfileView::Section& section : profile.sections()) {
-        auto* block = new QWidget(full_);
-        auto* blockLayout = stackOf(block, 0);
-        blockLayout->addWidget(new QLSectionHeader(section.title, std::nullopt, {}, block));
-        blockLayout->addSpacing(4);
-        for (int i = 0; i < section.fields.size(); ++i) {
-            const BusinessField& field = section.fields.at(i);
-            auto* content = new QWidget;
-            auto* line = new QHBoxLayout(content);
-            line->setContentsMargins(0, 12, 0, 12);
-            line->setSpacing(12);
-            auto* texts = new QVBoxLayout;
-            texts->setSpacing(2);
-            texts->addWidget(new QLText(field.title, QLFont::body(), QLText::Tone::primary, 0, content));
-            const bool hasWords = field.words && !field.words->isEmpty();
-            texts->addWidget(new QLText(hasWords ? *field.words : QStringLiteral("Add"), QLFont::subheadline(),
-                                        hasWords ? QLText::Tone::secondary : QLText::Tone::tertiary, 2, content));
-            line->addLayout(texts, 1);
-            line->addSpacing(8);
-            if (field.confirmedAt && field.source && field.source->logo)
-                line->addWidget(new LogoView(*field.source->logo, 14, "globe", content), 0, Qt::AlignTop);
-            line->addWidget(chevron(content), 0, Qt::AlignTop);
-            content->setMinimumHeight(QLRow::minimumRowHeight);
-            blockLayout->addWidget(makeRow(content, QStringLiteral("business.field.") + field.key,
-                                           field.title + QStringLiteral(", ") + (hasWords ? *field.words : QStringLiteral("Add")),
-                                           BusinessPane::field(field.key), block));
-            if (i + 1 < section.fields.size()) blockLayout->addWidget(new QLRowDivider(0, block));
-        }
-        fullLayout_->addWidget(block);
-    }
+    sections_ = new KeyedRows(KeyedRows::Look{.spacing = 28}, full_);
+    sections_->setObjectName(QStringLiteral("business.sections"));
+    layout->addWidget(sections_);
 
     auto* fillFrom = new QWidget(full_);
     auto* fillLayout = stackOf(fillFrom, 0);
@@ -338,21 +259,162 @@ void BusinessPage::renderProfile() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new QLText(QStringLiteral("Learn from more"), QLFont::body(), QLText::Tone::primary, 1, content));
-    const QString summary = profile.fillFromSummary();
-    texts->addWidget(new QLText(summary, QLFont::footnote(), QLText::Tone::secondary, 2, content));
+    fillSummary_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 2, content);
+    texts->addWidget(fillSummary_);
     line->addLayout(texts, 1);
     line->addWidget(chevron(content));
     content->setMinimumHeight(QLRow::minimumRowHeight);
-    fillLayout->addWidget(makeRow(content, QStringLiteral("business.learn"), QStringLiteral("Learn from more, ") + summary,
-                                  BusinessPane::learn(), fillFrom));
-    fullLayout_->addWidget(fillFrom);
+    learnRow_ = makeRow(content, QStringLiteral("business.learn"), BusinessPane::learn());
+    learnRow_->setParent(fillFrom);
+    fillLayout->addWidget(learnRow_);
+    layout->addWidget(fillFrom);
+}
 
-    for (QWidget* control : made)
-        if (!focusedName.isEmpty() && control->objectName() == focusedName) control->setFocus(Qt::OtherFocusReason);
+QLRowButton* BusinessPage::makeRow(QWidget* content, const QString& name, const BusinessPane& target) {
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* holder = new QWidget;
+    // The bar that marks the chosen row in the wide layout.
+    QFrame* bar = selectionBar(holder);
+    bar->setObjectName(QStringLiteral("business.row.bar"));
+    bar->hide();
+    line->addWidget(bar);
+    line->addWidget(content, 1);
+    holder->setLayout(line);
+    auto* button = new QLRowButton(holder);
+    button->setObjectName(name);
+    connect(button, &QAbstractButton::clicked, this, [this, target] { open(target); });
+    return button;
+}
+
+void BusinessPage::markRow(QLRowButton* row, const BusinessPane& target) const {
+    const bool chosen = wide_ && pane_ == target;
+    row->setCheckable(wide_);
+    row->setChecked(chosen);
+    if (auto* bar = row->findChild<QFrame*>(QStringLiteral("business.row.bar"))) {
+        bar->setVisible(chosen);
+        // The bar's place stays taken in the wide layout so the rows' text does not shift.
+        QSizePolicy policy = bar->sizePolicy();
+        policy.setRetainSizeWhenHidden(wide_);
+        bar->setSizePolicy(policy);
+    }
+}
+
+QWidget* BusinessPage::makeFieldRow(const BusinessField& field) {
+    auto* content = new QWidget;
+    auto* line = new QHBoxLayout(content);
+    line->setContentsMargins(0, 12, 0, 12);
+    line->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, content);
+    title->setObjectName(QStringLiteral("field.title"));
+    texts->addWidget(title);
+    auto* words = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 2, content);
+    words->setObjectName(QStringLiteral("field.words"));
+    texts->addWidget(words);
+    line->addLayout(texts, 1);
+    line->addSpacing(8);
+    auto* logoSlot = new QWidget(content);
+    logoSlot->setObjectName(QStringLiteral("field.logo"));
+    auto* logoLayout = new QVBoxLayout(logoSlot);
+    logoLayout->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(logoSlot, 0, Qt::AlignTop);
+    line->addWidget(chevron(content), 0, Qt::AlignTop);
+    content->setMinimumHeight(QLRow::minimumRowHeight);
+    QLRowButton* row = makeRow(content, QStringLiteral("business.field.") + field.key, BusinessPane::field(field.key));
+    updateFieldRow(row, field);
+    return row;
+}
+
+void BusinessPage::updateFieldRow(QWidget* row, const BusinessField& field) {
+    auto* button = static_cast<QLRowButton*>(row);
+    const bool hasWords = field.words && !field.words->isEmpty();
+    const QString shown = hasWords ? *field.words : QStringLiteral("Add");
+    button->findChild<QLText*>(QStringLiteral("field.title"))->setText(field.title);
+    auto* words = button->findChild<QLText*>(QStringLiteral("field.words"));
+    words->setText(shown);
+    words->setTone(hasWords ? QLText::Tone::secondary : QLText::Tone::tertiary);
+    button->setAccessibleName(field.title + QStringLiteral(", ") + shown);
+    // The source's mark, for a confirmed value: an image, swapped only when the source changes.
+    auto* logoSlot = button->findChild<QWidget*>(QStringLiteral("field.logo"));
+    const QString logo = field.confirmedAt && field.source && field.source->logo ? *field.source->logo : QString();
+    if (logoSlot->property("logo").toString() != logo || !logoSlot->property("logo").isValid()) {
+        logoSlot->setProperty("logo", logo);
+        for (QWidget* old : logoSlot->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) retireWidget(old);
+        if (!logo.isEmpty()) logoSlot->layout()->addWidget(new LogoView(logo, 14, "globe", logoSlot));
+        logoSlot->setVisible(!logo.isEmpty());
+    }
+    markRow(button, BusinessPane::field(field.key));
+}
+
+QWidget* BusinessPage::makeSection(const BusinessProfileView::Section& section) {
+    auto* block = new QWidget;
+    auto* blockLayout = stackOf(block, 0);
+    blockLayout->addWidget(new QLSectionHeader(section.title, std::nullopt, {}, block));
+    blockLayout->addSpacing(4);
+    auto* rows = new KeyedRows(KeyedRows::Look{.spacing = 0, .dividerInset = 0}, block);
+    rows->setObjectName(QStringLiteral("business.section.rows"));
+    blockLayout->addWidget(rows);
+    updateSection(block, section);
+    return block;
+}
+
+void BusinessPage::updateSection(QWidget* block, const BusinessProfileView::Section& section) {
+    auto* rows = block->findChild<KeyedRows*>(QStringLiteral("business.section.rows"), Qt::FindDirectChildrenOnly);
+    rows->setItems(
+        section.fields, [](const BusinessField& field) { return field.key; }, [this](const BusinessField& field) { return makeFieldRow(field); },
+        [this](QWidget* row, const BusinessField& field) { updateFieldRow(row, field); });
+}
+
+void BusinessPage::renderProfile() {
+    const BusinessProfileView& profile = *needs_.store.profile();
+    const bool quiet = wide_ && pane_ && pane_->kind != BusinessPane::Kind::field;
+
+    BotViewInput face = face_->input();
+    const BotLook look = needs_.model.mainBotLook();
+    const QString key = businessFaceKey(needs_.model, QStringLiteral(".business"));
+    if (!(face.look == look) || face.key != key) {
+        face.look = look;
+        face.key = key;
+        face_->setInput(face);
+    }
+    headline_->setText(profile.header.value_or(QStringLiteral("This is what every bot knows about your business.")));
+    if (const std::optional<UsageRow> filled = filledRow(profile.filled)) {
+        if (!meter_) {
+            meter_ = new UsageMeter(*filled, 0, headline_->parentWidget());
+            meter_->setObjectName(QStringLiteral("business.filled"));
+            headerLayout_->addWidget(meter_);
+        } else if (!(meter_->row() == *filled)) {
+            meter_->setRow(*filled);
+        }
+        meter_->show();
+    } else if (meter_) {
+        meter_->hide();
+    }
+
+    // The card says what the profile found; its key is what it shows, so the same words keep the card.
+    QStringList cards;
+    if (profile.checkCount() > 0) cards.append(BusinessFoundCard::shownKey(profile, quiet) + needs_.model.mainBotName());
+    found_->setItems(cards, [](const QString& card) { return card; }, [this, &profile, quiet](const QString&) -> QWidget* {
+        return new BusinessFoundCard(needs_.kit, needs_.model, profile, [this] { open(BusinessPane::review()); }, quiet);
+    });
+    found_->setVisible(!cards.isEmpty());
+
+    sections_->setItems(
+        profile.sections(), [](const BusinessProfileView::Section& section) { return section.title; },
+        [this](const BusinessProfileView::Section& section) { return makeSection(section); },
+        [this](QWidget* block, const BusinessProfileView::Section& section) { updateSection(block, section); });
+
+    const QString summary = profile.fillFromSummary();
+    fillSummary_->setText(summary);
+    learnRow_->setAccessibleName(QStringLiteral("Learn from more, ") + summary);
+    markRow(learnRow_, BusinessPane::learn());
 }
 
 void BusinessPage::renderPane() {
-    // The field page is kept while its field stays in the profile: a reload does not reset what is typed.
+    // The pane's page is made again only when another pane is chosen, or its field leaves the profile:
+    // a field page follows its field in the store itself, so a reload keeps what is typed.
     std::optional<BusinessField> field;
     if (pane_ && pane_->kind == BusinessPane::Kind::field && needs_.store.profile())
         for (const BusinessProfileView::Section& section : needs_.store.profile()->sections())
@@ -361,10 +423,7 @@ void BusinessPage::renderPane() {
     const bool fieldGone = pane_ && pane_->kind == BusinessPane::Kind::field && !field;
     if (paneWidget_ && paneShown_ == pane_ && !(fieldGone && paneWidget_->objectName() != QLatin1String("business.pane.empty")))
         return;
-    if (paneWidget_) {
-        paneWidget_->hide();
-        paneWidget_->deleteLater();
-    }
+    const QPointer<QWidget> old = paneWidget_;
     paneShown_ = pane_;
     if (!pane_ || fieldGone) {
         auto* empty = new QLText(QStringLiteral("Pick a field to see it here."), QLFont::subheadline(), QLText::Tone::secondary, 0, paneHolder_);
@@ -377,6 +436,8 @@ void BusinessPage::renderPane() {
     }
     paneHolder_->layout()->addWidget(paneWidget_);
     paneWidget_->show();
+    // The page that leaves hands the keyboard to the one that came.
+    retireWidget(old, paneWidget_);
 }
 
 QWidget* BusinessPage::makePage(const BusinessPane& pane, bool embedded) {

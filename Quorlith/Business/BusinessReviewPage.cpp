@@ -3,6 +3,7 @@
 #include "Quorlith/Business/BusinessFoundCard.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
@@ -43,11 +44,12 @@ BusinessReviewPage::BusinessReviewPage(BusinessStore& store, bool embedded, QWid
     columnLayout->addWidget(new QLText(QStringLiteral("Nothing here is used by any bot until you save it."), QLFont::subheadline(),
                                        QLText::Tone::secondary, 0, column));
     columnLayout->addSpacing(12);
-    auto* rowsHolder = new QWidget(column);
-    rows_ = new QVBoxLayout(rowsHolder);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(0);
-    columnLayout->addWidget(rowsHolder);
+    rows_ = new KeyedRows(KeyedRows::Look{.spacing = 0, .dividerInset = 56}, column);
+    rows_->setObjectName(QStringLiteral("review.rows"));
+    columnLayout->addWidget(rows_);
+    nothing_ = new QLText(QStringLiteral("Nothing is waiting."), QLFont::body(), QLText::Tone::secondary, 0, column);
+    nothing_->setContentsMargins(0, 12, 0, 12);
+    columnLayout->addWidget(nothing_);
     columnLayout->addStretch(1);
     layout->addWidget(scroll, 1);
 
@@ -128,73 +130,81 @@ void BusinessReviewPage::setPhase(QLButtonPhase phase) {
     render();
 }
 
-void BusinessReviewPage::render() {
-    // Rows are made again from the store's proposals: the list follows the profile, also mid-save. The
-    // keyboard stays on the control it was on.
-    QWidget* focused = focusWidget();
-    const QString focusedName = focused && isAncestorOf(focused) ? focused->objectName() : QString();
-    QList<QWidget*> made;
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
+QWidget* BusinessReviewPage::makeRow(const BusinessProposal& proposal) {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    auto* tick = new QToolButton(row);
+    tick->setAutoRaise(true);
+    tick->setFixedSize(44, 44);
+    tick->setIconSize(QSize(22, 22));
+    const QString id = proposal.id;
+    connect(tick, &QAbstractButton::clicked, this, [this, id] { toggle(id); });
+    line->addWidget(tick, 0, Qt::AlignTop);
+
+    auto* content = new QWidget;
+    auto* text = new QVBoxLayout(content);
+    text->setContentsMargins(0, 10, 0, 10);
+    text->setSpacing(2);
+    auto* title = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, content);
+    title->setObjectName(QStringLiteral("review.title"));
+    text->addWidget(title);
+    auto* words = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 3, content);
+    words->setObjectName(QStringLiteral("review.words"));
+    text->addWidget(words);
+    if (proposal.source && proposal.source->label) {
+        auto* sourceLine = new QHBoxLayout;
+        sourceLine->setSpacing(4);
+        sourceLine->addWidget(new LogoView(BusinessFoundCard::logoOf(proposal.source), 12, "globe", content));
+        sourceLine->addWidget(new QLText(*proposal.source->label, QLFont::footnote(), QLText::Tone::secondary, 1, content), 1);
+        text->addLayout(sourceLine);
     }
-    const QList<BusinessProposal> proposals = proposalsOf(store_);
-    QWidget* holder = rows_->parentWidget();
-    for (int n = 0; n < proposals.size(); ++n) {
-        const BusinessProposal& proposal = proposals.at(n);
-        const bool chosen = !dropped_.contains(proposal.id);
-        auto* row = new QWidget(holder);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(12);
-        auto* tick = new QToolButton(row);
-        tick->setObjectName(QStringLiteral("review.check.") + QString::number(n));
-        tick->setAutoRaise(true);
-        tick->setFixedSize(44, 44);
-        tick->setIconSize(QSize(22, 22));
+    auto* open = new QLRowButton(content, row);
+    connect(open, &QAbstractButton::clicked, this, [this, id] { edit(id); });
+    line->addWidget(open, 1);
+    return row;
+}
+
+void BusinessReviewPage::updateRow(QWidget* row, const BusinessProposal& proposal, int index) {
+    const QString id = proposal.id;
+    const bool chosen = !dropped_.contains(id);
+    auto* tick = row->findChild<QToolButton*>();
+    tick->setObjectName(QStringLiteral("review.check.") + QString::number(index));
+    if (tick->property("chosen") != QVariant(chosen)) {
+        tick->setProperty("chosen", chosen);
         tick->setIcon(QIcon(chosen ? Glyphs::pixmap("checkmark.circle.fill", 22, Color::ink(), devicePixelRatioF())
                                    : Glyphs::pixmap("circle", 22, Color::secondary(), devicePixelRatioF())));
-        tick->setAccessibleName(chosen ? QStringLiteral("Saved") : QStringLiteral("Not saved"));
-        tick->setAccessibleDescription(proposal.title.value_or(proposal.field));
-        const QString id = proposal.id;
-        connect(tick, &QAbstractButton::clicked, this, [this, id] { toggle(id); });
-        line->addWidget(tick, 0, Qt::AlignTop);
-
-        auto* content = new QWidget;
-        auto* text = new QVBoxLayout(content);
-        text->setContentsMargins(0, 10, 0, 10);
-        text->setSpacing(2);
-        const QString title = proposal.title.value_or(proposal.field);
-        text->addWidget(new QLText(title, QLFont::body(), QLText::Tone::primary, 0, content));
-        const QString words = edits_.contains(id) ? edits_.value(id) : proposal.words.value_or(QString());
-        text->addWidget(new QLText(words, QLFont::subheadline(), QLText::Tone::secondary, 3, content));
-        if (proposal.source && proposal.source->label) {
-            auto* sourceLine = new QHBoxLayout;
-            sourceLine->setSpacing(4);
-            sourceLine->addWidget(new LogoView(BusinessFoundCard::logoOf(proposal.source), 12, "globe", content));
-            sourceLine->addWidget(new QLText(*proposal.source->label, QLFont::footnote(), QLText::Tone::secondary, 1, content), 1);
-            text->addLayout(sourceLine);
-        }
-        auto* open = new QLRowButton(content, row);
-        open->setObjectName(QStringLiteral("review.row.") + QString::number(n));
-        open->setAccessibleName(words.isEmpty() ? title : title + QStringLiteral(", ") + words);
-        connect(open, &QAbstractButton::clicked, this, [this, id] { edit(id); });
-        line->addWidget(open, 1);
-        made << tick << open;
-        rows_->addWidget(row);
-        if (n + 1 < proposals.size()) rows_->addWidget(new QLRowDivider(56, holder));
     }
-    if (proposals.isEmpty()) {
-        auto* nothing = new QLText(QStringLiteral("Nothing is waiting."), QLFont::body(), QLText::Tone::secondary, 0, holder);
-        nothing->setContentsMargins(0, 12, 0, 12);
-        rows_->addWidget(nothing);
-    }
+    tick->setAccessibleName(chosen ? QStringLiteral("Saved") : QStringLiteral("Not saved"));
+    const QString title = proposal.title.value_or(proposal.field);
+    tick->setAccessibleDescription(title);
+    const QString words = edits_.contains(id) ? edits_.value(id) : proposal.words.value_or(QString());
+    row->findChild<QLText*>(QStringLiteral("review.title"))->setText(title);
+    row->findChild<QLText*>(QStringLiteral("review.words"))->setText(words);
+    auto* open = row->findChild<QLRowButton*>();
+    open->setObjectName(QStringLiteral("review.row.") + QString::number(index));
+    open->setAccessibleName(words.isEmpty() ? title : title + QStringLiteral(", ") + words);
+}
 
-    for (QWidget* control : made)
-        if (!focusedName.isEmpty() && control->objectName() == focusedName) control->setFocus(Qt::OtherFocusReason);
+void BusinessReviewPage::render() {
+    // The rows follow the store's proposals, kept by id (also mid-save), so the keyboard stays put.
+    const QList<BusinessProposal> proposals = proposalsOf(store_);
+    QHash<QString, int> place;
+    for (int n = 0; n < proposals.size(); ++n) place.insert(proposals.at(n).id, n);
+    rows_->setItems(
+        // The source line is made with the row: a proposal whose source changed gets a new row.
+        proposals,
+        [](const BusinessProposal& proposal) -> QString {
+            return proposal.id + QChar(0x1f) + (proposal.source ? proposal.source->label.value_or(QString()) : QString());
+        },
+        [this, &place](const BusinessProposal& proposal) {
+            QWidget* row = makeRow(proposal);
+            updateRow(row, proposal, place.value(proposal.id));
+            return row;
+        },
+        [this, &place](QWidget* row, const BusinessProposal& proposal) { updateRow(row, proposal, place.value(proposal.id)); });
+    nothing_->setVisible(proposals.isEmpty());
 
     const bool loading = phase_.is(QLButtonPhase::Case::loading);
     failure_->setVisible(phase_.is(QLButtonPhase::Case::failure));

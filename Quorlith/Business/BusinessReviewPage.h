@@ -7,7 +7,9 @@
 #include <QSet>
 #include <QWidget>
 
+struct BusinessProposal;
 class BusinessStore;
+class KeyedRows;
 class QLCapsuleButton;
 class QLText;
 class QPlainTextEdit;
@@ -38,13 +40,16 @@ private:
     void render();
     void setPhase(QLButtonPhase phase);
     void edit(const QString& id);
+    [[nodiscard]] QWidget* makeRow(const BusinessProposal& proposal);
+    void updateRow(QWidget* row, const BusinessProposal& proposal, int index);
 
     BusinessStore& store_;
     bool embedded_;
     QSet<QString> dropped_;
     QMap<QString, QString> edits_;
     QLButtonPhase phase_ = QLButtonPhase::idle();
-    QVBoxLayout* rows_;
+    KeyedRows* rows_;
+    QLText* nothing_;
     QLText* failure_;
     QLCapsuleButton* save_;
 };

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/QLUnderlinedField.h"
@@ -82,9 +83,9 @@ BusinessSourcesEditor::BusinessSourcesEditor(QWidget* parent) : QWidget(parent) 
     auto* fileGroup = new QVBoxLayout;
     fileGroup->setSpacing(4);
     fileGroup->addWidget(new QLText(QStringLiteral("Files and photos"), QLFont::subheadline(QFont::DemiBold), QLText::Tone::primary, 1, this));
-    filesLayout_ = new QVBoxLayout;
-    filesLayout_->setSpacing(0);
-    fileGroup->addLayout(filesLayout_);
+    fileRows_ = new KeyedRows(this);
+    fileRows_->setObjectName(QStringLiteral("learn.fileRows"));
+    fileGroup->addWidget(fileRows_);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(20);
     addFiles_ = addButton(QStringLiteral("Add files"), "doc", QStringLiteral("learn.files"), this);
@@ -211,30 +212,28 @@ void BusinessSourcesEditor::setNote(std::optional<QString> note) {
 }
 
 void BusinessSourcesEditor::render() {
-    // Later, not now: a row's own "Remove" may be what asked for this.
-    while (QLayoutItem* item = filesLayout_->takeAt(0)) {
-        item->widget()->hide();
-        item->widget()->deleteLater();
-        delete item;
-    }
-    for (const BusinessSources::File& file : sources_.files) {
-        auto* row = new QWidget(this);
-        row->setMinimumHeight(40);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        auto* icon = new QLabel(row);
-        icon->setFixedWidth(24);
-        icon->setPixmap(Glyphs::pixmap(file.isPhoto ? SymbolName("photo") : SymbolName("doc"), 16, Color::secondary(), devicePixelRatioF()));
-        line->addWidget(icon);
-        line->addWidget(new QLText(file.name, QLFont::body(), QLText::Tone::primary, 1, row), 1);
-        auto* removeButton = new QLTextButton(QStringLiteral("Remove"), QLTextButtonStyle{true, QLFont::footnote()}, row);
-        removeButton->setAccessibleName(QStringLiteral("Remove ") + file.name);
-        const QUuid id = file.id;
-        connect(removeButton, &QAbstractButton::clicked, this, [this, id] { remove(id); });
-        line->addWidget(removeButton);
-        filesLayout_->addWidget(row);
-    }
+    // A file's row lives as long as the file; a row whose own "Remove" went hands the keyboard on.
+    fileRows_->setItems(
+        sources_.files, [](const BusinessSources::File& file) { return file.id.toString(); },
+        [this](const BusinessSources::File& file) {
+            auto* row = new QWidget;
+            row->setMinimumHeight(40);
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(8);
+            auto* icon = new QLabel(row);
+            icon->setFixedWidth(24);
+            icon->setPixmap(Glyphs::pixmap(file.isPhoto ? SymbolName("photo") : SymbolName("doc"), 16, Color::secondary(), devicePixelRatioF()));
+            line->addWidget(icon);
+            line->addWidget(new QLText(file.name, QLFont::body(), QLText::Tone::primary, 1, row), 1);
+            auto* removeButton = new QLTextButton(QStringLiteral("Remove"), QLTextButtonStyle{true, QLFont::footnote()}, row);
+            removeButton->setAccessibleName(QStringLiteral("Remove ") + file.name);
+            const QUuid id = file.id;
+            connect(removeButton, &QAbstractButton::clicked, this, [this, id] { remove(id); });
+            line->addWidget(removeButton);
+            return row;
+        });
+    fileRows_->setVisible(!sources_.files.isEmpty());
     const bool room = sources_.files.size() < BusinessSources::maximumFiles;
     addFiles_->setEnabled(room);
     addPhotos_->setEnabled(room);

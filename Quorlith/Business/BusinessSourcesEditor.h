@@ -6,6 +6,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class KeyedRows;
 class QAbstractButton;
 class QLText;
 class QLTextButton;
@@ -56,7 +57,7 @@ private:
     QLineEdit* website_;
     QVBoxLayout* linksLayout_;
     QList<QLineEdit*> linkFields_;
-    QVBoxLayout* filesLayout_;
+    KeyedRows* fileRows_;
     QAbstractButton* addFiles_;
     QAbstractButton* addPhotos_;
     QLText* noteText_;

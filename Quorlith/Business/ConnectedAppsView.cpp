@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/BotLoading.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -31,10 +32,54 @@ ConnectedAppsView::ConnectedAppsView(API api, UiKit& kit, AppModel& model, QWidg
     setWindowTitle(QStringLiteral("Connected apps"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* content = new QWidget(this);
-    contentLayout_ = new QVBoxLayout(content);
-    contentLayout_->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content, 1);
+    auto* form = new QLForm(this);
+    form->setObjectName(QStringLiteral("connectedApps.list"));
+    layout->addWidget(form, 1);
+
+    apps_ = new KeyedRows(KeyedRows::Look{.spacing = 0, .dividerInset = 0});
+    apps_->setObjectName(QStringLiteral("connectedApps.apps"));
+    appsSection_ = form->addSection(std::nullopt, {apps_},
+                                    QStringLiteral("A connected app starts read only. Only the owner can let it do more, and sending, spending and deleting always ask."));
+
+    auto* explain = new QWidget;
+    explain->setObjectName(QStringLiteral("connectedApps.explain"));
+    auto* column = new QVBoxLayout(explain);
+    column->setContentsMargins(0, 6, 0, 6);
+    column->setSpacing(12);
+    column->addWidget(new QLText(QStringLiteral("Use quorlith from Claude, ChatGPT and other AI apps"), QLFont::headline(), QLText::Tone::primary, 0, explain));
+    auto* address = new QHBoxLayout;
+    address_ = new QLabel(explain);
+    address_->setObjectName(QStringLiteral("connectedApps.address"));
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(12);
+    address_->setFont(mono);
+    address_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    address->addWidget(address_, 1);
+    copy_ = new QPushButton(explain);
+    copy_->setObjectName(QStringLiteral("connectedApps.copy"));
+    connect(copy_, &QPushButton::clicked, this, &ConnectedAppsView::copyAddress);
+    address->addWidget(copy_);
+    column->addLayout(address);
+    const auto step = [&](SymbolName symbol, const QString& words) {
+        auto* line = new QHBoxLayout;
+        auto* icon = new QLabel(explain);
+        icon->setPixmap(Glyphs::pixmap(symbol, 14, Color::ink(), devicePixelRatioF()));
+        line->addWidget(icon, 0, Qt::AlignTop);
+        line->addWidget(new QLText(words, QLFont::footnote(), QLText::Tone::primary, 0, explain), 1);
+        column->addLayout(line);
+    };
+    step("1.circle", QStringLiteral("Claude: Settings, Connectors, Add custom connector, paste the address."));
+    step("2.circle", QStringLiteral("ChatGPT: Settings, Connectors, Create, paste the address."));
+    column->addWidget(new QLText(QStringLiteral("You sign in to quorlith once and choose what it may see. It starts read only."),
+                                 QLFont::footnote(), QLText::Tone::secondary, 0, explain));
+    explainSection_ = form->addSection(std::nullopt, {explain});
+
+    note_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0);
+    noteSection_ = form->addSection(std::nullopt, {note_});
+    problem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::primary, 0);
+    problem_->setObjectName(QStringLiteral("connectedApps.problem"));
+    problem_->setColor(Color::red());
+    problemSection_ = form->addSection(std::nullopt, {problem_});
     loading_ = new BotLoading(kit, model.mainBotLook(), model.mainBotKey(), 56, std::nullopt, this);
     layout->addWidget(loading_, 0, Qt::AlignCenter);
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
@@ -94,7 +139,7 @@ QString ConnectedAppsView::scopesLine(const ConnectedAIApp& app) {
     return QStringLiteral("May use: ") + words.join(QStringLiteral(", "));
 }
 
-QWidget* ConnectedAppsView::appRow(const ConnectedAIApp& app, const ConnectedAIApps& data) {
+QWidget* ConnectedAppsView::makeAppRow(const ConnectedAIApp& app) {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("connectedApps.app.") + app.id);
     row->setAccessibleName(app.app);
@@ -103,120 +148,116 @@ QWidget* ConnectedAppsView::appRow(const ConnectedAIApp& app, const ConnectedAIA
     column->setSpacing(8);
     auto* head = new QHBoxLayout;
     head->setSpacing(10);
-    head->addWidget(new LogoView(app.app.toLower().replace(QLatin1Char(' '), QLatin1Char('-')), 26, "puzzlepiece.extension", row));
+    auto* logo = new LogoView(app.app.toLower().replace(QLatin1Char(' '), QLatin1Char('-')), 26, "puzzlepiece.extension", row);
+    logo->setObjectName(QStringLiteral("app.logo"));
+    head->addWidget(logo);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(new QLText(app.app, QLFont::body(QFont::Medium), QLText::Tone::primary, 1, row));
-    names->addWidget(new QLText(detailsLine(app), QLFont::caption(), QLText::Tone::secondary, 1, row));
+    auto* name = new QLText(app.app, QLFont::body(QFont::Medium), QLText::Tone::primary, 1, row);
+    name->setObjectName(QStringLiteral("app.name"));
+    names->addWidget(name);
+    auto* details = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1, row);
+    details->setObjectName(QStringLiteral("app.details"));
+    names->addWidget(details);
     head->addLayout(names, 1);
-    if (store_->isBusy(app.id)) {
-        auto* spinner = new QLSpinner(row, 14);
-        spinner->setAccessibleName(QStringLiteral("Working"));
-        head->addWidget(spinner);
-    }
+    auto* spinner = new QLSpinner(row, 14);
+    spinner->setObjectName(QStringLiteral("app.busy"));
+    spinner->setAccessibleName(QStringLiteral("Working"));
+    head->addWidget(spinner);
     column->addLayout(head);
-    if (const QString scopes = scopesLine(app); !scopes.isEmpty())
-        column->addWidget(new QLText(scopes, QLFont::footnote(), QLText::Tone::secondary, 0, row));
+    auto* scopes = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, row);
+    scopes->setObjectName(QStringLiteral("app.scopes"));
+    column->addWidget(scopes);
+
     auto* controls = new QHBoxLayout;
-    const bool menu = app.canChangeMode.value_or(false) && data.modes && !data.modes->isEmpty();
-    if (menu) {
-        auto* button = new QToolButton(row);
-        button->setObjectName(QStringLiteral("connectedApps.mode.") + app.id);
-        button->setText(app.mode ? *app.mode + QStringLiteral(" mode") : QStringLiteral("Mode"));
-        button->setAccessibleName(button->text());
-        button->setIcon(QIcon(Glyphs::pixmap("hand.raised", 14, Color::ink(), devicePixelRatioF())));
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setFont(QLFont::footnote(QFont::DemiBold));
-        button->setPopupMode(QToolButton::InstantPopup);
-        button->setAutoRaise(true);
-        auto* modes = new QMenu(button);
-        for (const ConnectedAIMode& mode : *data.modes) {
-            QAction* action = modes->addAction(mode.id + QLatin1Char('\n') + mode.words.value_or(QString()));
-            action->setCheckable(true);
-            action->setChecked(app.mode == mode.id);
-            connect(action, &QAction::triggered, this, [this, id = app.id, chosen = mode.id] { changeMode(id, chosen); });
-        }
-        button->setMenu(modes);
-        controls->addWidget(button);
-    } else if (app.mode) {
-        controls->addWidget(new QLText(*app.mode + QStringLiteral(" mode"), QLFont::footnote(QFont::DemiBold), QLText::Tone::secondary, 1, row));
-    }
+    auto* modeButton = new QToolButton(row);
+    modeButton->setObjectName(QStringLiteral("connectedApps.mode.") + app.id);
+    modeButton->setIcon(QIcon(Glyphs::pixmap("hand.raised", 14, Color::ink(), devicePixelRatioF())));
+    modeButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    modeButton->setFont(QLFont::footnote(QFont::DemiBold));
+    modeButton->setPopupMode(QToolButton::InstantPopup);
+    modeButton->setAutoRaise(true);
+    modeButton->setMenu(new QMenu(modeButton));
+    controls->addWidget(modeButton);
+    auto* modeWords = new QLText(QString(), QLFont::footnote(QFont::DemiBold), QLText::Tone::secondary, 1, row);
+    modeWords->setObjectName(QStringLiteral("app.mode"));
+    controls->addWidget(modeWords);
     controls->addStretch(1);
-    if (app.canRevoke.value_or(false)) {
-        auto* revokeButton = new QLTextButton(QStringLiteral("Revoke"), QLTextButtonStyle{false, QLFont::footnote(QFont::DemiBold)}, row);
-        revokeButton->setDestructiveRole(true);
-        revokeButton->setObjectName(QStringLiteral("connectedApps.revoke.") + app.id);
-        revokeButton->setAccessibleName(QStringLiteral("Revoke ") + app.app);
-        connect(revokeButton, &QAbstractButton::clicked, this, [this, id = app.id] { revoke(id); });
-        controls->addWidget(revokeButton);
-    }
+    auto* revokeButton = new QLTextButton(QStringLiteral("Revoke"), QLTextButtonStyle{false, QLFont::footnote(QFont::DemiBold)}, row);
+    revokeButton->setDestructiveRole(true);
+    revokeButton->setObjectName(QStringLiteral("connectedApps.revoke.") + app.id);
+    revokeButton->setAccessibleName(QStringLiteral("Revoke ") + app.app);
+    connect(revokeButton, &QAbstractButton::clicked, this, [this, id = app.id] { revoke(id); });
+    controls->addWidget(revokeButton);
     column->addLayout(controls);
     return row;
 }
 
-void ConnectedAppsView::render() {
-    while (QLayoutItem* item = contentLayout_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
+void ConnectedAppsView::updateAppRow(QWidget* row, const ConnectedAIApp& app, const ConnectedAIApps& data) {
+    row->setAccessibleName(app.app);
+    row->findChild<QLText*>(QStringLiteral("app.name"))->setText(app.app);
+    auto* details = row->findChild<QLText*>(QStringLiteral("app.details"));
+    details->setText(detailsLine(app));
+    details->setVisible(!details->text().isEmpty());
+    row->findChild<QLSpinner*>(QStringLiteral("app.busy"))->setVisible(store_->isBusy(app.id));
+    auto* scopes = row->findChild<QLText*>(QStringLiteral("app.scopes"));
+    scopes->setText(scopesLine(app));
+    scopes->setVisible(!scopes->text().isEmpty());
+
+    const bool menu = app.canChangeMode.value_or(false) && data.modes && !data.modes->isEmpty();
+    auto* modeButton = row->findChild<QToolButton*>(QStringLiteral("connectedApps.mode.") + app.id);
+    modeButton->setText(app.mode ? *app.mode + QStringLiteral(" mode") : QStringLiteral("Mode"));
+    modeButton->setAccessibleName(modeButton->text());
+    modeButton->setVisible(menu);
+    if (QMenu* modes = modeButton->menu(); menu && !modes->isVisible()) {
+        // The choices follow the service's modes; an open menu is left as it is until it closes.
+        const QList<QAction*> actions = modes->actions();
+        bool same = actions.size() == data.modes->size();
+        for (qsizetype i = 0; same && i < actions.size(); ++i) same = actions.at(i)->data().toString() == data.modes->at(i).id;
+        if (!same) {
+            modes->clear();
+            for (const ConnectedAIMode& mode : *data.modes) {
+                QAction* action = modes->addAction(mode.id + QLatin1Char('\n') + mode.words.value_or(QString()));
+                action->setData(mode.id);
+                action->setCheckable(true);
+                connect(action, &QAction::triggered, this, [this, id = app.id, chosen = mode.id] { changeMode(id, chosen); });
+            }
+        }
+        for (qsizetype i = 0; i < data.modes->size(); ++i) {
+            QAction* action = modes->actions().at(i);
+            action->setText(data.modes->at(i).id + QLatin1Char('\n') + data.modes->at(i).words.value_or(QString()));
+            action->setChecked(app.mode == data.modes->at(i).id);
+        }
     }
+    auto* modeWords = row->findChild<QLText*>(QStringLiteral("app.mode"));
+    modeWords->setText(app.mode ? *app.mode + QStringLiteral(" mode") : QString());
+    modeWords->setVisible(!menu && app.mode);
+    row->findChild<QLTextButton*>(QStringLiteral("connectedApps.revoke.") + app.id)->setVisible(app.canRevoke.value_or(false));
+}
+
+void ConnectedAppsView::render() {
     const std::optional<ConnectedAIApps>& data = store_->data();
     const std::optional<QString>& problem = store_->problem();
     loading_->setVisible(!data && !problem);
-    auto* form = new QLForm;
-    form->setObjectName(QStringLiteral("connectedApps.list"));
-    contentLayout_->addWidget(form, 1);
-    if (data) {
-        const QList<ConnectedAIApp> apps = data->shownApps();
-        if (!apps.isEmpty()) {
-            QList<QWidget*> rows;
-            for (const ConnectedAIApp& app : apps) rows.append(appRow(app, *data));
-            form->addSection(std::nullopt, rows,
-                             QStringLiteral("A connected app starts read only. Only the owner can let it do more, and sending, spending and deleting always ask."));
-        } else {
-            auto* explain = new QWidget;
-            explain->setObjectName(QStringLiteral("connectedApps.explain"));
-            auto* column = new QVBoxLayout(explain);
-            column->setContentsMargins(0, 6, 0, 6);
-            column->setSpacing(12);
-            column->addWidget(new QLText(QStringLiteral("Use quorlith from Claude, ChatGPT and other AI apps"), QLFont::headline(),
-                                         QLText::Tone::primary, 0, explain));
-            auto* address = new QHBoxLayout;
-            auto* url = new QLabel(store_->serverURL(), explain);
-            url->setObjectName(QStringLiteral("connectedApps.address"));
-            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            mono.setPixelSize(12);
-            url->setFont(mono);
-            url->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-            url->setAccessibleName(store_->serverURL());
-            address->addWidget(url, 1);
-            auto* copy = new QPushButton(copied_ < 1 ? QStringLiteral("Copy") : QStringLiteral("Copied"), explain);
-            copy->setObjectName(QStringLiteral("connectedApps.copy"));
-            copy->setAccessibleName(copy->text());
-            connect(copy, &QPushButton::clicked, this, &ConnectedAppsView::copyAddress);
-            address->addWidget(copy);
-            column->addLayout(address);
-            const auto step = [&](SymbolName symbol, const QString& words) {
-                auto* line = new QHBoxLayout;
-                auto* icon = new QLabel(explain);
-                icon->setPixmap(Glyphs::pixmap(symbol, 14, Color::ink(), devicePixelRatioF()));
-                line->addWidget(icon, 0, Qt::AlignTop);
-                line->addWidget(new QLText(words, QLFont::footnote(), QLText::Tone::primary, 0, explain), 1);
-                column->addLayout(line);
-            };
-            step("1.circle", QStringLiteral("Claude: Settings, Connectors, Add custom connector, paste the address."));
-            step("2.circle", QStringLiteral("ChatGPT: Settings, Connectors, Create, paste the address."));
-            column->addWidget(new QLText(QStringLiteral("You sign in to quorlith once and choose what it may see. It starts read only."),
-                                         QLFont::footnote(), QLText::Tone::secondary, 0, explain));
-            form->addSection(std::nullopt, {explain});
-        }
-        if (data->note) form->addSection(std::nullopt, {new QLText(*data->note, QLFont::footnote(), QLText::Tone::secondary, 0)});
-    }
-    if (problem) {
-        auto* line = new QLText(*problem, QLFont::footnote(), QLText::Tone::primary, 0);
-        line->setObjectName(QStringLiteral("connectedApps.problem"));
-        line->setColor(Color::red());
-        form->addSection(std::nullopt, {line});
-    }
+    const QList<ConnectedAIApp> apps = data ? data->shownApps() : QList<ConnectedAIApp>{};
+    apps_->setItems(
+        apps, [](const ConnectedAIApp& app) { return app.id; },
+        [this, &data](const ConnectedAIApp& app) {
+            QWidget* row = makeAppRow(app);
+            updateAppRow(row, app, *data);
+            return row;
+        },
+        [this, &data](QWidget* row, const ConnectedAIApp& app) { updateAppRow(row, app, *data); });
+    appsSection_->setVisible(!apps.isEmpty());
+    explainSection_->setVisible(data && apps.isEmpty());
+    address_->setText(store_->serverURL());
+    address_->setAccessibleName(store_->serverURL());
+    copy_->setText(copied_ < 1 ? QStringLiteral("Copy") : QStringLiteral("Copied"));
+    copy_->setAccessibleName(copy_->text());
+    noteSection_->setVisible(data && data->note);
+    note_->setText(data ? data->note.value_or(QString()) : QString());
+    problemSection_->setVisible(problem.has_value());
+    problem_->setText(problem.value_or(QString()));
 }
 
 #include "moc_ConnectedAppsView.cpp"

@@ -9,13 +9,17 @@
 class AppModel;
 class BotLoading;
 class ConnectedAppsStore;
-class QVBoxLayout;
+class KeyedRows;
+class QLabel;
+class QLText;
+class QPushButton;
 class UiKit;
 
 // The connected-apps page: the outside AI apps that reach the workspace through its connector
 // address, each with who connected it, when it was last used, what it may use and its mode, which the
 // user may change or revoke where the service allows. With no app connected it explains how to
-// connect one, with the address and a copy button. Loads each time it shows and on Refresh (F5).
+// connect one, with the address and a copy button. Loads each time it shows and on Refresh (F5). The
+// parts are made once and each app's row is kept by its id, so a reload leaves the keyboard in place.
 class ConnectedAppsView final : public QWidget {
     Q_OBJECT
 public:
@@ -39,10 +43,19 @@ protected:
 
 private:
     void render();
-    QWidget* appRow(const ConnectedAIApp& app, const ConnectedAIApps& data);
+    QWidget* makeAppRow(const ConnectedAIApp& app);
+    void updateAppRow(QWidget* row, const ConnectedAIApp& app, const ConnectedAIApps& data);
 
     std::unique_ptr<ConnectedAppsStore> store_;
-    QVBoxLayout* contentLayout_;
+    QWidget* appsSection_;
+    KeyedRows* apps_;
+    QWidget* explainSection_;
+    QLabel* address_;
+    QPushButton* copy_;
+    QWidget* noteSection_;
+    QLText* note_;
+    QWidget* problemSection_;
+    QLText* problem_;
     BotLoading* loading_;
     int copied_ = 0;
 };

@@ -174,8 +174,9 @@ void ConnectorDetailSheet::connectNow() {
             co_return;
         }
         if (!current()) co_return;
-        // Only an answer meant for connectors counts; the list says whether it worked.
-        if (callback.host() != QLatin1String("connectors")) {
+        // The answer to this pending sign-in is any address of the callback scheme, whatever its host and
+        // path (the service's flow chooses them); its query says what happened, the list whether it worked.
+        if (callback.scheme() != QLatin1String("kov")) {
             self->finish(signInNotFinished, false);
             co_return;
         }

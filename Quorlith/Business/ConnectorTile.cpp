@@ -44,6 +44,16 @@ ConnectorTile::ConnectorTile(ConnectorStatus connector, bool catchAll, QWidget* 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
+void ConnectorTile::setConnector(ConnectorStatus connector, bool catchAll) {
+    if (connector_ == connector && catchAll_ == catchAll) return;
+    connector_ = std::move(connector);
+    catchAll_ = catchAll;
+    setObjectName(QStringLiteral("connector.") + connector_.id);
+    setAccessibleName(connector_.name + QStringLiteral(", ") + connectorStageWords(connector_).title);
+    updateGeometry();  // the name or the caption may wrap differently
+    update();
+}
+
 QString ConnectorTile::caption() const {
     if (catchAll_) return connector_.id == QLatin1String("mcp") ? QStringLiteral("Add a server") : QStringLiteral("Add a service");
     return connectorStageWords(connector_).title;

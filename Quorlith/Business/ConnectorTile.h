@@ -20,6 +20,8 @@ public:
     ConnectorTile(ConnectorStatus connector, bool catchAll, QWidget* parent = nullptr);
 
     [[nodiscard]] const ConnectorStatus& connector() const { return connector_; }
+    // Shows the connector's latest state (the same id, kept on a refresh); repaints only on a change.
+    void setConnector(ConnectorStatus connector, bool catchAll);
     [[nodiscard]] bool catchAll() const { return catchAll_; }
     // "Add a server" / "Add a service" for a catch-all tile, else the stage's title.
     [[nodiscard]] QString caption() const;

@@ -10,7 +10,9 @@
 #include "Quorlith/BotFace/BotLoading.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
+#include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
@@ -41,12 +43,33 @@ QIcon connectorsGlyphIcon(const QString& name, const QColor& color, qreal ratio)
     return symbol ? QIcon(Glyphs::pixmap(*symbol, 14, color, ratio)) : QIcon();
 }
 
-void clearConnectorsLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        if (QLayout* inner = item->layout()) clearConnectorsLayout(inner);
-        delete item;
+// One group chip: its title and count, and whether it is the chosen group.
+struct Chip {
+    QString key;
+    QString title;
+    QString symbol;
+    int count = 0;
+    bool selected = false;
+    std::optional<QString> value;  // the category it chooses; none for "All"
+};
+
+void dressChip(QPushButton* button, const Chip& chip, qreal ratio) {
+    const QString text = chip.title + QStringLiteral("  ") + QString::number(chip.count);
+    if (button->text() != text) {
+        button->setText(text);
+        button->setAccessibleName(chip.title + QStringLiteral(", ") + QString::number(chip.count));
     }
+    button->setChecked(chip.selected);
+    // The look changes only with the choice: a style sheet is costly to apply again.
+    const QVariant was = button->property("chipSelected");
+    if (was.isValid() && was.toBool() == chip.selected) return;
+    button->setProperty("chipSelected", chip.selected);
+    button->setIcon(connectorsGlyphIcon(chip.symbol, chip.selected ? Color::paper() : Color::ink(), ratio));
+    button->setStyleSheet(chip.selected ? QStringLiteral("QPushButton{border-radius:18px;padding:0 12px;font-weight:600;background:%1;color:%2;border:none}")
+                                              .arg(Color::ink().name(), Color::paper().name())
+                                        : QStringLiteral("QPushButton{border-radius:18px;padding:0 12px;background:%1;color:%2;border:1px solid %3}")
+                                              .arg(Color::withOpacity(Color::ink(), 0.05).name(QColor::HexArgb), Color::ink().name(),
+                                                   Color::withOpacity(Color::ink(), 0.12).name(QColor::HexArgb)));
 }
 }  // namespace
 
@@ -113,8 +136,10 @@ IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
 
     catchAll_ = new QWidget(holder);
     catchAll_->setObjectName(QStringLiteral("connectors.catchall"));
-    new QVBoxLayout(catchAll_);
-    catchAll_->layout()->setContentsMargins(0, 0, 0, 0);
+    auto* catchAllLayout = new QVBoxLayout(catchAll_);
+    catchAllLayout->setContentsMargins(0, 0, 0, 0);
+    catchAllTiles_ = makeGrid(QStringLiteral("connectors.catchall.grid"), catchAll_);
+    catchAllLayout->addWidget(catchAllTiles_);
     column->addWidget(catchAll_);
 
     auto* chipsScroll = new QScrollArea(holder);
@@ -125,27 +150,70 @@ IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
     chipsScroll->setFixedHeight(58);
     chipsScroll->setAccessibleName(QStringLiteral("Groups"));
     chipsScroll->viewport()->setAutoFillBackground(false);
-    chips_ = new QWidget;
+    auto* chipsHolder = new QWidget;
+    auto* chipsLine = new QHBoxLayout(chipsHolder);
+    chipsLine->setContentsMargins(0, 2, 0, 2);
+    chips_ = new KeyedRows(KeyedRows::Look{.orientation = Qt::Horizontal, .spacing = 8}, chipsHolder);
     chips_->setObjectName(QStringLiteral("connectors.chips"));
     chips_->setAccessibleName(QStringLiteral("Groups"));
-    chipsLayout_ = new QHBoxLayout(chips_);
-    chipsLayout_->setContentsMargins(0, 2, 0, 2);
-    chipsLayout_->setSpacing(8);
-    chipsScroll->setWidget(chips_);
+    chipsLine->addWidget(chips_);
+    chipsLine->addStretch(1);
+    chipsScroll->setWidget(chipsHolder);
     column->addWidget(chipsScroll);
 
     main_ = new QWidget(holder);
     main_->setObjectName(QStringLiteral("connectors.main"));
-    mainLayout_ = new QVBoxLayout(main_);
-    mainLayout_->setContentsMargins(0, 0, 0, 0);
+    auto* mainLayout = new QVBoxLayout(main_);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+
+    // Best picks: the header, the picks and "See all".
+    picksPart_ = new QWidget(main_);
+    auto* picksLayout = new QVBoxLayout(picksPart_);
+    picksLayout->setContentsMargins(0, 0, 0, 0);
+    picksLayout->setSpacing(12);
+    picksLayout->addWidget(new QLSectionHeader(needs_.arrival ? QStringLiteral("Best picks for ") + needs_.arrival->business : QStringLiteral("Best picks"),
+                                               std::nullopt, {}, picksPart_));
+    pickTiles_ = makeGrid(QStringLiteral("connectors.picks"), picksPart_);
+    picksLayout->addWidget(pickTiles_);
+    seeAllButton_ = new QPushButton(picksPart_);
+    seeAllButton_->setObjectName(QStringLiteral("connectors.seeall"));
+    seeAllButton_->setFlat(true);
+    seeAllButton_->setMinimumHeight(44);
+    seeAllButton_->setIcon(connectorsGlyphIcon(QStringLiteral("chevron.down"), Color::tertiary(), devicePixelRatioF()));
+    seeAllButton_->setLayoutDirection(Qt::RightToLeft);
+    connect(seeAllButton_, &QPushButton::clicked, this, &IntegrationsView::showAll);
+    picksLayout->addWidget(seeAllButton_);
+    mainLayout->addWidget(picksPart_);
+
+    // All groups, a section each.
+    groupSections_ = new KeyedRows(KeyedRows::Look{.spacing = 32}, main_);
+    groupSections_->setObjectName(QStringLiteral("connectors.groups"));
+    mainLayout->addWidget(groupSections_);
+
+    // One ordered list (a search or a group), or the words for none.
+    flatPart_ = new QWidget(main_);
+    auto* flatLayout = new QVBoxLayout(flatPart_);
+    flatLayout->setContentsMargins(0, 0, 0, 0);
+    flatLayout->setSpacing(0);
+    flatTiles_ = makeGrid(QStringLiteral("connectors.list"), flatPart_);
+    flatLayout->addWidget(flatTiles_);
+    emptyHolder_ = new QWidget(flatPart_);
+    auto* emptyLayout = new QVBoxLayout(emptyHolder_);
+    emptyLayout->setContentsMargins(0, 40, 0, 0);
+    empty_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 0, emptyHolder_);
+    empty_->setObjectName(QStringLiteral("connectors.empty"));
+    empty_->setAlignment(Qt::AlignHCenter);
+    emptyLayout->addWidget(empty_);
+    flatLayout->addWidget(emptyHolder_);
+    mainLayout->addWidget(flatPart_);
     column->addWidget(main_);
 
-    sharing_ = new QPushButton(QStringLiteral("Share part of an account"), holder);
+    // A glass button of the kit: the outlined capsule, with the symbol in front.
+    sharing_ = new QLButton(QStringLiteral("Share part of an account"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::regular, false}, holder);
     sharing_->setObjectName(QStringLiteral("connectors.sharing"));
-    sharing_->setAccessibleName(QStringLiteral("Share part of an account"));
-    sharing_->setIcon(connectorsGlyphIcon(QStringLiteral("person.2"), Color::ink(), devicePixelRatioF()));
-    sharing_->setMinimumHeight(44);
-    connect(sharing_, &QPushButton::clicked, this, &IntegrationsView::openSharing);
+    sharing_->setSymbol(SymbolName("person.2"));
+    connect(sharing_, &QAbstractButton::clicked, this, &IntegrationsView::openSharing);
     column->addWidget(sharing_, 0, Qt::AlignLeft);
 
     error_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, holder);
@@ -215,7 +283,7 @@ void IntegrationsView::setQuery(const QString& query) {
 
 void IntegrationsView::setCategory(std::optional<QString> category) {
     if (category_ == category) {
-        renderChips();
+        showChips();  // a click on the chosen chip leaves it chosen
         return;
     }
     category_ = std::move(category);
@@ -246,76 +314,74 @@ void IntegrationsView::recompute() {
 void IntegrationsView::render() {
     loading_->setVisible(!store_->loaded());
     if (!store_->loaded()) placeLoading();
-    clearConnectorsLayout(catchAll_->layout());
-    if (!lists_.catchAll.isEmpty()) catchAll_->layout()->addWidget(grid(lists_.catchAll, true, QStringLiteral("connectors.catchall.grid")));
+    showTiles(catchAllTiles_, lists_.catchAll, true);
     catchAll_->setVisible(!lists_.catchAll.isEmpty());
-    renderChips();
-    renderMain();
+    showChips();
+    showMain();
     sharing_->setVisible(sharingShown());
     error_->setVisible(store_->error().has_value());
     error_->setText(store_->error().value_or(QString()));
 }
 
-void IntegrationsView::renderChips() {
-    clearConnectorsLayout(chipsLayout_);
-    const qreal ratio = devicePixelRatioF();
-    const auto chip = [&](const QString& key, const QString& title, const QString& symbol, int count, bool selected,
-                          std::optional<QString> value) {
-        auto* button = new QPushButton(title + QStringLiteral("  ") + QString::number(count), chips_);
-        button->setObjectName(QStringLiteral("connectors.chip.") + key);
-        button->setAccessibleName(title + QStringLiteral(", ") + QString::number(count));
-        button->setCheckable(true);
-        button->setChecked(selected);
-        button->setIcon(connectorsGlyphIcon(symbol, selected ? Color::paper() : Color::ink(), ratio));
-        button->setMinimumHeight(36);
-        button->setStyleSheet(selected ? QStringLiteral("QPushButton{border-radius:18px;padding:0 12px;font-weight:600;background:%1;color:%2;border:none}")
-                                             .arg(Color::ink().name(), Color::paper().name())
-                                       : QStringLiteral("QPushButton{border-radius:18px;padding:0 12px;background:%1;color:%2;border:1px solid %3}")
-                                             .arg(Color::withOpacity(Color::ink(), 0.05).name(QColor::HexArgb), Color::ink().name(),
-                                                  Color::withOpacity(Color::ink(), 0.12).name(QColor::HexArgb)));
-        connect(button, &QPushButton::clicked, this, [this, value] { setCategory(value); });
-        chipsLayout_->addWidget(button);
-    };
-    chip(QStringLiteral("all"), QStringLiteral("All"), QStringLiteral("square.grid.2x2"), int(lists_.visible.size()), !category_, std::nullopt);
+void IntegrationsView::showChips() {
+    QList<Chip> chips;
+    chips.append({QStringLiteral("all"), QStringLiteral("All"), QStringLiteral("square.grid.2x2"), int(lists_.visible.size()), !category_,
+                  std::nullopt});
     for (const ConnectorCatalog::Group& group : lists_.groupsWithConnectors)
-        chip(group.key, group.title, group.symbol, lists_.counts.value(group.key), category_ == group.key, group.key);
-    chipsLayout_->addStretch(1);
+        chips.append({group.key, group.title, group.symbol, lists_.counts.value(group.key), category_ == group.key, group.key});
+    const qreal ratio = devicePixelRatioF();
+    chips_->setItems<QPushButton>(
+        chips, [](const Chip& chip) { return chip.key; },
+        [this, ratio](const Chip& chip) {
+            auto* button = new QPushButton;
+            button->setObjectName(QStringLiteral("connectors.chip.") + chip.key);
+            button->setCheckable(true);
+            button->setMinimumHeight(36);
+            dressChip(button, chip, ratio);
+            connect(button, &QPushButton::clicked, this, [this, value = chip.value] { setCategory(value); });
+            return button;
+        },
+        [ratio](QPushButton* button, const Chip& chip) { dressChip(button, chip, ratio); });
 }
 
-QWidget* IntegrationsView::grid(const QList<ConnectorStatus>& connectors, bool catchAll, const QString& name) {
-    auto* box = new QWidget;
-    box->setObjectName(name);
-    auto* flow = new TileFlowLayout(box);
-    for (const ConnectorStatus& connector : connectors) {
-        auto* tile = new ConnectorTile(connector, catchAll, box);
-        connect(tile, &QAbstractButton::clicked, this, [this, connector] { open(connector); });
-        flow->addWidget(tile);
-    }
-    return box;
+KeyedRows* IntegrationsView::makeGrid(const QString& name, QWidget* parent) {
+    auto* grid = new KeyedRows(new TileFlowLayout, parent);
+    grid->setObjectName(name);
+    return grid;
 }
 
-void IntegrationsView::renderMain() {
-    clearConnectorsLayout(mainLayout_);
-    switch (mode()) {
-    case Mode::bestPicks: {
-        mainLayout_->setSpacing(12);
-        const QString title = needs_.arrival ? QStringLiteral("Best picks for ") + needs_.arrival->business : QStringLiteral("Best picks");
-        mainLayout_->addWidget(new QLSectionHeader(title, std::nullopt, {}));
-        mainLayout_->addWidget(grid(lists_.bestPicks, false, QStringLiteral("connectors.picks")));
-        auto* all = new QPushButton(QStringLiteral("See all %1 tools").arg(QLocale().toString(lists_.visible.size())));
-        all->setObjectName(QStringLiteral("connectors.seeall"));
-        all->setAccessibleName(all->text());
-        all->setFlat(true);
-        all->setMinimumHeight(44);
-        all->setIcon(connectorsGlyphIcon(QStringLiteral("chevron.down"), Color::tertiary(), devicePixelRatioF()));
-        all->setLayoutDirection(Qt::RightToLeft);
-        connect(all, &QPushButton::clicked, this, &IntegrationsView::showAll);
-        mainLayout_->addWidget(all);
-        break;
+void IntegrationsView::showTiles(KeyedRows* grid, const QList<ConnectorStatus>& connectors, bool catchAll) {
+    grid->setItems<ConnectorTile>(
+        connectors, [](const ConnectorStatus& connector) { return connector.id; },
+        [this, catchAll](const ConnectorStatus& connector) {
+            auto* tile = new ConnectorTile(connector, catchAll);
+            // The tile's connector at the time of the press: a reload may have brought a newer one.
+            connect(tile, &QAbstractButton::clicked, this, [this, tile] { open(tile->connector()); });
+            return tile;
+        },
+        [catchAll](ConnectorTile* tile, const ConnectorStatus& connector) { tile->setConnector(connector, catchAll); });
+}
+
+void IntegrationsView::showMain() {
+    const Mode shown = mode();
+    picksPart_->setVisible(shown == Mode::bestPicks);
+    groupSections_->setVisible(shown == Mode::groups);
+    flatPart_->setVisible(shown == Mode::flat);
+    // The parts not shown let their tiles go: hidden tiles hold no keyboard, and a mode shown again is
+    // filled from the lists of its time.
+    showTiles(pickTiles_, shown == Mode::bestPicks ? lists_.bestPicks : QList<ConnectorStatus>{}, false);
+    showTiles(flatTiles_, shown == Mode::flat ? lists_.shown : QList<ConnectorStatus>{}, false);
+
+    const QString seeAll = QStringLiteral("See all %1 tools").arg(QLocale().toString(lists_.visible.size()));
+    if (seeAllButton_->text() != seeAll) {
+        seeAllButton_->setText(seeAll);
+        seeAllButton_->setAccessibleName(seeAll);
     }
-    case Mode::groups:
-        mainLayout_->setSpacing(32);
-        for (const ConnectorCatalog::Group& group : lists_.groupsWithConnectors) {
+
+    const QList<ConnectorCatalog::Group> groups = shown == Mode::groups ? lists_.groupsWithConnectors : QList<ConnectorCatalog::Group>{};
+    groupSections_->setItems(
+        groups, [](const ConnectorCatalog::Group& group) { return group.key; },
+        [this](const ConnectorCatalog::Group& group) {
             auto* section = new QWidget;
             section->setObjectName(QStringLiteral("connectors.group.") + group.key);
             auto* sectionLayout = new QVBoxLayout(section);
@@ -323,26 +389,24 @@ void IntegrationsView::renderMain() {
             sectionLayout->setSpacing(12);
             const QList<ConnectorStatus> members = lists_.byGroup.value(group.key);
             sectionLayout->addWidget(new QLSectionHeader(group.title, QString::number(members.size()), {}, section));
-            sectionLayout->addWidget(grid(members, false, QStringLiteral("connectors.group.grid.") + group.key));
-            mainLayout_->addWidget(section);
-        }
-        break;
-    case Mode::flat:
-        mainLayout_->setSpacing(12);
-        if (!lists_.shown.isEmpty()) {
-            mainLayout_->addWidget(grid(lists_.shown, false, QStringLiteral("connectors.list")));
-        } else if (store_->loaded()) {
-            const QString words = query_.isEmpty()
-                                      ? QStringLiteral("Nothing in this group yet.")
-                                      : QStringLiteral("No tool called ") + query_ + QStringLiteral(". Ask your bot to add it as a custom connector.");
-            auto* empty = new QLText(words, QLFont::subheadline(), QLText::Tone::secondary, 0);
-            empty->setObjectName(QStringLiteral("connectors.empty"));
-            empty->setAlignment(Qt::AlignHCenter);
-            mainLayout_->addSpacing(40);
-            mainLayout_->addWidget(empty);
-        }
-        break;
-    }
+            KeyedRows* tiles = makeGrid(QStringLiteral("connectors.group.grid.") + group.key, section);
+            sectionLayout->addWidget(tiles);
+            showTiles(tiles, members, false);
+            return section;
+        },
+        [this](QWidget* section, const ConnectorCatalog::Group& group) {
+            const QList<ConnectorStatus> members = lists_.byGroup.value(group.key);
+            if (auto* header = section->findChild<QLSectionHeader*>(); header && header->trailingNote())
+                header->trailingNote()->setText(QString::number(members.size()));
+            if (auto* tiles = section->findChild<KeyedRows*>(QStringLiteral("connectors.group.grid.") + group.key))
+                showTiles(tiles, members, false);
+        });
+
+    const bool none = shown == Mode::flat && lists_.shown.isEmpty() && store_->loaded();
+    emptyHolder_->setVisible(none);
+    if (none)
+        empty_->setText(query_.isEmpty() ? QStringLiteral("Nothing in this group yet.")
+                                         : QStringLiteral("No tool called ") + query_ + QStringLiteral(". Ask your bot to add it as a custom connector."));
 }
 
 void IntegrationsView::present(QDialog* sheet) {

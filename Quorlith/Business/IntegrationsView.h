@@ -13,10 +13,12 @@
 class AppModel;
 class BotLoading;
 class ConnectorsStore;
+class KeyedRows;
 class NavStack;
 class Preferences;
 class QDialog;
 class QHBoxLayout;
+class QLButton;
 class QLineEdit;
 class QLText;
 class QPushButton;
@@ -48,7 +50,8 @@ struct ConnectorsNeeds {
 // The Connectors place: the workspace's connectors completed from the built-in catalog, as best picks
 // for the business, as groups after "See all", or as one ordered list while searching or in a group;
 // the catch-all row, the group chips, the way into sharing, the error line. A tile opens its sheet;
-// every change goes through the sheets and the list is loaded again after it.
+// every change goes through the sheets and the list is loaded again after it. Chips, tiles and group
+// sections are kept by key across reloads and searches, so the keyboard and a typed search stay put.
 class IntegrationsView final : public QWidget {
     Q_OBJECT
 public:
@@ -85,9 +88,10 @@ protected:
 private:
     void recompute();
     void render();
-    void renderChips();
-    void renderMain();
-    QWidget* grid(const QList<ConnectorStatus>& connectors, bool catchAll, const QString& name);
+    void showChips();
+    void showMain();
+    [[nodiscard]] KeyedRows* makeGrid(const QString& name, QWidget* parent);
+    void showTiles(KeyedRows* grid, const QList<ConnectorStatus>& connectors, bool catchAll);
     void present(QDialog* sheet);
     void askBot(const ConnectorStatus& connector);
     void placeLoading();
@@ -101,11 +105,19 @@ private:
     NavStack* stack_;
     QLineEdit* search_;
     QWidget* catchAll_;
-    QWidget* chips_;
-    QHBoxLayout* chipsLayout_;
+    KeyedRows* catchAllTiles_;
+    KeyedRows* chips_;
     QWidget* main_;
-    QVBoxLayout* mainLayout_;
-    QPushButton* sharing_;
+    // One part per mode, made once; the mode shows one of them.
+    QWidget* picksPart_;
+    KeyedRows* pickTiles_;
+    QPushButton* seeAllButton_;
+    KeyedRows* groupSections_;
+    QWidget* flatPart_;
+    KeyedRows* flatTiles_;
+    QWidget* emptyHolder_;
+    QLText* empty_;
+    QLButton* sharing_;
     QLText* error_;
     BotLoading* loading_;
     QPointer<QDialog> sheet_;

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Business/EnrichRunRow.h"
 #include "Quorlith/Business/EnrichmentSections.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -113,14 +114,15 @@ void LeadEnrichView::render() {
     errorSection_->setVisible(store_->error().has_value());
     error_->setText(store_->error().value_or(QString()));
     const std::optional<QLEnrichment>& result = store_->result();
-    if (sections_ && (!result || sections_->enrichment() != *result)) {
-        sections_->hide();
-        sections_->deleteLater();
+    // A new result is a new set of sections; the old ones hand the keyboard to them as they go.
+    if (!sections_ || !result || sections_->enrichment() != *result) {
+        QPointer<EnrichmentSections> old = sections_;
         sections_ = nullptr;
-    }
-    if (result && !sections_) {
-        sections_ = new EnrichmentSections(*result, *store_, resultHolder_);
-        resultHolder_->layout()->addWidget(sections_);
+        if (result) {
+            sections_ = new EnrichmentSections(*result, *store_, resultHolder_);
+            resultHolder_->layout()->addWidget(sections_);
+        }
+        retireWidget(old, sections_);
     }
     resultSection_->setVisible(result.has_value());
 }

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Business/EnrichCompanyView.h"
 #include "Quorlith/Business/LeadEnrichView.h"
+#include "Quorlith/Business/LeadListModel.h"
 #include "Quorlith/Business/LeadRowView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QShortcut>
-#include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -121,7 +121,7 @@ LeadsView::LeadsView(API api, ServerFeatures& features, LeadListStore* store, QW
     leadsLayout->setContentsMargins(0, 0, 0, 0);
     leadsLayout->setSpacing(4);
     leadsLayout->addWidget(new QLSectionHeader(QStringLiteral("Newest leads"), std::nullopt, {}, leadsSection_));
-    model_ = new QStandardItemModel(this);
+    model_ = new LeadListModel(this);
     list_ = new QListView(leadsSection_);
     list_->setObjectName(QStringLiteral("leads.list"));
     list_->setAccessibleName(QStringLiteral("Newest leads"));
@@ -137,6 +137,8 @@ LeadsView::LeadsView(API api, ServerFeatures& features, LeadListStore* store, QW
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setMouseTracking(true);
+    // A click opens a lead, and so does Return. Desktops that open items with one click send both
+    // `clicked` and `activated` for that click: the second finds the page already open.
     connect(list_, &QListView::activated, this, [this](const QModelIndex& index) { openLead(index.row()); });
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) { openLead(index.row()); });
     leadsLayout->addWidget(list_, 1);
@@ -178,28 +180,17 @@ void LeadsView::refresh() {
 }
 
 void LeadsView::openLead(int row) {
-    if (!enrichmentOn() || row < 0 || row >= store_->leads().size()) return;
-    stack_->push(store_->leads().at(row));
+    // The list lies on the stack's root: once a page covers it, nothing of it opens another.
+    if (!enrichmentOn() || stack_->depth() > 0 || row < 0 || row >= model_->leads().size()) return;
+    stack_->push(model_->leads().at(row));
 }
 
 void LeadsView::render() {
     const bool on = enrichmentOn();
     enrichSection_->setVisible(on);
     const QList<QLLead>& leads = store_->leads();
-    // Rows are made again only when the leads changed (the store tells of nothing else twice).
-    if (shown_ != leads) {
-        model_->clear();
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        for (const QLLead& lead : leads) {
-            auto* item = new QStandardItem(LeadRowView::title(lead));
-            const QString caption = LeadRowView::caption(lead, now);
-            item->setData(caption, LeadRowView::captionRole);
-            item->setData(caption.isEmpty() ? LeadRowView::title(lead) : LeadRowView::title(lead) + QStringLiteral(", ") + caption,
-                          Qt::AccessibleTextRole);
-            model_->appendRow(item);
-        }
-        shown_ = leads;
-    }
+    // Kept by lead id: an unchanged answer touches no row, and the current row and scroll stay.
+    model_->setLeads(leads);
     list_->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
     leadsSection_->setVisible(!leads.isEmpty());
     emptyState_->setVisible(store_->loaded() && leads.isEmpty() && !store_->error());

@@ -6,13 +6,13 @@
 #include <QMetaType>
 #include <QWidget>
 
+class LeadListModel;
 class LeadListStore;
 class NavStack;
 class Preferences;
 class QLTipRow;
 class QLText;
 class QListView;
-class QStandardItemModel;
 class ServerFeatures;
 
 // The company form, as a page of the leads screen's stack.
@@ -42,7 +42,8 @@ public:
     [[nodiscard]] QLTipRow* tip() const { return tip_; }
 
     void refresh();
-    // Opens the lead's page (only while enrichment is on).
+    // Opens the lead's page (only while enrichment is on, and only from the list: never over a page
+    // already pushed).
     void openLead(int row);
 
 Q_SIGNALS:
@@ -63,8 +64,7 @@ private:
     QWidget* enrichSection_;
     QWidget* leadsSection_;
     QListView* list_;
-    QStandardItemModel* model_;
-    QList<QLLead> shown_;
+    LeadListModel* model_;
     QWidget* emptyState_;
     QLText* emptyWords_;
     QLText* error_;

@@ -37,7 +37,11 @@ ShareApprovalSheet::ShareApprovalSheet(QLShare share, std::function<void(bool)> 
     auto* later = new QLButton(QStringLiteral("Not now"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::regular, true}, this);
     later->setObjectName(QStringLiteral("share.approve.later"));
     later->setAccessibleName(QStringLiteral("Not now"));
-    connect(later, &QAbstractButton::clicked, this, [this] { reject(); });
+    // "Not now" is a decision too (a decline); closing the sheet any other way sends nothing.
+    connect(later, &QAbstractButton::clicked, this, [this, decide] {
+        if (decide) decide(false);
+        reject();
+    });
     auto* approve = new QLButton(QStringLiteral("Approve"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::regular, true}, this);
     approve->setObjectName(QStringLiteral("share.approve.ok"));
     approve->setAccessibleName(QStringLiteral("Approve"));

@@ -12,17 +12,28 @@ ShareRow::ShareRow(const QLShare& share, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
-    column->addWidget(new QLText(title(share), QLFont::body(QFont::Medium), QLText::Tone::primary, 0, this));
+    title_ = new QLText(QString(), QLFont::body(QFont::Medium), QLText::Tone::primary, 0, this);
+    column->addWidget(title_);
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
-    line->addWidget(new QLText(share.granteeEmail, QLFont::caption(), QLText::Tone::secondary, 1, this));
-    line->addWidget(new QLText(accessWord(share.access), QLFont::caption(), QLText::Tone::secondary, 1, this));
-    auto* state = new QLText(stateWord(share.state), QLFont::caption(), QLText::Tone::secondary, 1, this);
-    state->setObjectName(QStringLiteral("share.state"));
-    state->setColor(stateColor(share.state));
-    line->addWidget(state);
+    grantee_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1, this);
+    line->addWidget(grantee_);
+    access_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1, this);
+    line->addWidget(access_);
+    state_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1, this);
+    state_->setObjectName(QStringLiteral("share.state"));
+    line->addWidget(state_);
     line->addStretch(1);
     column->addLayout(line);
+    setShare(share);
+}
+
+void ShareRow::setShare(const QLShare& share) {
+    title_->setText(title(share));
+    grantee_->setText(share.granteeEmail);
+    access_->setText(accessWord(share.access));
+    state_->setText(stateWord(share.state));
+    state_->setColor(stateColor(share.state));
 }
 
 QString ShareRow::title(const QLShare& share) {

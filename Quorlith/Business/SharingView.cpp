@@ -5,6 +5,7 @@
 #include "Quorlith/Business/ShareRow.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
@@ -25,10 +26,41 @@ SharingView::SharingView(API api, Present present, QWidget* parent)
     setWindowTitle(QStringLiteral("Sharing"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    content_ = new QWidget(this);
-    contentLayout_ = new QVBoxLayout(content_);
-    contentLayout_->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content_, 1);
+    spinner_ = new QLSpinner(this, 20);
+    spinner_->setAccessibleName(QStringLiteral("Loading"));
+    layout->addWidget(spinner_, 1, Qt::AlignCenter);
+    loadError_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0, this);
+    loadError_->setObjectName(QStringLiteral("sharing.loadError"));
+    loadError_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(loadError_, 1);
+
+    auto* form = new QLForm(this);
+    form_ = form;
+    layout->addWidget(form, 1);
+    add_ = new QPushButton(QStringLiteral("Share part of an account"));
+    add_->setObjectName(QStringLiteral("sharing.add"));
+    add_->setAccessibleName(QStringLiteral("Share part of an account"));
+    add_->setIcon(QIcon(Glyphs::pixmap("person.crop.circle.badge.plus", 16, Color::ink(), devicePixelRatioF())));
+    add_->setFlat(true);
+    connect(add_, &QPushButton::clicked, this, &SharingView::addShare);
+    // The footer's words follow whether an account is connected; set in render.
+    addSection_ = form->addSection(std::nullopt, {add_}, QStringLiteral(" "));
+    note_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0);
+    noteSection_ = form->addSection(std::nullopt, {note_});
+    form->addSection(std::nullopt, {new QLText(QStringLiteral("A share saves what you picked and your approval. Opening the shared part from their account is not switched on yet."),
+                                               QLFont::footnote(), QLText::Tone::secondary, 0)});
+    mine_ = new KeyedRows(KeyedRows::Look{.spacing = 0, .dividerInset = 0});
+    mine_->setObjectName(QStringLiteral("sharing.mine"));
+    mine_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    mineSection_ = form->addSection(QStringLiteral("You shared"), {mine_});
+    withMe_ = new KeyedRows(KeyedRows::Look{.spacing = 0, .dividerInset = 0});
+    withMe_->setObjectName(QStringLiteral("sharing.withMe"));
+    withMe_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    withMeSection_ = form->addSection(QStringLiteral("Shared with you"), {withMe_});
+    error_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::primary, 0);
+    error_->setObjectName(QStringLiteral("sharing.error"));
+    error_->setColor(Color::red());
+    errorSection_ = form->addSection(std::nullopt, {error_});
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, &SharingView::refresh);
@@ -75,28 +107,25 @@ void SharingView::shareMade(const QLShare& share) {
     QPointer<SharingView> self(this);
     // The form is still closing; its approval opens once it has gone.
     QMetaObject::invokeMethod(this, [self, share] {
-        if (!self) return;
-        self->present(new ShareApprovalSheet(share, [self, id = share.id](bool approve) {
-            if (self && approve)
-                [](QPointer<SharesStore> store, QString shareId) -> QCoro::Task<> {
-                    const QString approve = QStringLiteral("approve");
-                    if (store) co_await store->act(shareId, approve);
-                }(self->store_.get(), id);
-        }, self));
+        if (self) self->askApproval(share);
     }, Qt::QueuedConnection);
     refresh();
 }
 
-void SharingView::rowTapped(const QLShare& share) {
-    if (share.state != QLatin1String("pending")) return;
+void SharingView::askApproval(const QLShare& share) {
     QPointer<SharingView> self(this);
     present(new ShareApprovalSheet(share, [self, id = share.id](bool approve) {
-        if (self && approve)
-            [](QPointer<SharesStore> store, QString shareId) -> QCoro::Task<> {
-                const QString approve = QStringLiteral("approve");
-                    if (store) co_await store->act(shareId, approve);
-            }(self->store_.get(), id);
+        if (!self) return;
+        // The decision belongs to the store: it is sent even if the page closes meanwhile.
+        [](QPointer<SharesStore> store, QString shareId, QString action) -> QCoro::Task<> {
+            if (store) co_await store->act(shareId, action);
+        }(self->store_.get(), id, approve ? QStringLiteral("approve") : QStringLiteral("decline"));
     }, this));
+}
+
+void SharingView::rowTapped(const QLShare& share) {
+    if (share.state != QLatin1String("pending")) return;
+    askApproval(share);
 }
 
 void SharingView::stopSharing(const QLShare& share) {
@@ -106,89 +135,92 @@ void SharingView::stopSharing(const QLShare& share) {
     }(store_.get(), share.id);
 }
 
+std::optional<QLShare> SharingView::mine(const QString& id) const {
+    if (store_->view())
+        for (const QLShare& share : store_->view()->mine)
+            if (share.id == id) return share;
+    return std::nullopt;
+}
+
+QWidget* SharingView::makeMineRow(const QLShare& share) {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QLRowButton(new ShareRow(share));
+    body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    body->setObjectName(QStringLiteral("share.") + share.id);
+    // Each press reads the share as it stands now: a reload may have changed its state.
+    connect(body, &QAbstractButton::clicked, this, [this, id = share.id] {
+        if (const std::optional<QLShare> current = mine(id)) rowTapped(*current);
+    });
+    line->addWidget(body, 1);
+    // The trailing action a swipe would show, as a button and in the row's menu.
+    auto* stop = new QLTextButton(QStringLiteral("Stop sharing"), QLTextButtonStyle{false, QLFont::footnote(QFont::DemiBold)}, row);
+    stop->setDestructiveRole(true);
+    stop->setObjectName(QStringLiteral("share.stop.") + share.id);
+    connect(stop, &QAbstractButton::clicked, this, [this, id = share.id] {
+        if (const std::optional<QLShare> current = mine(id)) stopSharing(*current);
+    });
+    line->addWidget(stop);
+    connect(body, &QWidget::customContextMenuRequested, this, [this, body, id = share.id](const QPoint& at) {
+        // A menu of the row's own, so a reload that takes the row away waits for it to close.
+        auto* menu = new QMenu(body);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(QStringLiteral("Stop sharing"), this, [this, id] {
+            if (const std::optional<QLShare> current = mine(id)) stopSharing(*current);
+        });
+        menu->popup(body->mapToGlobal(at));
+    });
+    updateMineRow(row, share);
+    return row;
+}
+
+void SharingView::updateMineRow(QWidget* row, const QLShare& share) {
+    auto* body = row->findChild<QLRowButton*>(QStringLiteral("share.") + share.id);
+    static_cast<ShareRow*>(body->content())->setShare(share);
+    body->setAccessibleName(ShareRow::title(share) + QStringLiteral(", ") + ShareRow::stateWord(share.state));
+    const bool stoppable = share.state == QLatin1String("active") || share.state == QLatin1String("pending");
+    body->setContextMenuPolicy(stoppable ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
+    auto* stop = row->findChild<QLTextButton*>(QStringLiteral("share.stop.") + share.id);
+    stop->setAccessibleName(QStringLiteral("Stop sharing ") + ShareRow::title(share));
+    stop->setVisible(stoppable);
+}
+
 void SharingView::render() {
-    // The page is made again from the store's state: a few rows, each change a reload.
-    while (QLayoutItem* item = contentLayout_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
     const std::optional<QLSharesView>& view = store_->view();
     const std::optional<QString>& error = store_->error();
-    if (!view) {
-        if (error) {
-            auto* line = new QLText(*error, QLFont::body(), QLText::Tone::secondary, 0);
-            line->setObjectName(QStringLiteral("sharing.error"));
-            line->setAlignment(Qt::AlignCenter);
-            contentLayout_->addWidget(line, 1);
-        } else {
-            auto* spinner = new QLSpinner(nullptr, 20);
-            spinner->setAccessibleName(QStringLiteral("Loading"));
-            contentLayout_->addWidget(spinner, 1, Qt::AlignCenter);
-        }
-        return;
-    }
-    auto* form = new QLForm;
-    contentLayout_->addWidget(form, 1);
-    const bool canAdd = !view->connected.isEmpty() && view->stored;
-    auto* add = new QPushButton(QStringLiteral("Share part of an account"));
-    add->setObjectName(QStringLiteral("sharing.add"));
-    add->setAccessibleName(QStringLiteral("Share part of an account"));
-    add->setIcon(QIcon(Glyphs::pixmap("person.crop.circle.badge.plus", 16, Color::ink(), devicePixelRatioF())));
-    add->setFlat(true);
-    add->setEnabled(canAdd);
-    connect(add, &QPushButton::clicked, this, &SharingView::addShare);
-    form->addSection(std::nullopt, {add},
-                     view->connected.isEmpty() ? QStringLiteral("Connect an account first, then share just one part of it.")
-                                               : QStringLiteral("They see only the part you pick, nothing else in the account. Read only unless you choose otherwise."));
-    if (view->note) form->addSection(std::nullopt, {new QLText(*view->note, QLFont::footnote(), QLText::Tone::secondary, 0)});
-    form->addSection(std::nullopt, {new QLText(QStringLiteral("A share saves what you picked and your approval. Opening the shared part from their account is not switched on yet."),
-                                               QLFont::footnote(), QLText::Tone::secondary, 0)});
-    if (!view->mine.isEmpty()) {
-        QList<QWidget*> rows;
-        for (const QLShare& share : view->mine) {
-            auto* row = new QWidget;
-            auto* line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 0, 0, 0);
-            auto* body = new QLRowButton(new ShareRow(share));
-            body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            body->setObjectName(QStringLiteral("share.") + share.id);
-            body->setAccessibleName(ShareRow::title(share) + QStringLiteral(", ") + ShareRow::stateWord(share.state));
-            connect(body, &QAbstractButton::clicked, this, [this, share] { rowTapped(share); });
-            line->addWidget(body, 1);
-            if (share.state == QLatin1String("active") || share.state == QLatin1String("pending")) {
-                // The trailing action a swipe would show, as a button and in the row's menu.
-                auto* stop = new QLTextButton(QStringLiteral("Stop sharing"), QLTextButtonStyle{false, QLFont::footnote(QFont::DemiBold)}, row);
-                stop->setDestructiveRole(true);
-                stop->setObjectName(QStringLiteral("share.stop.") + share.id);
-                stop->setAccessibleName(QStringLiteral("Stop sharing ") + ShareRow::title(share));
-                connect(stop, &QAbstractButton::clicked, this, [this, share] { stopSharing(share); });
-                line->addWidget(stop);
-                body->setContextMenuPolicy(Qt::CustomContextMenu);
-                connect(body, &QWidget::customContextMenuRequested, this, [this, body, share](const QPoint& at) {
-                    QMenu menu;
-                    menu.addAction(QStringLiteral("Stop sharing"), this, [this, share] { stopSharing(share); });
-                    menu.exec(body->mapToGlobal(at));
-                });
-            }
-            rows.append(row);
-        }
-        form->addSection(QStringLiteral("You shared"), rows);
-    }
-    if (!view->withMe.isEmpty()) {
-        QList<QWidget*> rows;
-        for (const QLShare& share : view->withMe) {
+    spinner_->setVisible(!view && !error);
+    loadError_->setVisible(!view && error);
+    loadError_->setText(!view ? error.value_or(QString()) : QString());
+    form_->setVisible(view.has_value());
+    if (!view) return;
+
+    add_->setEnabled(!view->connected.isEmpty() && view->stored);
+    if (auto* footer = addSection_->findChild<QLText*>(QStringLiteral("sectionFooter")))
+        footer->setText(view->connected.isEmpty() ? QStringLiteral("Connect an account first, then share just one part of it.")
+                                                  : QStringLiteral("They see only the part you pick, nothing else in the account. Read only unless you choose otherwise."));
+    noteSection_->setVisible(view->note.has_value());
+    note_->setText(view->note.value_or(QString()));
+
+    const auto idOf = [](const QLShare& share) { return share.id; };
+    mine_->setItems(
+        view->mine, idOf, [this](const QLShare& share) { return makeMineRow(share); },
+        [this](QWidget* row, const QLShare& share) { updateMineRow(row, share); });
+    mineSection_->setVisible(!view->mine.isEmpty());
+    withMe_->setItems<ShareRow>(
+        view->withMe, idOf,
+        [](const QLShare& share) {
             auto* row = new ShareRow(share);
             row->setAccessibleName(ShareRow::title(share));
-            rows.append(row);
-        }
-        form->addSection(QStringLiteral("Shared with you"), rows);
-    }
-    if (error) {
-        auto* line = new QLText(*error, QLFont::footnote(), QLText::Tone::primary, 0);
-        line->setObjectName(QStringLiteral("sharing.error"));
-        line->setColor(Color::red());
-        form->addSection(std::nullopt, {line});
-    }
+            return row;
+        },
+        [](ShareRow* row, const QLShare& share) {
+            row->setShare(share);
+            row->setAccessibleName(ShareRow::title(share));
+        });
+    withMeSection_->setVisible(!view->withMe.isEmpty());
+    errorSection_->setVisible(error.has_value());
+    error_->setText(error.value_or(QString()));
 }
 
 #include "moc_SharingView.cpp"

@@ -8,14 +8,16 @@
 #include <functional>
 #include <memory>
 
+class KeyedRows;
 class QDialog;
-class QPushButton;
+class QLSpinner;
 class QLText;
-class QVBoxLayout;
+class QPushButton;
 class SharesStore;
 
 // The sharing page: a new share of one part of a connected account, the shares the user made and the
-// shares others made with them. Loads each time it shows, on Refresh (F5) and after every action.
+// shares others made with them. Loads each time it shows, on Refresh (F5) and after every action; the
+// parts are made once and each share's row is kept by its id, so a reload leaves the keyboard in place.
 class SharingView final : public QWidget {
     Q_OBJECT
 public:
@@ -39,11 +41,26 @@ protected:
 private:
     void render();
     void present(QDialog* sheet);
+    void askApproval(const QLShare& share);
+    [[nodiscard]] QWidget* makeMineRow(const QLShare& share);
+    void updateMineRow(QWidget* row, const QLShare& share);
+    [[nodiscard]] std::optional<QLShare> mine(const QString& id) const;
 
     API api_;
     Present present_;
     std::unique_ptr<SharesStore> store_;
-    QWidget* content_;
-    QVBoxLayout* contentLayout_;
+    QLSpinner* spinner_;
+    QLText* loadError_;
+    QWidget* form_;
+    QPushButton* add_;
+    QWidget* addSection_;
+    QWidget* noteSection_;
+    QLText* note_;
+    QWidget* mineSection_;
+    KeyedRows* mine_;
+    QWidget* withMeSection_;
+    KeyedRows* withMe_;
+    QWidget* errorSection_;
+    QLText* error_;
     QPointer<QDialog> sheet_;
 };

@@ -90,8 +90,12 @@ void retireWidget(QWidget* gone, QWidget* heir) {
     const QList<QWidget*> popups = openPopupsOf(gone);
     if (popups.isEmpty()) {
         // Off the page at once (no screen reader or search of the page finds it beside the new rows);
-        // deleted once control returns, as the click that retired it may be its own.
+        // deleted once control returns, as the click that retired it may be its own. It still goes with
+        // the page it left if that page goes first: its row may hold what the page's owner frees next
+        // (an account's objects, a kit's clock), before control returns.
+        QWidget* former = gone->parentWidget();
         gone->setParent(nullptr);
+        if (former) QObject::connect(former, &QObject::destroyed, gone, [gone] { delete gone; });
         gone->deleteLater();
     } else {
         // Kept, hidden, in its place in the tree: its popup's actions may still reach it.

@@ -8,6 +8,7 @@
 #include "Quorlith/Business/BusinessPage.h"
 #include "Quorlith/Business/BusinessReviewPage.h"
 #include "Quorlith/Business/BusinessSourcesEditor.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Navigation/Router.h"
@@ -19,6 +20,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +44,11 @@ struct Rig {
         return await(store().load()).ok();
     }
 };
+
+QByteArray taglineProfile(const char* tagline) {
+    return QByteArray(R"({"fields":[{"key":"name","title":"Name","words":"Harbor"},{"key":"tagline","title":"Tagline","value":")") + tagline +
+           R"(","words":")" + tagline + R"("}]})";
+}
 
 const QByteArray threeProposals =
     R"({"fields":[{"key":"name","title":"Name","words":"Harbor"}],"proposals":[{"id":"p1","field":"phone","title":"Phone","words":"555"},)"
@@ -76,6 +83,58 @@ private Q_SLOTS:
         rig.service().on(GET, BusinessStore::profilePath, Response::json(R"({"fields":[{"key":"name","title":"Name"}]})"));
         page.reload();
         QVERIFY(waitUntil([&] { return page.paneWidget() && page.paneWidget()->objectName() == QLatin1String("business.pane.empty"); }, 15000));
+    }
+
+    // The field page in the pane follows the store: after a save, leaving and coming back and a reload,
+    // a second Save sends the saved value, not the one the page was made with; a value changed elsewhere
+    // shows while nothing is typed, and what is typed stays. A reload with the same answer makes no row.
+    void fieldPageFollowsTheStore() {
+        Rig rig;
+        QVERIFY(rig.loaded(taglineProfile("Old")));
+        BusinessPage page(rig.needs);
+        page.resize(1000, 700);
+        page.show();
+        QVERIFY(waitUntil([&] { return page.wide(); }));
+        page.open(BusinessPane::field(QStringLiteral("tagline")));
+        QPointer<BusinessFieldPage> fieldPage = qobject_cast<BusinessFieldPage*>(page.paneWidget());
+        QVERIFY(fieldPage);
+        auto* text = fieldPage->findChild<QPlainTextEdit*>(QStringLiteral("businessfield.text"));
+        QCOMPARE(text->toPlainText(), QStringLiteral("Old"));
+
+        text->setPlainText(QStringLiteral("New"));
+        rig.service().on(PATCH, BusinessStore::profilePath, Response::json(taglineProfile("New")));
+        fieldPage->save();
+        QVERIFY(waitUntil([&] { return fieldPage->phase().is(QLButtonPhase::Case::success); }));
+        page.hide();
+        page.show();
+        rig.service().on(GET, BusinessStore::profilePath, Response::json(taglineProfile("New")));
+        QVERIFY(await(rig.store().load()).ok());
+        QCOMPARE(page.paneWidget(), fieldPage.data());
+        QCOMPARE(text->toPlainText(), QStringLiteral("New"));
+        fieldPage->save();
+        QVERIFY(waitUntil([&] { return rig.service().count(PATCH, BusinessStore::profilePath) == 2 && !fieldPage->phase().is(QLButtonPhase::Case::loading); }));
+        QCOMPARE(rig.service().requests(PATCH, BusinessStore::profilePath).last().body, QByteArray(R"({"field":"tagline","value":"New"})"));
+
+        // Changed elsewhere: shown. Typed here: kept through the next change.
+        QVERIFY(rig.loaded(taglineProfile("Newer")));
+        QCOMPARE(text->toPlainText(), QStringLiteral("Newer"));
+        text->setPlainText(QStringLiteral("Mine"));
+        QVERIFY(rig.loaded(taglineProfile("Newest")));
+        QCOMPARE(text->toPlainText(), QStringLiteral("Mine"));
+        QCOMPARE(fieldPage->value(), QJsonValue(QStringLiteral("Mine")));
+
+        // The same answer again: every section and row kept, none made.
+        auto* sections = page.findChild<KeyedRows*>(QStringLiteral("business.sections"));
+        QVERIFY(sections);
+        QPointer<QWidget> row = page.findChild<QWidget*>(QStringLiteral("business.field.tagline"));
+        QVERIFY(row);
+        qsizetype made = sections->madeCount();
+        for (KeyedRows* rows : page.findChildren<KeyedRows*>(QStringLiteral("business.section.rows"))) made += rows->madeCount();
+        QVERIFY(rig.loaded(taglineProfile("Newest")));
+        qsizetype madeAfter = sections->madeCount();
+        for (KeyedRows* rows : page.findChildren<KeyedRows*>(QStringLiteral("business.section.rows"))) madeAfter += rows->madeCount();
+        QCOMPARE(madeAfter, made);
+        QVERIFY(row);
     }
 
     void filledMeter_data() {

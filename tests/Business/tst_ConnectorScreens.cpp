@@ -8,7 +8,9 @@
 #include "Quorlith/Business/NewShareSheet.h"
 #include "Quorlith/Business/ShareApprovalSheet.h"
 #include "Quorlith/Business/ShareRow.h"
+#include "Quorlith/Business/ConnectorTile.h"
 #include "Quorlith/Business/SharingView.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLText.h"
@@ -27,8 +29,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 using Response = FakeService::Response;
@@ -93,8 +97,9 @@ private Q_SLOTS:
         view.setCategory(QStringLiteral("storage"));
         QCOMPARE(view.mode(), IntegrationsView::Mode::flat);
         QVERIFY(view.findChild<QWidget*>(QStringLiteral("connector.dropbox")));
-        // Sharing shows unless the service is known to lack it.
+        // Sharing shows unless the service is known to lack it, as a kit button.
         QVERIFY(view.sharingShown());
+        QVERIFY(view.findChild<QLButton*>(QStringLiteral("connectors.sharing")));
         world.account()->features().record(ServerFeatures::Feature::shares, false);
         QVERIFY(!view.sharingShown());
 
@@ -109,6 +114,63 @@ private Q_SLOTS:
         QCOMPARE(router.tab(), Router::TabID::ops);
         QVERIFY(left);
         QCOMPARE(world.service().count(GET, list), loads);
+    }
+
+    // A reload keeps every chip and tile whose record stays: the keyboard stays where it was, a typed
+    // search stays, a kept tile shows its connector's new stage, and the same answer again makes nothing.
+    void reloadKeepsTheKeyboardAndTheSearch() {
+        AppWorld world;
+        world.signIn();
+        world.service().on(GET, list, Response::json("{\"connectors\":[" + gmail("not_connected") + "]}"));
+        Router router;
+        IntegrationsView view(needs(world, router));
+        view.resize(1000, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QVERIFY(waitUntil([&] { return view.store().loaded(); }));
+
+        auto* search = view.findChild<QLineEdit*>(QStringLiteral("connectors.search"));
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("mai"));
+        QCOMPARE(view.mode(), IntegrationsView::Mode::flat);
+        QPointer<ConnectorTile> tile = view.findChild<ConnectorTile*>(QStringLiteral("connector.gmail"));
+        QVERIFY(tile && tile->isVisible());
+        QPointer<QWidget> chip = view.findChild<QWidget*>(QStringLiteral("connectors.chip.all"));
+        QVERIFY(chip);
+        auto* grid = view.findChild<KeyedRows*>(QStringLiteral("connectors.list"));
+        auto* chips = view.findChild<KeyedRows*>(QStringLiteral("connectors.chips"));
+        QVERIFY(grid && chips);
+
+        // A different answer (the connector now connected), with the keyboard in the search, on the tile
+        // and on a chip in turn.
+        world.service().on(GET, list, Response::json("{\"connectors\":[" + gmail("connected", "connected") + "]}"));
+        QVERIFY(await(view.store().load()).ok());
+        QCOMPARE(QApplication::focusWidget(), search);
+        QCOMPARE(search->text(), QStringLiteral("mai"));
+        QVERIFY(tile);
+        QCOMPARE(view.findChild<ConnectorTile*>(QStringLiteral("connector.gmail")), tile.data());
+        QCOMPARE(tile->caption(), QStringLiteral("Connected"));
+
+        tile->setFocus();
+        world.service().on(GET, list, Response::json("{\"connectors\":[" + gmail("not_connected") + "]}"));
+        QVERIFY(await(view.store().load()).ok());
+        QVERIFY(tile);
+        QCOMPARE(QApplication::focusWidget(), tile.data());
+        QCOMPARE(search->text(), QStringLiteral("mai"));
+
+        chip->setFocus();
+        world.service().on(GET, list, Response::json("{\"connectors\":[" + gmail("connected", "connected") + "]}"));
+        QVERIFY(await(view.store().load()).ok());
+        QVERIFY(chip);
+        QCOMPARE(QApplication::focusWidget(), chip.data());
+
+        // The same answer once more: no chip or tile is made.
+        const qsizetype tilesMade = grid->madeCount();
+        const qsizetype chipsMade = chips->madeCount();
+        QVERIFY(await(view.store().load()).ok());
+        QCOMPARE(grid->madeCount(), tilesMade);
+        QCOMPARE(chips->madeCount(), chipsMade);
+        QCOMPARE(QApplication::focusWidget(), chip.data());
     }
 
     void failedLoadOffersTheModelMakers() {
@@ -133,7 +195,8 @@ private Q_SLOTS:
                                                          << "The sign-in did not finish.";
         QTest::newRow("a reason") << QByteArray("kov://connectors/callback?why=The%20owner%20said%20no") << false << "The owner said no";
         QTest::newRow("an empty reason") << QByteArray("kov://connectors/callback?why=") << false << "The sign-in did not finish.";
-        QTest::newRow("another callback") << QByteArray("kov://auth/callback?connected=1") << true << "The sign-in did not finish.";
+        QTest::newRow("any host and path of the scheme") << QByteArray("kov://auth/done?connected=1") << true << "Connected";
+        QTest::newRow("no host") << QByteArray("kov:done?why=Later") << false << "Later";
     }
     void signInOutcomes() {
         QFETCH(QByteArray, callback);
@@ -278,6 +341,22 @@ private Q_SLOTS:
         view.copyAddress();
         QCOMPARE(QApplication::clipboard()->text(), trustedServiceLink(std::nullopt));
         QTRY_COMPARE(view.findChild<QPushButton*>(QStringLiteral("connectedApps.copy"))->text(), QStringLiteral("Copied"));
+        // An app's row is kept across reloads and shows what changed; the same answer makes no row.
+        const QString withApp = QStringLiteral(R"({"apps":[{"id":"a/1","app":"Claude","canRevoke":true,"canChangeMode":true,"mode":"%1"}],)"
+                                               R"("modes":[{"id":"read"},{"id":"act"}]})");
+        world.service().on(GET, apps, Response::json(withApp.arg(QStringLiteral("read")).toUtf8()));
+        QVERIFY(await(view.store().load()).ok());
+        QPointer<QWidget> appRow = view.findChild<QWidget*>(QStringLiteral("connectedApps.app.a/1"));
+        QVERIFY(appRow && !view.findChild<QWidget*>(QStringLiteral("connectedApps.explain"))->isVisibleTo(&view));
+        auto* appRows = view.findChild<KeyedRows*>(QStringLiteral("connectedApps.apps"));
+        const qsizetype made = appRows->madeCount();
+        world.service().on(GET, apps, Response::json(withApp.arg(QStringLiteral("act")).toUtf8()));
+        QVERIFY(await(view.store().load()).ok());
+        QVERIFY(await(view.store().load()).ok());
+        QVERIFY(appRow);
+        QCOMPARE(appRows->madeCount(), made);
+        QCOMPARE(appRow->findChild<QToolButton*>(QStringLiteral("connectedApps.mode.a/1"))->text(), QStringLiteral("act mode"));
+
         ConnectedAIApp app;
         app.person = QStringLiteral("Mara");
         app.lastUsedAt = QStringLiteral("not a time");
@@ -322,12 +401,35 @@ private Q_SLOTS:
         QTRY_VERIFY(qobject_cast<ShareApprovalSheet*>(view.openSheet()));
         QCOMPARE(body(world.service().requests(POST, SharesStore::sharesPath).first()),
                  (QJsonObject{{"connector", "gmail"}, {"sliceKind", "label"}, {"sliceName", " Invoices "}, {"granteeEmail", "a@b.test"}, {"access", "write"}}));
-        // "Not now" sends nothing.
-        const int actions = world.service().count(POST, SharesStore::sharePath(QStringLiteral("s/1")));
+        // "Not now" declines the share; closing the sheet otherwise sends nothing.
+        world.service().clearRequests();
         view.openSheet()->findChild<QAbstractButton*>(QStringLiteral("share.approve.later"))->click();
-        // A reload asked for after the click: anything the click had sent goes out before it.
+        QVERIFY(waitUntil([&] { return world.service().count(POST, SharesStore::sharePath(QStringLiteral("s/1"))) == 1; }));
+        QCOMPARE(body(world.service().requests(POST, QStringLiteral("/api/world/shares/s%2F1")).first()), (QJsonObject{{"action", "decline"}}));
+        view.rowTapped(view.store().view()->mine.first());
+        QVERIFY(qobject_cast<ShareApprovalSheet*>(view.openSheet()));
+        view.openSheet()->reject();
+        // A reload asked for after the close: anything the close had sent goes out before it.
         QVERIFY(await(view.store().load()).ok());
-        QCOMPARE(world.service().count(POST, SharesStore::sharePath(QStringLiteral("s/1"))), actions);
+        QCOMPARE(world.service().count(POST, SharesStore::sharePath(QStringLiteral("s/1"))), 1);
+
+        // A reload keeps the row of a share that stays, with the keyboard on it, and shows its new state.
+        QPointer<QWidget> row = view.findChild<QWidget*>(QStringLiteral("share.s/1"));
+        QVERIFY(row);
+        QTRY_VERIFY(!view.openSheet());
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        row->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), row.data());
+        QByteArray active = share;
+        active.replace("\"pending\"", "\"active\"");
+        world.service().on(GET, SharesStore::sharesPath,
+                           Response::json(R"({"stored":true,"mine":[)" + active + R"(],"withMe":[],"connected":[{"id":"gmail","name":"Gmail"}]})"));
+        QVERIFY(await(view.store().load()).ok());
+        QVERIFY(row);
+        QCOMPARE(QApplication::focusWidget(), row.data());
+        QCOMPARE(row->findChild<QLText*>(QStringLiteral("share.state"))->text(), QStringLiteral("On"));
     }
 };
 

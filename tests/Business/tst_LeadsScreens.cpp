@@ -5,6 +5,7 @@
 #include "Quorlith/Business/EnrichRunRow.h"
 #include "Quorlith/Business/EnrichmentSections.h"
 #include "Quorlith/Business/LeadEnrichView.h"
+#include "Quorlith/Business/LeadListModel.h"
 #include "Quorlith/Business/LeadRowView.h"
 #include "Quorlith/Business/LeadsView.h"
 #include "Quorlith/Design/NavStack.h"
@@ -20,6 +21,8 @@
 
 #include <QLineEdit>
 #include <QListView>
+#include <QProxyStyle>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -41,12 +44,88 @@ QLEnrichment emptyResult() {
     return e;
 }
 
+QLLead lead(const char* id, const char* name) {
+    QLLead made;
+    made.id = QString::fromUtf8(id);
+    made.name = QString::fromUtf8(name);
+    made.source = QStringLiteral("Form");
+    return made;
+}
+
+// A desktop whose lists open an item with one click: the click is also an activation.
+class OneClickStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* answer) const override {
+        if (hint == QStyle::SH_ItemView_ActivateItemOnSingleClick) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+
 QJsonObject lastBody(FakeService& service) { return Json::parse(service.requests(POST, EnrichStore::enrichPath).last().body).toObject(); }
 }  // namespace
 
 class TestLeadsScreens : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The list's model says only what changed: nothing for the same leads, one change for one lead
+    // that changed, one insert or removal for a lead that came or went; never a reset.
+    void leadModelReportsOnlyWhatChanged() {
+        LeadListModel model;
+        const QList<QLLead> first{lead("a", "Ana"), lead("b", "Ben"), lead("c", "Cy")};
+        model.setLeads(first);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+        model.setLeads(first);
+        QCOMPARE(changed.size() + inserted.size() + removed.size() + moved.size() + resets.size(), 0);
+
+        QList<QLLead> second = first;
+        second[1].name = QStringLiteral("Benedict");
+        model.setLeads(second);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+        QCOMPARE(changed.first().at(1).toModelIndex().row(), 1);
+        QCOMPARE(model.index(1).data().toString(), QStringLiteral("Benedict"));
+
+        model.setLeads(QList<QLLead>{lead("n", "New")} + second);
+        QCOMPARE(inserted.size(), 1);
+        model.setLeads(second);
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(changed.size() + moved.size() + resets.size(), 1);
+        QCOMPARE(model.rowCount(), 3);
+    }
+
+    // One click on a lead opens its page once, also where a click is an activation; the list keeps its
+    // current lead when a reload brings a new one above it.
+    void leadOpensOnceAndKeepsItsPlace() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        world.service().on(GET, LeadListStore::leadsPath,
+                           Response::json(R"({"leads":[{"id":"b","name":"Ben","source":"Form","createdAt":"x"},{"id":"c","name":"Cy","source":"Form","createdAt":"x"}]})"));
+        LeadsView view(account->api(), account->features());
+        OneClickStyle style;
+        view.list()->setStyle(&style);
+        view.resize(900, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.list()->model()->rowCount(), 2);
+
+        view.list()->setCurrentIndex(view.list()->model()->index(1, 0));
+        world.service().on(GET, LeadListStore::leadsPath,
+                           Response::json(R"({"leads":[{"id":"a","name":"Ana","source":"Form","createdAt":"x"},)"
+                                          R"({"id":"b","name":"Ben","source":"Form","createdAt":"x"},{"id":"c","name":"Cy","source":"Form","createdAt":"x"}]})"));
+        QVERIFY(await(view.store().load()).ok());
+        QCOMPARE(view.list()->currentIndex().row(), 2);
+        QCOMPARE(view.list()->currentIndex().data().toString(), QStringLiteral("Cy"));
+
+        const QRect row = view.list()->visualRect(view.list()->model()->index(0, 0));
+        QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(view.stack()->depth(), 1);
+        QCOMPARE(view.stack()->topRoute().value<QLLead>().id, QStringLiteral("a"));
+    }
+
     void leadsListAndTheGate() {
         AppWorld world;
         AccountSession* account = world.signIn();
