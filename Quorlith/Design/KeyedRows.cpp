@@ -90,8 +90,12 @@ void retireWidget(QWidget* gone, QWidget* heir) {
     const QList<QWidget*> popups = openPopupsOf(gone);
     if (popups.isEmpty()) {
         // Off the page at once (no screen reader or search of the page finds it beside the new rows);
-        // deleted once control returns, as the click that retired it may be its own.
+        // deleted once control returns, as the click that retired it may be its own. Should its former
+        // parent go first (the page closes before control returns), it goes with it, while what its
+        // destructor reaches (the kit, the stores) still lives.
+        QWidget* formerParent = gone->parentWidget();
         gone->setParent(nullptr);
+        if (formerParent) QObject::connect(formerParent, &QObject::destroyed, gone, [gone] { delete gone; });
         gone->deleteLater();
     } else {
         // Kept, hidden, in its place in the tree: its popup's actions may still reach it.
