@@ -145,6 +145,21 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     QVBoxLayout* column = scrolled.column;
     rootLayout->addWidget(scroll_, 1);
 
+    // A refresh that failed over a list read well before: the list stays, and says so.
+    refreshProblem_ = new QWidget(content_);
+    refreshProblem_->setObjectName(QStringLiteral("inbox.refreshProblem"));
+    auto* problemLine = new QHBoxLayout(refreshProblem_);
+    problemLine->setContentsMargins(0, 0, 0, 0);
+    problemLine->setSpacing(12);
+    refreshProblemText_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, refreshProblem_);
+    problemLine->addWidget(refreshProblemText_, 1);
+    auto* again = new QLTextButton(QStringLiteral("Try again"), QLTextButtonStyle{false, QLFont::footnote(QFont::DemiBold)}, refreshProblem_);
+    again->setObjectName(QStringLiteral("inbox.refreshAgain"));
+    connect(again, &QAbstractButton::clicked, this, &InboxView::refresh);
+    problemLine->addWidget(again);
+    refreshProblem_->hide();
+    column->addWidget(refreshProblem_);
+
     // 1. The Inbox section: the quick line (while it is open), the line for an empty Inbox, and the
     // waiting approvals and the to-dos that need the owner.
     auto* inboxSection = new QWidget(content_);
@@ -456,6 +471,9 @@ void InboxView::render() {
     const bool tasksOn = inbox.tasksOn();
     addButton_->setVisible(tasksOn && !inbox.showsProblem());
     renderStage();
+    const std::optional<QString> refreshProblem = inbox.refreshProblem();
+    refreshProblemText_->setText(refreshProblem.value_or(QString()));
+    refreshProblem_->setVisible(refreshProblem.has_value());
 
     // 1. The Inbox section.
     renderInboxSection();
@@ -519,12 +537,17 @@ void InboxView::render() {
 void InboxView::scrollToExpanded() {
     const std::optional<QString>& expanded = needs_.inbox.expanded();
     if (expanded == scrolledTo_) return;
-    scrolledTo_ = expanded;
-    if (!expanded) return;
-    const QString name = expanded->startsWith(QLatin1String("a:")) ? QStringLiteral("inbox.approval.") + expanded->mid(2)
-                                                                    : QStringLiteral("inbox.task.") + expanded->mid(2);
-    QPointer<QWidget> row = content_->findChild<QWidget*>(name);
+    if (!expanded) {
+        scrolledTo_.reset();
+        return;
+    }
+    QPointer<QWidget> row = expanded->startsWith(QLatin1String("a:")) ? inboxRows_->row(*expanded)
+                            : inboxRows_->row(*expanded)              ? inboxRows_->row(*expanded)
+                                                                      : todayRows_->row(*expanded);
+    // A row that is not there yet (an approval opened from elsewhere before the first answer) is
+    // scrolled to once it is.
     if (!row) return;
+    scrolledTo_ = expanded;
     // After the layout has placed the row: its centre goes to the centre of the view.
     QTimer::singleShot(0, this, [this, row] {
         if (!row) return;

@@ -130,6 +130,8 @@ private:
     QLText* quickProblem_ = nullptr;
     QLIconButton* addButton_ = nullptr;
     QLText* zero_ = nullptr;
+    QWidget* refreshProblem_ = nullptr;
+    QLText* refreshProblemText_ = nullptr;
     KeyedRows* inboxRows_ = nullptr;
     QWidget* todaySection_ = nullptr;
     QLSectionHeader* todayHeader_ = nullptr;

@@ -1,0 +1,84 @@
+#include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Inbox/InboxApprovalRow.h"
+#include "Quorlith/Inbox/TaskDetailView.h"
+#include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Stores/Inbox/TaskStore.h"
+#include "tests/Approvals/ApprovalFixture.h"
+#include "tests/Inbox/InboxScreenWorld.h"
+#include "tests/support/Await.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+class TestInboxRepairs : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // A refresh that fails over a list read well before keeps the list and says so, with "Try again";
+    // a failing first read over nothing held stays the error stage's.
+    void failedRefreshSaysSo() {
+        InboxScreenWorld w;
+        w.serve({taskJson("t1")}, {approvalJson("p1")});
+        InboxView view(w.needs());
+        view.show();
+        QTRY_VERIFY(view.inboxRows()->row("t:t1"));
+        await(w.account->inbox().load());
+        auto* line = view.findChild<QWidget*>("inbox.refreshProblem");
+        QVERIFY(line);
+        QVERIFY(!line->isVisibleTo(&view));
+
+        w.service().on("GET", TaskStore::listPath, FakeService::Response::json("{}", 503));
+        w.service().on("GET", InboxModel::pendingPath, FakeService::Response::json("{}", 503));
+        await(w.account->inbox().load());
+        QVERIFY(line->isVisibleTo(&view));
+        QVERIFY(line->findChild<QLText*>()->text().contains(QStringLiteral("could not reach the service")));
+        QCOMPARE(view.inboxRows()->keys(), (QStringList{"a:p1", "t:t1"}));
+        QCOMPARE(view.stage(), InboxView::Stage::list);
+
+        w.serve({taskJson("t1")}, {approvalJson("p1")});
+        view.findChild<QAbstractButton*>("inbox.refreshAgain")->click();
+        QTRY_VERIFY(!line->isVisibleTo(&view));
+    }
+
+    // An approval another screen opened before the Inbox had read anything is scrolled to once its
+    // row exists.
+    void openedApprovalScrolledToOnFirstVisit() {
+        InboxScreenWorld w;
+        QList<QJsonObject> waiting;
+        for (int i = 0; i < 12; ++i)
+            waiting.append(approvalJson(QStringLiteral("p%1").arg(i), {{"createdAt", QStringLiteral("2026-03-%1T09:00:00Z").arg(28 - i, 2, 10, QLatin1Char('0'))}}));
+        w.serve({}, waiting);
+        w.window->router().setOpenApproval(QStringLiteral("p11"));
+        InboxView view(w.needs());
+        view.resize(700, 500);
+        view.show();
+        QTRY_VERIFY(view.inboxRows()->row("a:p11"));
+        auto* scroll = view.findChild<QScrollArea*>("inbox.scroll");
+        QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
+        QWidget* row = view.inboxRows()->row("a:p11");
+        const int centre = row->mapTo(scroll->viewport(), QPoint(0, row->height() / 2)).y();
+        QVERIFY(centre > 0 && centre < scroll->viewport()->height());
+    }
+
+    // A failed action on a task's page stays in sight after the read that follows it.
+    void taskPageKeepsAFailedAction() {
+        InboxScreenWorld w;
+        w.service().on("GET", TaskStore::taskPath("t1"),
+                       FakeService::Response::json(bytes(QJsonObject{{"task", taskJson("t1")}, {"approvals", QJsonArray()}})));
+        w.service().on("POST", TaskStore::taskPath("t1"), FakeService::Response::json(R"({"error":"That task is locked."})", 409));
+        TaskDetailView page(w.account->api(), w.account->tasks(), w.account->model(), w.window->router(), w.account->markdown(), "t1");
+        page.show();
+        QTRY_VERIFY(page.detail());
+        page.act(TaskActBody{QStringLiteral("done"), {}, {}});
+        QTRY_VERIFY(!page.acting());
+        QCOMPARE(w.service().count("GET", TaskStore::taskPath("t1")), 2);
+        QCOMPARE(page.actionProblem(), std::optional<QString>(QStringLiteral("That task is locked.")));
+        QTRY_COMPARE(page.findChild<QLText*>("task.error")->text(), QStringLiteral("That task is locked."));
+    }
+};
+
+QL_TEST(TestInboxRepairs)
+#include "tst_InboxRepairs.moc"
