@@ -1,6 +1,7 @@
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Inbox/InboxModel.h"
@@ -37,6 +38,9 @@ InboxApprovalRow::InboxApprovalRow(ApprovalCardNeeds needs, InboxModel& inbox, A
     actions->addWidget(look_);
     actions->addStretch(1);
     column->addLayout(actions);
+    problem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, this);
+    problem_->setObjectName(QStringLiteral("inbox.rowProblem.") + approval_.id);
+    column->addWidget(problem_);
     showButtons();
 }
 
@@ -73,6 +77,9 @@ void InboxApprovalRow::showButtons() {
     approve_->setAccessibleName(QStringLiteral("Approve ") + approval_.title);
     // Every row has one: a screen reader hears which approval it opens.
     look_->setAccessibleName(QStringLiteral("Take a look at ") + (approval_.decision ? approval_.decision->question : approval_.title));
+    const std::optional<QString> problem = inbox_.rowProblem(QStringLiteral("a:") + approval_.id);
+    problem_->setText(problem.value_or(QString()));
+    problem_->setVisible(problem.has_value());
 }
 
 // A popup of the row's own, deleted on close; the actions check the row still lives and act on the

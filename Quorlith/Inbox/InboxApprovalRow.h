@@ -8,6 +8,7 @@
 #include <functional>
 
 class InboxModel;
+class QLText;
 class QLTextButton;
 
 // A waiting approval in the Inbox section: its card, which answers in place (a finished card reloads
@@ -29,6 +30,8 @@ public:
     [[nodiscard]] static bool offersApprove(const Approval& approval) { return !approval.decision && !approval.needsBiometric(); }
     [[nodiscard]] const Approval& approval() const { return approval_; }
     [[nodiscard]] ApprovalCardView* card() const { return card_; }
+    // Why the row's last "Approve" failed; hidden while none did.
+    [[nodiscard]] QLText* problem() const { return problem_; }
     void setApproval(const Approval& approval);
 
 protected:
@@ -56,4 +59,5 @@ private:
     ApprovalCardView* card_ = nullptr;
     QLTextButton* approve_ = nullptr;
     QLTextButton* look_ = nullptr;
+    QLText* problem_ = nullptr;
 };

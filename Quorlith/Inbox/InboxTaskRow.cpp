@@ -99,6 +99,7 @@ InboxTaskRow::Look InboxTaskRow::lookOf(const QLTask& task, QDate today) const {
         look.botKey = bot->roleKey();
     }
     look.offersHandOver = !model_.agents().isEmpty();
+    look.problem = inbox_.rowProblem(rowId(task));
     return look;
 }
 
@@ -165,6 +166,17 @@ void InboxTaskRow::apply(const Look& look) {
     open_->setAccessibleName(task.title);
     open_->setAccessibleDescription(meta);
     mark_->setVisible(task.priority == QLatin1String("high"));
+    // A failed hand-over or delete shows on the row it was asked of.
+    if (look.problem && !problem_) {
+        problem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, this);
+        problem_->setObjectName(QStringLiteral("inbox.rowProblem.") + task.id);
+        problem_->setContentsMargins(faceSlot_->width() + 12, 0, 0, 0);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(1, problem_);
+    }
+    if (problem_) {
+        problem_->setText(look.problem.value_or(QString()));
+        problem_->setVisible(look.problem.has_value());
+    }
 
     if (look.expanded && !details_) makeDetails();
     if (details_) {

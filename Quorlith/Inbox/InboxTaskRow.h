@@ -48,6 +48,8 @@ public:
     [[nodiscard]] const QLTask& task() const { return task_; }
     [[nodiscard]] QLIconButton* tick() const { return tick_; }
     [[nodiscard]] QLText* meta() const { return meta_; }
+    // Why the row's last hand-over or delete failed (null until one did).
+    [[nodiscard]] QLText* problem() const { return problem_; }
     [[nodiscard]] QLRowButton* opener() const { return open_; }
     // The hand-over menu; opens under the hand-over button, or at the row's start without one.
     void showHandOverMenu();
@@ -66,6 +68,7 @@ private:
         std::optional<BotLook> botLook;
         QString botKey;
         bool offersHandOver = false;
+        std::optional<QString> problem;
         friend bool operator==(const Look&, const Look&) = default;
     };
     [[nodiscard]] Look lookOf(const QLTask& task, QDate today) const;
@@ -83,6 +86,7 @@ private:
     QLIconButton* tick_ = nullptr;
     QLText* title_ = nullptr;
     QLText* meta_ = nullptr;
+    QLText* problem_ = nullptr;
     QLRowButton* open_ = nullptr;
     QLabel* mark_ = nullptr;
     QWidget* details_ = nullptr;

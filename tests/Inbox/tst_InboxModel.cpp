@@ -120,14 +120,17 @@ private Q_SLOTS:
         const QLTask task = w.tasks.tasks().first();
         w.service().on("POST", taskPath("t1"), FakeService::Response::json(R"({"error":"That bot is on holiday."})", 409));
         w.inbox.handTo(task, "b1");
-        QTRY_COMPARE(w.inbox.addProblem().value_or(QString()), QStringLiteral("That bot is on holiday."));
+        // On the row, not under the quick line (usually closed).
+        QTRY_COMPARE(w.inbox.rowProblem("t:t1").value_or(QString()), QStringLiteral("That bot is on holiday."));
+        QVERIFY(!w.inbox.addProblem());
         QCOMPARE(objectOf(w.service().requests("POST", taskPath("t1")).first().body), (QJsonObject{{"action", "reassign"}, {"assigneeId", "b1"}}));
 
         w.service().on("POST", taskPath("t1"), FakeService::Response::json(R"({"error":"This one cannot go yet."})", 409));
         const int loads = w.service().count("GET", TaskStore::listPath);
         w.inbox.deleteTask(task);
         QTRY_COMPARE(w.service().count("GET", TaskStore::listPath), loads + 1);
-        QCOMPARE(*w.inbox.addProblem(), QStringLiteral("This one cannot go yet."));
+        QCOMPARE(w.inbox.rowProblem("t:t1").value_or(QString()), QStringLiteral("This one cannot go yet."));
+        QVERIFY(!w.inbox.addProblem());
         QCOMPARE(objectOf(w.service().requests("POST", taskPath("t1")).last().body), (QJsonObject{{"action", "cancel"}}));
     }
 

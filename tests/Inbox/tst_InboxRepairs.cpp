@@ -63,6 +63,28 @@ private Q_SLOTS:
         QVERIFY(centre > 0 && centre < scroll->viewport()->height());
     }
 
+    // A failed approve, hand-over or delete says so on its own row, where the person looks.
+    void rowFailuresShowOnTheRow() {
+        InboxScreenWorld w;
+        w.serve({taskJson("t1")}, {approvalJson("p1", {{"title", "Pay the roaster"}})});
+        w.service().on("POST", "/api/world/approvals/p1", FakeService::Response::json(R"({"error":"The roaster changed the bank."})", 409));
+        w.service().on("POST", TaskStore::taskPath("t1"), FakeService::Response::json(R"({"error":"This one cannot go yet."})", 409));
+        InboxView view(w.needs());
+        view.show();
+        QTRY_VERIFY(view.inboxRows()->row("t:t1") && view.inboxRows()->row("a:p1"));
+        auto* approval = view.inboxRows()->rowAs<InboxApprovalRow>("a:p1");
+        QVERIFY(!approval->problem()->isVisibleTo(&view));
+        view.findChild<QAbstractButton*>("inbox.approve.p1")->click();
+        QTRY_VERIFY(approval->problem()->isVisibleTo(&view));
+        QCOMPARE(approval->problem()->text(), QStringLiteral("The roaster changed the bank."));
+
+        w.account->inbox().deleteTask(w.account->tasks().tasks().first());
+        QTRY_VERIFY(view.findChild<QLText*>("inbox.rowProblem.t1"));
+        QTRY_COMPARE(view.findChild<QLText*>("inbox.rowProblem.t1")->text(), QStringLiteral("This one cannot go yet."));
+        QVERIFY(view.findChild<QLText*>("inbox.rowProblem.t1")->isVisibleTo(&view));
+        QVERIFY(!w.account->inbox().addProblem());
+    }
+
     // A failed action on a task's page stays in sight after the read that follows it.
     void taskPageKeepsAFailedAction() {
         InboxScreenWorld w;

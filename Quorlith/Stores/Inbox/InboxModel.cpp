@@ -131,6 +131,7 @@ void InboxModel::startShowing() {
     adding_ = false;
     newWords_.clear();
     addProblem_.reset();
+    rowProblems_.clear();
     Q_EMIT changed();
 }
 
@@ -162,6 +163,21 @@ void InboxModel::setNewWords(const QString& words) {
 void InboxModel::setAddProblem(std::optional<QString> problem) {
     if (addProblem_ == problem) return;
     addProblem_ = std::move(problem);
+    Q_EMIT changed();
+}
+
+std::optional<QString> InboxModel::rowProblem(const QString& rowId) const {
+    const auto found = rowProblems_.constFind(rowId);
+    if (found == rowProblems_.cend()) return std::nullopt;
+    return *found;
+}
+
+void InboxModel::setRowProblem(const QString& rowId, std::optional<QString> problem) {
+    if (rowProblem(rowId) == problem) return;
+    if (problem)
+        rowProblems_.insert(rowId, *problem);
+    else
+        rowProblems_.remove(rowId);
     Q_EMIT changed();
 }
 
@@ -206,27 +222,36 @@ QCoro::Task<> InboxModel::commitDone(QPointer<InboxModel> self, QString id, quin
     Q_EMIT self->changed();
 }
 
-void InboxModel::handTo(const QLTask& task, const QString& botId) { runHandTo(QPointer<InboxModel>(this), task.id, botId); }
+void InboxModel::handTo(const QLTask& task, const QString& botId) {
+    setRowProblem(QStringLiteral("t:") + task.id, std::nullopt);
+    runHandTo(QPointer<InboxModel>(this), task.id, botId);
+}
 
 QCoro::Task<> InboxModel::runHandTo(QPointer<InboxModel> self, QString id, QString botId) {
     if (!self) co_return;
     const TaskActBody body{QStringLiteral("reassign"), {}, botId};
     const std::optional<QString> problem = co_await self->tasks_.act(id, body);
-    if (self && problem) self->setAddProblem(problem);
+    if (self && problem) self->setRowProblem(QStringLiteral("t:") + id, problem);
 }
 
-void InboxModel::deleteTask(const QLTask& task) { runDelete(QPointer<InboxModel>(this), task.id); }
+void InboxModel::deleteTask(const QLTask& task) {
+    setRowProblem(QStringLiteral("t:") + task.id, std::nullopt);
+    runDelete(QPointer<InboxModel>(this), task.id);
+}
 
 QCoro::Task<> InboxModel::runDelete(QPointer<InboxModel> self, QString id) {
     if (!self) co_return;
     const TaskActBody body{QStringLiteral("cancel"), {}, {}};
     const std::optional<QString> problem = co_await self->tasks_.act(id, body);
     if (!self) co_return;
-    if (problem) self->setAddProblem(problem);
+    if (problem) self->setRowProblem(QStringLiteral("t:") + id, problem);
     co_await self->tasks_.load();
 }
 
-void InboxModel::approveFromRow(const Approval& approval) { runApprove(QPointer<InboxModel>(this), approval); }
+void InboxModel::approveFromRow(const Approval& approval) {
+    setRowProblem(QStringLiteral("a:") + approval.id, std::nullopt);
+    runApprove(QPointer<InboxModel>(this), approval);
+}
 
 QCoro::Task<> InboxModel::runApprove(QPointer<InboxModel> self, Approval approval) {
     if (!self) co_return;
@@ -236,7 +261,7 @@ QCoro::Task<> InboxModel::runApprove(QPointer<InboxModel> self, Approval approva
         ++self->successes_;
         Q_EMIT self->changed();
     } else {
-        self->setAddProblem(decided.problem);
+        self->setRowProblem(QStringLiteral("a:") + approval.id, decided.problem);
     }
     co_await self->load();
 }

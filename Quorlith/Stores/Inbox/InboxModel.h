@@ -85,6 +85,9 @@ public:
     [[nodiscard]] const QString& newWords() const { return newWords_; }
     void setNewWords(const QString& words);
     [[nodiscard]] const std::optional<QString>& addProblem() const { return addProblem_; }
+    // Why the last hand-over, delete or approve of a row failed, by row id ("t:" + task id, "a:" +
+    // approval id), shown on the row itself; cleared when the row's next action starts.
+    [[nodiscard]] std::optional<QString> rowProblem(const QString& rowId) const;
     [[nodiscard]] const QSet<QString>& checked() const { return checked_; }
     [[nodiscard]] int successes() const { return successes_; }
     [[nodiscard]] bool saving() const { return saving_; }
@@ -118,6 +121,7 @@ private:
     static QCoro::Task<> runApprove(QPointer<InboxModel> self, Approval approval);
     static QCoro::Task<> runSave(QPointer<InboxModel> self, TaskNewBody body);
     void setAddProblem(std::optional<QString> problem);
+    void setRowProblem(const QString& rowId, std::optional<QString> problem);
     void writeCount();
 
     API api_;
@@ -138,6 +142,7 @@ private:
     bool adding_ = false;
     QString newWords_;
     std::optional<QString> addProblem_;
+    QHash<QString, QString> rowProblems_;
     QSet<QString> checked_;
     QHash<QString, quint64> tickTokens_;
     quint64 lastToken_ = 0;
