@@ -12,6 +12,7 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
 #include "Quorlith/Stores/Approvals/ApprovalOutcome.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Inbox/DoneStore.h"
 #include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Wire/LocaleText.h"
@@ -78,9 +79,10 @@ QString InboxDoneView::rowTitle(const Approval& approval) {
     return approval.title;
 }
 
-InboxDoneView::InboxDoneView(UiKit& kit, AppModel& model, ApprovalActions& actions, API api, QList<Approval> fallback, QWidget* parent)
+InboxDoneView::InboxDoneView(UiKit& kit, AppModel& model, ApprovalActions& actions, ChatClock& clock, API api, QList<Approval> fallback,
+                             QWidget* parent)
     : QWidget(parent), kit_(kit), model_(model), actions_(actions), fallback_(std::move(fallback)),
-      store_(std::make_unique<DoneStore>(std::move(api))) {
+      store_(std::make_unique<DoneStore>(std::move(api), &clock)) {
     setObjectName(QStringLiteral("done.page"));
     setWindowTitle(QStringLiteral("Done"));
     auto* outer = new QVBoxLayout(this);
@@ -128,6 +130,19 @@ InboxDoneView::InboxDoneView(UiKit& kit, AppModel& model, ApprovalActions& actio
     more->setContentsMargins(0, 12, 0, 12);
     column->addWidget(more, 0, Qt::AlignHCenter);
     more_ = more;
+    moreFailed_ = new QWidget(content_);
+    moreFailed_->setObjectName(QStringLiteral("done.moreFailed"));
+    auto* failedLine = new QHBoxLayout(moreFailed_);
+    failedLine->setContentsMargins(0, 0, 0, 0);
+    failedLine->setSpacing(12);
+    moreFailedText_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, moreFailed_);
+    failedLine->addWidget(moreFailedText_, 1);
+    auto* moreAgain = new QLTextButton(QStringLiteral("Try again"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, moreFailed_);
+    moreAgain->setObjectName(QStringLiteral("done.moreAgain"));
+    connect(moreAgain, &QAbstractButton::clicked, this, [this] { store_->tryMoreAgain(); });
+    failedLine->addWidget(moreAgain);
+    moreFailed_->hide();
+    column->addWidget(moreFailed_);
     column->addStretch(1);
 
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
@@ -240,8 +255,12 @@ void InboxDoneView::render() {
         },
         fill);
 
-    more_->setVisible(store.next().has_value());
-    if (store.next()) QTimer::singleShot(0, this, &InboxDoneView::moreCameIntoView);
+    // The end of the list: a spinner while more can be read, or why it could not with "Try again".
+    const bool failed = store.next() && store.moreProblem();
+    moreFailedText_->setText(store.moreProblem().value_or(QString()));
+    moreFailed_->setVisible(failed);
+    more_->setVisible(store.next().has_value() && (!store.moreProblem() || store.loading()));
+    if (store.next() && !store.moreWaiting()) QTimer::singleShot(0, this, &InboxDoneView::moreCameIntoView);
 }
 
 // One answered approval: the bot's face, what was asked, how it ended, what the service said on a take

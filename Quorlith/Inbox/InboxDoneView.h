@@ -12,6 +12,7 @@
 
 class AppModel;
 class ApprovalActions;
+class ChatClock;
 class DoneStore;
 class KeyedRows;
 class QLSpinner;
@@ -22,7 +23,8 @@ class UiKit;
 // The Done list: the approvals the owner answered, under a title per day, newest day first. Each row
 // says who asked, what, and how it ended; where the service still allows it, "Take back" reverses
 // the decision. Pages are read as the end of the list comes into view; F5 or the refresh button reads
-// the first page again. Without the service's settled list it shows the Inbox's decided approvals.
+// the first page again; a further page that failed says so at the list's end with "Try again" and is
+// asked for again after a growing wait. Without the service's settled list it shows the Inbox's decided approvals.
 //
 // The list changes in place: one block per day and one row per approval, kept by day and by id while
 // they stay, so a page that arrives below, a refresh or a take back leaves the keyboard, the scroll and
@@ -35,7 +37,9 @@ public:
         QList<Approval> items;
     };
 
-    InboxDoneView(UiKit& kit, AppModel& model, ApprovalActions& actions, API api, QList<Approval> fallback, QWidget* parent = nullptr);
+    // `clock` times the waits after a further page failed.
+    InboxDoneView(UiKit& kit, AppModel& model, ApprovalActions& actions, ChatClock& clock, API api, QList<Approval> fallback,
+                  QWidget* parent = nullptr);
     ~InboxDoneView() override;
 
     static inline const QString emptyText = QStringLiteral("Nothing is done yet. What you answer shows here.");
@@ -83,6 +87,8 @@ private:
     QLTextButton* tryAgain_ = nullptr;
     KeyedRows* days_ = nullptr;
     QWidget* more_ = nullptr;
+    QWidget* moreFailed_ = nullptr;
+    QLText* moreFailedText_ = nullptr;
     qsizetype rowsMade_ = 0;
     bool asked_ = false;
 };

@@ -577,7 +577,7 @@ QWidget* InboxView::placePage(const InboxPlace& place) {
     case InboxPlace::Kind::list:
         if (place.value == QLatin1String("Library")) return needs_.navigator.page(Route::of(Route::Kind::library), stack_);
         if (place.value == QLatin1String("Done"))
-            return new InboxDoneView(needs_.cards.kit, needs_.cards.model, needs_.cards.actions, needs_.api, inbox.decided());
+            return new InboxDoneView(needs_.cards.kit, needs_.cards.model, needs_.cards.actions, needs_.cards.clock, needs_.api, inbox.decided());
         [[fallthrough]];
     case InboxPlace::Kind::bot: {
         auto* page = new InboxListView(place.kind == InboxPlace::Kind::bot ? botTitle(place.value) : place.value, placeItems(place), openTask);

@@ -294,7 +294,7 @@ private Q_SLOTS:
         QStringList first;
         for (int i = 0; i < 10; ++i) first << QStringLiteral("s%1").arg(i);
         w.service().on("GET", DoneStore::settledPath(std::nullopt), FakeService::Response::json(settled(first, std::nullopt)));
-        InboxDoneView done(w.window->kit(), w.account->model(), w.account->approvals(), w.account->api(), {});
+        InboxDoneView done(w.window->kit(), w.account->model(), w.account->approvals(), w.account->clock(), w.account->api(), {});
         done.show();
         QTRY_COMPARE(done.rowsMade(), 10);
         QPointer<QWidget> s0 = done.findChild<QWidget*>("done.row.s0");

@@ -1,6 +1,8 @@
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Inbox/InboxApprovalRow.h"
+#include "Quorlith/Inbox/InboxDoneView.h"
+#include "Quorlith/Stores/Inbox/DoneStore.h"
 #include "Quorlith/Inbox/TaskDetailView.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Stores/Inbox/TaskStore.h"
@@ -83,6 +85,28 @@ private Q_SLOTS:
         QTRY_COMPARE(view.findChild<QLText*>("inbox.rowProblem.t1")->text(), QStringLiteral("This one cannot go yet."));
         QVERIFY(view.findChild<QLText*>("inbox.rowProblem.t1")->isVisibleTo(&view));
         QVERIFY(!w.account->inbox().addProblem());
+    }
+
+    // A further page of the Done list that fails says so at the list's end with "Try again", instead
+    // of being asked for again and again.
+    void doneListEndOffersTryAgain() {
+        InboxScreenWorld w;
+        QJsonArray items;
+        for (int i = 0; i < 8; ++i)
+            items.append(approvalJson(QStringLiteral("s%1").arg(i), {{"status", "approved"}, {"decidedAt", "2026-03-01T09:00:00Z"}}));
+        w.service().on("GET", DoneStore::settledPath(std::nullopt),
+                       FakeService::Response::json(bytes(QJsonObject{{"items", items}, {"page", QJsonObject{{"limit", 30}, {"next", "c1"}}}})));
+        const QString more = DoneStore::settledPath(QStringLiteral("c1"));
+        w.service().on("GET", more, FakeService::Response::json("{}", 503));
+        InboxDoneView done(w.window->kit(), w.account->model(), w.account->approvals(), w.account->clock(), w.account->api(), {});
+        done.resize(700, 2000);
+        done.show();
+        QVERIFY(done.findChild<QWidget*>("done.moreFailed"));
+        QTRY_VERIFY(done.findChild<QWidget*>("done.moreFailed")->isVisible());
+        QVERIFY(done.store().moreWaiting());
+        QCOMPARE(w.service().count("GET", more), 1);
+        done.findChild<QAbstractButton*>("done.moreAgain")->click();
+        QTRY_COMPARE(w.service().count("GET", more), 2);
     }
 
     // A failed action on a task's page stays in sight after the read that follows it.
