@@ -1,7 +1,9 @@
+#include "Quorlith/Service/SnapshotCache.h"
 #include "tests/Inbox/InboxWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -99,6 +101,25 @@ private Q_SLOTS:
         QTRY_VERIFY(w.inbox.checked().isEmpty());
         QCOMPARE(w.tasks.tasks().first().state, QStringLiteral("done"));
         QCOMPARE(w.inbox.successes(), 3);  // one for each tick, none for an untick
+    }
+
+    // No launch snapshot of the waiting approvals is kept, so none is read: a file left under that
+    // name (another account's, an old version's) never paints before the service answers.
+    void noSnapshotBeforeTheAnswer() {
+        InboxWorld w;
+        QFile left(SnapshotCache::filePath(InboxModel::pendingPath));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.write(InboxWorld::approvalsOf({approvalJson("stale")}));
+        left.close();
+        w.serve({}, {approvalJson("live")});
+        FakeService::Response slow = FakeService::Response::json(InboxWorld::approvalsOf({approvalJson("live")}));
+        slow.delayMs = 200;
+        w.service().on("GET", InboxModel::pendingPath, slow);
+        QCoro::Task<> loading = w.inbox.load();
+        QVERIFY(w.inbox.approvals().isEmpty());
+        QVERIFY(await(std::move(loading)).ok());
+        QCOMPARE(w.inbox.approvals().size(), 1);
+        QCOMPARE(w.inbox.approvals().first().id, QStringLiteral("live"));
     }
 
     void refusedTickUnticksAndSays() {

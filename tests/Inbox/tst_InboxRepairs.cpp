@@ -12,6 +12,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -107,6 +108,20 @@ private Q_SLOTS:
         QCOMPARE(w.service().count("GET", more), 1);
         done.findChild<QAbstractButton*>("done.moreAgain")->click();
         QTRY_COMPARE(w.service().count("GET", more), 2);
+    }
+
+    // The time an approval waits until reads in hours and minutes.
+    void untilWithoutSeconds() {
+        InboxScreenWorld w;
+        w.serve({}, {approvalJson("p1", {{"expiresAt", "2099-01-05T09:52:05Z"}})});
+        InboxView view(w.needs());
+        view.show();
+        QTRY_VERIFY(view.inboxRows()->rowAs<InboxApprovalRow>("a:p1"));
+        auto* until = view.inboxRows()->rowAs<InboxApprovalRow>("a:p1")->findChild<QLText*>("approval.until");
+        QVERIFY(until);
+        QVERIFY(until->text().startsWith(QStringLiteral("Until ")));
+        QVERIFY(until->text().contains(QRegularExpression(QStringLiteral("\\d[:.]\\d\\d"))));
+        QVERIFY2(!until->text().contains(QRegularExpression(QStringLiteral("\\d[:.]\\d\\d[:.]\\d\\d"))), qPrintable(until->text()));
     }
 
     // A failed action on a task's page stays in sight after the read that follows it.

@@ -1,7 +1,6 @@
 #include "Quorlith/Stores/Inbox/InboxModel.h"
 
 #include "Quorlith/Service/ServerFeatures.h"
-#include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
@@ -62,16 +61,6 @@ QCoro::Task<> InboxModel::load() {
     QPointer<InboxModel> self(this);
     const quint64 generation = ++generation_;
     API api = api_;
-    if (!approvalsLoaded_ && approvals_.isEmpty()) {
-        // The launch snapshot of the waiting list, when one was kept, paints before the answer.
-        if (const auto bytes = SnapshotCache::read(pendingPath)) {
-            try {
-                approvals_ = pendingOf(LenientList<Approval>::fromJson(Json::parse(*bytes)).items);
-                Q_EMIT changed();
-            } catch (...) {
-            }
-        }
-    }
     // The tasks are read alongside the approvals (a started task runs at once).
     std::optional<QCoro::Task<>> tasksRead;
     if (tasksOn()) tasksRead.emplace(tasks_.load());
