@@ -141,7 +141,6 @@ void InboxTaskRow::apply(const Look& look) {
                                      faceSlot_);
             tick_->setObjectName(QStringLiteral("inbox.tick.") + task.id);
             slotLayout->addWidget(tick_, 0, Qt::AlignHCenter | Qt::AlignTop);
-            faceSlot_->setFixedWidth(QLIconButton::side);
         }
         tick_->setSystemName(look.ticked ? SymbolName("checkmark.circle.fill") : SymbolName("circle"));
         tick_->setTint(look.ticked ? std::optional<QColor>(Color::ink()) : std::optional<QColor>(Color::tertiary()));
@@ -170,7 +169,7 @@ void InboxTaskRow::apply(const Look& look) {
     if (look.problem && !problem_) {
         problem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, this);
         problem_->setObjectName(QStringLiteral("inbox.rowProblem.") + task.id);
-        problem_->setContentsMargins(faceSlot_->width() + 12, 0, 0, 0);
+        problem_->setContentsMargins(faceSlot_->minimumWidth() + 12, 0, 0, 0);
         static_cast<QVBoxLayout*>(layout())->insertWidget(1, problem_);
     }
     if (problem_) {
