@@ -1,4 +1,5 @@
 #include "Quorlith/Inbox/InboxLists.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "tests/Approvals/ApprovalFixture.h"
 #include "tests/Inbox/InboxScreenWorld.h"
 #include "tests/support/Await.h"
@@ -8,8 +9,9 @@
 #include <QTest>
 
 // Figures of the Inbox with 2,000 tasks and 200 waiting approvals: the lists derived again per search
-// keystroke (figure: under 2 ms), and the Inbox painted after both answers are in (figure: under
-// 50 ms).
+// keystroke (figure: under 2 ms), the Inbox brought up to date and painted after each answer (figure:
+// painted within 50 ms of the last answer), and the same answers again (figure: within 5 ms, no row
+// made).
 class BenchInbox : public QObject {
     Q_OBJECT
 
@@ -60,31 +62,48 @@ private Q_SLOTS:
     void paintedAfterBothAnswers() {
         InboxScreenWorld w;
         w.serve(tasks(2000), approvals(200));
-        // Connected before the view's own connection, so it runs first on each change: the clock it
-        // starts covers the view's rebuild after the answers are in, not the reads before them.
+        // Connected before the view's own connections, so each change starts the clock before the view
+        // brings its sections up to date; the view's listChanged stops it.
         QElapsedTimer sinceChange;
+        QList<qint64> renders;
         int changes = 0;
         connect(&w.account->inbox(), &InboxModel::changed, this, [&] {
             sinceChange.start();
             ++changes;
         });
+        connect(&w.account->model(), &AppModel::changed, this, [&] { sinceChange.start(); });
+        QElapsedTimer firstClock;
+        firstClock.start();
         InboxView view(w.needs());
+        connect(&view, &InboxView::listChanged, this, [&] {
+            if (sinceChange.isValid()) renders.append(sinceChange.nsecsElapsed());
+        });
         view.resize(900, 900);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTRY_VERIFY(w.account->inbox().inboxLoaded());
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 4; ++round) {
+            renders.clear();
+            changes = 0;
+            const qsizetype madeBefore = view.rowsMade();
             QElapsedTimer clock;
             clock.start();
-            changes = 0;
+            // Round 0 is the first fill (the view's own load is superseded by this one); then the same
+            // answers again.
             await(w.account->inbox().load());
             const qint64 loaded = clock.restart();
             view.repaint();
             const qint64 painted = clock.restart();
             QVERIFY(changes > 0);
-            qInfo("round %d: reads, decoding and rebuilds %lld ms; from the last change to painted %lld ms (%d changes; "
-                  "figure: painted within 50 ms of the answers), of which the paint %lld ms",
-                  round + 1, loaded, sinceChange.elapsed(), changes, painted);
+            QStringList each;
+            qint64 worst = 0;
+            for (qint64 spent : renders) {
+                each << QString::number(double(spent) / 1e6, 'f', 2);
+                worst = std::max(worst, spent);
+            }
+            qInfo("round %d (%s): reads, decoding and updates %lld ms; updates per change [%s] ms, worst %.2f ms; paint %lld ms; "
+                  "rows made %lld (figures: painted within 50 ms of the last answer; an identical answer within 5 ms, making no row)",
+                  round + 1, round == 0 ? "first fill" : "identical answers", loaded, qPrintable(each.join(QStringLiteral(", "))),
+                  double(worst) / 1e6, painted, qint64(view.rowsMade() - madeBefore));
         }
     }
 };

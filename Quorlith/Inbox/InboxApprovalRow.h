@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/Views/ApprovalCardView.h"
 
 #include <QWidget>
@@ -7,11 +8,18 @@
 #include <functional>
 
 class InboxModel;
+class QLText;
+class QLTextButton;
 
 // A waiting approval in the Inbox section: its card, which answers in place (a finished card reloads
 // the Inbox 1.8 s later), and under it what a touch screen offers by swiping and holding: "Approve"
 // for an approval that asks no question and needs no confirmation, and "Take a look", which opens the
 // approval's page. Both are in the row's context menu too.
+//
+// The row is kept while its approval waits. A refresh hands it the approval as read now
+// (`setApproval`); the card is made again only when what it shows changed (the record, or the name
+// or face of its bot once the workspace's bots are known) and nobody is at work in it: a card that
+// holds the keyboard, typed words or an answer under way keeps showing what it showed.
 class InboxApprovalRow final : public QWidget {
     Q_OBJECT
 public:
@@ -22,13 +30,34 @@ public:
     [[nodiscard]] static bool offersApprove(const Approval& approval) { return !approval.decision && !approval.needsBiometric(); }
     [[nodiscard]] const Approval& approval() const { return approval_; }
     [[nodiscard]] ApprovalCardView* card() const { return card_; }
+    // Why the row's last "Approve" failed; hidden while none did.
+    [[nodiscard]] QLText* problem() const { return problem_; }
+    void setApproval(const Approval& approval);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // What the card was made from: the record and its bot as the workspace names it.
+    struct CardSource {
+        Approval approval;
+        QString botName;
+        QString botKey;
+        BotLook botLook;
+        friend bool operator==(const CardSource&, const CardSource&) = default;
+    };
+    [[nodiscard]] CardSource sourceOf(const Approval& approval) const;
+    [[nodiscard]] bool cardIsIdle() const;
+    void makeCard();
+    void showButtons();
+
+    ApprovalCardNeeds needs_;
     InboxModel& inbox_;
     Approval approval_;
+    CardSource cardSource_;
     std::function<void(const QString&)> open_;
     ApprovalCardView* card_ = nullptr;
+    QLTextButton* approve_ = nullptr;
+    QLTextButton* look_ = nullptr;
+    QLText* problem_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "Quorlith/Inbox/InboxDoneView.h"
 
 #include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -11,6 +12,7 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
 #include "Quorlith/Stores/Approvals/ApprovalOutcome.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Inbox/DoneStore.h"
 #include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Wire/LocaleText.h"
@@ -77,9 +79,10 @@ QString InboxDoneView::rowTitle(const Approval& approval) {
     return approval.title;
 }
 
-InboxDoneView::InboxDoneView(UiKit& kit, AppModel& model, ApprovalActions& actions, API api, QList<Approval> fallback, QWidget* parent)
+InboxDoneView::InboxDoneView(UiKit& kit, AppModel& model, ApprovalActions& actions, ChatClock& clock, API api, QList<Approval> fallback,
+                             QWidget* parent)
     : QWidget(parent), kit_(kit), model_(model), actions_(actions), fallback_(std::move(fallback)),
-      store_(std::make_unique<DoneStore>(std::move(api))) {
+      store_(std::make_unique<DoneStore>(std::move(api), &clock)) {
     setObjectName(QStringLiteral("done.page"));
     setWindowTitle(QStringLiteral("Done"));
     auto* outer = new QVBoxLayout(this);
@@ -102,15 +105,51 @@ InboxDoneView::InboxDoneView(UiKit& kit, AppModel& model, ApprovalActions& actio
     QScrollArea* scroll = scrolled.area;
     scroll->setObjectName(QStringLiteral("done.scroll"));
     content_ = scrolled.content;
-    column_ = scrolled.column;
+    QVBoxLayout* column = scrolled.column;
     outer->addWidget(scroll, 1);
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &InboxDoneView::moreCameIntoView);
+
+    // Made once; what shows follows the store.
+    loading_ = new QLSpinner(content_, 20);
+    loading_->setAccessibleName(QStringLiteral("Loading"));
+    loading_->setContentsMargins(0, 40, 0, 0);
+    column->addWidget(loading_, 0, Qt::AlignHCenter);
+    empty_ = new QLText(emptyText, QLFont::subheadline(), QLText::Tone::secondary, 0, content_);
+    empty_->setObjectName(QStringLiteral("done.empty"));
+    column->addWidget(empty_);
+    tryAgain_ = new QLTextButton(QStringLiteral("Try again"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, content_);
+    tryAgain_->setObjectName(QStringLiteral("done.tryAgain"));
+    connect(tryAgain_, &QAbstractButton::clicked, this, &InboxDoneView::refresh);
+    column->addWidget(tryAgain_, 0, Qt::AlignLeft);
+    days_ = new KeyedRows(KeyedRows::Look{.spacing = 32}, content_);
+    days_->setObjectName(QStringLiteral("done.days"));
+    column->addWidget(days_);
+    auto* more = new QLSpinner(content_, 16);
+    more->setObjectName(QStringLiteral("done.more"));
+    more->setAccessibleName(QStringLiteral("Loading more"));
+    more->setContentsMargins(0, 12, 0, 12);
+    column->addWidget(more, 0, Qt::AlignHCenter);
+    more_ = more;
+    moreFailed_ = new QWidget(content_);
+    moreFailed_->setObjectName(QStringLiteral("done.moreFailed"));
+    auto* failedLine = new QHBoxLayout(moreFailed_);
+    failedLine->setContentsMargins(0, 0, 0, 0);
+    failedLine->setSpacing(12);
+    moreFailedText_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, moreFailed_);
+    failedLine->addWidget(moreFailedText_, 1);
+    auto* moreAgain = new QLTextButton(QStringLiteral("Try again"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, moreFailed_);
+    moreAgain->setObjectName(QStringLiteral("done.moreAgain"));
+    connect(moreAgain, &QAbstractButton::clicked, this, [this] { store_->tryMoreAgain(); });
+    failedLine->addWidget(moreAgain);
+    moreFailed_->hide();
+    column->addWidget(moreFailed_);
+    column->addStretch(1);
 
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, &InboxDoneView::refresh);
-    connect(store_.get(), &DoneStore::changed, this, &InboxDoneView::rebuild);
-    rebuild();
+    connect(store_.get(), &DoneStore::changed, this, &InboxDoneView::render);
+    render();
 }
 
 InboxDoneView::~InboxDoneView() = default;
@@ -131,7 +170,7 @@ void InboxDoneView::showEvent(QShowEvent* event) {
 void InboxDoneView::refresh() { store_->load(fallback_); }
 
 void InboxDoneView::moreCameIntoView() {
-    if (!more_ || !store_->next() || store_->loading()) return;
+    if (!more_->isVisible() || !store_->next() || store_->loading()) return;
     auto* scroll = qobject_cast<QScrollArea*>(content_->parentWidget() ? content_->parentWidget()->parentWidget() : nullptr);
     if (!scroll) return;
     const QPoint at = more_->mapTo(content_, QPoint(0, 0));
@@ -141,7 +180,7 @@ void InboxDoneView::moreCameIntoView() {
 
 void InboxDoneView::takeBack(const Approval& approval) {
     phase_.insert(approval.id, QLButtonPhase::loading());
-    rebuild();
+    render();
     runTakeBack(QPointer<InboxDoneView>(this), &actions_, approval);
 }
 
@@ -150,7 +189,7 @@ QCoro::Task<> InboxDoneView::runTakeBack(QPointer<InboxDoneView> view, ApprovalA
     if (!view) co_return;
     if (result.problem) {
         view->phase_.insert(approval.id, QLButtonPhase::failure(*result.problem));
-        view->rebuild();
+        view->render();
         co_return;
     }
     // The approval as it is held now (a refresh may have changed it).
@@ -179,117 +218,141 @@ QCoro::Task<> InboxDoneView::runTakeBack(QPointer<InboxDoneView> view, ApprovalA
     view->phase_.insert(approval.id, QLButtonPhase::success());
     // The store announces the new design, which draws the list again.
     view->store_->replaceDesign(approval.id, base);
-    view->rebuild();
+    view->render();
 }
 
-void InboxDoneView::rebuild() {
-    QWidget* focus = window() ? window()->focusWidget() : nullptr;
-    const QString focused = focus && content_->isAncestorOf(focus) ? focus->objectName() : QString();
-    while (QLayoutItem* item = column_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    more_ = nullptr;
+void InboxDoneView::render() {
     const DoneStore& store = *store_;
-    if (store.items().isEmpty()) {
-        if (store.loaded()) {
-            auto* empty = new QLText(store.problem().value_or(emptyText), QLFont::subheadline(), QLText::Tone::secondary, 0, content_);
-            empty->setObjectName(QStringLiteral("done.empty"));
-            column_->addWidget(empty);
-            if (store.problem()) {
-                auto* again = new QLTextButton(QStringLiteral("Try again"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, content_);
-                again->setObjectName(QStringLiteral("done.tryAgain"));
-                connect(again, &QAbstractButton::clicked, this, &InboxDoneView::refresh);
-                column_->addWidget(again, 0, Qt::AlignLeft);
+    const bool none = store.items().isEmpty();
+    loading_->setVisible(none && !store.loaded());
+    empty_->setText(store.problem().value_or(emptyText));
+    empty_->setVisible(none && store.loaded());
+    tryAgain_->setVisible(none && store.loaded() && store.problem());
+
+    // One block per day, kept by its title; in each, one row per approval, kept by id.
+    const QList<Section> sections = daySections(store.items(), QDateTime::currentDateTime());
+    const auto fill = [this](QWidget* block, const Section& section) {
+        auto* rows = block->findChild<KeyedRows*>(QStringLiteral("done.day"), Qt::FindDirectChildrenOnly);
+        const qsizetype before = rows->madeCount();
+        rows->setItems(
+            section.items, [](const Approval& approval) { return approval.id; }, [this](const Approval& approval) { return makeRow(approval); },
+            [this](QWidget* row, const Approval& approval) { showRow(row, approval); });
+        rowsMade_ += rows->madeCount() - before;
+    };
+    days_->setItems(
+        sections, [](const Section& section) { return section.title; },
+        [&fill](const Section& section) -> QWidget* {
+            auto* block = new QWidget;
+            auto* blockColumn = new QVBoxLayout(block);
+            blockColumn->setContentsMargins(0, 0, 0, 0);
+            blockColumn->setSpacing(12);
+            blockColumn->addWidget(new QLSectionHeader(section.title, std::nullopt, {}, block));
+            auto* rows = new KeyedRows(KeyedRows::Look{.dividerInset = 36}, block);
+            rows->setObjectName(QStringLiteral("done.day"));
+            blockColumn->addWidget(rows);
+            fill(block, section);
+            return block;
+        },
+        fill);
+
+    // The end of the list: a spinner while more can be read, or why it could not with "Try again".
+    const bool failed = store.next() && store.moreProblem();
+    moreFailedText_->setText(store.moreProblem().value_or(QString()));
+    moreFailed_->setVisible(failed);
+    more_->setVisible(store.next().has_value() && (!store.moreProblem() || store.loading()));
+    if (store.next() && !store.moreWaiting()) QTimer::singleShot(0, this, &InboxDoneView::moreCameIntoView);
+}
+
+// One answered approval: the bot's face, what was asked, how it ended, what the service said on a take
+// back, a failure of one, and "Take back" while the service allows it. Its parts are made once and
+// set from the approval by showRow.
+QWidget* InboxDoneView::makeRow(const Approval& approval) {
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("done.row.") + approval.id);
+    auto* rowColumn = new QVBoxLayout(row);
+    rowColumn->setContentsMargins(0, 10, 0, 10);
+    rowColumn->setSpacing(6);
+    auto* first = new QHBoxLayout;
+    first->setSpacing(12);
+    first->addWidget(new BotView(kit_, BotViewInput{}, row), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto* title = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, row);
+    title->setObjectName(QStringLiteral("done.title"));
+    texts->addWidget(title);
+    auto* line = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, row);
+    line->setObjectName(QStringLiteral("done.line.") + approval.id);
+    texts->addWidget(line);
+    auto* saidLine = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, row);
+    saidLine->setObjectName(QStringLiteral("done.said.") + approval.id);
+    texts->addWidget(saidLine);
+    auto* problem = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, row);
+    problem->setObjectName(QStringLiteral("done.problem.") + approval.id);
+    texts->addWidget(problem);
+    first->addLayout(texts, 1);
+    rowColumn->addLayout(first);
+
+    auto* back = new QWidget(row);
+    back->setObjectName(QStringLiteral("done.back"));
+    auto* backLine = new QHBoxLayout(back);
+    backLine->setContentsMargins(32, 0, 0, 0);
+    backLine->setSpacing(10);
+    auto* button = new QLTextButton(QStringLiteral("Take back"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, back);
+    button->setObjectName(QStringLiteral("done.takeBack.") + approval.id);
+    const QString id = approval.id;
+    connect(button, &QAbstractButton::clicked, this, [this, id] {
+        for (const Approval& held : store_->items())
+            if (held.id == id) {
+                takeBack(held);
+                return;
             }
-        } else {
-            auto* spinner = new QLSpinner(content_, 20);
-            spinner->setAccessibleName(QStringLiteral("Loading"));
-            spinner->setContentsMargins(0, 40, 0, 0);
-            column_->addWidget(spinner, 0, Qt::AlignHCenter);
-        }
-    }
-    for (const Section& section : daySections(store.items(), QDateTime::currentDateTime())) {
-        auto* block = new QWidget(content_);
-        auto* blockColumn = new QVBoxLayout(block);
-        blockColumn->setContentsMargins(0, 0, 0, 0);
-        blockColumn->setSpacing(12);
-        blockColumn->addWidget(new QLSectionHeader(section.title, std::nullopt, {}, block));
-        auto* rows = new QLRowGroup(36, block);
-        rows->setItems(section.items, [&](const Approval& approval) -> QWidget* {
-            auto* row = new QWidget(rows);
-            row->setObjectName(QStringLiteral("done.row.") + approval.id);
-            row->setAccessibleName(rowTitle(approval));
-            auto* rowColumn = new QVBoxLayout(row);
-            rowColumn->setContentsMargins(0, 10, 0, 10);
-            rowColumn->setSpacing(6);
-            auto* first = new QHBoxLayout;
-            first->setSpacing(12);
-            BotViewInput face;
-            if (const auto bot = model_.agent(approval.agentId))
-                face.look = model_.lookForKey(bot->roleKey(), approval.agentId);
-            else
-                face.look = model_.mainBotLook();
-            face.key = approval.agentId + QStringLiteral(".done");
-            face.size = 20;
-            face.animated = false;
-            first->addWidget(new BotView(kit_, face, row), 0, Qt::AlignTop);
-            auto* texts = new QVBoxLayout;
-            texts->setSpacing(3);
-            texts->addWidget(new QLText(rowTitle(approval), QLFont::body(), QLText::Tone::primary, 0, row));
-            auto* line = new QLText(statusLine(approval), QLFont::footnote(), QLText::Tone::secondary, 0, row);
-            line->setObjectName(QStringLiteral("done.line.") + approval.id);
-            texts->addWidget(line);
-            if (const auto words = said(approval.id)) {
-                auto* saidLine = new QLText(*words, QLFont::footnote(), QLText::Tone::secondary, 0, row);
-                saidLine->setObjectName(QStringLiteral("done.said.") + approval.id);
-                texts->addWidget(saidLine);
-            }
-            const QLButtonPhase phase = this->phase(approval.id);
-            if (phase.is(QLButtonPhase::Case::failure)) {
-                auto* problem = new QLText(phase.sentence(), QLFont::footnote(), QLText::Tone::red, 0, row);
-                problem->setObjectName(QStringLiteral("done.problem.") + approval.id);
-                texts->addWidget(problem);
-            }
-            first->addLayout(texts, 1);
-            rowColumn->addLayout(first);
-            if (approval.design && approval.design->takeBack && !store.fallback()) {
-                const auto& back = *approval.design->takeBack;
-                auto* backLine = new QHBoxLayout;
-                backLine->setContentsMargins(32, 0, 0, 0);
-                backLine->setSpacing(10);
-                const bool loading = phase.is(QLButtonPhase::Case::loading);
-                auto* button = new QLTextButton(loading ? QStringLiteral("Taking back") : back.label.value_or(QStringLiteral("Take back")),
-                                                QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, row);
-                button->setObjectName(QStringLiteral("done.takeBack.") + approval.id);
-                button->setAccessibleDescription(back.line.value_or(QString()));
-                button->setEnabled(!loading);
-                connect(button, &QAbstractButton::clicked, this, [this, approval] { takeBack(approval); });
-                backLine->addWidget(button);
-                if (back.line) backLine->addWidget(new QLText(*back.line, QLFont::footnote(), QLText::Tone::secondary, 2, row), 1);
-                else backLine->addStretch(1);
-                rowColumn->addLayout(backLine);
-            }
-            return row;
-        });
-        blockColumn->addWidget(rows);
-        column_->addWidget(block);
-    }
-    if (store.next()) {
-        auto* spinner = new QLSpinner(content_, 16);
-        spinner->setObjectName(QStringLiteral("done.more"));
-        spinner->setAccessibleName(QStringLiteral("Loading more"));
-        spinner->setContentsMargins(0, 12, 0, 12);
-        column_->addWidget(spinner, 0, Qt::AlignHCenter);
-        more_ = spinner;
-        QTimer::singleShot(0, this, &InboxDoneView::moreCameIntoView);
-    }
-    column_->addStretch(1);
-    if (!focused.isEmpty())
-        if (auto* again = content_->findChild<QWidget*>(focused); again && again->focusPolicy() != Qt::NoFocus) again->setFocus(Qt::OtherFocusReason);
+    });
+    backLine->addWidget(button);
+    auto* backWords = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 2, back);
+    backWords->setObjectName(QStringLiteral("done.backLine"));
+    backLine->addWidget(backWords, 1);
+    rowColumn->addWidget(back);
+    showRow(row, approval);
+    return row;
+}
+
+void InboxDoneView::showRow(QWidget* row, const Approval& approval) {
+    row->setAccessibleName(rowTitle(approval));
+    BotViewInput face;
+    if (const auto bot = model_.agent(approval.agentId))
+        face.look = model_.lookForKey(bot->roleKey(), approval.agentId);
+    else
+        face.look = model_.mainBotLook();
+    face.key = approval.agentId + QStringLiteral(".done");
+    face.size = 20;
+    face.animated = false;
+    auto* view = row->findChild<BotView*>();
+    if (!(view->input().look == face.look) || view->input().key != face.key || view->input().size != face.size) view->setInput(face);
+    row->findChild<QLText*>(QStringLiteral("done.title"))->setText(rowTitle(approval));
+    row->findChild<QLText*>(QStringLiteral("done.line.") + approval.id)->setText(statusLine(approval));
+    auto* saidLine = row->findChild<QLText*>(QStringLiteral("done.said.") + approval.id);
+    const auto words = said(approval.id);
+    saidLine->setText(words.value_or(QString()));
+    saidLine->setVisible(words.has_value());
+    const QLButtonPhase phase = this->phase(approval.id);
+    auto* problem = row->findChild<QLText*>(QStringLiteral("done.problem.") + approval.id);
+    const bool failed = phase.is(QLButtonPhase::Case::failure);
+    problem->setText(failed ? phase.sentence() : QString());
+    problem->setVisible(failed);
+
+    auto* back = row->findChild<QWidget*>(QStringLiteral("done.back"));
+    const bool offersBack = approval.design && approval.design->takeBack && !store_->fallback();
+    back->setVisible(offersBack);
+    if (!offersBack) return;
+    const auto& takeBack = *approval.design->takeBack;
+    const bool loading = phase.is(QLButtonPhase::Case::loading);
+    auto* button = back->findChild<QLTextButton*>(QStringLiteral("done.takeBack.") + approval.id);
+    button->setText(loading ? QStringLiteral("Taking back") : takeBack.label.value_or(QStringLiteral("Take back")));
+    button->setAccessibleDescription(takeBack.line.value_or(QString()));
+    button->setEnabled(!loading);
+    auto* backWords = back->findChild<QLText*>(QStringLiteral("done.backLine"));
+    backWords->setText(takeBack.line.value_or(QString()));
+    backWords->setVisible(takeBack.line.has_value());
 }
 
 #include "moc_InboxDoneView.cpp"

@@ -12,14 +12,23 @@
 
 class AppModel;
 class ApprovalActions;
+class ChatClock;
 class DoneStore;
-class QVBoxLayout;
+class KeyedRows;
+class QLSpinner;
+class QLText;
+class QLTextButton;
 class UiKit;
 
 // The Done list: the approvals the owner answered, under a title per day, newest day first. Each row
 // says who asked, what, and how it ended; where the service still allows it, "Take back" reverses
 // the decision. Pages are read as the end of the list comes into view; F5 or the refresh button reads
-// the first page again. Without the service's settled list it shows the Inbox's decided approvals.
+// the first page again; a further page that failed says so at the list's end with "Try again" and is
+// asked for again after a growing wait. Without the service's settled list it shows the Inbox's decided approvals.
+//
+// The list changes in place: one block per day and one row per approval, kept by day and by id while
+// they stay, so a page that arrives below, a refresh or a take back leaves the keyboard, the scroll and
+// the other rows as they were.
 class InboxDoneView final : public QWidget {
     Q_OBJECT
 public:
@@ -28,7 +37,9 @@ public:
         QList<Approval> items;
     };
 
-    InboxDoneView(UiKit& kit, AppModel& model, ApprovalActions& actions, API api, QList<Approval> fallback, QWidget* parent = nullptr);
+    // `clock` times the waits after a further page failed.
+    InboxDoneView(UiKit& kit, AppModel& model, ApprovalActions& actions, ChatClock& clock, API api, QList<Approval> fallback,
+                  QWidget* parent = nullptr);
     ~InboxDoneView() override;
 
     static inline const QString emptyText = QStringLiteral("Nothing is done yet. What you answer shows here.");
@@ -44,6 +55,10 @@ public:
     [[nodiscard]] static QString rowTitle(const Approval& approval);
 
     [[nodiscard]] DoneStore& store() const { return *store_; }
+    // The day blocks, keyed by their titles; each holds a KeyedRows of its approvals by id.
+    [[nodiscard]] KeyedRows* days() const { return days_; }
+    // How many rows were made since the page was (a refresh that changes nothing makes none).
+    [[nodiscard]] qsizetype rowsMade() const { return rowsMade_; }
     [[nodiscard]] QLButtonPhase phase(const QString& id) const { return phase_.value(id, QLButtonPhase::idle()); }
     [[nodiscard]] std::optional<QString> said(const QString& id) const;
     void takeBack(const Approval& approval);
@@ -54,7 +69,9 @@ protected:
 
 private:
     static QCoro::Task<> runTakeBack(QPointer<InboxDoneView> view, ApprovalActions* actions, Approval approval);
-    void rebuild();
+    void render();
+    QWidget* makeRow(const Approval& approval);
+    void showRow(QWidget* row, const Approval& approval);
     void moreCameIntoView();
 
     UiKit& kit_;
@@ -65,7 +82,13 @@ private:
     QHash<QString, QLButtonPhase> phase_;
     QHash<QString, QString> said_;
     QWidget* content_ = nullptr;
-    QVBoxLayout* column_ = nullptr;
+    QLSpinner* loading_ = nullptr;
+    QLText* empty_ = nullptr;
+    QLTextButton* tryAgain_ = nullptr;
+    KeyedRows* days_ = nullptr;
     QWidget* more_ = nullptr;
+    QWidget* moreFailed_ = nullptr;
+    QLText* moreFailedText_ = nullptr;
+    qsizetype rowsMade_ = 0;
     bool asked_ = false;
 };

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QVBoxLayout>
 
 QString InboxTaskRow::metaLine(const QLTask& task, const std::optional<QString>& botName, const QDate& today) {
@@ -41,13 +42,8 @@ bool InboxTaskRow::overdue(const QLTask& task, const QDate& today) {
 
 InboxTaskRow::InboxTaskRow(UiKit& kit, InboxModel& inbox, AppModel& model, QLTask task, QDate today,
                            std::function<void(const QString&)> openTask, QWidget* parent)
-    : QWidget(parent), inbox_(inbox), model_(model), task_(std::move(task)), openTask_(std::move(openTask)) {
+    : QWidget(parent), kit_(kit), inbox_(inbox), model_(model), task_(std::move(task)), openTask_(std::move(openTask)) {
     setObjectName(QStringLiteral("inbox.task.") + task_.id);
-    const bool expanded = inbox_.expanded() == rowId(task_);
-    const bool ticked = inbox_.checked().contains(task_.id);
-    // A task whose bot is not among the bots shows like one without a bot.
-    const std::optional<Agent> bot = task_.assigneeId ? model_.agent(*task_.assigneeId) : std::nullopt;
-
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 12);
     column->setSpacing(10);
@@ -55,112 +51,210 @@ InboxTaskRow::InboxTaskRow(UiKit& kit, InboxModel& inbox, AppModel& model, QLTas
     top->setSpacing(12);
     column->addLayout(top);
 
-    if (bot) {
-        BotViewInput face;
-        face.look = model_.lookForKey(bot->roleKey(), bot->id);
-        face.key = bot->roleKey();
-        face.size = 22;
-        const bool working = task_.state == QLatin1String("working");
-        face.animated = working;
-        face.busy = working;
-        auto* slot = new QWidget(this);
-        slot->setFixedWidth(24);
-        auto* slotLayout = new QVBoxLayout(slot);
-        slotLayout->setContentsMargins(0, 1, 0, 0);
-        slotLayout->addWidget(new BotView(kit, face, slot), 0, Qt::AlignHCenter | Qt::AlignTop);
-        top->addWidget(slot, 0, Qt::AlignTop);
-    } else {
-        const QLTask shown = task_;
-        InboxModel* rows = &inbox_;
-        tick_ = new QLIconButton(ticked ? SymbolName("checkmark.circle.fill") : SymbolName("circle"),
-                                 ticked ? QStringLiteral("Done. Tap to undo") : QStringLiteral("Mark done"), QLIconSize::regular, false,
-                                 QLButtonPhase::idle(), ticked ? std::optional<QColor>(Color::ink()) : std::optional<QColor>(Color::tertiary()),
-                                 [rows, shown] { rows->toggleDone(shown); }, this);
-        tick_->setObjectName(QStringLiteral("inbox.tick.") + task_.id);
-        top->addWidget(tick_, 0, Qt::AlignTop);
-    }
+    // The leading slot: the tick, or the face of the bot that holds the task; either is made when
+    // first needed.
+    faceSlot_ = new QWidget(this);
+    faceSlot_->setFixedWidth(24);
+    auto* slotLayout = new QVBoxLayout(faceSlot_);
+    slotLayout->setContentsMargins(0, 1, 0, 0);
+    slotLayout->setSpacing(0);
+    top->addWidget(faceSlot_, 0, Qt::AlignTop);
 
     // The title: a text button that opens and closes the row.
     auto* texts = new QWidget(this);
     auto* textColumn = new QVBoxLayout(texts);
     textColumn->setContentsMargins(0, 0, 0, 0);
     textColumn->setSpacing(2);
-    QFont titleFont = expanded ? QLFont::resized(QLFont::headline(), 1.15) : QLFont::body();
-    titleFont.setStrikeOut(ticked);
-    auto* title = new QLText(task_.title, titleFont, ticked ? QLText::Tone::secondary : QLText::Tone::primary, expanded ? 0 : 2, texts);
-    textColumn->addWidget(title);
-    const QString meta = metaLine(task_, bot ? std::optional<QString>(model_.displayName(*bot)) : std::nullopt, today);
-    if (!meta.isEmpty()) {
-        meta_ = new QLText(meta, QLFont::footnote(), overdue(task_, today) ? QLText::Tone::red : QLText::Tone::secondary, 2, texts);
-        meta_->setObjectName(QStringLiteral("inbox.meta.") + task_.id);
-        textColumn->addWidget(meta_);
-    }
-    auto* open = new QLRowButton(texts, this);
-    open->setObjectName(QStringLiteral("inbox.open.") + task_.id);
-    open->setAccessibleName(task_.title);
-    open->setAccessibleDescription(meta);
+    title_ = new QLText(task_.title, QLFont::body(), QLText::Tone::primary, 2, texts);
+    textColumn->addWidget(title_);
+    meta_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 2, texts);
+    meta_->setObjectName(QStringLiteral("inbox.meta.") + task_.id);
+    textColumn->addWidget(meta_);
+    open_ = new QLRowButton(texts, this);
+    open_->setObjectName(QStringLiteral("inbox.open.") + task_.id);
     const QString id = rowId(task_);
     InboxModel* rows = &inbox_;
-    connect(open, &QAbstractButton::clicked, this, [rows, id] { rows->toggleExpanded(id); });
-    top->addWidget(open, 1);
+    connect(open_, &QAbstractButton::clicked, this, [rows, id] { rows->toggleExpanded(id); });
+    top->addWidget(open_, 1);
 
-    if (task_.priority == QLatin1String("high")) {
-        auto* mark = new QLabel(this);
-        mark->setPixmap(Glyphs::pixmap("exclamationmark", 12, QColor(0xFF, 0x95, 0x00), devicePixelRatioF()));
-        mark->setContentsMargins(0, 3, 0, 0);
-        mark->setAccessibleName(QStringLiteral("High priority"));
-        top->addWidget(mark, 0, Qt::AlignTop);
+    mark_ = new QLabel(this);
+    mark_->setPixmap(Glyphs::pixmap("exclamationmark", 12, QColor(0xFF, 0x95, 0x00), devicePixelRatioF()));
+    mark_->setContentsMargins(0, 3, 0, 0);
+    mark_->setAccessibleName(QStringLiteral("High priority"));
+    top->addWidget(mark_, 0, Qt::AlignTop);
+
+    setTask(task_, today);
+}
+
+InboxTaskRow::Look InboxTaskRow::lookOf(const QLTask& task, QDate today) const {
+    Look look;
+    look.task = task;
+    look.today = today;
+    look.expanded = inbox_.expanded() == rowId(task);
+    look.ticked = inbox_.checked().contains(task.id);
+    // A task whose bot is not among the bots shows like one without a bot.
+    if (const std::optional<Agent> bot = task.assigneeId ? model_.agent(*task.assigneeId) : std::nullopt) {
+        look.botName = model_.displayName(*bot);
+        look.botLook = model_.lookForKey(bot->roleKey(), bot->id);
+        look.botKey = bot->roleKey();
+    }
+    look.offersHandOver = !model_.agents().isEmpty();
+    look.problem = inbox_.rowProblem(rowId(task));
+    return look;
+}
+
+void InboxTaskRow::setTask(const QLTask& task, QDate today) {
+    task_ = task;
+    const Look look = lookOf(task, today);
+    if (shown_ && *shown_ == look) return;
+    apply(look);
+    shown_ = look;
+}
+
+void InboxTaskRow::apply(const Look& look) {
+    const QLTask& task = look.task;
+    auto* slotLayout = static_cast<QVBoxLayout*>(faceSlot_->layout());
+    if (look.botLook) {
+        BotViewInput face;
+        face.look = *look.botLook;
+        face.key = look.botKey;
+        face.size = 22;
+        const bool working = task.state == QLatin1String("working");
+        face.animated = working;
+        face.busy = working;
+        if (!face_) {
+            face_ = new BotView(kit_, face, faceSlot_);
+            slotLayout->addWidget(face_, 0, Qt::AlignHCenter | Qt::AlignTop);
+        } else if (!shown_ || shown_->botLook != look.botLook || shown_->botKey != look.botKey || shown_->task.state != task.state) {
+            face_->setInput(face);
+        }
+        face_->show();
+        if (tick_) tick_->hide();
+    } else {
+        if (!tick_) {
+            InboxModel* rows = &inbox_;
+            QPointer<InboxTaskRow> self(this);
+            tick_ = new QLIconButton(SymbolName("circle"), QStringLiteral("Mark done"), QLIconSize::regular, false, QLButtonPhase::idle(),
+                                     Color::tertiary(), [rows, self] {
+                                         if (self) rows->toggleDone(self->task_);
+                                     },
+                                     faceSlot_);
+            tick_->setObjectName(QStringLiteral("inbox.tick.") + task.id);
+            slotLayout->addWidget(tick_, 0, Qt::AlignHCenter | Qt::AlignTop);
+        }
+        tick_->setSystemName(look.ticked ? SymbolName("checkmark.circle.fill") : SymbolName("circle"));
+        tick_->setTint(look.ticked ? std::optional<QColor>(Color::ink()) : std::optional<QColor>(Color::tertiary()));
+        const QString tickName = look.ticked ? QStringLiteral("Done. Tap to undo") : QStringLiteral("Mark done");
+        tick_->setToolTip(tickName);
+        tick_->setAccessibleName(tickName);
+        tick_->show();
+        if (face_) face_->hide();
+    }
+    faceSlot_->setFixedWidth(look.botLook ? 24 : QLIconButton::side);
+
+    QFont titleFont = look.expanded ? QLFont::resized(QLFont::headline(), 1.15) : QLFont::body();
+    titleFont.setStrikeOut(look.ticked);
+    title_->setText(task.title);
+    title_->setTextFont(titleFont);
+    title_->setTone(look.ticked ? QLText::Tone::secondary : QLText::Tone::primary);
+    title_->setMaxLines(look.expanded ? 0 : 2);
+    const QString meta = metaLine(task, look.botName, look.today);
+    meta_->setText(meta);
+    meta_->setTone(overdue(task, look.today) ? QLText::Tone::red : QLText::Tone::secondary);
+    meta_->setVisible(!meta.isEmpty());
+    open_->setAccessibleName(task.title);
+    open_->setAccessibleDescription(meta);
+    mark_->setVisible(task.priority == QLatin1String("high"));
+    // A failed hand-over or delete shows on the row it was asked of.
+    if (look.problem && !problem_) {
+        problem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, this);
+        problem_->setObjectName(QStringLiteral("inbox.rowProblem.") + task.id);
+        problem_->setContentsMargins(faceSlot_->minimumWidth() + 12, 0, 0, 0);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(1, problem_);
+    }
+    if (problem_) {
+        problem_->setText(look.problem.value_or(QString()));
+        problem_->setVisible(look.problem.has_value());
     }
 
-    if (!expanded) return;
-    auto* details = new QWidget(this);
-    auto* detailColumn = new QVBoxLayout(details);
+    if (look.expanded && !details_) makeDetails();
+    if (details_) {
+        notes_->setText(task.notes);
+        notes_->setVisible(!task.notes.isEmpty());
+        hand_->setText(task.assigneeId ? QStringLiteral("Hand to another bot") : QStringLiteral("Hand to a bot"));
+        hand_->setVisible(look.offersHandOver);
+        details_->setVisible(look.expanded);
+    }
+}
+
+void InboxTaskRow::makeDetails() {
+    details_ = new QWidget(this);
+    auto* detailColumn = new QVBoxLayout(details_);
     detailColumn->setContentsMargins(36, 0, 0, 0);
     detailColumn->setSpacing(10);
-    if (!task_.notes.isEmpty())
-        detailColumn->addWidget(new QLText(task_.notes, QLFont::subheadline(), QLText::Tone::secondary, 0, details));
+    notes_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 0, details_);
+    detailColumn->addWidget(notes_);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     const QLButtonStyle compact{QLButtonKind::secondary, QLButtonSize::compact, false};
-    if (!model_.agents().isEmpty()) {
-        auto* hand = new QLButton(task_.assigneeId ? QStringLiteral("Hand to another bot") : QStringLiteral("Hand to a bot"), compact, details);
-        hand->setSymbol(SymbolName("person.crop.circle.badge.plus"));
-        hand->setObjectName(QStringLiteral("inbox.handTo.") + task_.id);
-        connect(hand, &QAbstractButton::clicked, this, [this, hand] { showHandOverMenu(hand); });
-        actions->addWidget(hand);
-    }
-    auto* look = new QLButton(QStringLiteral("Take a look"), compact, details);
+    hand_ = new QLButton(QStringLiteral("Hand to a bot"), compact, details_);
+    hand_->setSymbol(SymbolName("person.crop.circle.badge.plus"));
+    hand_->setObjectName(QStringLiteral("inbox.handTo.") + task_.id);
+    connect(hand_, &QAbstractButton::clicked, this, &InboxTaskRow::showHandOverMenu);
+    actions->addWidget(hand_);
+    auto* look = new QLButton(QStringLiteral("Take a look"), compact, details_);
     look->setObjectName(QStringLiteral("inbox.look.") + task_.id);
     connect(look, &QAbstractButton::clicked, this, [this] {
         if (openTask_) openTask_(task_.id);
     });
     actions->addWidget(look);
     actions->addStretch(1);
-    const QLTask shown = task_;
+    InboxModel* rows = &inbox_;
+    QPointer<InboxTaskRow> self(this);
     auto* trash = new QLIconButton("trash", QStringLiteral("Delete"), QLIconSize::small, false, QLButtonPhase::idle(), Color::red(),
-                                   [rows, shown] { rows->deleteTask(shown); }, details);
+                                   [rows, self] {
+                                       if (self) rows->deleteTask(self->task_);
+                                   },
+                                   details_);
     trash->setObjectName(QStringLiteral("inbox.delete.") + task_.id);
     actions->addWidget(trash);
     detailColumn->addLayout(actions);
-    column->addWidget(details);
+    layout()->addWidget(details_);
 }
 
-void InboxTaskRow::showHandOverMenu(QWidget* under) {
-    QMenu menu(this);
+// The menus are the row's own popups, deleted when they close; a refresh that takes the row away
+// while one shows waits for it to close. The actions read the row through a guard all the same, and
+// act on the task as it was when the menu opened.
+void InboxTaskRow::showHandOverMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("inbox.handMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<InboxTaskRow> self(this);
+    const QLTask task = task_;
     for (const Agent& agent : model_.agents()) {
         const QString botId = agent.id;
-        menu.addAction(model_.displayName(agent), this, [this, botId] { inbox_.handTo(task_, botId); });
+        menu->addAction(model_.displayName(agent), this, [self, task, botId] {
+            if (self) self->inbox_.handTo(task, botId);
+        });
     }
-    menu.exec(under->mapToGlobal(QPoint(0, under->height())));
+    QWidget* under = hand_ && hand_->isVisible() ? static_cast<QWidget*>(hand_) : static_cast<QWidget*>(open_);
+    menu->popup(under->mapToGlobal(QPoint(0, under->height())));
 }
 
 void InboxTaskRow::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("Take a look"), this, [this] {
-        if (openTask_) openTask_(task_.id);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("inbox.taskMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<InboxTaskRow> self(this);
+    const QLTask task = task_;
+    menu->addAction(QStringLiteral("Take a look"), this, [self, task] {
+        if (self && self->openTask_) self->openTask_(task.id);
     });
-    menu.addAction(QStringLiteral("Delete"), this, [this] { inbox_.deleteTask(task_); });
-    menu.exec(event->globalPos());
+    menu->addAction(QStringLiteral("Delete"), this, [self, task] {
+        if (self) self->inbox_.deleteTask(task);
+    });
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 #include "moc_InboxTaskRow.cpp"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/Wire/TaskRecords.h"
 
 #include <QDate>
@@ -9,9 +10,13 @@
 #include <optional>
 
 class AppModel;
+class BotView;
 class InboxModel;
+class QLButton;
 class QLIconButton;
+class QLRowButton;
 class QLText;
+class QLabel;
 class UiKit;
 struct Agent;
 
@@ -20,6 +25,11 @@ struct Agent;
 // shows the tick at once and sends "done" after the undo window (the Inbox's model does the waiting).
 // The title opens the row in place: its notes, the hand-over menu, "Take a look" and Delete. Delete is
 // also in the row's context menu (the Menu key or a right click), where a touch screen swipes.
+//
+// The row is made once per task and kept while the task stays; each refresh brings it to the task's
+// current record, the model's tick and expansion and the workspace's bots (`setTask`), changing only
+// what differs. Its menus are popups of its own that delete themselves on close; their actions check
+// that the row still lives.
 class InboxTaskRow final : public QWidget {
     Q_OBJECT
 public:
@@ -32,20 +42,54 @@ public:
     [[nodiscard]] static bool overdue(const QLTask& task, const QDate& today);
     [[nodiscard]] static QString rowId(const QLTask& task) { return QStringLiteral("t:") + task.id; }
 
+    // Brings the row to this record of its task (same id) and to the model's state now.
+    void setTask(const QLTask& task, QDate today);
+
     [[nodiscard]] const QLTask& task() const { return task_; }
     [[nodiscard]] QLIconButton* tick() const { return tick_; }
     [[nodiscard]] QLText* meta() const { return meta_; }
+    // Why the row's last hand-over or delete failed (null until one did).
+    [[nodiscard]] QLText* problem() const { return problem_; }
+    [[nodiscard]] QLRowButton* opener() const { return open_; }
+    // The hand-over menu; opens under the hand-over button, or at the row's start without one.
+    void showHandOverMenu();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void showHandOverMenu(QWidget* under);
+    // What the row shows, so a refresh that changes nothing touches nothing.
+    struct Look {
+        QLTask task;
+        QDate today;
+        bool expanded = false;
+        bool ticked = false;
+        std::optional<QString> botName;
+        std::optional<BotLook> botLook;
+        QString botKey;
+        bool offersHandOver = false;
+        std::optional<QString> problem;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+    [[nodiscard]] Look lookOf(const QLTask& task, QDate today) const;
+    void apply(const Look& look);
+    void makeDetails();
 
+    UiKit& kit_;
     InboxModel& inbox_;
     AppModel& model_;
     QLTask task_;
+    std::optional<Look> shown_;
     std::function<void(const QString&)> openTask_;
+    QWidget* faceSlot_ = nullptr;
+    BotView* face_ = nullptr;
     QLIconButton* tick_ = nullptr;
+    QLText* title_ = nullptr;
     QLText* meta_ = nullptr;
+    QLText* problem_ = nullptr;
+    QLRowButton* open_ = nullptr;
+    QLabel* mark_ = nullptr;
+    QWidget* details_ = nullptr;
+    QLText* notes_ = nullptr;
+    QLButton* hand_ = nullptr;
 };

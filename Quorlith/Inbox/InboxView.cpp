@@ -4,6 +4,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
@@ -27,6 +28,7 @@
 #include "Quorlith/Wire/LocaleText.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,9 +44,10 @@ namespace {
 
 constexpr int inboxColumnWidth = 680;
 constexpr int addFocusDelayMs = 150;
+constexpr qreal rowDividerInset = 36;
 
-// A glyph and words, as the quick line's chips show what it understood.
-QWidget* chip(SymbolName glyph, const QString& words, QWidget* parent) {
+// A glyph and words, as the quick line's chips show what it understood; the words change in place.
+QWidget* chip(SymbolName glyph, QLText** words, QWidget* parent) {
     auto* holder = new QWidget(parent);
     auto* line = new QHBoxLayout(holder);
     line->setContentsMargins(0, 0, 0, 0);
@@ -52,21 +55,41 @@ QWidget* chip(SymbolName glyph, const QString& words, QWidget* parent) {
     auto* icon = new QLabel(holder);
     icon->setPixmap(Glyphs::pixmap(glyph, 12, Color::secondary(), holder->devicePixelRatioF()));
     line->addWidget(icon);
-    line->addWidget(new QLText(words, QLFont::footnote(QFont::Medium), QLText::Tone::secondary, 1, holder));
+    *words = new QLText(QString(), QLFont::footnote(QFont::Medium), QLText::Tone::secondary, 1, holder);
+    line->addWidget(*words);
     return holder;
 }
 
-QWidget* trailing(std::optional<qsizetype> count, QWidget* parent) {
+// The trailing part of a place or bot row: the count (hidden without one) and a chevron.
+QWidget* trailing(QWidget* parent) {
     auto* holder = new QWidget(parent);
     auto* line = new QHBoxLayout(holder);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    if (count) line->addWidget(new QLText(QLocale().toString(qint64(*count)), QLFont::subheadline(), QLText::Tone::secondary, 1, holder));
+    auto* count = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 1, holder);
+    count->setObjectName(QStringLiteral("inbox.count"));
+    line->addWidget(count);
     auto* chevron = new QLabel(holder);
     chevron->setPixmap(Glyphs::pixmap("chevron.right", 10, Color::tertiary(), holder->devicePixelRatioF()));
     line->addWidget(chevron);
     return holder;
 }
+
+// Brings a place or bot row (a row button over a QLRow) to its title and count.
+void setLink(QWidget* button, const QString& title, std::optional<qsizetype> count) {
+    auto* row = static_cast<QLRow*>(static_cast<QLRowButton*>(button)->content());
+    row->titleText()->setText(title);
+    auto* number = row->findChild<QLText*>(QStringLiteral("inbox.count"));
+    number->setText(count ? QLocale().toString(qint64(*count)) : QString());
+    number->setVisible(count.has_value());
+    button->setAccessibleName(count ? QStringLiteral("%1, %2").arg(title).arg(*count) : title);
+}
+
+// One row of the Inbox section: a waiting approval or a to-do.
+struct InboxItem {
+    const Approval* approval = nullptr;
+    const QLTask* task = nullptr;
+};
 
 }  // namespace
 
@@ -119,11 +142,34 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     scroll_ = scrolled.area;
     scroll_->setObjectName(QStringLiteral("inbox.scroll"));
     content_ = scrolled.content;
-    column_ = scrolled.column;
+    QVBoxLayout* column = scrolled.column;
     rootLayout->addWidget(scroll_, 1);
 
-    // The quick to-do line: kept across redraws, so it keeps the keyboard and the words.
-    quickLine_ = new QWidget(content_);
+    // A refresh that failed over a list read well before: the list stays, and says so.
+    refreshProblem_ = new QWidget(content_);
+    refreshProblem_->setObjectName(QStringLiteral("inbox.refreshProblem"));
+    auto* problemLine = new QHBoxLayout(refreshProblem_);
+    problemLine->setContentsMargins(0, 0, 0, 0);
+    problemLine->setSpacing(12);
+    refreshProblemText_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, refreshProblem_);
+    problemLine->addWidget(refreshProblemText_, 1);
+    auto* again = new QLTextButton(QStringLiteral("Try again"), QLTextButtonStyle{false, QLFont::footnote(QFont::DemiBold)}, refreshProblem_);
+    again->setObjectName(QStringLiteral("inbox.refreshAgain"));
+    connect(again, &QAbstractButton::clicked, this, &InboxView::refresh);
+    problemLine->addWidget(again);
+    refreshProblem_->hide();
+    column->addWidget(refreshProblem_);
+
+    // 1. The Inbox section: the quick line (while it is open), the line for an empty Inbox, and the
+    // waiting approvals and the to-dos that need the owner.
+    auto* inboxSection = new QWidget(content_);
+    inboxSection->setObjectName(QStringLiteral("inbox.section.inbox"));
+    auto* inboxColumn = new QVBoxLayout(inboxSection);
+    inboxColumn->setContentsMargins(0, 0, 0, 0);
+    inboxColumn->setSpacing(0);
+    column->addWidget(inboxSection);
+
+    quickLine_ = new QWidget(inboxSection);
     quickLine_->setObjectName(QStringLiteral("inbox.quick"));
     auto* quickColumn = new QVBoxLayout(quickLine_);
     quickColumn->setContentsMargins(0, 0, 0, 8);
@@ -142,23 +188,70 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     quickField_->setMinimumHeight(40);
     fieldRow->addWidget(quickField_, 1);
     quickColumn->addLayout(fieldRow);
-    chips_ = nullptr;
-    auto* chipsHolder = new QWidget(quickLine_);
-    chipsHolder->setObjectName(QStringLiteral("inbox.quick.chips"));
-    auto* chipsLayout = new QHBoxLayout(chipsHolder);
+    chips_ = new QWidget(quickLine_);
+    chips_->setObjectName(QStringLiteral("inbox.quick.chips"));
+    auto* chipsLayout = new QHBoxLayout(chips_);
     chipsLayout->setContentsMargins(36, 0, 0, 0);
     chipsLayout->setSpacing(10);
-    quickColumn->addWidget(chipsHolder);
+    dueChip_ = chip("calendar", &dueChipText_, chips_);
+    chipsLayout->addWidget(dueChip_);
+    botChip_ = chip("person.crop.circle", &botChipText_, chips_);
+    chipsLayout->addWidget(botChip_);
+    chipsLayout->addStretch(1);
+    quickColumn->addWidget(chips_);
     quickProblem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, quickLine_);
     quickProblem_->setObjectName(QStringLiteral("inbox.quick.problem"));
     quickProblem_->setContentsMargins(36, 0, 0, 0);
     quickColumn->addWidget(quickProblem_);
     quickLine_->hide();
+    inboxColumn->addWidget(quickLine_);
     connect(quickField_, &QLineEdit::textEdited, &inbox, &InboxModel::setNewWords);
     connect(quickField_, &QLineEdit::returnPressed, &inbox, &InboxModel::saveQuickTask);
     quickField_->installEventFilter(this);
     connect(&inbox, &InboxModel::wordsChanged, this, &InboxView::renderQuickLine);
     connect(&inbox, &InboxModel::focusQuickLine, this, [this] { quickField_->setFocus(Qt::OtherFocusReason); });
+
+    zero_ = new QLText(QStringLiteral("Inbox zero. Nothing waits on you."), QLFont::subheadline(), QLText::Tone::secondary, 0, inboxSection);
+    zero_->setObjectName(QStringLiteral("inbox.zero"));
+    zero_->setContentsMargins(0, 8, 0, 8);
+    zero_->hide();
+    inboxColumn->addWidget(zero_);
+    inboxRows_ = new KeyedRows(KeyedRows::Look{.dividerInset = rowDividerInset}, inboxSection);
+    inboxRows_->setObjectName(QStringLiteral("inbox.rows.inbox"));
+    inboxColumn->addWidget(inboxRows_);
+
+    // 2. Today.
+    todaySection_ = new QWidget(content_);
+    todaySection_->setObjectName(QStringLiteral("inbox.section.today"));
+    auto* todayColumn = new QVBoxLayout(todaySection_);
+    todayColumn->setContentsMargins(0, 0, 0, 0);
+    todayColumn->setSpacing(12);
+    todayHeader_ = new QLSectionHeader(QStringLiteral("Today"), QStringLiteral("0"), {}, todaySection_);
+    todayColumn->addWidget(todayHeader_);
+    todayRows_ = new KeyedRows(KeyedRows::Look{.dividerInset = rowDividerInset}, todaySection_);
+    todayRows_->setObjectName(QStringLiteral("inbox.rows.today"));
+    todayColumn->addWidget(todayRows_);
+    todaySection_->hide();
+    column->addWidget(todaySection_);
+
+    // 3. The places.
+    placeRows_ = new KeyedRows(KeyedRows::Look{.dividerInset = 0}, content_);
+    placeRows_->setObjectName(QStringLiteral("inbox.section.places"));
+    column->addWidget(placeRows_);
+
+    // 4. The bots, when the service offers tasks.
+    botsSection_ = new QWidget(content_);
+    botsSection_->setObjectName(QStringLiteral("inbox.section.bots"));
+    auto* botsColumn = new QVBoxLayout(botsSection_);
+    botsColumn->setContentsMargins(0, 0, 0, 0);
+    botsColumn->setSpacing(12);
+    botsColumn->addWidget(new QLSectionHeader(QStringLiteral("Bots"), std::nullopt, {}, botsSection_));
+    botRows_ = new KeyedRows(KeyedRows::Look{.dividerInset = rowDividerInset}, botsSection_);
+    botRows_->setObjectName(QStringLiteral("inbox.rows.bots"));
+    botsColumn->addWidget(botRows_);
+    botsSection_->hide();
+    column->addWidget(botsSection_);
+    column->addStretch(1);
 
     addButton_ = new QLIconButton("plus", QStringLiteral("New task"), QLIconSize::regular, true, QLButtonPhase::idle(), std::nullopt,
                                   [this] { startAdding(); }, root_);
@@ -166,9 +259,10 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     addButton_->setFixedSize(56, 56);
     addButton_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(addButton_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu menu(this);
-        menu.addAction(QStringLiteral("New task…"), this, &InboxView::showNewTaskSheet);
-        menu.exec(addButton_->mapToGlobal(at));
+        auto* menu = new QMenu(addButton_);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(QStringLiteral("New task…"), this, &InboxView::showNewTaskSheet);
+        menu->popup(addButton_->mapToGlobal(at));
     });
     root_->installEventFilter(this);
 
@@ -180,12 +274,17 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     connect(newTask, &QShortcut::activated, this, [this] {
         if (needs_.inbox.tasksOn()) startAdding();
     });
+    auto* find = new QShortcut(QKeySequence::Find, root_);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        search_->setFocus(Qt::ShortcutFocusReason);
+        search_->selectAll();
+    });
 
-    connect(&inbox, &InboxModel::changed, this, &InboxView::rebuild);
-    connect(&needs_.cards.model, &AppModel::changed, this, &InboxView::rebuild);
+    connect(&inbox, &InboxModel::changed, this, &InboxView::render);
+    connect(&needs_.cards.model, &AppModel::changed, this, &InboxView::render);
     connect(&needs_.navigator.router(), &Router::changed, this, &InboxView::routerChanged);
-    rebuild();
-    renderQuickLine();
+    render();
     routerChanged();
     inbox.load();
 }
@@ -197,7 +296,7 @@ QDate InboxView::today() const { return needs_.cards.clock.now().toLocalTime().d
 void InboxView::setQuery(const QString& query) {
     if (query_ == query) return;
     query_ = query;
-    rebuild();
+    render();
 }
 
 void InboxView::refresh() { needs_.inbox.load(); }
@@ -232,62 +331,53 @@ bool InboxView::eventFilter(QObject* watched, QEvent* event) {
         addButton_->move(root_->width() - addButton_->width() - 20, root_->height() - addButton_->height() - 16);
         addButton_->raise();
     }
-    if (watched == quickField_ && event->type() == QEvent::FocusOut) needs_.inbox.quickFocusLost();
+    // Only the keyboard going elsewhere in the window closes a blank line; a menu or another window
+    // taking it for a while does not.
+    if (watched == quickField_ && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) needs_.inbox.quickFocusLost();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void InboxView::renderQuickLine() {
     const InboxModel& inbox = needs_.inbox;
     if (quickField_->text() != inbox.newWords()) quickField_->setText(inbox.newWords());
-    auto* holder = quickLine_->findChild<QWidget*>(QStringLiteral("inbox.quick.chips"));
-    for (QWidget* old : holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) old->deleteLater();
     const QuickTask preview = inbox.quickPreview();
-    auto* chipsLayout = static_cast<QHBoxLayout*>(holder->layout());
-    while (QLayoutItem* item = chipsLayout->takeAt(0)) delete item;
-    if (preview.due) chipsLayout->addWidget(chip("calendar", LocaleText::skeleton(*preview.due, QStringLiteral("EEEMMMdjmm")), holder));
-    if (preview.assigneeId) chipsLayout->addWidget(chip("person.crop.circle", needs_.cards.model.botName(preview.assigneeId), holder));
-    chipsLayout->addStretch(1);
-    holder->setVisible(preview.due || preview.assigneeId);
+    if (preview.due) dueChipText_->setText(LocaleText::skeleton(*preview.due, QStringLiteral("EEEMMMdjmm")));
+    dueChip_->setVisible(preview.due.has_value());
+    if (preview.assigneeId) botChipText_->setText(needs_.cards.model.botName(preview.assigneeId));
+    botChip_->setVisible(preview.assigneeId.has_value());
+    chips_->setVisible(preview.due || preview.assigneeId);
     quickProblem_->setText(inbox.addProblem().value_or(QString()));
     quickProblem_->setVisible(inbox.addProblem().has_value());
 }
 
-QWidget* InboxView::placeRow(const QString& title, std::optional<qsizetype> count) {
-    auto* row = new QLRow(title, std::nullopt, 1, QFont::Normal, nullptr, trailing(count, content_));
+QWidget* InboxView::placeRow(const QString& title) {
+    auto* row = new QLRow(title, std::nullopt, 1, QFont::Normal, nullptr, trailing(content_));
     row->leadingColumn()->hide();
     auto* button = new QLRowButton(row, content_);
     button->setObjectName(QStringLiteral("inbox.list.") + title);
-    button->setAccessibleName(count ? QStringLiteral("%1, %2").arg(title).arg(*count) : title);
     connect(button, &QAbstractButton::clicked, this, [this, title] { push(InboxPlace{InboxPlace::Kind::list, title}); });
     return button;
 }
 
 QWidget* InboxView::botRow(const Agent& bot) {
-    const AppModel& model = needs_.cards.model;
-    BotViewInput face;
-    face.look = model.lookForKey(bot.roleKey(), bot.id);
-    face.key = bot.roleKey();
-    face.size = 24;
-    face.animated = false;
-    const qsizetype count = lists_.botTasks(bot.id).size();
-    const QString name = model.displayName(bot);
-    auto* row = new QLRow(name, std::nullopt, 1, QFont::Normal, new BotView(needs_.cards.kit, face), trailing(count > 0 ? std::optional(count) : std::nullopt, content_));
+    auto* row = new QLRow(bot.id, std::nullopt, 1, QFont::Normal, new BotView(needs_.cards.kit, BotViewInput{}), trailing(content_));
     auto* button = new QLRowButton(row, content_);
     button->setObjectName(QStringLiteral("inbox.bot.") + bot.id);
-    button->setAccessibleName(count > 0 ? QStringLiteral("%1, %2").arg(name).arg(count) : name);
     const QString id = bot.id;
     connect(button, &QAbstractButton::clicked, this, [this, id] { push(InboxPlace{InboxPlace::Kind::bot, id}); });
     return button;
 }
 
-void InboxView::rebuild() {
+qsizetype InboxView::rowsMade() const {
+    return inboxRows_->madeCount() + todayRows_->madeCount() + placeRows_->madeCount() + botRows_->madeCount();
+}
+
+void InboxView::renderStage() {
     InboxModel& inbox = needs_.inbox;
     const AppModel& model = needs_.cards.model;
-    const QDate day = today();
-    lists_ = InboxLists::derive(inbox.tasks().tasks(), inbox.approvals(), query_, day);
-    const bool tasksOn = inbox.tasksOn();
-    addButton_->setVisible(tasksOn && !inbox.showsProblem());
-
     // Error stage, empty stage or the list. A stage is made again only when it changes.
     Stage next = Stage::list;
     if (inbox.showsProblem())
@@ -298,8 +388,7 @@ void InboxView::rebuild() {
     if (next != stage_ || (next != Stage::list && !botStage_)) {
         stage_ = next;
         if (botStage_) {
-            botStage_->hide();
-            botStage_->deleteLater();
+            retireWidget(botStage_);
             botStage_ = nullptr;
         }
         if (next != Stage::list) {
@@ -323,7 +412,7 @@ void InboxView::rebuild() {
                 input.size = 88;
                 input.line = QStringLiteral("Give me something to do.");
                 input.detail = QStringLiteral("Or tell me in chat and I will make the task for you.");
-                if (tasksOn) {
+                if (inbox.tasksOn()) {
                     QPointer<InboxView> self(this);
                     input.action = QLAction{QStringLiteral("New task"), std::nullopt, [self]() -> QCoro::Task<std::optional<QString>> {
                                                 if (self) self->startAdding();
@@ -338,117 +427,109 @@ void InboxView::rebuild() {
     }
     stageHolder_->setVisible(stage_ != Stage::list);
     scroll_->setVisible(stage_ == Stage::list);
+}
 
-    // The list: every section made again, but the approval cards are kept (an answer may be under way
-    // in one), and so is the quick line.
-    QWidget* focus = window() ? window()->focusWidget() : nullptr;
-    const QString focused = focus && content_->isAncestorOf(focus) && focus != quickField_ ? focus->objectName() : QString();
-    while (QLayoutItem* item = column_->takeAt(0)) {
-        if (QWidget* widget = item->widget(); widget && widget != quickLine_) {
-            // The kept cards leave their section before it goes.
-            for (InboxApprovalRow* row : widget->findChildren<InboxApprovalRow*>()) {
-                row->hide();
-                row->setParent(content_);
-            }
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
+void InboxView::renderInboxSection() {
+    InboxModel& inbox = needs_.inbox;
+    const QDate day = today();
+    QList<InboxItem> items;
+    QStringList keys;
+    for (const Approval& approval : lists_.shownApprovals) {
+        items.append({&approval, nullptr});
+        keys.append(QStringLiteral("a:") + approval.id);
     }
+    for (const QList<QLTask>* list : {&lists_.needsYouTasks, &lists_.inboxTasks})
+        for (const QLTask& task : *list) {
+            items.append({nullptr, &task});
+            keys.append(InboxTaskRow::rowId(task));
+        }
     const auto openTask = [this](const QString& id) { push(InboxPlace{InboxPlace::Kind::task, id}); };
     const auto openApproval = [this](const QString& id) { push(InboxPlace{InboxPlace::Kind::approval, id}); };
+    inboxRows_->sync(
+        keys,
+        [&](qsizetype i) -> QWidget* {
+            const InboxItem& item = items.at(i);
+            if (item.approval) return new InboxApprovalRow(needs_.cards, inbox, *item.approval, openApproval);
+            return new InboxTaskRow(needs_.cards.kit, inbox, needs_.cards.model, *item.task, day, openTask);
+        },
+        [&](QWidget* row, qsizetype i) {
+            const InboxItem& item = items.at(i);
+            if (item.approval)
+                static_cast<InboxApprovalRow*>(row)->setApproval(*item.approval);
+            else
+                static_cast<InboxTaskRow*>(row)->setTask(*item.task, day);
+        });
+    zero_->setVisible(items.isEmpty() && inbox.inboxLoaded());
+    quickLine_->setVisible(inbox.adding());
+}
+
+void InboxView::render() {
+    InboxModel& inbox = needs_.inbox;
+    const AppModel& model = needs_.cards.model;
+    const QDate day = today();
+    lists_ = InboxLists::derive(inbox.tasks().tasks(), inbox.approvals(), query_, day);
+    const bool tasksOn = inbox.tasksOn();
+    addButton_->setVisible(tasksOn && !inbox.showsProblem());
+    renderStage();
+    const std::optional<QString> refreshProblem = inbox.refreshProblem();
+    refreshProblemText_->setText(refreshProblem.value_or(QString()));
+    refreshProblem_->setVisible(refreshProblem.has_value());
 
     // 1. The Inbox section.
-    auto* inboxSection = new QWidget(content_);
-    inboxSection->setObjectName(QStringLiteral("inbox.section.inbox"));
-    auto* inboxColumn = new QVBoxLayout(inboxSection);
-    inboxColumn->setContentsMargins(0, 0, 0, 0);
-    inboxColumn->setSpacing(0);
-    if (inbox.adding()) {
-        quickLine_->setParent(inboxSection);
-        inboxColumn->addWidget(quickLine_);
-        quickLine_->show();
-    } else {
-        quickLine_->hide();
-        quickLine_->setParent(content_);
-    }
-    QList<QWidget*> items;
-    QHash<QString, QPointer<InboxApprovalRow>> keptRows;
-    for (const Approval& approval : lists_.shownApprovals) {
-        InboxApprovalRow* row = approvalRows_.value(approval.id);
-        if (!row || !(row->approval() == approval))
-            row = new InboxApprovalRow(needs_.cards, inbox, approval, openApproval, inboxSection);
-        keptRows.insert(approval.id, row);
-        items.append(row);
-    }
-    for (auto it = approvalRows_.cbegin(); it != approvalRows_.cend(); ++it)
-        if (it.value() && keptRows.value(it.key()) != it.value()) it.value()->deleteLater();
-    approvalRows_ = keptRows;
-    for (const QList<QLTask>* list : {&lists_.needsYouTasks, &lists_.inboxTasks})
-        for (const QLTask& task : *list) items.append(new InboxTaskRow(needs_.cards.kit, inbox, needs_.cards.model, task, day, openTask, inboxSection));
-    if (items.isEmpty() && inbox.inboxLoaded()) {
-        auto* zero = new QLText(QStringLiteral("Inbox zero. Nothing waits on you."), QLFont::subheadline(), QLText::Tone::secondary, 0, inboxSection);
-        zero->setObjectName(QStringLiteral("inbox.zero"));
-        zero->setContentsMargins(0, 8, 0, 8);
-        inboxColumn->addWidget(zero);
-    }
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        items.at(i)->setParent(inboxSection);
-        items.at(i)->show();
-        inboxColumn->addWidget(items.at(i));
-        if (i + 1 < items.size()) inboxColumn->addWidget(new QLRowDivider(36, inboxSection));
-    }
-    column_->addWidget(inboxSection);
+    renderInboxSection();
 
     // 2. Today.
-    if (!lists_.todayTasks.isEmpty()) {
-        auto* today = new QWidget(content_);
-        today->setObjectName(QStringLiteral("inbox.section.today"));
-        auto* todayColumn = new QVBoxLayout(today);
-        todayColumn->setContentsMargins(0, 0, 0, 0);
-        todayColumn->setSpacing(12);
-        todayColumn->addWidget(new QLSectionHeader(QStringLiteral("Today"), QString::number(lists_.todayTasks.size()), {}, today));
-        auto* rows = new QLRowGroup(36, today);
-        rows->setItems(lists_.todayTasks, [&](const QLTask& task) -> QWidget* {
-            return new InboxTaskRow(needs_.cards.kit, inbox, needs_.cards.model, task, day, openTask, rows);
-        });
-        todayColumn->addWidget(rows);
-        column_->addWidget(today);
-    }
+    const auto openTask = [this](const QString& id) { push(InboxPlace{InboxPlace::Kind::task, id}); };
+    todayHeader_->trailingNote()->setText(QString::number(lists_.todayTasks.size()));
+    todayRows_->setItems<InboxTaskRow>(
+        lists_.todayTasks, [](const QLTask& task) { return InboxTaskRow::rowId(task); },
+        [&](const QLTask& task) { return new InboxTaskRow(needs_.cards.kit, inbox, needs_.cards.model, task, day, openTask); },
+        [&](InboxTaskRow* row, const QLTask& task) { row->setTask(task, day); });
+    todaySection_->setVisible(!lists_.todayTasks.isEmpty());
 
-    // 3. The places.
-    auto* places = new QLRowGroup(0, content_);
-    places->setObjectName(QStringLiteral("inbox.section.places"));
-    QList<QWidget*> placeRows;
+    // 3. The places: Upcoming, Anytime and Logbook while they hold something, then Done and Library.
+    QList<std::pair<QString, std::optional<qsizetype>>> places;
     const QList<std::pair<QString, qsizetype>> counted{{QStringLiteral("Upcoming"), lists_.upcomingTasks.size()},
                                                        {QStringLiteral("Anytime"), lists_.anytimeTasks.size()},
                                                        {QStringLiteral("Logbook"), lists_.logbookTasks.size()}};
     for (const auto& [title, count] : counted)
-        if (count > 0) placeRows.append(placeRow(title, count));
-    placeRows.append(placeRow(QStringLiteral("Done"), std::nullopt));
-    placeRows.append(placeRow(QStringLiteral("Library"), std::nullopt));
-    places->setRows(placeRows);
-    column_->addWidget(places);
+        if (count > 0) places.append({title, count});
+    places.append({QStringLiteral("Done"), std::nullopt});
+    places.append({QStringLiteral("Library"), std::nullopt});
+    using Place = std::pair<QString, std::optional<qsizetype>>;
+    placeRows_->setItems(
+        places, [](const Place& place) { return place.first; }, [this](const Place& place) { return placeRow(place.first); },
+        [](QWidget* row, const Place& place) { setLink(row, place.first, place.second); });
 
     // 4. The bots, when the service offers tasks.
-    if (!model.agents().isEmpty() && tasksOn) {
-        auto* bots = new QWidget(content_);
-        bots->setObjectName(QStringLiteral("inbox.section.bots"));
-        auto* botsColumn = new QVBoxLayout(bots);
-        botsColumn->setContentsMargins(0, 0, 0, 0);
-        botsColumn->setSpacing(12);
-        botsColumn->addWidget(new QLSectionHeader(QStringLiteral("Bots"), std::nullopt, {}, bots));
-        auto* rows = new QLRowGroup(36, bots);
-        rows->setItems(model.agents(), [&](const Agent& bot) { return botRow(bot); });
-        botsColumn->addWidget(rows);
-        column_->addWidget(bots);
-    }
-    column_->addStretch(1);
-    renderQuickLine();
+    const bool showsBots = !model.agents().isEmpty() && tasksOn;
+    botRows_->setItems(
+        showsBots ? model.agents() : QList<Agent>(), [](const Agent& bot) { return bot.id; }, [this](const Agent& bot) { return botRow(bot); },
+        [this, &model](QWidget* button, const Agent& bot) {
+            const qsizetype count = lists_.botTasks(bot.id).size();
+            setLink(button, model.displayName(bot), count > 0 ? std::optional(count) : std::nullopt);
+            BotViewInput face;
+            face.look = model.lookForKey(bot.roleKey(), bot.id);
+            face.key = bot.roleKey();
+            face.size = 24;
+            face.animated = false;
+            auto* view = button->findChild<BotView*>();
+            if (!(view->input().look == face.look) || view->input().key != face.key || view->input().size != face.size) view->setInput(face);
+        });
+    botsSection_->setVisible(showsBots);
 
-    if (!focused.isEmpty())
-        if (auto* again = content_->findChild<QWidget*>(focused); again && again->focusPolicy() != Qt::NoFocus)
-            again->setFocus(Qt::OtherFocusReason);
+    // The place lists on the stack follow the tasks.
+    for (qsizetype i = placePages_.size() - 1; i >= 0; --i) {
+        const auto& [place, page] = placePages_.at(i);
+        if (!page) {
+            placePages_.removeAt(i);
+            continue;
+        }
+        page->setItems(placeItems(place));
+        if (place.kind == InboxPlace::Kind::bot) page->setTitle(botTitle(place.value));
+    }
+
+    renderQuickLine();
     scrollToExpanded();
     Q_EMIT listChanged();
 }
@@ -456,18 +537,37 @@ void InboxView::rebuild() {
 void InboxView::scrollToExpanded() {
     const std::optional<QString>& expanded = needs_.inbox.expanded();
     if (expanded == scrolledTo_) return;
-    scrolledTo_ = expanded;
-    if (!expanded) return;
-    const QString name = expanded->startsWith(QLatin1String("a:")) ? QStringLiteral("inbox.approval.") + expanded->mid(2)
-                                                                    : QStringLiteral("inbox.task.") + expanded->mid(2);
-    QPointer<QWidget> row = content_->findChild<QWidget*>(name);
+    if (!expanded) {
+        scrolledTo_.reset();
+        return;
+    }
+    QPointer<QWidget> row = expanded->startsWith(QLatin1String("a:")) ? inboxRows_->row(*expanded)
+                            : inboxRows_->row(*expanded)              ? inboxRows_->row(*expanded)
+                                                                      : todayRows_->row(*expanded);
+    // A row that is not there yet (an approval opened from elsewhere before the first answer) is
+    // scrolled to once it is.
     if (!row) return;
+    scrolledTo_ = expanded;
     // After the layout has placed the row: its centre goes to the centre of the view.
     QTimer::singleShot(0, this, [this, row] {
         if (!row) return;
         const int centre = row->mapTo(content_, QPoint(0, row->height() / 2)).y();
         scroll_->verticalScrollBar()->setValue(centre - scroll_->viewport()->height() / 2);
     });
+}
+
+QList<QLTask> InboxView::placeItems(const InboxPlace& place) const {
+    if (place.kind == InboxPlace::Kind::bot) return lists_.botTasks(place.value);
+    if (place.value == QLatin1String("Upcoming")) return lists_.upcomingTasks;
+    if (place.value == QLatin1String("Anytime")) return lists_.anytimeTasks;
+    return lists_.logbookTasks;
+}
+
+QString InboxView::botTitle(const QString& botId) const {
+    const AppModel& model = needs_.cards.model;
+    if (const auto bot = model.agent(botId)) return model.displayName(*bot);
+    if (const auto main = model.mainAgent()) return model.displayName(*main);
+    return model.mainBotName();
 }
 
 QWidget* InboxView::placePage(const InboxPlace& place) {
@@ -477,18 +577,12 @@ QWidget* InboxView::placePage(const InboxPlace& place) {
     case InboxPlace::Kind::list:
         if (place.value == QLatin1String("Library")) return needs_.navigator.page(Route::of(Route::Kind::library), stack_);
         if (place.value == QLatin1String("Done"))
-            return new InboxDoneView(needs_.cards.kit, needs_.cards.model, needs_.cards.actions, needs_.api, inbox.decided());
-        if (place.value == QLatin1String("Upcoming")) return new InboxListView(place.value, lists_.upcomingTasks, openTask);
-        if (place.value == QLatin1String("Anytime")) return new InboxListView(place.value, lists_.anytimeTasks, openTask);
-        return new InboxListView(place.value, lists_.logbookTasks, openTask);
+            return new InboxDoneView(needs_.cards.kit, needs_.cards.model, needs_.cards.actions, needs_.cards.clock, needs_.api, inbox.decided());
+        [[fallthrough]];
     case InboxPlace::Kind::bot: {
-        const AppModel& model = needs_.cards.model;
-        QString title = model.mainBotName();
-        if (const auto bot = model.agent(place.value))
-            title = model.displayName(*bot);
-        else if (const auto main = model.mainAgent())
-            title = model.displayName(*main);
-        return new InboxListView(title, lists_.botTasks(place.value), openTask);
+        auto* page = new InboxListView(place.kind == InboxPlace::Kind::bot ? botTitle(place.value) : place.value, placeItems(place), openTask);
+        placePages_.append({place, page});
+        return page;
     }
     case InboxPlace::Kind::task:
         return new TaskDetailView(needs_.api, inbox.tasks(), needs_.cards.model, needs_.navigator.router(), needs_.markdown, place.value,

@@ -14,11 +14,14 @@
 
 class BotStage;
 class InboxApprovalRow;
+class InboxListView;
 class InboxModel;
+class KeyedRows;
 class MarkdownMemo;
 class NavStack;
 class Navigator;
 class QLIconButton;
+class QLSectionHeader;
 class QLText;
 class QLineEdit;
 class QScrollArea;
@@ -42,7 +45,14 @@ struct InboxNeeds {
 // Done and Library), and one row per bot. Both reads failing with nothing held shows the error stage;
 // nothing at all to show, the empty stage. Rows push places, pages and lists on the Inbox's own stack.
 // Refresh: the button or F5. "New task" (the round button, or Ctrl+N) opens the quick line; its
-// context menu also offers the full form.
+// context menu also offers the full form. Ctrl+F goes to Search.
+//
+// The page changes in place: the sections are made once, and each keeps one row per record (by task,
+// approval or bot id) for as long as the record is shown, bringing kept rows up to date on every
+// change of the model, the tasks or the workspace's bots. So the keyboard, an open menu, the quick
+// line's words and the scroll stay where the person left them; the place lists pushed from here
+// follow the tasks too. What the person chose (the expanded row, the quick line and its words) lives
+// in the Inbox's model.
 class InboxView final : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +69,14 @@ public:
     [[nodiscard]] QLineEdit* quickField() const { return quickField_; }
     [[nodiscard]] QLIconButton* addButton() const { return addButton_; }
     [[nodiscard]] BotStage* botStage() const { return botStage_; }
+    // The rows of the Inbox section (keys "a:" + approval id, "t:" + task id), Today's (task ids),
+    // the places' (titles) and the bots' (bot ids).
+    [[nodiscard]] KeyedRows* inboxRows() const { return inboxRows_; }
+    [[nodiscard]] KeyedRows* todayRows() const { return todayRows_; }
+    [[nodiscard]] KeyedRows* placeRows() const { return placeRows_; }
+    [[nodiscard]] KeyedRows* botRows() const { return botRows_; }
+    // How many rows the sections have made since the page was (a refresh that changes nothing makes none).
+    [[nodiscard]] qsizetype rowsMade() const;
     // Today's day as the lists read it.
     [[nodiscard]] QDate today() const;
 
@@ -69,19 +87,23 @@ public:
     void refresh();
 
 Q_SIGNALS:
-    // The sections were laid out again.
+    // The sections show the model's state now.
     void listChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void rebuild();
+    void render();
+    void renderStage();
+    void renderInboxSection();
     void renderQuickLine();
     void routerChanged();
     void scrollToExpanded();
     QWidget* placePage(const InboxPlace& place);
-    QWidget* placeRow(const QString& title, std::optional<qsizetype> count);
+    [[nodiscard]] QList<QLTask> placeItems(const InboxPlace& place) const;
+    [[nodiscard]] QString botTitle(const QString& botId) const;
+    QWidget* placeRow(const QString& title);
     QWidget* botRow(const Agent& bot);
 
     InboxNeeds needs_;
@@ -98,11 +120,25 @@ private:
     BotStage* botStage_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
-    QVBoxLayout* column_ = nullptr;
     QWidget* quickLine_ = nullptr;
     QLineEdit* quickField_ = nullptr;
-    QLText* chips_ = nullptr;
+    QWidget* chips_ = nullptr;
+    QWidget* dueChip_ = nullptr;
+    QLText* dueChipText_ = nullptr;
+    QWidget* botChip_ = nullptr;
+    QLText* botChipText_ = nullptr;
     QLText* quickProblem_ = nullptr;
     QLIconButton* addButton_ = nullptr;
-    QHash<QString, QPointer<InboxApprovalRow>> approvalRows_;
+    QLText* zero_ = nullptr;
+    QWidget* refreshProblem_ = nullptr;
+    QLText* refreshProblemText_ = nullptr;
+    KeyedRows* inboxRows_ = nullptr;
+    QWidget* todaySection_ = nullptr;
+    QLSectionHeader* todayHeader_ = nullptr;
+    KeyedRows* todayRows_ = nullptr;
+    KeyedRows* placeRows_ = nullptr;
+    QWidget* botsSection_ = nullptr;
+    KeyedRows* botRows_ = nullptr;
+    // The place lists on the stack, brought up to date with the sections.
+    QList<std::pair<InboxPlace, QPointer<InboxListView>>> placePages_;
 };

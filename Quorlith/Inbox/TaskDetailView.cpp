@@ -97,6 +97,7 @@ QCoro::Task<> TaskDetailView::load() {
 void TaskDetailView::act(TaskActBody body) {
     if (acting_) return;
     acting_ = true;
+    actionProblem_.reset();
     rebuild();
     runAct(QPointer<TaskDetailView>(this), &store_, taskID_, std::move(body));
 }
@@ -105,12 +106,27 @@ QCoro::Task<> TaskDetailView::runAct(QPointer<TaskDetailView> view, TaskStore* s
     // The store outlives the page; the page may be gone when the answer comes.
     const std::optional<QString> problem = co_await store->act(id, body);
     if (!view) co_return;
-    view->error_ = problem;
+    view->actionProblem_ = problem;
     view->rebuild();
     co_await view->load();
     if (!view) co_return;
     view->acting_ = false;
     view->rebuild();
+}
+
+// The page's own popup, deleted on close: a redraw of the page while it shows does not take it away.
+void TaskDetailView::showBotMenu(QWidget* under) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("task.botMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TaskDetailView> self(this);
+    for (const Agent& agent : model_.agents()) {
+        const QString id = agent.id;
+        menu->addAction(model_.displayName(agent), this, [self, id] {
+            if (self) self->act(TaskActBody{QStringLiteral("reassign"), {}, id});
+        });
+    }
+    menu->popup(under->mapToGlobal(QPoint(0, under->height())));
 }
 
 void TaskDetailView::post() {
@@ -161,14 +177,7 @@ void TaskDetailView::rebuild() {
     bot->setObjectName(QStringLiteral("task.bot"));
     bot->setAccessibleName(QStringLiteral("Bot"));
     bot->setEnabled(!acting_);
-    connect(bot, &QAbstractButton::clicked, this, [this, bot] {
-        QMenu menu(this);
-        for (const Agent& agent : model_.agents()) {
-            const QString id = agent.id;
-            menu.addAction(model_.displayName(agent), this, [this, id] { act(TaskActBody{QStringLiteral("reassign"), {}, id}); });
-        }
-        menu.exec(bot->mapToGlobal(QPoint(0, bot->height())));
-    });
+    connect(bot, &QAbstractButton::clicked, this, [this, bot] { showBotMenu(bot); });
     about << bot;
     form->addSection(std::nullopt, about);
 
@@ -257,8 +266,9 @@ void TaskDetailView::rebuild() {
         addAction(QStringLiteral("Mark done"), QStringLiteral("task.done"), QStringLiteral("done"), false);
         addAction(QStringLiteral("Cancel task"), QStringLiteral("task.cancel"), QStringLiteral("cancel"), true);
     }
-    if (error_) {
-        auto* error = new QLText(*error_, QLFont::footnote(), QLText::Tone::red, 0, form);
+    // An action's failure, else a failed read over a page already shown.
+    if (const std::optional<QString> problem = actionProblem_ ? actionProblem_ : error_) {
+        auto* error = new QLText(*problem, QLFont::footnote(), QLText::Tone::red, 0, form);
         error->setObjectName(QStringLiteral("task.error"));
         actions << error;
     }

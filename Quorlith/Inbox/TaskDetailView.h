@@ -33,7 +33,11 @@ public:
                    QWidget* parent = nullptr, FixMaker fix = {});
 
     [[nodiscard]] const std::optional<QLTaskDetail>& detail() const { return detail_; }
+    // Why the task could not be read (shown in place of the page while nothing is held).
     [[nodiscard]] const std::optional<QString>& error() const { return error_; }
+    // Why the last action failed; it stays through the read that follows the action, until the next
+    // action.
+    [[nodiscard]] const std::optional<QString>& actionProblem() const { return actionProblem_; }
     [[nodiscard]] bool acting() const { return acting_; }
 
     QCoro::Task<> load();
@@ -47,6 +51,7 @@ protected:
 private:
     static QCoro::Task<> runAct(QPointer<TaskDetailView> view, TaskStore* store, QString id, TaskActBody body);
     void rebuild();
+    void showBotMenu(QWidget* under);
 
     API api_;
     TaskStore& store_;
@@ -58,6 +63,7 @@ private:
     std::optional<QLTaskDetail> detail_;
     QString comment_;
     std::optional<QString> error_;
+    std::optional<QString> actionProblem_;
     bool acting_ = false;
     bool asked_ = false;
     QWidget* content_ = nullptr;

@@ -15,6 +15,7 @@
 #include "Quorlith/Views/ApprovalRules.h"
 #include "Quorlith/Views/ApprovalSections.h"
 #include "Quorlith/Wire/FirstRunTexts.h"
+#include "Quorlith/Wire/LocaleText.h"
 #include "Quorlith/Wire/ServerText.h"
 #include "Quorlith/Work/LiveCard.h"
 
@@ -449,7 +450,8 @@ QWidget* ApprovalCardView::makePending() {
         stack->addWidget(sections_);
         if (approval_.awaitsDecision()) {
             if (const auto until = parseISODate(approval_.expiresAt)) {
-                auto* line = new QLText(QStringLiteral("Until ") + QLocale::system().toString(until->toLocalTime().time(), QLocale::ShortFormat),
+                // Hours and minutes in the owner's way of writing them; seconds say nothing here.
+                auto* line = new QLText(QStringLiteral("Until ") + LocaleText::shortTime(until->toLocalTime()),
                                         QLFont::footnote(), QLText::Tone::secondary, 1, body);
                 line->setObjectName(QStringLiteral("approval.until"));
                 stack->addWidget(line);

@@ -1,4 +1,5 @@
 #include "Quorlith/Stores/Inbox/DoneStore.h"
+#include "tests/Chat/ManualClock.h"
 #include "tests/Inbox/InboxFixture.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
@@ -106,12 +107,52 @@ private Q_SLOTS:
         QCOMPARE(*store.problem(), DoneStore::moreFailedText);
         QCOMPARE(*store.next(), QStringLiteral("c1"));
         w.service.on("GET", DoneStore::settledPath("c1"), FakeService::Response::json(page({"b1"}, {})));
-        QVERIFY(await(store.loadMore()).ok());
+        QVERIFY(await(store.tryMoreAgain()).ok());
+        QVERIFY(!store.problem() && !store.moreProblem());
         QCOMPARE(store.items().size(), 9);
         QVERIFY(!store.next());
         const int sent = int(w.service.requests().size());
         QVERIFY(await(store.loadMore()).ok());  // no cursor: nothing is asked
         QCOMPARE(int(w.service.requests().size()), sent);
+    }
+
+    // A failing further page is asked for again only after a wait that grows with each failure in a
+    // row; "Try again" asks at once; a page read well starts the waits over.
+    void failedPageWaitsLongerEachTime() {
+        InboxNet w;
+        ManualClock clock;
+        DoneStore store(w.api, &clock);
+        QStringList many;
+        for (int i = 0; i < 8; ++i) many << QStringLiteral("a%1").arg(i);
+        w.service.on("GET", first, FakeService::Response::json(page(many, "c1")));
+        QVERIFY(await(store.load({})).ok());
+        const QString more = DoneStore::settledPath("c1");
+        w.service.on("GET", more, FakeService::Response::json("{}", 503));
+        const auto tries = [&] { return w.service.count("GET", more); };
+
+        QVERIFY(await(store.loadMore()).ok());
+        int asked = 1;
+        QCOMPARE(tries(), asked);
+        QCOMPARE(store.moreProblem(), std::optional<QString>(DoneStore::moreFailedText));
+        for (const int wait : {2000, 4000, 8000}) {
+            QVERIFY(await(store.loadMore()).ok());  // as the list's end comes into view again
+            QCOMPARE(tries(), asked);
+            clock.advance(wait - 1);
+            QVERIFY(store.moreWaiting());
+            clock.advance(1);
+            QVERIFY(!store.moreWaiting());
+            QVERIFY(await(store.loadMore()).ok());
+            QCOMPARE(tries(), ++asked);
+        }
+        QCOMPARE(tries(), 4);
+        QVERIFY(store.moreWaiting());
+        QVERIFY(await(store.tryMoreAgain()).ok());
+        QCOMPARE(tries(), 5);
+
+        w.service.on("GET", more, FakeService::Response::json(page({"b1"}, "c2")));
+        QVERIFY(await(store.tryMoreAgain()).ok());
+        QVERIFY(!store.moreProblem() && !store.moreWaiting());
+        QCOMPARE(store.nextMoreWaitMs(), DoneStore::firstMoreWaitMs);
     }
 
     void replaceDesignTouchesOnlyThatApproval() {

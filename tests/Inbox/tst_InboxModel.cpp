@@ -1,7 +1,9 @@
+#include "Quorlith/Service/SnapshotCache.h"
 #include "tests/Inbox/InboxWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -101,6 +103,25 @@ private Q_SLOTS:
         QCOMPARE(w.inbox.successes(), 3);  // one for each tick, none for an untick
     }
 
+    // No launch snapshot of the waiting approvals is kept, so none is read: a file left under that
+    // name (another account's, an old version's) never paints before the service answers.
+    void noSnapshotBeforeTheAnswer() {
+        InboxWorld w;
+        QFile left(SnapshotCache::filePath(InboxModel::pendingPath));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.write(InboxWorld::approvalsOf({approvalJson("stale")}));
+        left.close();
+        w.serve({}, {approvalJson("live")});
+        FakeService::Response slow = FakeService::Response::json(InboxWorld::approvalsOf({approvalJson("live")}));
+        slow.delayMs = 200;
+        w.service().on("GET", InboxModel::pendingPath, slow);
+        QCoro::Task<> loading = w.inbox.load();
+        QVERIFY(w.inbox.approvals().isEmpty());
+        QVERIFY(await(std::move(loading)).ok());
+        QCOMPARE(w.inbox.approvals().size(), 1);
+        QCOMPARE(w.inbox.approvals().first().id, QStringLiteral("live"));
+    }
+
     void refusedTickUnticksAndSays() {
         InboxWorld w;
         w.serve({taskJson("t1")}, {});
@@ -120,14 +141,17 @@ private Q_SLOTS:
         const QLTask task = w.tasks.tasks().first();
         w.service().on("POST", taskPath("t1"), FakeService::Response::json(R"({"error":"That bot is on holiday."})", 409));
         w.inbox.handTo(task, "b1");
-        QTRY_COMPARE(w.inbox.addProblem().value_or(QString()), QStringLiteral("That bot is on holiday."));
+        // On the row, not under the quick line (usually closed).
+        QTRY_COMPARE(w.inbox.rowProblem("t:t1").value_or(QString()), QStringLiteral("That bot is on holiday."));
+        QVERIFY(!w.inbox.addProblem());
         QCOMPARE(objectOf(w.service().requests("POST", taskPath("t1")).first().body), (QJsonObject{{"action", "reassign"}, {"assigneeId", "b1"}}));
 
         w.service().on("POST", taskPath("t1"), FakeService::Response::json(R"({"error":"This one cannot go yet."})", 409));
         const int loads = w.service().count("GET", TaskStore::listPath);
         w.inbox.deleteTask(task);
         QTRY_COMPARE(w.service().count("GET", TaskStore::listPath), loads + 1);
-        QCOMPARE(*w.inbox.addProblem(), QStringLiteral("This one cannot go yet."));
+        QCOMPARE(w.inbox.rowProblem("t:t1").value_or(QString()), QStringLiteral("This one cannot go yet."));
+        QVERIFY(!w.inbox.addProblem());
         QCOMPARE(objectOf(w.service().requests("POST", taskPath("t1")).last().body), (QJsonObject{{"action", "cancel"}}));
     }
 

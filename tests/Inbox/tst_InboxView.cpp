@@ -1,4 +1,5 @@
 #include "Quorlith/BotFace/BotStage.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/UnsavedTextGuard.h"
@@ -35,12 +36,7 @@ T* shown(QWidget* root, const QString& name) {
     return nullptr;
 }
 
-QStringList placeTitles(QWidget* root) {
-    QStringList titles;
-    for (QWidget* row : root->findChildren<QWidget*>())
-        if (row->objectName().startsWith(QLatin1String("inbox.list.")) && row->isVisibleTo(root)) titles << row->objectName().mid(11);
-    return titles;
-}
+QStringList placeTitles(InboxView* view) { return view->placeRows()->keys(); }
 
 }
 
@@ -109,8 +105,8 @@ private Q_SLOTS:
         w.service().on("GET", TaskStore::listPath, slow);
         InboxView view(w.needs());
         QTRY_VERIFY(w.account->inbox().approvalsLoaded());
-        QVERIFY(!view.findChild<QWidget*>("inbox.zero"));
-        QTRY_VERIFY(view.findChild<QWidget*>("inbox.zero"));
+        QVERIFY(!shown<QWidget>(&view, "inbox.zero"));
+        QTRY_VERIFY(shown<QWidget>(&view, "inbox.zero"));
     }
 
     void tickAndQuickLine() {

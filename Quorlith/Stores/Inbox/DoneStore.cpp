@@ -1,12 +1,47 @@
 #include "Quorlith/Stores/Inbox/DoneStore.h"
 
 #include "Quorlith/Service/APIError.h"
+#include "Quorlith/Stores/Chat/ChatClock.h"
 
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
 
-DoneStore::DoneStore(API api, QObject* parent) : QObject(parent), api_(std::move(api)) {}
+#include <algorithm>
+
+DoneStore::DoneStore(API api, ChatClock* clock, QObject* parent)
+    : QObject(parent), api_(std::move(api)), ownClock_(clock ? nullptr : std::make_unique<SystemChatClock>()),
+      clock_(clock ? *clock : *ownClock_) {}
+
+DoneStore::~DoneStore() = default;
+
+int DoneStore::nextMoreWaitMs() const {
+    qint64 wait = firstMoreWaitMs;
+    for (int i = 0; i < moreFailures_ && wait < longestMoreWaitMs; ++i) wait *= 2;
+    return int(std::min<qint64>(wait, longestMoreWaitMs));
+}
+
+void DoneStore::moreFailed() {
+    problem_ = moreFailedText;
+    moreProblem_ = moreFailedText;
+    const int wait = nextMoreWaitMs();
+    ++moreFailures_;
+    moreWaiting_ = true;
+    const quint64 token = ++waitToken_;
+    QPointer<DoneStore> self(this);
+    clock_.after(wait, this, [self, token] {
+        if (!self || token != self->waitToken_ || !self->moreWaiting_) return;
+        self->moreWaiting_ = false;
+        Q_EMIT self->changed();
+    });
+}
+
+void DoneStore::clearMoreFailures() {
+    moreProblem_.reset();
+    moreFailures_ = 0;
+    moreWaiting_ = false;
+    ++waitToken_;
+}
 
 QString DoneStore::settledPath(const std::optional<QString>& cursor) {
     QString path = QStringLiteral("/api/world/approvals/settled?limit=") + QString::number(pageSize);
@@ -29,6 +64,7 @@ QCoro::Task<> DoneStore::load(QList<Approval> fallback) {
     const quint64 generation = ++generation_;
     API api = api_;
     loading_ = true;
+    clearMoreFailures();
     Q_EMIT changed();
     try {
         const QString firstPath = settledPath(std::nullopt);
@@ -73,8 +109,14 @@ QCoro::Task<> DoneStore::load(QList<Approval> fallback) {
     Q_EMIT self->changed();
 }
 
+QCoro::Task<> DoneStore::tryMoreAgain() {
+    moreWaiting_ = false;
+    ++waitToken_;
+    co_await loadMore();
+}
+
 QCoro::Task<> DoneStore::loadMore() {
-    if (!next_ || loading_) co_return;
+    if (!next_ || loading_ || moreWaiting_) co_return;
     QPointer<DoneStore> self(this);
     const quint64 generation = generation_;
     API api = api_;
@@ -89,10 +131,13 @@ QCoro::Task<> DoneStore::loadMore() {
     if (!self) co_return;
     // A first load that started meanwhile owns the list now.
     if (generation == self->generation_) {
-        if (page)
+        if (page) {
             self->merge(*page);
-        else
-            self->problem_ = moreFailedText;
+            if (self->problem_ == moreFailedText) self->problem_.reset();
+            self->clearMoreFailures();
+        } else {
+            self->moreFailed();
+        }
         self->loading_ = false;
     }
     Q_EMIT self->changed();

@@ -1,7 +1,6 @@
 #include "Quorlith/Stores/Inbox/InboxModel.h"
 
 #include "Quorlith/Service/ServerFeatures.h"
-#include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
@@ -43,6 +42,12 @@ bool InboxModel::showsProblem() const {
     return approvalsError_ && approvals_.isEmpty() && (tasks_.error() || !tasksOn()) && tasks_.tasks().isEmpty();
 }
 
+std::optional<QString> InboxModel::refreshProblem() const {
+    if (!readWell_ || showsProblem()) return std::nullopt;
+    if (approvalsError_ || (tasksOn() && tasks_.error())) return refreshFailedText;
+    return std::nullopt;
+}
+
 QList<Approval> InboxModel::decidedOf(const QList<Approval>& all) {
     QList<Approval> decided;
     for (const Approval& approval : all)
@@ -56,16 +61,6 @@ QCoro::Task<> InboxModel::load() {
     QPointer<InboxModel> self(this);
     const quint64 generation = ++generation_;
     API api = api_;
-    if (!approvalsLoaded_ && approvals_.isEmpty()) {
-        // The launch snapshot of the waiting list, when one was kept, paints before the answer.
-        if (const auto bytes = SnapshotCache::read(pendingPath)) {
-            try {
-                approvals_ = pendingOf(LenientList<Approval>::fromJson(Json::parse(*bytes)).items);
-                Q_EMIT changed();
-            } catch (...) {
-            }
-        }
-    }
     // The tasks are read alongside the approvals (a started task runs at once).
     std::optional<QCoro::Task<>> tasksRead;
     if (tasksOn()) tasksRead.emplace(tasks_.load());
@@ -89,6 +84,11 @@ QCoro::Task<> InboxModel::load() {
     if (tasksRead) co_await std::move(*tasksRead);
     if (!self || generation != self->generation_) co_return;
     self->writeCount();
+    if (pending && !(self->tasksOn() && self->tasks_.error())) {
+        self->readWell_ = true;
+    }
+    // The tasks' answer may have come after the approvals' change notice.
+    Q_EMIT self->changed();
 
     std::optional<QList<Approval>> all;
     try {
@@ -120,6 +120,7 @@ void InboxModel::startShowing() {
     adding_ = false;
     newWords_.clear();
     addProblem_.reset();
+    rowProblems_.clear();
     Q_EMIT changed();
 }
 
@@ -151,6 +152,21 @@ void InboxModel::setNewWords(const QString& words) {
 void InboxModel::setAddProblem(std::optional<QString> problem) {
     if (addProblem_ == problem) return;
     addProblem_ = std::move(problem);
+    Q_EMIT changed();
+}
+
+std::optional<QString> InboxModel::rowProblem(const QString& rowId) const {
+    const auto found = rowProblems_.constFind(rowId);
+    if (found == rowProblems_.cend()) return std::nullopt;
+    return *found;
+}
+
+void InboxModel::setRowProblem(const QString& rowId, std::optional<QString> problem) {
+    if (rowProblem(rowId) == problem) return;
+    if (problem)
+        rowProblems_.insert(rowId, *problem);
+    else
+        rowProblems_.remove(rowId);
     Q_EMIT changed();
 }
 
@@ -195,27 +211,36 @@ QCoro::Task<> InboxModel::commitDone(QPointer<InboxModel> self, QString id, quin
     Q_EMIT self->changed();
 }
 
-void InboxModel::handTo(const QLTask& task, const QString& botId) { runHandTo(QPointer<InboxModel>(this), task.id, botId); }
+void InboxModel::handTo(const QLTask& task, const QString& botId) {
+    setRowProblem(QStringLiteral("t:") + task.id, std::nullopt);
+    runHandTo(QPointer<InboxModel>(this), task.id, botId);
+}
 
 QCoro::Task<> InboxModel::runHandTo(QPointer<InboxModel> self, QString id, QString botId) {
     if (!self) co_return;
     const TaskActBody body{QStringLiteral("reassign"), {}, botId};
     const std::optional<QString> problem = co_await self->tasks_.act(id, body);
-    if (self && problem) self->setAddProblem(problem);
+    if (self && problem) self->setRowProblem(QStringLiteral("t:") + id, problem);
 }
 
-void InboxModel::deleteTask(const QLTask& task) { runDelete(QPointer<InboxModel>(this), task.id); }
+void InboxModel::deleteTask(const QLTask& task) {
+    setRowProblem(QStringLiteral("t:") + task.id, std::nullopt);
+    runDelete(QPointer<InboxModel>(this), task.id);
+}
 
 QCoro::Task<> InboxModel::runDelete(QPointer<InboxModel> self, QString id) {
     if (!self) co_return;
     const TaskActBody body{QStringLiteral("cancel"), {}, {}};
     const std::optional<QString> problem = co_await self->tasks_.act(id, body);
     if (!self) co_return;
-    if (problem) self->setAddProblem(problem);
+    if (problem) self->setRowProblem(QStringLiteral("t:") + id, problem);
     co_await self->tasks_.load();
 }
 
-void InboxModel::approveFromRow(const Approval& approval) { runApprove(QPointer<InboxModel>(this), approval); }
+void InboxModel::approveFromRow(const Approval& approval) {
+    setRowProblem(QStringLiteral("a:") + approval.id, std::nullopt);
+    runApprove(QPointer<InboxModel>(this), approval);
+}
 
 QCoro::Task<> InboxModel::runApprove(QPointer<InboxModel> self, Approval approval) {
     if (!self) co_return;
@@ -225,7 +250,7 @@ QCoro::Task<> InboxModel::runApprove(QPointer<InboxModel> self, Approval approva
         ++self->successes_;
         Q_EMIT self->changed();
     } else {
-        self->setAddProblem(decided.problem);
+        self->setRowProblem(QStringLiteral("a:") + approval.id, decided.problem);
     }
     co_await self->load();
 }

@@ -49,6 +49,7 @@ public:
     static constexpr int reloadAfterCardMs = 1800;
     static inline const QString approvalsFailedText = QStringLiteral("I could not read what is waiting on you.");
     static inline const QString stillFailingText = QStringLiteral("Still could not read them.");
+    static inline const QString refreshFailedText = QStringLiteral("I could not reach the service. What shows here may be out of date.");
 
     explicit InboxModel(Needs needs, QObject* parent = nullptr);
 
@@ -63,6 +64,8 @@ public:
     [[nodiscard]] bool inboxLoaded() const;
     // Both reads failed and nothing is held: the error stage.
     [[nodiscard]] bool showsProblem() const;
+    // A read failed over a list that an earlier load read well: the list stays and says so.
+    [[nodiscard]] std::optional<QString> refreshProblem() const;
 
     QCoro::Task<> load();
     // The error stage's "Try again": loads, and gives "Still could not read them." while it still fails.
@@ -82,6 +85,9 @@ public:
     [[nodiscard]] const QString& newWords() const { return newWords_; }
     void setNewWords(const QString& words);
     [[nodiscard]] const std::optional<QString>& addProblem() const { return addProblem_; }
+    // Why the last hand-over, delete or approve of a row failed, by row id ("t:" + task id, "a:" +
+    // approval id), shown on the row itself; cleared when the row's next action starts.
+    [[nodiscard]] std::optional<QString> rowProblem(const QString& rowId) const;
     [[nodiscard]] const QSet<QString>& checked() const { return checked_; }
     [[nodiscard]] int successes() const { return successes_; }
     [[nodiscard]] bool saving() const { return saving_; }
@@ -115,6 +121,7 @@ private:
     static QCoro::Task<> runApprove(QPointer<InboxModel> self, Approval approval);
     static QCoro::Task<> runSave(QPointer<InboxModel> self, TaskNewBody body);
     void setAddProblem(std::optional<QString> problem);
+    void setRowProblem(const QString& rowId, std::optional<QString> problem);
     void writeCount();
 
     API api_;
@@ -128,12 +135,14 @@ private:
     QList<Approval> decided_;
     bool approvalsLoaded_ = false;
     std::optional<QString> approvalsError_;
+    bool readWell_ = false;
     quint64 generation_ = 0;
 
     std::optional<QString> expanded_;
     bool adding_ = false;
     QString newWords_;
     std::optional<QString> addProblem_;
+    QHash<QString, QString> rowProblems_;
     QSet<QString> checked_;
     QHash<QString, quint64> tickTokens_;
     quint64 lastToken_ = 0;

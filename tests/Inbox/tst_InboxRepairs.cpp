@@ -1,0 +1,145 @@
+#include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLText.h"
+#include "Quorlith/Inbox/InboxApprovalRow.h"
+#include "Quorlith/Inbox/InboxDoneView.h"
+#include "Quorlith/Stores/Inbox/DoneStore.h"
+#include "Quorlith/Inbox/TaskDetailView.h"
+#include "Quorlith/Navigation/Router.h"
+#include "Quorlith/Stores/Inbox/TaskStore.h"
+#include "tests/Approvals/ApprovalFixture.h"
+#include "tests/Inbox/InboxScreenWorld.h"
+#include "tests/support/Await.h"
+#include "tests/support/TestMain.h"
+
+#include <QAbstractButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+class TestInboxRepairs : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // A refresh that fails over a list read well before keeps the list and says so, with "Try again";
+    // a failing first read over nothing held stays the error stage's.
+    void failedRefreshSaysSo() {
+        InboxScreenWorld w;
+        w.serve({taskJson("t1")}, {approvalJson("p1")});
+        InboxView view(w.needs());
+        view.show();
+        QTRY_VERIFY(view.inboxRows()->row("t:t1"));
+        await(w.account->inbox().load());
+        auto* line = view.findChild<QWidget*>("inbox.refreshProblem");
+        QVERIFY(line);
+        QVERIFY(!line->isVisibleTo(&view));
+
+        w.service().on("GET", TaskStore::listPath, FakeService::Response::json("{}", 503));
+        w.service().on("GET", InboxModel::pendingPath, FakeService::Response::json("{}", 503));
+        await(w.account->inbox().load());
+        QVERIFY(line->isVisibleTo(&view));
+        QVERIFY(line->findChild<QLText*>()->text().contains(QStringLiteral("could not reach the service")));
+        QCOMPARE(view.inboxRows()->keys(), (QStringList{"a:p1", "t:t1"}));
+        QCOMPARE(view.stage(), InboxView::Stage::list);
+
+        w.serve({taskJson("t1")}, {approvalJson("p1")});
+        view.findChild<QAbstractButton*>("inbox.refreshAgain")->click();
+        QTRY_VERIFY(!line->isVisibleTo(&view));
+    }
+
+    // An approval another screen opened before the Inbox had read anything is scrolled to once its
+    // row exists.
+    void openedApprovalScrolledToOnFirstVisit() {
+        InboxScreenWorld w;
+        QList<QJsonObject> waiting;
+        for (int i = 0; i < 12; ++i)
+            waiting.append(approvalJson(QStringLiteral("p%1").arg(i), {{"createdAt", QStringLiteral("2026-03-%1T09:00:00Z").arg(28 - i, 2, 10, QLatin1Char('0'))}}));
+        w.serve({}, waiting);
+        w.window->router().setOpenApproval(QStringLiteral("p11"));
+        InboxView view(w.needs());
+        view.resize(700, 500);
+        view.show();
+        QTRY_VERIFY(view.inboxRows()->row("a:p11"));
+        auto* scroll = view.findChild<QScrollArea*>("inbox.scroll");
+        QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
+        QWidget* row = view.inboxRows()->row("a:p11");
+        const int centre = row->mapTo(scroll->viewport(), QPoint(0, row->height() / 2)).y();
+        QVERIFY(centre > 0 && centre < scroll->viewport()->height());
+    }
+
+    // A failed approve, hand-over or delete says so on its own row, where the person looks.
+    void rowFailuresShowOnTheRow() {
+        InboxScreenWorld w;
+        w.serve({taskJson("t1")}, {approvalJson("p1", {{"title", "Pay the roaster"}})});
+        w.service().on("POST", "/api/world/approvals/p1", FakeService::Response::json(R"({"error":"The roaster changed the bank."})", 409));
+        w.service().on("POST", TaskStore::taskPath("t1"), FakeService::Response::json(R"({"error":"This one cannot go yet."})", 409));
+        InboxView view(w.needs());
+        view.show();
+        QTRY_VERIFY(view.inboxRows()->row("t:t1") && view.inboxRows()->row("a:p1"));
+        auto* approval = view.inboxRows()->rowAs<InboxApprovalRow>("a:p1");
+        QVERIFY(!approval->problem()->isVisibleTo(&view));
+        view.findChild<QAbstractButton*>("inbox.approve.p1")->click();
+        QTRY_VERIFY(approval->problem()->isVisibleTo(&view));
+        QCOMPARE(approval->problem()->text(), QStringLiteral("The roaster changed the bank."));
+
+        w.account->inbox().deleteTask(w.account->tasks().tasks().first());
+        QTRY_VERIFY(view.findChild<QLText*>("inbox.rowProblem.t1"));
+        QTRY_COMPARE(view.findChild<QLText*>("inbox.rowProblem.t1")->text(), QStringLiteral("This one cannot go yet."));
+        QVERIFY(view.findChild<QLText*>("inbox.rowProblem.t1")->isVisibleTo(&view));
+        QVERIFY(!w.account->inbox().addProblem());
+    }
+
+    // A further page of the Done list that fails says so at the list's end with "Try again", instead
+    // of being asked for again and again.
+    void doneListEndOffersTryAgain() {
+        InboxScreenWorld w;
+        QJsonArray items;
+        for (int i = 0; i < 8; ++i)
+            items.append(approvalJson(QStringLiteral("s%1").arg(i), {{"status", "approved"}, {"decidedAt", "2026-03-01T09:00:00Z"}}));
+        w.service().on("GET", DoneStore::settledPath(std::nullopt),
+                       FakeService::Response::json(bytes(QJsonObject{{"items", items}, {"page", QJsonObject{{"limit", 30}, {"next", "c1"}}}})));
+        const QString more = DoneStore::settledPath(QStringLiteral("c1"));
+        w.service().on("GET", more, FakeService::Response::json("{}", 503));
+        InboxDoneView done(w.window->kit(), w.account->model(), w.account->approvals(), w.account->clock(), w.account->api(), {});
+        done.resize(700, 2000);
+        done.show();
+        QVERIFY(done.findChild<QWidget*>("done.moreFailed"));
+        QTRY_VERIFY(done.findChild<QWidget*>("done.moreFailed")->isVisible());
+        QVERIFY(done.store().moreWaiting());
+        QCOMPARE(w.service().count("GET", more), 1);
+        done.findChild<QAbstractButton*>("done.moreAgain")->click();
+        QTRY_COMPARE(w.service().count("GET", more), 2);
+    }
+
+    // The time an approval waits until reads in hours and minutes.
+    void untilWithoutSeconds() {
+        InboxScreenWorld w;
+        w.serve({}, {approvalJson("p1", {{"expiresAt", "2099-01-05T09:52:05Z"}})});
+        InboxView view(w.needs());
+        view.show();
+        QTRY_VERIFY(view.inboxRows()->rowAs<InboxApprovalRow>("a:p1"));
+        auto* until = view.inboxRows()->rowAs<InboxApprovalRow>("a:p1")->findChild<QLText*>("approval.until");
+        QVERIFY(until);
+        QVERIFY(until->text().startsWith(QStringLiteral("Until ")));
+        QVERIFY(until->text().contains(QRegularExpression(QStringLiteral("\\d[:.]\\d\\d"))));
+        QVERIFY2(!until->text().contains(QRegularExpression(QStringLiteral("\\d[:.]\\d\\d[:.]\\d\\d"))), qPrintable(until->text()));
+    }
+
+    // A failed action on a task's page stays in sight after the read that follows it.
+    void taskPageKeepsAFailedAction() {
+        InboxScreenWorld w;
+        w.service().on("GET", TaskStore::taskPath("t1"),
+                       FakeService::Response::json(bytes(QJsonObject{{"task", taskJson("t1")}, {"approvals", QJsonArray()}})));
+        w.service().on("POST", TaskStore::taskPath("t1"), FakeService::Response::json(R"({"error":"That task is locked."})", 409));
+        TaskDetailView page(w.account->api(), w.account->tasks(), w.account->model(), w.window->router(), w.account->markdown(), "t1");
+        page.show();
+        QTRY_VERIFY(page.detail());
+        page.act(TaskActBody{QStringLiteral("done"), {}, {}});
+        QTRY_VERIFY(!page.acting());
+        QCOMPARE(w.service().count("GET", TaskStore::taskPath("t1")), 2);
+        QCOMPARE(page.actionProblem(), std::optional<QString>(QStringLiteral("That task is locked.")));
+        QTRY_COMPARE(page.findChild<QLText*>("task.error")->text(), QStringLiteral("That task is locked."));
+    }
+};
+
+QL_TEST(TestInboxRepairs)
+#include "tst_InboxRepairs.moc"
