@@ -670,7 +670,7 @@ void HomeView::render() {
     const AppModel& app = needs_.model;
     const auto isFailed = [](const AgentEvent& event) { return event.outcome == QLatin1String("failed"); };
     const auto doneMeta = [&](const AgentEvent& event) -> std::optional<QString> {
-        if (isFailed(event)) return QStringLiteral("Failed, tap to see why");
+        if (isFailed(event)) return QStringLiteral("Failed, click to see why");
         if (oneBot) return std::nullopt;
         const std::optional<Agent> bot = app.agent(event.agentId);
         return bot ? app.displayName(*bot) : app.mainDisplayName();

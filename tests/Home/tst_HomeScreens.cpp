@@ -101,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(done->findChildren<QLRow*>().size(), 5);
         // Failures first: the unknown bot's failed row says why, with the red dot.
         const QLRow* first = done->findChildren<QLRow*>().first();
-        QCOMPARE(first->metaText()->text(), QStringLiteral("Failed, tap to see why"));
+        QCOMPARE(first->metaText()->text(), QStringLiteral("Failed, click to see why"));
         QVERIFY(first->findChild<QLDot*>());
         QCOMPARE(view.findChild<QWidget*>("home.insights")->findChildren<QLDot*>().size(), 3);
         QVERIFY(textsUnder(view.findChild<QWidget*>("home.strip")).contains(QStringLiteral("Collected")));
