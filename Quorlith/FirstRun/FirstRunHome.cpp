@@ -1,6 +1,7 @@
 #include "Quorlith/FirstRun/FirstRunHome.h"
 
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
@@ -42,6 +43,51 @@ FirstRunHome::FirstRunHome(FirstRunHomeNeeds needs, Part part, QWidget* parent)
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(32);
+    const auto block = [this](const QString& title, KeyedRows*& rows) {
+        auto* made = new QWidget(this);
+        auto* blockColumn = new QVBoxLayout(made);
+        blockColumn->setContentsMargins(0, 0, 0, 0);
+        blockColumn->setSpacing(12);
+        blockColumn->addWidget(new QLSectionHeader(title, std::nullopt, {}, made));
+        rows = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, 36}, made);
+        blockColumn->addWidget(rows);
+        column_->addWidget(made);
+        return made;
+    };
+    if (part_ == Part::done) {
+        pagesBlock_ = block(QStringLiteral("Done today"), pages_);
+    } else {
+        attachWorking_ = new QWidget(this);
+        attachWorking_->setMinimumHeight(52);
+        auto* line = new QHBoxLayout(attachWorking_);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(12);
+        line->addWidget(new QLSpinner(attachWorking_));
+        const QString movingIn = QStringLiteral("I am moving in. One moment.");
+        line->addWidget(new QLText(movingIn, QLFont::body(), QLText::Tone::secondary, 0, attachWorking_), 1);
+        FirstRunUi::identify(attachWorking_, QStringLiteral("firstrun.attach.working"), movingIn);
+        column_->addWidget(attachWorking_);
+
+        attachFailed_ = new QWidget(this);
+        auto* failedColumn = new QVBoxLayout(attachFailed_);
+        failedColumn->setContentsMargins(0, 0, 0, 0);
+        failedColumn->setSpacing(4);
+        const QString failed = QStringLiteral("I could not finish moving in.");
+        failedColumn->addWidget(new QLText(failed, QLFont::headline(), QLText::Tone::primary, 0, attachFailed_));
+        auto* retry = new QLButton(QStringLiteral("Try again"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::regular, false}, attachFailed_);
+        FirstRunUi::identify(retry, QStringLiteral("firstrun.attach.retry"), QStringLiteral("Try again"));
+        connect(retry, &QAbstractButton::clicked, this, [attach = needs_.attach] {
+            if (attach) attach->retry();
+        });
+        failedColumn->addWidget(retry, 0, Qt::AlignLeft);
+        FirstRunUi::identify(attachFailed_, QStringLiteral("firstrun.attach.failed"), failed);
+        column_->addWidget(attachFailed_);
+
+        hero_ = new QLText(QString(), QLFont::system(20, QFont::DemiBold), QLText::Tone::primary, 0, this);
+        FirstRunUi::identify(hero_, QStringLiteral("firstrun.home.hero"));
+        column_->addWidget(hero_);
+        startBlock_ = block(QStringLiteral("Getting started"), startRows_);
+    }
     wasActive_ = needs_.store.active();
     connect(&needs_.store, &FirstRunStore::changed, this, [this] {
         // The first run closed: what it made is read again.
@@ -93,106 +139,68 @@ void FirstRunHome::reload() {
 }
 
 void FirstRunHome::render() {
-    while (QLayoutItem* item = column_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
     if (part_ == Part::done) {
-        if (!arrival_ || working() || arrival_->pages.isEmpty()) {
-            hide();
-            return;
-        }
-        auto* block = new QWidget(this);
-        auto* blockColumn = new QVBoxLayout(block);
-        blockColumn->setContentsMargins(0, 0, 0, 0);
-        blockColumn->setSpacing(12);
-        blockColumn->addWidget(new QLSectionHeader(QStringLiteral("Done today"), std::nullopt, {}, block));
-        auto* group = new QLRowGroup(36, block);
-        QList<QWidget*> rows;
-        for (const FirstRunArrival::Page& page : arrival_->pages.mid(0, 4)) {
-            auto* row = new QLRow(page.title, QStringLiteral("A Page, ready to read"), 2, QFont::Normal,
-                                  glyph("doc.richtext", 17, QLText::Tone::secondary), glyph("chevron.right", 10, QLText::Tone::tertiary));
-            auto* button = new QLRowButton(row, group);
-            FirstRunUi::identify(button, QStringLiteral("firstrun.home.page.") + page.id, page.title);
-            connect(button, &QAbstractButton::clicked, this, [this, page] {
-                if (needs_.openPage) needs_.openPage(page.id, page.title);
+        const bool shows = arrival_ && !working() && !arrival_->pages.isEmpty();
+        const QList<FirstRunArrival::Page> pages = shows ? arrival_->pages.mid(0, 4) : QList<FirstRunArrival::Page>();
+        pages_->setItems<QLRowButton>(
+            pages, [](const FirstRunArrival::Page& page) { return page.id; },
+            [this](const FirstRunArrival::Page& page) {
+                auto* row = new QLRow(page.title, QStringLiteral("A Page, ready to read"), 2, QFont::Normal,
+                                      glyph("doc.richtext", 17, QLText::Tone::secondary), glyph("chevron.right", 10, QLText::Tone::tertiary));
+                auto* button = new QLRowButton(row);
+                FirstRunUi::identify(button, QStringLiteral("firstrun.home.page.") + page.id, page.title);
+                const QString id = page.id;
+                connect(button, &QAbstractButton::clicked, this, [this, id, button] {
+                    if (needs_.openPage) needs_.openPage(id, button->accessibleName());
+                });
+                return button;
+            },
+            [](QLRowButton* button, const FirstRunArrival::Page& page) {
+                static_cast<QLRow*>(button->content())->titleText()->setText(page.title);
+                button->setAccessibleName(page.title);
             });
-            rows.append(button);
-        }
-        group->setRows(rows);
-        blockColumn->addWidget(group);
-        column_->addWidget(block);
-        show();
+        setVisible(shows);
         return;
     }
 
-    bool any = false;
     const FirstRunAttach::State state = needs_.attach ? needs_.attach->state() : FirstRunAttach::State::idle;
-    if (state == FirstRunAttach::State::working) {
-        auto* row = new QWidget(this);
-        row->setMinimumHeight(52);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(12);
-        line->addWidget(new QLSpinner(row));
-        const QString text = QStringLiteral("I am moving in. One moment.");
-        line->addWidget(new QLText(text, QLFont::body(), QLText::Tone::secondary, 0, row), 1);
-        FirstRunUi::identify(row, QStringLiteral("firstrun.attach.working"), text);
-        column_->addWidget(row);
-        any = true;
-    } else if (state == FirstRunAttach::State::failed) {
-        auto* block = new QWidget(this);
-        auto* blockColumn = new QVBoxLayout(block);
-        blockColumn->setContentsMargins(0, 0, 0, 0);
-        blockColumn->setSpacing(4);
-        const QString text = QStringLiteral("I could not finish moving in.");
-        blockColumn->addWidget(new QLText(text, QLFont::headline(), QLText::Tone::primary, 0, block));
-        auto* retry = new QLButton(QStringLiteral("Try again"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::regular, false}, block);
-        FirstRunUi::identify(retry, QStringLiteral("firstrun.attach.retry"), QStringLiteral("Try again"));
-        connect(retry, &QAbstractButton::clicked, this, [attach = needs_.attach] {
-            if (attach) attach->retry();
-        });
-        blockColumn->addWidget(retry, 0, Qt::AlignLeft);
-        FirstRunUi::identify(block, QStringLiteral("firstrun.attach.failed"), text);
-        column_->addWidget(block);
-        any = true;
+    attachWorking_->setVisible(state == FirstRunAttach::State::working);
+    attachFailed_->setVisible(state == FirstRunAttach::State::failed);
+    const std::optional<QString> line = arrival_ && !working() ? heroLine(*arrival_) : std::nullopt;
+    hero_->setVisible(line.has_value());
+    if (line) {
+        hero_->setText(*line);
+        hero_->setAccessibleName(*line);
     }
-    if (arrival_ && !working()) {
-        if (const std::optional<QString> line = heroLine(*arrival_)) {
-            auto* hero = new QLText(*line, QLFont::system(20, QFont::DemiBold), QLText::Tone::primary, 0, this);
-            FirstRunUi::identify(hero, QStringLiteral("firstrun.home.hero"), *line);
-            column_->addWidget(hero);
-            any = true;
-        }
-    }
-    if (startShown()) {
-        auto* block = new QWidget(this);
-        auto* blockColumn = new QVBoxLayout(block);
-        blockColumn->setContentsMargins(0, 0, 0, 0);
-        blockColumn->setSpacing(12);
-        blockColumn->addWidget(new QLSectionHeader(QStringLiteral("Getting started"), std::nullopt, {}, block));
-        auto* group = new QLRowGroup(36, block);
-        QList<QWidget*> rows;
-        if (later()) {
-            QLRowButton* show = startRow(QStringLiteral("firstrun.start.show"), QStringLiteral("Show me your business"),
-                                         QStringLiteral("A link, a photo or a file. I read it in seconds."), "photo.on.rectangle", group);
-            connect(show, &QAbstractButton::clicked, this, [store = &needs_.store] {
+    const bool start = startShown();
+    startBlock_->setVisible(start);
+    struct Start {
+        QString id;
+        QString title;
+        QString meta;
+        SymbolName symbol;
+    };
+    QList<Start> rows;
+    if (start && later())
+        rows.append({QStringLiteral("firstrun.start.show"), QStringLiteral("Show me your business"),
+                     QStringLiteral("A link, a photo or a file. I read it in seconds."), "photo.on.rectangle"});
+    if (start)
+        rows.append({QStringLiteral("firstrun.start.mail"), QStringLiteral("Connect your mail"),
+                     QStringLiteral("So I can read and draft for you. You say yes before anything goes out."), "envelope"});
+    startRows_->setItems(rows, [](const Start& row) { return row.id; }, [this](const Start& row) -> QWidget* {
+        QLRowButton* button = startRow(row.id, row.title, row.meta, row.symbol, nullptr);
+        if (row.id == QLatin1String("firstrun.start.show")) {
+            connect(button, &QAbstractButton::clicked, this, [store = &needs_.store] {
                 QTimer::singleShot(0, store, [store] { store->reopen(FirstRunStore::Mode::signedIn); });
             });
-            rows.append(show);
+        } else {
+            connect(button, &QAbstractButton::clicked, this, [this] {
+                if (needs_.openMail) needs_.openMail();
+            });
         }
-        QLRowButton* mail = startRow(QStringLiteral("firstrun.start.mail"), QStringLiteral("Connect your mail"),
-                                     QStringLiteral("So I can read and draft for you. You say yes before anything goes out."), "envelope", group);
-        connect(mail, &QAbstractButton::clicked, this, [this] {
-            if (needs_.openMail) needs_.openMail();
-        });
-        rows.append(mail);
-        group->setRows(rows);
-        blockColumn->addWidget(group);
-        column_->addWidget(block);
-        any = true;
-    }
-    setVisible(any);
+        return button;
+    });
+    setVisible(state == FirstRunAttach::State::working || state == FirstRunAttach::State::failed || line || start);
 }
 
 #include "moc_FirstRunHome.cpp"

@@ -10,6 +10,8 @@
 class FirstRunAttach;
 class FirstRunStore;
 class Preferences;
+class KeyedRows;
+class QLText;
 class QVBoxLayout;
 
 struct FirstRunHomeNeeds {
@@ -54,6 +56,14 @@ private:
     FirstRunHomeNeeds needs_;
     Part part_;
     QVBoxLayout* column_;
+    // Made once; what shows follows the arrival and the move-in.
+    QWidget* pagesBlock_ = nullptr;
+    KeyedRows* pages_ = nullptr;
+    QWidget* attachWorking_ = nullptr;
+    QWidget* attachFailed_ = nullptr;
+    QLText* hero_ = nullptr;
+    QWidget* startBlock_ = nullptr;
+    KeyedRows* startRows_ = nullptr;
     std::optional<FirstRunArrival> arrival_;
     bool wasActive_ = false;
 };

@@ -238,11 +238,12 @@ StageList::Row StageList::makeRow(const FirstRunStage& stage) {
 }
 
 void StageList::setIcon(Row& row, bool done, bool animated) {
-    if (row.done == done && row.cell->layout()->count() > 0) return;
+    if (row.done == done && row.icon) return;
     row.done = done;
-    while (QLayoutItem* item = row.cell->layout()->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    // The spinner and the check are pictures, never controls: the old one simply goes.
+    if (row.icon) {
+        row.cell->layout()->removeWidget(row.icon);
+        delete row.icon;
     }
     QWidget* icon;
     if (done) {
@@ -252,6 +253,7 @@ void StageList::setIcon(Row& row, bool done, bool animated) {
     } else {
         icon = new QLSpinner(row.cell);
     }
+    row.icon = icon;
     row.cell->layout()->addWidget(icon);
     row.cell->layout()->setAlignment(icon, Qt::AlignCenter);
     if (done && animated) FirstRunUi::arrive(icon, curve(), 0, 0.6);

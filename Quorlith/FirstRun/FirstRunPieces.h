@@ -149,6 +149,7 @@ private:
     struct Row {
         QWidget* widget = nullptr;
         QWidget* cell = nullptr;
+        QWidget* icon = nullptr;
         QLText* text = nullptr;
         bool done = false;
     };

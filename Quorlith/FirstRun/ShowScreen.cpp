@@ -2,6 +2,7 @@
 
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
@@ -134,9 +135,12 @@ ShowScreen::ShowScreen(FirstRunScreenNeeds needs, QWidget* parent) : FirstRunScr
 
     added_ = new QWidget(this);
     added_->setObjectName(QStringLiteral("firstrun.added"));
-    addedColumn_ = new QVBoxLayout(added_);
-    addedColumn_->setContentsMargins(0, 0, 0, 0);
-    addedColumn_->setSpacing(0);
+    auto* addedColumn = new QVBoxLayout(added_);
+    addedColumn->setContentsMargins(0, 0, 0, 0);
+    addedColumn->setSpacing(0);
+    addedRows_ = new KeyedRows(added_);
+    addedRows_->setObjectName(QStringLiteral("firstrun.added.rows"));
+    addedColumn->addWidget(addedRows_);
     content->addWidget(added_);
 
     note_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
@@ -201,47 +205,46 @@ void ShowScreen::sync() {
     tell_->setText(tellText);
     tell_->setAccessibleName(tellText);
     go_->setEnabled(store.canRead());
-    rebuildAdded();
+    renderAdded();
 }
 
-void ShowScreen::rebuildAdded() {
+void ShowScreen::renderAdded() {
     const FirstRunStore& store = needs_.store;
-    QStringList keys;
-    for (const BusinessSources::File& file : store.files()) keys << file.id.toString();
-    const QStringList links = store.extraLinks();
-    keys << links;
-    const QString key = keys.join(QLatin1Char('\n'));
-    added_->setVisible(!keys.isEmpty());
-    if (key == addedKey_) return;
-    addedKey_ = key;
-    while (QLayoutItem* item = addedColumn_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
+    // The files and links added, each row kept while its file or link stays: removing one hands the
+    // keyboard to its neighbour.
+    struct Added {
+        QString key;
+        SymbolName symbol;
+        QString text;
+        std::function<void()> remove;
+    };
+    QList<Added> added;
+    for (const BusinessSources::File& file : store.files()) {
+        const QUuid id = file.id;
+        added.append({QStringLiteral("file.") + id.toString(), file.isPhoto ? SymbolName("photo") : SymbolName("doc"), file.name,
+                      [store = &needs_.store, id] { store->removeFile(id); }});
     }
-    auto addRow = [this](SymbolName symbol, const QString& text, std::function<void()> remove) {
-        auto* row = new QWidget(added_);
+    for (const QString& link : store.extraLinks())
+        added.append({QStringLiteral("link.") + link, SymbolName("link"), link, [store = &needs_.store, link] { store->removeLink(link); }});
+    added_->setVisible(!added.isEmpty());
+    addedRows_->setItems(added, [](const Added& item) { return item.key; }, [this](const Added& item) -> QWidget* {
+        auto* row = new QWidget;
         row->setMinimumHeight(44);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(12);
-        auto* icon = glyph(symbol, row);
+        auto* icon = glyph(item.symbol, row);
         icon->setFixedWidth(24);
         line->addWidget(icon);
-        auto* label = new QLText(text, QLFont::body(), QLText::Tone::primary, 0, row);
+        auto* label = new QLText(item.text, QLFont::body(), QLText::Tone::primary, 0, row);
         line->addWidget(label, 1);
         line->addSpacing(8);
         auto* button = new QLTextButton(QStringLiteral("Remove"), QLTextButtonStyle{true, QLFont::footnote()}, row);
-        button->setAccessibleName(QStringLiteral("Remove ") + text);
-        connect(button, &QAbstractButton::clicked, this, [remove = std::move(remove)] { QTimer::singleShot(0, remove); });
+        button->setAccessibleName(QStringLiteral("Remove ") + item.text);
+        connect(button, &QAbstractButton::clicked, this, [remove = item.remove] { QTimer::singleShot(0, remove); });
         line->addWidget(button);
-        addedColumn_->addWidget(row);
-    };
-    for (const BusinessSources::File& file : store.files()) {
-        const QUuid id = file.id;
-        addRow(file.isPhoto ? SymbolName("photo") : SymbolName("doc"), file.name, [store = &needs_.store, id] { store->removeFile(id); });
-    }
-    for (const QString& link : links)
-        addRow("link", link, [store = &needs_.store, link] { store->removeLink(link); });
+        return row;
+    });
 }
 
 void ShowScreen::pasteLink() {

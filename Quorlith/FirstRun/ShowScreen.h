@@ -8,6 +8,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class KeyedRows;
 class QFileDialog;
 class QLButton;
 class QMenu;
@@ -64,7 +65,7 @@ protected:
 
 private:
     void sync();
-    void rebuildAdded();
+    void renderAdded();
     void useDroppedLink(const QString& link);
     void choosePhoto();
     void openPhotoPicker();
@@ -78,7 +79,7 @@ private:
     QPlainTextEdit* sentence_;
     QLText* hint_;
     QWidget* added_;
-    QVBoxLayout* addedColumn_;
+    KeyedRows* addedRows_;
     QLText* note_;
     QLButton* tell_;
     QLButton* go_;
@@ -86,5 +87,4 @@ private:
     QPointer<QMenu> photoMenu_;
     QPointer<QFileDialog> photoPicker_;
     bool clipHasLink_ = false;
-    QString addedKey_;
 };

@@ -4,6 +4,7 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLForm.h"
@@ -21,6 +22,7 @@
 #include <QFuture>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -124,6 +126,7 @@ WorkScreen::WorkScreen(FirstRunScreenNeeds needs, QWidget* parent) : FirstRunScr
     FirstRunUi::identify(status_, QStringLiteral("firstrun.status"));
     status_->setFixedHeight(1);
     column_->addWidget(status_);
+    makeForm();
     arrivalsSeen_ = needs_.store.arrivals();
     goHomeSeen_ = needs_.store.goHomeShown();
     connect(&needs_.store, &FirstRunStore::changed, this, &WorkScreen::sync);
@@ -134,7 +137,7 @@ WorkScreen::~WorkScreen() = default;
 
 QWidget* WorkScreen::announcer() const { return status_; }
 
-QAbstractButton* WorkScreen::primaryButton() const { return primary_; }
+QAbstractButton* WorkScreen::primaryButton() const { return hasPrimary_ ? primary_ : nullptr; }
 
 bool WorkScreen::breathing() const { return breath_ && breath_->state() == QAbstractAnimation::Running; }
 
@@ -207,200 +210,241 @@ void WorkScreen::sync() {
         input.playful != needs_.face.input().playful)
         needs_.face.setInput(input);
 
-    QStringList key;
-    key << QString::number(int(store.work().state));
-    if (store.work().failure) key << QString::number(int(store.work().failure->kind)) << store.work().failure->text.value_or(QString());
-    for (const FirstRunRow& row : store.rows()) {
-        key << row.id();
-        if (const FirstRunRow::Did* did = row.did()) key << (did->done ? QStringLiteral("1") : QStringLiteral("0"));
-    }
-    for (const FirstRunStage& stage : store.stages()) key << stage.done.value_or(QStringLiteral("-"));
-    key << QString::number(store.slow()) << QString::number(store.goHomeShown()) << QString::number(store.previewOnly())
-        << store.aboutLine().value_or(QString()) << store.readingSubject() << QString::number(editing_)
-        << nameProblem_.value_or(QString());
-    if (!editing_) key << store.businessName();
-    const QString joined = key.join(QChar(0x1f));
-    if (joined != shownKey_) {
-        shownKey_ = joined;
-        rebuild();
-    }
-    if (primary_ && store.work().failure && store.work().failure->kind == FirstRunFailure::Kind::empty)
-        primary_->setEnabled(!store.about().trimmed().isEmpty());
+    render();
 }
 
-void WorkScreen::rebuild() {
-    const FirstRunStore& store = needs_.store;
-    using State = FirstRunStore::Work::State;
-    if (stages_) {
-        stages_->hide();
-        stages_->setParent(this);
-    }
-    if (body_) {
-        // Out of the tree at once (a control inside may be the caller); deleted after this turn.
-        column_->removeWidget(body_);
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
-    nameEdit_ = nullptr;
-    body_ = new QWidget(this);
-    auto* body = new QVBoxLayout(body_);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(16);
-    body->addWidget(makeHead());
-    const bool failed = store.work().state == State::failed;
-    const bool emptyFailure = failed && store.work().failure && store.work().failure->kind == FirstRunFailure::Kind::empty;
-    if (store.aboutLine() && (!failed || emptyFailure)) {
-        auto* about = new QLText(*store.aboutLine(), FirstRunUi::title3(), QLText::Tone::secondary, 0, body_);
-        FirstRunUi::identify(about, QStringLiteral("firstrun.about"), *store.aboutLine());
-        body->addWidget(about);
-    }
-    if (failed && store.work().failure) body->addWidget(makeFailure(*store.work().failure));
-    else body->addWidget(makeResults());
-    column_->addWidget(body_);
-
-    const std::optional<Primary> primary = primaryFor(store);
-    if (!primary) {
-        primary_ = nullptr;
-        page_->setPrimary(nullptr);
-        // needsAI shows neither a button nor the spacer.
-        if (failed && store.work().failure && store.work().failure->kind == FirstRunFailure::Kind::needsAI) page_->primary()->hide();
-        return;
-    }
-    QLButton* button = FirstRunUi::primary(primary->title, primary->id, this);
-    const QString id = primary->id;
-    connect(button, &QAbstractButton::clicked, this, [this, id] {
-        if (id == QLatin1String("firstrun.screenshot")) backToShow(false);
-        else if (id == QLatin1String("firstrun.go")) needs_.go();
-        else if (id == QLatin1String("firstrun.retry")) needs_.store.startReading();
-        else if (id == QLatin1String("firstrun.savebot")) needs_.saveBot();
-        else if (id == QLatin1String("firstrun.gohome")) needs_.goHome();
-    });
-    primary_ = button;
-    page_->setPrimary(button);
-}
-
-QWidget* WorkScreen::makeHead() {
-    const FirstRunStore& store = needs_.store;
-    using State = FirstRunStore::Work::State;
-    const State state = store.work().state;
-    const bool emptyFailure = state == State::failed && store.work().failure && store.work().failure->kind == FirstRunFailure::Kind::empty;
-    if (state == State::idle || state == State::reading || (state == State::failed && !emptyFailure)) {
-        const QString text = state == State::failed && store.work().failure ? store.work().failure->headline()
-                                                                              : QStringLiteral("Reading ") + store.readingSubject();
-        auto* head = new QLText(text, FirstRunUi::largeTitle(), QLText::Tone::primary, state == State::failed ? 4 : 2, this);
-        head->setMinimumScaleFactor(state == State::failed ? 0.6 : 0.5);
-        FirstRunUi::identify(head, QStringLiteral("firstrun.headline"), text);
-        return head;
-    }
-    auto* holder = new QWidget(this);
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    if (!editing_) {
-        const QString text = QStringLiteral("You are ") + store.businessName() + QLatin1Char('.');
-        auto* line = new QLRowButton(new QLText(text, FirstRunUi::largeTitle(), QLText::Tone::primary, 0, nullptr), holder);
-        FirstRunUi::identify(line, QStringLiteral("firstrun.headline"), text);
-        line->setAccessibleDescription(QStringLiteral("Tap to change the name"));
-        connect(line, &QAbstractButton::clicked, this, &WorkScreen::editName);
-        column->addWidget(line);
-    } else {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
-        row->addWidget(new QLText(QStringLiteral("You are"), FirstRunUi::largeTitle(), QLText::Tone::primary, 1, holder));
-        auto* field = new QLUnderlinedField(QLUnderlinedField::Line::ink, holder);
-        field->setPlaceholderText(QStringLiteral("Name"));
-        field->setFont(FirstRunUi::largeTitle());
-        field->setText(store.businessName());
-        FirstRunUi::identify(field, QStringLiteral("firstrun.businessname"), QStringLiteral("Name"));
-        connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { needs_.store.setBusinessName(text); });
-        connect(field, &QLineEdit::returnPressed, this, &WorkScreen::commitName);
-        row->addWidget(field, 1);
-        column->addLayout(row);
-        nameEdit_ = field;
-        QMetaObject::invokeMethod(field, [field] { field->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
-    }
-    if (nameProblem_) {
-        auto* problem = new QLText(*nameProblem_, QLFont::footnote(), QLText::Tone::secondary, 0, holder);
-        FirstRunUi::identify(problem, QStringLiteral("firstrun.nameproblem"), *nameProblem_);
-        column->addWidget(problem);
-    }
-    return holder;
-}
-
-QWidget* WorkScreen::makeFailure(const FirstRunFailure& failure) {
-    auto* holder = new QWidget(this);
-    auto* column = new QVBoxLayout(holder);
+void WorkScreen::makeForm() {
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    auto* advice = new QLText(failure.advice(), FirstRunUi::title3(), QLText::Tone::secondary, 0, holder);
-    FirstRunUi::identify(advice, QStringLiteral("firstrun.failline"), failure.advice());
-    column->addWidget(advice);
-    if (failure.kind == FirstRunFailure::Kind::empty) {
-        QPlainTextEdit* sentence = FirstRunUi::sentenceField(holder);
-        sentence->setPlainText(needs_.store.about());
-        connect(sentence, &QPlainTextEdit::textChanged, this, [this, sentence] {
-            needs_.store.setAbout(sentence->toPlainText());
-            needs_.store.setUseSentence(true);
-            needs_.store.saveDraft();
-        });
-        column->addWidget(sentence);
-        return holder;
-    }
+    column_->addWidget(body);
+
+    // The head: a plain line while reading or after most failures, else the business name, which a
+    // press turns into a field.
+    headText_ = new QLText(QString(), FirstRunUi::largeTitle(), QLText::Tone::primary, 2, body);
+    column->addWidget(headText_);
+    nameHolder_ = new QWidget(body);
+    auto* nameColumn = new QVBoxLayout(nameHolder_);
+    nameColumn->setContentsMargins(0, 0, 0, 0);
+    nameColumn->setSpacing(4);
+    nameLineText_ = new QLText(QString(), FirstRunUi::largeTitle(), QLText::Tone::primary, 0, nullptr);
+    nameLine_ = new QLRowButton(nameLineText_, nameHolder_);
+    nameLine_->setAccessibleDescription(QStringLiteral("Tap to change the name"));
+    connect(nameLine_, &QAbstractButton::clicked, this, &WorkScreen::editName);
+    nameColumn->addWidget(nameLine_);
+    nameRow_ = new QWidget(nameHolder_);
+    auto* row = new QHBoxLayout(nameRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(new QLText(QStringLiteral("You are"), FirstRunUi::largeTitle(), QLText::Tone::primary, 1, nameRow_));
+    auto* field = new QLUnderlinedField(QLUnderlinedField::Line::ink, nameRow_);
+    field->setPlaceholderText(QStringLiteral("Name"));
+    field->setFont(FirstRunUi::largeTitle());
+    FirstRunUi::identify(field, QStringLiteral("firstrun.businessname"), QStringLiteral("Name"));
+    connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { needs_.store.setBusinessName(text); });
+    connect(field, &QLineEdit::returnPressed, this, &WorkScreen::commitName);
+    field->installEventFilter(this);
+    row->addWidget(field, 1);
+    nameEdit_ = field;
+    nameColumn->addWidget(nameRow_);
+    nameProblemText_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, nameHolder_);
+    FirstRunUi::identify(nameProblemText_, QStringLiteral("firstrun.nameproblem"));
+    nameColumn->addWidget(nameProblemText_);
+    column->addWidget(nameHolder_);
+
+    about_ = new QLText(QString(), FirstRunUi::title3(), QLText::Tone::secondary, 0, body);
+    FirstRunUi::identify(about_, QStringLiteral("firstrun.about"));
+    column->addWidget(about_);
+
+    // A failure: its advice, the sentence field for a read that found nothing, the alternatives.
+    failure_ = new QWidget(body);
+    auto* failureColumn = new QVBoxLayout(failure_);
+    failureColumn->setContentsMargins(0, 0, 0, 0);
+    failureColumn->setSpacing(16);
+    advice_ = new QLText(QString(), FirstRunUi::title3(), QLText::Tone::secondary, 0, failure_);
+    FirstRunUi::identify(advice_, QStringLiteral("firstrun.failline"));
+    failureColumn->addWidget(advice_);
+    sentence_ = FirstRunUi::sentenceField(failure_);
+    connect(sentence_, &QPlainTextEdit::textChanged, this, [this] {
+        if (settingSentence_) return;
+        needs_.store.setAbout(sentence_->toPlainText());
+        needs_.store.setUseSentence(true);
+        needs_.store.saveDraft();
+    });
+    failureColumn->addWidget(sentence_);
     auto* alternatives = new QVBoxLayout;
     alternatives->setSpacing(0);
-    for (const QString& title : WorkScreen::alternatives(failure.kind)) {
-        auto* button = new QLButton(title, QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::regular, false}, holder);
+    // Every alternative any failure offers, in the order they come; each failure shows its own.
+    for (const QString& title : {QStringLiteral("Use my own AI"), QStringLiteral("Add a photo"), QStringLiteral("Tell me instead")}) {
+        auto* button = new QLButton(title, QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::regular, false}, failure_);
         FirstRunUi::identify(button, QStringLiteral("firstrun.alt.") + title, title);
         connect(button, &QAbstractButton::clicked, this, [this, title] {
             if (title == QLatin1String("Use my own AI")) needs_.showAddAI();
             else backToShow(title == QLatin1String("Tell me instead"));
         });
         alternatives->addWidget(button, 0, Qt::AlignLeft);
+        alternatives_.append(button);
     }
-    column->addLayout(alternatives);
-    return holder;
-}
+    failureColumn->addLayout(alternatives);
+    column->addWidget(failure_);
 
-QWidget* WorkScreen::makeResults() {
-    const FirstRunStore& store = needs_.store;
-    const bool reading = store.work().state == FirstRunStore::Work::State::reading;
-    auto* holder = new QWidget(this);
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    if (reading && !store.stages().isEmpty()) {
-        // One list for the whole read, so its rows tick instead of being drawn anew.
-        const bool fresh = !stages_;
-        if (fresh) stages_ = new StageList(holder);
-        stages_->setParent(holder);
-        column->addWidget(stages_);
-        stages_->show();
-        stages_->setStages(store.stages());
-        if (fresh && isVisible()) FirstRunUi::arrive(stages_, StageList::curve(), 0);
-    } else if (stages_) {
-        delete stages_.data();
-    }
-    auto section = [holder, column](const QString& title, const QList<QWidget*>& rows, bool grouped) {
-        auto* block = new QWidget(holder);
+    // The read: its stages, then what it found, did and needs.
+    results_ = new QWidget(body);
+    auto* resultsColumn = new QVBoxLayout(results_);
+    resultsColumn->setContentsMargins(0, 0, 0, 0);
+    resultsColumn->setSpacing(16);
+    stagesSlot_ = new QVBoxLayout;
+    stagesSlot_->setContentsMargins(0, 0, 0, 0);
+    resultsColumn->addLayout(stagesSlot_);
+    const auto section = [this, resultsColumn](const QString& title, KeyedRows*& rows, qreal inset) {
+        auto* block = new QWidget(results_);
         auto* blockColumn = new QVBoxLayout(block);
         blockColumn->setContentsMargins(0, 0, 0, 0);
         blockColumn->setSpacing(12);
         blockColumn->addWidget(new QLSectionHeader(title, std::nullopt, {}, block));
-        if (grouped) {
-            auto* group = new QLRowGroup(36, block);
-            for (QWidget* row : rows) row->setParent(group);
-            group->setRows(rows);
-            blockColumn->addWidget(group);
-        } else {
-            for (QWidget* row : rows) blockColumn->addWidget(row);
-        }
-        column->addWidget(block);
+        rows = new KeyedRows(KeyedRows::Look{Qt::Vertical, inset >= 0 ? 0 : 12, inset}, block);
+        blockColumn->addWidget(rows);
+        resultsColumn->addWidget(block);
+        return block;
     };
+    foundSection_ = section(QStringLiteral("What I found"), foundRows_, 36);
+    didSection_ = section(QString(), didRows_, 36);
+    didHeader_ = didSection_->findChild<QLSectionHeader*>();
+    needsSection_ = section(QStringLiteral("Needs you"), needsRows_, -1);
+    slow_ = new QLText(FirstRunStore::slowLine, QLFont::subheadline(), QLText::Tone::secondary, 0, results_);
+    FirstRunUi::identify(slow_, QStringLiteral("firstrun.slow"), FirstRunStore::slowLine);
+    resultsColumn->addWidget(slow_);
+    column->addWidget(results_);
+
+    // One primary button: its title and action follow the state. Hidden, it keeps its place unless
+    // the state shows no button at all.
+    primary_ = FirstRunUi::primary(QString(), QString(), this);
+    connect(primary_, &QAbstractButton::clicked, this, [this] {
+        const QString id = primary_->objectName();
+        if (id == QLatin1String("firstrun.screenshot")) backToShow(false);
+        else if (id == QLatin1String("firstrun.go")) needs_.go();
+        else if (id == QLatin1String("firstrun.retry")) needs_.store.startReading();
+        else if (id == QLatin1String("firstrun.savebot")) needs_.saveBot();
+        else if (id == QLatin1String("firstrun.gohome")) needs_.goHome();
+    });
+    page_->setPrimary(primary_);
+}
+
+void WorkScreen::render() {
+    const FirstRunStore& store = needs_.store;
+    using State = FirstRunStore::Work::State;
+    const bool failed = store.work().state == State::failed && store.work().failure;
+    const bool emptyFailure = failed && store.work().failure->kind == FirstRunFailure::Kind::empty;
+    renderHead();
+    const bool aboutShows = store.aboutLine() && (!failed || emptyFailure);
+    about_->setVisible(aboutShows);
+    if (aboutShows && about_->text() != *store.aboutLine()) FirstRunUi::identify(about_, QStringLiteral("firstrun.about"), *store.aboutLine());
+    if (aboutShows) about_->setText(*store.aboutLine());
+    failure_->setVisible(failed);
+    results_->setVisible(!failed);
+    if (failed) renderFailure();
+    renderResults();
+
+    const std::optional<Primary> primary = primaryFor(store);
+    hasPrimary_ = primary.has_value();
+    if (primary) {
+        if (primary_->objectName() != primary->id || primary_->text() != primary->title)
+            FirstRunUi::identify(primary_, primary->id, primary->title);
+        primary_->setText(primary->title);
+        primary_->setEnabled(!emptyFailure || !store.about().trimmed().isEmpty());
+    }
+    // needsAI shows neither a button nor the space of one.
+    QSizePolicy policy = primary_->sizePolicy();
+    policy.setRetainSizeWhenHidden(!(failed && store.work().failure->kind == FirstRunFailure::Kind::needsAI));
+    primary_->setSizePolicy(policy);
+    primary_->setVisible(hasPrimary_);
+}
+
+void WorkScreen::renderHead() {
+    const FirstRunStore& store = needs_.store;
+    using State = FirstRunStore::Work::State;
+    const State state = store.work().state;
+    const bool emptyFailure = state == State::failed && store.work().failure && store.work().failure->kind == FirstRunFailure::Kind::empty;
+    const bool plain = state == State::idle || state == State::reading || (state == State::failed && !emptyFailure);
+    headText_->setVisible(plain);
+    nameHolder_->setVisible(!plain);
+    // The one shown carries the headline's identifier.
+    if (plain) {
+        const QString text = state == State::failed && store.work().failure ? store.work().failure->headline()
+                                                                              : QStringLiteral("Reading ") + store.readingSubject();
+        headText_->setMaxLines(state == State::failed ? 4 : 2);
+        headText_->setMinimumScaleFactor(state == State::failed ? 0.6 : 0.5);
+        headText_->setText(text);
+        FirstRunUi::identify(headText_, QStringLiteral("firstrun.headline"), text);
+        nameLine_->setObjectName(QString());
+        return;
+    }
+    headText_->setObjectName(QString());
+    nameLine_->setVisible(!editing_);
+    nameRow_->setVisible(editing_);
+    if (!editing_) {
+        const QString text = QStringLiteral("You are ") + store.businessName() + QLatin1Char('.');
+        nameLineText_->setText(text);
+        FirstRunUi::identify(nameLine_, QStringLiteral("firstrun.headline"), text);
+    }
+    // While editing the field holds what is typed; the store follows it, not the other way round.
+    nameProblemText_->setVisible(nameProblem_.has_value());
+    if (nameProblem_) {
+        nameProblemText_->setText(*nameProblem_);
+        nameProblemText_->setAccessibleName(*nameProblem_);
+    }
+}
+
+void WorkScreen::renderFailure() {
+    const FirstRunStore& store = needs_.store;
+    const FirstRunFailure& failure = *store.work().failure;
+    advice_->setText(failure.advice());
+    advice_->setAccessibleName(failure.advice());
+    const bool empty = failure.kind == FirstRunFailure::Kind::empty;
+    sentence_->setVisible(empty);
+    // Set only when the store holds other words than the field (a draft read back), so typing keeps
+    // its cursor and undo.
+    if (empty && sentence_->toPlainText() != store.about()) {
+        settingSentence_ = true;
+        sentence_->setPlainText(store.about());
+        settingSentence_ = false;
+    }
+    const QStringList offered = alternatives(failure.kind);
+    for (QLButton* button : std::as_const(alternatives_)) button->setVisible(offered.contains(button->text()));
+}
+
+void WorkScreen::renderResults() {
+    const FirstRunStore& store = needs_.store;
+    const bool reading = store.work().state == FirstRunStore::Work::State::reading;
+    if (reading && !store.stages().isEmpty()) {
+        // One list for the whole read, so its rows tick instead of being drawn anew.
+        const bool fresh = !stages_;
+        if (fresh) {
+            stages_ = new StageList(results_);
+            stagesSlot_->addWidget(stages_);
+        }
+        stages_->setStages(store.stages());
+        if (fresh && isVisible()) FirstRunUi::arrive(stages_, StageList::curve(), 0);
+    } else if (stages_) {
+        retireWidget(stages_, results_);
+        stages_ = nullptr;
+    }
+
+    // Found rows. The leading symbol, the meta line and the trailing piece are made with the row:
+    // a row whose make-up changes is made anew in its place.
     const QList<FirstRunRow::Found> found = store.foundRows();
-    if (!found.isEmpty()) {
-        QList<QWidget*> rows;
-        for (const FirstRunRow::Found& row : found) {
+    foundSection_->setVisible(!found.isEmpty());
+    const auto foundKey = [](const FirstRunRow::Found& row) -> QString {
+        QStringList key{row.key, row.symbol, row.detail ? QStringLiteral("meta") : QString()};
+        if (row.key == QLatin1String("logo")) key << row.logo.value_or(QString()) << row.color.value_or(QString());
+        else key << (row.count ? QStringLiteral("count") : QString());
+        return key.join(QChar(0x1f));
+    };
+    const auto foundName = [](const FirstRunRow::Found& row) -> QString { return row.detail ? row.title + QStringLiteral(", ") + *row.detail : row.title; };
+    foundRows_->setItems<QLRow>(
+        found, foundKey,
+        [this, &foundName](const FirstRunRow::Found& row) {
             QWidget* trailing = nullptr;
             if (row.key == QLatin1String("logo")) {
                 trailing = new QWidget;
@@ -424,56 +468,95 @@ QWidget* WorkScreen::makeResults() {
                 trailing = count;
             }
             auto* widget = new QLRow(row.title, row.detail, 2, QFont::Normal, glyph(row.symbol, "circle", nullptr), trailing);
-            FirstRunUi::identify(widget, QStringLiteral("firstrun.found.") + row.key,
-                                 row.detail ? row.title + QStringLiteral(", ") + *row.detail : row.title);
+            FirstRunUi::identify(widget, QStringLiteral("firstrun.found.") + row.key, foundName(row));
             widget->setFocusPolicy(Qt::TabFocus);
             arriving(widget, QStringLiteral("found.") + row.key);
-            rows.append(widget);
-        }
-        section(QStringLiteral("What I found"), rows, true);
-    }
+            return widget;
+        },
+        [this, &foundName](QLRow* widget, const FirstRunRow::Found& row) {
+            widget->titleText()->setText(row.title);
+            if (widget->metaText()) widget->metaText()->setText(row.detail.value_or(QString()));
+            widget->setAccessibleName(foundName(row));
+            if (row.count)
+                if (auto* count = widget->findChild<FirstRunCount*>(QStringLiteral("firstrun.count"))) {
+                    counted_.insert(row.key, *row.count);
+                    count->countTo(*row.count);
+                }
+        });
+
+    // Did rows: each keeps its row while its mark turns from working to done.
     const QList<FirstRunRow::Did> did = store.didRows();
-    if (!did.isEmpty()) {
-        QList<QWidget*> rows;
-        for (const FirstRunRow::Did& row : did) {
-            QWidget* mark;
-            if (store.previewOnly()) {
-                mark = glyph(QStringLiteral("circle"), "circle", nullptr, QLText::Tone::tertiary);
-            } else if (!row.done) {
-                mark = new QLSpinner(nullptr);
-            } else {
-                auto* check = new QLGlyph("checkmark", 17, false, nullptr);
-                check->setColor(Color::ink());
-                mark = check;
-                // The check comes in growing from nothing, once.
-                if (!checked_.contains(row.id) && isVisible()) FirstRunUi::arrive(check, rowArrival(), 0, 0.00001);
-                checked_.insert(row.id);
-            }
-            mark->setAccessibleName(row.done ? QStringLiteral("Done") : QStringLiteral("Working"));
-            mark->setObjectName(store.previewOnly() ? QStringLiteral("firstrun.mark.hollow") : row.done ? QStringLiteral("firstrun.mark.done")
-                                                                                                         : QStringLiteral("firstrun.mark.working"));
+    didSection_->setVisible(!did.isEmpty());
+    didHeader_->titleLabel()->setText(store.previewOnly() ? QStringLiteral("What I will do the moment you are in") : QStringLiteral("What I did"));
+    const bool preview = store.previewOnly();
+    const auto showMark = [this, preview](QLRow* widget, const FirstRunRow::Did& row) {
+        const QString kind = preview ? QStringLiteral("firstrun.mark.hollow") : row.done ? QStringLiteral("firstrun.mark.done") : QStringLiteral("firstrun.mark.working");
+        QWidget* holder = widget->trailing();
+        QWidget* old = holder->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        if (old && old->objectName() == kind) return;
+        QWidget* mark;
+        if (preview) {
+            mark = glyph(QStringLiteral("circle"), "circle", holder, QLText::Tone::tertiary);
+        } else if (!row.done) {
+            mark = new QLSpinner(holder);
+        } else {
+            auto* check = new QLGlyph("checkmark", 17, false, holder);
+            check->setColor(Color::ink());
+            mark = check;
+            // The check comes in growing from nothing, once.
+            if (!checked_.contains(row.id) && isVisible()) FirstRunUi::arrive(check, rowArrival(), 0, 0.00001);
+            checked_.insert(row.id);
+        }
+        mark->setAccessibleName(row.done ? QStringLiteral("Done") : QStringLiteral("Working"));
+        mark->setObjectName(kind);
+        if (old) {
+            holder->layout()->removeWidget(old);
+            old->hide();
+            old->deleteLater();
+        }
+        holder->layout()->addWidget(mark);
+        mark->show();
+    };
+    // The leading symbol tells a page from a note, so it is made with the row.
+    didRows_->setItems<QLRow>(
+        did, [](const FirstRunRow::Did& row) -> QString { return row.id + (row.pageID ? QStringLiteral("\x1fpage") : QString()); },
+        [this, &showMark](const FirstRunRow::Did& row) {
+            auto* holder = new QWidget;
+            auto* line = new QHBoxLayout(holder);
+            line->setContentsMargins(0, 0, 0, 0);
             auto* widget = new QLRow(row.title, std::nullopt, 2, QFont::Normal,
-                                     glyph(row.pageID ? QStringLiteral("doc.richtext") : QStringLiteral("doc.text"), "doc", nullptr), mark);
+                                     glyph(row.pageID ? QStringLiteral("doc.richtext") : QStringLiteral("doc.text"), "doc", nullptr), holder);
             FirstRunUi::identify(widget, QStringLiteral("firstrun.did.") + row.id, row.title);
             widget->setFocusPolicy(Qt::TabFocus);
+            showMark(widget, row);
             arriving(widget, QStringLiteral("did.") + row.id);
-            rows.append(widget);
-        }
-        section(store.previewOnly() ? QStringLiteral("What I will do the moment you are in") : QStringLiteral("What I did"), rows, true);
-    }
-    if (const std::optional<FirstRunRow::Needs> needs = store.needsRow()) {
-        auto* widget = new QLRow(needs->title, needs->detail.isEmpty() ? std::nullopt : std::optional<QString>(needs->detail), 2,
-                                 QFont::Normal, glyph(QStringLiteral("hand.tap"), "circle", nullptr), nullptr);
-        FirstRunUi::identify(widget, QStringLiteral("firstrun.needs"), needs->title);
-        arriving(widget, QStringLiteral("needs"));
-        section(QStringLiteral("Needs you"), {widget}, false);
-    }
-    if (store.slow() && reading) {
-        auto* slow = new QLText(FirstRunStore::slowLine, QLFont::subheadline(), QLText::Tone::secondary, 0, holder);
-        FirstRunUi::identify(slow, QStringLiteral("firstrun.slow"), FirstRunStore::slowLine);
-        column->addWidget(slow);
-    }
-    return holder;
+            return widget;
+        },
+        [&showMark](QLRow* widget, const FirstRunRow::Did& row) {
+            widget->titleText()->setText(row.title);
+            widget->setAccessibleName(row.title);
+            showMark(widget, row);
+        });
+
+    const std::optional<FirstRunRow::Needs> needs = store.needsRow();
+    needsSection_->setVisible(needs.has_value());
+    QList<FirstRunRow::Needs> needsList;
+    if (needs) needsList.append(*needs);
+    needsRows_->setItems<QLRow>(
+        needsList, [](const FirstRunRow::Needs& row) -> QString { return row.detail.isEmpty() ? QStringLiteral("needs") : QStringLiteral("needs\x1fmeta"); },
+        [this](const FirstRunRow::Needs& row) {
+            auto* widget = new QLRow(row.title, row.detail.isEmpty() ? std::nullopt : std::optional<QString>(row.detail), 2, QFont::Normal,
+                                     glyph(QStringLiteral("hand.tap"), "circle", nullptr), nullptr);
+            FirstRunUi::identify(widget, QStringLiteral("firstrun.needs"), row.title);
+            arriving(widget, QStringLiteral("needs"));
+            return widget;
+        },
+        [](QLRow* widget, const FirstRunRow::Needs& row) {
+            widget->titleText()->setText(row.title);
+            if (widget->metaText()) widget->metaText()->setText(row.detail);
+            widget->setAccessibleName(row.title);
+        });
+    slow_->setVisible(store.slow() && reading);
 }
 
 void WorkScreen::arriving(QWidget* row, const QString& id) {
@@ -484,15 +567,30 @@ void WorkScreen::arriving(QWidget* row, const QString& id) {
 }
 
 void WorkScreen::editName() {
+    if (editing_) return;
     editing_ = true;
-    sync();
+    nameBeforeEdit_ = needs_.store.businessName();
+    nameEdit_->setText(nameBeforeEdit_);
+    render();
+    nameEdit_->setFocus(Qt::OtherFocusReason);
+}
+
+void WorkScreen::cancelName() {
+    if (!editing_) return;
+    const bool hadKeyboard = nameEdit_->hasFocus();
+    editing_ = false;
+    needs_.store.setBusinessName(nameBeforeEdit_);
+    render();
+    if (hadKeyboard) nameLine_->setFocus(Qt::OtherFocusReason);
 }
 
 void WorkScreen::commitName() {
+    const bool hadKeyboard = nameEdit_->hasFocus();
     editing_ = false;
     const QString name = needs_.store.businessName().trimmed();
     const bool send = !name.isEmpty() && needs_.store.mode() == FirstRunStore::Mode::signedIn && !needs_.store.previewOnly() && needs_.business;
-    sync();
+    render();
+    if (hadKeyboard) nameLine_->setFocus(Qt::OtherFocusReason);
     if (!send) return;
     [](QPointer<WorkScreen> self, QPointer<BusinessStore> business, QString name) -> QCoro::Task<> {
         if (!business) co_return;
@@ -500,8 +598,21 @@ void WorkScreen::commitName() {
         if (!self) co_return;
         if (!failed) self->nameProblem_.reset();
         else self->nameProblem_ = failed->isEmpty() ? nameFallback : *failed;
-        self->sync();
+        self->render();
     }(this, needs_.business, name);
+}
+
+bool WorkScreen::eventFilter(QObject* watched, QEvent* event) {
+    // Escape in the name field leaves the edit, not the first run: the field claims the key before the
+    // window's Escape shortcut sees it.
+    const bool escape = (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+                        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    if (watched == nameEdit_ && escape && editing_) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress) cancelName();
+        return true;
+    }
+    return FirstRunScreen::eventFilter(watched, event);
 }
 
 void WorkScreen::backToShow(bool sentence) {

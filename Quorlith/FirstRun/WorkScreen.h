@@ -8,6 +8,10 @@
 #include <QSet>
 #include <optional>
 
+class KeyedRows;
+class QLButton;
+class QLRowButton;
+class QLSectionHeader;
 class QLText;
 class QLineEdit;
 class QPlainTextEdit;
@@ -32,6 +36,9 @@ public:
     [[nodiscard]] const std::optional<QString>& nameProblem() const { return nameProblem_; }
     [[nodiscard]] bool breathing() const;
     [[nodiscard]] StageList* stageList() const { return stages_; }
+    // The found, did and needs rows, kept by record.
+    [[nodiscard]] KeyedRows* foundRows() const { return foundRows_; }
+    [[nodiscard]] KeyedRows* didRows() const { return didRows_; }
 
     // The primary action a state calls for: title and identifier, none for no button.
     struct Primary {
@@ -46,30 +53,57 @@ public:
 
     void editName();
     void commitName();
+    // Leaves the name as it was before the edit began.
+    void cancelName();
 
 protected:
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void sync();
-    void rebuild();
+    void render();
     void announce(const QString& text);
     void backToShow(bool sentence);
     void breathe(bool on);
-    QWidget* makeHead();
-    QWidget* makeFailure(const FirstRunFailure& failure);
-    QWidget* makeResults();
+    void makeForm();
+    void renderHead();
+    void renderFailure();
+    void renderResults();
     void arriving(QWidget* row, const QString& id);
 
     FirstRunScreenNeeds needs_;
     FirstRunPage* page_;
-    QWidget* body_ = nullptr;
     QVBoxLayout* column_;
     QLText* status_;
+    // The form, made once; what shows is set from the store's state.
+    QLText* headText_ = nullptr;
+    QWidget* nameHolder_ = nullptr;
+    QLRowButton* nameLine_ = nullptr;
+    QLText* nameLineText_ = nullptr;
+    QWidget* nameRow_ = nullptr;
     QLineEdit* nameEdit_ = nullptr;
-    QAbstractButton* primary_ = nullptr;
-    QString shownKey_;
+    QLText* nameProblemText_ = nullptr;
+    QLText* about_ = nullptr;
+    QWidget* failure_ = nullptr;
+    QLText* advice_ = nullptr;
+    QPlainTextEdit* sentence_ = nullptr;
+    QList<QLButton*> alternatives_;
+    QWidget* results_ = nullptr;
+    QVBoxLayout* stagesSlot_ = nullptr;
+    QWidget* foundSection_ = nullptr;
+    KeyedRows* foundRows_ = nullptr;
+    QWidget* didSection_ = nullptr;
+    QLSectionHeader* didHeader_ = nullptr;
+    KeyedRows* didRows_ = nullptr;
+    QWidget* needsSection_ = nullptr;
+    KeyedRows* needsRows_ = nullptr;
+    QLText* slow_ = nullptr;
+    QLButton* primary_ = nullptr;
+    bool hasPrimary_ = false;
+    bool settingSentence_ = false;
+    QString nameBeforeEdit_;
     QString announced_;
     bool editing_ = false;
     bool goHomeSeen_ = false;

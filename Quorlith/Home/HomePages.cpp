@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -15,6 +16,7 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QComboBox>
+#include <QJsonDocument>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -60,18 +62,6 @@ void addRefresh(QWidget* page, std::function<void()> refresh) {
     page->setProperty(NavStack::toolbarItemProperty, QVariant::fromValue<QWidget*>(button));
 }
 
-void clearLayout(QVBoxLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Out of the tree at once (a search for the new rows finds only them), deleted later.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 // A row of a grouped list: a label at the leading edge, a value at the trailing one.
 QWidget* labelled(const QString& label, const QString& value, QWidget* parent) {
     auto* row = new QWidget(parent);
@@ -79,10 +69,17 @@ QWidget* labelled(const QString& label, const QString& value, QWidget* parent) {
     line->setContentsMargins(0, 10, 0, 10);
     line->addWidget(new QLText(label, QLFont::body(), QLText::Tone::primary, 1, row), 1);
     auto* figure = new QLText(value, QLFont::body(), QLText::Tone::primary, 1, row);
+    figure->setObjectName(QStringLiteral("value"));
     figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(figure);
     row->setAccessibleName(label + QStringLiteral(", ") + value);
     return row;
+}
+
+// Sets a labelled row's value.
+void setLabelled(QWidget* row, const QString& label, const QString& value) {
+    row->findChild<QLText*>(QStringLiteral("value"))->setText(value);
+    row->setAccessibleName(label + QStringLiteral(", ") + value);
 }
 
 QLText* sectionTitle(const QString& title, QWidget* parent) {
@@ -164,6 +161,60 @@ MoneyDetailView::MoneyDetailView(API api, HomeRules::MoneyKind kind, std::option
     setWindowTitle(kind_ == HomeRules::MoneyKind::mrr ? QStringLiteral("MRR") : QStringLiteral("Collected"));
     column_ = scrollColumn(this, &content_, 24);
     addRefresh(this, [this] { load(); });
+
+    headline_ = new QWidget(content_);
+    auto* stack = new QVBoxLayout(headline_);
+    stack->setContentsMargins(0, 6, 0, 6);
+    stack->setSpacing(4);
+    amount_ = new QLText(QString(), QLFont::system(30, QFont::Bold), QLText::Tone::primary, 1, headline_);
+    amount_->setObjectName(QStringLiteral("money.amount"));
+    stack->addWidget(amount_);
+    caption_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 0, headline_);
+    stack->addWidget(caption_);
+    column_->addWidget(headline_);
+    stripeLine_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::primary, 0, content_);
+    stripeLine_->setObjectName(QStringLiteral("money.line"));
+    column_->addWidget(stripeLine_);
+
+    invoices_ = new QWidget(content_);
+    invoices_->setObjectName(QStringLiteral("money.invoices"));
+    auto* group = new QVBoxLayout(invoices_);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(0);
+    group->addWidget(sectionTitle(QStringLiteral("Invoices"), invoices_));
+    // A page built once may keep a fixed group of rows: the three figures only change their values.
+    auto* rowGroup = new QLRowGroup(0, invoices_);
+    rowGroup->setRows({labelled(QStringLiteral("Paid in the last 30 days"), QString(), invoices_),
+                       labelled(QStringLiteral("Owed"), QString(), invoices_), labelled(QStringLiteral("Overdue"), QString(), invoices_)});
+    group->addWidget(rowGroup);
+    column_->addWidget(invoices_);
+
+    open_ = new QWidget(content_);
+    open_->setObjectName(QStringLiteral("money.open"));
+    auto* openColumn = new QVBoxLayout(open_);
+    openColumn->setContentsMargins(0, 0, 0, 0);
+    openColumn->setSpacing(0);
+    openColumn->addWidget(sectionTitle(QStringLiteral("Open invoices"), open_));
+    openRows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, 0}, open_);
+    openColumn->addWidget(openRows_);
+    column_->addWidget(open_);
+
+    subscriptions_ = new QWidget(content_);
+    subscriptions_->setObjectName(QStringLiteral("money.subscriptions"));
+    auto* subscriptionsColumn = new QVBoxLayout(subscriptions_);
+    subscriptionsColumn->setContentsMargins(0, 0, 0, 0);
+    subscriptionsColumn->setSpacing(0);
+    subscriptionsColumn->addWidget(sectionTitle(QStringLiteral("Subscriptions"), subscriptions_));
+    subscriptionsColumn->addWidget(labelled(QStringLiteral("Committed recurring"), QString(), subscriptions_));
+    auto* source = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, subscriptions_);
+    source->setObjectName(QStringLiteral("money.recurring.source"));
+    subscriptionsColumn->addWidget(source);
+    column_->addWidget(subscriptions_);
+
+    failure_ = new QLText(failureText, QLFont::body(), QLText::Tone::secondary, 0, content_);
+    failure_->setObjectName(QStringLiteral("money.failed"));
+    column_->addWidget(failure_);
+    column_->addStretch(1);
     render();
 }
 
@@ -197,105 +248,81 @@ void MoneyDetailView::load() {
 }
 
 void MoneyDetailView::render() {
-    clearLayout(column_);
     using HomeRules::moneyText;
     const bool mrr = kind_ == HomeRules::MoneyKind::mrr;
-
-    auto* headline = new QWidget(content_);
-    auto* stack = new QVBoxLayout(headline);
-    stack->setContentsMargins(0, 6, 0, 6);
-    stack->setSpacing(4);
     const QString figure = HomeRules::moneyHeadline(kind_, stripe_);
-    auto* amount = new QLText(figure, QLFont::system(30, QFont::Bold), QLText::Tone::primary, 1, headline);
-    amount->setObjectName(QStringLiteral("money.amount"));
-    stack->addWidget(amount);
     const QString caption = HomeRules::moneyCaption(kind_, stripe_);
-    stack->addWidget(new QLText(caption, QLFont::subheadline(), QLText::Tone::secondary, 0, headline));
-    headline->setAccessibleName(figure + QStringLiteral(", ") + caption);
-    column_->addWidget(headline);
-    if (stripe_ && stripe_->state == QLatin1String("read") && stripe_->line) {
-        auto* line = new QLText(*stripe_->line, QLFont::subheadline(), QLText::Tone::primary, 0, content_);
-        line->setObjectName(QStringLiteral("money.line"));
-        column_->addWidget(line);
-    }
+    amount_->setText(figure);
+    caption_->setText(caption);
+    headline_->setAccessibleName(figure + QStringLiteral(", ") + caption);
+    const bool stripeLine = stripe_ && stripe_->state == QLatin1String("read") && stripe_->line;
+    stripeLine_->setVisible(stripeLine);
+    if (stripeLine) stripeLine_->setText(*stripe_->line);
 
     const std::optional<ReceivablesRead::Inv> rows =
         rec_ && rec_->invoices && rec_->invoices->rows ? rec_->invoices->rows : std::nullopt;
-    if (!mrr && rows) {
-        auto* section = new QWidget(content_);
-        section->setObjectName(QStringLiteral("money.invoices"));
-        auto* group = new QVBoxLayout(section);
-        group->setContentsMargins(0, 0, 0, 0);
-        group->setSpacing(0);
-        group->addWidget(sectionTitle(QStringLiteral("Invoices"), section));
-        QList<QWidget*> lines = {labelled(QStringLiteral("Paid in the last 30 days"), moneyText(rows->paid30Cents), section),
-                                 labelled(QStringLiteral("Owed"), moneyText(rows->owedCents), section),
-                                 labelled(QStringLiteral("Overdue"), moneyText(rows->overdueCents), section)};
-        auto* rowGroup = new QLRowGroup(0, section);
-        rowGroup->setRows(lines);
-        group->addWidget(rowGroup);
-        column_->addWidget(section);
+    const bool invoices = !mrr && rows;
+    invoices_->setVisible(invoices);
+    open_->setVisible(invoices && !rows->lines.isEmpty());
+    if (invoices) {
+        const QList<QWidget*> figures = invoices_->findChild<QLRowGroup*>()->rows();
+        setLabelled(figures.at(0), QStringLiteral("Paid in the last 30 days"), moneyText(rows->paid30Cents));
+        setLabelled(figures.at(1), QStringLiteral("Owed"), moneyText(rows->owedCents));
+        setLabelled(figures.at(2), QStringLiteral("Overdue"), moneyText(rows->overdueCents));
+    }
+    const auto showInvoice = [](QWidget* row, const ReceivablesRead::Line& invoice) {
+        const QString title = invoice.client.value_or(invoice.number.value_or(QStringLiteral("Invoice")));
+        QString due;
+        if (invoice.dueDate) due = (invoice.overdue ? QStringLiteral("Overdue since ") : QStringLiteral("Due ")) + *invoice.dueDate;
+        row->findChild<QLText*>(QStringLiteral("invoice.title"))->setText(title);
+        auto* dueText = row->findChild<QLText*>(QStringLiteral("invoice.due"));
+        dueText->setText(due);
+        dueText->setVisible(!due.isEmpty());
+        auto* value = row->findChild<QLabel*>(QStringLiteral("invoice.amount"));
+        value->setText(moneyText(invoice.amountCents));
+        QPalette palette = value->palette();
+        palette.setColor(QPalette::WindowText, invoice.overdue ? QColor(0xFF, 0x95, 0x00) : Color::ink());
+        value->setPalette(palette);
+        value->setProperty("overdue", invoice.overdue);
+        row->setAccessibleName(title + QStringLiteral(", ") + value->text() + (due.isEmpty() ? QString() : QStringLiteral(", ") + due));
+    };
+    openRows_->setItems(
+        invoices ? rows->lines : QList<ReceivablesRead::Line>(), [](const ReceivablesRead::Line& invoice) { return invoice.id; },
+        [&showInvoice](const ReceivablesRead::Line& invoice) -> QWidget* {
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("money.invoice.") + invoice.id);
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 8, 0, 8);
+            auto* leading = new QVBoxLayout;
+            leading->setSpacing(2);
+            auto* title = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 1, row);
+            title->setObjectName(QStringLiteral("invoice.title"));
+            leading->addWidget(title);
+            auto* due = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1, row);
+            due->setObjectName(QStringLiteral("invoice.due"));
+            leading->addWidget(due);
+            line->addLayout(leading, 1);
+            auto* value = new QLabel(row);
+            value->setObjectName(QStringLiteral("invoice.amount"));
+            value->setFont(QLFont::body());
+            line->addWidget(value);
+            showInvoice(row, invoice);
+            return row;
+        },
+        showInvoice);
 
-        if (!rows->lines.isEmpty()) {
-            auto* open = new QWidget(content_);
-            open->setObjectName(QStringLiteral("money.open"));
-            auto* openColumn = new QVBoxLayout(open);
-            openColumn->setContentsMargins(0, 0, 0, 0);
-            openColumn->setSpacing(0);
-            openColumn->addWidget(sectionTitle(QStringLiteral("Open invoices"), open));
-            auto* invoiceRows = new QLRowGroup(0, open);
-            QList<QWidget*> invoiceLines;
-            for (const ReceivablesRead::Line& invoice : rows->lines) {
-                auto* row = new QWidget(invoiceRows);
-                row->setObjectName(QStringLiteral("money.invoice.") + invoice.id);
-                auto* line = new QHBoxLayout(row);
-                line->setContentsMargins(0, 8, 0, 8);
-                auto* leading = new QVBoxLayout;
-                leading->setSpacing(2);
-                const QString title = invoice.client.value_or(invoice.number.value_or(QStringLiteral("Invoice")));
-                leading->addWidget(new QLText(title, QLFont::body(), QLText::Tone::primary, 1, row));
-                QString due;
-                if (invoice.dueDate)
-                    due = (invoice.overdue ? QStringLiteral("Overdue since ") : QStringLiteral("Due ")) + *invoice.dueDate;
-                if (!due.isEmpty()) leading->addWidget(new QLText(due, QLFont::caption(), QLText::Tone::secondary, 1, row));
-                line->addLayout(leading, 1);
-                auto* value = new QLabel(moneyText(invoice.amountCents), row);
-                value->setFont(QLFont::body());
-                QPalette palette = value->palette();
-                palette.setColor(QPalette::WindowText, invoice.overdue ? QColor(0xFF, 0x95, 0x00) : Color::ink());
-                value->setPalette(palette);
-                value->setProperty("overdue", invoice.overdue);
-                line->addWidget(value);
-                row->setAccessibleName(title + QStringLiteral(", ") + value->text() + (due.isEmpty() ? QString() : QStringLiteral(", ") + due));
-                invoiceLines.append(row);
-            }
-            invoiceRows->setRows(invoiceLines);
-            openColumn->addWidget(invoiceRows);
-            column_->addWidget(open);
-        }
+    const bool recurring = mrr && rec_ && rec_->recurring;
+    subscriptions_->setVisible(recurring);
+    if (recurring) {
+        const ReceivablesRead::Recurring& read = *rec_->recurring;
+        const QString label = QStringLiteral("Committed recurring");
+        for (QWidget* row : subscriptions_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (row->findChild<QLText*>(QStringLiteral("value"))) setLabelled(row, label, read.cents ? moneyText(*read.cents) : QStringLiteral("Not read"));
+        subscriptions_->findChild<QLText*>(QStringLiteral("money.recurring.source"))
+            ->setText(read.state == QLatin1String("read") ? QStringLiteral("From active subscriptions in your billing records.")
+                                                          : QStringLiteral("Recurring is not readable right now."));
     }
-    if (mrr && rec_ && rec_->recurring) {
-        const ReceivablesRead::Recurring& recurring = *rec_->recurring;
-        auto* section = new QWidget(content_);
-        section->setObjectName(QStringLiteral("money.subscriptions"));
-        auto* group = new QVBoxLayout(section);
-        group->setContentsMargins(0, 0, 0, 0);
-        group->setSpacing(0);
-        group->addWidget(sectionTitle(QStringLiteral("Subscriptions"), section));
-        group->addWidget(labelled(QStringLiteral("Committed recurring"),
-                                  recurring.cents ? moneyText(*recurring.cents) : QStringLiteral("Not read"), section));
-        group->addWidget(new QLText(recurring.state == QLatin1String("read")
-                                        ? QStringLiteral("From active subscriptions in your billing records.")
-                                        : QStringLiteral("Recurring is not readable right now."),
-                                    QLFont::footnote(), QLText::Tone::secondary, 0, section));
-        column_->addWidget(section);
-    }
-    if (failed_) {
-        auto* failure = new QLText(failureText, QLFont::body(), QLText::Tone::secondary, 0, content_);
-        failure->setObjectName(QStringLiteral("money.failed"));
-        column_->addWidget(failure);
-    }
-    column_->addStretch(1);
+    failure_->setVisible(failed_);
 }
 
 // --- Working now -----------------------------------------------------------------------------------------
@@ -305,29 +332,50 @@ RunningNowSection::RunningNowSection(const OpsTasksView& ops, QWidget* parent) :
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QList<QWidget*> rows;
-    auto* group = new QLRowGroup(36, this);
-    for (const QList<OpsTaskItem>* list : {&ops.needsYou, &ops.working})
-        for (const OpsTaskItem& item : *list) {
-            QStringList meta;
-            if (item.step) meta.append(*item.step);
-            if (!item.kindWords.isEmpty()) meta.append(item.kindWords);
-            auto* row = new QLRow(item.title, meta.join(QStringLiteral(", ")), 2, QFont::Normal, nullptr, nullptr, group);
+    rows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, 36}, this);
+    column->addWidget(rows_);
+    empty_ = new QLText(emptyText, QLFont::body(), QLText::Tone::secondary, 0, this);
+    column->addWidget(empty_);
+    setOps(ops);
+}
+
+void RunningNowSection::setOps(const OpsTasksView& ops) {
+    QList<OpsTaskItem> items = ops.needsYou;
+    items.append(ops.working);
+    const auto meta = [](const OpsTaskItem& item) {
+        QStringList words;
+        if (item.step) words.append(*item.step);
+        if (!item.kindWords.isEmpty()) words.append(item.kindWords);
+        return words.join(QStringLiteral(", "));
+    };
+    // The meta line is made with the row: a task whose meta comes or goes gets a new row.
+    rows_->setItems<QLRow>(
+        items, [&meta](const OpsTaskItem& item) -> QString { return item.id + (meta(item).isEmpty() ? QString() : QStringLiteral("\x1fmeta")); },
+        [&meta](const OpsTaskItem& item) {
+            auto* row = new QLRow(item.title, meta(item), 2, QFont::Normal, nullptr, nullptr);
             row->setAccessibleName(item.title);
-            rows.append(row);
-        }
-    group->setRows(rows);
-    column->addWidget(group);
-    if (rows.isEmpty()) column->addWidget(new QLText(emptyText, QLFont::body(), QLText::Tone::secondary, 0, this));
+            return row;
+        },
+        [&meta](QLRow* row, const OpsTaskItem& item) {
+            row->titleText()->setText(item.title);
+            if (row->metaText()) row->metaText()->setText(meta(item));
+            row->setAccessibleName(item.title);
+        });
+    empty_->setVisible(items.isEmpty());
 }
 
 WorkingNowView::WorkingNowView(API api, SectionMaker section, QWidget* parent)
-    : QWidget(parent), api_(std::move(api)), section_(std::move(section)) {
+    : QWidget(parent), api_(std::move(api)), makeSection_(std::move(section)) {
     setObjectName(QStringLiteral("home.working"));
     setWindowTitle(QStringLiteral("Working now"));
     column_ = scrollColumn(this, &content_);
-    spinner_ = new QLSpinner(this);
+    spinner_ = new QLSpinner(content_);
     spinner_->setAccessibleName(QStringLiteral("Loading"));
+    column_->addWidget(spinner_, 0, Qt::AlignHCenter);
+    failure_ = new QLText(failureText, QLFont::body(), QLText::Tone::secondary, 0, content_);
+    failure_->setObjectName(QStringLiteral("working.failed"));
+    column_->addWidget(failure_);
+    column_->addStretch(1);
     addRefresh(this, [this] { load(); });
     render();
 }
@@ -358,24 +406,31 @@ void WorkingNowView::load() {
 }
 
 void WorkingNowView::render() {
-    spinner_->setParent(nullptr);
-    clearLayout(column_);
-    spinner_->setParent(content_);
-    if (!loaded_) {
-        column_->addWidget(spinner_, 0, Qt::AlignHCenter);
-        spinner_->show();
-    } else {
-        spinner_->hide();
-        QWidget* section = ops_ && section_ ? section_(*ops_, content_) : nullptr;
-        if (ops_ && !section) section = new RunningNowSection(*ops_, content_);
-        if (section) column_->addWidget(section);
-        else {
-            auto* failure = new QLText(failureText, QLFont::body(), QLText::Tone::secondary, 0, content_);
-            failure->setObjectName(QStringLiteral("working.failed"));
-            column_->addWidget(failure);
-        }
+    spinner_->setVisible(!loaded_);
+    failure_->setVisible(loaded_ && !ops_);
+    if (!loaded_ || !ops_) {
+        if (section_) section_->hide();
+        return;
     }
-    column_->addStretch(1);
+    if (auto* least = qobject_cast<RunningNowSection*>(section_)) {
+        least->setOps(*ops_);
+        least->show();
+        return;
+    }
+    // The shell's section draws one list as it is given: an equal answer keeps it, a new one takes its
+    // place, the keyboard moving on to it.
+    const QByteArray shown = QJsonDocument(ops_->toJson()).toJson(QJsonDocument::Compact);
+    if (section_ && section_->property("ops").toByteArray() == shown) {
+        section_->show();
+        return;
+    }
+    QWidget* made = makeSection_ ? makeSection_(*ops_, content_) : nullptr;
+    if (!made) made = new RunningNowSection(*ops_, content_);
+    made->setProperty("ops", shown);
+    column_->insertWidget(column_->indexOf(failure_), made);
+    made->show();
+    if (section_) retireWidget(section_, made);
+    section_ = made;
 }
 
 // --- Library -------------------------------------------------------------------------------------------------
@@ -412,9 +467,30 @@ LibraryView::LibraryView(API api, Preferences& preferences, std::function<void(c
     column->addLayout(menuLine);
     rows_ = new QWidget(content);
     rows_->setObjectName(QStringLiteral("library.rows"));
-    rowsColumn_ = new QVBoxLayout(rows_);
-    rowsColumn_->setContentsMargins(0, 0, 0, 0);
-    rowsColumn_->setSpacing(0);
+    auto* rowsColumn = new QVBoxLayout(rows_);
+    rowsColumn->setContentsMargins(0, 0, 0, 0);
+    rowsColumn->setSpacing(0);
+    empty_ = new QWidget(rows_);
+    empty_->setObjectName(QStringLiteral("library.empty"));
+    auto* stack = new QVBoxLayout(empty_);
+    stack->setContentsMargins(0, 32, 0, 32);
+    stack->setSpacing(8);
+    auto* icon = new QLabel(empty_);
+    icon->setPixmap(Glyphs::pixmap("books.vertical", 40, Color::secondary(), devicePixelRatioF()));
+    stack->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* title = new QLText(QStringLiteral("Nothing here yet"), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 1, empty_);
+    title->setAlignment(Qt::AlignHCenter);
+    stack->addWidget(title);
+    auto* words = new QLText(QStringLiteral("Reports, plans and notes your bots make show up here."), QLFont::body(), QLText::Tone::secondary, 0, empty_);
+    words->setAlignment(Qt::AlignHCenter);
+    stack->addWidget(words);
+    empty_->setAccessibleName(QStringLiteral("Nothing here yet"));
+    rowsColumn->addWidget(empty_);
+    list_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, 0}, rows_);
+    rowsColumn->addWidget(list_);
+    errorText_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, rows_);
+    errorText_->setObjectName(QStringLiteral("library.error"));
+    rowsColumn->addWidget(errorText_);
     column->addWidget(rows_);
     column->addStretch(1);
     addRefresh(this, [this] { load(); });
@@ -464,59 +540,60 @@ void LibraryView::load() {
 }
 
 void LibraryView::render() {
-    clearLayout(rowsColumn_);
     const QList<QLPageCard> shown = HomeRules::pagesOfKind(pages_, kind_);
-    if (loaded_ && shown.isEmpty() && !error_) {
-        auto* empty = new QWidget(rows_);
-        empty->setObjectName(QStringLiteral("library.empty"));
-        auto* stack = new QVBoxLayout(empty);
-        stack->setContentsMargins(0, 32, 0, 32);
-        stack->setSpacing(8);
-        auto* icon = new QLabel(empty);
-        icon->setPixmap(Glyphs::pixmap("books.vertical", 40, Color::secondary(), devicePixelRatioF()));
-        stack->addWidget(icon, 0, Qt::AlignHCenter);
-        auto* title = new QLText(QStringLiteral("Nothing here yet"), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 1, empty);
-        title->setAlignment(Qt::AlignHCenter);
-        stack->addWidget(title);
-        auto* words = new QLText(QStringLiteral("Reports, plans and notes your bots make show up here."), QLFont::body(),
-                                 QLText::Tone::secondary, 0, empty);
-        words->setAlignment(Qt::AlignHCenter);
-        stack->addWidget(words);
-        empty->setAccessibleName(QStringLiteral("Nothing here yet"));
-        rowsColumn_->addWidget(empty);
-    }
-    auto* group = new QLRowGroup(0, rows_);
-    QList<QWidget*> list;
-    for (const QLPageCard& card : shown) {
-        auto* label = new QWidget;
-        auto* stack = new QVBoxLayout(label);
-        stack->setContentsMargins(0, 10, 0, 10);
-        stack->setSpacing(3);
-        auto* titleLine = new QHBoxLayout;
-        titleLine->setSpacing(6);
-        auto* icon = new QLabel(label);
-        const std::optional<SymbolName> symbol = SymbolName::find(HomeRules::pageSymbol(card.kind));
-        if (symbol) icon->setPixmap(Glyphs::pixmap(*symbol, 14, Color::secondary(), devicePixelRatioF()));
-        titleLine->addWidget(icon);
-        titleLine->addWidget(new QLText(card.title, QLFont::body(QFont::Medium), QLText::Tone::primary, 2, label), 1);
-        stack->addLayout(titleLine);
-        if (!card.summary.isEmpty()) stack->addWidget(new QLText(card.summary, QLFont::caption(), QLText::Tone::secondary, 2, label));
-        stack->addWidget(new QLText(byline(card), QLFont::caption2(), QLText::Tone::tertiary, 1, label));
-        auto* row = new QLRowButton(label, group);
-        row->setObjectName(QStringLiteral("library.row.") + card.id);
+    empty_->setVisible(loaded_ && shown.isEmpty() && !error_);
+    const auto show = [this](QLRowButton* row, const QLPageCard& card) {
+        row->findChild<QLText*>(QStringLiteral("library.title"))->setText(card.title);
+        if (auto* summary = row->findChild<QLText*>(QStringLiteral("library.summary"))) summary->setText(card.summary);
+        row->findChild<QLText*>(QStringLiteral("library.byline"))->setText(byline(card));
         row->setAccessibleName(card.title);
-        connect(row, &QAbstractButton::clicked, this, [this, card] {
-            if (openPage_) openPage_(card);
-        });
-        list.append(row);
-    }
-    group->setRows(list);
-    rowsColumn_->addWidget(group);
-    if (error_) {
-        auto* error = new QLText(*error_, QLFont::footnote(), QLText::Tone::secondary, 0, rows_);
-        error->setObjectName(QStringLiteral("library.error"));
-        rowsColumn_->addWidget(error);
-    }
+        if (row->property("kind").toString() != card.kind) {
+            row->setProperty("kind", card.kind);
+            const std::optional<SymbolName> symbol = SymbolName::find(HomeRules::pageSymbol(card.kind));
+            auto* icon = row->findChild<QLabel*>(QStringLiteral("library.icon"));
+            if (symbol) icon->setPixmap(Glyphs::pixmap(*symbol, 14, Color::secondary(), devicePixelRatioF()));
+            else icon->clear();
+        }
+    };
+    // The summary line is made with the row: a page whose summary comes or goes gets a new row.
+    list_->setItems<QLRowButton>(
+        shown, [](const QLPageCard& card) -> QString { return card.id + (card.summary.isEmpty() ? QString() : QStringLiteral("\x1fsummary")); },
+        [this, &show](const QLPageCard& card) {
+            auto* label = new QWidget;
+            auto* stack = new QVBoxLayout(label);
+            stack->setContentsMargins(0, 10, 0, 10);
+            stack->setSpacing(3);
+            auto* titleLine = new QHBoxLayout;
+            titleLine->setSpacing(6);
+            auto* icon = new QLabel(label);
+            icon->setObjectName(QStringLiteral("library.icon"));
+            titleLine->addWidget(icon);
+            auto* title = new QLText(QString(), QLFont::body(QFont::Medium), QLText::Tone::primary, 2, label);
+            title->setObjectName(QStringLiteral("library.title"));
+            titleLine->addWidget(title, 1);
+            stack->addLayout(titleLine);
+            if (!card.summary.isEmpty()) {
+                auto* summary = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 2, label);
+                summary->setObjectName(QStringLiteral("library.summary"));
+                stack->addWidget(summary);
+            }
+            auto* by = new QLText(QString(), QLFont::caption2(), QLText::Tone::tertiary, 1, label);
+            by->setObjectName(QStringLiteral("library.byline"));
+            stack->addWidget(by);
+            auto* row = new QLRowButton(label);
+            row->setObjectName(QStringLiteral("library.row.") + card.id);
+            const QString id = card.id;
+            // The page as last read, not as it was when the row was made.
+            connect(row, &QAbstractButton::clicked, this, [this, id] {
+                for (const QLPageCard& page : std::as_const(pages_))
+                    if (page.id == id && openPage_) return openPage_(page);
+            });
+            show(row, card);
+            return row;
+        },
+        show);
+    errorText_->setVisible(error_.has_value());
+    if (error_) errorText_->setText(*error_);
 }
 
 QWidget* makeLibraryPage(API api, Preferences& preferences, MarkdownMemo& memo, QWidget* parent) {

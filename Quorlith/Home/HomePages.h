@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class KeyedRows;
 class MarkdownMemo;
 class MarkdownView;
 class Preferences;
@@ -89,6 +90,16 @@ private:
     bool failed_ = false;
     QWidget* content_;
     QVBoxLayout* column_;
+    // Made once; the figures and invoices are set from the last read.
+    QWidget* headline_ = nullptr;
+    QLText* amount_ = nullptr;
+    QLText* caption_ = nullptr;
+    QLText* stripeLine_ = nullptr;
+    QWidget* invoices_ = nullptr;
+    QWidget* open_ = nullptr;
+    KeyedRows* openRows_ = nullptr;
+    QWidget* subscriptions_ = nullptr;
+    QLText* failure_ = nullptr;
 };
 
 // What the running-now section of the automations lists, in its least form: the jobs that need the
@@ -97,7 +108,13 @@ class RunningNowSection final : public QWidget {
     Q_OBJECT
 public:
     explicit RunningNowSection(const OpsTasksView& ops, QWidget* parent = nullptr);
+    // A newer list: each task keeps its row.
+    void setOps(const OpsTasksView& ops);
     static inline const QString emptyText = QStringLiteral("Nothing is running right now.");
+
+private:
+    KeyedRows* rows_;
+    QLText* empty_;
 };
 
 // "Working now": the bots' jobs as the running-now section shows them.
@@ -127,12 +144,14 @@ protected:
 private:
     void render();
     API api_;
-    SectionMaker section_;
+    SectionMaker makeSection_;
     std::optional<OpsTasksView> ops_;
     bool loaded_ = false;
     QLSpinner* spinner_;
     QWidget* content_;
     QVBoxLayout* column_;
+    QWidget* section_ = nullptr;
+    QLText* failure_ = nullptr;
 };
 
 // The Library: the pages the bots made, in the service's order, narrowed to one kind by a menu (which
@@ -150,6 +169,8 @@ public:
     void setOpenPage(std::function<void(const QLPageCard&)> open) { openPage_ = std::move(open); }
     [[nodiscard]] QComboBox* kindMenu() const { return kindMenu_; }
     [[nodiscard]] QWidget* rows() const { return rows_; }
+    // The pages' rows, one per page, kept while the page shows.
+    [[nodiscard]] KeyedRows* list() const { return list_; }
     void load();
 
     // The kinds of the menu: value and label, in order.
@@ -174,7 +195,9 @@ private:
     QString kind_ = QStringLiteral("all");
     QComboBox* kindMenu_;
     QWidget* rows_;
-    QVBoxLayout* rowsColumn_;
+    QWidget* empty_;
+    KeyedRows* list_;
+    QLText* errorText_;
 };
 
 // The Library as a page of another stack (the Inbox's): the list with its own stack over it, so the page

@@ -4,6 +4,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLEntrance.h"
 #include "Quorlith/Design/QLText.h"
@@ -51,12 +52,17 @@ BotViewInput faceInput(const TeamMember& member) {
 // secondary digits for what is done.
 class TeamBadge final : public QWidget {
 public:
-    TeamBadge(int count, bool capsule, QWidget* parent) : QWidget(parent), text_(QLocale().toString(count)), capsule_(capsule) {
+    explicit TeamBadge(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("team.badge"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        QFont font = QLFont::caption2(QFont::Bold);
-        setFont(font);
-        const QFontMetrics metrics(font);
+        setFont(QLFont::caption2(QFont::Bold));
+    }
+    void set(int count, bool capsule) {
+        text_ = QLocale().toString(count);
+        capsule_ = capsule;
+        const QFontMetrics metrics(font());
         setFixedSize(metrics.horizontalAdvance(text_) + 12, metrics.height() + 4);
+        update();
     }
 
 protected:
@@ -77,8 +83,78 @@ protected:
 
 private:
     QString text_;
-    bool capsule_;
+    bool capsule_ = false;
 };
+
+// Brings a team cell to a member's pose: the face, the badge, the words and the names it is read by.
+void showMember(QWidget* cell, const TeamMember& member) {
+    const QString word = HomeRules::poseLabel(member.pose, member.count);
+    if (auto* face = cell->findChild<BotView*>(QStringLiteral("team.face"))) {
+        const BotViewInput wanted = faceInput(member);
+        BotViewInput input = face->input();
+        // Handed over only when the pose changed, so the face's own motion is not restarted.
+        if (!(input.look == wanted.look) || input.key != wanted.key || input.busy != wanted.busy || input.lively != wanted.lively ||
+            input.restEyes != wanted.restEyes) {
+            input.look = wanted.look;
+            input.key = wanted.key;
+            input.busy = wanted.busy;
+            input.lively = wanted.lively;
+            input.restEyes = wanted.restEyes;
+            face->setInput(input);
+        }
+    }
+    // The badge has no meta-object of its own: it is found by its name.
+    if (auto* badge = static_cast<TeamBadge*>(cell->findChild<QWidget*>(QStringLiteral("team.badge")))) {
+        const bool shows = member.pose == TeamMember::Pose::waiting || (member.pose == TeamMember::Pose::done && member.count > 0);
+        if (shows) {
+            badge->set(member.count, member.pose == TeamMember::Pose::waiting);
+            badge->move(qMin(72 - badge->width(), 10 + 52 - badge->width() / 2 + 8), 0);
+        }
+        badge->setVisible(shows);
+    }
+    if (auto* name = cell->findChild<QLText*>(QStringLiteral("team.name"))) name->setText(member.name);
+    if (auto* pose = cell->findChild<QLText*>(QStringLiteral("team.pose"))) pose->setText(word);
+    cell->setAccessibleName(member.name + QStringLiteral(", ") + word);
+    cell->setAccessibleDescription(QStringLiteral("Opens the chat with ") + member.name);
+}
+
+// One row of the setup card, by kind; its texts are named "t0", "t1", ... in the order `setTexts`
+// takes them, so a kept row takes a newer read's words in place.
+struct StartRow {
+    enum class Kind { header, running, page, ready, finish };
+    Kind kind = Kind::header;
+    QString key;
+    QString name;
+    QStringList texts;
+    std::optional<double> progress;
+    std::function<void()> action;
+};
+
+void setTexts(QWidget* row, const QStringList& texts) {
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        if (auto* text = row->findChild<QLText*>(QStringLiteral("t") + QString::number(i))) {
+            text->setText(texts.at(i));
+            text->setVisible(!texts.at(i).isEmpty());
+        }
+}
+
+QLText* namedText(int index, const QFont& font, QLText::Tone tone, int lines, QWidget* parent) {
+    auto* text = new QLText(QString(), font, tone, lines, parent);
+    text->setObjectName(QStringLiteral("t") + QString::number(index));
+    return text;
+}
+
+QProgressBar* progressBar(QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 1000);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(4);
+    return bar;
+}
+
+void setProgress(QWidget* row, double value) {
+    if (auto* bar = row->findChild<QProgressBar*>()) bar->setValue(int(qBound(0.0, value, 1.0) * 1000));
+}
 
 }  // namespace
 
@@ -98,67 +174,61 @@ HomeTeam::HomeTeam(UiKit& kit, QObject* longLived, std::function<void(const QStr
     auto* line = new QHBoxLayout(row_);
     // The row is padded so the badges, which stand past the faces' corners, are never clipped.
     line->setContentsMargins(0, 10, 12, 4);
-    line->setSpacing(12);
+    line->setSpacing(0);
+    cells_ = new KeyedRows(KeyedRows::Look{Qt::Horizontal, 12, -1}, row_);
+    cells_->setObjectName(QStringLiteral("home.team.cells"));
+    line->addWidget(cells_);
     line->addStretch(1);
     scroll->setWidget(row_);
     outer->addWidget(scroll);
     hide();
 }
 
-QWidget* HomeTeam::cell(const QString& id) const { return cells_.value(id); }
+QWidget* HomeTeam::cell(const QString& id) const { return cells_->row(id); }
 
 void HomeTeam::setMembers(const QList<TeamMember>& members) {
-    if (members == members_ && !cells_.isEmpty()) return;
+    if (members == members_ && !cells_->isEmpty()) return;
     members_ = members;
-    // The cells arrive one after another the first time only; later poses replace them in place.
-    const bool arriving = cells_.isEmpty();
-    auto* line = static_cast<QHBoxLayout*>(row_->layout());
-    for (QWidget* cell : std::as_const(cells_)) {
-        cell->hide();
-        cell->setParent(nullptr);
-        cell->deleteLater();
-    }
-    cells_.clear();
-    faces_.clear();
+    // The cells arrive one after another the first time only; a bot keeps its cell afterwards.
+    const bool arriving = cells_->isEmpty();
     setVisible(!members_.isEmpty());
-    for (qsizetype i = 0; i < members_.size(); ++i) {
-        const TeamMember& member = members_.at(i);
-        const QString word = HomeRules::poseLabel(member.pose, member.count);
-        auto* content = new QWidget;
-        content->setFixedWidth(92);
-        auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 14, 0, 14);
-        column->setSpacing(8);
-        auto* faceBox = new QWidget(content);
-        faceBox->setFixedSize(72, 60);
-        auto* face = new BotView(kit_, faceInput(member), faceBox);
-        face->move(10, 6);
-        face->setFixedSize(52, 52);
-        faces_.insert(member.id, face);
-        if (member.pose == TeamMember::Pose::waiting || (member.pose == TeamMember::Pose::done && member.count > 0)) {
-            auto* badge = new TeamBadge(member.count, member.pose == TeamMember::Pose::waiting, faceBox);
-            badge->move(qMin(faceBox->width() - badge->width(), 10 + 52 - badge->width() / 2 + 8), 0);
-        }
-        column->addWidget(faceBox, 0, Qt::AlignHCenter);
-        auto* name = new QLText(member.name, QLFont::subheadline(QFont::DemiBold), QLText::Tone::primary, 1, content);
-        name->setAlignment(Qt::AlignHCenter);
-        column->addWidget(name);
-        auto* pose = new QLText(word, QLFont::caption(), QLText::Tone::secondary, 1, content);
-        pose->setObjectName(QStringLiteral("team.pose"));
-        pose->setAlignment(Qt::AlignHCenter);
-        column->addWidget(pose);
-        auto* button = new QLRowButton(content, row_);
-        button->setObjectName(QStringLiteral("team.") + member.id);
-        button->setAccessibleName(member.name + QStringLiteral(", ") + word);
-        button->setAccessibleDescription(QStringLiteral("Opens the chat with ") + member.name);
-        const QString id = member.id;
-        connect(button, &QAbstractButton::clicked, this, [this, id] { tap(id); });
-        line->insertWidget(int(i), button);
-        cells_.insert(member.id, button);
-        QLEntrance::apply(button, int(qMin<qsizetype>(i, 5)), arriving);
-        // Shown now, so the row's size counts it before the height below is taken.
-        button->show();
-    }
+    qsizetype index = 0;
+    cells_->setItems<QLRowButton>(
+        members_, [](const TeamMember& member) { return member.id; },
+        [this, arriving, &index](const TeamMember& member) {
+            auto* content = new QWidget;
+            content->setFixedWidth(92);
+            auto* column = new QVBoxLayout(content);
+            column->setContentsMargins(0, 14, 0, 14);
+            column->setSpacing(8);
+            auto* faceBox = new QWidget(content);
+            faceBox->setFixedSize(72, 60);
+            auto* face = new BotView(kit_, faceInput(member), faceBox);
+            face->setObjectName(QStringLiteral("team.face"));
+            face->move(10, 6);
+            face->setFixedSize(52, 52);
+            new TeamBadge(faceBox);
+            column->addWidget(faceBox, 0, Qt::AlignHCenter);
+            auto* name = new QLText(member.name, QLFont::subheadline(QFont::DemiBold), QLText::Tone::primary, 1, content);
+            name->setObjectName(QStringLiteral("team.name"));
+            name->setAlignment(Qt::AlignHCenter);
+            column->addWidget(name);
+            auto* pose = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1, content);
+            pose->setObjectName(QStringLiteral("team.pose"));
+            pose->setAlignment(Qt::AlignHCenter);
+            column->addWidget(pose);
+            auto* button = new QLRowButton(content, row_);
+            button->setObjectName(QStringLiteral("team.") + member.id);
+            const QString id = member.id;
+            connect(button, &QAbstractButton::clicked, this, [this, id] { tap(id); });
+            showMember(button, member);
+            QLEntrance::apply(button, int(qMin<qsizetype>(index++, 5)), arriving);
+            return button;
+        },
+        [&index](QLRowButton* cell, const TeamMember& member) {
+            ++index;
+            showMember(cell, member);
+        });
     // The scroll area takes the row's whole height (it scrolls sideways only), so no face is cut.
     auto* scroll = findChild<QScrollArea*>();
     row_->adjustSize();
@@ -167,7 +237,8 @@ void HomeTeam::setMembers(const QList<TeamMember>& members) {
 
 void HomeTeam::tap(const QString& id) {
     const bool reduce = kit_.desktop().reduceMotion();
-    if (BotView* face = faces_.value(id)) {
+    QWidget* cell = cells_->row(id);
+    if (BotView* face = cell ? cell->findChild<BotView*>(QStringLiteral("team.face")) : nullptr) {
         BotViewInput input = face->input();
         input.trick = BotTrickTrigger::make(reduce ? BotTrick::blink : BotTrick::hop);
         face->setInput(input);
@@ -183,7 +254,9 @@ void HomeTeam::tap(const QString& id) {
 HomeStart::HomeStart(Needs needs, QWidget* parent) : QWidget(parent), needs_(std::move(needs)) {
     setObjectName(QStringLiteral("home.start"));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(0, 24, 0, 0);
+    rows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 12, -1}, this);
+    outer->addWidget(rows_);
     // Empty until a read brings rows: it takes no space but stays "shown", so coming on screen reads.
     setMaximumHeight(0);
 }
@@ -212,165 +285,187 @@ void HomeStart::setSetup(std::optional<SetupSnapshot> setup) {
 }
 
 void HomeStart::render() {
-    if (body_) body_->deleteLater();
-    body_ = nullptr;
     const HomeRules::SetupRows rows = HomeRules::setupRows(setup_, QDateTime::currentDateTimeUtc());
     setMaximumHeight(rows.empty() ? 0 : QWIDGETSIZE_MAX);
-    if (rows.empty()) return;
-    body_ = new QWidget(this);
-    layout()->addWidget(body_);
-    auto* column = new QVBoxLayout(body_);
-    column->setContentsMargins(0, 24, 0, 0);
-    column->setSpacing(12);
-    const auto rowButton = [this](QWidget* content, const QString& name, std::function<void()> action) {
-        auto* button = new QLRowButton(content, body_);
-        button->setAccessibleName(name);
-        connect(button, &QAbstractButton::clicked, this, std::move(action));
-        return button;
-    };
-    const auto progress = [](double value, QWidget* parent) {
-        auto* bar = new QProgressBar(parent);
-        bar->setRange(0, 1000);
-        bar->setValue(int(qBound(0.0, value, 1.0) * 1000));
-        bar->setTextVisible(false);
-        bar->setFixedHeight(4);
-        return bar;
-    };
-    const auto toChat = [router = &needs_.router] {
-        if (router->tab() != Router::TabID::ops) router->setTab(Router::TabID::ops);
-    };
-    if (rows.header()) {
-        auto* header = new QLText(QStringLiteral("Getting started"), QLFont::headline(), QLText::Tone::primary, 1, body_);
-        header->setContentsMargins(0, 0, 0, 2);
-        column->addWidget(header);
-    }
+    using Kind = StartRow::Kind;
+    QList<StartRow> items;
+    if (rows.header()) items.append({Kind::header, QStringLiteral("header"), {}, {QStringLiteral("Getting started")}, std::nullopt, {}});
     if (rows.running) {
-        const SetupSnapshot::Quick::Job job = *rows.running;
-        auto* content = new QWidget;
-        auto* stack = new QVBoxLayout(content);
-        stack->setContentsMargins(0, 12, 0, 12);
-        stack->setSpacing(10);
-        auto* line = new QHBoxLayout;
-        line->setSpacing(6);
-        auto* dot = new QLabel(content);
-        dot->setFixedSize(7, 7);
-        dot->setStyleSheet(QStringLiteral("background: #AF52DE; border-radius: 3px;"));
-        line->addWidget(dot);
-        line->addWidget(new QLText(job.agent + QStringLiteral(" is working"), QLFont::subheadline(QFont::Medium), QLText::Tone::secondary, 1, content));
-        line->addStretch(1);
-        if (job.progress)
-            line->addWidget(new QLText(QLocale().toString(qRound(*job.progress * 100)) + QLocale().percent(), QLFont::subheadline(),
-                                       QLText::Tone::secondary, 1, content));
-        stack->addLayout(line);
-        stack->addWidget(new QLText(job.title, QLFont::headline(), QLText::Tone::primary, 0, content));
-        stack->addWidget(progress(job.progress.value_or(0.1), content));
-        auto* foot = new QLText(HomeRules::stepFootnote(job.step), QLFont::footnote(), QLText::Tone::secondary, 0, content);
-        foot->setObjectName(QStringLiteral("start.step"));
-        stack->addWidget(foot);
-        auto* button = rowButton(content, job.title, toChat);
-        button->setObjectName(QStringLiteral("start.running"));
-        column->addWidget(button);
+        const SetupSnapshot::Quick::Job& job = *rows.running;
+        const QString percent = job.progress ? QLocale().toString(qRound(*job.progress * 100)) + QLocale().percent() : QString();
+        Router* router = &needs_.router;
+        items.append({Kind::running, QStringLiteral("running"), job.title,
+                      {job.agent + QStringLiteral(" is working"), percent, job.title, HomeRules::stepFootnote(job.step)},
+                      job.progress.value_or(0.1), [router] {
+                          if (router->tab() != Router::TabID::ops) router->setTab(Router::TabID::ops);
+                      }});
     }
     if (rows.page) {
         const SetupSnapshot::Quick::Page page = *rows.page;
         const SetupSnapshot::Quick& quick = *setup_->quickStart;
-        auto* content = new QWidget;
-        auto* stack = new QVBoxLayout(content);
-        stack->setContentsMargins(0, 12, 0, 12);
-        stack->setSpacing(12);
-        auto* box = new QWidget(content);
-        box->setObjectName(QStringLiteral("start.summary"));
-        auto* boxLine = new QHBoxLayout(box);
-        boxLine->setContentsMargins(14, 14, 14, 14);
-        const auto figure = [box](const QString& value, const QString& caption) {
-            auto* cell = new QWidget(box);
-            auto* cellColumn = new QVBoxLayout(cell);
-            cellColumn->setContentsMargins(0, 0, 0, 0);
-            cellColumn->setSpacing(3);
-            cellColumn->addWidget(new QLText(value, QLFont::headline(), QLText::Tone::primary, 0, cell));
-            cellColumn->addWidget(new QLText(caption, QLFont::caption(), QLText::Tone::secondary, 1, cell));
-            return cell;
-        };
         const bool website = quick.website && !quick.website->isEmpty();
-        boxLine->addWidget(figure(quick.read, website ? QStringLiteral("From your website") : QStringLiteral("From your links")), 1);
-        auto* divider = new QFrame(box);
-        divider->setFrameShape(QFrame::VLine);
-        divider->setFixedHeight(36);
-        boxLine->addSpacing(12);
-        boxLine->addWidget(divider);
-        boxLine->addSpacing(12);
-        boxLine->addWidget(figure(HomeRules::botCount(needs_.model.agents().size()), QStringLiteral("Your team")), 1);
-        box->setStyleSheet(QStringLiteral("#start\\.summary { border: 1px solid rgba(127,127,127,40); border-radius: 14px; }"));
-        stack->addWidget(box);
-        auto* header = new QHBoxLayout;
-        header->setSpacing(6);
-        BotViewInput face;
-        face.look = needs_.model.mainBotLook();
-        face.key = needs_.model.mainBotKey();
-        face.size = 18;
-        face.animated = false;
-        auto* bot = new BotView(needs_.kit, face, content);
-        bot->setFixedSize(18, 18);
-        header->addWidget(bot);
-        header->addWidget(new QLText(needs_.model.mainDisplayName(), QLFont::subheadline(QFont::Medium), QLText::Tone::primary, 1, content));
-        header->addWidget(new QLText(QStringLiteral("Report"), QLFont::subheadline(), QLText::Tone::secondary, 1, content));
-        header->addStretch(1);
-        stack->addLayout(header);
-        stack->addWidget(new QLText(page.title, QLFont::headline(), QLText::Tone::primary, 0, content));
-        stack->addWidget(new QLText(page.summary, QLFont::subheadline(), QLText::Tone::secondary, 3, content));
         auto open = needs_.openPage;
-        auto* button = rowButton(content, page.title, [open, page] {
-            if (open) open(page.id, page.title);
-        });
-        button->setObjectName(QStringLiteral("start.page"));
-        column->addWidget(button);
+        items.append({Kind::page, QStringLiteral("page"), page.title,
+                      {quick.read, website ? QStringLiteral("From your website") : QStringLiteral("From your links"),
+                       HomeRules::botCount(needs_.model.agents().size()), QStringLiteral("Your team"), needs_.model.mainDisplayName(),
+                       QStringLiteral("Report"), page.title, page.summary},
+                      std::nullopt, [open, page] {
+                          if (open) open(page.id, page.title);
+                      }});
     }
     for (const SetupSnapshot::Quick::Job& job : rows.ready) {
-        auto* content = new QWidget;
-        auto* line = new QHBoxLayout(content);
-        line->setContentsMargins(0, 12, 0, 12);
-        line->setSpacing(12);
-        auto* icon = new QLabel(content);
-        icon->setPixmap(Glyphs::pixmap("play.circle", 22, Color::ink(), devicePixelRatioF()));
-        line->addWidget(icon);
-        auto* words = new QVBoxLayout;
-        words->setSpacing(3);
-        words->addWidget(new QLText(job.title, QLFont::subheadline(QFont::DemiBold), QLText::Tone::primary, 0, content));
-        words->addWidget(new QLText(job.gets, QLFont::footnote(), QLText::Tone::secondary, 0, content));
-        line->addLayout(words, 1);
-        line->addSpacing(8);
-        line->addWidget(new QLText(QStringLiteral("Start"), QLFont::subheadline(QFont::DemiBold), QLText::Tone::primary, 1, content));
         Router* router = &needs_.router;
         const QString draft = job.title + QStringLiteral(". ") + job.gets;
-        auto* button = rowButton(content, job.title, [router, draft] {
-            if (router->tab() != Router::TabID::ops) router->setTab(Router::TabID::ops);
-            router->setAskDraft(draft);
-        });
-        button->setObjectName(QStringLiteral("start.ready.") + job.id);
-        column->addWidget(button);
+        items.append({Kind::ready, QStringLiteral("ready.") + job.id, job.title, {job.title, job.gets, QStringLiteral("Start")}, std::nullopt,
+                      [router, draft] {
+                          if (router->tab() != Router::TabID::ops) router->setTab(Router::TabID::ops);
+                          router->setAskDraft(draft);
+                      }});
     }
     if (rows.finish) {
-        auto* content = new QWidget;
-        auto* stack = new QVBoxLayout(content);
-        stack->setContentsMargins(0, 12, 0, 12);
-        stack->setSpacing(12);
-        auto* line = new QHBoxLayout;
-        auto* words = new QVBoxLayout;
-        words->setSpacing(4);
-        words->addWidget(new QLText(*rows.finish, QLFont::headline(), QLText::Tone::primary, 0, content));
         const std::optional<SetupSnapshot::Playbook>& playbook = setup_->playbook;
-        words->addWidget(new QLText(HomeRules::finishFootnote(playbook), QLFont::footnote(), QLText::Tone::secondary, 0, content));
-        line->addLayout(words, 1);
-        auto* chevron = new QLabel(content);
-        chevron->setPixmap(Glyphs::pixmap("chevron.right", 10, Color::tertiary(), devicePixelRatioF()));
-        line->addWidget(chevron);
-        stack->addLayout(line);
-        stack->addWidget(progress(playbook && playbook->percent ? *playbook->percent / 100.0 : 0.0, content));
         FirstRunStore* firstRun = needs_.firstRun;
-        auto* button = rowButton(content, *rows.finish, [firstRun] {
-            if (firstRun) firstRun->reopen(FirstRunStore::Mode::signedIn);
-        });
-        button->setObjectName(QStringLiteral("start.finish"));
-        column->addWidget(button);
+        items.append({Kind::finish, QStringLiteral("finish"), *rows.finish, {*rows.finish, HomeRules::finishFootnote(playbook)},
+                      playbook && playbook->percent ? *playbook->percent / 100.0 : 0.0, [firstRun] {
+                          if (firstRun) firstRun->reopen(FirstRunStore::Mode::signedIn);
+                      }});
     }
+    actions_.clear();
+    for (const StartRow& item : items)
+        if (item.action) actions_.insert(item.key, item.action);
+
+    const auto update = [this](QWidget* row, const StartRow& item) {
+        if (item.kind == Kind::header) return static_cast<QLText*>(row)->setText(item.texts.value(0));
+        setTexts(row, item.texts);
+        if (item.progress) setProgress(row, *item.progress);
+        row->setAccessibleName(item.name);
+        if (item.kind != Kind::page) return;
+        if (auto* bot = row->findChild<BotView*>()) {
+            BotViewInput face = bot->input();
+            if (!(face.look == needs_.model.mainBotLook()) || face.key != needs_.model.mainBotKey()) {
+                face.look = needs_.model.mainBotLook();
+                face.key = needs_.model.mainBotKey();
+                bot->setInput(face);
+            }
+        }
+    };
+    const auto make = [this, &update](const StartRow& item) -> QWidget* {
+        if (item.kind == Kind::header) {
+            auto* header = namedText(0, QLFont::headline(), QLText::Tone::primary, 1, nullptr);
+            header->setContentsMargins(0, 0, 0, 2);
+            update(header, item);
+            return header;
+        }
+        auto* content = new QWidget;
+        switch (item.kind) {
+        case Kind::header: break;
+        case Kind::running: {
+            auto* stack = new QVBoxLayout(content);
+            stack->setContentsMargins(0, 12, 0, 12);
+            stack->setSpacing(10);
+            auto* line = new QHBoxLayout;
+            line->setSpacing(6);
+            auto* dot = new QLabel(content);
+            dot->setFixedSize(7, 7);
+            dot->setStyleSheet(QStringLiteral("background: #AF52DE; border-radius: 3px;"));
+            line->addWidget(dot);
+            line->addWidget(namedText(0, QLFont::subheadline(QFont::Medium), QLText::Tone::secondary, 1, content));
+            line->addStretch(1);
+            line->addWidget(namedText(1, QLFont::subheadline(), QLText::Tone::secondary, 1, content));
+            stack->addLayout(line);
+            stack->addWidget(namedText(2, QLFont::headline(), QLText::Tone::primary, 0, content));
+            stack->addWidget(progressBar(content));
+            auto* foot = namedText(3, QLFont::footnote(), QLText::Tone::secondary, 0, content);
+            stack->addWidget(foot);
+            break;
+        }
+        case Kind::page: {
+            auto* stack = new QVBoxLayout(content);
+            stack->setContentsMargins(0, 12, 0, 12);
+            stack->setSpacing(12);
+            auto* box = new QWidget(content);
+            box->setObjectName(QStringLiteral("start.summary"));
+            auto* boxLine = new QHBoxLayout(box);
+            boxLine->setContentsMargins(14, 14, 14, 14);
+            const auto figure = [box](int value, int caption) {
+                auto* cell = new QWidget(box);
+                auto* cellColumn = new QVBoxLayout(cell);
+                cellColumn->setContentsMargins(0, 0, 0, 0);
+                cellColumn->setSpacing(3);
+                cellColumn->addWidget(namedText(value, QLFont::headline(), QLText::Tone::primary, 0, cell));
+                cellColumn->addWidget(namedText(caption, QLFont::caption(), QLText::Tone::secondary, 1, cell));
+                return cell;
+            };
+            boxLine->addWidget(figure(0, 1), 1);
+            auto* divider = new QFrame(box);
+            divider->setFrameShape(QFrame::VLine);
+            divider->setFixedHeight(36);
+            boxLine->addSpacing(12);
+            boxLine->addWidget(divider);
+            boxLine->addSpacing(12);
+            boxLine->addWidget(figure(2, 3), 1);
+            box->setStyleSheet(QStringLiteral("#start\\.summary { border: 1px solid rgba(127,127,127,40); border-radius: 14px; }"));
+            stack->addWidget(box);
+            auto* header = new QHBoxLayout;
+            header->setSpacing(6);
+            BotViewInput face;
+            face.look = needs_.model.mainBotLook();
+            face.key = needs_.model.mainBotKey();
+            face.size = 18;
+            face.animated = false;
+            auto* bot = new BotView(needs_.kit, face, content);
+            bot->setFixedSize(18, 18);
+            header->addWidget(bot);
+            header->addWidget(namedText(4, QLFont::subheadline(QFont::Medium), QLText::Tone::primary, 1, content));
+            header->addWidget(namedText(5, QLFont::subheadline(), QLText::Tone::secondary, 1, content));
+            header->addStretch(1);
+            stack->addLayout(header);
+            stack->addWidget(namedText(6, QLFont::headline(), QLText::Tone::primary, 0, content));
+            stack->addWidget(namedText(7, QLFont::subheadline(), QLText::Tone::secondary, 3, content));
+            break;
+        }
+        case Kind::ready: {
+            auto* line = new QHBoxLayout(content);
+            line->setContentsMargins(0, 12, 0, 12);
+            line->setSpacing(12);
+            auto* icon = new QLabel(content);
+            icon->setPixmap(Glyphs::pixmap("play.circle", 22, Color::ink(), devicePixelRatioF()));
+            line->addWidget(icon);
+            auto* words = new QVBoxLayout;
+            words->setSpacing(3);
+            words->addWidget(namedText(0, QLFont::subheadline(QFont::DemiBold), QLText::Tone::primary, 0, content));
+            words->addWidget(namedText(1, QLFont::footnote(), QLText::Tone::secondary, 0, content));
+            line->addLayout(words, 1);
+            line->addSpacing(8);
+            line->addWidget(namedText(2, QLFont::subheadline(QFont::DemiBold), QLText::Tone::primary, 1, content));
+            break;
+        }
+        case Kind::finish: {
+            auto* stack = new QVBoxLayout(content);
+            stack->setContentsMargins(0, 12, 0, 12);
+            stack->setSpacing(12);
+            auto* line = new QHBoxLayout;
+            auto* words = new QVBoxLayout;
+            words->setSpacing(4);
+            words->addWidget(namedText(0, QLFont::headline(), QLText::Tone::primary, 0, content));
+            words->addWidget(namedText(1, QLFont::footnote(), QLText::Tone::secondary, 0, content));
+            line->addLayout(words, 1);
+            auto* chevron = new QLabel(content);
+            chevron->setPixmap(Glyphs::pixmap("chevron.right", 10, Color::tertiary(), devicePixelRatioF()));
+            line->addWidget(chevron);
+            stack->addLayout(line);
+            stack->addWidget(progressBar(content));
+            break;
+        }
+        }
+        auto* button = new QLRowButton(content);
+        button->setObjectName(QStringLiteral("start.") + item.key);
+        const QString key = item.key;
+        connect(button, &QAbstractButton::clicked, this, [this, key] {
+            if (const std::function<void()> action = actions_.value(key)) action();
+        });
+        update(button, item);
+        return button;
+    };
+    rows_->setItems(items, [](const StartRow& item) { return item.key; }, make, update);
 }

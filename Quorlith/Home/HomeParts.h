@@ -11,6 +11,7 @@
 class AppModel;
 class BotView;
 class FirstRunStore;
+class KeyedRows;
 class Router;
 class UiKit;
 
@@ -24,11 +25,13 @@ public:
     // goes away in between.
     HomeTeam(UiKit& kit, QObject* longLived, std::function<void(const QString& id)> open, QWidget* parent = nullptr);
 
-    // New members: the cells move to their new poses; a strip without members takes no space.
+    // New members: each bot keeps its cell, which moves to its new pose; a strip without members
+    // takes no space.
     void setMembers(const QList<HomeRules::TeamMember>& members);
     [[nodiscard]] const QList<HomeRules::TeamMember>& members() const { return members_; }
     void tap(const QString& id);
     [[nodiscard]] QWidget* cell(const QString& id) const;
+    [[nodiscard]] KeyedRows* cells() const { return cells_; }
 
     static constexpr int openDelayMs = 450;
 
@@ -38,8 +41,7 @@ private:
     std::function<void(const QString&)> open_;
     QList<HomeRules::TeamMember> members_;
     QWidget* row_;
-    QHash<QString, QWidget*> cells_;
-    QHash<QString, BotView*> faces_;
+    KeyedRows* cells_;
 };
 
 // "Getting started": the setup snapshot of a new workspace as rows (the running job, the first page,
@@ -61,6 +63,7 @@ public:
     [[nodiscard]] const std::optional<SetupSnapshot>& setup() const { return setup_; }
     void setSetup(std::optional<SetupSnapshot> setup);
     void load();
+    [[nodiscard]] KeyedRows* rows() const { return rows_; }
 
 Q_SIGNALS:
     void loaded();
@@ -72,5 +75,7 @@ private:
     void render();
     Needs needs_;
     std::optional<SetupSnapshot> setup_;
-    QWidget* body_ = nullptr;
+    KeyedRows* rows_;
+    // What each row does when pressed, by row key: kept rows take the newest read's action.
+    QHash<QString, std::function<void()>> actions_;
 };

@@ -6,6 +6,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/NumbersStrip.h"
@@ -33,6 +34,7 @@
 #include "Quorlith/Wire/LocaleText.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -50,18 +52,6 @@
 namespace {
 
 constexpr int columnWidth = 640;
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Out of the tree at once (a search for the new rows finds only them), deleted later.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
 
 QVBoxLayout* stackOf(QWidget* widget, int spacing) {
     auto* layout = new QVBoxLayout(widget);
@@ -191,13 +181,50 @@ HomeView::HomeView(HomeNeeds needs, QWidget* parent) : QWidget(parent), needs_(s
     // The desktop has no home-screen widgets, so the widget tip is left out of the group.
     sectionColumn->addWidget(new QLTipRow(needs_.preferences, {QLTip::needsYou(), QLTip::runningNow()}, sections_));
     needsYou_ = slot("home.needsyou.section");
+    {
+        QVBoxLayout* body = sectionBody(needsYou_);
+        // The trailing "See all" shows only from four approvals on.
+        needsHeader_ = new QLSectionHeader(QStringLiteral("Needs you"), QStringLiteral("See all"), [this] { openInbox(); }, needsYou_);
+        body->addWidget(needsHeader_);
+        needsCards_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 12, -1}, needsYou_);
+        needsCards_->setObjectName(QStringLiteral("home.needsyou"));
+        body->addWidget(needsCards_);
+    }
     if (needs_.firstRunCard)
         if (QWidget* card = needs_.firstRunCard(true, openPage, sections_)) sectionColumn->addWidget(card);
     stripSlot_ = slot("home.strip");
+    {
+        stripFrame_ = new CardFrame;
+        auto* frameLayout = new QVBoxLayout(stripFrame_);
+        frameLayout->setContentsMargins(16, 16, 16, 16);
+        sectionBody(stripSlot_)->addWidget(stripFrame_);
+    }
     runningSlot_ = slot("home.running");
+    {
+        QVBoxLayout* body = sectionBody(runningSlot_);
+        body->addWidget(new QLSectionHeader(QStringLiteral("Running now"), std::nullopt, {}, runningSlot_));
+        runningRows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, 36}, runningSlot_);
+        body->addWidget(runningRows_);
+    }
     doneSlot_ = slot("home.done");
+    {
+        QVBoxLayout* body = sectionBody(doneSlot_);
+        // The trailing "See all" shows only from six finished events on.
+        doneHeader_ = new QLSectionHeader(QString(), QStringLiteral("See all"), [this] { openInbox(); }, doneSlot_);
+        body->addWidget(doneHeader_);
+        doneRows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, 36}, doneSlot_);
+        body->addWidget(doneRows_);
+    }
     insightsSlot_ = slot("home.insights");
+    {
+        QVBoxLayout* body = sectionBody(insightsSlot_);
+        body->addWidget(new QLSectionHeader(QStringLiteral("Picked up for you"), std::nullopt, {}, insightsSlot_));
+        insightRows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 12, -1}, insightsSlot_);
+        body->addWidget(insightRows_);
+    }
     failedSlot_ = slot("home.failed");
+    failedNote_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0);
+    sectionBody(failedSlot_)->addWidget(failedNote_);
     column_->addWidget(sections_);
     column_->addStretch(1);
 
@@ -226,14 +253,20 @@ QWidget* HomeView::slot(const char* name) {
     return holder;
 }
 
-void HomeView::fill(QWidget* holder, QWidget* content, int entrance) {
-    // A section enters once, when it first appears during the first paint; a redraw shows at once.
-    const bool arriving = firstPaint_ && holder->isHidden();
-    clearLayout(holder->layout());
-    holder->setVisible(content != nullptr);
-    if (!content) return;
-    holder->layout()->addWidget(content);
-    if (entrance >= 0) QLEntrance::apply(content, entrance, arriving);
+QVBoxLayout* HomeView::sectionBody(QWidget* holder) {
+    // The section's content lives in one body, made once; its entrance plays on that body.
+    auto* body = new QWidget(holder);
+    holder->layout()->addWidget(body);
+    return stackOf(body, 12);
+}
+
+void HomeView::reveal(QWidget* holder, bool shown, int entrance) {
+    // A section enters once, when it first appears during the first paint; later it shows at once.
+    if (shown && entrance >= 0 && firstPaint_ && holder->isHidden() && !holder->property("entered").toBool()) {
+        if (QWidget* body = holder->layout()->itemAt(0)->widget()) QLEntrance::apply(body, entrance, true);
+        holder->setProperty("entered", true);
+    }
+    holder->setVisible(shown);
 }
 
 void HomeView::showEvent(QShowEvent* event) {
@@ -341,7 +374,27 @@ void HomeView::renderHero() {
         status_ = new QLText(QString(), QLFont::system(15), QLText::Tone::secondary, 3, hero_);
         status_->setObjectName(QStringLiteral("home.status"));
         column->addWidget(status_);
+        // The day row: the team's dot, today's date, and the brief's button when there is a brief.
         dayRow_ = new QWidget(hero_);
+        auto* dayLine = new QHBoxLayout(dayRow_);
+        dayLine->setContentsMargins(0, 0, 0, 0);
+        dayLine->setSpacing(8);
+        teamDot_ = new QLDot(
+            [this] {
+                const std::optional<WorldHome>& home = needs_.home.home();
+                if (!home || !home->state) return Color::secondary();
+                return needs_.model.worldEnabled() ? QColor(0x34, 0xC7, 0x59) : Color::red();
+            },
+            8, false, dayRow_);
+        teamDot_->setObjectName(QStringLiteral("home.teamdot"));
+        dayLine->addWidget(teamDot_, 0, Qt::AlignVCenter);
+        today_ = new QLText(QString(), QLFont::footnote(QFont::Medium), QLText::Tone::secondary, 1, dayRow_);
+        dayLine->addWidget(today_, 0, Qt::AlignVCenter);
+        dayLine->addStretch(1);
+        briefButton_ = new QLTextButton(QStringLiteral("Brief"), QLTextButtonStyle{true, QLFont::footnote(QFont::DemiBold)}, dayRow_);
+        briefButton_->setObjectName(QStringLiteral("home.briefbutton"));
+        connect(briefButton_, &QAbstractButton::clicked, this, &HomeView::toggleBrief);
+        dayLine->addWidget(briefButton_, 0, Qt::AlignVCenter);
         column->addWidget(dayRow_);
         briefHolder_ = new QWidget(hero_);
         stackOf(briefHolder_, 0);
@@ -379,34 +432,31 @@ void HomeView::renderHero() {
     status_->setVisible(bool(status));
     if (status) status_->setText(*status);
 
-    // The day row: the team's dot, today's date, and the brief's button when there is a brief.
-    clearLayout(dayRow_->layout() ? dayRow_->layout() : new QHBoxLayout(dayRow_));
-    auto* dayLine = static_cast<QHBoxLayout*>(dayRow_->layout());
-    dayLine->setContentsMargins(0, 0, 0, 0);
-    dayLine->setSpacing(8);
-    const bool known = home && home->state;
     const bool running = model.worldEnabled();
-    auto* dot = new QLDot(known ? (running ? QColor(0x34, 0xC7, 0x59) : Color::red()) : Color::secondary(), 8, false, dayRow_);
-    dot->setObjectName(QStringLiteral("home.teamdot"));
-    dot->setAccessibleName(running ? QStringLiteral("Team running") : QStringLiteral("Team stopped"));
-    dayLine->addWidget(dot, 0, Qt::AlignVCenter);
-    dayLine->addWidget(new QLText(LocaleText::skeleton(now, QStringLiteral("EEEEMMMMd")), QLFont::footnote(QFont::Medium),
-                                  QLText::Tone::secondary, 1, dayRow_),
-                       0, Qt::AlignVCenter);
-    dayLine->addStretch(1);
-    if (home && home->brief) {
-        auto* brief = new QLTextButton(QStringLiteral("Brief"), QLTextButtonStyle{true, QLFont::footnote(QFont::DemiBold)}, dayRow_);
-        brief->setObjectName(QStringLiteral("home.briefbutton"));
-        brief->setAccessibleName(briefOpen_ ? QStringLiteral("Hide the brief") : QStringLiteral("Show the brief"));
-        brief->setIcon(QIcon(Glyphs::pixmap(briefOpen_ ? SymbolName("chevron.down") : SymbolName("chevron.right"), 10,
-                                            Color::secondary(), devicePixelRatioF())));
-        connect(brief, &QAbstractButton::clicked, this, &HomeView::toggleBrief);
-        dayLine->addWidget(brief, 0, Qt::AlignVCenter);
-    }
-    clearLayout(briefHolder_->layout());
-    const bool showBrief = briefOpen_ && home && home->brief;
+    teamDot_->update();
+    teamDot_->setAccessibleName(running ? QStringLiteral("Team running") : QStringLiteral("Team stopped"));
+    today_->setText(LocaleText::skeleton(now, QStringLiteral("EEEEMMMMd")));
+    const bool hasBrief = home && home->brief;
+    briefButton_->setVisible(hasBrief);
+    briefButton_->setAccessibleName(briefOpen_ ? QStringLiteral("Hide the brief") : QStringLiteral("Show the brief"));
+    briefButton_->setIcon(QIcon(Glyphs::pixmap(briefOpen_ ? SymbolName("chevron.down") : SymbolName("chevron.right"), 10,
+                                               Color::secondary(), devicePixelRatioF())));
+
+    const bool showBrief = briefOpen_ && hasBrief;
     briefHolder_->setVisible(showBrief);
-    if (showBrief) briefHolder_->layout()->addWidget(briefCard(*home->brief));
+    if (!showBrief) return;
+    // The card is made again only when what it says changed; its button keeps the keyboard otherwise.
+    const Brief& brief = *home->brief;
+    QStringList key{model.mainDisplayName(), model.mainBotKey(), brief.moneyLine.value_or(QString()), brief.headline.value_or(QString())};
+    if (brief.stripe) key << brief.stripe->state << brief.stripe->line.value_or(QString());
+    key << brief.risks.value_or(QStringList());
+    const QString joined = key.join(QChar(0x1f));
+    if (briefCard_ && joined == briefKey_) return;
+    briefKey_ = joined;
+    QWidget* card = briefCard(brief);
+    briefHolder_->layout()->addWidget(card);
+    if (briefCard_) retireWidget(briefCard_, card);
+    briefCard_ = card;
 }
 
 QWidget* HomeView::briefCard(const Brief& brief) {
@@ -520,28 +570,7 @@ void HomeView::render() {
     // "&" in a business's name is part of the name, not a keyboard mnemonic.
     businessButton_->setText(QString(model.businessName()).replace(QLatin1Char('&'), QStringLiteral("&&")));
     businessButton_->setAccessibleName(QStringLiteral("Business, ") + model.businessName());
-    businessMenu_->clear();
-    const std::optional<BusinessesView>& businesses = model.businesses();
-    if (businesses && !businesses->businesses.isEmpty()) {
-        businessMenu_->addSection(QStringLiteral("Your businesses"));
-        const std::optional<BusinessCard> current = HomeRules::currentBusiness(businesses);
-        for (const BusinessCard& card : businesses->businesses) {
-            QAction* action = businessMenu_->addAction(QString(card.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
-            action->setObjectName(QStringLiteral("business.") + card.id);
-            if (current && current->id == card.id) {
-                action->setIcon(QIcon(Glyphs::pixmap("checkmark", 12, Color::ink(), devicePixelRatioF())));
-                action->setIconVisibleInMenu(true);
-            }
-            QPointer<HomeModel> owner(&needs_.home);
-            connect(action, &QAction::triggered, this, [owner, card] {
-                if (owner) owner->selectBusiness(card);
-            });
-        }
-    }
-    QAction* settings = businessMenu_->addAction(QIcon(Glyphs::pixmap("building.2", 12, Color::ink(), devicePixelRatioF())),
-                                                 QStringLiteral("Business settings"));
-    Navigator* navigator = &needs_.navigator;
-    connect(settings, &QAction::triggered, this, [navigator] { navigator->open(Route::to(MacPlace::settings)); });
+    renderBusinessMenu();
 
     // The error stage stands alone under the bar while nothing could be read.
     const bool failedStart = model.error() && !home;
@@ -565,13 +594,15 @@ void HomeView::render() {
         errorStage_->setObjectName(QStringLiteral("home.error"));
         errorStage_->setFixedHeight(420);
         column_->insertWidget(2, errorStage_);
-    } else if (!failedStart && errorStage_) {
-        errorStage_->deleteLater();
-        errorStage_ = nullptr;
     }
     hero_->setVisible(!failedStart);
     placeholder_->setVisible(!failedStart && !home);
     sections_->setVisible(!failedStart && home);
+    if (!failedStart && errorStage_) {
+        // "Try again" may hold the keyboard: it goes to the page that comes in its place.
+        retireWidget(errorStage_, home ? sections_ : hero_);
+        errorStage_ = nullptr;
+    }
     renderHero();
     if (!home) return;
 
@@ -582,204 +613,275 @@ void HomeView::render() {
 
     // The figures.
     const int working = HomeRules::workingCount(home, model.ops());
-    const HomeRules::Strip figures = HomeRules::strip(home->brief, working);
-    if (figures.empty()) {
-        fill(stripSlot_, nullptr, -1);
-    } else {
-        QList<NumbersStrip::Item> items;
-        if (figures.collected)
-            items.append({figures.collected, QStringLiteral("Collected"), std::nullopt,
-                          [this] { push(HomePush{HomePush::Kind::money, HomeRules::MoneyKind::collected, {}, {}, {}}); }});
-        if (figures.mrr)
-            items.append({figures.mrr, QStringLiteral("MRR"), std::nullopt,
-                          [this] { push(HomePush{HomePush::Kind::money, HomeRules::MoneyKind::mrr, {}, {}, {}}); }});
-        if (figures.working)
-            items.append({QLocale().toString(*figures.working), QStringLiteral("Working now"), std::nullopt,
-                          [this] { push(HomePush{HomePush::Kind::working, {}, {}, {}, {}}); }});
-        auto* frame = new CardFrame;
-        auto* frameLayout = new QVBoxLayout(frame);
-        frameLayout->setContentsMargins(16, 16, 16, 16);
-        frameLayout->addWidget(new NumbersStrip(items, figures.footnote, frame));
-        fill(stripSlot_, frame, 2);
-    }
+    renderStrip(HomeRules::strip(home->brief, working));
 
-    // Running now.
-    const QList<OpsTaskItem> running = HomeRules::runningItems(model.ops());
-    if (running.isEmpty()) {
-        fill(runningSlot_, nullptr, -1);
-    } else {
-        auto* section = new QWidget;
-        auto* column = stackOf(section, 12);
-        column->addWidget(new QLSectionHeader(QStringLiteral("Running now"), std::nullopt, {}, section));
-        auto* group = new QLRowGroup(36, section);
-        QList<QWidget*> rows;
-        for (qsizetype i = 0; i < running.size() && i < 3; ++i) {
-            const OpsTaskItem& item = running.at(i);
-            QStringList meta;
-            if (item.step) meta.append(*item.step);
-            if (item.startedAt) meta.append(QStringLiteral("started ") + relativeDateText(item.startedAt));
+    // Running now: each task keeps its row while it runs.
+    const QList<OpsTaskItem> running = HomeRules::runningItems(model.ops()).mid(0, 3);
+    const auto runningMeta = [](const OpsTaskItem& item) {
+        QStringList meta;
+        if (item.step) meta.append(*item.step);
+        if (item.startedAt) meta.append(QStringLiteral("started ") + relativeDateText(item.startedAt));
+        return meta.join(QStringLiteral(", "));
+    };
+    // A row's meta line is made with the row, so a task whose meta comes or goes gets a new row.
+    const auto runningKey = [&runningMeta](const OpsTaskItem& item) -> QString {
+        return item.id + (runningMeta(item).isEmpty() ? QString() : QStringLiteral("\x1fmeta"));
+    };
+    runningRows_->setItems<QLRowButton>(
+        running, runningKey,
+        [this, &runningMeta](const OpsTaskItem& item) {
             BotViewInput face;
             face.look = needs_.model.mainBotLook();
-            face.key = needs_.model.mainBotKey() + QStringLiteral(".run") + QString::number(i);
+            face.key = needs_.model.mainBotKey() + QStringLiteral(".run") + QString::number(runningRows_->count());
             face.size = 24;
             face.busy = true;
             face.motionSeed = item.id;
             auto* bot = new BotView(needs_.kit, face);
             bot->setFixedSize(24, 24);
-            auto* row = new QLRow(item.title, meta.join(QStringLiteral(", ")), 2, QFont::Normal, bot, nullptr);
-            auto* button = new QLRowButton(row, group);
+            auto* row = new QLRow(item.title, runningMeta(item), 2, QFont::Normal, bot, nullptr);
+            auto* button = new QLRowButton(row);
             button->setObjectName(QStringLiteral("home.running.") + item.id);
             button->setAccessibleName(item.title);
             connect(button, &QAbstractButton::clicked, this, [this] { push(HomePush{HomePush::Kind::working, {}, {}, {}, {}}); });
-            rows.append(button);
-        }
-        group->setRows(rows);
-        column->addWidget(group);
-        fill(runningSlot_, section, 3);
-    }
+            return button;
+        },
+        [this, &runningMeta](QLRowButton* button, const OpsTaskItem& item) {
+            auto* row = static_cast<QLRow*>(button->content());
+            row->titleText()->setText(item.title);
+            if (row->metaText()) row->metaText()->setText(runningMeta(item));
+            button->setAccessibleName(item.title);
+            if (auto* bot = row->findChild<BotView*>()) {
+                BotViewInput face = bot->input();
+                if (!(face.look == needs_.model.mainBotLook())) {
+                    face.look = needs_.model.mainBotLook();
+                    bot->setInput(face);
+                }
+            }
+        });
+    reveal(runningSlot_, !running.isEmpty(), 3);
 
     // Done today.
     const QList<AgentEvent> done = HomeRules::failedFirst(HomeRules::doneToday(home, now));
-    if (done.isEmpty()) {
-        fill(doneSlot_, nullptr, -1);
-    } else {
-        auto* section = new QWidget;
-        auto* column = stackOf(section, 12);
-        const bool many = done.size() >= 6;
-        column->addWidget(new QLSectionHeader(HomeRules::doneHeader(now.time().hour()),
-                                              many ? std::optional<QString>(QStringLiteral("See all")) : std::nullopt,
-                                              many ? std::function<void()>([this] { openInbox(); }) : std::function<void()>(), section));
-        QSet<QString> bots;
-        for (const AgentEvent& event : done) bots.insert(event.agentId);
-        const bool oneBot = bots.size() == 1;
-        auto* group = new QLRowGroup(36, section);
-        QList<QWidget*> rows;
-        const AppModel& app = needs_.model;
-        for (qsizetype i = 0; i < done.size() && i < 5; ++i) {
-            const AgentEvent& event = done.at(i);
-            const bool failed = event.outcome == QLatin1String("failed");
-            const std::optional<Agent> bot = app.agent(event.agentId);
-            std::optional<QString> meta;
-            if (failed) meta = QStringLiteral("Failed, tap to see why");
-            else if (!oneBot) meta = bot ? app.displayName(*bot) : app.mainDisplayName();
+    doneHeader_->titleLabel()->setText(HomeRules::doneHeader(now.time().hour()));
+    doneHeader_->trailingButton()->setVisible(done.size() >= 6);
+    QSet<QString> bots;
+    for (const AgentEvent& event : done) bots.insert(event.agentId);
+    const bool oneBot = bots.size() == 1;
+    const AppModel& app = needs_.model;
+    const auto isFailed = [](const AgentEvent& event) { return event.outcome == QLatin1String("failed"); };
+    const auto doneMeta = [&](const AgentEvent& event) -> std::optional<QString> {
+        if (isFailed(event)) return QStringLiteral("Failed, click to see why");
+        if (oneBot) return std::nullopt;
+        const std::optional<Agent> bot = app.agent(event.agentId);
+        return bot ? app.displayName(*bot) : app.mainDisplayName();
+    };
+    const auto doneFace = [&app](const AgentEvent& event) {
+        const std::optional<Agent> bot = app.agent(event.agentId);
+        BotViewInput face;
+        face.look = bot ? app.lookForKey(bot->roleKey(), event.agentId) : app.mainBotLook();
+        face.key = bot ? bot->roleKey() : event.agentId;
+        face.size = 24;
+        face.animated = false;
+        return face;
+    };
+    const QList<AgentEvent> shownDone = done.mid(0, 5);
+    doneEvents_.clear();
+    for (const AgentEvent& event : shownDone) doneEvents_.insert(event.id, event);
+    // A failed row leads with a red dot and a working one with the bot's face, and the meta line is made
+    // with the row: either changing makes the row anew.
+    const auto doneKey = [&](const AgentEvent& event) -> QString {
+        return event.id + (isFailed(event) ? QStringLiteral("\x1f" "failed") : QString()) +
+               (doneMeta(event) ? QStringLiteral("\x1fmeta") : QString());
+    };
+    doneRows_->setItems<QLRowButton>(
+        shownDone, doneKey,
+        [&](const AgentEvent& event) {
             QWidget* leading = nullptr;
-            if (failed) {
+            if (isFailed(event)) {
                 leading = new QLDot(Color::red(), 24, false);
                 leading->setObjectName(QStringLiteral("done.failed"));
             } else {
-                BotViewInput face;
-                face.look = bot ? app.lookForKey(bot->roleKey(), event.agentId) : app.mainBotLook();
-                face.key = bot ? bot->roleKey() : event.agentId;
-                face.size = 24;
-                face.animated = false;
-                auto* view = new BotView(needs_.kit, face);
+                auto* view = new BotView(needs_.kit, doneFace(event));
                 view->setFixedSize(24, 24);
                 leading = view;
             }
             auto* time = new QLText(timeOf(event), QLFont::footnote(), QLText::Tone::tertiary, 1);
-            auto* row = new QLRow(event.summary, meta, 2, QFont::Normal, leading, time);
-            auto* button = new QLRowButton(row, group);
+            time->setObjectName(QStringLiteral("done.time"));
+            auto* row = new QLRow(event.summary, doneMeta(event), 2, QFont::Normal, leading, time);
+            auto* button = new QLRowButton(row);
             button->setObjectName(QStringLiteral("home.done.") + event.id);
             button->setAccessibleName(event.summary);
-            connect(button, &QAbstractButton::clicked, this, [this, event] { push(HomePush{HomePush::Kind::event, {}, event.id, {}, event}); });
-            rows.append(button);
-        }
-        group->setRows(rows);
-        column->addWidget(group);
-        fill(doneSlot_, section, 4);
-    }
+            const QString id = event.id;
+            connect(button, &QAbstractButton::clicked, this, [this, id] {
+                if (!doneEvents_.contains(id)) return;
+                const AgentEvent shown = doneEvents_.value(id);
+                push(HomePush{HomePush::Kind::event, {}, shown.id, {}, shown});
+            });
+            return button;
+        },
+        [&](QLRowButton* button, const AgentEvent& event) {
+            auto* row = static_cast<QLRow*>(button->content());
+            row->titleText()->setText(event.summary);
+            if (row->metaText()) row->metaText()->setText(doneMeta(event).value_or(QString()));
+            if (auto* time = row->findChild<QLText*>(QStringLiteral("done.time"))) time->setText(timeOf(event));
+            button->setAccessibleName(event.summary);
+            if (auto* bot = row->findChild<BotView*>()) {
+                const BotViewInput wanted = doneFace(event);
+                BotViewInput face = bot->input();
+                if (!(face.look == wanted.look) || face.key != wanted.key) {
+                    face.look = wanted.look;
+                    face.key = wanted.key;
+                    bot->setInput(face);
+                }
+            }
+        });
+    reveal(doneSlot_, !done.isEmpty(), 4);
 
     // Picked up for you.
-    const QList<BriefInsight> insights = home->brief ? home->brief->insights.value_or(QList<BriefInsight>()) : QList<BriefInsight>();
-    if (insights.isEmpty()) {
-        fill(insightsSlot_, nullptr, -1);
-    } else {
-        auto* section = new QWidget;
-        auto* column = stackOf(section, 12);
-        column->addWidget(new QLSectionHeader(QStringLiteral("Picked up for you"), std::nullopt, {}, section));
-        for (qsizetype i = 0; i < insights.size() && i < 3; ++i) {
-            const BriefInsight& insight = insights.at(i);
-            auto* row = new QWidget(section);
+    const QList<BriefInsight> insights =
+        (home->brief ? home->brief->insights.value_or(QList<BriefInsight>()) : QList<BriefInsight>()).mid(0, 3);
+    insightPrompts_.clear();
+    for (const BriefInsight& insight : insights)
+        if (insight.action) insightPrompts_.insert(insight.id, insight.action->prompt);
+    const auto moodOf = [](const BriefInsight& insight) {
+        return insight.mood == QLatin1String("win")    ? QColor(0x34, 0xC7, 0x59)
+               : insight.mood == QLatin1String("loss") ? Color::red()
+                                                        : QColor(0xFF, 0x95, 0x00);
+    };
+    const auto showInsight = [&moodOf](QWidget* row, const BriefInsight& insight) {
+        const QColor mood = moodOf(insight);
+        if (row->property("mood").value<QColor>() != mood) {
+            row->setProperty("mood", mood);
+            if (auto* dot = row->findChild<QLDot*>(QStringLiteral("insight.dot"))) dot->update();
+        }
+        row->findChild<QLText*>(QStringLiteral("insight.title"))->setText(insight.title);
+        row->findChild<QLText*>(QStringLiteral("insight.why"))->setText(insight.why);
+        if (insight.action)
+            if (auto* act = row->findChild<QLTextButton*>(QStringLiteral("insight.action"))) act->setText(insight.action->label);
+        row->setAccessibleName(insight.title);
+    };
+    // The action button is made with the row: an insight that gains or loses one gets a new row.
+    insightRows_->setItems(
+        insights, [](const BriefInsight& insight) -> QString { return insight.id + (insight.action ? QStringLiteral("\x1f" "action") : QString()); },
+        [&](const BriefInsight& insight) -> QWidget* {
+            auto* row = new QWidget;
             row->setObjectName(QStringLiteral("insight.") + insight.id);
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, 4, 0, 4);
             line->setSpacing(10);
-            const QColor mood = insight.mood == QLatin1String("win")    ? QColor(0x34, 0xC7, 0x59)
-                                : insight.mood == QLatin1String("loss") ? Color::red()
-                                                                        : QColor(0xFF, 0x95, 0x00);
-            auto* dot = new QLDot(mood, 8, false, row);
+            // The dot reads its mood from the row, so a kept row takes a new mood in place.
+            auto* dot = new QLDot([row] { return row->property("mood").value<QColor>(); }, 8, false, row);
             dot->setObjectName(QStringLiteral("insight.dot"));
-            dot->setProperty("mood", mood);
             line->addWidget(dot, 0, Qt::AlignTop);
             auto* words = new QVBoxLayout;
             words->setSpacing(4);
-            words->addWidget(new QLText(insight.title, QLFont::body(QFont::DemiBold), QLText::Tone::primary, 0, row));
-            words->addWidget(new QLText(insight.why, QLFont::subheadline(), QLText::Tone::secondary, 0, row));
+            auto* title = new QLText(QString(), QLFont::body(QFont::DemiBold), QLText::Tone::primary, 0, row);
+            title->setObjectName(QStringLiteral("insight.title"));
+            words->addWidget(title);
+            auto* why = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 0, row);
+            why->setObjectName(QStringLiteral("insight.why"));
+            words->addWidget(why);
             if (insight.action) {
                 auto* act = new QLTextButton(insight.action->label, QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, row);
-                const QString prompt = insight.action->prompt;
-                connect(act, &QAbstractButton::clicked, this, [this, prompt] { openMainChat(prompt); });
+                act->setObjectName(QStringLiteral("insight.action"));
+                const QString id = insight.id;
+                connect(act, &QAbstractButton::clicked, this, [this, id] {
+                    if (insightPrompts_.contains(id)) openMainChat(insightPrompts_.value(id));
+                });
                 words->addWidget(act, 0, Qt::AlignLeft);
             }
             line->addLayout(words, 1);
-            row->setAccessibleName(insight.title);
-            column->addWidget(row);
-        }
-        fill(insightsSlot_, section, 4);
-    }
+            showInsight(row, insight);
+            return row;
+        },
+        [&](QWidget* row, const BriefInsight& insight) { showInsight(row, insight); });
+    reveal(insightsSlot_, !insights.isEmpty(), 4);
 
     const QString note = HomeRules::failedNote(home);
-    if (note.isEmpty()) fill(failedSlot_, nullptr, -1);
-    else fill(failedSlot_, new QLText(note, QLFont::footnote(), QLText::Tone::secondary, 0), -1);
+    failedNote_->setText(note);
+    reveal(failedSlot_, !note.isEmpty(), -1);
+}
+
+void HomeView::renderBusinessMenu() {
+    const std::optional<BusinessesView>& businesses = needs_.home.businesses();
+    const std::optional<BusinessCard> current = HomeRules::currentBusiness(businesses);
+    // Filled again only when the list or the current business changed, so an open menu stays as it is.
+    QStringList key{current ? current->id : QString()};
+    if (businesses)
+        for (const BusinessCard& card : businesses->businesses) key << card.id << card.name;
+    const QString joined = key.join(QChar(0x1f));
+    if (joined == businessKey_ && !businessMenu_->isEmpty()) return;
+    businessKey_ = joined;
+    businessMenu_->clear();
+    if (businesses && !businesses->businesses.isEmpty()) {
+        businessMenu_->addSection(QStringLiteral("Your businesses"));
+        for (const BusinessCard& card : businesses->businesses) {
+            QAction* action = businessMenu_->addAction(QString(card.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+            action->setObjectName(QStringLiteral("business.") + card.id);
+            if (current && current->id == card.id) {
+                action->setIcon(QIcon(Glyphs::pixmap("checkmark", 12, Color::ink(), devicePixelRatioF())));
+                action->setIconVisibleInMenu(true);
+            }
+            QPointer<HomeModel> owner(&needs_.home);
+            connect(action, &QAction::triggered, this, [owner, card] {
+                if (owner) owner->selectBusiness(card);
+            });
+        }
+    }
+    QAction* settings = businessMenu_->addAction(QIcon(Glyphs::pixmap("building.2", 12, Color::ink(), devicePixelRatioF())),
+                                                 QStringLiteral("Business settings"));
+    Navigator* navigator = &needs_.navigator;
+    connect(settings, &QAction::triggered, this, [navigator] { navigator->open(Route::to(MacPlace::settings)); });
+}
+
+void HomeView::renderStrip(const HomeRules::Strip& figures) {
+    reveal(stripSlot_, !figures.empty(), 2);
+    if (figures.empty()) return;
+    QStringList key;
+    key << figures.collected.value_or(QString()) << figures.mrr.value_or(QString())
+        << (figures.working ? QString::number(*figures.working) : QString()) << figures.footnote.value_or(QString());
+    const QString joined = key.join(QChar(0x1f));
+    if (numbers_ && joined == stripKey_) return;
+    stripKey_ = joined;
+    QList<NumbersStrip::Item> items;
+    if (figures.collected)
+        items.append({figures.collected, QStringLiteral("Collected"), std::nullopt,
+                      [this] { push(HomePush{HomePush::Kind::money, HomeRules::MoneyKind::collected, {}, {}, {}}); }});
+    if (figures.mrr)
+        items.append({figures.mrr, QStringLiteral("MRR"), std::nullopt,
+                      [this] { push(HomePush{HomePush::Kind::money, HomeRules::MoneyKind::mrr, {}, {}, {}}); }});
+    if (figures.working)
+        items.append({QLocale().toString(*figures.working), QStringLiteral("Working now"), std::nullopt,
+                      [this] { push(HomePush{HomePush::Kind::working, {}, {}, {}, {}}); }});
+    // The strip lays its figures out by their widths, so new figures make a new strip; the figure that
+    // had the keyboard hands it to the figure in its place.
+    auto* strip = new NumbersStrip(items, figures.footnote, stripFrame_);
+    stripFrame_->layout()->addWidget(strip);
+    if (numbers_) {
+        const QList<QWidget*> was = numbers_->cells();
+        const QList<QWidget*> now = strip->cells();
+        QWidget* heir = strip;
+        for (qsizetype i = 0; i < was.size(); ++i)
+            if (QWidget* focus = QApplication::focusWidget(); focus && (was.at(i) == focus || was.at(i)->isAncestorOf(focus)))
+                heir = now.value(std::min(i, now.size() - 1), strip);
+        retireWidget(numbers_, heir);
+    }
+    numbers_ = strip;
 }
 
 void HomeView::renderNeedsYou(const QList<Approval>& pending) {
-    QStringList ids;
-    for (qsizetype i = 0; i < pending.size() && i < 3; ++i) ids.append(pending.at(i).id);
-    const QString trailing = pending.size() >= 4 ? QStringLiteral("See all ") + QString::number(pending.size()) : QString();
-    // The cards keep their own state (a decision under way, its outcome): they are made once per
-    // approval and only the set shown changes.
-    const QString key = ids.join(QLatin1Char('\n')) + QLatin1Char('|') + trailing;
-    if (needsYou_->property("key").toString() == key && needsYou_->isVisible() == !pending.isEmpty()) return;
-    needsYou_->setProperty("key", key);
-    for (auto it = cards_.begin(); it != cards_.end();) {
-        if (!ids.contains(it.key())) {
-            it.value()->deleteLater();
-            it = cards_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    QLayout* layout = needsYou_->layout();
-    // The kept cards leave the old container before it goes.
-    for (QWidget* card : std::as_const(cards_)) card->setParent(needsYou_);
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        QWidget* widget = item->widget();
-        if (widget && !cards_.values().contains(widget)) widget->deleteLater();
-        delete item;
-    }
-    needsYou_->setVisible(!pending.isEmpty());
-    if (pending.isEmpty()) return;
-    layout->addWidget(new QLSectionHeader(QStringLiteral("Needs you"), trailing.isEmpty() ? std::nullopt : std::optional<QString>(trailing),
-                                          [this] { openInbox(); }, needsYou_));
-    auto* container = new QWidget(needsYou_);
-    container->setObjectName(QStringLiteral("home.needsyou"));
-    auto* cards = stackOf(container, 12);
-    for (qsizetype i = 0; i < pending.size() && i < 3; ++i) {
-        const Approval& approval = pending.at(i);
-        QWidget* card = cards_.value(approval.id);
-        if (!card) {
+    needsHeader_->trailingButton()->setText(QStringLiteral("See all ") + QString::number(pending.size()));
+    needsHeader_->trailingButton()->setVisible(pending.size() >= 4);
+    // The cards keep their own state (a decision under way, its outcome): one card per approval, kept
+    // while the approval waits.
+    needsCards_->setItems(
+        pending.mid(0, 3), [](const Approval& approval) { return approval.id; },
+        [this](const Approval& approval) -> QWidget* {
             QPointer<HomeModel> owner(&needs_.home);
             const QString title = approval.title;
-            card = new ApprovalCardView(needs_.cards, approval, [owner, title] {
+            return new ApprovalCardView(needs_.cards, approval, [owner, title] {
                 if (owner) owner->cardDone(title);
             });
-            cards_.insert(approval.id, card);
-        }
-        cards->addWidget(card);
-        card->show();
-    }
-    layout->addWidget(container);
-    QLEntrance::apply(container, 1, firstPaint_ && cards_.size() == ids.size() && needsYou_->property("entered").isNull());
-    needsYou_->setProperty("entered", true);
+        });
+    reveal(needsYou_, !pending.isEmpty(), 1);
 }

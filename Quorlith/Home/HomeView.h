@@ -18,12 +18,16 @@ class FirstRunStore;
 class HomeModel;
 class HomeStart;
 class HomeTeam;
+class KeyedRows;
 class MarkdownMemo;
 class NavStack;
 class Navigator;
 class Notices;
 class Preferences;
+class NumbersStrip;
+class QLSectionHeader;
 class QLText;
+class QLTextButton;
 class QMenu;
 class QScrollArea;
 class QToolButton;
@@ -91,6 +95,13 @@ public:
     [[nodiscard]] BotStage* errorStage() const { return errorStage_; }
     [[nodiscard]] QWidget* placeholder() const { return placeholder_; }
     [[nodiscard]] HomeTeam* team() const { return team_; }
+    [[nodiscard]] HomeStart* start() const { return start_; }
+    // The keyed lists of the sections: the approvals that need the owner, what runs now, what finished
+    // today, what the bots picked up.
+    [[nodiscard]] KeyedRows* needsYouCards() const { return needsCards_; }
+    [[nodiscard]] KeyedRows* runningRows() const { return runningRows_; }
+    [[nodiscard]] KeyedRows* doneRows() const { return doneRows_; }
+    [[nodiscard]] KeyedRows* insightRows() const { return insightRows_; }
     [[nodiscard]] QToolButton* businessButton() const { return businessButton_; }
     [[nodiscard]] QMenu* businessMenu() const { return businessMenu_; }
 
@@ -112,13 +123,15 @@ private:
     void render();
     void renderTopBar();
     void renderHero();
-    void renderSections();
     void renderNeedsYou(const QList<Approval>& pending);
+    void renderBusinessMenu();
+    void renderStrip(const HomeRules::Strip& figures);
     void observeCounts();
     QWidget* makePage(const HomePush& page);
     QWidget* briefCard(const Brief& brief);
     QWidget* slot(const char* name);
-    void fill(QWidget* slot, QWidget* content, int entrance);
+    QVBoxLayout* sectionBody(QWidget* slot);
+    void reveal(QWidget* slot, bool shown, int entrance);
 
     HomeNeeds needs_;
     NavStack* stack_;
@@ -147,15 +160,31 @@ private:
     QWidget* headline_ = nullptr;
     QLText* status_ = nullptr;
     QWidget* dayRow_ = nullptr;
+    QWidget* teamDot_ = nullptr;
+    QLText* today_ = nullptr;
+    QLTextButton* briefButton_ = nullptr;
     QWidget* briefHolder_ = nullptr;
+    QWidget* briefCard_ = nullptr;
+    QString briefKey_;
+    QString businessKey_;
     QWidget* placeholder_ = nullptr;
     QWidget* sections_ = nullptr;
     HomeTeam* team_ = nullptr;
     HomeStart* start_ = nullptr;
     QWidget* needsYou_ = nullptr;
-    QHash<QString, QWidget*> cards_;
-    QStringList cardOrder_;
+    QLSectionHeader* needsHeader_ = nullptr;
+    KeyedRows* needsCards_ = nullptr;
     QWidget* stripSlot_ = nullptr;
+    QWidget* stripFrame_ = nullptr;
+    NumbersStrip* numbers_ = nullptr;
+    QString stripKey_;
+    KeyedRows* runningRows_ = nullptr;
+    QLSectionHeader* doneHeader_ = nullptr;
+    KeyedRows* doneRows_ = nullptr;
+    QHash<QString, AgentEvent> doneEvents_;  // the events the done rows open, by id
+    KeyedRows* insightRows_ = nullptr;
+    QHash<QString, QString> insightPrompts_;  // what each insight's action asks the main bot, by id
+    QLText* failedNote_ = nullptr;
     QWidget* runningSlot_ = nullptr;
     QWidget* doneSlot_ = nullptr;
     QWidget* insightsSlot_ = nullptr;

@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/BotLoading.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
@@ -11,7 +12,6 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/WorkspaceSectionEditor.h"
 #include "Quorlith/Stores/AppModel.h"
-#include "Quorlith/Views/MindColumn.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QClipboard>
@@ -33,8 +33,6 @@ QString numberText(qint64 number) {
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     return locale.toString(number);
 }
-
-using MindColumn::clear;
 
 }  // namespace
 
@@ -87,11 +85,8 @@ void BusinessView::setupContent(UiKit& kit, const AppModel& model) {
     failure_ = new QLText(couldNotRead, QLFont::subheadline(), QLText::Tone::secondary, 0, column);
     failure_->setObjectName(QStringLiteral("business.failed"));
     parts->addWidget(failure_);
-    auto* cards = new QWidget(column);
-    cards_ = new QVBoxLayout(cards);
-    cards_->setContentsMargins(0, 0, 0, 0);
-    cards_->setSpacing(32);
-    parts->addWidget(cards);
+    cards_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 32, -1}, column);
+    parts->addWidget(cards_);
 
     // "What bots also get": collapsed until the owner opens it.
     generated_ = new QWidget(column);
@@ -112,9 +107,13 @@ void BusinessView::setupContent(UiKit& kit, const AppModel& model) {
     });
     generatedLayout->addWidget(generatedToggle_, 0, Qt::AlignLeft);
     generatedBody_ = new QWidget(generated_);
-    generatedRows_ = new QVBoxLayout(generatedBody_);
-    generatedRows_->setContentsMargins(0, 12, 0, 0);
-    generatedRows_->setSpacing(16);
+    auto* generatedColumn = new QVBoxLayout(generatedBody_);
+    generatedColumn->setContentsMargins(0, 12, 0, 0);
+    generatedColumn->setSpacing(16);
+    generatedColumn->addWidget(new QLText(QStringLiteral("I keep these up to date myself."), QLFont::footnote(), QLText::Tone::secondary, 0,
+                                          generatedBody_));
+    generatedRows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 16, -1}, generatedBody_);
+    generatedColumn->addWidget(generatedRows_);
     generatedBody_->hide();
     generatedLayout->addWidget(generatedBody_);
     parts->addWidget(generated_);
@@ -184,30 +183,57 @@ void BusinessView::render() {
     placeLoading();
     failure_->setVisible(read_ && readFailed_);
     export_->setVisible(doc_.has_value());
-    clear(cards_);
-    clear(generatedRows_);
-    if (!doc_) {
-        generated_->hide();
+    const QList<WorkspaceDoc::Section> mainSections = doc_ ? doc_->mainSections() : QList<WorkspaceDoc::Section>();
+    const QList<WorkspaceDoc::Section> generated = doc_ ? doc_->generatedSections() : QList<WorkspaceDoc::Section>();
+    sections_.clear();
+    for (const WorkspaceDoc::Section& section : mainSections) sections_.insert(section.key, section);
+    const auto keyOf = [](const WorkspaceDoc::Section& section) { return section.key; };
+    cards_->setItems(mainSections, keyOf, [this](const WorkspaceDoc::Section& section) { return card(section); },
+                     [](QWidget* card, const WorkspaceDoc::Section& section) { showSection(card, section); });
+    generated_->setVisible(!generated.isEmpty());
+    generatedRows_->setItems(
+        generated, keyOf,
+        [this](const WorkspaceDoc::Section& section) -> QWidget* {
+            auto* row = new QWidget(generatedBody_);
+            row->setObjectName(QStringLiteral("business.generated.") + section.key);
+            auto* lines = new QVBoxLayout(row);
+            lines->setContentsMargins(0, 0, 0, 0);
+            lines->setSpacing(4);
+            lines->addWidget(new QLText(WorkspaceDoc::sectionTitle(section.key), QLFont::headline(), QLText::Tone::primary, 0, row));
+            auto* text = new QLText(section.textOrEmpty(), QLFont::subheadline(), QLText::Tone::secondary, 0, row);
+            text->setObjectName(QStringLiteral("business.generated.text"));
+            lines->addWidget(text);
+            lines->addWidget(new QLRowDivider(0, row));
+            return row;
+        },
+        [](QWidget* row, const WorkspaceDoc::Section& section) {
+            row->findChild<QLText*>(QStringLiteral("business.generated.text"))->setText(section.textOrEmpty());
+        });
+}
+
+void BusinessView::showSection(QWidget* card, const WorkspaceDoc::Section& section) {
+    const QString text = section.textOrEmpty().trimmed();
+    auto* body = card->findChild<QLText*>(QStringLiteral("business.text"));
+    body->setText(text.isEmpty() ? QStringLiteral("Nothing written yet.") : text);
+    body->setTone(text.isEmpty() ? QLText::Tone::secondary : QLText::Tone::primary);
+    // The count only near the limit: above 80 %.
+    auto* count = card->findChild<QLText*>(QStringLiteral("business.count"));
+    const bool near = section.max && section.chars && double(*section.chars) > 0.8 * double(*section.max);
+    if (!near) {
+        // A plain line, no control: it goes at once.
+        if (count) {
+            count->setParent(nullptr);
+            count->deleteLater();
+        }
         return;
     }
-    for (const WorkspaceDoc::Section& section : doc_->mainSections()) cards_->addWidget(card(section));
-    const QList<WorkspaceDoc::Section> generated = doc_->generatedSections();
-    generated_->setVisible(!generated.isEmpty());
-    if (generated.isEmpty()) return;
-    generatedRows_->addWidget(new QLText(QStringLiteral("I keep these up to date myself."), QLFont::footnote(),
-                                         QLText::Tone::secondary, 0, generatedBody_));
-    for (const WorkspaceDoc::Section& section : generated) {
-        auto* row = new QWidget(generatedBody_);
-        row->setObjectName(QStringLiteral("business.generated.") + section.key);
-        auto* lines = new QVBoxLayout(row);
-        lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(4);
-        lines->addWidget(new QLText(WorkspaceDoc::sectionTitle(section.key), QLFont::headline(), QLText::Tone::primary, 0, row));
-        lines->addWidget(new QLText(section.textOrEmpty(), QLFont::subheadline(), QLText::Tone::secondary, 0, row));
-        auto* divider = new QLRowDivider(0, row);
-        lines->addWidget(divider);
-        generatedRows_->addWidget(row);
+    if (!count) {
+        count = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 1, card);
+        count->setObjectName(QStringLiteral("business.count"));
+        card->layout()->addWidget(count);
+        count->show();
     }
+    count->setText(numberText(*section.chars) + QStringLiteral(" of ") + numberText(*section.max));
 }
 
 QWidget* BusinessView::card(const WorkspaceDoc::Section& section) {
@@ -217,25 +243,17 @@ QWidget* BusinessView::card(const WorkspaceDoc::Section& section) {
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(12);
     QPointer<BusinessView> self(this);
-    auto* header = new QLSectionHeader(WorkspaceDoc::sectionTitle(section.key), QStringLiteral("Edit"), [self, section]() {
-        if (self) self->edit(section);
+    // Edit opens the section as last read, not as it was when the card was made.
+    const QString key = section.key;
+    auto* header = new QLSectionHeader(WorkspaceDoc::sectionTitle(section.key), QStringLiteral("Edit"), [self, key]() {
+        if (self && self->sections_.contains(key)) self->edit(self->sections_.value(key));
     }, card);
     if (header->trailingButton()) header->trailingButton()->setObjectName(QStringLiteral("business.edit.") + section.key);
     lines->addWidget(header);
-    const QString text = section.textOrEmpty().trimmed();
-    auto* body = text.isEmpty()
-                     ? new QLText(QStringLiteral("Nothing written yet."), QLFont::body(), QLText::Tone::secondary, 0, card)
-                     : new QLText(text, QLFont::body(), QLText::Tone::primary, 0, card);
+    auto* body = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, card);
     body->setObjectName(QStringLiteral("business.text"));
     lines->addWidget(body);
-    // The count only near the limit: above 80 %.
-    if (section.max && section.chars && double(*section.chars) > 0.8 * double(*section.max)) {
-        QFont digits = QLFont::footnote();
-        auto* count = new QLText(numberText(*section.chars) + QStringLiteral(" of ") + numberText(*section.max), digits,
-                                 QLText::Tone::secondary, 1, card);
-        count->setObjectName(QStringLiteral("business.count"));
-        lines->addWidget(count);
-    }
+    showSection(card, section);
     return card;
 }
 

@@ -4,6 +4,7 @@
 #include "Quorlith/Wire/WorkspaceDoc.h"
 
 #include <QPointer>
+#include <QHash>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 #include <optional>
@@ -12,6 +13,7 @@ class AppModel;
 class BotLoading;
 class QLText;
 class QToolButton;
+class KeyedRows;
 class QVBoxLayout;
 class UiKit;
 class WorkspaceSectionEditor;
@@ -52,6 +54,7 @@ private:
     void render();
     void placeLoading();
     QWidget* card(const WorkspaceDoc::Section& section);
+    static void showSection(QWidget* card, const WorkspaceDoc::Section& section);
     void copyExport();
     void saveExport();
 
@@ -64,11 +67,12 @@ private:
     bool shownOnce_ = false;
 
     QLText* header_ = nullptr;
-    QVBoxLayout* cards_ = nullptr;
+    KeyedRows* cards_ = nullptr;
+    QHash<QString, WorkspaceDoc::Section> sections_;  // what each card's Edit opens, as last read
     QWidget* generated_ = nullptr;
     QToolButton* generatedToggle_ = nullptr;
     QWidget* generatedBody_ = nullptr;
-    QVBoxLayout* generatedRows_ = nullptr;
+    KeyedRows* generatedRows_ = nullptr;
     QLText* failure_ = nullptr;
     QToolButton* export_ = nullptr;
     BotLoading* loading_ = nullptr;

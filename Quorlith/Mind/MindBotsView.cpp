@@ -1,6 +1,7 @@
 #include "Quorlith/Mind/MindBotsView.h"
 
 #include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -23,11 +24,8 @@ MindBotsView::MindBotsView(AppModel& model, UiKit& kit, std::function<void(const
     QScrollArea* scroll = scrolled.area;
     QWidget* content = scrolled.content;
     QVBoxLayout* column = scrolled.column;
-    auto* list = new QWidget(content);
-    rows_ = new QVBoxLayout(list);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(0);
-    column->addWidget(list);
+    rows_ = new KeyedRows(content);
+    column->addWidget(rows_);
     column->addStretch(1);
     outer->addWidget(scroll);
     connect(&model_, &AppModel::changed, this, &MindBotsView::render);
@@ -35,52 +33,65 @@ MindBotsView::MindBotsView(AppModel& model, UiKit& kit, std::function<void(const
 }
 
 void MindBotsView::render() {
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
     const MindRoster roster = MindRoster::of(model_);
-    for (const Agent& agent : roster.listed()) {
-        // | [face 34] 12 [name / role] ... ["Leads"] |, at least 52 high.
-        auto* row = new QWidget;
-        row->setMinimumHeight(52);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(12);
-        BotViewInput face;
-        face.look = model_.lookForKey(agent.roleKey(), agent.id);
-        face.key = agent.roleKey();
-        face.size = 34;
-        auto* bot = new BotView(kit_, face, row);
-        bot->setAttribute(Qt::WA_TransparentForMouseEvents);
-        line->addWidget(bot, 0, Qt::AlignVCenter);
-        auto* texts = new QWidget(row);
-        auto* lines = new QVBoxLayout(texts);
-        lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(2);
-        auto* name = new QLText(model_.displayName(agent), QLFont::body(), QLText::Tone::primary, 1, texts);
-        name->setObjectName(QStringLiteral("mind.bots.name"));
-        lines->addWidget(name);
-        if (agent.role && !agent.role->isEmpty()) {
-            auto* role = new QLText(*agent.role, QLFont::footnote(), QLText::Tone::secondary, 1, texts);
+    const auto show = [this, &roster](QLRowButton* button, const Agent& agent) {
+        const QString name = model_.displayName(agent);
+        button->findChild<QLText*>(QStringLiteral("mind.bots.name"))->setText(name);
+        auto* role = button->findChild<QLText*>(QStringLiteral("mind.bots.role"));
+        role->setText(agent.role.value_or(QString()));
+        role->setVisible(agent.role && !agent.role->isEmpty());
+        button->findChild<QLText*>(QStringLiteral("mind.bots.leads"))->setVisible(roster.mainBotID && agent.id == *roster.mainBotID);
+        button->setAccessibleName(name);
+        if (auto* bot = button->findChild<BotView*>()) {
+            BotViewInput face = bot->input();
+            const BotLook look = model_.lookForKey(agent.roleKey(), agent.id);
+            if (!(face.look == look) || face.key != agent.roleKey()) {
+                face.look = look;
+                face.key = agent.roleKey();
+                bot->setInput(face);
+            }
+        }
+    };
+    rows_->setItems<QLRowButton>(
+        roster.listed(), [](const Agent& agent) { return agent.id; },
+        [this, &show](const Agent& agent) {
+            // | [face 34] 12 [name / role] ... ["Leads"] |, at least 52 high.
+            auto* row = new QWidget;
+            row->setMinimumHeight(52);
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(12);
+            BotViewInput face;
+            face.look = model_.lookForKey(agent.roleKey(), agent.id);
+            face.key = agent.roleKey();
+            face.size = 34;
+            auto* bot = new BotView(kit_, face, row);
+            bot->setAttribute(Qt::WA_TransparentForMouseEvents);
+            line->addWidget(bot, 0, Qt::AlignVCenter);
+            auto* texts = new QWidget(row);
+            auto* lines = new QVBoxLayout(texts);
+            lines->setContentsMargins(0, 0, 0, 0);
+            lines->setSpacing(2);
+            auto* name = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 1, texts);
+            name->setObjectName(QStringLiteral("mind.bots.name"));
+            lines->addWidget(name);
+            auto* role = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 1, texts);
             role->setObjectName(QStringLiteral("mind.bots.role"));
             lines->addWidget(role);
-        }
-        line->addWidget(texts, 1, Qt::AlignVCenter);
-        if (roster.mainBotID && agent.id == *roster.mainBotID) {
+            line->addWidget(texts, 1, Qt::AlignVCenter);
             auto* leads = new QLText(QStringLiteral("Leads"), QLFont::footnote(), QLText::Tone::secondary, 1, row);
             leads->setObjectName(QStringLiteral("mind.bots.leads"));
             line->addWidget(leads, 0, Qt::AlignVCenter);
-        }
-        auto* button = new QLRowButton(row);
-        button->setObjectName(QStringLiteral("mind.bots.row"));
-        button->setProperty("agentID", agent.id);
-        button->setAccessibleName(model_.displayName(agent));
-        connect(button, &QLRowButton::clicked, this, [this, id = agent.id]() {
-            if (open_) open_(id);
-        });
-        rows_->addWidget(button);
-    }
+            auto* button = new QLRowButton(row);
+            button->setObjectName(QStringLiteral("mind.bots.row"));
+            button->setProperty("agentID", agent.id);
+            connect(button, &QLRowButton::clicked, this, [this, id = agent.id]() {
+                if (open_) open_(id);
+            });
+            show(button, agent);
+            return button;
+        },
+        show);
 }
 
 #include "moc_MindBotsView.cpp"

@@ -4,7 +4,7 @@
 #include <functional>
 
 class AppModel;
-class QVBoxLayout;
+class KeyedRows;
 class UiKit;
 
 // The business's own bots, behind Mind's Bots door: the main bot first (with "Leads"), then the bots
@@ -15,11 +15,14 @@ class MindBotsView final : public QWidget {
 public:
     MindBotsView(AppModel& model, UiKit& kit, std::function<void(const QString& agentID)> open, QWidget* parent = nullptr);
 
+    // The rows, one per bot, kept while the bot stays.
+    [[nodiscard]] KeyedRows* rows() const { return rows_; }
+
 private:
     void render();
 
     AppModel& model_;
     UiKit& kit_;
     std::function<void(const QString&)> open_;
-    QVBoxLayout* rows_;
+    KeyedRows* rows_;
 };

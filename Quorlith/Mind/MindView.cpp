@@ -3,6 +3,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -177,6 +178,23 @@ void MindView::setupContent() {
     // The search results (while a query is typed).
     results_ = column(content, &resultsLayout_, 0);
     results_->setObjectName(QStringLiteral("mind.results"));
+    {
+        // The results: "See ... in the orbit" over the matches, each match made once while it matches.
+        auto* label = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 1);
+        label->setMinimumHeight(52);
+        resultsOrbit_ = new QLRowButton(label, results_);
+        resultsOrbit_->setObjectName(QStringLiteral("mind.results.orbit"));
+        connect(resultsOrbit_, &QLRowButton::clicked, this, [this]() { setFull(true); });
+        resultsLayout_->addWidget(resultsOrbit_);
+        resultsDivider_ = new QLRowDivider(0, results_);
+        resultsLayout_->addWidget(resultsDivider_);
+        resultRows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, 0}, results_);
+        resultsLayout_->addWidget(resultRows_);
+        resultsNone_ = new QLText(MindPageText::nothingByThatName, QLFont::footnote(), QLText::Tone::secondary, 0, results_);
+        resultsNone_->setObjectName(QStringLiteral("mind.results.none"));
+        resultsNone_->setContentsMargins(0, 8, 0, 0);
+        resultsLayout_->addWidget(resultsNone_);
+    }
     parts->addWidget(centred(results_, content));
 
     // The graph card, the one part that spans the page's whole width.
@@ -506,33 +524,25 @@ void MindView::render() {
 }
 
 void MindView::renderResults() {
-    while (QLayoutItem* item = resultsLayout_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
     const QString text = query();
-    if (graph_) {
-        auto* label = new QLText(MindPageText::seeInOrbit(text), QLFont::body(), QLText::Tone::primary, 1);
-        label->setMinimumHeight(52);
-        auto* open = new QLRowButton(label, results_);
-        open->setObjectName(QStringLiteral("mind.results.orbit"));
-        connect(open, &QLRowButton::clicked, this, [this]() { setFull(true); });
-        resultsLayout_->addWidget(open);
-    }
+    resultsOrbit_->setVisible(graph_.has_value());
+    static_cast<QLText*>(resultsOrbit_->content())->setText(MindPageText::seeInOrbit(text));
+    resultsOrbit_->setAccessibleName(MindPageText::seeInOrbit(text));
     const QList<int> matches = MindPageText::search(graph_ ? &*graph_ : nullptr, text);
-    for (int index : matches) {
-        resultsLayout_->addWidget(new QLRowDivider(0, results_));
-        auto* row = new QLText(graph_->nodes.at(index).name, QLFont::body(), QLText::Tone::primary, 0, results_);
-        row->setObjectName(QStringLiteral("mind.result"));
-        row->setMinimumHeight(52);
-        resultsLayout_->addWidget(row);
-    }
-    if (matches.isEmpty()) {
-        auto* none = new QLText(MindPageText::nothingByThatName, QLFont::footnote(), QLText::Tone::secondary, 0, results_);
-        none->setObjectName(QStringLiteral("mind.results.none"));
-        none->setContentsMargins(0, 8, 0, 0);
-        resultsLayout_->addWidget(none);
-    }
+    QList<OrbitGraph::Node> nodes;
+    nodes.reserve(matches.size());
+    for (int index : matches) nodes.append(graph_->nodes.at(index));
+    resultsDivider_->setVisible(!nodes.isEmpty());
+    resultRows_->setItems<QLText>(
+        nodes, [](const OrbitGraph::Node& node) -> QString { return node.slug.isEmpty() ? node.name : node.slug; },
+        [](const OrbitGraph::Node& node) {
+            auto* row = new QLText(node.name, QLFont::body(), QLText::Tone::primary, 0);
+            row->setObjectName(QStringLiteral("mind.result"));
+            row->setMinimumHeight(52);
+            return row;
+        },
+        [](QLText* row, const OrbitGraph::Node& node) { row->setText(node.name); });
+    resultsNone_->setVisible(nodes.isEmpty());
 }
 
 void MindView::updateRefreshTimer() {

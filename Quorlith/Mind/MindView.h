@@ -23,6 +23,7 @@ class NavStack;
 class Navigator;
 class QTimer;
 class QToolButton;
+class KeyedRows;
 class QVBoxLayout;
 
 // The memory home of the workspace, the page of the Mind place: one sentence on how much the bots know,
@@ -67,6 +68,8 @@ public:
     [[nodiscard]] const std::optional<QString>& focusSlug() const { return focusSlug_; }
     [[nodiscard]] const QHash<QString, double>& pulses() const { return pulses_; }
     [[nodiscard]] QString query() const;
+    // The search's matches, one row per note, kept while the note matches.
+    [[nodiscard]] KeyedRows* resultRows() const { return resultRows_; }
     [[nodiscard]] QString sentence() const;
     [[nodiscard]] std::optional<QString> statusLine() const;
     // The pushed pages' depth (0: the page itself shows).
@@ -140,6 +143,10 @@ private:
     QLTextButton* retry_ = nullptr;
     QWidget* results_ = nullptr;
     QVBoxLayout* resultsLayout_ = nullptr;
+    QLRowButton* resultsOrbit_ = nullptr;
+    QWidget* resultsDivider_ = nullptr;
+    KeyedRows* resultRows_ = nullptr;
+    QLText* resultsNone_ = nullptr;
     QWidget* cardHost_ = nullptr;
     MindGraphCard card_;
     QToolButton* expand_ = nullptr;

@@ -38,6 +38,67 @@ NeedsLookCard::NeedsLookCard(API api, OrbitGraph graph, QList<NeedsLook::Item> i
     setMaximumWidth(maximumCardWidth);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(16, 16, 16, 16);
+
+    finished_ = new QWidget(this);
+    auto* finishedColumn = new QVBoxLayout(finished_);
+    finishedColumn->setContentsMargins(0, 0, 0, 0);
+    finishedColumn->setSpacing(10);
+    auto* done = new QLText(QStringLiteral("Everything checks out."), QLFont::headline(), QLText::Tone::primary, 0, finished_);
+    done->setObjectName(QStringLiteral("needslook.done"));
+    auto* close = new QLOutlineCapsuleButton(QStringLiteral("Done"), finished_);
+    close->setObjectName(QStringLiteral("needslook.close"));
+    connect(close, &QAbstractButton::clicked, this, [this] {
+        if (hooks_.close) hooks_.close();
+    });
+    finishedColumn->addWidget(done);
+    finishedColumn->addWidget(close, 0, Qt::AlignLeft);
+    layout_->addWidget(finished_);
+
+    current_ = new QWidget(this);
+    auto* column = new QVBoxLayout(current_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    QFont counterFont = QLFont::footnote();
+    counterFont.setStyleHint(QFont::Monospace);
+    counter_ = new QLText(QString(), counterFont, QLText::Tone::secondary, 1, current_);
+    counter_->setObjectName(QStringLiteral("needslook.step"));
+    title_ = new QLText(QString(), QLFont::headline(), QLText::Tone::primary, 3, current_);
+    title_->setObjectName(QStringLiteral("needslook.title"));
+    detail_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 0, current_);
+    detail_->setObjectName(QStringLiteral("needslook.detail"));
+    problemText_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::primary, 0, current_);
+    problemText_->setObjectName(QStringLiteral("needslook.problem"));
+    column->addWidget(counter_);
+    column->addWidget(title_);
+    column->addWidget(detail_);
+    column->addWidget(problemText_);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(10);
+    // Every action any item offers, in the order they stand; each item shows its own.
+    const auto item = [this] { return items_.at(step_); };
+    const auto button = [&](QAbstractButton* made, const char* name, std::function<void()> action) {
+        made->setObjectName(QString::fromLatin1(name));
+        connect(made, &QAbstractButton::clicked, this, std::move(action));
+        row->addWidget(made, 0, Qt::AlignVCenter);
+        actions_.append(made);
+    };
+    button(new QLInkCapsuleButton(QStringLiteral("Still true"), current_), "needslook.confirm", [this, item] {
+        if (step_ < items_.size()) confirmStale(item().node);
+    });
+    button(new QLInkCapsuleButton(QStringLiteral("Link them"), current_), "needslook.link", [this, item] {
+        if (step_ < items_.size()) decide(item(), QStringLiteral("accept"));
+    });
+    button(new QLOutlineCapsuleButton(QStringLiteral("Not related"), current_), "needslook.dismiss", [this, item] {
+        if (step_ < items_.size()) decide(item(), QStringLiteral("dismiss"));
+    });
+    button(new QLOutlineCapsuleButton(QStringLiteral("Open note"), current_), "needslook.open", [this, item] {
+        if (step_ < items_.size() && hooks_.open) hooks_.open(graph_.nodes.at(item().node));
+    });
+    row->addStretch(1);
+    button(new QLTextButton(QStringLiteral("Next"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, current_),
+           "needslook.next", [this] { advance(); });
+    column->addLayout(row);
+    layout_->addWidget(current_);
     rebuild();
 }
 
@@ -124,78 +185,23 @@ void NeedsLookCard::settle(bool advanced, std::optional<QString> problem) {
 }
 
 void NeedsLookCard::rebuild() {
-    if (content_) {
-        // Out of the tree at once (a click handler of it may still be running), deleted later.
-        content_->hide();
-        content_->setParent(nullptr);
-        content_->deleteLater();
-    }
-    content_ = new QWidget(this);
-    auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-
-    if (step_ >= items_.size()) {
-        auto* done = new QLText(QStringLiteral("Everything checks out."), QLFont::headline(), QLText::Tone::primary, 0, content_);
-        done->setObjectName(QStringLiteral("needslook.done"));
-        auto* close = new QLOutlineCapsuleButton(QStringLiteral("Done"), content_);
-        close->setObjectName(QStringLiteral("needslook.close"));
-        connect(close, &QAbstractButton::clicked, this, [this] {
-            if (hooks_.close) hooks_.close();
-        });
-        column->addWidget(done);
-        column->addWidget(close, 0, Qt::AlignLeft);
-    } else {
+    const bool finished = step_ >= items_.size();
+    finished_->setVisible(finished);
+    current_->setVisible(!finished);
+    if (!finished) {
         const NeedsLook::Item item = items_.at(step_);
-        QFont counterFont = QLFont::footnote();
-        counterFont.setStyleHint(QFont::Monospace);
-        auto* counter = new QLText(QStringLiteral("%1 of %2").arg(step_ + 1).arg(items_.size()), counterFont, QLText::Tone::secondary, 1, content_);
-        counter->setObjectName(QStringLiteral("needslook.step"));
-        auto* title = new QLText(NeedsLookCard::title(graph_, item), QLFont::headline(), QLText::Tone::primary, 3, content_);
-        title->setObjectName(QStringLiteral("needslook.title"));
-        auto* detail = new QLText(NeedsLookCard::detail(graph_, item), QLFont::subheadline(), QLText::Tone::secondary, 0, content_);
-        detail->setObjectName(QStringLiteral("needslook.detail"));
-        column->addWidget(counter);
-        column->addWidget(title);
-        column->addWidget(detail);
-        if (problem_) {
-            auto* words = new QLText(*problem_, QLFont::footnote(), QLText::Tone::primary, 0, content_);
-            words->setObjectName(QStringLiteral("needslook.problem"));
-            column->addWidget(words);
+        counter_->setText(QStringLiteral("%1 of %2").arg(step_ + 1).arg(items_.size()));
+        title_->setText(NeedsLookCard::title(graph_, item));
+        detail_->setText(NeedsLookCard::detail(graph_, item));
+        problemText_->setText(problem_.value_or(QString()));
+        problemText_->setVisible(problem_.has_value());
+        const QList<bool> shown{item.kind == Kind::stale, item.kind == Kind::suggestion, item.kind == Kind::suggestion,
+                                item.kind != Kind::suggestion, true};
+        for (qsizetype i = 0; i < actions_.size(); ++i) {
+            actions_.at(i)->setVisible(shown.at(i));
+            actions_.at(i)->setEnabled(!working_);
         }
-
-        auto* row = new QHBoxLayout();
-        row->setSpacing(10);
-        const auto openNote = [this, item] {
-            if (hooks_.open) hooks_.open(graph_.nodes.at(item.node));
-        };
-        const auto button = [&](QAbstractButton* made, const char* name, std::function<void()> action) {
-            if (name) made->setObjectName(QString::fromLatin1(name));
-            made->setEnabled(!working_);
-            connect(made, &QAbstractButton::clicked, this, std::move(action));
-            row->addWidget(made, 0, Qt::AlignVCenter);
-        };
-        switch (item.kind) {
-        case Kind::stale:
-            button(new QLInkCapsuleButton(QStringLiteral("Still true"), content_), "needslook.confirm", [this, item] { confirmStale(item.node); });
-            button(new QLOutlineCapsuleButton(QStringLiteral("Open note"), content_), "needslook.open", openNote);
-            break;
-        case Kind::conflict:
-        case Kind::orphan:
-            button(new QLOutlineCapsuleButton(QStringLiteral("Open note"), content_), "needslook.open", openNote);
-            break;
-        case Kind::suggestion:
-            button(new QLInkCapsuleButton(QStringLiteral("Link them"), content_), "needslook.link", [this, item] { decide(item, QStringLiteral("accept")); });
-            button(new QLOutlineCapsuleButton(QStringLiteral("Not related"), content_), "needslook.dismiss", [this, item] { decide(item, QStringLiteral("dismiss")); });
-            break;
-        }
-        row->addStretch(1);
-        button(new QLTextButton(QStringLiteral("Next"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, content_),
-               "needslook.next", [this] { advance(); });
-        column->addLayout(row);
     }
-    layout_->addWidget(content_);
-    content_->show();  // now, so the card's size counts it at once
     updateGeometry();
     Q_EMIT changed();
 }

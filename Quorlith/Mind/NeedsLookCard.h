@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <functional>
 
+class QAbstractButton;
+class QLText;
 class QVBoxLayout;
 
 // The floating card of the full orbit view that walks through what needs a look, one item at a time:
@@ -61,6 +63,13 @@ private:
     bool working_ = false;
     bool appeared_ = false;
     std::optional<QString> problem_;
-    QWidget* content_ = nullptr;
     QVBoxLayout* layout_;
+    // Made once; what shows follows the step.
+    QWidget* finished_ = nullptr;
+    QWidget* current_ = nullptr;
+    QLText* counter_ = nullptr;
+    QLText* title_ = nullptr;
+    QLText* detail_ = nullptr;
+    QLText* problemText_ = nullptr;
+    QList<QAbstractButton*> actions_;  // still true, link them, not related, open note, next
 };

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
@@ -117,7 +118,9 @@ ContextSettingsView::ContextSettingsView(Navigator& navigator, Context context, 
     // The rows take the keyboard; the list around them only scrolls.
     const ScrollColumn scrolled = makeScrollColumn(root, {.margins = {20, 4, 20, 20}, .spacing = 0});
     list_ = scrolled.content;
-    rows_ = scrolled.column;
+    rows_ = new KeyedRows(list_);
+    scrolled.column->addWidget(rows_);
+    scrolled.column->addStretch(1);
     column->addWidget(scrolled.area, 1);
 
     stack_ = new NavStack(root, this);
@@ -143,134 +146,177 @@ ContextSettingsView::ContextSettingsView(Navigator& navigator, Context context, 
     }
 }
 
-void ContextSettingsView::rebuild() {
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        // Out of the list at once, deleted later: a row may be what is being clicked.
-        if (QWidget* widget = item->widget(); widget && widget != computers_) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    AccountSession* account = navigator_ ? navigator_->account() : nullptr;
-    if (!account) return;
+namespace {
 
+// One entry of the list: a row that opens a page, a note, a hairline, a gap between sections, or a
+// piece made once (the computers, the approval key's value, the tips).
+struct Entry {
+    enum class Kind { gap, divider, row, note, computers, approvalKey, tips };
+    Kind kind = Kind::gap;
+    QString key;
+    QString text;
+    std::optional<SymbolName> glyph;
+    QLText::Tone tone = QLText::Tone::secondary;
+    QFont font;
+};
+
+}  // namespace
+
+void ContextSettingsView::rebuild() {
+    AccountSession* account = navigator_ ? navigator_->account() : nullptr;
+    if (!account) return rows_->clear();
+
+    QList<Entry> entries;
+    routes_.clear();
+    int gaps = 0;
+    int notes = 0;
     bool firstInSection = true;
-    const auto section = [this, &firstInSection] {
-        if (rows_->count() > 0) rows_->addSpacing(sectionGap);
+    const auto section = [&] {
+        if (!entries.isEmpty()) entries.append({Entry::Kind::gap, QStringLiteral("gap.") + QString::number(gaps++)});
         firstInSection = true;
     };
-    const auto row = [this, &firstInSection](const QString& name, const QString& title, QWidget* icon, Route route) {
-        if (!firstInSection) rows_->addWidget(new QLRowDivider(36, list_));
+    const auto row = [&](const QString& name, const QString& title, SymbolName glyph, Route route) {
+        if (!firstInSection) entries.append({Entry::Kind::divider, QStringLiteral("divider.") + name});
         firstInSection = false;
-        auto* content = new QWidget;
-        auto* line = new QHBoxLayout(content);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(12);
-        icon->setParent(content);
-        icon->setFixedSize(20, 20);
-        line->addWidget(icon, 0, Qt::AlignVCenter);
-        line->addWidget(new QLText(title, QLFont::body(), QLText::Tone::primary, 1, content), 1, Qt::AlignVCenter);
-        auto* chevron = new QLGlyph("chevron.right", 10, false, content);
-        chevron->setColor(Color::tertiary());
-        line->addWidget(chevron);
-        content->setMinimumHeight(44);
-        auto* button = new QLRowButton(content, list_);
-        button->setObjectName(QStringLiteral("contextSettings.") + name);
-        button->setAccessibleName(title);
-        connect(button, &QLRowButton::clicked, this, [this, route = std::move(route)] { stack_->push(ContextSettingsPage{route}); });
-        rows_->addWidget(button);
+        entries.append({Entry::Kind::row, QStringLiteral("row.") + name, title, glyph});
+        routes_.insert(QStringLiteral("row.") + name, std::move(route));
+    };
+    const auto note = [&](const QString& text, QLText::Tone tone, const QFont& font) {
+        entries.append({Entry::Kind::note, QStringLiteral("note.") + QString::number(notes++), text, std::nullopt, tone, font});
     };
 
     const ServerFeatures& features = account->features();
     // Optional parts of the service show unless the service is known to lack them.
     const bool tools = !features.isMissing(ServerFeatures::Feature::tools);
-    const auto note = [this](const QString& text, QLText::Tone tone, const QFont& font) {
-        auto* words = new QLText(text, font, tone, 0, list_);
-        words->setAccessibleName(text);
-        rows_->addWidget(words);
-        return words;
-    };
     switch (context_) {
     case Context::chat: {
         // The bot's own pages, only for a bot that is among the bots.
         if (const std::optional<QString> bot = chatBot(account->model(), botID_)) {
             section();
-            row(QStringLiteral("bot"), QStringLiteral("Everything about this bot"), new QLGlyph("ql.bot", 18, false),
-                Route::of(Route::Kind::botPage, *bot));
-            row(QStringLiteral("logs"), QStringLiteral("Logs"), new QLGlyph("clock", 18, false),
-                Route::of(Route::Kind::botDetail, *bot, QStringLiteral("logs")));
-            row(QStringLiteral("approvals"), QStringLiteral("Approval history"), new QLGlyph("checkmark.seal", 18, false),
+            row(QStringLiteral("bot"), QStringLiteral("Everything about this bot"), "ql.bot", Route::of(Route::Kind::botPage, *bot));
+            row(QStringLiteral("logs"), QStringLiteral("Logs"), "clock", Route::of(Route::Kind::botDetail, *bot, QStringLiteral("logs")));
+            row(QStringLiteral("approvals"), QStringLiteral("Approval history"), "checkmark.seal",
                 Route::of(Route::Kind::botDetail, *bot, QStringLiteral("approvals")));
         }
         const bool spirit = !features.isMissing(ServerFeatures::Feature::spirit);
         if (spirit || tools) {
             section();
-            if (spirit)
-                row(QStringLiteral("spirit"), QStringLiteral("Spirit and memory"), new QLGlyph("text.quote", 18, false),
-                    Route::of(Route::Kind::mainSpirit));
-            if (tools)
-                row(QStringLiteral("tools"), QStringLiteral("Tools it can use"), new QLGlyph("wrench.and.screwdriver", 18, false),
-                    Route::of(Route::Kind::toolBelt));
+            if (spirit) row(QStringLiteral("spirit"), QStringLiteral("Spirit and memory"), "text.quote", Route::of(Route::Kind::mainSpirit));
+            if (tools) row(QStringLiteral("tools"), QStringLiteral("Tools it can use"), "wrench.and.screwdriver", Route::of(Route::Kind::toolBelt));
         }
         break;
     }
     case Context::computer:
         section();
-        // The computers, read again for this sheet each time it shows.
-        // Kept over rebuilds: its lists load when it comes on screen, not on every change of the bots.
-        if (!computers_) computers_ = navigator_->page(Route::of(Route::Kind::computersList), list_);
-        if (computers_) rows_->addWidget(computers_);
+        // The computers, read again for this sheet each time it shows; made once, so its lists load
+        // when it comes on screen, not on every change of the bots.
+        entries.append({Entry::Kind::computers, QStringLiteral("computers")});
         section();
         if (tools)
-            row(QStringLiteral("tools"), QStringLiteral("Tools your bots can use"), new QLGlyph("wrench.and.screwdriver", 18, false),
-                Route::of(Route::Kind::toolBelt));
-        row(QStringLiteral("integrations"), QStringLiteral("Integrations"), new QLGlyph("square.grid.2x2", 18, false),
-            Route::to(MacPlace::connectors));
+            row(QStringLiteral("tools"), QStringLiteral("Tools your bots can use"), "wrench.and.screwdriver", Route::of(Route::Kind::toolBelt));
+        row(QStringLiteral("integrations"), QStringLiteral("Integrations"), "square.grid.2x2", Route::to(MacPlace::connectors));
         break;
     case Context::approvals: {
         section();
         // A value, not a link: whether this computer signs the risky approvals.
-        auto* line = new QWidget(list_);
-        line->setObjectName(QStringLiteral("contextSettings.faceId"));
-        auto* layout = new QHBoxLayout(line);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new QLText(QStringLiteral("Face ID"), QLFont::body(), QLText::Tone::primary, 1, line), 1);
-        const QString value = account->approvalDevice().hasKey().value_or(false) ? QStringLiteral("On for this computer")
-                                                                                 : QStringLiteral("Not set up on this computer");
-        auto* shown = new QLText(value, QLFont::body(), QLText::Tone::secondary, 1, line);
-        shown->setObjectName(QStringLiteral("contextSettings.faceId.value"));
-        layout->addWidget(shown);
-        line->setMinimumHeight(44);
-        line->setAccessibleName(QStringLiteral("Face ID: ") + value);
-        rows_->addWidget(line);
-        note(QStringLiteral("Risky requests ask for Face ID on this computer before anything happens."), QLText::Tone::secondary,
+        entries.append({Entry::Kind::approvalKey, QStringLiteral("approvalKey"),
+                        account->approvalDevice().hasKey().value_or(false) ? QStringLiteral("On for this computer")
+                                                                           : QStringLiteral("Not set up on this computer")});
+        note(QStringLiteral("Risky requests ask for your password on this computer before anything happens."), QLText::Tone::secondary,
              QLFont::footnote());
         section();
         note(QStringLiteral("Tips"), QLText::Tone::primary, QLFont::headline());
-        rows_->addSpacing(6);
-        rows_->addWidget(new TipsSettingsRows(account->context().preferences(), list_));
+        entries.append({Entry::Kind::tips, QStringLiteral("tips")});
         break;
     }
     case Context::leads: {
         section();
         const bool enrich = !features.isMissing(ServerFeatures::Feature::enrich);
+        if (enrich) row(QStringLiteral("enrich"), QStringLiteral("Enrich a company"), "magnifyingglass", Route::of(Route::Kind::enrichCompany));
+        row(QStringLiteral("sources"), QStringLiteral("Where leads come from"), "square.grid.2x2", Route::to(MacPlace::connectors));
         if (enrich)
-            row(QStringLiteral("enrich"), QStringLiteral("Enrich a company"), new QLGlyph("magnifyingglass", 18, false),
-                Route::of(Route::Kind::enrichCompany));
-        row(QStringLiteral("sources"), QStringLiteral("Where leads come from"), new QLGlyph("square.grid.2x2", 18, false),
-            Route::to(MacPlace::connectors));
-        if (enrich)
-            note(QStringLiteral("Enrichment reads public sources and uses your own AI. It is free."), QLText::Tone::secondary,
-                 QLFont::footnote());
+            note(QStringLiteral("Enrichment reads public sources and uses your own AI. It is free."), QLText::Tone::secondary, QLFont::footnote());
         break;
     }
     }
     section();
-    row(QStringLiteral("allSettings"), QStringLiteral("All settings"), new QLGlyph("gearshape", 18, false),
-        Route::to(MacPlace::settings));
-    rows_->addStretch(1);
+    row(QStringLiteral("allSettings"), QStringLiteral("All settings"), "gearshape", Route::to(MacPlace::settings));
+
+    const auto update = [](QWidget* widget, const Entry& entry) {
+        switch (entry.kind) {
+        case Entry::Kind::row:
+            widget->findChild<QLText*>()->setText(entry.text);
+            widget->setAccessibleName(entry.text);
+            break;
+        case Entry::Kind::note:
+            static_cast<QLText*>(widget)->setText(entry.text);
+            widget->setAccessibleName(entry.text);
+            break;
+        case Entry::Kind::approvalKey:
+            widget->findChild<QLText*>(QStringLiteral("contextSettings.faceId.value"))->setText(entry.text);
+            widget->setAccessibleName(QStringLiteral("Your password: ") + entry.text);
+            break;
+        default: break;
+        }
+    };
+    const auto make = [this, account, &update](const Entry& entry) -> QWidget* {
+        QWidget* made = nullptr;
+        switch (entry.kind) {
+        case Entry::Kind::gap: {
+            made = new QWidget;
+            made->setFixedHeight(sectionGap);
+            made->setFocusPolicy(Qt::NoFocus);
+            break;
+        }
+        case Entry::Kind::divider: made = new QLRowDivider(36); break;
+        case Entry::Kind::row: {
+            auto* content = new QWidget;
+            auto* line = new QHBoxLayout(content);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(12);
+            auto* icon = new QLGlyph(*entry.glyph, 18, false, content);
+            icon->setFixedSize(20, 20);
+            line->addWidget(icon, 0, Qt::AlignVCenter);
+            line->addWidget(new QLText(QString(), QLFont::body(), QLText::Tone::primary, 1, content), 1, Qt::AlignVCenter);
+            auto* chevron = new QLGlyph("chevron.right", 10, false, content);
+            chevron->setColor(Color::tertiary());
+            line->addWidget(chevron);
+            content->setMinimumHeight(44);
+            auto* button = new QLRowButton(content);
+            button->setObjectName(QStringLiteral("contextSettings.") + entry.key.mid(4));
+            const QString key = entry.key;
+            connect(button, &QLRowButton::clicked, this, [this, key] {
+                if (routes_.contains(key)) stack_->push(ContextSettingsPage{routes_.value(key)});
+            });
+            made = button;
+            break;
+        }
+        case Entry::Kind::note: made = new QLText(QString(), entry.font, entry.tone, 0); break;
+        case Entry::Kind::computers: made = navigator_->page(Route::of(Route::Kind::computersList), list_); break;
+        case Entry::Kind::approvalKey: {
+            made = new QWidget;
+            made->setObjectName(QStringLiteral("contextSettings.faceId"));
+            auto* layout = new QHBoxLayout(made);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(new QLText(QStringLiteral("Your password"), QLFont::body(), QLText::Tone::primary, 1, made), 1);
+            auto* shown = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 1, made);
+            shown->setObjectName(QStringLiteral("contextSettings.faceId.value"));
+            layout->addWidget(shown);
+            made->setMinimumHeight(44);
+            break;
+        }
+        case Entry::Kind::tips: {
+            made = new QWidget;
+            auto* layout = new QVBoxLayout(made);
+            layout->setContentsMargins(0, 6, 0, 0);
+            layout->addWidget(new TipsSettingsRows(account->context().preferences(), made));
+            break;
+        }
+        }
+        if (made) update(made, entry);
+        return made;
+    };
+    rows_->setItems(entries, [](const Entry& entry) { return entry.key; }, make, update);
 }
 
 #include "moc_ContextSettingsView.cpp"

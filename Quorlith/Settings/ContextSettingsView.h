@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Quorlith/Navigation/Route.h"
+
+#include <QHash>
+
 #include <QWidget>
 #include <QPointer>
 #include <QString>
@@ -9,6 +13,7 @@ class AppModel;
 class QDialog;
 class NavStack;
 class Navigator;
+class KeyedRows;
 class QVBoxLayout;
 
 // The settings sheet of the screen the person is on: the pages and settings that belong to it, each a
@@ -42,6 +47,8 @@ public:
     [[nodiscard]] static std::optional<QString> chatBot(const AppModel& model, const QString& botID);
 
     [[nodiscard]] NavStack* stack() const { return stack_; }
+    // The list's entries (rows, notes, dividers, gaps), kept by key while they stay.
+    [[nodiscard]] KeyedRows* entries() const { return rows_; }
 
 Q_SIGNALS:
     void closeRequested();
@@ -56,6 +63,6 @@ private:
     QString botID_;
     NavStack* stack_ = nullptr;
     QWidget* list_ = nullptr;
-    QVBoxLayout* rows_ = nullptr;
-    QPointer<QWidget> computers_;
+    KeyedRows* rows_ = nullptr;
+    QHash<QString, Route> routes_;  // what each row opens, by row name
 };

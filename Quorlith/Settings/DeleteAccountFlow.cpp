@@ -138,6 +138,22 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
     twoLayout->addStretch(1);
     steps_->addWidget(two);
 
+    // Step 3, after a deletion with a copy: where the copy is, then the way out.
+    auto* three = new QWidget;
+    auto* threeLayout = new QVBoxLayout(three);
+    threeLayout->setContentsMargins(20, 20, 20, 20);
+    threeLayout->setSpacing(14);
+    kept_ = new QLText(QString(), QLFont::system(15, QFont::DemiBold), QLText::Tone::primary, 0, three);
+    kept_->setObjectName(QStringLiteral("account.delete.kept"));
+    threeLayout->addWidget(kept_);
+    auto* finish = new QLButton(QStringLiteral("Done"), QLButtonStyle{QLButtonKind::primary, QLButtonSize::regular, true}, three);
+    finish->setObjectName(QStringLiteral("account.delete.done"));
+    finish->setAccessibleName(QStringLiteral("Done"));
+    connect(finish, &QAbstractButton::clicked, this, [this] { accept(); });
+    threeLayout->addWidget(finish);
+    threeLayout->addStretch(1);
+    steps_->addWidget(three);
+
     problemLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::primary, 0, this);
     problemLine_->setObjectName(QStringLiteral("account.delete.problem"));
     problemLine_->setColor(Color::red());
@@ -146,7 +162,14 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
     refresh();
 }
 
-DeleteAccountFlow::~DeleteAccountFlow() { removeCopy(); }
+DeleteAccountFlow::~DeleteAccountFlow() = default;
+
+std::optional<QString> DeleteAccountFlow::keptLine() const {
+    if (!scheduled_ || !exportPath_) return std::nullopt;
+    const QString when = day_ ? QStringLiteral("Your account will be deleted on ") + *day_ + QStringLiteral(".")
+                              : QStringLiteral("Your account is set to be deleted.");
+    return when + QStringLiteral(" Your copy of your data stays in ") + QDir::toNativeSeparators(*exportPath_) + QStringLiteral(".");
+}
 
 bool DeleteAccountFlow::nameMatches() const { return deletionNameMatches(workspace_, typed_); }
 
@@ -227,20 +250,38 @@ void DeleteAccountFlow::deleteWorkspace() {
             co_return;
         }
         const std::optional<QString> day = dueDayText(scheduled ? scheduled->dueAt : std::nullopt);
+        if (self && self->exportPath_) {
+            // The copy stays: the flow says where before the session ends.
+            self->working_ = false;
+            self->scheduled_ = true;
+            self->day_ = day;
+            self->step_ = 3;
+            self->refresh();
+            co_return;
+        }
         if (self) {
             self->working_ = false;
             self->accept();
         }
-        if (session) co_await session->signOutForDeletion(day);
+        signOut(session, day);
     }(this, api_, ask, session_);
+}
+
+void DeleteAccountFlow::signOut(QPointer<Session> session, std::optional<QString> day) {
+    [](QPointer<Session> session, std::optional<QString> day) -> QCoro::Task<> {
+        if (session) co_await session->signOutForDeletion(day);
+    }(session, day);
 }
 
 void DeleteAccountFlow::done(int result) {
     // Nothing closes the flow while the request runs: a deletion once sent is not withdrawn.
     if (working_) return;
-    removeCopy();
+    const bool scheduled = scheduled_;
+    scheduled_ = false;
     if (close_) close_();
     QDialog::done(result);
+    // A deletion that was scheduled ends the session once the flow has said where the copy is.
+    if (scheduled) signOut(session_, day_);
 }
 
 void DeleteAccountFlow::keyPressEvent(QKeyEvent* event) {
@@ -252,16 +293,14 @@ void DeleteAccountFlow::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void DeleteAccountFlow::removeCopy() {
-    if (exportPath_) QFile::remove(*exportPath_);
-    exportPath_.reset();
-}
-
 void DeleteAccountFlow::refresh() {
-    setWindowTitle(step_ == 1 ? QStringLiteral("Delete account") : QStringLiteral("Confirm"));
+    setWindowTitle(step_ == 1 ? QStringLiteral("Delete account") : step_ == 2 ? QStringLiteral("Confirm") : QStringLiteral("Deletion scheduled"));
     setAccessibleName(windowTitle());
     steps_->setCurrentIndex(step_ - 1);
     cancel_->setEnabled(!working_);
+    cancel_->setVisible(step_ < 3);
+    kept_->setText(keptLine().value_or(QString()));
+    kept_->setAccessibleName(kept_->text());
     copy_->setVisible(!exportPath_);
     copy_->setEnabled(!exporting_);
     copy_->setOverlay(exporting_ ? QLButton::Overlay::spinner : QLButton::Overlay::none);

@@ -19,7 +19,8 @@ class Session;
 // deletion; on success the flow closes and the session signs out with a message that names the day.
 //
 // The copy is written to the user's private folder (only they can read it) and "Save your copy…"
-// copies it where they choose; the private copy goes when the flow closes. "Delete my account" waits
+// copies it where they choose; nothing deletes it. When a deletion is scheduled after a copy was made,
+// the flow says where the copy is before it closes and the session signs out. "Delete my account" waits
 // while a copy is being made, and nothing closes the flow while the request runs. An answer that says
 // nothing was scheduled is a failure, and the flow stays.
 class DeleteAccountFlow final : public QDialog {
@@ -35,6 +36,8 @@ public:
     [[nodiscard]] bool working() const { return working_; }
     [[nodiscard]] const std::optional<QString>& exportPath() const { return exportPath_; }
     [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
+    // After a deletion with a copy: the sentence that says where the copy is (none before).
+    [[nodiscard]] std::optional<QString> keptLine() const;
 
     void goOn();   // "Continue"
     void goBack(); // "Back"
@@ -50,7 +53,7 @@ protected:
 
 private:
     void refresh();
-    void removeCopy();
+    static void signOut(QPointer<Session> session, std::optional<QString> day);
 
     API api_;
     QPointer<Session> session_;
@@ -62,6 +65,8 @@ private:
     std::optional<QString> exportPath_;
     bool exporting_ = false;
     bool working_ = false;
+    bool scheduled_ = false;
+    std::optional<QString> day_;
     std::optional<QString> problem_;
     QStackedWidget* steps_;
     QPushButton* cancel_;
@@ -70,4 +75,5 @@ private:
     QLButton* confirm_;
     QLineEdit* name_;
     QLText* problemLine_;
+    QLText* kept_;
 };

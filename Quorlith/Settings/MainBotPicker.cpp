@@ -3,7 +3,7 @@
 #include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/LayoutRefill.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -22,8 +22,9 @@ MainBotPicker::MainBotPicker(UiKit& kit, AppModel& model, QWidget* parent) : QWi
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     const ScrollColumn scrolled = makeScrollColumn(this, {.margins = {16, 8, 16, 16}, .spacing = 0});
-    list_ = scrolled.content;
-    rows_ = scrolled.column;
+    rows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, 44}, scrolled.content);
+    scrolled.column->addWidget(rows_);
+    scrolled.column->addStretch(1);
     outer->addWidget(scrolled.area);
     connect(&model, &AppModel::changed, this, &MainBotPicker::rebuild);
     // A new main bot, from this list or elsewhere, is felt as a selection; the same choice again is not.
@@ -51,42 +52,65 @@ void MainBotPicker::pick(int index) {
 }
 
 void MainBotPicker::rebuild() {
-    clearForRefill(rows_);
     ids_.clear();
-    if (!model_) return;
+    if (!model_) return rows_->clear();
     const AppModel& model = *model_;
-    const auto row = [this, &model](const BotLook& look, const QString& key, const QString& name, std::optional<QString> id) {
-        const int index = int(ids_.size());
-        ids_.append(id);
-        const bool chosen = model.mainBotID() == id;
-        auto* content = new QWidget;
-        auto* line = new QHBoxLayout(content);
-        line->setContentsMargins(0, 4, 0, 4);
-        line->setSpacing(12);
-        BotViewInput input;
-        input.look = look;
-        input.key = key;
-        input.size = 32;
-        input.animated = false;
-        line->addWidget(new BotView(kit_, input, content), 0, Qt::AlignVCenter);
-        line->addWidget(new QLText(name, QLFont::body(), QLText::Tone::primary, 1, content), 1, Qt::AlignVCenter);
-        if (chosen) line->addWidget(new QLGlyph("checkmark", 14, false, content), 0, Qt::AlignVCenter);
-        content->setMinimumHeight(44);
-        if (index > 0) rows_->addWidget(new QLRowDivider(44, list_));
-        auto* button = new QLRowButton(content, list_);
-        button->setObjectName(QStringLiteral("settings.mainbot.row"));
-        button->setAccessibleName(name);
-        button->setAccessibleDescription(chosen ? QStringLiteral("Chosen") : QString());
-        button->setCheckable(true);
-        button->setChecked(chosen);
-        connect(button, &QLRowButton::clicked, this, [this, index] { pick(index); });
-        rows_->addWidget(button);
+    struct Choice {
+        std::optional<QString> id;
+        BotLook look;
+        QString key;
+        QString name;
     };
-    row(BotLook{BotShapeKind::squircle, QStringLiteral("#4F7FD9"), std::nullopt}, QStringLiteral("ops"), model.mainBotName(),
-        std::nullopt);
+    QList<Choice> choices{{std::nullopt, BotLook{BotShapeKind::squircle, QStringLiteral("#4F7FD9"), std::nullopt}, QStringLiteral("ops"),
+                           model.mainBotName()}};
     for (const Agent& agent : model.agents())
-        row(model.lookForKey(agent.roleKey(), agent.id), agent.roleKey(), model.displayName(agent), agent.id);
-    rows_->addStretch(1);
+        choices.append({agent.id, model.lookForKey(agent.roleKey(), agent.id), agent.roleKey(), model.displayName(agent)});
+    for (const Choice& choice : choices) ids_.append(choice.id);
+    const auto show = [&model](QLRowButton* button, const Choice& choice) {
+        const bool chosen = model.mainBotID() == choice.id;
+        button->findChild<QLText*>()->setText(choice.name);
+        button->findChild<QLGlyph*>()->setVisible(chosen);
+        button->setAccessibleName(choice.name);
+        button->setAccessibleDescription(chosen ? QStringLiteral("Chosen") : QString());
+        button->setChecked(chosen);
+        if (auto* bot = button->findChild<BotView*>()) {
+            BotViewInput input = bot->input();
+            if (!(input.look == choice.look) || input.key != choice.key) {
+                input.look = choice.look;
+                input.key = choice.key;
+                bot->setInput(input);
+            }
+        }
+    };
+    rows_->setItems<QLRowButton>(
+        choices, [](const Choice& choice) -> QString { return choice.id ? QStringLiteral("bot.") + *choice.id : QStringLiteral("main"); },
+        [this, &show](const Choice& choice) {
+            auto* content = new QWidget;
+            auto* line = new QHBoxLayout(content);
+            line->setContentsMargins(0, 4, 0, 4);
+            line->setSpacing(12);
+            BotViewInput input;
+            input.look = choice.look;
+            input.key = choice.key;
+            input.size = 32;
+            input.animated = false;
+            line->addWidget(new BotView(kit_, input, content), 0, Qt::AlignVCenter);
+            line->addWidget(new QLText(choice.name, QLFont::body(), QLText::Tone::primary, 1, content), 1, Qt::AlignVCenter);
+            line->addWidget(new QLGlyph("checkmark", 14, false, content), 0, Qt::AlignVCenter);
+            content->setMinimumHeight(44);
+            auto* button = new QLRowButton(content);
+            button->setObjectName(QStringLiteral("settings.mainbot.row"));
+            button->setCheckable(true);
+            const std::optional<QString> id = choice.id;
+            connect(button, &QLRowButton::clicked, this, [this, id] {
+                if (model_) model_->setMainBotID(id);
+                // The press toggled the row; the marks follow the model again (the same choice changes nothing).
+                rebuild();
+            });
+            show(button, choice);
+            return button;
+        },
+        show);
 }
 
 #include "moc_MainBotPicker.cpp"

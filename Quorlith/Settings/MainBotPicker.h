@@ -5,7 +5,7 @@
 #include <optional>
 
 class AppModel;
-class QVBoxLayout;
+class KeyedRows;
 class UiKit;
 
 // "Main bot": the built-in main bot, then every bot of the workspace in the model's order; the chosen
@@ -21,14 +21,14 @@ public:
     [[nodiscard]] std::optional<int> checkedRow() const;
     // Picks the row at `index` as a click does.
     void pick(int index);
+    [[nodiscard]] KeyedRows* rows() const { return rows_; }
 
 private:
     void rebuild();
 
     UiKit& kit_;
     QPointer<AppModel> model_;
-    QWidget* list_;
-    QVBoxLayout* rows_;
+    KeyedRows* rows_;
     QList<std::optional<QString>> ids_;
     std::optional<QString> main_;  // the main bot last felt
 };

@@ -1,5 +1,6 @@
 #include "Quorlith/Settings/ProfilePhotoRow.h"
 
+#include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Failure.h"
@@ -60,6 +61,12 @@ ProfilePhotoRow::ProfilePhotoRow(UserAvatarNeeds needs, QWidget* parent) : QWidg
     });
     connect(remove, &QAction::triggered, this, &ProfilePhotoRow::remove);
     column->addWidget(edit_, 0, Qt::AlignHCenter);
+    // While a change runs a spinner stands where "Edit" was.
+    spinner_ = new QLSpinner(this);
+    spinner_->setObjectName(QStringLiteral("settings.photo.busy"));
+    spinner_->setAccessibleName(QStringLiteral("Changing the photo"));
+    spinner_->hide();
+    column->addWidget(spinner_, 0, Qt::AlignHCenter);
     problem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, this);
     problem_->setObjectName(QStringLiteral("settings.photo.problem"));
     problem_->setAlignment(Qt::AlignHCenter);
@@ -112,7 +119,13 @@ QString ProfilePhotoRow::photoPath() const {
 
 void ProfilePhotoRow::setBusy(bool busy) {
     busy_ = busy;
+    const bool hadKeyboard = edit_->hasFocus();
+    edit_->setVisible(!busy);
+    spinner_->setVisible(busy);
     edit_->setEnabled(!busy && !needs_.sessionEmail.trimmed().isEmpty());
+    // The menu comes back where it was, with the keyboard if the change began from it.
+    if (!busy && property("editHadKeyboard").toBool()) edit_->setFocus(Qt::OtherFocusReason);
+    if (busy) setProperty("editHadKeyboard", hadKeyboard);
 }
 
 void ProfilePhotoRow::setProblem(const QString& text) {
@@ -123,33 +136,35 @@ void ProfilePhotoRow::setProblem(const QString& text) {
 void ProfilePhotoRow::settle(const QString& failure) {
     setBusy(false);
     setProblem(failure);
-    // Every avatar loads its picture again after a change that took.
-    if (failure.isEmpty() && needs_.notices) needs_.notices->post(UserAvatar::photoChangedNotice);
     Q_EMIT finished();
+}
+
+void ProfilePhotoRow::ended(QPointer<ProfilePhotoRow> self, QPointer<Notices> notices, const QString& failure) {
+    // Every avatar loads its picture again after a change that took, whether the row still shows or not.
+    if (failure.isEmpty() && notices) notices->post(UserAvatar::photoChangedNotice);
+    if (self) self->settle(failure);
 }
 
 void ProfilePhotoRow::choose(const QString& path) {
     if (busy_ || needs_.sessionEmail.trimmed().isEmpty()) return;
-    upload(path);
+    setBusy(true);
+    setProblem({});
+    upload(this, needs_.api, needs_.notices, photoPath(), path);
 }
 
 void ProfilePhotoRow::remove() {
     if (busy_ || needs_.sessionEmail.trimmed().isEmpty()) return;
-    clear();
-}
-
-QCoro::Task<> ProfilePhotoRow::upload(QString path) {
-    QPointer<ProfilePhotoRow> self(this);
     setBusy(true);
     setProblem({});
+    clear(this, needs_.api, needs_.notices, photoPath());
+}
+
+QCoro::Task<> ProfilePhotoRow::upload(QPointer<ProfilePhotoRow> self, API api, QPointer<Notices> notices, QString target, QString path) {
     const std::optional<QByteArray> jpeg = co_await squareOffThread(path);
-    if (!self) co_return;
     if (!jpeg) {
-        settle(unreadable);
+        if (self) self->settle(unreadable);
         co_return;
     }
-    API api = needs_.api;
-    const QString target = photoPath();
     const QString fileName = QStringLiteral("photo.jpg");
     const QString type = QStringLiteral("image/jpeg");
     QString failure;
@@ -160,28 +175,23 @@ QCoro::Task<> ProfilePhotoRow::upload(QString path) {
     } catch (...) {
         failure = QStringLiteral("Could not reach the server.");
     }
-    if (self) self->settle(failure);
+    ended(self, notices, failure);
 }
 
-QCoro::Task<> ProfilePhotoRow::clear() {
-    QPointer<ProfilePhotoRow> self(this);
-    setBusy(true);
-    setProblem({});
-    API api = needs_.api;
+QCoro::Task<> ProfilePhotoRow::clear(QPointer<ProfilePhotoRow> self, API api, QPointer<Notices> notices, QString target) {
     const QString method = QStringLiteral("PUT");
-    const QString path = photoPath();
     QJsonObject clearing;
     clearing.insert(QStringLiteral("clear"), true);
     const std::optional<QJsonValue> body = QJsonValue(clearing);
     QString failure;
     try {
-        co_await api.request<JSONValue>(method, path, body, 20);
+        co_await api.request<JSONValue>(method, target, body, 20);
     } catch (const Failure& error) {
         failure = error.text();
     } catch (...) {
         failure = QStringLiteral("Could not reach the server.");
     }
-    if (self) self->settle(failure);
+    ended(self, notices, failure);
 }
 
 #include "moc_ProfilePhotoRow.cpp"

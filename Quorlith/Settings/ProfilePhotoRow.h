@@ -2,17 +2,21 @@
 
 #include "Quorlith/Views/UserAvatar.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
+class Notices;
 class QLText;
 class QToolButton;
 
 // The signed-in person's own photo: "Choose photo…" cuts a picture to a centred 512 by 512 square,
 // compresses it to a JPEG of at most 240,000 bytes and uploads it; "Remove photo" asks the service to
-// clear it. Each success posts "quorlithProfilePhotoChanged", on which every avatar loads again. The
-// compact form is the small "Edit" menu under the settings page's header; a failure shows its sentence
-// under the menu. Without a session e-mail there is no photo to address, so the menu is disabled.
+// clear it. Each success posts "quorlithProfilePhotoChanged", on which every avatar loads again; the
+// change belongs to the account, not to the row: it goes on, and posts, when the row closes meanwhile.
+// The compact form is the small "Edit" menu under the settings page's header, with a spinner in its
+// place while a change runs; a failure shows its sentence under the menu. Without a session e-mail
+// there is no photo to address, so the menu is disabled.
 class ProfilePhotoRow final : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +27,7 @@ public:
     ProfilePhotoRow(UserAvatarNeeds needs, QWidget* parent = nullptr);
 
     [[nodiscard]] QToolButton* menuButton() const { return edit_; }
+    [[nodiscard]] QWidget* spinner() const { return spinner_; }
     [[nodiscard]] bool busy() const { return busy_; }
     [[nodiscard]] QString problem() const;
 
@@ -43,8 +48,9 @@ Q_SIGNALS:
     void finished();
 
 private:
-    QCoro::Task<> upload(QString path);
-    QCoro::Task<> clear();
+    static QCoro::Task<> upload(QPointer<ProfilePhotoRow> self, API api, QPointer<Notices> notices, QString target, QString path);
+    static QCoro::Task<> clear(QPointer<ProfilePhotoRow> self, API api, QPointer<Notices> notices, QString target);
+    static void ended(QPointer<ProfilePhotoRow> self, QPointer<Notices> notices, const QString& failure);
     void setBusy(bool busy);
     void settle(const QString& failure);
     void setProblem(const QString& text);
@@ -52,6 +58,7 @@ private:
 
     UserAvatarNeeds needs_;
     QToolButton* edit_;
+    QWidget* spinner_;
     QLText* problem_;
     bool busy_ = false;
 };

@@ -180,7 +180,7 @@ QWidget* SettingsView::makeRoot() {
 
     startBlock();
     addRow(QStringLiteral("yourName"), "person", QStringLiteral("Your name"), Trailing::chevron, detail(&nameDetail_), true);
-    addRow(QStringLiteral("approvals"), "touchid", QStringLiteral("Touch ID for approvals"), Trailing::none, detail(&approvalStatus_), false);
+    addRow(QStringLiteral("approvals"), "touchid", QStringLiteral("Your password for approvals"), Trailing::none, detail(&approvalStatus_), false);
 
     startBlock();
     addRow(QStringLiteral("mainbot"), "ql.bot", QStringLiteral("Main bot"), Trailing::chevron,

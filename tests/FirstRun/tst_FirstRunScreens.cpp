@@ -367,6 +367,81 @@ private Q_SLOTS:
         QCOMPARE(s.rig.store->screen(), FirstRunStore::Screen::work);
     }
 
+    // The work screen's fields are made once: the sentence field and the name keep their widget, the
+    // cursor and the undo across keystrokes and across changes of the store they do not make.
+    void theWorkScreensFieldsKeepWhatIsTyped() {
+        Screens s;
+        s.open(FirstRunStore::Mode::signedIn);
+        s.rig.store->setScreen(FirstRunStore::Screen::work);
+        s.rig.store->fail(FirstRunFailure::of(FirstRunFailure::Kind::empty));
+        QTRY_VERIFY(s.shows(QStringLiteral("firstrun.sentence")));
+        auto* sentence = qobject_cast<QPlainTextEdit*>(s.named(QStringLiteral("firstrun.sentence")));
+        QVERIFY(sentence);
+        sentence->setFocus();
+        QTRY_VERIFY(sentence->hasFocus());
+        // Each keystroke changes what the head reads ("Reading ..."); the field stays.
+        QTest::keyClicks(sentence, QStringLiteral("We bake bread"));
+        QCOMPARE(s.named(QStringLiteral("firstrun.sentence")), sentence);
+        QVERIFY(sentence->hasFocus());
+        QCOMPARE(s.rig.store->about(), QStringLiteral("We bake bread"));
+        for (int i = 0; i < 5; ++i) QTest::keyClick(sentence, Qt::Key_Left);
+        QTest::keyClicks(sentence, QStringLiteral("good "));
+        QCOMPARE(sentence->toPlainText(), QStringLiteral("We bake good bread"));
+        QCOMPARE(sentence->textCursor().position(), 13);
+        // A change the field did not make (the name, from elsewhere) leaves the cursor and the undo.
+        s.rig.store->setBusinessName(QStringLiteral("Sunny Bakery"));
+        QCOMPARE(s.named(QStringLiteral("firstrun.sentence")), sentence);
+        QVERIFY(sentence->hasFocus());
+        QCOMPARE(sentence->textCursor().position(), 13);
+        QVERIFY(sentence->document()->isUndoAvailable());
+        QVERIFY(s.view->primaryButton() && s.view->primaryButton()->isEnabled());
+
+        // The name, edited after a sentence-only read: every keystroke changes the store and the head.
+        WorkScreen* work = s.screen<WorkScreen>();
+        work->editName();
+        auto* field = qobject_cast<QLineEdit*>(s.named(QStringLiteral("firstrun.businessname")));
+        QVERIFY(field);
+        QTRY_VERIFY(field->hasFocus());
+        field->setCursorPosition(5);
+        QTest::keyClicks(field, QStringLiteral("side"));
+        QCOMPARE(field->text(), QStringLiteral("Sunnyside Bakery"));
+        QCOMPARE(s.rig.store->businessName(), QStringLiteral("Sunnyside Bakery"));
+        QCOMPARE(s.named(QStringLiteral("firstrun.businessname")), field);
+        QCOMPARE(field->cursorPosition(), 9);
+        QVERIFY(field->isUndoAvailable());
+        s.rig.store->setAbout(QStringLiteral("We bake good bread daily"));
+        QVERIFY(field->hasFocus());
+        QCOMPARE(field->cursorPosition(), 9);
+        QCOMPARE(sentence->toPlainText(), QStringLiteral("We bake good bread daily"));
+    }
+
+    // Escape while the name is edited leaves the edit (the name as it was) and keeps the first run.
+    void escapeLeavesTheNameEdit() {
+        Screens s;
+        s.open(FirstRunStore::Mode::signedIn);
+        s.rig.store->setScreen(FirstRunStore::Screen::work);
+        s.rig.store->fail(FirstRunFailure::of(FirstRunFailure::Kind::empty));
+        QTRY_VERIFY(s.shows(QStringLiteral("firstrun.sentence")));
+        s.rig.store->setBusinessName(QStringLiteral("Sunny Bakery"));
+        s.screen<WorkScreen>()->editName();
+        auto* field = qobject_cast<QLineEdit*>(s.named(QStringLiteral("firstrun.businessname")));
+        QTRY_VERIFY(field && field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral(" and Sons"));
+        QCOMPARE(s.rig.store->businessName(), QStringLiteral("Sunny Bakery and Sons"));
+        QTest::keyClick(field, Qt::Key_Escape);
+        QCOMPARE(s.left, 0);
+        QCOMPARE(s.rig.store->screen(), FirstRunStore::Screen::work);
+        QCOMPARE(s.rig.store->businessName(), QStringLiteral("Sunny Bakery"));
+        QVERIFY(!field->isVisibleTo(s.view.get()));
+        auto* head = s.screen<WorkScreen>()->findChild<QWidget*>(QStringLiteral("firstrun.headline"));
+        QVERIFY(head && head->isVisibleTo(s.view.get()));
+        QCOMPARE(head->accessibleName(), QStringLiteral("You are Sunny Bakery."));
+        QVERIFY(head->hasFocus());
+        // Escape outside the edit still leaves the first run.
+        QTest::keyClick(head, Qt::Key_Escape);
+        QCOMPARE(s.left, 1);
+    }
+
     void announcementsFollowArrivals() {
         Screens s;
         s.open(FirstRunStore::Mode::signedIn);

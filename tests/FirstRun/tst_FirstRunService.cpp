@@ -98,6 +98,31 @@ private Q_SLOTS:
         QCOMPARE(Json::parse(sent.body).toObject().value(QStringLiteral("website")).toString(), QStringLiteral("https://harbor.com"));
     }
 
+    // The public read follows a move within the service's origin and no other.
+    void researchFollowsItsOwnOrigin_data() {
+        QTest::addColumn<bool>("sameOrigin");
+        QTest::newRow("same origin") << true;
+        QTest::newRow("another origin") << false;
+    }
+    void researchFollowsItsOwnOrigin() {
+        QFETCH(bool, sameOrigin);
+        Rig rig;
+        const QString moved = QStringLiteral("/api/public/research/v2");
+        // 127.0.0.1 and localhost are the same server but not the same origin.
+        QUrl target = rig.server.base().resolved(QUrl(moved));
+        if (!sameOrigin) target.setHost(QStringLiteral("localhost"));
+        FakeService::Response redirect = FakeService::Response::empty(307);
+        redirect.headers.append({QByteArrayLiteral("Location"), target.toString().toUtf8()});
+        rig.server.on(QStringLiteral("POST"), LiveFirstRunService::researchPath, redirect);
+        rig.server.on(QStringLiteral("POST"), moved, FakeService::Response::json(R"({"business":"B"})"));
+        QObject cancel;
+        const auto outcome = await(rig.service->research(ask(), &cancel));
+        QCOMPARE(outcome.ok(), sameOrigin);
+        QCOMPARE(rig.server.count(QStringLiteral("POST"), moved), sameOrigin ? 1 : 0);
+        if (sameOrigin) QCOMPARE(outcome.value->business, std::optional<QString>(QStringLiteral("B")));
+        else QCOMPARE(errorOf(outcome), std::optional<FirstRunError>(FirstRunError::server()));
+    }
+
     void identitySave() {
         Rig rig;
         rig.server.on(QStringLiteral("PUT"), LiveFirstRunService::identityPath, FakeService::Response::empty(204));

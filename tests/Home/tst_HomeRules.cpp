@@ -87,9 +87,9 @@ private Q_SLOTS:
         QTest::newRow("nothing, morning") << 0 << 0 << 0 << true << 11 << "Nothing has run yet today. Tell me what to start.";
         QTest::newRow("nothing, noon") << 0 << 0 << 0 << true << 12 << "Nothing is running right now.";
         QTest::newRow("one failed") << 0 << 1 << 0 << true << 9
-                                    << "We finished 1 thing today. Nothing is running right now. 1 thing failed. Tap to see why.";
+                                    << "We finished 1 thing today. Nothing is running right now. 1 thing failed. Click to see why.";
         QTest::newRow("two failed, working, am") << 1 << 2 << 1 << false << 15
-                                                 << "I finished 3 things today and am working on 1 right now. 2 things failed. Tap to see why.";
+                                                 << "I finished 3 things today and am working on 1 right now. 2 things failed. Click to see why.";
     }
     void statusLine() {
         QFETCH(int, done);

@@ -1,3 +1,4 @@
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
@@ -9,12 +10,14 @@
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Views/MarkdownView.h"
 #include "Quorlith/Home/HomePages.h"
+#include "Quorlith/Home/HomeParts.h"
 #include "Quorlith/Home/HomeView.h"
 #include "tests/Home/HomeFixture.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/RequestBarrier.h"
 #include "tests/support/TestMain.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
@@ -98,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(done->findChildren<QLRow*>().size(), 5);
         // Failures first: the unknown bot's failed row says why, with the red dot.
         const QLRow* first = done->findChildren<QLRow*>().first();
-        QCOMPARE(first->metaText()->text(), QStringLiteral("Failed, tap to see why"));
+        QCOMPARE(first->metaText()->text(), QStringLiteral("Failed, click to see why"));
         QVERIFY(first->findChild<QLDot*>());
         QCOMPARE(view.findChild<QWidget*>("home.insights")->findChildren<QLDot*>().size(), 3);
         QVERIFY(textsUnder(view.findChild<QWidget*>("home.strip")).contains(QStringLiteral("Collected")));
@@ -128,6 +131,76 @@ private Q_SLOTS:
         // "Collected" pushes the money detail.
         view.push(HomePush{HomePush::Kind::money, HomeRules::MoneyKind::collected, {}, {}, {}});
         QVERIFY(view.stack()->top()->objectName() == QStringLiteral("home.money"));
+    }
+
+    // A reload keeps the rows and tiles of the records that stay, updated in place: the keyboard stays
+    // on the row or tile that had it, and the same answer again makes no widget.
+    void aReloadKeepsTheKeyboardOnItsRowOrTile() {
+        ScreenWorld w;
+        // One bot, "Ledger", waiting on the owner while an approval is pending.
+        const auto answer = [](const QString& summary, const QStringList& pending, bool failure) {
+            QJsonArray events{HomeJson::event("e0", "finance", "done", HomeJson::isoAgo(60), summary),
+                              HomeJson::event("e1", "finance", "done", HomeJson::isoAgo(120), "Sent the invoices")};
+            if (failure) events.append(HomeJson::event("e2", "finance", "failed", HomeJson::isoAgo(30), "Could not sign in"));
+            QJsonObject home = HomeJson::home(pending, events);
+            home.insert("state", QJsonObject{{"enabled", true},
+                                             {"agents", QJsonArray{QJsonObject{{"id", "finance"}, {"name", "Ledger"}, {"status", "on"}}}}});
+            return FakeService::Response::json(HomeJson::bytes(home));
+        };
+        w.service().on("GET", "/api/world/home", answer("Booked the delivery", {"Pay the roaster"}, false));
+        auto host = std::make_unique<QWidget>();
+        host->resize(700, 900);
+        auto* view = new HomeView(w.needs(), host.get());
+        view->resize(700, 900);
+        host->show();
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host.get()));
+        QVERIFY(waitUntil([&] { return w.account->home().home().has_value() && w.account->home().loading() == 0; }));
+        const auto made = [view] {
+            return view->doneRows()->madeCount() + view->runningRows()->madeCount() + view->needsYouCards()->madeCount() +
+                   view->insightRows()->madeCount() + view->team()->cells()->madeCount() + view->start()->rows()->madeCount();
+        };
+        // F5 where the keyboard is, as a person presses it.
+        const auto reload = [&w] {
+            QSignalSpy ended(&w.account->home(), &HomeModel::loadEnded);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+            return ended.wait() && waitUntil([&w] { return w.account->home().loading() == 0; });
+        };
+
+        auto* row = view->findChild<QLRowButton*>("home.done.e0");
+        QVERIFY(row);
+        row->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), row);
+        const qsizetype before = made();
+        const int reads = w.service().count("GET", QStringLiteral("/api/world/home"));
+        QVERIFY(reload());
+        QCOMPARE(w.service().count("GET", QStringLiteral("/api/world/home")), reads + 1);
+        QCOMPARE(made(), before);
+        QCOMPARE(QApplication::focusWidget(), row);
+
+        // A changed summary is written into its row; a new failure gets a row of its own (failures first).
+        w.service().on("GET", "/api/world/home", answer("Booked two deliveries", {"Pay the roaster"}, true));
+        QVERIFY(reload());
+        QCOMPARE(QApplication::focusWidget(), row);
+        QCOMPARE(static_cast<QLRow*>(row->content())->titleText()->text(), QStringLiteral("Booked two deliveries"));
+        QCOMPARE(view->doneRows()->keys().first(), QStringLiteral("e2\x1f" "failed\x1fmeta"));
+        QCOMPARE(made(), before + 1);
+
+        // The bot's tile keeps the keyboard while its pose changes (waiting, then done).
+        QWidget* tile = view->team()->cell(QStringLiteral("finance"));
+        QVERIFY(tile);
+        QVERIFY(tile->accessibleName().startsWith(QStringLiteral("Ledger, ")));
+        const QString waiting = tile->accessibleName();
+        tile->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), tile);
+        w.service().on("GET", "/api/world/home", answer("Booked two deliveries", {}, true));
+        QVERIFY(reload());
+        QCOMPARE(QApplication::focusWidget(), tile);
+        QCOMPARE(view->team()->cell(QStringLiteral("finance")), tile);
+        QVERIFY(tile->accessibleName() != waiting);
+        QVERIFY(!view->findChild<QWidget*>("home.needsyou.section")->isVisible());
+        // The card that went is deleted once control returns, while the kit it draws with still lives.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void thePageReader() {
@@ -165,19 +238,20 @@ private Q_SLOTS:
         QSignalSpy loaded(&money, &MoneyDetailView::loaded);
         money.show();
         QVERIFY(loaded.wait());
-        QVERIFY(money.content()->findChild<QWidget*>("money.invoices"));
+        QVERIFY(money.content()->findChild<QWidget*>("money.invoices")->isVisibleTo(&money));
         const QStringList texts = textsUnder(money.content());
         QVERIFY(texts.contains(QStringLiteral("Overdue since June 3")));
         QVERIFY(texts.contains(QStringLiteral("INV-2")));
-        QVERIFY(!money.content()->findChild<QWidget*>("money.subscriptions"));
+        QVERIFY(!money.content()->findChild<QWidget*>("money.subscriptions")->isVisibleTo(&money));
+        QVERIFY(!money.content()->findChild<QWidget*>("money.failed")->isVisibleTo(&money));
         QVERIFY(money.content()->findChild<QWidget*>("money.invoice.i1")->findChildren<QLabel*>().last()->property("overdue").toBool());
         // A failing refresh keeps the sections and adds the failure line.
         w.service().on("GET", "/api/world/receivables", FakeService::Response::json(R"({"invoices":{"rows":{}}})"));
         money.load();
         QVERIFY(loaded.wait());
         QVERIFY(money.failed());
-        QVERIFY(money.content()->findChild<QWidget*>("money.invoices"));
-        QVERIFY(textsUnder(money.content()).contains(MoneyDetailView::failureText));
+        QVERIFY(money.content()->findChild<QWidget*>("money.invoices")->isVisibleTo(&money));
+        QVERIFY(money.content()->findChild<QWidget*>("money.failed")->isVisibleTo(&money));
     }
 
     void theWorkingNowList() {
@@ -209,13 +283,21 @@ private Q_SLOTS:
         QVERIFY(loaded.wait());
         QCOMPARE(library.rows()->findChildren<QLRowButton*>().size(), 2);
         QCOMPARE(LibraryView::byline(library.pages().first()).section(QLatin1Char(','), 0, 0), QStringLiteral("Zev"));
-        const int reads = w.service().count("GET", "/api/world/pages");
+        int reads = w.service().count("GET", "/api/world/pages");
         library.setKind(QStringLiteral("dashboard"));
         QCOMPARE(library.kindMenu()->currentText(), QStringLiteral("Dashboards"));
-        QVERIFY(library.rows()->findChild<QWidget*>("library.empty"));
+        QVERIFY(library.rows()->findChild<QWidget*>("library.empty")->isVisibleTo(&library));
         QVERIFY(textsUnder(library.rows()).contains(QStringLiteral("Nothing here yet")));
         library.setKind(QStringLiteral("plan"));
         QCOMPARE(library.rows()->findChildren<QLRowButton*>().size(), 1);
+        QWidget* plan = library.rows()->findChildren<QLRowButton*>().first();
+        // The same answer again makes no row; the row of a page that stays is the one there was.
+        const qsizetype made = library.list()->madeCount();
+        library.load();
+        QVERIFY(loaded.wait());
+        QCOMPARE(library.list()->madeCount(), made);
+        QCOMPARE(library.rows()->findChildren<QLRowButton*>().value(0), plan);
+        ++reads;
         library.rows()->findChildren<QLRowButton*>().first()->click();
         QCOMPARE(opened, QStringLiteral("2"));
         QCOMPARE(w.service().count("GET", "/api/world/pages"), reads);
@@ -228,8 +310,8 @@ private Q_SLOTS:
         QVERIFY(loaded.wait());
         QVERIFY(library.error());
         QCOMPARE(library.rows()->findChildren<QLRowButton*>().size(), 2);
-        QVERIFY(library.rows()->findChild<QWidget*>("library.error"));
-        QVERIFY(!library.rows()->findChild<QWidget*>("library.empty"));
+        QVERIFY(library.rows()->findChild<QWidget*>("library.error")->isVisibleTo(&library));
+        QVERIFY(!library.rows()->findChild<QWidget*>("library.empty")->isVisibleTo(&library));
     }
 };
 

@@ -6,6 +6,8 @@
 #include "Quorlith/Mind/MindRoster.h"
 #include "Quorlith/Graph/OrbitSearchPanel.h"
 #include "Quorlith/Mind/MindOrbit.h"
+#include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Mind/MindBotsView.h"
 #include "Quorlith/Mind/MindView.h"
 #include "Quorlith/Mind/OrbitFull.h"
 #include "Quorlith/Mind/OrbitScene.h"
@@ -313,6 +315,12 @@ private Q_SLOTS:
         page.findChild<QLineEdit*>("mind.search")->setText(QStringLiteral("  ord "));
         QVERIFY(!page.findChild<QWidget*>("mind.orbit")->isVisible());
         QCOMPARE(page.findChildren<QLText*>("mind.result").size(), 2);  // Order flow, Records
+        // A keystroke that keeps the matches keeps their rows.
+        const qsizetype madeResults = page.resultRows()->madeCount();
+        const QList<QLText*> results = page.findChildren<QLText*>("mind.result");
+        page.findChild<QLineEdit*>("mind.search")->setText(QStringLiteral("ord"));
+        QCOMPARE(page.resultRows()->madeCount(), madeResults);
+        QCOMPARE(page.findChildren<QLText*>("mind.result"), results);
         QTest::mouseClick(page.findChild<QWidget*>("mind.results.orbit"), Qt::LeftButton);
         QVERIFY(page.full());
         QVERIFY(page.findChild<QWidget*>("mind.full")->isVisible());
@@ -327,6 +335,14 @@ private Q_SLOTS:
         QVERIFY(page.goBack());
         QTest::mouseClick(page.findChild<QWidget*>("mind.door.bots"), Qt::LeftButton);
         QCOMPARE(page.findChildren<QWidget*>("mind.bots.row").size(), 1);
+        // A change of the bots keeps the row of a bot that stays, with its new name.
+        auto* bots = page.findChild<MindBotsView*>();
+        QWidget* nova = page.findChildren<QWidget*>("mind.bots.row").first();
+        const qsizetype madeBots = bots->rows()->madeCount();
+        account->model().setAgents({bot("nova", "Nova Prime", QStringLiteral("user")), bot("ordell", "Ordell", QStringLiteral("team"))});
+        QCOMPARE(bots->rows()->madeCount(), madeBots);
+        QCOMPARE(page.findChildren<QWidget*>("mind.bots.row").first(), nova);
+        QCOMPARE(nova->accessibleName(), account->model().displayName(account->model().agents().first()));
         // A bot of the Bots page opens its own page by route, pushed inside the place.
         QTest::mouseClick(page.findChildren<QWidget*>("mind.bots.row").first(), Qt::LeftButton);
         QCOMPARE(page.depth(), 2);

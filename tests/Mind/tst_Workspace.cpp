@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QAbstractButton>
 #include <QTest>
 
 namespace {
@@ -106,6 +107,22 @@ private Q_SLOTS:
         QVERIFY(page.findChild<QWidget*>("business.generated.hours"));
         QVERIFY(page.findChild<QWidget*>("business.export")->isVisible());
         QVERIFY(!page.findChild<QWidget*>("business.loading")->isVisible());
+
+        // Read again with new words: the card stays and shows them, and its Edit opens them, not the
+        // words the card was made with.
+        QWidget* voice = page.findChild<QWidget*>("business.card.voice");
+        QByteArray changed = document;
+        changed.replace(R"({"key":"voice","text":" \n "})", R"({"key":"voice","text":"Warm and short."})");
+        QVERIFY(changed != document);
+        world.service().on("GET", docPath, FakeService::Response::json(changed));
+        QVERIFY(await(page.load()).ok());
+        QCOMPARE(page.findChild<QWidget*>("business.card.voice"), voice);
+        QCOMPARE(voice->findChild<QLText*>("business.text")->text(), QStringLiteral("Warm and short."));
+        page.findChild<QAbstractButton*>("business.edit.voice")->click();
+        auto* editor = page.findChild<WorkspaceSectionEditor*>();
+        QVERIFY(editor);
+        QCOMPARE(editor->findChild<QPlainTextEdit*>()->toPlainText(), QStringLiteral("Warm and short."));
+        editor->close();
 
         world.service().on("GET", docPath, FakeService::Response::json(R"({"error":"not now please"})", 500));
         QVERIFY(await(page.load()).ok());

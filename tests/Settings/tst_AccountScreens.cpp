@@ -13,6 +13,8 @@
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
+#include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -114,13 +116,22 @@ private Q_SLOTS:
         QCOMPARE(flow->problem(), std::optional<QString>(QStringLiteral("Nothing was deleted. Try again.")));
         QVERIFY(guard && flow->isVisible());
         QCOMPARE(closed, 0);
-        // Success: the flow closes, its private copy goes, and the session signs out naming the day.
+        // Success: the copy stays, and the flow says where it is before it closes; then the session
+        // signs out naming the day.
         flow->deleteWorkspace();
+        QVERIFY(waitUntil([&] { return flow->step() == 3; }));
+        const QString day = *dueDayText(QStringLiteral("2026-07-01T12:00:00Z"));
+        QCOMPARE(flow->keptLine(), std::optional<QString>(QStringLiteral("Your account will be deleted on ") + day +
+                                                          QStringLiteral(". Your copy of your data stays in ") + QDir::toNativeSeparators(copy) +
+                                                          QStringLiteral(".")));
+        QCOMPARE(flow->findChild<QLText*>("account.delete.kept")->text(), *flow->keptLine());
+        QVERIFY(world.account() != nullptr);
+        QVERIFY(QFile::exists(copy));
+        flow->findChild<QAbstractButton*>("account.delete.done")->click();
         QVERIFY(waitUntil([&] { return !guard; }));
         QCOMPARE(closed, 1);
-        QVERIFY(!QFile::exists(copy));
+        QVERIFY(QFile::exists(copy));
         QVERIFY(waitUntil([&] { return world.context().session().message().has_value(); }));
-        const QString day = *dueDayText(QStringLiteral("2026-07-01T12:00:00Z"));
         QCOMPARE(world.context().session().message(),
                  std::optional<QString>(QStringLiteral("Your account will be deleted on ") + day + QStringLiteral(". Sign in before then to stop it.")));
         QVERIFY(waitUntil([&] { return world.account() == nullptr; }));

@@ -1,3 +1,4 @@
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Service/ServerFeatures.h"
@@ -180,12 +181,27 @@ private Q_SLOTS:
             QCOMPARE(navigator.paged.count(Route::of(Route::Kind::computersList)), 1);
             QCOMPARE(view->findChild<QWidget*>(QStringLiteral("route.computersList")), computers);
         }
+        // A change of what the list reads that changes none of its entries makes no widget.
+        const qsizetype made = view->entries()->madeCount();
+        QWidget* allSettings = view->findChild<QWidget*>("contextSettings.allSettings");
+        account->model().setMainBotID(QStringLiteral("another"));
+        QCOMPARE(view->entries()->madeCount(), made);
+        QCOMPARE(view->findChild<QWidget*>("contextSettings.allSettings"), allSettings);
         if (ContextSettingsView::Context(context) != ContextSettingsView::Context::approvals) return;
-        // The approval key's state, read once, followed while the sheet is open.
+        // The approval key's state, read once, followed while the sheet is open, in the row it has.
+        // On this computer risky requests ask for the owner's password.
+        QWidget* keyRow = view->findChild<QWidget*>("contextSettings.faceId");
+        QVERIFY(keyRow->findChildren<QLText*>().first()->text() == QStringLiteral("Your password"));
+        const QList<QLText*> all = view->findChildren<QLText*>();
+        QVERIFY(std::any_of(all.cbegin(), all.cend(), [](const QLText* text) {
+            return text->text() == QStringLiteral("Risky requests ask for your password on this computer before anything happens.");
+        }));
         account->approvalDevice().setHasKey(false);
         QTRY_COMPARE(view->findChild<QLText*>("contextSettings.faceId.value")->text(), QStringLiteral("Not set up on this computer"));
         account->approvalDevice().setHasKey(true);
         QTRY_COMPARE(view->findChild<QLText*>("contextSettings.faceId.value")->text(), QStringLiteral("On for this computer"));
+        QCOMPARE(view->findChild<QWidget*>("contextSettings.faceId"), keyRow);
+        QCOMPARE(keyRow->accessibleName(), QStringLiteral("Your password: On for this computer"));
     }
 
     // "Done" closes the sheet; the sheet carries the chat's title.

@@ -14,6 +14,7 @@
 #include "Quorlith/Service/Session.h"
 #include "Quorlith/Service/YourNameStore.h"
 #include "Quorlith/Platform/Haptics.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Settings/MainBotPicker.h"
 #include "Quorlith/Settings/ProfilePhotoRow.h"
 #include "Quorlith/Settings/SettingsView.h"
@@ -386,7 +387,9 @@ private Q_SLOTS:
         world.context().yourName().saveOwnName(QStringLiteral("Avery"));
         QTRY_COMPARE(view->nameDetail(), QStringLiteral("Avery"));
         QVERIFY(view->versionLine().startsWith(QStringLiteral("Version ")));
-        // The approvals row before and after the device is read.
+        // The approvals row before and after the device is read; on this computer approvals ask for the
+        // owner's password.
+        QCOMPARE(view->findChild<QWidget*>("settings.approvals")->accessibleName(), QStringLiteral("Your password for approvals"));
         account->approvalDevice().setHasKey(true);
         QCOMPARE(view->approvalStatus(), QStringLiteral("On"));
         account->approvalDevice().setHasKey(false);
@@ -518,11 +521,28 @@ private Q_SLOTS:
         picker.pick(0);
         QVERIFY(!world.context().preferences().contains(AppModel::mainBotPreference));
         QCOMPARE(picker.checkedRow(), std::optional<int>(0));
+        // A change of the main bot moves the mark between the rows there are: no row is made, and the
+        // row with the keyboard keeps it.
+        picker.show();
+        picker.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&picker));
+        const QList<QWidget*> rows = picker.rows()->rows();
+        const qsizetype made = picker.rows()->madeCount();
+        rows.at(2)->setFocus();
+        QTRY_VERIFY(rows.at(2)->hasFocus());
+        QTest::keyClick(rows.at(2), Qt::Key_Space);
+        QCOMPARE(model.mainBotID(), std::optional<QString>(QStringLiteral("atlas")));
+        QCOMPARE(picker.rows()->rows(), rows);
+        QCOMPARE(picker.rows()->madeCount(), made);
+        QVERIFY(rows.at(2)->hasFocus());
+        QVERIFY(static_cast<QAbstractButton*>(rows.at(2))->isChecked());
+        QVERIFY(!static_cast<QAbstractButton*>(rows.at(0))->isChecked());
+        picker.pick(0);
         // Each change of the main bot is felt, from here or elsewhere; the same choice again is not.
-        QCOMPARE(haptics.selectionCount(), 3);
+        QCOMPARE(haptics.selectionCount(), 5);
         picker.pick(0);
         model.setAgents({bot(QStringLiteral("ledger"), QStringLiteral("Ledger"))});
-        QCOMPARE(haptics.selectionCount(), 3);
+        QCOMPARE(haptics.selectionCount(), 5);
     }
 
     void tipsRows() {
@@ -727,6 +747,35 @@ private Q_SLOTS:
         QTRY_COMPARE(finished.size(), 4);
         QCOMPARE(row.problem(), ProfilePhotoRow::unreadable);
         QCOMPARE(world.service().count(POST, path), 1);
+    }
+
+    // A change belongs to the account, not to the row: closed mid-removal, the change still goes and
+    // posts the notice. While it runs a spinner stands where "Edit" was.
+    void aChangeOutlivesItsRow() {
+        AppWorld world;
+        world.signIn(QStringLiteral("ada@example.com"));
+        const QString path = photoPath(QStringLiteral("ada@example.com"));
+        Response slow = Response::json(R"({"ok":true})");
+        slow.delayMs = 200;
+        world.service().on(PUT, path, slow);
+        QSignalSpy notices(&world.context().notices(), &Notices::posted);
+        auto row = std::make_unique<ProfilePhotoRow>(avatarNeeds(world));
+        row->show();
+        QVERIFY(row->menuButton()->isVisible());
+        QVERIFY(!row->spinner()->isVisible());
+        row->remove();
+        QVERIFY(row->spinner()->isVisible());
+        QVERIFY(!row->menuButton()->isVisible());
+        QSignalSpy finished(row.get(), &ProfilePhotoRow::finished);
+        QVERIFY(finished.wait());
+        QVERIFY(row->menuButton()->isVisible());
+        QVERIFY(!row->spinner()->isVisible());
+        notices.clear();
+
+        row->remove();
+        row.reset();
+        QTRY_VERIFY(notices.contains(QVariantList{UserAvatar::photoChangedNotice}));
+        QCOMPARE(world.service().count(PUT, path), 2);
     }
 
     void noAddressNoMenu() {

@@ -4,6 +4,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <qcoro/qcoronetworkreply.h>
 
 namespace {
@@ -50,10 +51,12 @@ QCoro::Task<FirstRunAnswer> LiveFirstRunService::research(FirstRunAsk ask, QPoin
     QNetworkRequest request(links_.base.resolved(QUrl(researchPath)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader("Accept", "application/json");
-    request.setTransferTimeout(30000);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // A move within the service's own origin is followed; one elsewhere is not.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply* reply = links_.network->post(request, Json::serialize(ask.toJson()));
     QObject::connect(cancel.data(), &QObject::destroyed, reply, &QNetworkReply::abort);
+    // 30 s for the whole answer, not between its bytes: a slow trickle ends too.
+    QTimer::singleShot(researchLimitMs, reply, &QNetworkReply::abort);
     co_await reply;
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray body = reply->readAll();

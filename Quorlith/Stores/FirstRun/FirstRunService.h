@@ -59,6 +59,8 @@ public:
     [[nodiscard]] static FirstRunError mapQuickStartError(const APIError& error);
     static inline const QString quickStartPath = QStringLiteral("/api/world/quick-start");
     static inline const QString researchPath = QStringLiteral("/api/public/research");
+    // The whole public read, redirects included.
+    static constexpr int researchLimitMs = 30000;
     static inline const QString identityPath = QStringLiteral("/api/world/agent-identity");
 
 private:

@@ -4,6 +4,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <qcoro/qcoronetworkreply.h>
@@ -98,9 +99,10 @@ QCoro::Task<std::optional<Result>> read(QNetworkAccessManager* network, QUrl url
     if (!network || !cancel || !webScheme(url) || url.host().isEmpty()) co_return std::nullopt;
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", userAgent);
-    request.setTransferTimeout(timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = network->get(request);
+    // The limit is for the whole read, redirects included, not between its bytes.
+    QTimer::singleShot(timeoutMs, reply, &QNetworkReply::abort);
     auto* capped = new CappedBody(reply);
     QObject::connect(cancel.data(), &QObject::destroyed, reply, &QNetworkReply::abort);
     co_await reply;

@@ -113,8 +113,8 @@ std::optional<QString> statusLine(const std::optional<WorldHome>& home, const QL
     else
         line = hour < 12 ? QStringLiteral("Nothing has run yet today. Tell me what to start.") : QStringLiteral("Nothing is running right now.");
     const auto failed = std::count_if(done.begin(), done.end(), [](const AgentEvent& e) { return e.outcome == QLatin1String("failed"); });
-    if (failed == 1) line += QStringLiteral(" 1 thing failed. Tap to see why.");
-    else if (failed > 1) line += QLatin1Char(' ') + QString::number(failed) + QStringLiteral(" things failed. Tap to see why.");
+    if (failed == 1) line += QStringLiteral(" 1 thing failed. Click to see why.");
+    else if (failed > 1) line += QLatin1Char(' ') + QString::number(failed) + QStringLiteral(" things failed. Click to see why.");
     return line;
 }
 
