@@ -61,77 +61,112 @@ ApprovalRow::ApprovalRow(UiKit& kit, AppModel& model, ApprovalActions& actions, 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(12);
-    const ApprovalRules::Face face = ApprovalRules::botFace(approval_, model_);
     BotViewInput input;
-    input.look = face.look;
-    input.key = face.key;
     input.size = 34;
     input.animated = false;
-    auto* bot = new BotView(kit, input, this);
-    bot->setFixedSize(34, 34);
-    row->addWidget(bot, 0, Qt::AlignTop);
+    bot_ = new BotView(kit, input, this);
+    bot_->setFixedSize(34, 34);
+    row->addWidget(bot_, 0, Qt::AlignTop);
 
     auto* stack = new QVBoxLayout;
     stack->setSpacing(4);
     auto* nameLine = new QHBoxLayout;
-    nameLine->addWidget(new QLText(ApprovalRules::botName(approval_, model_), QLFont::subheadline(QFont::DemiBold), QLText::Tone::primary, 1, this));
+    name_ = new QLText(QString(), QLFont::subheadline(QFont::DemiBold), QLText::Tone::primary, 1, this);
+    nameLine->addWidget(name_);
     nameLine->addSpacing(6);
     nameLine->addStretch(1);
-    auto* age = new QLText(relativeDateText(approval_.createdAt), QLFont::caption(), QLText::Tone::tertiary, 1, this);
-    age->setObjectName(QStringLiteral("approval.age"));
-    nameLine->addWidget(age);
+    age_ = new QLText(QString(), QLFont::caption(), QLText::Tone::tertiary, 1, this);
+    age_->setObjectName(QStringLiteral("approval.age"));
+    nameLine->addWidget(age_);
     stack->addLayout(nameLine);
+
+    title_ = new QLText(QString(), QLFont::body(QFont::Medium), QLText::Tone::primary, 2, this);
+    stack->addWidget(title_);
+    summary_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 2, this);
+    summary_->setObjectName(QStringLiteral("approval.row.summary"));
+    stack->addWidget(summary_);
+    finding_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 2, this);
+    finding_->setObjectName(QStringLiteral("approval.row.finding"));
+    stack->addWidget(finding_);
+
+    bar_ = new QWidget(this);
+    barLayout_ = new QHBoxLayout(bar_);
+    barLayout_->setContentsMargins(0, 2, 0, 0);
+    barLayout_->setSpacing(8);
+    risk_ = new QLText(QString(), QLFont::caption(QFont::DemiBold), QLText::Tone::secondary, 1, bar_);
+    risk_->setObjectName(QStringLiteral("approval.row.risk"));
+    barLayout_->addWidget(risk_);
+    confirm_ = new QLText(QStringLiteral("Password"), QLFont::caption(), QLText::Tone::secondary, 1, bar_);
+    confirm_->setObjectName(QStringLiteral("approval.row.confirm"));
+    barLayout_->addWidget(confirm_);
+    barLayout_->addStretch(1);
+    stack->addWidget(bar_);
+    problemLabel_ = new QLText(QString(), QLFont::caption(), QLText::Tone::red, 0, this);
+    problemLabel_->setObjectName(QStringLiteral("approval.row.problem"));
+    problemLabel_->hide();
+    stack->addWidget(problemLabel_);
+    row->addLayout(stack, 1);
+    present();
+}
+
+void ApprovalRow::setApproval(const Approval& approval) {
+    if (approval == approval_) {
+        present();  // names and faces follow the bot list
+        return;
+    }
+    approval_ = approval;
+    present();
+}
+
+void ApprovalRow::present() {
+    const ApprovalRules::Face face = ApprovalRules::botFace(approval_, model_);
+    BotViewInput input = bot_->input();
+    if (!(input.look == face.look) || input.key != face.key) {
+        input.look = face.look;
+        input.key = face.key;
+        bot_->setInput(input);
+    }
+    const QString botName = ApprovalRules::botName(approval_, model_);
+    name_->setText(botName);
+    age_->setText(relativeDateText(approval_.createdAt));
 
     const QString heading = approval_.decision ? approval_.decision->question : approval_.title;
     const QString shownHeading = tidyServerText(heading, model_.mainBotName());
     // What the row says to a screen reader: who asks, what, and when.
-    setAccessibleName(ApprovalRules::botName(approval_, model_) + QStringLiteral(", ") + shownHeading + QStringLiteral(", ") +
-                      age->text());
-    auto* title = new QLText(shownHeading, QLFont::body(QFont::Medium), QLText::Tone::primary, 2, this);
-    title->setObjectName(approval_.title);
-    stack->addWidget(title);
+    setAccessibleName(botName + QStringLiteral(", ") + shownHeading + QStringLiteral(", ") + age_->text());
+    title_->setText(shownHeading);
+    title_->setObjectName(approval_.title);
 
     std::optional<QString> previewBody;
     if (approval_.card && approval_.card->preview) previewBody = approval_.card->preview->body;
-    if (const auto summary = ApprovalRules::summaryLines(previewBody, heading)) {
-        auto* text = new QLText(*summary, QLFont::footnote(), QLText::Tone::secondary, 2, this);
-        text->setObjectName(QStringLiteral("approval.row.summary"));
-        stack->addWidget(text);
-    }
+    const auto summary = ApprovalRules::summaryLines(previewBody, heading);
+    summary_->setVisible(summary.has_value());
+    summary_->setText(summary.value_or(QString()));
     const QString finding = approval_.card ? approval_.card->finding : approval_.detail;
-    if (!finding.isEmpty()) {
-        auto* text = new QLText(friendlyText(finding, model_.mainBotName()), QLFont::footnote(), QLText::Tone::secondary, 2, this);
-        text->setObjectName(QStringLiteral("approval.row.finding"));
-        stack->addWidget(text);
-    }
+    finding_->setVisible(!finding.isEmpty());
+    finding_->setText(finding.isEmpty() ? QString() : friendlyText(finding, model_.mainBotName()));
 
-    bar_ = new QWidget(this);
-    auto* bar = new QHBoxLayout(bar_);
-    bar->setContentsMargins(0, 2, 0, 0);
-    bar->setSpacing(8);
     const auto level = ApprovalRules::riskLevel(approval_);
-    auto* risk = new QLText(ApprovalRules::riskWord(level), QLFont::caption(QFont::DemiBold), QLText::Tone::secondary, 1, bar_);
-    risk->setObjectName(QStringLiteral("approval.row.risk"));
-    risk->setColor(ApprovalRules::riskColor(level));
-    bar->addWidget(risk);
-    if (approval_.needsBiometric()) {
-        auto* confirm = new QLText(QStringLiteral("Password"), QLFont::caption(), QLText::Tone::secondary, 1, bar_);
-        confirm->setObjectName(QStringLiteral("approval.row.confirm"));
-        bar->addWidget(confirm);
+    risk_->setText(ApprovalRules::riskWord(level));
+    risk_->setColor(ApprovalRules::riskColor(level));
+    confirm_->setVisible(approval_.needsBiometric());
+
+    // A question is answered on the detail page; anything else right here.
+    const bool question = approval_.asksQuestion();
+    if (question && !answer_) {
+        answer_ = new QLText(QStringLiteral("Answer"), QLFont::caption(QFont::DemiBold), QLText::Tone::primary, 1, bar_);
+        answer_->setObjectName(QStringLiteral("approval.row.answer"));
+        barLayout_->addWidget(answer_);
     }
-    bar->addStretch(1);
-    if (approval_.asksQuestion()) {
-        auto* answer = new QLText(QStringLiteral("Answer"), QLFont::caption(QFont::DemiBold), QLText::Tone::primary, 1, bar_);
-        answer->setObjectName(QStringLiteral("approval.row.answer"));
-        answer->setColor(colorFromHex(model_.mainBotLook().hex));
-        bar->addWidget(answer);
-    } else {
+    if (answer_) {
+        answer_->setVisible(question);
+        answer_->setColor(colorFromHex(model_.mainBotLook().hex));
+    }
+    if (!question && !deny_) {
         deny_ = new QPushButton(QStringLiteral("Deny"), bar_);
-        deny_->setObjectName(QStringLiteral("approval-deny-") + approval_.id);
         // Return presses the focused answer as Space does.
         deny_->setAutoDefault(true);
         approve_ = new QPushButton(QStringLiteral("Approve"), bar_);
-        approve_->setObjectName(QStringLiteral("approval-approve-") + approval_.id);
         approve_->setDefault(true);
         const QColor green = approveGreen();
         approve_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border-radius: 6px; padding: 3px 10px; }"
@@ -143,15 +178,15 @@ ApprovalRow::ApprovalRow(UiKit& kit, AppModel& model, ApprovalActions& actions, 
                                          palette().color(QPalette::Highlight).name()));
         connect(deny_, &QPushButton::clicked, this, &ApprovalRow::deny);
         connect(approve_, &QPushButton::clicked, this, &ApprovalRow::approve);
-        bar->addWidget(deny_);
-        bar->addWidget(approve_);
+        barLayout_->addWidget(deny_);
+        barLayout_->addWidget(approve_);
     }
-    stack->addWidget(bar_);
-    problemLabel_ = new QLText(QString(), QLFont::caption(), QLText::Tone::red, 0, this);
-    problemLabel_->setObjectName(QStringLiteral("approval.row.problem"));
-    problemLabel_->hide();
-    stack->addWidget(problemLabel_);
-    row->addLayout(stack, 1);
+    if (deny_) {
+        deny_->setObjectName(QStringLiteral("approval-deny-") + approval_.id);
+        approve_->setObjectName(QStringLiteral("approval-approve-") + approval_.id);
+        deny_->setVisible(!question);
+        approve_->setVisible(!question);
+    }
 }
 
 void ApprovalRow::mouseReleaseEvent(QMouseEvent* event) {
@@ -164,7 +199,7 @@ void ApprovalRow::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter: Q_EMIT opened(approval_.id); return;
     case Qt::Key_Delete:
-        if (deny_) deny();
+        if (deny_ && !approval_.asksQuestion()) deny();
         return;
     case Qt::Key_Up: Q_EMIT moveFocus(-1); return;
     case Qt::Key_Down: Q_EMIT moveFocus(1); return;

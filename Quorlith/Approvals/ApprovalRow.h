@@ -10,6 +10,8 @@
 #include <optional>
 
 class AppModel;
+class BotView;
+class QHBoxLayout;
 class ApprovalActions;
 class QLText;
 class QPushButton;
@@ -24,6 +26,9 @@ class ApprovalRow final : public QWidget {
 public:
     ApprovalRow(UiKit& kit, AppModel& model, ApprovalActions& actions, Approval approval, std::function<void()> onDone,
                 QWidget* parent = nullptr);
+
+    // A kept row brings itself up to date with its approval as the list has it now.
+    void setApproval(const Approval& approval);
 
     void deny();
     void approve();
@@ -56,6 +61,7 @@ private:
     static QCoro::Task<> run(QPointer<ApprovalRow> row, ApprovalActions* actions, Approval approval, Answer answer);
     void start(Answer answer);
     void finish(std::optional<QString> problem);
+    void present();
 
     AppModel& model_;
     ApprovalActions& actions_;
@@ -63,7 +69,17 @@ private:
     std::function<void()> onDone_;
     bool busy_ = false;
     std::optional<QString> problem_;
+    BotView* bot_ = nullptr;
+    QLText* name_ = nullptr;
+    QLText* age_ = nullptr;
+    QLText* title_ = nullptr;
+    QLText* summary_ = nullptr;
+    QLText* finding_ = nullptr;
+    QLText* risk_ = nullptr;
+    QLText* confirm_ = nullptr;
+    QLText* answer_ = nullptr;
     QWidget* bar_ = nullptr;
+    QHBoxLayout* barLayout_ = nullptr;
     QPushButton* deny_ = nullptr;
     QPushButton* approve_ = nullptr;
     QLText* problemLabel_ = nullptr;

@@ -6,6 +6,7 @@
 #include "Quorlith/Approvals/HistoryRow.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLSegmentTab.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
@@ -167,7 +168,10 @@ ApprovalsView::ApprovalsView(ApprovalCardNeeds needs, API api, QWidget* parent)
     QScrollArea* scroll = scrolled.area;
     scroll->setObjectName(QStringLiteral("approvals.scroll"));
     content_ = scrolled.content;
-    contentLayout_ = scrolled.column;
+    list_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 6}, content_);
+    list_->setObjectName(QStringLiteral("approvals.list"));
+    scrolled.column->addWidget(list_);
+    scrolled.column->addStretch(1);
     rootLayout->addWidget(scroll, 1);
     spinner_ = new QLSpinner(root_, 24);
     rootLayout->addWidget(spinner_, 0, Qt::AlignHCenter);
@@ -365,21 +369,27 @@ void ApprovalsView::pushDetail(const Approval& approval) {
             }
 }
 
-void ApprovalsView::showRowMenu(const Approval& approval, const QPoint& at) {
-    QMenu menu(this);
-    if (!approval.decision) menu.addAction(QStringLiteral("Approve"), this, [this, approval] { approveFromList(approval); });
-    menu.addAction(QStringLiteral("Deny"), this, [this, approval] { denyFromList(approval); });
-    menu.exec(at);
+void ApprovalsView::showRowMenu(ApprovalRow* row, const QPoint& at) {
+    // The menu belongs to the row: a reload that takes the row away while the menu shows keeps it
+    // until the menu closes, and an action reads the approval as the row has it then.
+    auto* menu = new QMenu(row);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<ApprovalRow> target(row);
+    if (!row->approval().decision)
+        menu->addAction(QStringLiteral("Approve"), this, [this, target] {
+            if (target) approveFromList(target->approval());
+        });
+    menu->addAction(QStringLiteral("Deny"), this, [this, target] {
+        if (target) denyFromList(target->approval());
+    });
+    menu->popup(at);
 }
 
 void ApprovalsView::moveRowFocus(QWidget* row, int step) {
     // The rows of the list on screen, in their order (section headers and states take no focus).
     QList<QWidget*> shown;
-    for (int i = 0; i < contentLayout_->count(); ++i) {
-        QWidget* widget = contentLayout_->itemAt(i)->widget();
-        if (widget && !widget->isHidden() && (qobject_cast<ApprovalRow*>(widget) || qobject_cast<HistoryRow*>(widget)))
-            shown.append(widget);
-    }
+    for (QWidget* widget : list_->rows())
+        if (!widget->isHidden() && (qobject_cast<ApprovalRow*>(widget) || qobject_cast<HistoryRow*>(widget))) shown.append(widget);
     const qsizetype at = shown.indexOf(row) + step;
     if (at >= 0 && at < shown.size()) shown.at(at)->setFocus(Qt::TabFocusReason);
 }
@@ -387,75 +397,107 @@ void ApprovalsView::moveRowFocus(QWidget* row, int step) {
 void ApprovalsView::rebuildList() {
     // The tip shows while at least one approval waits on the Waiting tab.
     if (tip_) tip_->setVisible(tab_ == Tab::waiting && !items_.isEmpty() && tip_->current());
-    // The list is made again from the page's state; every row is a fresh widget. A row that had the
-    // keyboard hands it to the first row of the new list.
-    // The window's own focus: it is kept while another window is active.
-    QWidget* focus = window()->focusWidget();
-    const bool rowHadFocus = focus && content_->isAncestorOf(focus);
-    while (QLayoutItem* item = contentLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    QPointer<ApprovalsView> self(this);
-    auto reload = [self] {
-        if (self) self->startLoad();
+    // One kept row per approval (and per header or state line): a reload updates the rows that stay,
+    // so the row with the keyboard, or with its menu open, stays where it is; a row that goes hands
+    // the keyboard to its neighbour.
+    struct Entry {
+        enum class Kind { empty, noHistory, header, waiting, history, retry, error } kind;
+        QString key;
+        QString text;
+        Approval approval;
     };
-    QList<ApprovalRow*> rows;
+    QList<Entry> entries;
     if (tab_ == Tab::history) {
-        if (loaded_ && history_.isEmpty()) {
-            auto* none = new QLText(noHistoryText, QLFont::body(), QLText::Tone::secondary, 0, content_);
-            none->setObjectName(QStringLiteral("approvals.noHistory"));
-            contentLayout_->addWidget(none);
-        }
-        for (const Approval& approval : history_) {
-            auto* row = new HistoryRow(needs_.kit, needs_.model, approval, content_);
-            connect(row, &HistoryRow::opened, this, [this, approval] { pushDetail(approval); });
-            connect(row, &HistoryRow::moveFocus, this, [this, row](int step) { moveRowFocus(row, step); });
-            contentLayout_->addWidget(row);
-        }
+        if (loaded_ && history_.isEmpty()) entries.append({Entry::Kind::noHistory, QStringLiteral("noHistory"), {}, {}});
+        for (const Approval& approval : history_)
+            entries.append({Entry::Kind::history, QStringLiteral("history:") + approval.id, {}, approval});
     } else {
         if (loaded_ && items_.isEmpty() && !error_) {
             QString key = QStringLiteral("ops");
             if (const auto& main = needs_.model.mainBotID())
                 if (const auto bot = needs_.model.agent(*main)) key = bot->roleKey();
-            contentLayout_->addWidget(new ApprovalsEmpty(needs_.kit, needs_.model.mainBotLook(), key, content_));
+            entries.append({Entry::Kind::empty, QStringLiteral("empty:") + key + needs_.model.mainBotLook().hex, key, {}});
         }
         for (const Section& section : waitingSections(items_, needs_.clock.now())) {
-            contentLayout_->addWidget(sectionHeader(section.title, content_));
-            for (const Approval& approval : section.items) {
-                auto* row = new ApprovalRow(needs_.kit, needs_.model, needs_.actions, approval, reload, content_);
-                rows.append(row);
-                connect(row, &ApprovalRow::opened, this, [this, approval] { pushDetail(approval); });
-                connect(row, &ApprovalRow::moveFocus, this, [this, row](int step) { moveRowFocus(row, step); });
-                row->installEventFilter(new RowMenuFilter([this, approval](const QPoint& at) { showRowMenu(approval, at); }, row));
-                contentLayout_->addWidget(row);
-            }
+            entries.append({Entry::Kind::header, QStringLiteral("section:") + section.title, section.title, {}});
+            for (const Approval& approval : section.items)
+                entries.append({Entry::Kind::waiting, QStringLiteral("waiting:") + approval.id, {}, approval});
         }
     }
     if (error_) {
-        if (!items_.isEmpty() || !history_.isEmpty()) {
-            auto* retry = new QToolButton(content_);
-            retry->setObjectName(QStringLiteral("approvals.smallRetry"));
-            retry->setText(*error_);
-            retry->setAutoRaise(true);
-            retry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            retry->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 12, Color::secondary(), devicePixelRatioF())));
-            retry->setFont(QLFont::footnote());
-            connect(retry, &QToolButton::clicked, this, reload);
-            contentLayout_->addWidget(retry, 0, Qt::AlignLeft);
-        } else {
-            contentLayout_->addWidget(new ErrorRow(*error_, reload, content_));
-        }
+        if (!items_.isEmpty() || !history_.isEmpty())
+            entries.append({Entry::Kind::retry, QStringLiteral("retry"), *error_, {}});
+        else
+            entries.append({Entry::Kind::error, QStringLiteral("error:") + *error_, *error_, {}});
     }
-    contentLayout_->addStretch(1);
-    // The first rows to arrive take the keyboard, and so does the first row after a reload that
-    // removed the focused one.
-    if (!rows.isEmpty() && (rowHadFocus || (!focusGiven_ && isVisible()))) {
-        rows.first()->setFocus(Qt::OtherFocusReason);
-        focusGiven_ = true;
+
+    QPointer<ApprovalsView> self(this);
+    auto reload = [self] {
+        if (self) self->startLoad();
+    };
+    list_->setItems(
+        entries, [](const Entry& entry) { return entry.key; },
+        [this, reload](const Entry& entry) -> QWidget* {
+            switch (entry.kind) {
+            case Entry::Kind::noHistory: {
+                auto* none = new QLText(noHistoryText, QLFont::body(), QLText::Tone::secondary, 0);
+                none->setObjectName(QStringLiteral("approvals.noHistory"));
+                return none;
+            }
+            case Entry::Kind::empty: return new ApprovalsEmpty(needs_.kit, needs_.model.mainBotLook(), entry.text);
+            case Entry::Kind::header: return sectionHeader(entry.text, nullptr);
+            case Entry::Kind::history: {
+                auto* row = new HistoryRow(needs_.kit, needs_.model, entry.approval);
+                connect(row, &HistoryRow::opened, this, [this, row] { pushDetail(row->approval()); });
+                connect(row, &HistoryRow::moveFocus, this, [this, row](int step) { moveRowFocus(row, step); });
+                return row;
+            }
+            case Entry::Kind::waiting: {
+                auto* row = new ApprovalRow(needs_.kit, needs_.model, needs_.actions, entry.approval, reload);
+                connect(row, &ApprovalRow::opened, this, [this, row] { pushDetail(row->approval()); });
+                connect(row, &ApprovalRow::moveFocus, this, [this, row](int step) { moveRowFocus(row, step); });
+                row->installEventFilter(new RowMenuFilter([this, row](const QPoint& at) { showRowMenu(row, at); }, row));
+                return row;
+            }
+            case Entry::Kind::retry: {
+                auto* holder = new QWidget;
+                auto* line = new QHBoxLayout(holder);
+                line->setContentsMargins(0, 0, 0, 0);
+                auto* retry = new QToolButton(holder);
+                retry->setObjectName(QStringLiteral("approvals.smallRetry"));
+                retry->setText(entry.text);
+                retry->setAutoRaise(true);
+                retry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+                retry->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 12, Color::secondary(), devicePixelRatioF())));
+                retry->setFont(QLFont::footnote());
+                connect(retry, &QToolButton::clicked, this, reload);
+                line->addWidget(retry);
+                line->addStretch(1);
+                holder->setFocusProxy(retry);
+                return holder;
+            }
+            case Entry::Kind::error: return new ErrorRow(entry.text, reload);
+            }
+            return nullptr;
+        },
+        [this](QWidget* widget, const Entry& entry) {
+            switch (entry.kind) {
+            case Entry::Kind::waiting: static_cast<ApprovalRow*>(widget)->setApproval(entry.approval); break;
+            case Entry::Kind::history: static_cast<HistoryRow*>(widget)->setApproval(needs_.model, entry.approval); break;
+            case Entry::Kind::retry:
+                widget->findChild<QToolButton*>(QStringLiteral("approvals.smallRetry"))->setText(entry.text);
+                break;
+            default: break;
+            }
+        });
+    // The first rows to arrive take the keyboard.
+    if (!focusGiven_ && isVisible()) {
+        for (QWidget* widget : list_->rows())
+            if (qobject_cast<ApprovalRow*>(widget)) {
+                widget->setFocus(Qt::OtherFocusReason);
+                focusGiven_ = true;
+                break;
+            }
     }
     Q_EMIT listChanged();
 }

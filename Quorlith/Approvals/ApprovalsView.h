@@ -17,6 +17,8 @@ class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
 class ApprovalDetailView;
+class ApprovalRow;
+class KeyedRows;
 class Preferences;
 class QLTipRow;
 
@@ -70,6 +72,8 @@ public:
     [[nodiscard]] ApprovalDetailView* topDetail() const;
     // The list's content widget (its rows, sections, empty and error states).
     [[nodiscard]] QWidget* listContent() const { return content_; }
+    // The kept rows of the list, keyed "waiting:<id>", "history:<id>", "section:<title>" and the states.
+    [[nodiscard]] KeyedRows* listRows() const { return list_; }
     void popPage();
 
 Q_SIGNALS:
@@ -86,7 +90,7 @@ private:
     void startLoad();
     void pushDetail(const Approval& approval);
     void rebuildList();
-    void showRowMenu(const Approval& approval, const QPoint& at);
+    void showRowMenu(ApprovalRow* row, const QPoint& at);
     // Up or Down on a row of the list: the keyboard moves `step` rows, and stays at either end.
     void moveRowFocus(QWidget* row, int step);
     void routerChanged();
@@ -104,7 +108,7 @@ private:
     QStackedWidget* stack_ = nullptr;
     QWidget* root_ = nullptr;
     QWidget* content_ = nullptr;
-    QVBoxLayout* contentLayout_ = nullptr;
+    KeyedRows* list_ = nullptr;
     QAbstractButton* waitingTab_ = nullptr;
     QAbstractButton* historyTab_ = nullptr;
     QWidget* spinner_ = nullptr;

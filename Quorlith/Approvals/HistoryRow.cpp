@@ -66,26 +66,42 @@ HistoryRow::HistoryRow(UiKit& kit, const AppModel& model, Approval approval, QWi
     setObjectName(QStringLiteral("history-row-") + approval_.id);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(approval_.title + QStringLiteral(", ") + statusLine(approval_));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(12);
-    const ApprovalRules::Face face = ApprovalRules::botFace(approval_, model);
     BotViewInput input;
-    input.look = face.look;
-    input.key = face.key;
     input.size = 28;
     input.animated = false;
-    auto* bot = new BotView(kit, input, this);
-    bot->setFixedSize(28, 28);
-    row->addWidget(bot);
+    bot_ = new BotView(kit, input, this);
+    bot_->setFixedSize(28, 28);
+    row->addWidget(bot_);
     auto* stack = new QVBoxLayout;
     stack->setSpacing(2);
-    stack->addWidget(new QLText(approval_.title, QLFont::subheadline(), QLText::Tone::primary, 1, this));
-    auto* status = new QLText(statusLine(approval_), QLFont::caption(), QLText::Tone::secondary, 1, this);
-    status->setObjectName(QStringLiteral("history.status"));
-    stack->addWidget(status);
+    title_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::primary, 1, this);
+    stack->addWidget(title_);
+    status_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1, this);
+    status_->setObjectName(QStringLiteral("history.status"));
+    stack->addWidget(status_);
     row->addLayout(stack, 1);
+    present(model);
+}
+
+void HistoryRow::setApproval(const AppModel& model, const Approval& approval) {
+    approval_ = approval;
+    present(model);
+}
+
+void HistoryRow::present(const AppModel& model) {
+    setAccessibleName(approval_.title + QStringLiteral(", ") + statusLine(approval_));
+    const ApprovalRules::Face face = ApprovalRules::botFace(approval_, model);
+    BotViewInput input = bot_->input();
+    if (!(input.look == face.look) || input.key != face.key) {
+        input.look = face.look;
+        input.key = face.key;
+        bot_->setInput(input);
+    }
+    title_->setText(approval_.title);
+    status_->setText(statusLine(approval_));
 }
 
 void HistoryRow::mouseReleaseEvent(QMouseEvent* event) {

@@ -5,6 +5,8 @@
 #include <QWidget>
 
 class AppModel;
+class BotView;
+class QLText;
 class UiKit;
 
 // One decided approval in the history: the bot's face, the title and "<status> <when> by <who>".
@@ -18,6 +20,8 @@ public:
     [[nodiscard]] static QString statusWord(const QString& status);
     [[nodiscard]] static QString statusLine(const Approval& approval);
     [[nodiscard]] const Approval& approval() const { return approval_; }
+    // A kept row shows its approval as the list has it now.
+    void setApproval(const AppModel& model, const Approval& approval);
 
 Q_SIGNALS:
     void opened(const QString& id);
@@ -32,5 +36,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void present(const AppModel& model);
+
     Approval approval_;
+    BotView* bot_ = nullptr;
+    QLText* title_ = nullptr;
+    QLText* status_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "Quorlith/Bots/PaneUnavailable.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Typography.h"
 
 #include <QAbstractItemView>
@@ -100,10 +101,9 @@ AgentApprovalsPane::AgentApprovalsPane(ApprovalCardNeeds needs, std::function<vo
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(12);
-    cardsLayout_ = new QVBoxLayout;
-    cardsLayout_->setContentsMargins(0, 0, 0, 0);
-    cardsLayout_->setSpacing(12);
-    layout_->addLayout(cardsLayout_);
+    cards_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 12}, this);
+    cards_->setObjectName(QStringLiteral("bot.approvals.cards"));
+    layout_->addWidget(cards_);
     model_ = new AgentHistoryModel(this);
     list_ = new FullHeightListView(this);
     list_->setObjectName(QStringLiteral("bot.approvals.settled"));
@@ -118,8 +118,7 @@ AgentApprovalsPane::AgentApprovalsPane(ApprovalCardNeeds needs, std::function<vo
 
 QList<ApprovalCardView*> AgentApprovalsPane::cards() const {
     QList<ApprovalCardView*> out;
-    for (const QString& id : cardOrder_)
-        if (ApprovalCardView* card = cards_.value(id)) out.append(card);
+    for (QWidget* card : cards_->rows()) out.append(static_cast<ApprovalCardView*>(card));
     return out;
 }
 
@@ -129,26 +128,13 @@ void AgentApprovalsPane::present(const std::optional<AgentThreadDetail>& detail)
     for (const Approval& approval : approvals)
         (approval.status == QStringLiteral("pending") ? waiting : settled).append(approval);
 
-    // A card that still waits keeps its widget (and whatever the owner started in it).
-    QHash<QString, QPointer<ApprovalCardView>> kept;
-    QStringList order;
-    for (const Approval& approval : waiting) {
-        if (kept.contains(approval.id)) continue;  // the same id twice shows one card
-        QPointer<ApprovalCardView> card = cards_.take(approval.id);
-        if (!card) {
-            card = new ApprovalCardView(needs_, approval, [done = onCardDone_] { if (done) done(); }, std::nullopt, this);
-            card->setObjectName(QStringLiteral("bot.approvals.card"));
-        }
-        kept.insert(approval.id, card);
-        order.append(approval.id);
-    }
-    for (const QPointer<ApprovalCardView>& gone : std::as_const(cards_))
-        if (gone) gone->deleteLater();
-    cards_ = kept;
-    cardOrder_ = order;
-    // Laid out again in the service's order (the items go, the kept cards stay).
-    while (QLayoutItem* item = cardsLayout_->takeAt(0)) delete item;
-    for (const QString& id : cardOrder_) cardsLayout_->addWidget(cards_.value(id));
+    // A card that still waits keeps its widget (and whatever the owner started in it: typed words, an
+    // answer on its way); a card whose approval went hands the keyboard to its neighbour.
+    cards_->setItems(waiting, [](const Approval& approval) { return approval.id; }, [this](const Approval& approval) {
+        auto* card = new ApprovalCardView(needs_, approval, [done = onCardDone_] { if (done) done(); }, std::nullopt);
+        card->setObjectName(QStringLiteral("bot.approvals.card"));
+        return card;
+    });
 
     model_->setApprovals(settled);
     list_->setVisible(!settled.isEmpty());

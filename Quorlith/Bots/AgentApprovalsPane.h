@@ -3,8 +3,6 @@
 #include "Quorlith/Views/ApprovalCardView.h"
 #include "Quorlith/Wire/BotRecords.h"
 
-#include <QHash>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -12,6 +10,7 @@
 
 class AgentHistoryModel;
 class FullHeightListView;
+class KeyedRows;
 class PaneUnavailable;
 class QVBoxLayout;
 
@@ -27,6 +26,7 @@ public:
 
     // The waiting approvals' cards, in the service's order.
     [[nodiscard]] QList<ApprovalCardView*> cards() const;
+    [[nodiscard]] KeyedRows* cardRows() const { return cards_; }
     [[nodiscard]] AgentHistoryModel* settled() const { return model_; }
     [[nodiscard]] FullHeightListView* list() const { return list_; }
     [[nodiscard]] PaneUnavailable* note() const { return note_; }
@@ -37,9 +37,7 @@ private:
     ApprovalCardNeeds needs_;
     std::function<void()> onCardDone_;
     QVBoxLayout* layout_;
-    QVBoxLayout* cardsLayout_;
-    QHash<QString, QPointer<ApprovalCardView>> cards_;
-    QStringList cardOrder_;
+    KeyedRows* cards_;
     AgentHistoryModel* model_;
     FullHeightListView* list_;
     PaneUnavailable* note_;

@@ -318,25 +318,27 @@ void AgentDetailView::rebuildHeader() {
 }
 
 void AgentDetailView::rebuildMenu() {
-    menu_->clear();
-    const auto bot = agent();
-    auto* talkItem = menu_->addAction(QIcon(Glyphs::pixmap("bubble.left", 16, Color::ink(), devicePixelRatioF())),
-                                      QStringLiteral("Talk to this bot"));
-    connect(talkItem, &QAction::triggered, this, &AgentDetailView::talk);
-    const bool isMain = model_.mainBotID() == agentId_;
-    auto* mainItem = menu_->addAction(QIcon(Glyphs::pixmap("star", 16, Color::ink(), devicePixelRatioF())),
-                                      isMain ? QStringLiteral("Your main bot") : QStringLiteral("Make main bot"));
-    mainItem->setEnabled(!isMain);
-    connect(mainItem, &QAction::triggered, this, &AgentDetailView::makeMainBot);
-    auto* tipsItem = menu_->addAction(QIcon(Glyphs::pixmap("lightbulb", 16, Color::ink(), devicePixelRatioF())),
-                                      QStringLiteral("Show tips again"));
-    connect(tipsItem, &QAction::triggered, this, &AgentDetailView::showTipsAgain);
-    if (bot && StatusDot::madeByUser(*bot)) {
-        auto* removeItem = menu_->addAction(QIcon(Glyphs::pixmap("trash", 16, Color::red(), devicePixelRatioF())),
-                                            QStringLiteral("Remove bot"));
-        removeItem->setObjectName(QStringLiteral("bot.menu.remove"));
-        connect(removeItem, &QAction::triggered, this, &AgentDetailView::askRemove);
+    // The menu's entries are made once and follow the bot: the menu may be open while the model
+    // changes, and its entries must stay the ones under the pointer.
+    if (!talkItem_) {
+        talkItem_ = menu_->addAction(QIcon(Glyphs::pixmap("bubble.left", 16, Color::ink(), devicePixelRatioF())),
+                                     QStringLiteral("Talk to this bot"));
+        connect(talkItem_, &QAction::triggered, this, &AgentDetailView::talk);
+        mainItem_ = menu_->addAction(QIcon(Glyphs::pixmap("star", 16, Color::ink(), devicePixelRatioF())), QString());
+        connect(mainItem_, &QAction::triggered, this, &AgentDetailView::makeMainBot);
+        auto* tipsItem = menu_->addAction(QIcon(Glyphs::pixmap("lightbulb", 16, Color::ink(), devicePixelRatioF())),
+                                          QStringLiteral("Show tips again"));
+        connect(tipsItem, &QAction::triggered, this, &AgentDetailView::showTipsAgain);
+        removeItem_ = menu_->addAction(QIcon(Glyphs::pixmap("trash", 16, Color::red(), devicePixelRatioF())),
+                                       QStringLiteral("Remove bot"));
+        removeItem_->setObjectName(QStringLiteral("bot.menu.remove"));
+        connect(removeItem_, &QAction::triggered, this, &AgentDetailView::askRemove);
     }
+    const auto bot = agent();
+    const bool isMain = model_.mainBotID() == agentId_;
+    mainItem_->setText(isMain ? QStringLiteral("Your main bot") : QStringLiteral("Make main bot"));
+    mainItem_->setEnabled(!isMain);
+    removeItem_->setVisible(bot && StatusDot::madeByUser(*bot));
 }
 
 void AgentDetailView::rebuildPanes() {
@@ -346,31 +348,35 @@ void AgentDetailView::rebuildPanes() {
 }
 
 void AgentDetailView::rebuildError() {
-    while (QLayoutItem* item = errorLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
     errorArea_->setVisible(error_.has_value());
-    if (!error_) return;
-    if (!detail_) {
-        auto* row = new ErrorRow(*error_, [this] { startLoad(); }, errorArea_);
-        row->setObjectName(QStringLiteral("bot.errorRow"));
-        errorLayout_->addWidget(row);
-        return;
+    // Without a detail the failure takes the pane's place; with one, the detail stays and a line says
+    // it may be old. Each is made the first time it is needed and kept.
+    const bool full = error_ && !detail_;
+    if (full && !errorRow_) {
+        errorRow_ = new ErrorRow(*error_, [this] { startLoad(); }, errorArea_);
+        errorRow_->setObjectName(QStringLiteral("bot.errorRow"));
+        errorLayout_->addWidget(errorRow_);
     }
-    // A detail is on screen: it stays, and this line says it may be old.
-    auto* line = new QToolButton(errorArea_);
-    line->setObjectName(QStringLiteral("bot.staleLine"));
-    line->setAutoRaise(true);
-    line->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    line->setText(staleLine);
-    line->setFont(QLFont::footnote());
-    line->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 12, Color::secondary(), devicePixelRatioF())));
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::ButtonText, Color::secondary());
-    line->setPalette(palette);
-    connect(line, &QToolButton::clicked, this, &AgentDetailView::startLoad);
-    errorLayout_->addWidget(line, 0, Qt::AlignHCenter);
+    if (errorRow_) {
+        errorRow_->setVisible(full);
+        if (full) errorRow_->setWords(*error_);
+    }
+    const bool stale = error_ && detail_;
+    if (stale && !staleLine_) {
+        staleLine_ = new QToolButton(errorArea_);
+        staleLine_->setObjectName(QStringLiteral("bot.staleLine"));
+        staleLine_->setAutoRaise(true);
+        staleLine_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        staleLine_->setText(staleLine);
+        staleLine_->setFont(QLFont::footnote());
+        staleLine_->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 12, Color::secondary(), devicePixelRatioF())));
+        QPalette palette = staleLine_->palette();
+        palette.setColor(QPalette::ButtonText, Color::secondary());
+        staleLine_->setPalette(palette);
+        connect(staleLine_, &QToolButton::clicked, this, &AgentDetailView::startLoad);
+        errorLayout_->addWidget(staleLine_, 0, Qt::AlignHCenter);
+    }
+    if (staleLine_) staleLine_->setVisible(stale);
 }
 
 void AgentDetailView::showEvent(QShowEvent* event) {

@@ -17,6 +17,8 @@ class AgentApprovalsPane;
 class AgentFiguresGrid;
 class AgentLogsPane;
 class AgentNotesPane;
+class ErrorRow;
+class QAction;
 class AppModel;
 class BotView;
 class QAbstractButton;
@@ -170,4 +172,9 @@ private:
     SpiritPane* spirit_ = nullptr;
     QWidget* errorArea_ = nullptr;
     QVBoxLayout* errorLayout_ = nullptr;
+    ErrorRow* errorRow_ = nullptr;
+    QToolButton* staleLine_ = nullptr;
+    QAction* talkItem_ = nullptr;
+    QAction* mainItem_ = nullptr;
+    QAction* removeItem_ = nullptr;
 };

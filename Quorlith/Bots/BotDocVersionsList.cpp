@@ -1,6 +1,6 @@
 #include "Quorlith/Bots/BotDocVersionsList.h"
 
-#include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Wire/ServerText.h"
@@ -9,51 +9,91 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+namespace {
+
+// "Version N" and, when it has a date, how long ago.
+class VersionRow final : public QWidget {
+public:
+    explicit VersionRow(QWidget* parent = nullptr) : QWidget(parent) {
+        setMinimumHeight(48);
+        line_ = new QHBoxLayout(this);
+        line_->setContentsMargins(0, 0, 0, 0);
+        name_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 1, this);
+        line_->addWidget(name_);
+        line_->addStretch();
+    }
+
+    void set(const BotDoc::Version& version) {
+        name_->setText(BotDocVersionsList::versionText(version));
+        // The date is there only for a version that has one.
+        if (version.changedAt && !when_) {
+            when_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 1, this);
+            when_->setObjectName(QStringLiteral("versions.when"));
+            line_->addWidget(when_);
+        } else if (!version.changedAt && when_) {
+            delete when_;
+            when_ = nullptr;
+        }
+        if (when_) when_->setText(relativeDateText(version.changedAt));
+    }
+
+private:
+    QHBoxLayout* line_;
+    QLText* name_;
+    QLText* when_ = nullptr;
+};
+
+}  // namespace
+
 BotDocVersionsList::BotDocVersionsList(QList<BotDoc::Version> versions, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("versions"));
     setWindowTitle(title);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
     // Nothing in the list is a control: the list itself takes the keyboard, to be read and scrolled.
-    scroll->setAccessibleName(title);
-    outer->addWidget(scroll);
+    scroll_->setAccessibleName(title);
+    outer->addWidget(scroll_);
     auto* content = new QWidget;
     content->setMaximumWidth(680);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 0, 20, 0);
     column->setSpacing(0);
-    if (versions.isEmpty()) {
-        auto* empty = new QLText(emptyText, QLFont::body(), QLText::Tone::secondary, 0, content);
-        empty->setObjectName(QStringLiteral("versions.empty"));
-        empty->setContentsMargins(0, 12, 0, 12);
-        column->addWidget(empty);
-    }
-    for (qsizetype i = 0; i < versions.size(); ++i) {
-        const BotDoc::Version& version = versions.at(i);
-        auto* row = new QWidget(content);
-        row->setObjectName(QStringLiteral("versions.row.%1").arg(i));
-        row->setMinimumHeight(48);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(new QLText(versionText(version), QLFont::body(), QLText::Tone::primary, 1, row));
-        line->addStretch();
-        if (version.changedAt) {
-            auto* when = new QLText(relativeDateText(version.changedAt), QLFont::body(), QLText::Tone::secondary, 1, row);
-            when->setObjectName(QStringLiteral("versions.when"));
-            line->addWidget(when);
-        }
-        column->addWidget(row);
-        if (i < versions.size() - 1) column->addWidget(new QLRowDivider(0, content));
-    }
+    empty_ = new QLText(emptyText, QLFont::body(), QLText::Tone::secondary, 0, content);
+    empty_->setObjectName(QStringLiteral("versions.empty"));
+    empty_->setContentsMargins(0, 12, 0, 12);
+    column->addWidget(empty_);
+    rows_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 0, .dividerInset = 0}, content);
+    column->addWidget(rows_);
     column->addStretch();
     auto* centre = new QWidget;
     auto* centred = new QHBoxLayout(centre);
     centred->setContentsMargins(0, 0, 0, 0);
     centred->addWidget(content, 1, Qt::AlignHCenter);
-    scroll->setWidget(centre);
+    scroll_->setWidget(centre);
+    setVersions(versions);
+}
+
+void BotDocVersionsList::setVersions(const QList<BotDoc::Version>& versions) {
+    // Kept by version number (by place for a version without one), so a reload leaves the list, its
+    // scroll and the rows as they are and only brings changed dates up to date.
+    QStringList keys;
+    keys.reserve(versions.size());
+    for (qsizetype i = 0; i < versions.size(); ++i)
+        keys.append(versions.at(i).version ? QString::number(*versions.at(i).version) : QStringLiteral("at:%1").arg(i));
+    rows_->sync(
+        keys,
+        [&versions](qsizetype i) -> QWidget* {
+            auto* row = new VersionRow;
+            row->set(versions.at(i));
+            return row;
+        },
+        [&versions](QWidget* row, qsizetype i) { static_cast<VersionRow*>(row)->set(versions.at(i)); });
+    const QList<QWidget*> rows = rows_->rows();
+    for (qsizetype i = 0; i < rows.size(); ++i) rows.at(i)->setObjectName(QStringLiteral("versions.row.%1").arg(i));
+    empty_->setVisible(versions.isEmpty());
 }
 
 QString BotDocVersionsList::versionText(const BotDoc::Version& version) {

@@ -15,11 +15,21 @@
 ComputersListSection::ComputersListSection(API api, Navigator& window, QWidget* parent)
     : QWidget(parent), api_(std::move(api)), window_(&window), machines_(new MachinesModel(api_, this)) {
     setObjectName(QStringLiteral("computers.list"));
-    rows_ = new QVBoxLayout(this);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(4);
-    connect(machines_, &MachinesModel::changed, this, &ComputersListSection::rebuild);
-    rebuild();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(new QLSectionHeader(MachinesSection::header(), std::nullopt, {}, this));
+    MachinesSection::Actions actions{[this](const QString& name) { openMachine(name); }, [this] {
+                                         auto* sheet = new ConnectWindowsSheet(api_, this);
+                                         sheet->setAttribute(Qt::WA_DeleteOnClose);
+                                         sheet->open();
+                                     }};
+    rows_ = new MachinesSection::MachineRows(std::move(actions), this);
+    column->addWidget(rows_);
+    footer_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
+    column->addWidget(footer_);
+    connect(machines_, &MachinesModel::changed, this, &ComputersListSection::refresh);
+    refresh();
 }
 
 ComputersListSection::~ComputersListSection() = default;
@@ -30,29 +40,14 @@ void ComputersListSection::showEvent(QShowEvent* event) {
     machines_->load();
 }
 
-void ComputersListSection::rebuild() {
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    MachinesSection::Actions actions{[this](const QString& name) { openMachine(name); }, [this] {
-                                         auto* sheet = new ConnectWindowsSheet(api_, this);
-                                         sheet->setAttribute(Qt::WA_DeleteOnClose);
-                                         sheet->open();
-                                     }};
-    rows_->addWidget(new QLSectionHeader(MachinesSection::header(), std::nullopt, {}, this));
-    for (QWidget* row : MachinesSection::rows(*machines_, std::nullopt, actions)) {
-        row->setParent(this);
-        rows_->addWidget(row);
-    }
-    if (const std::optional<QString> footer = MachinesSection::footer(*machines_)) {
-        auto* words = new QLText(*footer, QLFont::footnote(), QLText::Tone::secondary, 0, this);
-        words->setAccessibleName(*footer);
-        rows_->addWidget(words);
-    }
+void ComputersListSection::refresh() {
+    // The rows follow the model in place: a reload each time the section shows keeps the row with
+    // the keyboard.
+    rows_->set(*machines_, std::nullopt);
+    const std::optional<QString> footer = MachinesSection::footer(*machines_);
+    footer_->setVisible(footer.has_value());
+    footer_->setText(footer.value_or(QString()));
+    footer_->setAccessibleName(footer.value_or(QString()));
 }
 
 void ComputersListSection::openMachine(const QString& name) {

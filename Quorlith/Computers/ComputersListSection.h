@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/Computers/MachinesSection.h"
 #include "Quorlith/Service/API.h"
 
 #include <QPointer>
@@ -7,7 +8,7 @@
 
 class MachinesModel;
 class Navigator;
-class QVBoxLayout;
+class QLText;
 
 // The workspace's computers as a section of another screen's list (the Computer screen's settings
 // sheet): the "Computers" rows over a machines model of its own, read again each time the section
@@ -19,16 +20,18 @@ public:
     ~ComputersListSection() override;
 
     [[nodiscard]] MachinesModel& machines() const { return *machines_; }
+    [[nodiscard]] MachinesSection::MachineRows* rows() const { return rows_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void rebuild();
+    void refresh();
     void openMachine(const QString& name);
 
     API api_;
     QPointer<Navigator> window_;
     MachinesModel* machines_;
-    QVBoxLayout* rows_;
+    MachinesSection::MachineRows* rows_;
+    QLText* footer_;
 };

@@ -9,6 +9,7 @@
 #include "Quorlith/Computers/MacStatusLabel.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
@@ -305,37 +306,47 @@ QIcon entryIcon(const QString& path) {
     return QIcon::fromTheme(QStringLiteral("application-x-executable"));
 }
 
-// The rows of a grant list, then its "Add" button; the list's empty text when there is none.
-QWidget* grantBlock(const char* name, const QString& emptyText, const QList<QWidget*>& rows, const QString& addText,
-                    std::function<void()> add, QWidget* parent) {
-    auto* block = new QWidget(parent);
-    block->setObjectName(QLatin1String(name));
-    block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    if (rows.isEmpty()) {
-        auto* empty = new QLText(emptyText, QLFont::body(), QLText::Tone::secondary, 0, block);
-        empty->setObjectName(QStringLiteral("empty"));
-        column->addWidget(empty);
-    } else {
-        auto* group = new QLRowGroup(0, block);
-        for (QWidget* row : rows) row->setParent(group);
-        group->setRows(rows);
-        column->addWidget(group);
+}  // namespace
+
+// The rows of a grant list, then its "Add" button; the list's empty text when there is none. Made once;
+// the rows are kept by grant, so a change of the list leaves the other rows (and the keyboard) alone.
+class GrantBlock final : public QWidget {
+public:
+    GrantBlock(const char* name, const QString& emptyText, const QString& addText, std::function<void()> add, QWidget* parent)
+        : QWidget(parent) {
+        setObjectName(QLatin1String(name));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        empty_ = new QLText(emptyText, QLFont::body(), QLText::Tone::secondary, 0, this);
+        empty_->setObjectName(QStringLiteral("empty"));
+        column->addWidget(empty_);
+        rows_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 0, .dividerInset = 0}, this);
+        column->addWidget(rows_);
+        auto* addButton = new QLTextButton(addText, QLTextButtonStyle{false, QLFont::body()}, this);
+        addButton->setObjectName(QStringLiteral("add"));
+        auto* addLine = new QHBoxLayout;
+        addLine->setSpacing(4);
+        addLine->addWidget(new QLGlyph("plus", 13, false, this));
+        addLine->addWidget(addButton);
+        addLine->addStretch(1);
+        column->addLayout(addLine);
+        QObject::connect(addButton, &QAbstractButton::clicked, this, std::move(add));
     }
-    auto* addButton = new QLTextButton(addText, QLTextButtonStyle{false, QLFont::body()}, block);
-    addButton->setObjectName(QStringLiteral("add"));
-    auto* addLine = new QHBoxLayout;
-    addLine->setSpacing(4);
-    auto* plus = new QLGlyph("plus", 13, false, block);
-    addLine->addWidget(plus);
-    addLine->addWidget(addButton);
-    addLine->addStretch(1);
-    column->addLayout(addLine);
-    QObject::connect(addButton, &QAbstractButton::clicked, block, std::move(add));
-    return block;
-}
+
+    [[nodiscard]] KeyedRows* rows() const { return rows_; }
+    void showEmpty(bool empty) {
+        empty_->setVisible(empty);
+        rows_->setVisible(!empty);
+    }
+
+private:
+    QLText* empty_;
+    KeyedRows* rows_;
+};
+
+namespace {
 
 QAbstractButton* removeButton(QWidget* parent) {
     auto* remove = new QLTextButton(QStringLiteral("Remove"), QLTextButtonStyle{false, QLFont::body()}, parent);
@@ -373,16 +384,12 @@ void DeskView::setupContent() {
     permissionsBottom_ = form_->addSection(QStringLiteral("Permissions"), {permissionsBlock(desk, nullptr)});
     permissionsBottom_->setObjectName(QStringLiteral("mac.page.permissionsBottom"));
 
-    foldersBlock_ = new QWidget;
-    foldersBlock_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    new QVBoxLayout(foldersBlock_);
-    foldersBlock_->layout()->setContentsMargins(0, 0, 0, 0);
-    form_->addSection(QStringLiteral("Folders"), {foldersBlock_});
-    appsBlock_ = new QWidget;
-    appsBlock_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    new QVBoxLayout(appsBlock_);
-    appsBlock_->layout()->setContentsMargins(0, 0, 0, 0);
-    form_->addSection(QStringLiteral("Apps"), {appsBlock_},
+    folders_ = new GrantBlock("mac.folders", QStringLiteral("No folders yet. I cannot read or write files here."),
+                              QStringLiteral("Add a folder"), [this] { GrantPickers::addFolder(needs_.desk, window()); }, nullptr);
+    form_->addSection(QStringLiteral("Folders"), {folders_});
+    apps_ = new GrantBlock("mac.apps", QStringLiteral("No apps yet."), QStringLiteral("Add an app"),
+                           [this] { GrantPickers::addApps(needs_.desk, window()); }, nullptr);
+    form_->addSection(QStringLiteral("Apps"), {apps_},
                       QStringLiteral("I work on this computer only inside what you allow here. Sending, paying, and deleting "
                                      "always ask you first."));
 
@@ -424,79 +431,78 @@ void DeskView::update() {
 }
 
 void DeskView::rebuildFolders() {
-    // Rebuilt only when the list really changed, so a permission poll does not redo the rows.
-    QStringList paths;
-    for (const GrantedFolder& folder : needs_.desk.folders()) paths.append(folder.path);
-    const QString shown = paths.join(QLatin1Char('\n'));
-    if (foldersBlock_->layout()->count() > 0 && shown == foldersShown_) return;
-    foldersShown_ = shown;
-    QList<QWidget*> rows;
-    for (const GrantedFolder& folder : needs_.desk.folders()) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("mac.folder"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 6, 0, 6);
-        auto* symbol = new QLGlyph("folder", 16, false, row);
-        symbol->setColor(Color::secondary());
-        line->addWidget(symbol, 0, Qt::AlignVCenter);
-        auto* names = new QVBoxLayout;
-        auto* last = new QLText(QFileInfo(folder.path).fileName().isEmpty() ? folder.path : QFileInfo(folder.path).fileName(),
-                                QLFont::body(), QLText::Tone::primary, 1, row);
-        last->setObjectName(QStringLiteral("name"));
-        auto* full = new MiddleElided(folder.path, row);
-        full->setObjectName(QStringLiteral("path"));
-        names->addWidget(last);
-        names->addWidget(full);
-        line->addLayout(names, 1);
-        QAbstractButton* remove = removeButton(row);
-        line->addWidget(remove, 0, Qt::AlignVCenter);
-        const GrantedFolder granted = folder;
-        connect(remove, &QAbstractButton::clicked, this, [this, granted] { needs_.desk.removeFolder(granted); });
-        rows.append(row);
-    }
-    QLayout* layout = foldersBlock_->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
-    layout->addWidget(grantBlock("mac.folders", QStringLiteral("No folders yet. I cannot read or write files here."), rows,
-                                 QStringLiteral("Add a folder"), [this] { GrantPickers::addFolder(needs_.desk, window()); }, foldersBlock_));
+    const QList<GrantedFolder> folders = needs_.desk.folders();
+    folders_->rows()->setItems(
+        folders, [](const GrantedFolder& folder) { return folder.path; },
+        [this](const GrantedFolder& folder) {
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("mac.folder"));
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 6, 0, 6);
+            auto* symbol = new QLGlyph("folder", 16, false, row);
+            symbol->setColor(Color::secondary());
+            line->addWidget(symbol, 0, Qt::AlignVCenter);
+            auto* names = new QVBoxLayout;
+            const QString last = QFileInfo(folder.path).fileName();
+            auto* name = new QLText(last.isEmpty() ? folder.path : last, QLFont::body(), QLText::Tone::primary, 1, row);
+            name->setObjectName(QStringLiteral("name"));
+            auto* full = new MiddleElided(folder.path, row);
+            full->setObjectName(QStringLiteral("path"));
+            names->addWidget(name);
+            names->addWidget(full);
+            line->addLayout(names, 1);
+            QAbstractButton* remove = removeButton(row);
+            line->addWidget(remove, 0, Qt::AlignVCenter);
+            // The grant as the model has it at the click.
+            const QString path = folder.path;
+            connect(remove, &QAbstractButton::clicked, this, [this, path] {
+                for (const GrantedFolder& granted : needs_.desk.folders())
+                    if (granted.path == path) {
+                        needs_.desk.removeFolder(granted);
+                        return;
+                    }
+            });
+            return row;
+        });
+    folders_->showEmpty(folders.isEmpty());
 }
 
 void DeskView::rebuildApps() {
-    QStringList keys;
-    for (const GrantedApp& app : needs_.desk.apps()) keys.append(app.bundleID + QLatin1Char('\t') + app.name + QLatin1Char('\t') + app.path);
-    const QString shown = keys.join(QLatin1Char('\n'));
-    if (appsBlock_->layout()->count() > 0 && shown == appsShown_) return;
-    appsShown_ = shown;
-    QList<QWidget*> rows;
-    for (const GrantedApp& app : needs_.desk.apps()) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("mac.app"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 6, 0, 6);
-        line->setSpacing(10);
-        auto* icon = new QLabel(row);
-        icon->setPixmap(entryIcon(app.path).pixmap(22, 22));
-        icon->setFixedSize(22, 22);
-        line->addWidget(icon, 0, Qt::AlignVCenter);
-        auto* name = new QLText(app.name, QLFont::body(), QLText::Tone::primary, 1, row);
-        name->setObjectName(QStringLiteral("name"));
-        line->addWidget(name, 1, Qt::AlignVCenter);
-        QAbstractButton* remove = removeButton(row);
-        line->addWidget(remove, 0, Qt::AlignVCenter);
-        const GrantedApp granted = app;
-        connect(remove, &QAbstractButton::clicked, this, [this, granted] { needs_.desk.removeApp(granted); });
-        rows.append(row);
-    }
-    QLayout* layout = appsBlock_->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
-    layout->addWidget(grantBlock("mac.apps", QStringLiteral("No apps yet."), rows, QStringLiteral("Add an app"),
-                                 [this] { GrantPickers::addApps(needs_.desk, window()); }, appsBlock_));
+    const QList<GrantedApp> apps = needs_.desk.apps();
+    auto keyOf = [](const GrantedApp& app) { return app.bundleID + QLatin1Char('\t') + app.path; };
+    apps_->rows()->setItems<QWidget>(
+        apps, keyOf,
+        [this, keyOf](const GrantedApp& app) {
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("mac.app"));
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 6, 0, 6);
+            line->setSpacing(10);
+            auto* icon = new QLabel(row);
+            icon->setPixmap(entryIcon(app.path).pixmap(22, 22));
+            icon->setFixedSize(22, 22);
+            line->addWidget(icon, 0, Qt::AlignVCenter);
+            auto* name = new QLText(app.name, QLFont::body(), QLText::Tone::primary, 1, row);
+            name->setObjectName(QStringLiteral("name"));
+            line->addWidget(name, 1, Qt::AlignVCenter);
+            QAbstractButton* remove = removeButton(row);
+            line->addWidget(remove, 0, Qt::AlignVCenter);
+            const QString key = keyOf(app);
+            connect(remove, &QAbstractButton::clicked, this, [this, key, keyOf] {
+                for (const GrantedApp& granted : needs_.desk.apps())
+                    if (keyOf(granted) == key) {
+                        needs_.desk.removeApp(granted);
+                        return;
+                    }
+            });
+            return row;
+        },
+        [](QWidget* row, const GrantedApp& app) { row->findChild<QLText*>(QStringLiteral("name"))->setText(app.name); });
+    apps_->showEmpty(apps.isEmpty());
 }
+
+KeyedRows* DeskView::folderRows() const { return folders_->rows(); }
+KeyedRows* DeskView::appRows() const { return apps_->rows(); }
 
 QMessageBox* DeskView::disconnectQuestion() const { return question_.data(); }
 

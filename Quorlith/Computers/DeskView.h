@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+class GrantBlock;
+class KeyedRows;
 class MacCLISection;
 class MacRemoteSection;
 class QLForm;
@@ -44,6 +46,9 @@ public:
     [[nodiscard]] QMessageBox* disconnectQuestion() const;
     [[nodiscard]] MacCLISection* cliSection() const { return cli_; }
     [[nodiscard]] MacRemoteSection* remoteSection() const { return remote_; }
+    // The kept rows of the granted folders (keyed by path) and apps.
+    [[nodiscard]] KeyedRows* folderRows() const;
+    [[nodiscard]] KeyedRows* appRows() const;
 
     static constexpr int refreshMs = 2000;
     // The footer's closing words after the summary of what is missing.
@@ -69,12 +74,10 @@ private:
     QWidget* thisMac_ = nullptr;
     MacRemoteSection* remote_ = nullptr;
     MacCLISection* cli_ = nullptr;
-    QWidget* foldersBlock_ = nullptr;
-    QWidget* appsBlock_ = nullptr;
+    GrantBlock* folders_ = nullptr;
+    GrantBlock* apps_ = nullptr;
     QWidget* problemSection_ = nullptr;
     QLText* problemText_ = nullptr;
     QTimer* refresh_ = nullptr;
     QPointer<QMessageBox> question_;
-    QString foldersShown_;
-    QString appsShown_;
 };

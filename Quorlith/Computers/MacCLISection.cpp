@@ -1,6 +1,7 @@
 #include "Quorlith/Computers/MacCLISection.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -20,6 +21,83 @@
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcCLISection, "quorlith.computers.cli")
+
+namespace {
+
+// One tool: its name and whether it is signed in; when it is not, the command that signs it in with
+// "Copy" and "Open Terminal".
+class CLIRow final : public QWidget {
+public:
+    explicit CLIRow(const QString& provider) {
+        setObjectName(QStringLiteral("mac.cli.") + provider);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 2 + 6, 0, 2 + 6);
+        column->setSpacing(6);
+        auto* head = new QHBoxLayout;
+        head->addWidget(new QLText(cliDisplayName(provider), QLFont::body(), QLText::Tone::primary, 1, this), 1);
+        status_ = new QLText(QString(), QLFont::callout(), QLText::Tone::secondary, 1, this);
+        status_->setObjectName(QStringLiteral("state"));
+        status_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        head->addWidget(status_);
+        column->addLayout(head);
+
+        column_ = column;
+        provider_ = provider;
+    }
+
+    void set(const Engine& engine) {
+        const bool signedIn = engine.signedIn.value_or(false);
+        status_->setText(!engine.signedIn ? QStringLiteral("Could not tell")
+                         : signedIn       ? QStringLiteral("Signed in")
+                                          : QStringLiteral("Signed out"));
+        status_->setColor(signedIn ? std::optional<QColor>(Color::positive()) : std::nullopt);
+        // The way to sign in is there only while the tool is signed out.
+        if (!signedIn && !signIn_) makeSignIn();
+        if (signedIn && signIn_) {
+            retireWidget(signIn_, this);
+            signIn_ = nullptr;
+        }
+    }
+
+private:
+    void makeSignIn() {
+        signIn_ = new QWidget(this);
+        auto* signInColumn = new QVBoxLayout(signIn_);
+        signInColumn->setContentsMargins(0, 0, 0, 0);
+        signInColumn->setSpacing(6);
+        auto* hint = new QLText(QStringLiteral("Open Terminal, run this, and sign in:"), QLFont::caption(), QLText::Tone::secondary, 0,
+                                signIn_);
+        hint->setObjectName(QStringLiteral("hint"));
+        signInColumn->addWidget(hint);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(8);
+        auto* command = new QLabel(signInCommand(provider_), signIn_);
+        command->setObjectName(QStringLiteral("command"));
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPixelSize(QLFont::callout().pixelSize());
+        command->setFont(mono);
+        command->setTextFormat(Qt::PlainText);
+        command->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        line->addWidget(command, 1);
+        auto* copy = new QLTextButton(QStringLiteral("Copy"), QLTextButtonStyle{false, QLFont::callout()}, signIn_);
+        copy->setObjectName(QStringLiteral("copy"));
+        auto* terminal = new QLTextButton(QStringLiteral("Open Terminal"), QLTextButtonStyle{false, QLFont::callout()}, signIn_);
+        terminal->setObjectName(QStringLiteral("terminal"));
+        line->addWidget(copy);
+        line->addWidget(terminal);
+        signInColumn->addLayout(line);
+        column_->addWidget(signIn_);
+        QObject::connect(copy, &QAbstractButton::clicked, this, [provider = provider_] { MacCLISection::copyCommand(provider); });
+        QObject::connect(terminal, &QAbstractButton::clicked, this, [] { MacCLISection::openTerminal(); });
+    }
+
+    QString provider_;
+    QVBoxLayout* column_;
+    QLText* status_;
+    QWidget* signIn_ = nullptr;
+};
+
+}  // namespace
 
 MacCLISection::MacCLISection(EngineScan& engines, QWidget* parent) : QWidget(parent), scan_(engines) {
     setObjectName(QStringLiteral("mac.cli"));
@@ -45,10 +123,8 @@ MacCLISection::MacCLISection(EngineScan& engines, QWidget* parent) : QWidget(par
     none_->setObjectName(QStringLiteral("mac.cli.none"));
     column->addWidget(none_);
 
-    rows_ = new QWidget(this);
-    rowsLayout_ = new QVBoxLayout(rows_);
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(0);
+    rows_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 0, .dividerInset = 0}, this);
+    rows_->setObjectName(QStringLiteral("mac.cli.rows"));
     column->addWidget(rows_);
 
     auto* checkRow = new QHBoxLayout;
@@ -95,66 +171,18 @@ void MacCLISection::update() {
     check_->setEnabled(!checking_);
     checkSpinner_->setVisible(checking_);
 
-    // The rows of the last finished search; a search under way leaves them as they are.
+    // The rows of the last finished search; a search under way leaves them as they are. A tool that
+    // stays keeps its row (and its buttons, which may have the keyboard) through every search.
     if (checking_) return;
-    while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
-    for (qsizetype i = 0; i < engines_.size(); ++i) {
-        if (i > 0) rowsLayout_->addWidget(new QLRowDivider(0, rows_));
-        rowsLayout_->addWidget(makeRow(engines_.at(i)));
-    }
+    rows_->setItems<CLIRow>(
+        engines_, [](const Engine& engine) { return engine.provider; },
+        [](const Engine& engine) {
+            auto* row = new CLIRow(engine.provider);
+            row->set(engine);
+            return row;
+        },
+        [](CLIRow* row, const Engine& engine) { row->set(engine); });
     rows_->setVisible(!engines_.isEmpty());
-}
-
-QWidget* MacCLISection::makeRow(const Engine& engine) {
-    auto* row = new QWidget(rows_);
-    row->setObjectName(QStringLiteral("mac.cli.") + engine.provider);
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 2 + 6, 0, 2 + 6);
-    column->setSpacing(6);
-
-    auto* head = new QHBoxLayout;
-    head->addWidget(new QLText(cliDisplayName(engine.provider), QLFont::body(), QLText::Tone::primary, 1, row), 1);
-    const bool signedIn = engine.signedIn.value_or(false);
-    const QString state = !engine.signedIn ? QStringLiteral("Could not tell")
-                          : signedIn       ? QStringLiteral("Signed in")
-                                           : QStringLiteral("Signed out");
-    auto* status = new QLText(state, QLFont::callout(), QLText::Tone::secondary, 1, row);
-    status->setObjectName(QStringLiteral("state"));
-    status->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    if (signedIn) status->setColor(Color::positive());
-    head->addWidget(status);
-    column->addLayout(head);
-
-    if (!signedIn) {
-        auto* hint = new QLText(QStringLiteral("Open Terminal, run this, and sign in:"), QLFont::caption(),
-                                QLText::Tone::secondary, 0, row);
-        hint->setObjectName(QStringLiteral("hint"));
-        column->addWidget(hint);
-        auto* line = new QHBoxLayout;
-        line->setSpacing(8);
-        auto* command = new QLabel(signInCommand(engine.provider), row);
-        command->setObjectName(QStringLiteral("command"));
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPixelSize(QLFont::callout().pixelSize());
-        command->setFont(mono);
-        command->setTextFormat(Qt::PlainText);
-        command->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        line->addWidget(command, 1);
-        auto* copy = new QLTextButton(QStringLiteral("Copy"), QLTextButtonStyle{false, QLFont::callout()}, row);
-        copy->setObjectName(QStringLiteral("copy"));
-        auto* terminal = new QLTextButton(QStringLiteral("Open Terminal"), QLTextButtonStyle{false, QLFont::callout()}, row);
-        terminal->setObjectName(QStringLiteral("terminal"));
-        line->addWidget(copy);
-        line->addWidget(terminal);
-        column->addLayout(line);
-        const QString provider = engine.provider;
-        connect(copy, &QAbstractButton::clicked, row, [provider] { copyCommand(provider); });
-        connect(terminal, &QAbstractButton::clicked, row, [] { openTerminal(); });
-    }
-    return row;
 }
 
 void MacCLISection::copyCommand(const QString& engine) {

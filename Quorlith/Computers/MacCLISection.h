@@ -8,10 +8,10 @@
 #include <qcoro/qcorotask.h>
 
 class EngineScan;
+class KeyedRows;
 class QAbstractButton;
 class QLSpinner;
 class QLText;
-class QVBoxLayout;
 
 // "AI on this computer": the AI command-line tools found here, whether each is signed in, and for one
 // that is not, the command that signs it in with "Copy" and "Open Terminal".
@@ -35,6 +35,7 @@ public:
     [[nodiscard]] const QList<Engine>& engines() const { return engines_; }
     [[nodiscard]] bool checking() const { return checking_; }
     [[nodiscard]] bool checked() const { return checked_; }
+    [[nodiscard]] KeyedRows* rows() const { return rows_; }
 
     // Copies a tool's sign-in command to the clipboard; opens the desktop's terminal.
     static void copyCommand(const QString& engine);
@@ -51,7 +52,6 @@ private:
     void scan(bool fresh);
     static QCoro::Task<> runScan(QPointer<MacCLISection> self, bool fresh);
     void update();
-    [[nodiscard]] QWidget* makeRow(const Engine& engine);
 
     EngineScan& scan_;
     QList<Engine> engines_;
@@ -59,8 +59,7 @@ private:
     bool checked_ = false;
     QWidget* looking_;
     QLText* none_;
-    QWidget* rows_;
-    QVBoxLayout* rowsLayout_;
+    KeyedRows* rows_;
     QAbstractButton* check_;
     QLSpinner* checkSpinner_;
 };

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -27,86 +28,170 @@ SymbolName symbolOf(const QString& name) { return SymbolName::find(name).value_o
 
 QString MachinesSection::header() { return QStringLiteral("Computers"); }
 
-QWidget* MachinesSection::rowLabel(const KnownMachine& machine, const MachineStatus& status, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    auto* icon = new QLGlyph(symbolOf(machine.symbol()), 20, false, row);
-    icon->setObjectName(QStringLiteral("machine.icon"));
-    icon->setFixedWidth(30);
-    icon->setColor(status.bright() ? Color::ink() : Color::inkSecondary());
-    layout->addWidget(icon);
+namespace {
 
-    auto* column = new QVBoxLayout;
-    column->setSpacing(2);
-    auto* first = new QHBoxLayout;
-    first->setSpacing(6);
-    auto* name = new QLText(machine.name, QLFont::body(), QLText::Tone::primary, 1, row);
-    name->setObjectName(QStringLiteral("machine.name"));
-    first->addWidget(name);
-    if (machine.isDefault) {
-        auto* mark = new QLText(QStringLiteral("Default"), QLFont::caption2(QFont::DemiBold), QLText::Tone::secondary, 1, row);
-        mark->setObjectName(QStringLiteral("machine.default"));
-        first->addWidget(mark);
+// A computer's row label; `set` brings a kept one up to date.
+class MachineLabel final : public QWidget {
+public:
+    explicit MachineLabel(QWidget* parent) : QWidget(parent) {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(12);
+        icon_ = new QLGlyph(SymbolName("desktopcomputer"), 20, false, this);
+        icon_->setObjectName(QStringLiteral("machine.icon"));
+        icon_->setFixedWidth(30);
+        layout->addWidget(icon_);
+
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
+        first_ = new QHBoxLayout;
+        first_->setSpacing(6);
+        name_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 1, this);
+        name_->setObjectName(QStringLiteral("machine.name"));
+        first_->addWidget(name_);
+        first_->addStretch();
+        column->addLayout(first_);
+
+        auto* line = new QHBoxLayout;
+        line->setSpacing(4);
+        symbol_ = new QLGlyph(SymbolName("circle.fill"), 10, false, this);
+        line->addWidget(symbol_);
+        words_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 2, this);
+        words_->setObjectName(QStringLiteral("machine.status"));
+        line->addWidget(words_, 1);
+        column->addLayout(line);
+        layout->addLayout(column, 1);
     }
-    first->addStretch();
-    column->addLayout(first);
 
-    auto* line = new QHBoxLayout;
-    line->setSpacing(4);
-    const QColor color = statusColor(status);
-    auto* symbol = new QLGlyph(symbolOf(status.symbol()), 10, false, row);
-    symbol->setColor(color);
-    line->addWidget(symbol);
-    auto* words = new QLText(status.words(), QLFont::caption(), QLText::Tone::secondary, 2, row);
-    words->setObjectName(QStringLiteral("machine.status"));
-    words->setColor(color);
-    line->addWidget(words, 1);
-    column->addLayout(line);
-    layout->addLayout(column, 1);
-    return row;
+    void set(const KnownMachine& machine, const MachineStatus& status) {
+        icon_->setName(symbolOf(machine.symbol()));
+        icon_->setColor(status.bright() ? Color::ink() : Color::inkSecondary());
+        name_->setText(machine.name);
+        // The mark is there only on the default computer.
+        if (machine.isDefault && !mark_) {
+            mark_ = new QLText(QStringLiteral("Default"), QLFont::caption2(QFont::DemiBold), QLText::Tone::secondary, 1, this);
+            mark_->setObjectName(QStringLiteral("machine.default"));
+            first_->insertWidget(1, mark_);
+        } else if (!machine.isDefault && mark_) {
+            delete mark_;
+            mark_ = nullptr;
+        }
+        const QColor color = statusColor(status);
+        symbol_->setName(symbolOf(status.symbol()));
+        symbol_->setColor(color);
+        words_->setText(status.words());
+        words_->setColor(color);
+    }
+
+private:
+    QLGlyph* icon_;
+    QHBoxLayout* first_;
+    QLText* name_;
+    QLText* mark_ = nullptr;
+    QLGlyph* symbol_;
+    QLText* words_;
+};
+
+QLRowButton* machineRow(const KnownMachine& machine, const MachineStatus& status, const MachinesSection::Actions& actions) {
+    auto* label = new MachineLabel(nullptr);
+    label->set(machine, status);
+    auto* button = new QLRowButton(label);
+    // The whole row takes the click, not only its words.
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    button->setObjectName(QStringLiteral("machine.row"));
+    button->setAccessibleName(machine.name + QStringLiteral(", ") + status.words());
+    const QString name = machine.name;
+    QObject::connect(button, &QAbstractButton::clicked, button, [open = actions.open, name] {
+        if (open) open(name);
+    });
+    return button;
+}
+
+QWidget* machinePlaceholder() {
+    // The shape of a row, faded, taking no clicks.
+    QWidget* label = MachinesSection::rowLabel(KnownMachine{QStringLiteral("A computer name"), {}, {}, {}, {}, {}, false, false},
+                                               MachineStatus{MachineStatus::Kind::online, std::nullopt});
+    label->setObjectName(QStringLiteral("machine.placeholder"));
+    label->setEnabled(false);
+    auto* fade = new QGraphicsOpacityEffect(label);
+    fade->setOpacity(0.3);
+    label->setGraphicsEffect(fade);
+    return label;
+}
+
+QWidget* noMachinesRow() {
+    auto* empty = new QLText(MachinesSection::emptyText, QLFont::body(), QLText::Tone::secondary, 0);
+    empty->setObjectName(QStringLiteral("machines.empty"));
+    return empty;
+}
+
+QWidget* newLineRow(const MachinesSection::Actions& actions) {
+    auto* again = new QLTextButton(QStringLiteral("Get a new line"), QLTextButtonStyle{false, QLFont::footnote()});
+    again->setObjectName(QStringLiteral("machine.newLine"));
+    QObject::connect(again, &QAbstractButton::clicked, again, [newLine = actions.newWindowsLine] {
+        if (newLine) newLine();
+    });
+    return again;
+}
+
+}  // namespace
+
+QWidget* MachinesSection::rowLabel(const KnownMachine& machine, const MachineStatus& status, QWidget* parent) {
+    auto* label = new MachineLabel(parent);
+    label->set(machine, status);
+    return label;
+}
+
+MachinesSection::MachineRows::MachineRows(Actions actions, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)), rows_(new KeyedRows({.orientation = Qt::Vertical, .spacing = 4}, this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(rows_);
+}
+
+void MachinesSection::MachineRows::set(const MachinesModel& model, std::optional<bool> hasOwnAI) {
+    struct Line {
+        QString key;
+        KnownMachine machine;
+        MachineStatus status;
+    };
+    QList<Line> lines;
+    const MachineStatus none{MachineStatus::Kind::online, std::nullopt};
+    if (!model.loaded())
+        for (int i = 0; i < 3; ++i) lines.append({QStringLiteral("placeholder.%1").arg(i), {}, none});
+    else if (model.machines().isEmpty())
+        lines.append({QStringLiteral("empty"), {}, none});
+    for (const KnownMachine& machine : model.machines()) {
+        const MachineStatus status = machine.status(hasOwnAI);
+        lines.append({QStringLiteral("machine:") + machine.name, machine, status});
+        if (status.kind == MachineStatus::Kind::installExpired) lines.append({QStringLiteral("newLine:") + machine.name, machine, status});
+    }
+    rows_->setItems(
+        lines, [](const Line& line) { return line.key; },
+        [this](const Line& line) -> QWidget* {
+            if (line.key.startsWith(QLatin1String("machine:"))) return machineRow(line.machine, line.status, actions_);
+            if (line.key.startsWith(QLatin1String("newLine:"))) return newLineRow(actions_);
+            if (line.key == QLatin1String("empty")) return noMachinesRow();
+            return machinePlaceholder();
+        },
+        [](QWidget* row, const Line& line) {
+            if (!line.key.startsWith(QLatin1String("machine:"))) return;
+            auto* button = static_cast<QLRowButton*>(row);
+            static_cast<MachineLabel*>(button->content())->set(line.machine, line.status);
+            button->setAccessibleName(line.machine.name + QStringLiteral(", ") + line.status.words());
+        });
 }
 
 QList<QWidget*> MachinesSection::rows(const MachinesModel& model, std::optional<bool> hasOwnAI, const Actions& actions) {
     QList<QWidget*> out;
-    if (!model.loaded()) {
-        // Placeholder rows: the shape of a row, faded, taking no clicks.
-        for (int i = 0; i < 3; ++i) {
-            QWidget* label = rowLabel(KnownMachine{QStringLiteral("A computer name"), {}, {}, {}, {}, {}, false, false},
-                                      MachineStatus{MachineStatus::Kind::online, std::nullopt});
-            label->setObjectName(QStringLiteral("machine.placeholder"));
-            label->setEnabled(false);
-            auto* fade = new QGraphicsOpacityEffect(label);
-            fade->setOpacity(0.3);
-            label->setGraphicsEffect(fade);
-            out.append(label);
-        }
-    } else if (model.machines().isEmpty()) {
-        auto* empty = new QLText(emptyText, QLFont::body(), QLText::Tone::secondary, 0);
-        empty->setObjectName(QStringLiteral("machines.empty"));
-        out.append(empty);
-    }
+    if (!model.loaded())
+        for (int i = 0; i < 3; ++i) out.append(machinePlaceholder());
+    else if (model.machines().isEmpty())
+        out.append(noMachinesRow());
     for (const KnownMachine& machine : model.machines()) {
         const MachineStatus status = machine.status(hasOwnAI);
-        auto* button = new QLRowButton(rowLabel(machine, status));
-        // The whole row takes the click, not only its words.
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        button->setObjectName(QStringLiteral("machine.row"));
-        button->setAccessibleName(machine.name + QStringLiteral(", ") + status.words());
-        const QString name = machine.name;
-        QObject::connect(button, &QAbstractButton::clicked, button, [open = actions.open, name] {
-            if (open) open(name);
-        });
-        out.append(button);
-        if (status.kind == MachineStatus::Kind::installExpired) {
-            auto* again = new QLTextButton(QStringLiteral("Get a new line"), QLTextButtonStyle{false, QLFont::footnote()});
-            again->setObjectName(QStringLiteral("machine.newLine"));
-            QObject::connect(again, &QAbstractButton::clicked, again, [newLine = actions.newWindowsLine] {
-                if (newLine) newLine();
-            });
-            out.append(again);
-        }
+        out.append(machineRow(machine, status, actions));
+        if (status.kind == MachineStatus::Kind::installExpired) out.append(newLineRow(actions));
     }
     return out;
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class KeyedRows;
+
 // The "Computers" section of a form: one row per computer of a machines model, with its platform
 // icon, name, "Default" mark and status line; a computer whose install line ran out gets a "Get a new
 // line" row under it. Before the first load, three placeholder rows; after it, an empty text when
@@ -28,6 +30,19 @@ struct Actions {
 [[nodiscard]] std::optional<QString> footer(const QList<KnownMachine>& machines, bool stale);
 // One computer's row label.
 [[nodiscard]] QWidget* rowLabel(const KnownMachine& machine, const MachineStatus& status, QWidget* parent = nullptr);
+
+// The rows of `rows`, kept by computer: `set` again updates the rows of the computers that stay, so the
+// row with the keyboard keeps it through a reload.
+class MachineRows final : public QWidget {
+public:
+    explicit MachineRows(Actions actions, QWidget* parent = nullptr);
+    void set(const MachinesModel& model, std::optional<bool> hasOwnAI);
+    [[nodiscard]] KeyedRows* rows() const { return rows_; }
+
+private:
+    Actions actions_;
+    KeyedRows* rows_;
+};
 
 inline const QString emptyText = QStringLiteral("No computer connected. Connect a Mac, a Windows PC, or your own server.");
 inline const QString staleText = QStringLiteral("Could not refresh. Pull to try again.");

@@ -39,6 +39,7 @@ SignInAgainButton::SignInAgainButton(API api, QString machine, QString provider,
     follow_.setSingleShot(true);
     follow_.setInterval(followMs);
     connect(&follow_, &QTimer::timeout, this, &SignInAgainButton::followOnce);
+    makeControls();
     rebuild();
 }
 
@@ -124,49 +125,51 @@ void SignInAgainButton::followOnce() {
     }(QPointer<SignInAgainButton>(this), api_, signInPath + QStringLiteral("?job=") + API::encodeQueryValue(jobId_));
 }
 
+void SignInAgainButton::makeControls() {
+    open_ = new QLInkCapsuleButton(QStringLiteral("Open the sign-in page"), this);
+    open_->setObjectName(QStringLiteral("signIn.open"));
+    connect(open_, &QAbstractButton::clicked, this, [this] {
+        if (const std::optional<QUrl> page = shownPage()) openExternalLink(*page);
+    });
+    layout_->addWidget(open_, 0, Qt::AlignLeft);
+    code_ = new QLabel(this);
+    code_->setObjectName(QStringLiteral("signIn.code"));
+    code_->setTextFormat(Qt::PlainText);
+    code_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font = QLFont::sizedLike(font, QLFont::callout());
+    code_->setFont(font);
+    layout_->addWidget(code_);
+    again_ = new QLInkCapsuleButton(QStringLiteral("Sign in again"), this);
+    again_->setObjectName(QStringLiteral("signIn.again"));
+    connect(again_, &QAbstractButton::clicked, this, &SignInAgainButton::signIn);
+    layout_->addWidget(again_, 0, Qt::AlignLeft);
+    words_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
+    words_->setObjectName(QStringLiteral("signIn.words"));
+    layout_->addWidget(words_);
+    problemText_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
+    problemText_->setObjectName(QStringLiteral("signIn.problem"));
+    layout_->addWidget(problemText_);
+}
+
+std::optional<QUrl> SignInAgainButton::shownPage() const {
+    return view_ && view_->state == QStringLiteral("waiting_for_you") ? pageURL(view_->url) : std::nullopt;
+}
+
 void SignInAgainButton::rebuild() {
-    while (QLayoutItem* item = layout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    const std::optional<QUrl> page = view_ && view_->state == QStringLiteral("waiting_for_you") ? pageURL(view_->url) : std::nullopt;
-    if (page) {
-        auto* open = new QLInkCapsuleButton(QStringLiteral("Open the sign-in page"), this);
-        open->setObjectName(QStringLiteral("signIn.open"));
-        connect(open, &QAbstractButton::clicked, this, [url = *page] { openExternalLink(url); });
-        layout_->addWidget(open, 0, Qt::AlignLeft);
-        if (view_->code) {
-            auto* code = new QLabel(QStringLiteral("Code: ") + *view_->code, this);
-            code->setObjectName(QStringLiteral("signIn.code"));
-            code->setTextFormat(Qt::PlainText);
-            code->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            font = QLFont::sizedLike(font, QLFont::callout());
-            code->setFont(font);
-            layout_->addWidget(code);
-        }
-    } else if (!(view_ && view_->state == QStringLiteral("signed_in"))) {
-        auto* again = new QLInkCapsuleButton(QStringLiteral("Sign in again"), this);
-        again->setObjectName(QStringLiteral("signIn.again"));
-        again->setEnabled(!loading_ && engine(provider_).has_value());
-        connect(again, &QAbstractButton::clicked, this, &SignInAgainButton::signIn);
-        layout_->addWidget(again, 0, Qt::AlignLeft);
-    }
-    if (view_ && view_->words) {
-        auto* words = new QLText(*view_->words, QLFont::footnote(),
-                                 view_->state == QStringLiteral("failed") ? QLText::Tone::red : QLText::Tone::secondary, 0, this);
-        words->setObjectName(QStringLiteral("signIn.words"));
-        layout_->addWidget(words);
-    }
-    if (problem_) {
-        auto* problem = new QLText(*problem_, QLFont::footnote(), QLText::Tone::secondary, 0, this);
-        problem->setObjectName(QStringLiteral("signIn.problem"));
-        layout_->addWidget(problem);
-    }
+    // The controls are made once; each answer of the job sets what shows, so the button with the
+    // keyboard keeps it while the job is followed.
+    const std::optional<QUrl> page = shownPage();
+    open_->setVisible(page.has_value());
+    code_->setVisible(page && view_->code);
+    code_->setText(page && view_->code ? QStringLiteral("Code: ") + *view_->code : QString());
+    again_->setVisible(!page && !(view_ && view_->state == QStringLiteral("signed_in")));
+    again_->setEnabled(!loading_ && engine(provider_).has_value());
+    words_->setVisible(view_ && view_->words);
+    words_->setText(view_ && view_->words ? *view_->words : QString());
+    words_->setTone(view_ && view_->state == QStringLiteral("failed") ? QLText::Tone::red : QLText::Tone::secondary);
+    problemText_->setVisible(problem_.has_value());
+    problemText_->setText(problem_.value_or(QString()));
 }
 
 #include "moc_SignInAgainButton.cpp"

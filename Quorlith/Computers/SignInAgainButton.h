@@ -6,6 +6,9 @@
 #include <QWidget>
 #include <optional>
 
+class QAbstractButton;
+class QLabel;
+class QLText;
 class QVBoxLayout;
 
 // Signs an AI command-line tool in again on one computer of the workspace: starts a sign-in job there,
@@ -49,13 +52,20 @@ Q_SIGNALS:
 
 private:
     void followOnce();
+    void makeControls();
     void rebuild();
+    [[nodiscard]] std::optional<QUrl> shownPage() const;
 
     API api_;
     QString machine_;
     QString provider_;
     int attempts_;
     QVBoxLayout* layout_;
+    QAbstractButton* open_ = nullptr;
+    QLabel* code_ = nullptr;
+    QAbstractButton* again_ = nullptr;
+    QLText* words_ = nullptr;
+    QLText* problemText_ = nullptr;
     std::optional<SignInJob> view_;
     bool loading_ = false;
     std::optional<QString> problem_;

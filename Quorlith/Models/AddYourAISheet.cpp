@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
@@ -43,6 +44,58 @@ QLRowButton* choiceRow(const QString& objectName, SymbolName symbol, const QStri
     row->setAccessibleName(label);
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return row;
+}
+
+// A provider that takes a key: logo, name, its words, "Connected" once it is. It keeps the provider it
+// shows, so a click opens the key sheet for the provider as it is now.
+class KeyRowContent final : public QWidget {
+public:
+    KeyRowContent() {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 8, 0, 8);
+        logo_ = layout;
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
+        name_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 1, this);
+        words_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 2, this);
+        column->addWidget(name_);
+        column->addWidget(words_);
+        layout->addLayout(column, 1);
+        mark_ = new QLText(QStringLiteral("Connected"), QLFont::caption(), QLText::Tone::primary, 1, this);
+        mark_->setColor(Color::positive());
+        mark_->setObjectName(QStringLiteral("addAI.connected"));
+        layout->addWidget(mark_);
+    }
+
+    void set(const ModelProviderRow& row, bool connected) {
+        if (!logoView_ || row.id != row_.id) {
+            delete logoView_;
+            logoView_ = new LogoView(row.id, 28, "puzzlepiece.extension", this);
+            logo_->insertWidget(0, logoView_);
+        }
+        row_ = row;
+        name_->setText(row.name);
+        const bool hasWords = row.words && !row.words->isEmpty();
+        words_->setVisible(hasWords);
+        words_->setText(hasWords ? *row.words : QString());
+        mark_->setVisible(connected);
+    }
+    [[nodiscard]] const ModelProviderRow& row() const { return row_; }
+
+private:
+    ModelProviderRow row_;
+    QHBoxLayout* logo_;
+    LogoView* logoView_ = nullptr;
+    QLText* name_;
+    QLText* words_;
+    QLText* mark_;
+};
+
+void presentKeyRow(QLRowButton* button, const ModelProviderRow& row) {
+    const bool connected = connectedStates.contains(row.state);
+    static_cast<KeyRowContent*>(button->content())->set(row, connected);
+    button->setAccessibleName(connected ? row.name + QStringLiteral(", Connected") : row.name);
+    button->setAccessibleDescription(row.words.value_or(QString()));
 }
 
 }  // namespace
@@ -127,7 +180,10 @@ AddYourAISheet::AddYourAISheet(const API& api, ModelStore& store, std::function<
     // The rows take the keyboard; the step around them only scrolls.
     const ScrollColumn scrolled =
         makeScrollColumn(keyStep_, {.margins = {QLForm::sidePadding, 8, QLForm::sidePadding, 8}, .spacing = 0});
-    keyRowsLayout_ = scrolled.column;
+    keyRows_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 0}, scrolled.content);
+    keyRows_->setObjectName(QStringLiteral("addAI.keyRows"));
+    scrolled.column->addWidget(keyRows_);
+    scrolled.column->addStretch(1);
     keyLayout->addWidget(scrolled.area);
     keySpinner_ = new QLSpinner(keyStep_, 24);
     keySpinner_->setObjectName(QStringLiteral("addAI.loading"));
@@ -138,7 +194,7 @@ AddYourAISheet::AddYourAISheet(const API& api, ModelStore& store, std::function<
     subscriptionLayout->setContentsMargins(0, 0, 0, 0);
     steps_->addWidget(subscriptionStep_);
 
-    connect(&store_, &ModelStore::changed, this, &AddYourAISheet::rebuildKeyRows);
+    connect(&store_, &ModelStore::changed, this, &AddYourAISheet::refreshKeyRows);
     setPath(Path::choose);
 }
 
@@ -159,7 +215,7 @@ void AddYourAISheet::setPath(Path path) {
         break;
     case Path::key:
         title_->setText(QStringLiteral("Use an API key"));
-        rebuildKeyRows();
+        refreshKeyRows();
         steps_->setCurrentIndex(1);
         break;
     case Path::subscription:
@@ -174,39 +230,20 @@ void AddYourAISheet::setPath(Path path) {
     back_->setVisible(path != Path::choose);
 }
 
-void AddYourAISheet::rebuildKeyRows() {
-    while (QLayoutItem* item = keyRowsLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    for (const ModelProviderRow& row : keyRows(store_.providers())) {
-        auto* content = new QWidget;
-        auto* layout = new QHBoxLayout(content);
-        layout->setContentsMargins(0, 8, 0, 8);
-        layout->addWidget(new LogoView(row.id, 28, "puzzlepiece.extension", content));
-        auto* column = new QVBoxLayout;
-        column->setSpacing(2);
-        column->addWidget(new QLText(row.name, QLFont::body(), QLText::Tone::primary, 1, content));
-        if (row.words && !row.words->isEmpty())
-            column->addWidget(new QLText(*row.words, QLFont::caption(), QLText::Tone::secondary, 2, content));
-        layout->addLayout(column, 1);
-        if (connectedStates.contains(row.state)) {
-            auto* mark = new QLText(QStringLiteral("Connected"), QLFont::caption(), QLText::Tone::primary, 1, content);
-            mark->setColor(Color::positive());
-            mark->setObjectName(QStringLiteral("addAI.connected"));
-            layout->addWidget(mark);
-        }
-        auto* button = new QLRowButton(content);
-        button->setObjectName(QStringLiteral("addAI.provider.") + row.id);
-        button->setAccessibleName(connectedStates.contains(row.state) ? row.name + QStringLiteral(", Connected") : row.name);
-        if (row.words) button->setAccessibleDescription(*row.words);
-        connect(button, &QAbstractButton::clicked, this, [this, row] { openKey(row); });
-        keyRowsLayout_->addWidget(button);
-    }
-    keyRowsLayout_->addStretch(1);
+void AddYourAISheet::refreshKeyRows() {
+    // Kept by provider: a reload of the store (a key saved elsewhere) updates the rows in place, so the
+    // row with the keyboard keeps it.
+    keyRows_->setItems<QLRowButton>(
+        keyRows(store_.providers()), [](const ModelProviderRow& row) { return row.id; },
+        [this](const ModelProviderRow& row) {
+            auto* content = new KeyRowContent;
+            auto* button = new QLRowButton(content);
+            button->setObjectName(QStringLiteral("addAI.provider.") + row.id);
+            connect(button, &QAbstractButton::clicked, this, [this, content] { openKey(content->row()); });
+            presentKeyRow(button, row);
+            return button;
+        },
+        [](QLRowButton* button, const ModelProviderRow& row) { presentKeyRow(button, row); });
     keySpinner_->setVisible(!store_.loaded());
     keySpinner_->move((keyStep_->width() - keySpinner_->width()) / 2, (keyStep_->height() - keySpinner_->height()) / 2);
     keySpinner_->raise();

@@ -8,13 +8,13 @@
 #include <functional>
 #include <optional>
 
+class KeyedRows;
 class ModelStore;
 class ProviderKeySheet;
 class QLText;
 class QLSpinner;
 class QStackedWidget;
 class UseSubscriptionSheet;
-class QVBoxLayout;
 class QAbstractButton;
 
 // The sheet where the owner connects an AI, in three steps: a choice, the providers that take a key
@@ -40,9 +40,10 @@ public:
     void openKey(const ModelProviderRow& row);
     [[nodiscard]] ProviderKeySheet* keySheet() const;
     [[nodiscard]] UseSubscriptionSheet* subscription() const;
+    [[nodiscard]] KeyedRows* keyRowList() const { return keyRows_; }
 
 private:
-    void rebuildKeyRows();
+    void refreshKeyRows();
     void keySaved();
 
     API api_;
@@ -54,7 +55,7 @@ private:
     QAbstractButton* back_;
     QStackedWidget* steps_;
     QWidget* keyStep_;
-    QVBoxLayout* keyRowsLayout_;
+    KeyedRows* keyRows_;
     QLSpinner* keySpinner_;
     QWidget* subscriptionStep_;
     QPointer<UseSubscriptionSheet> subscription_;

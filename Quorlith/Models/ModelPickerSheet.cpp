@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLForm.h"
@@ -58,6 +59,229 @@ QWidget* hbox(QWidget* parent = nullptr) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     return widget;
+}
+
+// A model of one engine: its name (semibold while in use), "New", the tier and the check of the model
+// in use, in a row button. Kept while the model stays listed; what it runs is read at the click.
+class ModelRowContent final : public QWidget {
+public:
+    explicit ModelRowContent(QWidget* parent = nullptr) : QWidget(parent) {
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(30, 4, 0, 4);
+        line->setSpacing(8);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(0);
+        nameLine_ = new QHBoxLayout;
+        name_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 1, this);
+        nameLine_->addWidget(name_);
+        nameLine_->addStretch(1);
+        column->addLayout(nameLine_);
+        tier_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 1, this);
+        tier_->setObjectName(QStringLiteral("picker.tier"));
+        column->addWidget(tier_);
+        line->addLayout(column, 1);
+        line_ = line;
+    }
+
+    void set(const ModelPickerSheet::Row& row, const EngineChoice& engine, bool inUse) {
+        row_ = row;
+        engine_ = engine;
+        name_->setText(row.name);
+        name_->setTextFont(QLFont::body(inUse ? QFont::DemiBold : QFont::Normal));
+        if (row.isNew && !badge_) {
+            badge_ = new QLabel(QStringLiteral("New"), this);
+            badge_->setObjectName(QStringLiteral("picker.new"));
+            badge_->setFont(QLFont::caption2(QFont::Bold));
+            badge_->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 7px; padding: 0 5px; }")
+                                      .arg(Color::separator().name(QColor::HexArgb)));
+            nameLine_->insertWidget(1, badge_);
+        } else if (!row.isNew && badge_) {
+            delete badge_;
+            badge_ = nullptr;
+        }
+        const bool hasTier = row.tier && !row.tier->isEmpty();
+        tier_->setVisible(hasTier);
+        tier_->setText(hasTier ? capitalizedWords(*row.tier) : QString());
+        if (inUse && !check_) {
+            check_ = new QLabel(this);
+            check_->setObjectName(QStringLiteral("picker.inUse"));
+            check_->setAccessibleName(QStringLiteral("In use"));
+            check_->setPixmap(Glyphs::pixmap("checkmark", 14, Color::ink(), devicePixelRatioF()));
+            line_->addWidget(check_);
+        } else if (!inUse && check_) {
+            delete check_;
+            check_ = nullptr;
+        }
+    }
+
+    [[nodiscard]] const ModelPickerSheet::Row& row() const { return row_; }
+    [[nodiscard]] const EngineChoice& engine() const { return engine_; }
+
+private:
+    ModelPickerSheet::Row row_;
+    EngineChoice engine_;
+    QHBoxLayout* line_;
+    QHBoxLayout* nameLine_;
+    QLText* name_;
+    QLText* tier_;
+    QLabel* badge_ = nullptr;
+    QLabel* check_ = nullptr;
+};
+
+// A ready engine: its logo and maker (or the subscription's line), the machine or "Subscription"
+// under it, then its models, under family headers when it spans several families.
+class EngineSection final : public QWidget {
+public:
+    EngineSection(const EngineChoice& engine, std::function<void(const ModelPickerSheet::Row&, const EngineChoice&)> pick,
+                  QWidget* parent = nullptr)
+        : QWidget(parent), pick_(std::move(pick)) {
+        setObjectName(QStringLiteral("picker.engine.") + engine.id);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 12, 0, 0);
+        column->setSpacing(2);
+        auto* header = hbox(this);
+        header->layout()->addWidget(new LogoView(engine.logoKey(), 22, "puzzlepiece.extension", header));
+        auto* titles = new QVBoxLayout;
+        title_ = new QLText(QString(), QLFont::headline(), QLText::Tone::primary, 1, header);
+        titles->addWidget(title_);
+        second_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 1, header);
+        titles->addWidget(second_);
+        static_cast<QHBoxLayout*>(header->layout())->addLayout(titles, 1);
+        column->addWidget(header);
+        rows_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 2}, this);
+        column->addWidget(rows_);
+    }
+
+    void set(const EngineChoice& engine, const QList<ModelPickerSheet::Row>& rows, const ModelStore& store) {
+        const std::optional<QString> subscription = engine.subscriptionLine();
+        title_->setText(subscription ? *subscription : engine.makerName());
+        title_->setAccessibleName(title_->text());
+        const bool second = !subscription && (engine.kind == QLatin1String("subscription") || engine.machine);
+        second_->setVisible(second);
+        second_->setText(second ? (engine.machine ? *engine.machine : QStringLiteral("Subscription")) : QString());
+
+        // The family headers and the models, as one keyed column.
+        struct Line {
+            QString key;
+            std::optional<QString> family;  // a header
+            ModelPickerSheet::Row row;
+        };
+        QList<Line> lines;
+        for (const ModelPickerSheet::Group& group : ModelPickerSheet::groups(rows)) {
+            if (group.family) lines.append({QStringLiteral("family:") + *group.family, group.family, {}});
+            for (const ModelPickerSheet::Row& row : group.rows) lines.append({QStringLiteral("model:") + row.id, std::nullopt, row});
+        }
+        rows_->setItems(
+            lines, [](const Line& line) { return line.key; },
+            [this, &engine, &store](const Line& line) -> QWidget* {
+                if (line.family) {
+                    auto* family = new QLText(*line.family, QLFont::footnote(QFont::DemiBold), QLText::Tone::secondary, 1);
+                    family->setObjectName(QStringLiteral("picker.family"));
+                    family->setContentsMargins(30, 6, 0, 0);
+                    return family;
+                }
+                auto* content = new ModelRowContent;
+                auto* button = new QLRowButton(content);
+                button->setObjectName(QStringLiteral("picker.model.%1.%2").arg(engine.id, line.row.id));
+                connect(button, &QAbstractButton::clicked, this, [this, content] {
+                    if (pick_) pick_(content->row(), content->engine());
+                });
+                present(button, line.row, engine, store);
+                return button;
+            },
+            [&engine, &store](QWidget* widget, const Line& line) {
+                if (!line.family) present(static_cast<QLRowButton*>(widget), line.row, engine, store);
+            });
+    }
+
+private:
+    static void present(QLRowButton* button, const ModelPickerSheet::Row& row, const EngineChoice& engine, const ModelStore& store) {
+        const bool inUse = ModelPickerSheet::isInUse(store, row, engine.id);
+        static_cast<ModelRowContent*>(button->content())->set(row, engine, inUse);
+        button->setAccessibleName(inUse ? row.name + QStringLiteral(", In use") : row.name);
+    }
+
+    std::function<void(const ModelPickerSheet::Row&, const EngineChoice&)> pick_;
+    QLText* title_;
+    QLText* second_;
+    KeyedRows* rows_;
+};
+
+// An engine that cannot run, and why.
+class NotReadyRow final : public QWidget {
+public:
+    explicit NotReadyRow(const EngineChoice& engine, QWidget* parent = nullptr) : QWidget(parent) {
+        setObjectName(QStringLiteral("picker.notReady.") + engine.id);
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        auto* logo = new LogoView(engine.logoKey(), 24, "puzzlepiece.extension", this);
+        auto* dim = new QGraphicsOpacityEffect(logo);
+        dim->setOpacity(0.5);
+        logo->setGraphicsEffect(dim);
+        line->addWidget(logo);
+        auto* column = new QVBoxLayout;
+        title_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 1, this);
+        why_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::tertiary, 0, this);
+        column->addWidget(title_);
+        column->addWidget(why_);
+        line->addLayout(column, 1);
+        set(engine);
+    }
+
+    void set(const EngineChoice& engine) {
+        const QString title = engine.kind == QLatin1String("subscription") && engine.machine
+                                  ? engine.productName() + QStringLiteral(", on ") + *engine.machine
+                                  : engine.makerName();
+        title_->setText(title);
+        why_->setText(engine.cannotRunWords());
+        setAccessibleName(title + QStringLiteral(", ") + engine.cannotRunWords());
+    }
+
+private:
+    QLText* title_;
+    QLText* why_;
+};
+
+// A provider that could still be connected (or the custom server, with its own words), with "Connect".
+class ProviderRow final : public QWidget {
+public:
+    ProviderRow(const ModelProviderRow& provider, std::function<void(const ModelProviderRow&)> connectIt, QWidget* parent = nullptr)
+        : QWidget(parent), provider_(provider) {
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        lead_ = line;
+        title_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 1, this);
+        connect_ = new QLButton(QStringLiteral("Connect"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, this);
+        connect_->setObjectName(QStringLiteral("picker.connect.") + provider.id);
+        QObject::connect(connect_, &QAbstractButton::clicked, this, [this, connectIt = std::move(connectIt)] {
+            if (connectIt) connectIt(provider_);
+        });
+    }
+
+    void setProvider(const ModelProviderRow& provider) { provider_ = provider; }
+    [[nodiscard]] QHBoxLayout* line() const { return lead_; }
+    [[nodiscard]] QLText* title() const { return title_; }
+    [[nodiscard]] QAbstractButton* connectButton() const { return connect_; }
+
+private:
+    ModelProviderRow provider_;
+    QHBoxLayout* lead_;
+    QLText* title_;
+    QAbstractButton* connect_;
+};
+
+// A row button with 12 points of air above it.
+QWidget* withAirAbove(QWidget* row) {
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 12, 0, 0);
+    column->setSpacing(0);
+    row->setParent(holder);
+    column->addWidget(row);
+    holder->setFocusProxy(row);
+    return holder;
 }
 
 }  // namespace
@@ -174,7 +398,10 @@ ModelPickerSheet::ModelPickerSheet(const API& api, ModelStore& store, QWidget* p
     const ScrollColumn scrolled =
         makeScrollColumn(this, {.margins = {QLForm::sidePadding, 4, QLForm::sidePadding, 16}, .spacing = 2});
     QScrollArea* scroll = scrolled.area;
-    list_ = scrolled.column;
+    rows_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 2}, scrolled.content);
+    rows_->setObjectName(QStringLiteral("picker.rows"));
+    scrolled.column->addWidget(rows_);
+    scrolled.column->addStretch(1);
     layout->addWidget(scroll, 1);
 
     spinner_ = new QLSpinner(scroll, 24);
@@ -236,20 +463,26 @@ void ModelPickerSheet::addAI() {
 }
 
 void ModelPickerSheet::rebuild() {
-    while (QLayoutItem* item = list_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    // Everything the sheet lists, top to bottom, as kept rows: a refresh (the store's answer, a new
+    // query, a pick) updates the rows that stay, so the row with the keyboard keeps it.
+    struct Entry {
+        QString key;
+        std::function<QWidget*()> make;
+        std::function<void(QWidget*)> update;
+    };
+    QList<Entry> entries;
     const bool browsing = query_.isEmpty();
     const QList<EngineChoice> engines = store_.catalog() ? store_.catalog()->engineList() : QList<EngineChoice>();
 
     if (const auto& error = store_.error()) {
-        auto* text = new QLText(*error, QLFont::footnote(), QLText::Tone::secondary, 0);
-        text->setObjectName(QStringLiteral("picker.error"));
-        list_->addWidget(text);
+        const QString words = *error;
+        entries.append({QStringLiteral("error"),
+                        [words] {
+                            auto* text = new QLText(words, QLFont::footnote(), QLText::Tone::secondary, 0);
+                            text->setObjectName(QStringLiteral("picker.error"));
+                            return text;
+                        },
+                        [words](QWidget* row) { static_cast<QLText*>(row)->setText(words); }});
     }
 
     QList<EngineChoice> notReady;
@@ -259,177 +492,134 @@ void ModelPickerSheet::rebuild() {
             continue;
         }
         const QList<Row> rows = ModelPickerSheet::rows(engine, query_, store_);
-        if (!rows.isEmpty()) list_->addWidget(engineSection(engine, rows));
+        if (rows.isEmpty()) continue;
+        auto update = [this, engine, rows](QWidget* row) { static_cast<EngineSection*>(row)->set(engine, rows, store_); };
+        entries.append({QStringLiteral("engine:") + engine.id,
+                        [this, engine, update] {
+                            auto* section = new EngineSection(engine, [this](const Row& row, const EngineChoice& choice) { pick(row, choice); });
+                            update(section);
+                            return section;
+                        },
+                        update});
     }
 
+    auto header = [&entries](const QString& key, const QString& text) {
+        entries.append({key, [text]() -> QWidget* { return pickerSectionHeader(text); }, [](QWidget*) {}});
+    };
     if (!notReady.isEmpty() && browsing) {
-        list_->addWidget(pickerSectionHeader(QStringLiteral("Not ready")));
-        for (const EngineChoice& engine : notReady) {
-            auto* row = hbox();
-            row->setObjectName(QStringLiteral("picker.notReady.") + engine.id);
-            auto* logo = new LogoView(engine.logoKey(), 24, "puzzlepiece.extension", row);
-            auto* dim = new QGraphicsOpacityEffect(logo);
-            dim->setOpacity(0.5);
-            logo->setGraphicsEffect(dim);
-            row->layout()->addWidget(logo);
-            auto* column = new QVBoxLayout;
-            const QString title = engine.kind == QLatin1String("subscription") && engine.machine
-                                      ? engine.productName() + QStringLiteral(", on ") + *engine.machine
-                                      : engine.makerName();
-            column->addWidget(new QLText(title, QLFont::body(), QLText::Tone::secondary, 1, row));
-            column->addWidget(new QLText(engine.cannotRunWords(), QLFont::footnote(), QLText::Tone::tertiary, 0, row));
-            static_cast<QHBoxLayout*>(row->layout())->addLayout(column, 1);
-            row->setAccessibleName(title + QStringLiteral(", ") + engine.cannotRunWords());
-            list_->addWidget(row);
-        }
+        header(QStringLiteral("notReadyHeader"), QStringLiteral("Not ready"));
+        for (const EngineChoice& engine : notReady)
+            entries.append({QStringLiteral("notReady:") + engine.id, [engine]() -> QWidget* { return new NotReadyRow(engine); },
+                            [engine](QWidget* row) { static_cast<NotReadyRow*>(row)->set(engine); }});
     }
 
     const bool nothingReady = noEngineReady(store_);
     const QList<ModelProviderRow> connectable = providersToConnect(store_, query_);
     if (!connectable.isEmpty() && !nothingReady) {
-        list_->addWidget(pickerSectionHeader(QStringLiteral("Connect an AI")));
+        header(QStringLiteral("connectHeader"), QStringLiteral("Connect an AI"));
         for (const ModelProviderRow& provider : connectable) {
-            auto* row = hbox();
-            row->setObjectName(QStringLiteral("picker.provider.") + provider.id);
-            row->layout()->addWidget(new LogoView(provider.id, 24, "puzzlepiece.extension", row));
-            static_cast<QHBoxLayout*>(row->layout())->addWidget(new QLText(providerTitle(provider), QLFont::body(), QLText::Tone::primary, 1, row), 1);
-            auto* connectButton = new QLButton(QStringLiteral("Connect"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, row);
-            connectButton->setObjectName(QStringLiteral("picker.connect.") + provider.id);
-            connect(connectButton, &QAbstractButton::clicked, this, [this, provider] { connectProvider(provider); });
-            row->layout()->addWidget(connectButton);
-            list_->addWidget(row);
+            auto update = [provider](QWidget* row) {
+                auto* providerRow = static_cast<ProviderRow*>(row);
+                providerRow->setProvider(provider);
+                providerRow->title()->setText(providerTitle(provider));
+            };
+            entries.append({QStringLiteral("provider:") + provider.id,
+                            [this, provider, update]() -> QWidget* {
+                                auto* row = new ProviderRow(provider, [this](const ModelProviderRow& chosen) { connectProvider(chosen); });
+                                row->setObjectName(QStringLiteral("picker.provider.") + provider.id);
+                                row->line()->addWidget(new LogoView(provider.id, 24, "puzzlepiece.extension", row));
+                                row->line()->addWidget(row->title(), 1);
+                                row->line()->addWidget(row->connectButton());
+                                update(row);
+                                return row;
+                            },
+                            update});
         }
     }
 
     if (nothingReady && browsing) {
-        auto* content = hbox();
-        auto* plus = new QLabel(content);
-        plus->setPixmap(Glyphs::pixmap("plus.circle", 22, Color::ink(), devicePixelRatioF()));
-        content->layout()->addWidget(plus);
-        auto* column = new QVBoxLayout;
-        column->addWidget(new QLText(QStringLiteral("Connect an AI"), QLFont::body(QFont::DemiBold), QLText::Tone::primary, 1, content));
-        column->addWidget(new QLText(QStringLiteral("An API key, or a subscription you already pay for."), QLFont::footnote(),
-                                     QLText::Tone::secondary, 0, content));
-        static_cast<QHBoxLayout*>(content->layout())->addLayout(column, 1);
-        auto* chevron = new QLabel(content);
-        chevron->setPixmap(Glyphs::pixmap("chevron.right", 12, Color::tertiary(), devicePixelRatioF()));
-        content->layout()->addWidget(chevron);
-        auto* button = new QLRowButton(content);
-        button->setObjectName(QStringLiteral("models.connect"));
-        button->setAccessibleName(QStringLiteral("Connect an AI"));
-        connect(button, &QAbstractButton::clicked, this, &ModelPickerSheet::addAI);
-        list_->addSpacing(12);
-        list_->addWidget(button);
+        entries.append({QStringLiteral("addAI"),
+                        [this]() -> QWidget* {
+                            auto* content = hbox();
+                            auto* plus = new QLabel(content);
+                            plus->setPixmap(Glyphs::pixmap("plus.circle", 22, Color::ink(), devicePixelRatioF()));
+                            content->layout()->addWidget(plus);
+                            auto* column = new QVBoxLayout;
+                            column->addWidget(new QLText(QStringLiteral("Connect an AI"), QLFont::body(QFont::DemiBold),
+                                                         QLText::Tone::primary, 1, content));
+                            column->addWidget(new QLText(QStringLiteral("An API key, or a subscription you already pay for."),
+                                                         QLFont::footnote(), QLText::Tone::secondary, 0, content));
+                            static_cast<QHBoxLayout*>(content->layout())->addLayout(column, 1);
+                            auto* chevron = new QLabel(content);
+                            chevron->setPixmap(Glyphs::pixmap("chevron.right", 12, Color::tertiary(), devicePixelRatioF()));
+                            content->layout()->addWidget(chevron);
+                            auto* button = new QLRowButton(content);
+                            button->setObjectName(QStringLiteral("models.connect"));
+                            button->setAccessibleName(QStringLiteral("Connect an AI"));
+                            connect(button, &QAbstractButton::clicked, this, &ModelPickerSheet::addAI);
+                            return withAirAbove(button);
+                        },
+                        [](QWidget*) {}});
     }
 
     if (const std::optional<ModelProviderRow> custom = customServerProvider(store_.providers()); custom && browsing) {
-        auto* content = hbox();
-        content->layout()->addWidget(new QLText(QStringLiteral("Advanced"), QLFont::subheadline(QFont::DemiBold), QLText::Tone::secondary, 1, content));
-        auto* chevron = new QLabel(content);
-        QPixmap glyph = Glyphs::pixmap("chevron.right", 10, Color::tertiary(), devicePixelRatioF());
-        if (showAdvanced_) glyph = glyph.transformed(QTransform().rotate(90), Qt::SmoothTransformation);
-        chevron->setPixmap(glyph);
-        content->layout()->addWidget(chevron);
-        static_cast<QHBoxLayout*>(content->layout())->addStretch(1);
-        auto* advanced = new QLRowButton(content);
-        advanced->setObjectName(QStringLiteral("picker.advanced"));
-        advanced->setAccessibleName(QStringLiteral("Advanced"));
-        connect(advanced, &QAbstractButton::clicked, this, [this] {
-            showAdvanced_ = !showAdvanced_;
-            QTimer::singleShot(0, this, &ModelPickerSheet::rebuild);
-        });
-        list_->addSpacing(12);
-        list_->addWidget(advanced);
+        auto turn = [this](QWidget* row) {
+            auto* chevron = row->findChild<QLabel*>(QStringLiteral("picker.advanced.chevron"));
+            QPixmap glyph = Glyphs::pixmap("chevron.right", 10, Color::tertiary(), devicePixelRatioF());
+            if (showAdvanced_) glyph = glyph.transformed(QTransform().rotate(90), Qt::SmoothTransformation);
+            chevron->setPixmap(glyph);
+        };
+        entries.append({QStringLiteral("advanced"),
+                        [this, turn]() -> QWidget* {
+                            auto* content = hbox();
+                            content->layout()->addWidget(new QLText(QStringLiteral("Advanced"), QLFont::subheadline(QFont::DemiBold),
+                                                                    QLText::Tone::secondary, 1, content));
+                            auto* chevron = new QLabel(content);
+                            chevron->setObjectName(QStringLiteral("picker.advanced.chevron"));
+                            content->layout()->addWidget(chevron);
+                            static_cast<QHBoxLayout*>(content->layout())->addStretch(1);
+                            auto* advanced = new QLRowButton(content);
+                            advanced->setObjectName(QStringLiteral("picker.advanced"));
+                            advanced->setAccessibleName(QStringLiteral("Advanced"));
+                            connect(advanced, &QAbstractButton::clicked, this, [this] {
+                                showAdvanced_ = !showAdvanced_;
+                                rebuild();
+                            });
+                            QWidget* row = withAirAbove(advanced);
+                            turn(row);
+                            return row;
+                        },
+                        turn});
         if (showAdvanced_) {
-            auto* row = hbox();
-            row->setObjectName(QStringLiteral("picker.customServer"));
-            auto* rack = new QLabel(row);
-            rack->setPixmap(Glyphs::pixmap("server.rack", 20, Color::ink(), devicePixelRatioF()));
-            row->layout()->addWidget(rack);
-            auto* column = new QVBoxLayout;
-            column->addWidget(new QLText(QStringLiteral("Custom server"), QLFont::body(), QLText::Tone::primary, 1, row));
-            column->addWidget(new QLText(QStringLiteral("Your own or another provider's server. Needs its address and, if it asks, a key."),
-                                         QLFont::footnote(), QLText::Tone::secondary, 0, row));
-            static_cast<QHBoxLayout*>(row->layout())->addLayout(column, 1);
-            auto* connectButton = new QLButton(QStringLiteral("Connect"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::compact, false}, row);
-            connectButton->setObjectName(QStringLiteral("picker.connect.") + custom->id);
-            connect(connectButton, &QAbstractButton::clicked, this, [this, provider = *custom] { connectProvider(provider); });
-            row->layout()->addWidget(connectButton);
-            list_->addWidget(row);
+            const ModelProviderRow provider = *custom;
+            entries.append({QStringLiteral("custom"),
+                            [this, provider]() -> QWidget* {
+                                auto* row = new ProviderRow(provider, [this](const ModelProviderRow& chosen) { connectProvider(chosen); });
+                                row->setObjectName(QStringLiteral("picker.customServer"));
+                                auto* rack = new QLabel(row);
+                                rack->setPixmap(Glyphs::pixmap("server.rack", 20, Color::ink(), devicePixelRatioF()));
+                                row->line()->addWidget(rack);
+                                auto* column = new QVBoxLayout;
+                                row->title()->setText(QStringLiteral("Custom server"));
+                                column->addWidget(row->title());
+                                column->addWidget(new QLText(QStringLiteral("Your own or another provider's server. Needs its address and, "
+                                                                            "if it asks, a key."),
+                                                             QLFont::footnote(), QLText::Tone::secondary, 0, row));
+                                row->line()->addLayout(column, 1);
+                                row->line()->addWidget(row->connectButton());
+                                return row;
+                            },
+                            [provider](QWidget* row) { static_cast<ProviderRow*>(row)->setProvider(provider); }});
         }
     }
-    list_->addStretch(1);
+
+    rows_->setItems(
+        entries, [](const Entry& entry) { return entry.key; }, [](const Entry& entry) { return entry.make(); },
+        [](QWidget* row, const Entry& entry) { entry.update(row); });
 
     spinner_->setVisible(!store_.loaded());
     spinner_->move((spinner_->parentWidget()->width() - spinner_->width()) / 2, (spinner_->parentWidget()->height() - spinner_->height()) / 2);
     spinner_->raise();
-}
-
-QWidget* ModelPickerSheet::engineSection(const EngineChoice& engine, const QList<Row>& rows) {
-    auto* section = new QWidget;
-    section->setObjectName(QStringLiteral("picker.engine.") + engine.id);
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 12, 0, 0);
-    column->setSpacing(2);
-
-    auto* header = hbox(section);
-    header->layout()->addWidget(new LogoView(engine.logoKey(), 22, "puzzlepiece.extension", header));
-    auto* titles = new QVBoxLayout;
-    const std::optional<QString> subscription = engine.subscriptionLine();
-    auto* title = new QLText(subscription ? *subscription : engine.makerName(), QLFont::headline(), QLText::Tone::primary, 1, header);
-    title->setAccessibleName(title->text());
-    titles->addWidget(title);
-    if (!subscription && (engine.kind == QLatin1String("subscription") || engine.machine))
-        titles->addWidget(new QLText(engine.machine ? *engine.machine : QStringLiteral("Subscription"), QLFont::footnote(),
-                                     QLText::Tone::secondary, 1, header));
-    static_cast<QHBoxLayout*>(header->layout())->addLayout(titles, 1);
-    column->addWidget(header);
-
-    for (const Group& group : groups(rows)) {
-        if (group.family) {
-            auto* family = new QLText(*group.family, QLFont::footnote(QFont::DemiBold), QLText::Tone::secondary, 1, section);
-            family->setObjectName(QStringLiteral("picker.family"));
-            family->setContentsMargins(30, 6, 0, 0);
-            column->addWidget(family);
-        }
-        for (const Row& row : group.rows) column->addWidget(modelRow(row, engine));
-    }
-    return section;
-}
-
-QWidget* ModelPickerSheet::modelRow(const Row& row, const EngineChoice& engine) {
-    const bool inUse = isInUse(store_, row, engine.id);
-    auto* content = hbox();
-    content->layout()->setContentsMargins(30, 4, 0, 4);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(0);
-    auto* nameLine = new QHBoxLayout;
-    nameLine->addWidget(new QLText(row.name, QLFont::body(inUse ? QFont::DemiBold : QFont::Normal), QLText::Tone::primary, 1, content));
-    if (row.isNew) {
-        auto* badge = new QLabel(QStringLiteral("New"), content);
-        badge->setObjectName(QStringLiteral("picker.new"));
-        badge->setFont(QLFont::caption2(QFont::Bold));
-        badge->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 7px; padding: 0 5px; }")
-                                 .arg(Color::separator().name(QColor::HexArgb)));
-        nameLine->addWidget(badge);
-    }
-    nameLine->addStretch(1);
-    column->addLayout(nameLine);
-    if (row.tier && !row.tier->isEmpty())
-        column->addWidget(new QLText(capitalizedWords(*row.tier), QLFont::footnote(), QLText::Tone::secondary, 1, content));
-    static_cast<QHBoxLayout*>(content->layout())->addLayout(column, 1);
-    if (inUse) {
-        auto* check = new QLabel(content);
-        check->setObjectName(QStringLiteral("picker.inUse"));
-        check->setAccessibleName(QStringLiteral("In use"));
-        check->setPixmap(Glyphs::pixmap("checkmark", 14, Color::ink(), devicePixelRatioF()));
-        content->layout()->addWidget(check);
-    }
-    auto* button = new QLRowButton(content);
-    button->setObjectName(QStringLiteral("picker.model.%1.%2").arg(engine.id, row.id));
-    button->setAccessibleName(inUse ? row.name + QStringLiteral(", In use") : row.name);
-    connect(button, &QAbstractButton::clicked, this, [this, row, engine] { pick(row, engine); });
-    return button;
 }
 
 #include "moc_ModelPickerSheet.cpp"

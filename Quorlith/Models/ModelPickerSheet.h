@@ -9,12 +9,12 @@
 #include <optional>
 
 class AddYourAISheet;
+class KeyedRows;
 class ModelStore;
 class ProviderKeySheet;
 class QLSpinner;
 class QLineEdit;
 class QTimer;
-class QVBoxLayout;
 
 // Every AI the workspace can use for the chat, with one click to put the chat on an engine and model:
 // the ready engines with their models (searchable, grouped by family when an engine spans several),
@@ -65,6 +65,7 @@ public:
     void addAI();
     [[nodiscard]] ProviderKeySheet* keySheet() const;
     [[nodiscard]] AddYourAISheet* addSheet() const;
+    [[nodiscard]] KeyedRows* rows() const { return rows_; }
 
     static constexpr int closeDelayMs = 220;
 
@@ -74,8 +75,6 @@ protected:
 private:
     void rebuild();
     void refreshStore();
-    QWidget* engineSection(const EngineChoice& engine, const QList<Row>& rows);
-    QWidget* modelRow(const Row& row, const EngineChoice& engine);
 
     API api_;
     ModelStore& store_;
@@ -83,7 +82,7 @@ private:
     int picked_ = 0;
     bool showAdvanced_ = false;
     QLineEdit* search_;
-    QVBoxLayout* list_;
+    KeyedRows* rows_;
     QLSpinner* spinner_;
     QTimer* closeTimer_;
     QPointer<ProviderKeySheet> keySheet_;

@@ -67,6 +67,7 @@ UseSubscriptionSheet::UseSubscriptionSheet(const API& api, ModelStore& store, st
     layout->setContentsMargins(0, 0, 0, 0);
     form_ = new QLForm(this);
     layout->addWidget(form_);
+    setupContent();
     // The service picker follows the store's lists while the view is open.
     connect(&store_, &ModelStore::changed, this, &UseSubscriptionSheet::rebuild);
     connect(&machines_, &MachinesModel::changed, this, &UseSubscriptionSheet::rebuild);
@@ -138,51 +139,81 @@ void UseSubscriptionSheet::finish(std::optional<QString> result, bool accepted) 
     if (accepted && onChanged_) onChanged_();
 }
 
-void UseSubscriptionSheet::rebuild() {
-    for (QWidget* section : form_->sections()) {
-        section->hide();
-        section->deleteLater();
+namespace {
+
+// Brings a picker's choices to the list given without making it again: the keyboard, and an open list,
+// stay on it. Only a list that really changed is refilled; the selection is set quietly.
+void setChoices(QLPicker* picker, const QList<QLPicker::Choice>& choices, const QVariant& selection) {
+    QComboBox* control = picker->control();
+    const QSignalBlocker quiet(control);
+    bool same = control->count() == choices.size();
+    for (int i = 0; same && i < control->count(); ++i) same = control->itemData(i) == choices.at(i).value;
+    if (same) {
+        for (int i = 0; i < control->count(); ++i) control->setItemText(i, choices.at(i).text);
+    } else {
+        control->clear();
+        for (const QLPicker::Choice& choice : choices) control->addItem(choice.text, choice.value);
     }
+    const int index = control->findData(selection);
+    control->setCurrentIndex(index);
+}
+
+}  // namespace
+
+void UseSubscriptionSheet::setupContent() {
     form_->addSection(std::nullopt, {new QLText(QStringLiteral("This signs in on a computer you have already connected, through the "
                                                                "official app or command line. quorlith sends a sign-in job to the "
                                                                "machine you pick. Nothing is typed here."),
                                                 QLFont::subheadline(), QLText::Tone::secondary, 0)});
 
-    QList<QLPicker::Choice> services;
-    for (const SubOption& option : options(store_.providers(), store_.engines())) services.append({option.name, option.id});
-    auto* service = new QLPicker(QStringLiteral("Service"), services, engineID_);
-    service->setObjectName(QStringLiteral("subscription.service"));
-    connect(service, &QLPicker::selectionChanged, this, [this](const QVariant& value) { setEngineID(value.toString()); });
-    form_->addSection(QStringLiteral("Subscription"), {service});
+    service_ = new QLPicker(QStringLiteral("Service"), {}, QVariant());
+    service_->setObjectName(QStringLiteral("subscription.service"));
+    connect(service_, &QLPicker::selectionChanged, this, [this](const QVariant& value) { setEngineID(value.toString()); });
+    form_->addSection(QStringLiteral("Subscription"), {service_});
 
-    QWidget* computer = nullptr;
-    if (machines_.loaded() && machines_.machines().isEmpty()) {
-        computer = new QLText(QStringLiteral("Add a computer first, then you can sign in a subscription on it."), QLFont::body(),
-                              QLText::Tone::secondary, 0);
-        computer->setObjectName(QStringLiteral("subscription.noComputer"));
-    } else {
-        QList<QLPicker::Choice> names;
-        for (const KnownMachine& machine : machines_.machines())
-            names.append({machine.isOnline() ? machine.name + QStringLiteral(" (on)") : machine.name, machine.name});
-        auto* picker = new QLPicker(QStringLiteral("Machine"), names, machineName_);
-        picker->setObjectName(QStringLiteral("subscription.machine"));
-        connect(picker, &QLPicker::selectionChanged, this, [this](const QVariant& value) { setMachineName(value.toString()); });
-        computer = picker;
-    }
+    auto* computer = new QWidget;
+    auto* computerColumn = new QVBoxLayout(computer);
+    computerColumn->setContentsMargins(0, 0, 0, 0);
+    noComputer_ = new QLText(QStringLiteral("Add a computer first, then you can sign in a subscription on it."), QLFont::body(),
+                             QLText::Tone::secondary, 0, computer);
+    noComputer_->setObjectName(QStringLiteral("subscription.noComputer"));
+    computerColumn->addWidget(noComputer_);
+    machine_ = new QLPicker(QStringLiteral("Machine"), {}, QVariant(), computer);
+    machine_->setObjectName(QStringLiteral("subscription.machine"));
+    connect(machine_, &QLPicker::selectionChanged, this, [this](const QVariant& value) { setMachineName(value.toString()); });
+    computerColumn->addWidget(machine_);
     form_->addSection(QStringLiteral("Computer"), {computer});
 
-    if (result_) {
-        auto* line = new QLText(*result_, QLFont::body(), QLText::Tone::secondary, 0);
-        line->setObjectName(QStringLiteral("subscription.result"));
-        form_->addSection(std::nullopt, {line});
-    }
+    resultText_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0);
+    resultText_->setObjectName(QStringLiteral("subscription.result"));
+    resultSection_ = form_->addSection(std::nullopt, {resultText_});
 
-    auto* button = new QLTextButton(sending_ ? QStringLiteral("Sending the sign-in job") : QStringLiteral("Send the sign-in to this computer"),
-                                    QLTextButtonStyle{false, QLFont::body(QFont::DemiBold)});
-    button->setObjectName(QStringLiteral("subscription.send"));
-    button->setEnabled(!sending_ && !machineName_.isEmpty());
-    connect(button, &QAbstractButton::clicked, this, &UseSubscriptionSheet::send);
-    form_->addSection(std::nullopt, {button});
+    send_ = new QLTextButton(QStringLiteral("Send the sign-in to this computer"), QLTextButtonStyle{false, QLFont::body(QFont::DemiBold)});
+    send_->setObjectName(QStringLiteral("subscription.send"));
+    connect(send_, &QAbstractButton::clicked, this, &UseSubscriptionSheet::send);
+    form_->addSection(std::nullopt, {send_});
+}
+
+void UseSubscriptionSheet::rebuild() {
+    // The form is made once; each change of the lists or of a choice sets what it shows, so the picker
+    // in use keeps the keyboard (and its open list) through a reload.
+    QList<QLPicker::Choice> services;
+    for (const SubOption& option : options(store_.providers(), store_.engines())) services.append({option.name, option.id});
+    setChoices(service_, services, engineID_);
+
+    const bool noComputer = machines_.loaded() && machines_.machines().isEmpty();
+    noComputer_->setVisible(noComputer);
+    machine_->setVisible(!noComputer);
+    QList<QLPicker::Choice> names;
+    for (const KnownMachine& machine : machines_.machines())
+        names.append({machine.isOnline() ? machine.name + QStringLiteral(" (on)") : machine.name, machine.name});
+    setChoices(machine_, names, machineName_);
+
+    resultSection_->setVisible(result_.has_value());
+    resultText_->setText(result_.value_or(QString()));
+
+    send_->setText(sending_ ? QStringLiteral("Sending the sign-in job") : QStringLiteral("Send the sign-in to this computer"));
+    send_->setEnabled(!sending_ && !machineName_.isEmpty());
 }
 
 #include "moc_UseSubscriptionSheet.cpp"

@@ -11,6 +11,7 @@
 #include <optional>
 
 class ModelStore;
+class QAbstractButton;
 class QLForm;
 class QLPicker;
 class QLText;
@@ -61,6 +62,7 @@ protected:
 private:
     void pickMachine();
     void finish(std::optional<QString> result, bool accepted);
+    void setupContent();
     void rebuild();
 
     API api_;
@@ -73,4 +75,10 @@ private:
     MachinesModel machines_;
     int loadGeneration_ = 0;
     QLForm* form_;
+    QLPicker* service_ = nullptr;
+    QLPicker* machine_ = nullptr;
+    QLText* noComputer_ = nullptr;
+    QWidget* resultSection_ = nullptr;
+    QLText* resultText_ = nullptr;
+    QAbstractButton* send_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
@@ -31,13 +32,21 @@ QString shortcutText(const QKeySequence& keys) { return keys.toString(QKeySequen
 //   | 12 | glyph 20 | 12 | title ........ | hint | 12 |     8 above and below
 class PaletteRow final : public QAbstractButton {
 public:
-    PaletteRow(CommandPalette::Item item, QWidget* parent) : QAbstractButton(parent), item_(std::move(item)) {
+    PaletteRow(CommandPalette::Item item, QWidget* parent) : QAbstractButton(parent) {
         setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setItem(std::move(item));
+    }
+
+    // A kept row shows its entry as it is now (the chat entry follows the main bot's name).
+    void setItem(CommandPalette::Item item) {
+        if (item == item_) return;
+        item_ = std::move(item);
         setAccessibleName(item_.title);
         setAccessibleDescription(item_.hint);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        update();
     }
 
     std::function<void()> onHover;
@@ -110,7 +119,10 @@ CommandPalette::CommandPalette(AppModel& model, PaletteActions actions, QWidget*
     : QDialog(parent), model_(model), actions_(std::move(actions)) {
     setWindowTitle(QStringLiteral("Go to"));
     setupContent();
-    rebuildRows();
+    refreshRows();
+    // The entries follow the model (the chat entry names the main bot) while the query and the
+    // highlight stay as the person left them.
+    connect(&model_, &AppModel::changed, this, &CommandPalette::refreshRows);
 }
 
 void CommandPalette::install(ScreenRegistry& registry) {
@@ -183,41 +195,50 @@ void CommandPalette::setupContent() {
     QScrollArea* scroll = scrolled.area;
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setFixedHeight(listHeight);
-    rowsHost_ = scrolled.content;
-    rowsHost_->setAccessibleName(QStringLiteral("Go to"));
-    rows_ = scrolled.column;
+    scrolled.content->setAccessibleName(QStringLiteral("Go to"));
+    rows_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 2}, scrolled.content);
+    rows_->setObjectName(QStringLiteral("palette.rows"));
+    scrolled.column->addWidget(rows_);
+    scrolled.column->addStretch(1);
     layout->addWidget(scroll);
 
     setFixedWidth(paletteWidth);
     connect(field_, &QLineEdit::textChanged, this, [this] {
         picked_ = 0;
-        rebuildRows();
+        refreshRows();
     });
     connect(field_, &QLineEdit::returnPressed, this, &CommandPalette::runPicked);
 }
 
-void CommandPalette::rebuildRows() {
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+void CommandPalette::refreshRows() {
+    // The highlight stays on its entry when the list around it changes (a query change has already
+    // put it back on the first entry).
+    const QStringList before = rows_->keys();
+    const QString pickedId = picked_ >= 0 && picked_ < before.size() ? before.at(picked_) : QString();
     const QList<Item> visible = items();
-    for (int index = 0; index < visible.size(); ++index) {
-        auto* row = new PaletteRow(visible.at(index), rowsHost_);
-        row->setPicked(index == picked_);
-        row->onHover = [this, index] { setPicked(index); };
-        const QString id = visible.at(index).id;
-        connect(row, &QAbstractButton::clicked, this, [this, id] { run(id); });
-        rows_->addWidget(row);
-    }
-    rows_->addStretch(1);
+    rows_->setItems<PaletteRow>(
+        visible, [](const Item& item) { return item.id; },
+        [this](const Item& item) {
+            auto* row = new PaletteRow(item, rows_);
+            const QString id = item.id;
+            row->onHover = [this, id] { setPicked(int(rows_->keys().indexOf(id))); };
+            connect(row, &QAbstractButton::clicked, this, [this, id] { run(id); });
+            return row;
+        },
+        [](PaletteRow* row, const Item& item) { row->setItem(item); });
+    if (!pickedId.isEmpty()) picked_ = std::max(0, int(rows_->keys().indexOf(pickedId)));
+    showPicked();
 }
 
 void CommandPalette::setPicked(int picked) {
     if (picked_ == picked) return;
     picked_ = picked;
-    for (int i = 0; i < rows_->count(); ++i)
-        if (auto* row = dynamic_cast<PaletteRow*>(rows_->itemAt(i)->widget())) row->setPicked(i == picked_);
+    showPicked();
+}
+
+void CommandPalette::showPicked() {
+    const QList<QWidget*> rows = rows_->rows();
+    for (qsizetype i = 0; i < rows.size(); ++i) static_cast<PaletteRow*>(rows.at(i))->setPicked(i == picked_);
 }
 
 void CommandPalette::runPicked() {

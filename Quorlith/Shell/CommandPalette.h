@@ -8,8 +8,8 @@
 #include <QString>
 
 class AppModel;
+class KeyedRows;
 class QLineEdit;
-class QVBoxLayout;
 
 // The keyboard-first sheet over the main window (Ctrl+K): a field and twelve fixed entries (a new
 // chat, the chat search, the ten places). Typing narrows the list by title, the arrows move the
@@ -45,6 +45,7 @@ public:
     [[nodiscard]] QString query() const;
     [[nodiscard]] int picked() const { return picked_; }
     [[nodiscard]] QLineEdit* field() const { return field_; }
+    [[nodiscard]] KeyedRows* rows() const { return rows_; }
 
     // Runs the entry with this id from the visible list (the click on a row).
     void run(const QString& id);
@@ -55,8 +56,9 @@ protected:
 
 private:
     void setupContent();
-    void rebuildRows();
+    void refreshRows();
     void setPicked(int picked);
+    void showPicked();
     void runPicked();
     void runItem(const Item& item);
 
@@ -64,6 +66,5 @@ private:
     PaletteActions actions_;
     int picked_ = 0;
     QLineEdit* field_ = nullptr;
-    QWidget* rowsHost_ = nullptr;
-    QVBoxLayout* rows_ = nullptr;
+    KeyedRows* rows_ = nullptr;
 };

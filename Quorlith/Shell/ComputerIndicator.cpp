@@ -1,6 +1,7 @@
 #include "Quorlith/Shell/ComputerIndicator.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Runner/ControlWatch.h"
 
@@ -134,6 +135,38 @@ QString filled(const QColor& fill) {
         .arg(fill.name(), fill.darker(120).name());
 }
 
+// One question that waits: its words, then Approve and Deny.
+class AskRow final : public QWidget {
+public:
+    explicit AskRow(QWidget* parent) : QWidget(parent) {
+        auto* rowColumn = new QVBoxLayout(this);
+        rowColumn->setContentsMargins(0, 0, 0, 0);
+        rowColumn->setSpacing(8);
+        say = new QLabel(this);
+        say->setObjectName(QStringLiteral("computer.ask.say"));
+        say->setTextFormat(Qt::PlainText);
+        say->setWordWrap(true);
+        say->setFont(QLFont::callout());
+        rowColumn->addWidget(say);
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(8);
+        approve = makeButton(QStringLiteral("Approve"), QStringLiteral("computer.ask.approve"), filled(approveGreen), this);
+        deny = makeButton(
+            QStringLiteral("Deny"), QStringLiteral("computer.ask.deny"),
+            QStringLiteral("QPushButton { background: rgba(127,127,127,40); color: %1; border: none; border-radius: 11px;"
+                           " padding: 4px 14px; }").arg(Color::red().name()),
+            this);
+        buttons->addWidget(approve);
+        buttons->addWidget(deny);
+        buttons->addStretch(1);
+        rowColumn->addLayout(buttons);
+    }
+
+    QLabel* say;
+    QPushButton* approve;
+    QPushButton* deny;
+};
+
 }
 
 ComputerIndicator::ComputerIndicator(ControlWatch& watch, QObject* parent) : QObject(parent), watch_(watch) {
@@ -203,10 +236,9 @@ ComputerIndicatorView::ComputerIndicatorView(ControlWatch& watch, QWidget* paren
     top->addWidget(stop, 0, Qt::AlignVCenter);
     column->addLayout(top);
 
-    asks_ = new QWidget(this);
-    asksLayout_ = new QVBoxLayout(asks_);
-    asksLayout_->setContentsMargins(0, 2, 0, 0);
-    asksLayout_->setSpacing(10);
+    asks_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 10}, this);
+    asks_->setObjectName(QStringLiteral("computer.asks"));
+    asks_->setContentsMargins(0, 2, 0, 0);
     column->addWidget(asks_);
 
     connect(&watch_, &ControlWatch::changed, this, &ComputerIndicatorView::refresh);
@@ -224,43 +256,19 @@ void ComputerIndicatorView::refresh() {
     detail_->setText(detail_->fontMetrics().elidedText(line, Qt::ElideRight, panelWidth - 16 * 2 - 9 - 10 - 12 - 80));
     detail_->setToolTip(line);
 
-    while (QLayoutItem* item = asksLayout_->takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            // Out of the panel at once (a button of it may be the one being clicked), deleted later.
-            row->hide();
-            row->setParent(nullptr);
-            row->deleteLater();
-        }
-        delete item;
-    }
-    for (const ControlWatch::Ask& ask : watch_.asks()) {
-        auto* row = new QWidget(asks_);
-        auto* rowColumn = new QVBoxLayout(row);
-        rowColumn->setContentsMargins(0, 0, 0, 0);
-        rowColumn->setSpacing(8);
-        auto* say = new QLabel(ask.say, row);
-        say->setObjectName(QStringLiteral("computer.ask.say"));
-        say->setTextFormat(Qt::PlainText);
-        say->setWordWrap(true);
-        say->setFont(QLFont::callout());
-        rowColumn->addWidget(say);
-        auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
-        QPushButton* approve = makeButton(QStringLiteral("Approve"), QStringLiteral("computer.ask.approve"), filled(approveGreen), row);
-        QPushButton* deny = makeButton(
-            QStringLiteral("Deny"), QStringLiteral("computer.ask.deny"),
-            QStringLiteral("QPushButton { background: rgba(127,127,127,40); color: %1; border: none; border-radius: 11px;"
-                           " padding: 4px 14px; }").arg(Color::red().name()),
-            row);
-        const QString id = ask.id;
-        connect(approve, &QPushButton::clicked, this, [this, id] { watch_.answer(id, true); });
-        connect(deny, &QPushButton::clicked, this, [this, id] { watch_.answer(id, false); });
-        buttons->addWidget(approve);
-        buttons->addWidget(deny);
-        buttons->addStretch(1);
-        rowColumn->addLayout(buttons);
-        asksLayout_->addWidget(row);
-    }
+    // One row per question, kept by its id: a question that stays keeps its buttons (one of them may
+    // be the one being pressed) and takes its new words.
+    asks_->setItems<AskRow>(
+        watch_.asks(), [](const ControlWatch::Ask& ask) { return ask.id; },
+        [this](const ControlWatch::Ask& ask) {
+            auto* row = new AskRow(asks_);
+            const QString id = ask.id;
+            connect(row->approve, &QPushButton::clicked, this, [this, id] { watch_.answer(id, true); });
+            connect(row->deny, &QPushButton::clicked, this, [this, id] { watch_.answer(id, false); });
+            row->say->setText(ask.say);
+            return row;
+        },
+        [](AskRow* row, const ControlWatch::Ask& ask) { row->say->setText(ask.say); });
     asks_->setVisible(!watch_.asks().isEmpty());
     adjustSize();
     if (QWidget* panel = window(); panel != this && panel->isVisible()) panel->adjustSize();

@@ -4,9 +4,9 @@
 #include <QWidget>
 
 class ControlWatch;
+class KeyedRows;
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 
 // The small floating panel at the top of the screen while a bot controls this computer: a red dot,
 // "quorlith is controlling this computer", the latest action (or the job's title), Stop, and a row with
@@ -45,6 +45,7 @@ public:
 
     // The second line of the top row: the latest action, else the title (empty: none).
     [[nodiscard]] QString detailLine() const;
+    [[nodiscard]] KeyedRows* asks() const { return asks_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,6 +55,5 @@ private:
 
     ControlWatch& watch_;
     QLabel* detail_ = nullptr;
-    QVBoxLayout* asksLayout_ = nullptr;
-    QWidget* asks_ = nullptr;
+    KeyedRows* asks_ = nullptr;
 };

@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QApplication>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -502,110 +503,46 @@ QList<MacSidebar::Row> MacSidebar::rows() const {
 
 // --- Building the list ----------------------------------------------------------------------------
 
+QString MacSidebar::rowKey(const Row& row) {
+    return row.identifier.isEmpty() ? QStringLiteral("header:") + row.title : row.identifier;
+}
+
 void MacSidebar::rebuild() {
     QList<Row> next = rows();
     if (next == shown_) return;
-    shown_ = std::move(next);
 
+    // Brought to the new rows in place: a row that stays the same keeps its item and widget (the
+    // current row, the scroll and an inline rename being typed stay as they are); a row that changed
+    // gets a new widget; rows that went are taken out, new ones put in their place.
     syncing_ = true;
-    list_->clear();
-    for (const Row& row : shown_) {
-        auto* item = new QListWidgetItem(list_);
-        item->setData(linkRole, row.link);
-        // The rows are widgets painted over the list: a screen reader hears the row's title, and its
-        // count or this computer's state.
-        item->setData(Qt::AccessibleTextRole, row.title);
-        if (row.badge > 0) item->setData(Qt::AccessibleDescriptionRole, QString::number(row.badge));
-        else if (!row.detail.isEmpty()) item->setData(Qt::AccessibleDescriptionRole, row.detail);
-        auto* content = new QWidget(list_->viewport());
-        content->setObjectName(row.identifier);
-        content->setAccessibleName(row.title);
-        auto* line = new QHBoxLayout(content);
-        line->setContentsMargins(8, 4, 8, 4);
-        line->setSpacing(10);
-        switch (row.kind) {
-        case Row::Kind::header: {
-            item->setFlags(Qt::NoItemFlags);
-            line->setContentsMargins(8, 10, 8, 2);
-            line->addWidget(label(row.title, QLFont::caption(QFont::DemiBold), content, Color::secondary()));
-            break;
+    QSet<QString> nextKeys;
+    for (const Row& row : std::as_const(next)) nextKeys.insert(rowKey(row));
+    for (int i = list_->count() - 1; i >= 0; --i) {
+        if (nextKeys.contains(rowKey(shown_.at(i)))) continue;
+        delete list_->takeItem(i);
+        shown_.removeAt(i);
+    }
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        const Row& row = next.at(i);
+        const QString key = rowKey(row);
+        if (i < shown_.size() && rowKey(shown_.at(i)) == key) {
+            if (!(shown_.at(i) == row)) {
+                shown_[i] = row;
+                presentRow(list_->item(int(i)), row);
+            }
+            continue;
         }
-        case Row::Kind::mainBot:
-        case Row::Kind::bot: {
-            BotViewInput input;
-            input.look = row.look;
-            input.key = row.key;
-            input.size = row.kind == Row::Kind::mainBot ? 24 : 22;
-            auto* face = new BotView(kit_, input, content);
-            face->setAttribute(Qt::WA_TransparentForMouseEvents);
-            // The face paints its row's colour itself, so its frames leave the list beneath alone.
-            face->setBackdrop([this, item] { return rowBackdrop(item); });
-            line->addWidget(face);
-            auto* name = label(row.title, row.kind == Row::Kind::mainBot ? QLFont::body(QFont::DemiBold) : QLFont::body(), content);
-            name->setObjectName(row.identifier + QStringLiteral(".name"));
-            line->addWidget(name, 1);
-            break;
-        }
-        case Row::Kind::place:
-        case Row::Kind::make: {
-            // Mind's place wears Mind's own drawn icon, standing still.
-            if (row.identifier == QLatin1String("sidebar.mind")) line->addWidget(new MindCell(MindCell::Style::cluster, 16, false, content));
-            else line->addWidget(glyph(row.symbol, 16, content));
-            auto* name = label(row.title, QLFont::body(), content);
-            name->setObjectName(row.identifier + QStringLiteral(".name"));
-            line->addWidget(name, 1);
-            if (row.badge > 0) line->addWidget(new Badge(row.badge, content));
-            break;
-        }
-        case Row::Kind::chat: {
-            auto* name = label(row.title, QLFont::body(), content);
-            name->setObjectName(row.identifier + QStringLiteral(".name"));
-            name->setMinimumWidth(0);
-            line->addWidget(name, 1);
-            break;
-        }
-        case Row::Kind::renaming: {
-            const QString id = row.link.mid(5);
-            auto* field = new InlineRenameField(
-                row.title,
-                [chats = QPointer<ServerChats>(&chats_), id](QString typed) {
-                    [](QPointer<ServerChats> chats, QString id, QString typed) -> QCoro::Task<> {
-                        if (chats) co_await chats->rename(id, typed);
-                    }(chats, id, typed);
-                },
-                [chats = QPointer<ServerChats>(&chats_)] {
-                    if (chats) chats->setEditing(std::nullopt);
-                },
-                content);
-            line->addWidget(field, 1);
-            QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
-            break;
-        }
-        case Row::Kind::note: {
-            item->setFlags(Qt::NoItemFlags);
-            auto* note = label(row.title, QLFont::caption(), content, Color::secondary());
-            note->setWordWrap(true);
-            line->addWidget(note, 1);
-            break;
-        }
-        case Row::Kind::thisMac: {
-            auto* laptop = glyph(QStringLiteral("laptopcomputer"), 16, content);
-            laptop->setFixedWidth(20);
-            line->addWidget(laptop);
-            auto* texts = new QVBoxLayout;
-            texts->setSpacing(1);
-            texts->addWidget(label(row.title, QLFont::body(), content));
-            auto* status = label(row.detail, QLFont::caption(), content, Color::secondary());
-            status->setObjectName(QStringLiteral("sidebar.thismac.status"));
-            texts->addWidget(status);
-            line->addLayout(texts, 1);
-            line->addSpacing(4);
-            line->addWidget(new StatusDot(row.on, content));
-            break;
-        }
-        }
-        item->setSizeHint(content->sizeHint());
-        list_->setItemWidget(item, content);
+        // A row that moved further down is made again here.
+        for (qsizetype j = i + 1; j < shown_.size(); ++j)
+            if (rowKey(shown_.at(j)) == key) {
+                delete list_->takeItem(int(j));
+                shown_.removeAt(j);
+                break;
+            }
+        auto* item = new QListWidgetItem;
+        list_->insertItem(int(i), item);
+        shown_.insert(i, row);
+        presentRow(item, row);
     }
     syncing_ = false;
     syncSelection();
@@ -613,6 +550,107 @@ void MacSidebar::rebuild() {
         return std::count_if(shown_.cbegin(), shown_.cend(), [kind](const Row& row) { return row.kind == kind; });
     };
     qCInfo(lcSidebar).noquote() << QStringLiteral("sidebar: %1 bots, %2 chats").arg(count(Row::Kind::bot)).arg(count(Row::Kind::chat));
+}
+
+void MacSidebar::presentRow(QListWidgetItem* item, const Row& row) {
+    static const Qt::ItemFlags selectable = QListWidgetItem().flags();
+    item->setFlags(row.kind == Row::Kind::header || row.kind == Row::Kind::note ? Qt::NoItemFlags : selectable);
+    item->setData(linkRole, row.link);
+    // The rows are widgets painted over the list: a screen reader hears the row's title, and its
+    // count or this computer's state.
+    item->setData(Qt::AccessibleTextRole, row.title);
+    if (row.badge > 0) item->setData(Qt::AccessibleDescriptionRole, QString::number(row.badge));
+    else if (!row.detail.isEmpty()) item->setData(Qt::AccessibleDescriptionRole, row.detail);
+    else item->setData(Qt::AccessibleDescriptionRole, QVariant());
+    auto* content = new QWidget(list_->viewport());
+    content->setObjectName(row.identifier);
+    content->setAccessibleName(row.title);
+    auto* line = new QHBoxLayout(content);
+    line->setContentsMargins(8, 4, 8, 4);
+    line->setSpacing(10);
+    switch (row.kind) {
+    case Row::Kind::header: {
+        item->setFlags(Qt::NoItemFlags);
+        line->setContentsMargins(8, 10, 8, 2);
+        line->addWidget(label(row.title, QLFont::caption(QFont::DemiBold), content, Color::secondary()));
+        break;
+    }
+    case Row::Kind::mainBot:
+    case Row::Kind::bot: {
+        BotViewInput input;
+        input.look = row.look;
+        input.key = row.key;
+        input.size = row.kind == Row::Kind::mainBot ? 24 : 22;
+        auto* face = new BotView(kit_, input, content);
+        face->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // The face paints its row's colour itself, so its frames leave the list beneath alone.
+        face->setBackdrop([this, item] { return rowBackdrop(item); });
+        line->addWidget(face);
+        auto* name = label(row.title, row.kind == Row::Kind::mainBot ? QLFont::body(QFont::DemiBold) : QLFont::body(), content);
+        name->setObjectName(row.identifier + QStringLiteral(".name"));
+        line->addWidget(name, 1);
+        break;
+    }
+    case Row::Kind::place:
+    case Row::Kind::make: {
+        // Mind's place wears Mind's own drawn icon, standing still.
+        if (row.identifier == QLatin1String("sidebar.mind")) line->addWidget(new MindCell(MindCell::Style::cluster, 16, false, content));
+        else line->addWidget(glyph(row.symbol, 16, content));
+        auto* name = label(row.title, QLFont::body(), content);
+        name->setObjectName(row.identifier + QStringLiteral(".name"));
+        line->addWidget(name, 1);
+        if (row.badge > 0) line->addWidget(new Badge(row.badge, content));
+        break;
+    }
+    case Row::Kind::chat: {
+        auto* name = label(row.title, QLFont::body(), content);
+        name->setObjectName(row.identifier + QStringLiteral(".name"));
+        name->setMinimumWidth(0);
+        line->addWidget(name, 1);
+        break;
+    }
+    case Row::Kind::renaming: {
+        const QString id = row.link.mid(5);
+        auto* field = new InlineRenameField(
+            row.title,
+            [chats = QPointer<ServerChats>(&chats_), id](QString typed) {
+                [](QPointer<ServerChats> chats, QString id, QString typed) -> QCoro::Task<> {
+                    if (chats) co_await chats->rename(id, typed);
+                }(chats, id, typed);
+            },
+            [chats = QPointer<ServerChats>(&chats_)] {
+                if (chats) chats->setEditing(std::nullopt);
+            },
+            content);
+        line->addWidget(field, 1);
+        QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
+        break;
+    }
+    case Row::Kind::note: {
+        item->setFlags(Qt::NoItemFlags);
+        auto* note = label(row.title, QLFont::caption(), content, Color::secondary());
+        note->setWordWrap(true);
+        line->addWidget(note, 1);
+        break;
+    }
+    case Row::Kind::thisMac: {
+        auto* laptop = glyph(QStringLiteral("laptopcomputer"), 16, content);
+        laptop->setFixedWidth(20);
+        line->addWidget(laptop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        texts->addWidget(label(row.title, QLFont::body(), content));
+        auto* status = label(row.detail, QLFont::caption(), content, Color::secondary());
+        status->setObjectName(QStringLiteral("sidebar.thismac.status"));
+        texts->addWidget(status);
+        line->addLayout(texts, 1);
+        line->addSpacing(4);
+        line->addWidget(new StatusDot(row.on, content));
+        break;
+    }
+    }
+    item->setSizeHint(content->sizeHint());
+    list_->setItemWidget(item, content);
 }
 
 // What lies beneath a row's content: the window's colour under the list's highlight of that row.

@@ -77,6 +77,8 @@ private:
     struct Row;
     void setupContent();
     void rebuild();
+    void presentRow(QListWidgetItem* item, const Row& row);
+    [[nodiscard]] static QString rowKey(const Row& row);
     [[nodiscard]] QList<Row> rows() const;
     void syncSelection();
     void onSelectionChanged();

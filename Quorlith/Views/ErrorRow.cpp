@@ -20,9 +20,9 @@ ErrorRow::ErrorRow(const QString& words, std::function<void()> retry, QWidget* p
     auto* icon = new QLabel(this);
     icon->setPixmap(Glyphs::pixmap("wifi.exclamationmark", 14, Color::secondary(), devicePixelRatioF()));
     label->addWidget(icon);
-    auto* text = new QLText(words, QLFont::subheadline(), QLText::Tone::secondary, 0, this);
-    text->setAlignment(Qt::AlignHCenter);
-    label->addWidget(text);
+    words_ = new QLText(words, QLFont::subheadline(), QLText::Tone::secondary, 0, this);
+    words_->setAlignment(Qt::AlignHCenter);
+    label->addWidget(words_);
     label->addStretch(1);
     stack->addLayout(label);
     auto* button = new QLButton(QStringLiteral("Try again"), QLButtonStyle{QLButtonKind::secondary, QLButtonSize::regular, false}, this);
@@ -32,5 +32,9 @@ ErrorRow::ErrorRow(const QString& words, std::function<void()> retry, QWidget* p
     });
     stack->addWidget(button, 0, Qt::AlignHCenter);
 }
+
+void ErrorRow::setWords(const QString& words) { words_->setText(words); }
+
+QString ErrorRow::words() const { return words_->text(); }
 
 #include "moc_ErrorRow.cpp"

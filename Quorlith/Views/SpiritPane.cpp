@@ -2,12 +2,12 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Preferences.h"
 #include "Quorlith/Views/EditSpiritSheet.h"
-#include "Quorlith/Views/MindColumn.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QFrame>
@@ -21,7 +21,53 @@ namespace {
 
 QFont title3() { return QLFont::system(15, QFont::Bold); }
 
-using MindColumn::clear;
+
+}  // namespace
+
+namespace {
+
+// | name / description ...  [trash] |, a divider under it.
+class FactRow final : public QWidget {
+public:
+    explicit FactRow(std::function<void()> forget) {
+        setObjectName(QStringLiteral("memory.row"));
+        auto* rowLines = new QVBoxLayout(this);
+        rowLines->setContentsMargins(0, 6, 0, 0);
+        rowLines->setSpacing(6);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(8);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        name_ = new QLText(QString(), QLFont::subheadline(QFont::Medium), QLText::Tone::primary, 0, this);
+        name_->setObjectName(QStringLiteral("memory.name"));
+        texts->addWidget(name_);
+        description_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 0, this);
+        texts->addWidget(description_);
+        line->addLayout(texts, 1);
+        auto* button = new QToolButton(this);
+        button->setObjectName(QStringLiteral("memory.forget"));
+        button->setAutoRaise(true);
+        button->setAccessibleName(QStringLiteral("Forget"));
+        button->setToolTip(QStringLiteral("Forget"));
+        button->setIcon(QIcon(Glyphs::pixmap("trash", 14, Color::red(), devicePixelRatioF())));
+        QObject::connect(button, &QToolButton::clicked, this, std::move(forget));
+        line->addWidget(button, 0, Qt::AlignTop);
+        rowLines->addLayout(line);
+        rowLines->addWidget(new QLRowDivider(0, this));
+    }
+
+    void set(const QLMemoryFact& fact) {
+        setProperty("slug", fact.slug);
+        name_->setText(fact.name);
+        const bool described = fact.description && !fact.description->isEmpty();
+        description_->setVisible(described);
+        description_->setText(described ? *fact.description : QString());
+    }
+
+private:
+    QLText* name_;
+    QLText* description_;
+};
 
 }  // namespace
 
@@ -108,11 +154,9 @@ void SpiritPane::setupContent() {
     offLine->addWidget(new QLText(QStringLiteral("Memory is off for this business."), QLFont::subheadline(),
                                   QLText::Tone::secondary, 0, offLabel_), 1);
     memoryLines->addWidget(offLabel_);
-    auto* facts = new QWidget(memory);
-    facts_ = new QVBoxLayout(facts);
-    facts_->setContentsMargins(0, 0, 0, 0);
-    facts_->setSpacing(0);
-    memoryLines->addWidget(facts);
+    facts_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 0}, memory);
+    facts_->setObjectName(QStringLiteral("memory.facts"));
+    memoryLines->addWidget(facts_);
     noFacts_ = new QLText(QStringLiteral("Nothing remembered yet."), QLFont::subheadline(), QLText::Tone::secondary, 0, memory);
     noFacts_->setObjectName(QStringLiteral("memory.empty"));
     memoryLines->addWidget(noFacts_);
@@ -149,40 +193,16 @@ void SpiritPane::render() {
     errorText_->setText(error_.value_or(QString()));
 
     offLabel_->setVisible(memory_ && !memory_->on);
-    clear(facts_);
-    if (memory_) {
-        for (const QLMemoryFact& fact : memory_->facts) {
-            // | name / description ...  [trash] |, a divider under every row.
-            auto* row = new QWidget;
-            row->setObjectName(QStringLiteral("memory.row"));
-            row->setProperty("slug", fact.slug);
-            auto* rowLines = new QVBoxLayout(row);
-            rowLines->setContentsMargins(0, 6, 0, 0);
-            rowLines->setSpacing(6);
-            auto* line = new QHBoxLayout;
-            line->setSpacing(8);
-            auto* texts = new QVBoxLayout;
-            texts->setSpacing(2);
-            auto* name = new QLText(fact.name, QLFont::subheadline(QFont::Medium), QLText::Tone::primary, 0, row);
-            name->setObjectName(QStringLiteral("memory.name"));
-            texts->addWidget(name);
-            if (fact.description && !fact.description->isEmpty())
-                texts->addWidget(new QLText(*fact.description, QLFont::caption(), QLText::Tone::secondary, 0, row));
-            line->addLayout(texts, 1);
-            auto* forget = new QToolButton(row);
-            forget->setObjectName(QStringLiteral("memory.forget"));
-            forget->setAutoRaise(true);
-            forget->setAccessibleName(QStringLiteral("Forget"));
-            forget->setToolTip(QStringLiteral("Forget"));
-            forget->setIcon(QIcon(Glyphs::pixmap("trash", 14, Color::red(), devicePixelRatioF())));
-            connect(forget, &QToolButton::clicked, this, [this, slug = fact.slug]() { this->forget(slug); });
-            line->addWidget(forget, 0, Qt::AlignTop);
-            rowLines->addLayout(line);
-            auto* divider = new QLRowDivider(0, row);
-            rowLines->addWidget(divider);
-            facts_->addWidget(row);
-        }
-    }
+    // One kept row per remembered fact: a reload (after a forget elsewhere, a new showing) leaves the
+    // rows that stay, and the keyboard on a "Forget", where they are.
+    facts_->setItems<FactRow>(
+        memory_ ? memory_->facts : QList<QLMemoryFact>(), [](const QLMemoryFact& fact) { return fact.slug; },
+        [this](const QLMemoryFact& fact) {
+            auto* row = new FactRow([this, slug = fact.slug] { forget(slug); });
+            row->set(fact);
+            return row;
+        },
+        [](FactRow* row, const QLMemoryFact& fact) { row->set(fact); });
     noFacts_->setVisible(memory_ && memory_->facts.isEmpty());
     memoryErrorText_->setVisible(memoryError_.has_value());
     memoryErrorText_->setText(memoryError_.value_or(QString()));

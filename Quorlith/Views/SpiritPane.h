@@ -13,7 +13,7 @@ class EditSpiritSheet;
 class Preferences;
 class QLText;
 class QPushButton;
-class QVBoxLayout;
+class KeyedRows;
 
 // One bot's spirit (a few lines on how it should sound and what it should keep in mind), with "Edit
 // Spirit", and the memory every bot of the business reads, each fact with "Forget".
@@ -37,6 +37,8 @@ public:
     [[nodiscard]] const std::optional<QLMemoryView>& memory() const { return memory_; }
     [[nodiscard]] const std::optional<QString>& error() const { return error_; }
     [[nodiscard]] const std::optional<QString>& memoryError() const { return memoryError_; }
+    // The remembered facts' rows, kept by slug.
+    [[nodiscard]] KeyedRows* factRows() const { return facts_; }
     // Takes the spirit a save returned.
     void takeSaved(const QLSpirit& spirit);
 
@@ -72,7 +74,7 @@ private:
     QLText* empty_ = nullptr;
     QLText* errorText_ = nullptr;
     QWidget* offLabel_ = nullptr;
-    QVBoxLayout* facts_ = nullptr;
+    KeyedRows* facts_ = nullptr;
     QLText* noFacts_ = nullptr;
     QLText* memoryErrorText_ = nullptr;
     QPointer<EditSpiritSheet> sheet_;

@@ -3,6 +3,7 @@
 #include "Quorlith/Approvals/ApprovalsEmpty.h"
 #include "Quorlith/Approvals/ApprovalsView.h"
 #include "Quorlith/Approvals/HistoryRow.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Service/SnapshotCache.h"
 #include "Quorlith/Views/ApprovalActionsRow.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QJsonArray>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -237,6 +239,52 @@ private Q_SLOTS:
         QTest::keyClick(decided.at(1), Qt::Key_Return);
         QCOMPARE(page.path().size(), 1);
         QCOMPARE(page.topDetail()->approval().id, decided.at(1)->approval().id);
+    }
+
+    // A reload updates the rows in place: the focused row keeps the keyboard and takes its new words,
+    // an identical reload makes no widget, and a row that goes with its menu open stays (hidden)
+    // until the menu closes.
+    void aReloadKeepsTheRowsTheKeyboardAndAnOpenMenu() {
+        ApprovalScreenWorld w;
+        const QByteArray first = listOf({approvalJson("a1", {{"title", "Pay the roaster"}}), approvalJson("a2", {{"title", "Send it"}})});
+        w.service().onSequence("GET", pending,
+                               {FakeService::Response::json(first), FakeService::Response::json(first),
+                                FakeService::Response::json(listOf({approvalJson("a1", {{"title", "Pay the roaster"}}),
+                                                                    approvalJson("a2", {{"title", "Send the newsletter"}})})),
+                                FakeService::Response::json(listOf({approvalJson("a2", {{"title", "Send the newsletter"}})}))});
+        ApprovalsView page(w.needs(), w.world.api);
+        page.resize(520, 640);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        KeyedRows* list = page.listRows();
+        QTRY_VERIFY(list->rowAs<ApprovalRow>(QStringLiteral("waiting:a2")));
+        auto* a1 = list->rowAs<ApprovalRow>(QStringLiteral("waiting:a1"));
+        auto* a2 = list->rowAs<ApprovalRow>(QStringLiteral("waiting:a2"));
+        a2->setFocus(Qt::TabFocusReason);
+        const qsizetype made = list->madeCount();
+
+        QTest::keyClick(a2, Qt::Key_F5);
+        QTRY_COMPARE(w.service().count("GET", pending), 2);
+        QTRY_COMPARE(list->madeCount(), made);
+        QTest::keyClick(a2, Qt::Key_F5);
+        QTRY_VERIFY(a2->accessibleName().contains(QStringLiteral("Send the newsletter")));
+        QCOMPARE(list->rowAs<ApprovalRow>(QStringLiteral("waiting:a2")), a2);
+        QCOMPARE(QApplication::focusWidget(), a2);
+        QCOMPARE(list->madeCount(), made);
+
+        // The menu of a1 open while the reload takes a1 away.
+        const QPointer<ApprovalRow> gone(a1);
+        a1->openMenuFromKeyboard();
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        auto* menu = static_cast<QMenu*>(QApplication::activePopupWidget());
+        QCOMPARE(menu->parentWidget(), a1);
+        page.findChild<QToolButton*>(QStringLiteral("approvals.refresh"))->click();
+        QTRY_VERIFY(!list->row(QStringLiteral("waiting:a1")));
+        QVERIFY(gone);
+        QVERIFY(gone->isHidden());
+        menu->close();
+        QTRY_VERIFY(!gone);
+        QCOMPARE(list->rowAs<ApprovalRow>(QStringLiteral("waiting:a2")), a2);
     }
 
     void questionRowShowsAnswer() {

@@ -15,6 +15,7 @@
 #include "Quorlith/Bots/PaneUnavailable.h"
 #include "Quorlith/Bots/StatusDot.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Navigation/Router.h"
@@ -36,6 +37,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -63,12 +65,13 @@ FakeService::Response refused(const QString& words, int status = 422) {
 
 QStringList menuTexts(const AgentDetailView& view) {
     QStringList texts;
-    for (QAction* action : view.menu()->actions()) texts << action->text();
+    for (QAction* action : view.menu()->actions())
+        if (action->isVisible()) texts << action->text();
     return texts;
 }
 QAction* menuItem(const AgentDetailView& view, const QString& text) {
     for (QAction* action : view.menu()->actions())
-        if (action->text() == text) return action;
+        if (action->isVisible() && action->text() == text) return action;
     return nullptr;
 }
 
@@ -146,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(!missing.errorArea()->findChild<ErrorRow*>());
         QCOMPARE(w.service().count("POST", seen), 0);
 
-        w.service().onSequence("GET", threadPath, {refused("The service is resting."), good({})});
+        w.service().onSequence("GET", threadPath, {refused("The service is resting."), refused("Still resting."), good({})});
         w.service().on("POST", seen, FakeService::Response::json("{}"));
         AgentDetailView failed(*w.account, w.world.kit(), w.router, "finance");
         await(failed.load());
@@ -157,6 +160,10 @@ private Q_SLOTS:
         bool saysWords = false;
         for (QLText* text : row->findChildren<QLText*>()) saysWords = saysWords || text->text() == "The service is resting.";
         QVERIFY(saysWords);
+        // A second failure keeps the row (and its button, which may have the keyboard) and says the new words.
+        await(failed.load());
+        QCOMPARE(failed.errorArea()->findChild<ErrorRow*>(), row);
+        QCOMPARE(row->words(), QStringLiteral("Still resting."));
         row->findChild<QAbstractButton*>("approvals.retry")->click();
         QTRY_VERIFY(failed.detail().has_value());
         QCOMPARE(failed.logsPane()->note()->title(), AgentLogsPane::emptyTitle);  // no events yet
@@ -198,8 +205,13 @@ private Q_SLOTS:
         QCOMPARE(mine.figures()->scheduleText(), QStringLiteral("Weekdays"));
         QVERIFY(!mine.figures()->isHidden());
 
-        menuItem(mine, "Make main bot")->trigger();
+        // The entries are kept as the model changes (the menu may be open): the same entry now says so.
+        const QPointer<QAction> talk = menuItem(mine, "Talk to this bot");
+        const QPointer<QAction> makeMain = menuItem(mine, "Make main bot");
+        makeMain->trigger();
         QCOMPARE(w.model().mainBotID(), std::optional<QString>("hire-1"));
+        QCOMPARE(menuItem(mine, "Talk to this bot"), talk.data());
+        QCOMPARE(menuItem(mine, "Your main bot"), makeMain.data());
         QCOMPARE(w.account->context().preferences().string(AppModel::mainBotPreference), std::optional<QString>("hire-1"));
         QAction* main = menuItem(mine, "Your main bot");
         QVERIFY(main && !main->isEnabled());
@@ -218,6 +230,30 @@ private Q_SLOTS:
         QVERIFY(teamView.findChild<QLText*>("bot.setUp")->isHidden());
         QCOMPARE(teamView.paneButton(AgentDetailView::Pane::logs)->text(), QStringLiteral("Logs"));
         QCOMPARE(teamView.offeredPanes().size(), 4);
+    }
+
+    // The remembered facts follow each read in place: the fact with the keyboard on its "Forget" keeps
+    // it when another fact goes, and a kept fact takes its new words.
+    void spiritFactsStayAcrossReads() {
+        DetailWorld w;
+        w.service().on("GET", "/api/world/spirit", FakeService::Response::json(R"({"agentId":"finance","text":"","max":500})"));
+        w.service().onSequence(
+            "GET", "/api/world/memory",
+            {FakeService::Response::json(R"({"on":true,"facts":[{"slug":"a","name":"Pricing"},{"slug":"b","name":"Hours"}]})"),
+             FakeService::Response::json(R"({"on":true,"facts":[{"slug":"b","name":"Opening hours"}]})")});
+        SpiritPane pane(w.account->api(), QStringLiteral("finance"), QStringLiteral("Ledger"), w.account->context().preferences());
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowActive(&pane));
+        QTRY_COMPARE(pane.factRows()->count(), 2);
+        QWidget* hours = pane.factRows()->row(QStringLiteral("b"));
+        auto* forget = hours->findChild<QAbstractButton*>(QStringLiteral("memory.forget"));
+        forget->setFocus(Qt::TabFocusReason);
+        QVERIFY(await(pane.load()).ok());
+        QCOMPARE(pane.factRows()->keys(), QStringList{QStringLiteral("b")});
+        QCOMPARE(pane.factRows()->row(QStringLiteral("b")), hours);
+        QCOMPARE(QApplication::focusWidget(), forget);
+        QCOMPARE(hours->findChild<QLText*>(QStringLiteral("memory.name"))->text(), QStringLiteral("Opening hours"));
+        QCOMPARE(pane.factRows()->madeCount(), 2);
     }
 
     // Offered while the service is not known to lack the spirit; the pane is named after the bot, and the

@@ -1,3 +1,4 @@
+#include "Quorlith/Bots/BotDocVersionsList.h"
 #include "Quorlith/Bots/rows/BotAskLevelPage.h"
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
 #include "Quorlith/Bots/rows/BotComputerPage.h"
@@ -11,6 +12,7 @@
 #include "Quorlith/Bots/rows/BotToolsPage.h"
 #include "Quorlith/Bots/rows/BotWorkPage.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
@@ -313,22 +315,27 @@ private Q_SLOTS:
                                              {"id":"no-such-logo","name":"Odd"},{"id":"t3","name":"Third","since":"soon"}]})"));
         auto held = service->stream(patch, pagePath, 200, "application/json");
         BotToolsPage page(store());
-        QVERIFY(!page.findChild<QWidget*>("bottool.none"));
+        QVERIFY(page.findChild<QWidget*>("bottool.none")->isHidden());
         QCOMPARE(page.findChildren<QLRowDivider*>().size(), 2);
         auto* third = page.findChild<QAbstractButton*>("bottool.remove.2");
         QVERIFY(third);
+        QWidget* mail = page.findChild<QWidget*>("bottool.row.gmail");
         third->click();
         QCOMPARE(page.busy(), std::optional<QString>(QStringLiteral("t3")));
         QTRY_VERIFY(page.findChild<QAbstractButton*>("bottool.remove.2")->text() == QStringLiteral("Removing"));
+        // The rows stay through the save: the same row, the same button, only its words and state change.
+        QCOMPARE(page.findChild<QAbstractButton*>("bottool.remove.2"), third);
+        QCOMPARE(page.findChild<QWidget*>("bottool.row.gmail"), mail);
+        QCOMPARE(page.rows()->madeCount(), 3);
         for (int offset = 0; offset < 3; ++offset)
             QVERIFY(!page.findChild<QAbstractButton*>("bottool.remove." + QString::number(offset))->isEnabled());
         QTRY_VERIFY(held->opened());
         QCOMPARE(sentChange(*service), (QJsonObject{{"kind", "tool_remove"}, {"id", "t3"}}));
         held->push(R"({"words":["Done."],"page":{"id":"b1","tools":[]}})");
         held->finish();
-        QTRY_VERIFY(page.findChild<QWidget*>("bottool.none"));
+        QTRY_VERIFY(!page.findChild<QWidget*>("bottool.none")->isHidden());
         QVERIFY(!page.busy());
-        QVERIFY(page.findChildren<QLRowDivider*>().isEmpty());
+        QTRY_VERIFY(page.findChildren<QLRowDivider*>().isEmpty());
     }
 
     void toolsPageKeepsARefusedTool() {
@@ -362,7 +369,9 @@ private Q_SLOTS:
         QCOMPARE(first->accessibleName(), QStringLiteral("On"));
         QVERIFY(!second->isChecked());
         QCOMPARE(second->accessibleName(), QStringLiteral("Paused"));
-        QCOMPARE(page.findChildren<QLText*>("botschedule.task").size(), 1);  // the prompt-like task is not shown
+        int tasks = 0;
+        for (QLText* task : page.findChildren<QLText*>("botschedule.task")) tasks += !task->isHidden();
+        QCOMPARE(tasks, 1);  // the prompt-like task is not shown
 
         first->click();
         QCOMPARE(page.toggles(), 1);
@@ -376,6 +385,8 @@ private Q_SLOTS:
         QTRY_VERIFY(page.findChild<QLSwitch*>("botschedule.toggle.2")->isEnabled());
         QVERIFY(page.findChild<QLSwitch*>("botschedule.toggle.0")->isChecked());
         QCOMPARE(page.findChild<QLText*>("botrow.problem")->text(), QStringLiteral("Not now."));
+        // The switch just used is the same one, back on: the keyboard that pressed it stays on it.
+        QCOMPARE(page.findChild<QLSwitch*>("botschedule.toggle.0"), first);
     }
 
     void schedulesMenuChanges() {
@@ -525,6 +536,30 @@ private Q_SLOTS:
             if (text->text().startsWith(QStringLiteral("Version "))) names << text->text();
         QCOMPARE(names, (QStringList{QStringLiteral("Version 3"), QStringLiteral("Version 0")}));
         QCOMPARE(service->count(get, path), 3);
+    }
+
+    // Each showing loads again into the same list: the rows of versions that stay are kept and take
+    // their new dates, so the list's scroll and the keyboard stay where they were.
+    void historyKeepsItsRowsAcrossShowings() {
+        const QString path = QStringLiteral("/api/world/docs/bots/b1");
+        service->onSequence(get, path,
+                            {FakeService::Response::json(R"({"id":"b1","versions":[{"version":2},{"version":1}]})"),
+                             FakeService::Response::json(
+                                 R"({"id":"b1","versions":[{"version":3},{"version":2,"changedAt":"2026-01-01T10:00:00Z"},{"version":1}]})")});
+        BotHistoryPage page(net.api(service->base(), &tokens), QStringLiteral("b1"));
+        page.show();
+        QTRY_VERIFY(page.versionsList());
+        BotDocVersionsList* list = page.versionsList();
+        QWidget* second = list->rows()->row(QStringLiteral("2"));
+        QVERIFY(second && !second->findChild<QLText*>(QStringLiteral("versions.when")));
+        page.hide();
+        page.show();
+        QTRY_COMPARE(list->rows()->count(), 3);
+        QCOMPARE(page.versionsList(), list);
+        QCOMPARE(list->rows()->row(QStringLiteral("2")), second);
+        QCOMPARE(list->rows()->madeCount(), 3);
+        QVERIFY(second->findChild<QLText*>(QStringLiteral("versions.when")));
+        QCOMPARE(list->rows()->keys(), (QStringList{"3", "2", "1"}));
     }
 
     void computerPicks() {

@@ -1,6 +1,7 @@
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
 #include "Quorlith/Bots/rows/BotVoicePage.h"
 #include "Quorlith/Bots/rows/VoiceSampleAudio.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -16,6 +17,7 @@
 #include "tests/support/TestNet.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QSlider>
 #include <QTest>
 
@@ -151,6 +153,32 @@ private Q_SLOTS:
         QCOMPARE(page->findChild<QAbstractButton*>("botvoice.play")->text(), QStringLiteral("Stop"));
     }
 
+    // A pick's save updates the rows in place: the picked row keeps the keyboard and its mark, a
+    // reload of the same list makes no row.
+    void aPickKeepsTheRowAndTheKeyboard() {
+        QVERIFY(loadPage(R"({"id":"b1","voice":{"id":"ember","name":"Ember"}})"));
+        service->on(get, voicesPath, FakeService::Response::json(R"({"voices":[{"id":"ember","name":"Ember"},{"id":"ash","name":"Ash"}]})"));
+        service->on(patch, pagePath, FakeService::Response::json(R"({"words":["Done."],"page":{"id":"b1","voice":{"id":"ash","name":"Ash"}}})"));
+        service->on(get, QStringLiteral("/api/world/ask/voices/ash/sample"), FakeService::Response{200, "RIFF", "audio/wav"});
+        auto page = shownPage();
+        QVERIFY(page);
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QTRY_VERIFY(row(*page, "botvoice.ash"));
+        BotChoiceRow* ash = row(*page, "botvoice.ash");
+        const qsizetype made = page->voiceRows()->madeCount();
+        ash->button()->setFocus(Qt::TabFocusReason);
+        click(ash);
+        QTRY_VERIFY(!page->busy());
+        QVERIFY(ash->picked());
+        QCOMPARE(row(*page, "botvoice.ash"), ash);
+        QCOMPARE(QApplication::focusWidget(), ash->button());
+        page->load();
+        QTRY_COMPARE(service->count(get, voicesPath), 2);
+        QVERIFY(requestBarrier(net.network, *service));
+        QCOMPARE(row(*page, "botvoice.ash"), ash);
+        QCOMPARE(page->voiceRows()->madeCount(), made);
+    }
+
     // A refused save shows the store's words and plays nothing; text only never plays.
     void aFailedPickPlaysNothing() {
         QVERIFY(loadPage(R"({"id":"b1","voice":{"id":"ember","name":"Ember"}})"));
@@ -236,15 +264,16 @@ private Q_SLOTS:
         service->on(get, voicesPath, FakeService::Response::json(R"({"voices":[]})"));
         auto page = shownPage();
         QVERIFY(page);
-        QTRY_VERIFY(shown<QLText>(*page, "botvoice.failed"));
-        QCOMPARE(shown<QLText>(*page, "botvoice.failed")->text(), BotVoicePage::couldNotLoad);
+        auto* failed = page->findChild<QLText*>("botvoice.failed");
+        QTRY_VERIFY(failed->isVisibleTo(page.get()));
+        QCOMPARE(failed->text(), BotVoicePage::couldNotLoad);
         QVERIFY(row(*page, "botvoice.own")->picked());
         QVERIFY(!shown(*page, "botvoice.placeholder"));
         QVERIFY(page->findChild<QAbstractButton*>("botvoice.play")->isEnabled());
         service->on(get, voicesPath, FakeService::Response::json(R"({"voices":[{"id":"ember","name":"Ember"}]})"));
         QTest::mouseClick(shown<QAbstractButton>(*page, "botvoice.retry"), Qt::LeftButton);
         QTRY_VERIFY(row(*page, "botvoice.ember"));
-        QVERIFY(!shown<QLText>(*page, "botvoice.failed"));
+        QVERIFY(!failed->isVisibleTo(page.get()));
     }
 };
 

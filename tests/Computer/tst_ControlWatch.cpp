@@ -1,6 +1,7 @@
 #include "tests/Computer/ComputerTestSupport.h"
 #include "tests/support/TestMain.h"
 
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Runner/ComputerAgent.h"
 #include "Quorlith/Runner/ComputerFiles.h"
 #include "Quorlith/Runner/ControlWatch.h"
@@ -50,6 +51,26 @@ private Q_SLOTS:
         watch.setLast(QStringLiteral("Book for 8?"));
         watch.setLast(QStringLiteral("Book for 8?"));
         QCOMPARE(changed.count(), 2);
+    }
+
+    // A question that stays keeps its row (and the button under the pointer) through every change of
+    // the panel: a new action line, another question coming and going.
+    void aWaitingQuestionKeepsItsRowAcrossChanges() {
+        ControlWatch& watch = world_->watch;
+        watch.begin(QStringLiteral("job-1"), QStringLiteral("t"), *files_);
+        watch.addAsk(QStringLiteral("a1"), QStringLiteral("Send?"), QStringLiteral("job-1"));
+        KeyedRows* asks = view()->asks();
+        const QPointer<QWidget> row = asks->row(QStringLiteral("a1"));
+        const QPointer<QPushButton> approve = row->findChild<QPushButton*>(QStringLiteral("computer.ask.approve"));
+        QVERIFY(approve);
+        watch.setLast(QStringLiteral("Clicked Send"));
+        watch.addAsk(QStringLiteral("a2"), QStringLiteral("Pay?"), QStringLiteral("job-1"));
+        watch.removeAsk(QStringLiteral("a2"));
+        QApplication::processEvents();
+        QVERIFY(approve);
+        QCOMPARE(asks->row(QStringLiteral("a1")), row.data());
+        QCOMPARE(asks->madeCount(), 2);
+        QCOMPARE(asks->keys(), QStringList{QStringLiteral("a1")});
     }
 
     // Approve writes an answer the tools can check: {"approved": true, "mac": HMAC-SHA256 with the

@@ -8,6 +8,7 @@
 #include "Quorlith/Computers/MacRemoteSection.h"
 #include "Quorlith/Computers/ThisMacPermissionsSection.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Shell/MacSettingsWindow.h"
@@ -16,6 +17,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -185,9 +187,26 @@ private Q_SLOTS:
         QTRY_VERIFY(child<QWidget>(page.get(), QStringLiteral("mac.folder")));
         auto* row = child<QWidget>(page.get(), QStringLiteral("mac.folder"));
         QCOMPARE(child<QLText>(row, QStringLiteral("name"))->text(), QStringLiteral("Projects"));
+        QVERIFY(!child<QLText>(folders, QStringLiteral("empty"))->isVisibleTo(folders));
+
+        // A second grant, and the permission polls, leave the first row (and the keyboard on its
+        // "Remove") alone.
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        child(row, QStringLiteral("remove"))->setFocus(Qt::TabFocusReason);
+        const QString notes = QDir::homePath() + QStringLiteral("/Notes");
+        QDir().mkpath(notes);
+        world->desk().grantFolder(notes);
+        QTRY_COMPARE(page->folderRows()->count(), 2);
+        world->desk().refreshPermissions();
+        QCOMPARE(page->folderRows()->row(projects), row);
+        QCOMPARE(QApplication::focusWidget(), child(row, QStringLiteral("remove")));
+        QCOMPARE(page->folderRows()->madeCount(), 2);
+
         child(row, QStringLiteral("remove"))->click();
+        QTRY_COMPARE(page->folderRows()->keys(), QStringList{notes});
+        child(page->folderRows()->row(notes), QStringLiteral("remove"))->click();
         QVERIFY(world->desk().folders().isEmpty());
-        QTRY_VERIFY(child<QLText>(child<QWidget>(page.get(), QStringLiteral("mac.folders")), QStringLiteral("empty")));
+        QTRY_VERIFY(child<QLText>(folders, QStringLiteral("empty"))->isVisibleTo(folders));
     }
 };
 
@@ -222,6 +241,15 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(codex, QStringLiteral("command"))->text(), QStringLiteral("codex login --device-auth"));
         child(codex, QStringLiteral("copy"))->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("codex login --device-auth"));
+
+        // A search that finds the same tools keeps their rows, and the keyboard on "Copy".
+        QVERIFY(QTest::qWaitForWindowActive(&section));
+        child(codex, QStringLiteral("copy"))->setFocus(Qt::TabFocusReason);
+        child(&section, QStringLiteral("mac.cli.check"))->click();
+        QVERIFY(scanned.wait(20000));
+        QCOMPARE(child<QWidget>(&section, QStringLiteral("mac.cli.codex-cli")), codex);
+        QCOMPARE(QApplication::focusWidget(), child<QWidget>(codex, QStringLiteral("copy")));
+        QCOMPARE(section.rows()->madeCount(), 2);
 
         // "Check again" searches afresh: a tool gone since shows the empty text.
         removeTools();

@@ -1,5 +1,7 @@
 #include "Quorlith/Computers/MachineSettingsView.h"
+#include "Quorlith/Computers/MachinesSection.h"
 #include "Quorlith/Computers/SignInAgainButton.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
 #include "tests/support/Await.h"
@@ -9,6 +11,7 @@
 #include "tests/support/TestNet.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QNetworkReply>
@@ -53,6 +56,32 @@ class TestMachineSettingsView final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The computers' rows follow the model in place: a reload keeps each computer's row (and the
+    // keyboard on it) and shows its new state; a computer that goes takes only its own row.
+    void machineRowsStayAcrossReloads() {
+        PageFixture f;
+        MachinesSection::MachineRows rows({});
+        rows.set(f.model, std::nullopt);
+        QCOMPARE(rows.rows()->keys(), (QStringList{"placeholder.0", "placeholder.1", "placeholder.2"}));
+        (void)f.load(R"({"machines":[{"name":"Studio","online":true},{"name":"PC","online":true}]})");
+        rows.set(f.model, std::nullopt);
+        rows.show();
+        QVERIFY(QTest::qWaitForWindowActive(&rows));
+        QWidget* pc = rows.rows()->row(QStringLiteral("machine:PC"));
+        pc->setFocus(Qt::TabFocusReason);
+        const qsizetype made = rows.rows()->madeCount();
+        rows.set(f.model, std::nullopt);
+        QCOMPARE(rows.rows()->madeCount(), made);
+
+        (void)f.load(R"({"machines":[{"name":"PC","online":false}]})");
+        rows.set(f.model, std::nullopt);
+        QCOMPARE(rows.rows()->keys(), QStringList{"machine:PC"});
+        QCOMPARE(rows.rows()->row(QStringLiteral("machine:PC")), pc);
+        QCOMPARE(QApplication::focusWidget(), pc);
+        QCOMPARE(shown(pc, QStringLiteral("machine.status")), f.model.machines().first().status(std::nullopt).words());
+        QCOMPARE(rows.rows()->madeCount(), made);
+    }
+
     void factsAndSections() {
         PageFixture f;
         const KnownMachine mac = f.load(
@@ -194,14 +223,19 @@ private Q_SLOTS:
                              {FakeService::Response::json(R"({"state":"working","code":7})"),
                               FakeService::Response::json(R"({"state":"failed","words":"The sign-in was refused."})")});
         SignInAgainButton control(f.api(), "Studio", "claude-code", nullptr, 20, 120);
-        control.findChild<QAbstractButton*>("signIn.again")->click();
-        QTRY_VERIFY(control.findChild<QAbstractButton*>("signIn.open"));
+        // The same controls serve the whole job: the one with the keyboard keeps it.
+        const QPointer<QAbstractButton> again = control.findChild<QAbstractButton*>("signIn.again");
+        again->click();
+        QTRY_VERIFY(control.findChild<QAbstractButton*>("signIn.open")->isVisibleTo(&control));
+        QVERIFY(!again->isVisibleTo(&control));
         QCOMPARE(control.findChild<QLabel*>("signIn.code")->text(), QStringLiteral("Code: AB-12"));
         QCOMPARE(QJsonDocument::fromJson(f.service.requests("POST", signInPath).first().body).object(),
                  (QJsonObject{{"machine", "Studio"}, {"engine", "claude"}}));
         QTRY_VERIFY(!control.loading());
         QCOMPARE(shown(&control, "signIn.words"), QStringLiteral("The sign-in was refused."));
         QVERIFY(control.findChild<QAbstractButton*>("signIn.again")->isEnabled());
+        QCOMPARE(control.findChild<QAbstractButton*>("signIn.again"), again.data());
+        QVERIFY(again->isVisibleTo(&control));
         QCOMPARE(f.service.requests("GET", signInPath).first().path, QStringLiteral("/api/world/machines/sign-in?job=j%201%26x"));
         QCOMPARE(f.service.count("GET", signInPath), 2);
     }
@@ -214,7 +248,7 @@ private Q_SLOTS:
         control.signIn();
         QTRY_VERIFY(!control.loading());
         QCOMPARE(f.service.count("GET", signInPath), 4);
-        QVERIFY(!control.findChild<QAbstractButton*>("signIn.open"));
+        QVERIFY(!control.findChild<QAbstractButton*>("signIn.open")->isVisibleTo(&control));
 
         // An answer whose job has no id is unreadable.
         f.service.on("POST", signInPath, FakeService::Response::json(R"({"job":{}})"));

@@ -1,3 +1,4 @@
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Models/AddYourAISheet.h"
 #include "Quorlith/Models/ModelPickerSheet.h"
@@ -7,6 +8,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -124,6 +126,39 @@ private Q_SLOTS:
         sheet.setQuery(" ");
         QTRY_VERIFY(!sheet.findChild<QWidget*>("picker.model.key:openai.o3"));
         QVERIFY(!sheet.findChild<QWidget*>("picker.notReady.sub:codex-cli@Attic"));
+    }
+
+    // A reload of the store updates the rows in place: the row with the keyboard keeps it and shows
+    // the new words, the query typed so far stays, and a reload that changes nothing makes nothing.
+    void aReloadKeepsTheKeyboardAndTheQuery() {
+        ModelStore& store = world->account()->models();
+        QVERIFY(await(store.refresh()).ok());
+        ModelPickerSheet sheet(world->account()->api(), store);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        auto* gpt = sheet.findChild<QAbstractButton*>("picker.model.key:openai.gpt-4o");
+        QVERIFY(gpt);
+        gpt->setFocus();
+        const qsizetype made = sheet.rows()->madeCount();
+
+        QVERIFY(await(store.refresh()).ok());
+        QCOMPARE(sheet.rows()->madeCount(), made);
+        QByteArray slower = engines;
+        slower.replace("fast everyday", "slow");
+        world->service().on("GET", "/api/world/engines", FakeService::Response::json(slower));
+        QVERIFY(await(store.refresh()).ok());
+        QCOMPARE(sheet.findChild<QAbstractButton*>("picker.model.key:openai.gpt-4o"), gpt);
+        QCOMPARE(QApplication::focusWidget(), gpt);
+        QCOMPARE(gpt->findChild<QLText*>("picker.tier")->text(), QStringLiteral("Slow"));
+        QCOMPARE(sheet.rows()->madeCount(), made);
+
+        auto* search = sheet.findChild<QLineEdit*>("picker.search");
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("gp"));
+        QVERIFY(await(store.refresh()).ok());
+        QCOMPARE(QApplication::focusWidget(), search);
+        QCOMPARE(search->text(), QStringLiteral("gp"));
+        QCOMPARE(sheet.findChild<QAbstractButton*>("picker.model.key:openai.gpt-4o"), gpt);
     }
 
     void nothingReady() {

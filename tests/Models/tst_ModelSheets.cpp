@@ -1,3 +1,4 @@
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Models/AddYourAISheet.h"
@@ -5,10 +6,12 @@
 #include "Quorlith/Models/UseSubscriptionSheet.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
 #include "tests/support/AppWorld.h"
+#include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QTest>
@@ -112,7 +115,30 @@ private Q_SLOTS:
         QCOMPARE(sheet.machineName(), chosen);
         QTRY_VERIFY(sheet.findChild<QAbstractButton*>("subscription.send"));
         QTRY_COMPARE(sheet.findChild<QAbstractButton*>("subscription.send")->isEnabled(), !chosen.isEmpty());
-        QTRY_COMPARE(sheet.findChild<QLText*>("subscription.noComputer") != nullptr, chosen.isEmpty());
+        QTRY_COMPARE(sheet.findChild<QLText*>("subscription.noComputer")->isVisibleTo(&sheet), chosen.isEmpty());
+    }
+
+    // A choice and a reload of the lists set the pickers in place: the picker in use keeps the keyboard
+    // and what it shows.
+    void pickersStayAcrossChoicesAndReloads() {
+        world->service().on("GET", "/api/world/machines", FakeService::Response::json(R"({"machines":[{"name":"Studio","online":true}]})"));
+        UseSubscriptionSheet sheet(world->account()->api(), world->account()->models(), {});
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        QTRY_COMPARE(sheet.machineName(), QString("Studio"));
+        auto* service = sheet.findChild<QLPicker*>("subscription.service");
+        QComboBox* control = service->control();
+        control->setFocus(Qt::TabFocusReason);
+        control->setCurrentIndex(control->findData(QStringLiteral("chatgpt")));
+        QCOMPARE(sheet.engineID(), QString("chatgpt"));
+        QVERIFY(await(world->account()->models().refresh()).ok());
+        sheet.prepare();
+        QTRY_VERIFY(sheet.machinesLoaded());
+        QCOMPARE(sheet.findChild<QLPicker*>("subscription.service"), service);
+        QCOMPARE(QApplication::focusWidget(), control);
+        QCOMPARE(control->currentData().toString(), QStringLiteral("chatgpt"));
+        QCOMPARE(machineChoices(sheet), QStringList{QStringLiteral("Studio (on)")});
+        QCOMPARE(sheet.findChildren<QLPicker*>("subscription.machine").size(), 1);
     }
 
     // The computers are the merged list the Computer screen shows, in its order: one the sessions list
@@ -172,6 +198,39 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(QJsonDocument::fromJson(sent[0].body).object(), QJsonObject({{"engine", "chatgpt"}, {"machine", "Studio"}}));
         QTRY_COMPARE(sheet.findChild<QLText*>("subscription.result")->text(), text);
+    }
+
+    // The key step follows the store in place: a reload keeps the row with the keyboard and shows the
+    // new state of the others.
+    void keyRowsStayAcrossAReload() {
+        const QByteArray before = R"({"providers":[
+          {"id":"mistral","name":"Mistral","state":"available","fields":[{"key":"token","label":"API key"}]},
+          {"id":"openai","name":"OpenAI","state":"available","fields":[{"key":"token","label":"API key"}]}]})";
+        world->service().on("GET", "/api/world/models/providers", FakeService::Response::json(before));
+        ModelStore& store = world->account()->models();
+        QVERIFY(await(store.refresh()).ok());
+        AddYourAISheet sheet(world->account()->api(), store, [] {});
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        sheet.setPath(AddYourAISheet::Path::key);
+        auto* mistral = sheet.findChild<QAbstractButton*>("addAI.provider.mistral");
+        QVERIFY(mistral);
+        mistral->setFocus();
+        const qsizetype made = sheet.keyRowList()->madeCount();
+        QVERIFY(await(store.refresh()).ok());
+        QCOMPARE(sheet.keyRowList()->madeCount(), made);
+
+        QByteArray after = before;
+        after.replace(R"("id":"openai","name":"OpenAI","state":"available")", R"("id":"openai","name":"OpenAI","state":"connected")");
+        world->service().on("GET", "/api/world/models/providers", FakeService::Response::json(after));
+        QVERIFY(await(store.refresh()).ok());
+        QCOMPARE(sheet.findChild<QAbstractButton*>("addAI.provider.mistral"), mistral);
+        QCOMPARE(QApplication::focusWidget(), mistral);
+        auto* openai = sheet.findChild<QAbstractButton*>("addAI.provider.openai");
+        QVERIFY(openai->findChild<QWidget*>("addAI.connected")->isVisibleTo(openai));
+        QVERIFY(!mistral->findChild<QWidget*>("addAI.connected")->isVisibleTo(mistral));
+        QCOMPARE(openai->accessibleName(), QStringLiteral("OpenAI, Connected"));
+        QCOMPARE(sheet.keyRowList()->madeCount(), made);
     }
 
     void addAISteps() {

@@ -1,3 +1,4 @@
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Navigation/MacPlace.h"
 #include "Quorlith/Shell/CommandPalette.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -170,6 +171,42 @@ private Q_SLOTS:
         QCOMPARE(palette.picked(), 5);
         QTest::mouseClick(mind, Qt::LeftButton);
         QCOMPARE(ran, QStringList{"go:mind"});
+    }
+
+    // The entries follow the model while the palette is open; what the person typed, the keyboard and
+    // the highlighted entry stay, and no entry is made again.
+    void aModelChangeKeepsTheQueryTheKeyboardAndTheHighlight() {
+        CommandPalette palette(*model, recording());
+        palette.show();
+        QVERIFY(QTest::qWaitForWindowActive(&palette));
+        QTRY_VERIFY(palette.field()->hasFocus());
+        QTest::keyClicks(palette.field(), QStringLiteral("ho"));
+        QCOMPARE(palette.rows()->keys(), (QStringList{"chat", "home"}));
+        key(palette, Qt::Key_Down);
+        QCOMPARE(palette.picked(), 1);
+        QWidget* home = palette.rows()->row(QStringLiteral("home"));
+        const qsizetype made = palette.rows()->madeCount();
+
+        model->setAgents({bot("b1", "Holmes"), bot("b2", "Ada")});
+        QCOMPARE(palette.rows()->row(QStringLiteral("chat"))->accessibleName(), QStringLiteral("Chat with Holmes"));
+        QCOMPARE(palette.rows()->madeCount(), made);
+        QCOMPARE(palette.rows()->row(QStringLiteral("home")), home);
+        QVERIFY(palette.field()->hasFocus());
+        QCOMPARE(palette.field()->text(), QStringLiteral("ho"));
+        QCOMPARE(palette.picked(), 1);
+
+        // The chat entry leaves the list: the highlight follows "Home" to its new place.
+        model->setAgents({bot("b1", "Ada"), bot("b2", "Bo")});
+        QCOMPARE(palette.rows()->keys(), QStringList{"home"});
+        QCOMPARE(palette.picked(), 0);
+        key(palette, Qt::Key_Return);
+        QCOMPARE(ran, QStringList{"go:home"});
+
+        // Narrowing and widening the query again keeps the entries that stay.
+        QTest::keyClick(palette.field(), Qt::Key_Backspace);
+        QTest::keyClick(palette.field(), Qt::Key_Backspace);
+        QCOMPARE(palette.rows()->count(), 12);
+        QCOMPARE(palette.rows()->row(QStringLiteral("home")), home);
     }
 
     void fieldHasFocusAndThePlaceholder() {

@@ -316,6 +316,26 @@ private Q_SLOTS:
         QCOMPARE(service->count("PATCH", "/api/world/ask/chats/c2"), 0);
     }
 
+    // A change of one row (the Inbox's count) leaves the others alone: the rename being typed keeps
+    // its field and its text, and the other rows keep their widgets.
+    void oneRowChangingLeavesTheOthers() {
+        service->on("GET", "/api/world/ask/chats", FakeService::Response::json(chatList(2)));
+        make();
+        QVERIFY(await(chats->load()).ok());
+        chats->setEditing(QStringLiteral("c1"));
+        auto* field = sidebar->rowWidget("chat:c1")->findChild<QLineEdit*>(QStringLiteral("sidebar.rename"));
+        QVERIFY(field);
+        field->setText(QStringLiteral("Half typ"));
+        QWidget* home = sidebar->rowWidget("place:home");
+        QWidget* other = sidebar->rowWidget("chat:c2");
+        model->setNeedsYouCount(3);
+        QCOMPARE(sidebar->itemForLink("place:inbox")->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("3"));
+        QCOMPARE(sidebar->rowWidget("chat:c1")->findChild<QLineEdit*>(QStringLiteral("sidebar.rename")), field);
+        QCOMPARE(field->text(), QStringLiteral("Half typ"));
+        QCOMPARE(sidebar->rowWidget("place:home"), home);
+        QCOMPARE(sidebar->rowWidget("chat:c2"), other);
+    }
+
     // At its first showing the sidebar's loads wait for its first frame.
     void firstLoadsWaitForTheFirstFrame() {
         make();

@@ -29,9 +29,9 @@ BotChoiceRow::BotChoiceRow(const QString& title, const std::optional<QString>& l
     stack->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* titleText = new QLText(title, QLFont::body(), QLText::Tone::primary, 0);
-    titleText->setObjectName(QStringLiteral("botchoice.title"));
-    texts->addWidget(titleText);
+    title_ = new QLText(title, QLFont::body(), QLText::Tone::primary, 0);
+    title_->setObjectName(QStringLiteral("botchoice.title"));
+    texts->addWidget(title_);
     line_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0);
     line_->setObjectName(QStringLiteral("botchoice.line"));
     texts->addWidget(line_);
@@ -108,6 +108,11 @@ void BotChoiceRow::moveCheck(double target, bool animated) {
 
 QWidget* BotChoiceRow::checkMark() const { return check_; }
 QWidget* BotChoiceRow::spinner() const { return spinner_; }
+
+void BotChoiceRow::setTitle(const QString& title) {
+    title_->setText(title);
+    button_->setAccessibleName(title);
+}
 
 void BotChoiceRow::setLine(const std::optional<QString>& line) {
     line_->setText(line.value_or(QString()));

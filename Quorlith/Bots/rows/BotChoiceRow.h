@@ -30,6 +30,7 @@ public:
     BotChoiceRow(const QString& title, const std::optional<QString>& line, std::function<void()> action,
                  QWidget* parent = nullptr);
 
+    void setTitle(const QString& title);
     void setLine(const std::optional<QString>& line);
     void setPicked(bool picked);
     void setBusy(bool busy);
@@ -47,6 +48,7 @@ private:
     void setCheckProgress(double progress);
 
     QLRowButton* button_;
+    QLText* title_;
     QLText* line_;
     QLGlyph* check_;
     QLSpinner* spinner_;

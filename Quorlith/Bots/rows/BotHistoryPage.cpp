@@ -90,12 +90,13 @@ void BotHistoryPage::showAnswer(std::optional<QList<BotDoc::Version>> versions, 
 }
 
 void BotHistoryPage::fillVersions() {
-    // Not inside any event of the old list (an answer arrives from the network), so it can go at once.
-    while (QLayoutItem* item = listHolder_->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    // One list for the page's life: each answer updates it, so its scroll and rows stay.
+    if (!versionsList_) {
+        versionsList_ = new BotDocVersionsList(*versions_, list_);
+        listHolder_->addWidget(versionsList_);
+    } else {
+        versionsList_->setVersions(*versions_);
     }
-    listHolder_->addWidget(new BotDocVersionsList(*versions_));
 }
 
 void BotHistoryPage::paintEvent(QPaintEvent*) {

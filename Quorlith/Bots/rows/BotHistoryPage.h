@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <optional>
 
+class BotDocVersionsList;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -23,6 +24,7 @@ public:
     void load();
     [[nodiscard]] const std::optional<QList<BotDoc::Version>>& versions() const { return versions_; }
     [[nodiscard]] bool failed() const { return failed_; }
+    [[nodiscard]] BotDocVersionsList* versionsList() const { return versionsList_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -42,4 +44,5 @@ private:
     QWidget* failure_;
     QWidget* list_;
     QVBoxLayout* listHolder_;
+    BotDocVersionsList* versionsList_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
@@ -29,56 +30,93 @@ BotSchedulesPage::BotSchedulesPage(BotPageStore& store, BotChatHandOver handOver
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame_);
+    rows_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 0});
+    rows_->setObjectName(QStringLiteral("botschedule.rows"));
+    frame_->content()->addWidget(rows_);
+    makeAddRow();
     connect(&store_, &BotPageStore::changed, this, &BotSchedulesPage::rebuild);
     rebuild();
 }
 
-void BotSchedulesPage::rebuild() {
-    QVBoxLayout* list = frame_->freshRows();
-    const auto& page = store_.page();
-    const QList<BotPageView::Schedule> schedules = page ? page->schedules : QList<BotPageView::Schedule>();
-    if (auto* help = frame_->findChild<QLText*>(QStringLiteral("botrow.help")))
-        help->setText(schedules.isEmpty() ? helpNone : helpSome);
-    for (qsizetype index = 0; index < schedules.size(); ++index) {
-        const BotPageView::Schedule& schedule = schedules[index];
-        const bool on = schedule.enabled.value_or(true);
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("botschedule.row.") + QString::number(index));
-        row->setProperty(scheduleProperty, schedule.id);
-        auto* line = new QHBoxLayout(row);
+namespace {
+
+// A schedule: its words, its task, and its switch; the divider under it.
+class ScheduleRow final : public QWidget {
+public:
+    explicit ScheduleRow(std::function<void(bool)> toggled) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* line = new QHBoxLayout;
         line->setContentsMargins(0, 12, 0, 12);
         line->setSpacing(12);
-        auto* mark = new QLGlyph(SymbolName("calendar"), 15, false);
+        auto* mark = new QLGlyph(SymbolName("calendar"), 15, false, this);
         mark->setColor(Color::secondary());
         mark->setFixedWidth(24);
         mark->setContentsMargins(0, 2, 0, 0);
         line->addWidget(mark, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* words = new QLText(schedule.words, QLFont::body(), on ? QLText::Tone::primary : QLText::Tone::secondary, 0);
-        words->setObjectName(QStringLiteral("botschedule.words"));
-        texts->addWidget(words);
-        if (schedule.task) {
-            if (const auto task = BotPageView::plainPurpose(*schedule.task)) {
-                auto* taskText = new QLText(*task, QLFont::footnote(), QLText::Tone::secondary, 2);
-                taskText->setObjectName(QStringLiteral("botschedule.task"));
-                texts->addWidget(taskText);
-            }
-        }
+        words_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, this);
+        words_->setObjectName(QStringLiteral("botschedule.words"));
+        texts->addWidget(words_);
+        task_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 2, this);
+        task_->setObjectName(QStringLiteral("botschedule.task"));
+        texts->addWidget(task_);
         line->addLayout(texts, 1);
         line->addSpacing(8);
-        auto* toggle = new QLSwitch;
-        toggle->setTint(Color::ink());
-        toggle->setObjectName(QStringLiteral("botschedule.toggle.") + QString::number(index));
-        toggle->setChecked(on);
-        toggle->setEnabled(!busy_);
-        toggle->setAccessibleName(on ? QStringLiteral("On") : QStringLiteral("Paused"));
-        connect(toggle, &QAbstractButton::clicked, this, [this, id = schedule.id](bool checked) { setEnabled(id, checked); });
-        line->addWidget(toggle, 0, Qt::AlignTop);
-        list->addWidget(row);
-        list->addWidget(new QLRowDivider(36));
+        toggle_ = new QLSwitch(this);
+        toggle_->setTint(Color::ink());
+        QObject::connect(toggle_, &QAbstractButton::clicked, this, std::move(toggled));
+        line->addWidget(toggle_, 0, Qt::AlignTop);
+        column->addLayout(line);
+        column->addWidget(new QLRowDivider(36, this));
     }
 
+    void set(const BotPageView::Schedule& schedule, qsizetype index, bool busy) {
+        const bool on = schedule.enabled.value_or(true);
+        setObjectName(QStringLiteral("botschedule.row.") + QString::number(index));
+        setProperty(scheduleProperty, schedule.id);
+        words_->setText(schedule.words);
+        words_->setTone(on ? QLText::Tone::primary : QLText::Tone::secondary);
+        const auto task = schedule.task ? BotPageView::plainPurpose(*schedule.task) : std::nullopt;
+        task_->setVisible(task.has_value());
+        task_->setText(task.value_or(QString()));
+        toggle_->setObjectName(QStringLiteral("botschedule.toggle.") + QString::number(index));
+        toggle_->setChecked(on);
+        toggle_->setEnabled(!busy);
+        toggle_->setAccessibleName(on ? QStringLiteral("On") : QStringLiteral("Paused"));
+    }
+
+private:
+    QLText* words_;
+    QLText* task_;
+    QLSwitch* toggle_;
+};
+
+}  // namespace
+
+void BotSchedulesPage::rebuild() {
+    // One kept row per schedule: a save's answer updates them in place, so the switch just used keeps
+    // the keyboard.
+    const auto& page = store_.page();
+    const QList<BotPageView::Schedule> schedules = page ? page->schedules : QList<BotPageView::Schedule>();
+    if (auto* help = frame_->findChild<QLText*>(QStringLiteral("botrow.help")))
+        help->setText(schedules.isEmpty() ? helpNone : helpSome);
+    QStringList keys;
+    for (const BotPageView::Schedule& schedule : schedules) keys.append(schedule.id);
+    rows_->sync(
+        keys,
+        [this, &schedules](qsizetype i) -> QWidget* {
+            return new ScheduleRow([this, id = schedules.at(i).id](bool checked) { setEnabled(id, checked); });
+        },
+        [](QWidget*, qsizetype) {});
+    const QList<QWidget*> rows = rows_->rows();
+    for (qsizetype i = 0; i < rows.size(); ++i) static_cast<ScheduleRow*>(rows.at(i))->set(schedules.at(i), i, busy_.has_value());
+    frame_->setProblem(problem_);
+}
+
+void BotSchedulesPage::makeAddRow() {
     auto* label = new QWidget;
     label->setMinimumHeight(52);
     auto* addLine = new QHBoxLayout(label);
@@ -97,9 +135,7 @@ void BotSchedulesPage::rebuild() {
     add->setObjectName(QStringLiteral("botschedule.addByTalking"));
     add->setAccessibleName(QStringLiteral("Add by talking"));
     connect(add, &QAbstractButton::clicked, this, [this] { talk(QStringLiteral("Every ")); });
-    list->addWidget(add);
-
-    frame_->setProblem(problem_);
+    frame_->content()->addWidget(add);
 }
 
 void BotSchedulesPage::contextMenuEvent(QContextMenuEvent* event) {

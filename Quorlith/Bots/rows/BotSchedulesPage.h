@@ -8,6 +8,7 @@
 
 class BotPageStore;
 class BotRowPageFrame;
+class KeyedRows;
 struct BotChange;
 
 // "When I work": the bot's schedules, each with a switch that pauses or resumes it and a menu to pause
@@ -31,12 +32,14 @@ protected:
 
 private:
     void rebuild();
+    void makeAddRow();
     void send(BotChange change, bool guarded);
     void finish(std::optional<QString> words, bool guarded);
 
     BotPageStore& store_;
     BotChatHandOver handOver_;
     BotRowPageFrame* frame_;
+    KeyedRows* rows_;
     std::optional<QString> problem_;
     std::optional<QString> busy_;
     int toggles_ = 0;

@@ -1,6 +1,7 @@
 #include "Quorlith/Bots/rows/BotToolsPage.h"
 
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
@@ -28,49 +29,80 @@ BotToolsPage::BotToolsPage(BotPageStore& store, std::function<void(QWidget* host
         outer->addWidget(link, 0, Qt::AlignLeft);
         outer->setContentsMargins(0, 0, 0, 12);
     }
+    none_ = new QLText(QStringLiteral("None yet."), QLFont::body(), QLText::Tone::secondary, 0);
+    none_->setObjectName(QStringLiteral("bottool.none"));
+    none_->setContentsMargins(0, 12, 0, 12);
+    frame_->content()->addWidget(none_);
+    rows_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 0, .dividerInset = 36});
+    rows_->setObjectName(QStringLiteral("bottool.rows"));
+    frame_->content()->addWidget(rows_);
     connect(&store_, &BotPageStore::changed, this, &BotToolsPage::rebuild);
     rebuild();
 }
 
-void BotToolsPage::rebuild() {
-    // The rows are few; they are made again from the store's page on every change.
-    QVBoxLayout* list = frame_->freshRows();
-    const auto& page = store_.page();
-    const QList<BotPageView::Tool> tools = page ? page->tools : QList<BotPageView::Tool>();
-    if (tools.isEmpty()) {
-        auto* none = new QLText(QStringLiteral("None yet."), QLFont::body(), QLText::Tone::secondary, 0);
-        none->setObjectName(QStringLiteral("bottool.none"));
-        none->setContentsMargins(0, 12, 0, 12);
-        list->addWidget(none);
-    }
-    for (qsizetype offset = 0; offset < tools.size(); ++offset) {
-        const BotPageView::Tool& tool = tools[offset];
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("bottool.row.") + tool.id);
-        row->setMinimumHeight(52);
-        auto* line = new QHBoxLayout(row);
+namespace {
+
+// A tool: its logo, its name, since when the bot has it, and Remove.
+class ToolRow final : public QWidget {
+public:
+    ToolRow(const BotPageView::Tool& tool, std::function<void()> remove) {
+        setObjectName(QStringLiteral("bottool.row.") + tool.id);
+        setMinimumHeight(52);
+        auto* line = new QHBoxLayout(this);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(12);
-        line->addWidget(new LogoView(tool.id, 24, SymbolName("puzzlepiece.extension")), 0, Qt::AlignVCenter);
+        line->addWidget(new LogoView(tool.id, 24, SymbolName("puzzlepiece.extension"), this), 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addStretch(1);
-        texts->addWidget(new QLText(tool.name, QLFont::body(), QLText::Tone::primary, 0));
-        if (const auto since = tool.sinceWords())
-            texts->addWidget(new QLText(*since, QLFont::footnote(), QLText::Tone::secondary, 0));
+        name_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 0, this);
+        texts->addWidget(name_);
+        since_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
+        texts->addWidget(since_);
         texts->addStretch(1);
         line->addLayout(texts, 1);
         QLTextButtonStyle style;
         style.quiet = true;
         style.font = QLFont::subheadline();
-        auto* removeButton = new QLTextButton(busy_ == tool.id ? QStringLiteral("Removing") : QStringLiteral("Remove"), style);
-        removeButton->setObjectName(QStringLiteral("bottool.remove.") + QString::number(offset));
-        removeButton->setEnabled(!busy_);
-        connect(removeButton, &QAbstractButton::clicked, this, [this, id = tool.id] { remove(id); });
-        line->addWidget(removeButton, 0, Qt::AlignVCenter);
-        list->addWidget(row);
-        if (offset + 1 < tools.size()) list->addWidget(new QLRowDivider(36));
+        remove_ = new QLTextButton(QStringLiteral("Remove"), style, this);
+        QObject::connect(remove_, &QAbstractButton::clicked, this, std::move(remove));
+        line->addWidget(remove_, 0, Qt::AlignVCenter);
     }
+
+    void set(const BotPageView::Tool& tool, qsizetype offset, const std::optional<QString>& busy) {
+        name_->setText(tool.name);
+        const auto since = tool.sinceWords();
+        since_->setVisible(since.has_value());
+        since_->setText(since.value_or(QString()));
+        remove_->setObjectName(QStringLiteral("bottool.remove.") + QString::number(offset));
+        remove_->setText(busy == tool.id ? QStringLiteral("Removing") : QStringLiteral("Remove"));
+        remove_->setEnabled(!busy);
+    }
+
+private:
+    QLText* name_;
+    QLText* since_;
+    QAbstractButton* remove_;
+};
+
+}  // namespace
+
+void BotToolsPage::rebuild() {
+    // One kept row per tool: a save's answer updates them in place, so the row with the keyboard (a
+    // "Remove" not pressed) keeps it.
+    const auto& page = store_.page();
+    const QList<BotPageView::Tool> tools = page ? page->tools : QList<BotPageView::Tool>();
+    none_->setVisible(tools.isEmpty());
+    QStringList keys;
+    for (const BotPageView::Tool& tool : tools) keys.append(tool.id);
+    rows_->sync(
+        keys,
+        [this, &tools](qsizetype i) -> QWidget* {
+            return new ToolRow(tools.at(i), [this, id = tools.at(i).id] { remove(id); });
+        },
+        [](QWidget*, qsizetype) {});
+    const QList<QWidget*> rows = rows_->rows();
+    for (qsizetype i = 0; i < rows.size(); ++i) static_cast<ToolRow*>(rows.at(i))->set(tools.at(i), i, busy_);
     frame_->setProblem(problem_);
 }
 

@@ -8,10 +8,12 @@
 
 class BotPageStore;
 class BotRowPageFrame;
+class KeyedRows;
+class QLText;
 
 // "What I can use": the tools of the store's page, each with its logo, its name, since when the bot
 // has it and a Remove button. One removal at a time: while it is saved every Remove is off and its row
-// reads "Removing". Redrawn whenever the store's page changes.
+// reads "Removing". Follows the store's page in place.
 class BotToolsPage final : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +22,7 @@ public:
 
     void remove(const QString& toolID);
     [[nodiscard]] const std::optional<QString>& busy() const { return busy_; }
+    [[nodiscard]] KeyedRows* rows() const { return rows_; }
 
 private:
     void rebuild();
@@ -27,6 +30,8 @@ private:
 
     BotPageStore& store_;
     BotRowPageFrame* frame_;
+    QLText* none_;
+    KeyedRows* rows_;
     std::optional<QString> problem_;
     std::optional<QString> busy_;
 };

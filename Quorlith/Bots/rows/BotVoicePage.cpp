@@ -4,6 +4,7 @@
 #include "Quorlith/Bots/rows/BotChoiceRow.h"
 #include "Quorlith/Bots/rows/BotRowPageFrame.h"
 #include "Quorlith/Bots/rows/VoiceSampleAudio.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
@@ -28,20 +29,6 @@ namespace {
 // The slider counts twentieths: 0.8 to 1.2 in steps of 0.05.
 constexpr int minSteps = 16;
 constexpr int maxSteps = 24;
-
-// A box whose rows are made anew: the old ones go later, as one of them may be sending the click that
-// rebuilds them.
-QVBoxLayout* emptied(QWidget* box) {
-    auto* list = static_cast<QVBoxLayout*>(box->layout());
-    while (QLayoutItem* item = list->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    return list;
-}
 
 QWidget* stackBox(QWidget* parent, int spacing) {
     auto* box = new QWidget(parent);
@@ -133,6 +120,7 @@ BotVoicePage::BotVoicePage(BotPageStore& store, API api, std::unique_ptr<VoiceSa
     content->addWidget(header);
 
     voiceBox_ = stackBox(frame_, 0);
+    buildVoiceList(voiceBox_);
     content->addWidget(voiceBox_);
     // The speed section lives as long as the page, so a save's answer never takes the slider from
     // under the hand or the keyboard focus.
@@ -148,6 +136,7 @@ BotVoicePage::BotVoicePage(BotPageStore& store, API api, std::unique_ptr<VoiceSa
     buildSpeed(speedBox_);
     content->addWidget(speedBox_);
     styleBox_ = stackBox(frame_, 0);
+    buildStyles(styleBox_);
     content->addWidget(styleBox_);
 
     // Space is caught before any control on the page sees it (a button would click on it); the same
@@ -287,71 +276,111 @@ void BotVoicePage::updateHeader() {
 
 void BotVoicePage::rebuild() {
     updateHeader();
-    buildVoiceList(voiceBox_);
+    showVoices();
     const bool hasVoice = savedVoice().has_value();
     speedBox_->setVisible(hasVoice);
     styleBox_->setVisible(hasVoice);
-    if (hasVoice) buildStyles(styleBox_);
+    if (hasVoice) showStyles();
     frame_->setProblem(problem_);
 }
 
 void BotVoicePage::buildVoiceList(QWidget* box) {
-    QVBoxLayout* list = emptied(box);
+    auto* list = static_cast<QVBoxLayout*>(box->layout());
     auto* header = new QLSectionHeader(QStringLiteral("Voice"), std::nullopt, {}, box);
     header->setContentsMargins(0, 0, 0, 4);
     list->addWidget(header);
+    voiceRows_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 0, .dividerInset = 0}, box);
+    voiceRows_->setObjectName(QStringLiteral("botvoice.voices"));
+    list->addWidget(voiceRows_);
+    // The apology under the list while the voices could not be read.
+    voiceFailure_ = new QWidget(box);
+    auto* failure = new QVBoxLayout(voiceFailure_);
+    failure->setContentsMargins(0, 12, 0, 0);
+    failure->setSpacing(4);
+    auto* words = new QLText(couldNotLoad, QLFont::footnote(), QLText::Tone::secondary, 0, voiceFailure_);
+    words->setObjectName(QStringLiteral("botvoice.failed"));
+    failure->addWidget(words);
+    auto* retry = new QLTextButton(QStringLiteral("Try again"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)},
+                                   voiceFailure_);
+    retry->setObjectName(QStringLiteral("botvoice.retry"));
+    connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
+    failure->addWidget(retry, 0, Qt::AlignLeft);
+    list->addWidget(voiceFailure_);
+}
+
+void BotVoicePage::showVoices() {
+    // One kept row per choice: a save's answer or a reload updates the marks in place, so the row the
+    // owner just picked keeps the keyboard and its check mark moves instead of the list being redrawn.
+    struct Choice {
+        QString key;
+        QString title;
+        std::optional<QString> line;
+        std::optional<QString> id;  // the voice it picks; none for "Text only"
+        enum class Kind { textOnly, voice, own, placeholder } kind;
+    };
+    QList<Choice> choices;
     const auto saved = savedVoice();
     const auto textOnly = voices_ && voices_->textOnly ? voices_->textOnly : std::nullopt;
-    auto* text = new BotChoiceRow(textOnly && textOnly->name ? *textOnly->name : QStringLiteral("Text only"),
-                                  textOnly && textOnly->character ? *textOnly->character : QStringLiteral("No voice"),
-                                  [this] { pickVoice(std::nullopt); }, box);
-    text->setObjectName(QStringLiteral("botvoice.textOnly"));
-    text->setPicked(!saved);
-    text->setBusy(busy_ == QStringLiteral("text"));
-    list->addWidget(text);
-
+    choices.append({QStringLiteral("text"), textOnly && textOnly->name ? *textOnly->name : QStringLiteral("Text only"),
+                    textOnly && textOnly->character ? *textOnly->character : QStringLiteral("No voice"), std::nullopt,
+                    Choice::Kind::textOnly});
+    bool failedShown = false;
     if (voices_ && !voices_->voices.isEmpty()) {
-        for (const VoicesView::Voice& voice : voices_->voices) {
-            list->addWidget(new QLRowDivider(0, box));
-            auto line = voice.character ? voice.character : voice.description;
-            auto* row = new BotChoiceRow(voice.name, line, [this, id = voice.id] { pickVoice(id); }, box);
-            row->setObjectName(QStringLiteral("botvoice.") + voice.id);
-            row->setPicked(saved == voice.id);
-            row->setBusy(busy_ == voice.id);
-            list->addWidget(row);
-        }
+        for (const VoicesView::Voice& voice : voices_->voices)
+            choices.append({QStringLiteral("voice:") + voice.id, voice.name, voice.character ? voice.character : voice.description,
+                            voice.id, Choice::Kind::voice});
     } else if (failed_ || voices_) {
         const auto& page = store_.page();
-        if (page && page->voice && page->voice->name && page->voice->id) {
-            list->addWidget(new QLRowDivider(0, box));
-            auto* own = new BotChoiceRow(*page->voice->name, std::nullopt, [] {}, box);
-            own->setObjectName(QStringLiteral("botvoice.own"));
-            own->setPicked(true);
-            list->addWidget(own);
-        }
-        list->addSpacing(12);
-        auto* words = new QLText(couldNotLoad, QLFont::footnote(), QLText::Tone::secondary, 0, box);
-        words->setObjectName(QStringLiteral("botvoice.failed"));
-        list->addWidget(words);
-        list->addSpacing(4);
-        auto* retry = new QLTextButton(QStringLiteral("Try again"),
-                                       QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, box);
-        retry->setObjectName(QStringLiteral("botvoice.retry"));
-        connect(retry, &QAbstractButton::clicked, this, [this] { load(); });
-        list->addWidget(retry, 0, Qt::AlignLeft);
+        if (page && page->voice && page->voice->name && page->voice->id)
+            choices.append({QStringLiteral("own"), *page->voice->name, std::nullopt, page->voice->id, Choice::Kind::own});
+        failedShown = true;
     } else {
         // Placeholders in a voice row's shape while the list is on its way; they take no clicks.
-        for (int i = 0; i < 4; ++i) {
-            list->addWidget(new QLRowDivider(0, box));
-            auto* row = new BotChoiceRow(QStringLiteral("A voice name"), QStringLiteral("Warm"), [] {}, box);
-            row->setObjectName(QStringLiteral("botvoice.placeholder"));
-            row->setEnabled(false);
-            auto* faint = new QGraphicsOpacityEffect(row);
-            faint->setOpacity(0.3);
-            row->setGraphicsEffect(faint);
-            list->addWidget(row);
-        }
+        for (int i = 0; i < 4; ++i)
+            choices.append({QStringLiteral("placeholder.%1").arg(i), QStringLiteral("A voice name"), QStringLiteral("Warm"),
+                            std::nullopt, Choice::Kind::placeholder});
     }
+    auto present = [this, saved](BotChoiceRow* row, const Choice& choice) {
+        row->setTitle(choice.title);
+        row->setLine(choice.line);
+        switch (choice.kind) {
+        case Choice::Kind::textOnly:
+            row->setPicked(!saved);
+            row->setBusy(busy_ == QStringLiteral("text"));
+            break;
+        case Choice::Kind::voice:
+            row->setPicked(saved == choice.id);
+            row->setBusy(busy_ == choice.id);
+            break;
+        case Choice::Kind::own: row->setPicked(true); break;
+        case Choice::Kind::placeholder: break;
+        }
+    };
+    voiceRows_->setItems<BotChoiceRow>(
+        choices, [](const Choice& choice) { return choice.key; },
+        [this, present](const Choice& choice) {
+            std::function<void()> action;
+            if (choice.kind == Choice::Kind::textOnly) action = [this] { pickVoice(std::nullopt); };
+            if (choice.kind == Choice::Kind::voice) action = [this, id = choice.id] { pickVoice(id); };
+            auto* row = new BotChoiceRow(choice.title, choice.line, std::move(action));
+            switch (choice.kind) {
+            case Choice::Kind::textOnly: row->setObjectName(QStringLiteral("botvoice.textOnly")); break;
+            case Choice::Kind::voice: row->setObjectName(QStringLiteral("botvoice.") + *choice.id); break;
+            case Choice::Kind::own: row->setObjectName(QStringLiteral("botvoice.own")); break;
+            case Choice::Kind::placeholder: {
+                row->setObjectName(QStringLiteral("botvoice.placeholder"));
+                row->setEnabled(false);
+                auto* faint = new QGraphicsOpacityEffect(row);
+                faint->setOpacity(0.3);
+                row->setGraphicsEffect(faint);
+                break;
+            }
+            }
+            present(row, choice);
+            return row;
+        },
+        present);
+    voiceFailure_->setVisible(failedShown);
 }
 
 void BotVoicePage::buildSpeed(QWidget* box) {
@@ -367,20 +396,26 @@ void BotVoicePage::buildSpeed(QWidget* box) {
 }
 
 void BotVoicePage::buildStyles(QWidget* box) {
-    QVBoxLayout* list = emptied(box);
+    auto* list = static_cast<QVBoxLayout*>(box->layout());
     auto* header = new QLSectionHeader(QStringLiteral("How I write"), std::nullopt, {}, box);
     header->setContentsMargins(0, 0, 0, 4);
     list->addWidget(header);
-    const QString current = currentStyle();
     for (std::size_t i = 0; i < writingStyles.size(); ++i) {
         const WritingStyle& style = writingStyles[i];
-        auto* row = new BotChoiceRow(style.title, style.line, [this, i, current] { pickStyle(writingStyles[i], current); },
-                                     box);
+        // The style in use is read at the click: the row lives as long as the page.
+        auto* row = new BotChoiceRow(style.title, style.line, [this, i] { pickStyle(writingStyles[i], currentStyle()); }, box);
         row->setObjectName(QStringLiteral("botvoice.style.") + style.id);
-        row->setPicked(style.id == current);
-        row->setBusy(busy_ == QStringLiteral("style-") + style.id);
+        styleRows_[i] = row;
         list->addWidget(row);
         if (i + 1 < writingStyles.size()) list->addWidget(new QLRowDivider(0, box));
+    }
+}
+
+void BotVoicePage::showStyles() {
+    const QString current = currentStyle();
+    for (std::size_t i = 0; i < writingStyles.size(); ++i) {
+        styleRows_[i]->setPicked(writingStyles[i].id == current);
+        styleRows_[i]->setBusy(busy_ == QStringLiteral("style-") + writingStyles[i].id);
     }
 }
 

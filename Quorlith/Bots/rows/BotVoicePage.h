@@ -15,6 +15,7 @@
 class BotChoiceRow;
 class BotPageStore;
 class BotRowPageFrame;
+class KeyedRows;
 class QLInkCapsuleButton;
 class QLText;
 class QSlider;
@@ -58,6 +59,7 @@ public:
     [[nodiscard]] double speed() const;
     [[nodiscard]] VoiceSamplePlayer& player() { return *player_; }
     [[nodiscard]] VoiceRing* orb() const { return orb_; }
+    [[nodiscard]] KeyedRows* voiceRows() const { return voiceRows_; }
 
     static inline const QString couldNotLoad = QStringLiteral("I could not load the voices.");
 
@@ -74,6 +76,8 @@ private:
     void buildVoiceList(QWidget* box);
     void buildSpeed(QWidget* box);
     void buildStyles(QWidget* box);
+    void showVoices();
+    void showStyles();
     void save(QList<BotChange> changes, std::optional<QString> busy, std::optional<QString> thenPlay);
 
     BotPageStore& store_;
@@ -90,6 +94,9 @@ private:
     QWidget* voiceBox_;
     QWidget* speedBox_;
     QWidget* styleBox_;
+    KeyedRows* voiceRows_ = nullptr;
+    QWidget* voiceFailure_ = nullptr;
+    std::array<BotChoiceRow*, 3> styleRows_{};
     QSlider* slider_;
     std::optional<VoicesView> voices_;
     bool failed_ = false;
