@@ -3,7 +3,7 @@
 // the worker pool: a tick at or under 33 ms, 30 ticks a second), the tree build alone, the
 // repulsion pass alone on one thread and on the worker pool, a tree rebuilt in place against a fresh
 // one, a plain pointer tree as the first sketch had it, and the decode and expansion of a 20k-node
-// compact answer. Each graph is also written as JSON (nodes, links) to the working folder, for
+// compact answer, and the painter's frame of 2,000 nodes. Each graph is also written as JSON (nodes, links) to the working folder, for
 // comparisons with other layouts. Build Release (-DQL_BUILD_BENCH=ON) and run build/bench/bench/bench_Graph.
 
 #include "Quorlith/Graph/OrbitCamera.h"
@@ -384,6 +384,52 @@ private Q_SLOTS:
                                  .arg(stats(choosing).median, 0, 'f', 3).arg(stats(choosing).p95, 0, 'f', 3)
                                  .arg(stats(zoomed).median, 0, 'f', 3).arg(stats(records).median, 0, 'f', 3)
                                  .arg(stats(painter).median, 0, 'f', 1);
+    }
+
+    // The painter's frame of a 2,000-node graph (about 2,700 links) at 1200 x 800 points, fitted and
+    // zoomed to 4, at one and two pixels a point: background, links and nodes (sprites), then the names
+    // over them. Target: the painter's frame within 8 ms.
+    void painterFrame() {
+        const int n = 2000;
+        OrbitDemo::HandClock hand;
+        OrbitEngine engine(nullptr, hand.clock());
+        engine.size = QSizeF(1200, 800);
+        engine.load(OrbitDemo::graph(n), OrbitLayout::Group::topic);
+        QVERIFY(OrbitDemo::warmed(engine));
+        engine.sim().warm(120, 5);
+        engine.fit(false);
+        engine.camera().target.reset();
+        const OrbitCamera fitted = engine.camera();
+        for (const double ratio : {1.0, 2.0}) {
+            for (const double zoom : {1.0, 4.0}) {
+                engine.camera() = fitted;
+                engine.camera().zoom = zoom;
+                engine.camera().userMoved = true;
+                OrbitPainterRenderer drawing(engine);
+                QImage image(QSize(1200, 800) * ratio, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                QList<double> frames, named;
+                for (int frame = 0; frame < 65; ++frame) {
+                    hand.media += 1.0 / 60;
+                    QPainter p(&image);
+                    const auto t0 = std::chrono::steady_clock::now();
+                    drawing.draw(p, QRectF(0, 0, 1200, 800), ratio, hand.media);
+                    const auto t1 = std::chrono::steady_clock::now();
+                    engine.labels().paint(p, engine, QRectF(0, 0, 1200, 800), hand.media, hand.reference);
+                    const auto t2 = std::chrono::steady_clock::now();
+                    if (frame < 5) continue;  // the sprites and the names' layouts are made
+                    frames.append(ms(t1 - t0));
+                    named.append(ms(t2 - t0));
+                }
+                qInfo().noquote() << QStringLiteral("painter frame 2k at x%1, zoom %2: median %3 ms p95 %4 ms (target <= 8); "
+                                                    "with the names median %5 ms p95 %6 ms; %7 sprites")
+                                         .arg(ratio).arg(zoom).arg(stats(frames).median, 0, 'f', 2).arg(stats(frames).p95, 0, 'f', 2)
+                                         .arg(stats(named).median, 0, 'f', 2).arg(stats(named).p95, 0, 'f', 2).arg(drawing.sprites());
+                if (const QByteArray dir = qgetenv("QL_SHOT_DIR"); !dir.isEmpty())
+                    image.save(QStringLiteral("%1/orbit-painter-2k-x%2-z%3.png").arg(QString::fromLocal8Bit(dir)).arg(ratio).arg(zoom));
+                QVERIFY(stats(frames).median > 0);
+            }
+        }
     }
 
     // From a graph of 2,000 nodes never seen before (its answer in hand) to its first frame with names:

@@ -1,8 +1,12 @@
 // Figures of the Mind page with a 2,000-note mind (2,000 notes, 40 bots, 3,000 links, 2,000 facts):
 // the whole reload against the local service (both reads, the roster graph, the words, the repaint), the
-// roster graph and needs-a-look count alone, a search keystroke, and the first paint after the answers.
+// roster graph and needs-a-look count alone, a search keystroke, the first paint after the answers, and
+// the graph card's first frame (the painter draws it at once; where OpenGL may draw, its context is
+// made on the render thread meanwhile).
 // Build with -DQL_BUILD_BENCH=ON and run build/.../bench/bench_Mind.
 
+#include "Quorlith/Graph/OrbitCanvasView.h"
+#include "Quorlith/Mind/MindOrbit.h"
 #include "Quorlith/Mind/MindPageText.h"
 #include "Quorlith/Mind/MindRoster.h"
 #include "Quorlith/Mind/MindView.h"
@@ -71,7 +75,9 @@ private Q_SLOTS:
         world.service().on("GET", "/api/world/brain", FakeService::Response::json(R"({"counts":{"facts":2000},"totals":{"skills":4}})"));
         world.service().on("GET", "/api/world/brain/graph/compact", FakeService::Response::json(compactMind()));
         RouteRecorder navigator(world.context(), world.kit(), account);
-        MindView page(*account, world.kit(), navigator, {});
+        MindGraphMakers makers;
+        MindOrbit::fill(makers, *account, world.kit(), {});
+        MindView page(*account, world.kit(), navigator, std::move(makers));
         page.resize(1000, 900);
         QSignalSpy reloaded(&page, &MindView::reloaded);
         QElapsedTimer clock;
@@ -82,6 +88,13 @@ private Q_SLOTS:
         clock.restart();
         (void)page.grab();
         const double paint = msSince(clock);
+        // The card's first frame of the graph after the answers.
+        double graphFrame = -1;
+        if (auto* canvas = page.findChild<OrbitCanvasView*>()) {
+            QSignalSpy drawn(canvas, &OrbitCanvasView::frameDrawn);
+            if (canvas->lastFrame().isNull()) QVERIFY(drawn.wait(20000));
+            graphFrame = msSince(clock);
+        }
 
         const OrbitGraph raw = *page.rawGraph();
         const MindRoster roster = MindRoster::of(account->model());
@@ -97,8 +110,9 @@ private Q_SLOTS:
         search->clear();
 
         qInfo("Mind, %d notes and %d bots: reload with both reads %.1f ms; repaint after the answers %.1f ms; "
-              "roster graph and %lld needing a look %.1f ms; a search keystroke %.1f ms",
-              notes, bots, reload, paint, qlonglong(needs), derive, keystroke);
+              "the graph card's first frame %.1f ms after the answers; roster graph and %lld needing a look %.1f ms; "
+              "a search keystroke %.1f ms",
+              notes, bots, reload, paint, graphFrame, qlonglong(needs), derive, keystroke);
         QCOMPARE(page.graph()->nodes.size(), notes + bots / 2);
     }
 };

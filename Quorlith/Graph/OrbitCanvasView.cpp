@@ -4,6 +4,7 @@
 #include "Quorlith/Graph/OrbitCamera.h"
 #include "Quorlith/Graph/OrbitEngine.h"
 #include "Quorlith/Graph/OrbitPainterRenderer.h"
+#include "Quorlith/Graph/OrbitRenderHost.h"
 #include "Quorlith/Graph/OrbitRenderer.h"
 
 #include <QGuiApplication>
@@ -15,18 +16,25 @@
 
 #include <cmath>
 
-OrbitCanvasView::OrbitCanvasView(OrbitEngine& engine, bool gl, QWidget* parent) : QWidget(parent), engine_(engine) {
+OrbitCanvasView::OrbitCanvasView(OrbitEngine& engine, OrbitDrawing drawing, std::shared_ptr<OrbitRenderHost> host, QWidget* parent)
+    : QWidget(parent),
+      engine_(engine),
+      drawing_(host ? drawing : OrbitDrawing::painter),
+      host_(drawing_ == OrbitDrawing::painter ? nullptr : std::move(host)),
+      painter_(std::make_unique<OrbitPainterRenderer>(engine)) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     setInteractive(false);
-    if (gl && OrbitRenderer::available()) {
-        gl_ = new OrbitRenderer(engine_, this);
-        connect(gl_, &OrbitRenderer::failed, this, [this] { QTimer::singleShot(0, this, &OrbitCanvasView::usePainter); });
+    if (host_) {
+        view_ = host_->join();
+        // The renderer became known: the next frame is drawn the way it suits.
+        connect(host_.get(), &OrbitRenderHost::supportKnown, this, [this] {
+            qCInfo(lcOrbitDraw) << "orbit renderer:" << (drawsWithPainter() ? "painter" : "OpenGL") << "for" << host_->renderer();
+            requestFrame();
+        });
     } else {
-        painter_ = std::make_unique<OrbitPainterRenderer>(engine_);
-        if (gl) qCInfo(lcOrbitDraw) << "orbit renderer: painter (no OpenGL 3.3 core context)";
-        else qCInfo(lcOrbitDraw) << "orbit renderer: painter";
+        qCInfo(lcOrbitDraw) << "orbit renderer: painter";
     }
     pacer_.setTimerType(Qt::PreciseTimer);
     connect(&pacer_, &QTimer::timeout, this, &OrbitCanvasView::requestFrame);
@@ -38,16 +46,13 @@ OrbitCanvasView::OrbitCanvasView(OrbitEngine& engine, bool gl, QWidget* parent) 
 OrbitCanvasView::~OrbitCanvasView() {
     engine_.onWake = nullptr;
     if (window_) window_->removeEventFilter(this);
+    if (host_) {
+        if (shownToHost_) host_->hidden(drawing_);
+        host_->drop(view_);
+    }
 }
 
-void OrbitCanvasView::usePainter() {
-    if (painter_) return;
-    delete gl_;
-    gl_ = nullptr;
-    painter_ = std::make_unique<OrbitPainterRenderer>(engine_);
-    qCInfo(lcOrbitDraw) << "orbit renderer: painter (the OpenGL drawing could not start)";
-    requestFrame();
-}
+bool OrbitCanvasView::drawsWithPainter() const { return !host_ || glFailed_ || host_->paintsWith(drawing_); }
 
 void OrbitCanvasView::requestFrame() {
     due_ = true;
@@ -100,28 +105,83 @@ void OrbitCanvasView::drawFrame() {
     due_ = false;
     const double ratio = devicePixelRatioF();
     const double now = engine_.now();
-    if (gl_) {
-        QImage drawn = gl_->render(size(), ratio);
-        if (drawn.isNull()) return;  // the painter takes over (queued by `failed`)
-        frame_ = std::move(drawn);
-    } else {
-        const QSize pixels = (QSizeF(size()) * ratio).toSize();
-        if (frame_.size() != pixels || frame_.format() != QImage::Format_ARGB32_Premultiplied)
-            frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        frame_.setDevicePixelRatio(ratio);
-        QPainter painter(&frame_);
-        painter_->draw(painter, QRectF(rect()), ratio, now);
-    }
-    // The names and pulse rings, over either drawing.
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (frame_.size() != pixels || frame_.format() != QImage::Format_ARGB32_Premultiplied)
+        frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    frame_.setDevicePixelRatio(ratio);
     QPainter painter(&frame_);
+    painter_->draw(painter, QRectF(rect()), ratio, now);
+    // The names and pulse rings, over the drawing.
     engine_.labels().paint(painter, engine_, QRectF(rect()), now, engine_.clock().reference());
+}
+
+void OrbitCanvasView::sendFrame() {
+    due_ = false;
+    inFlight_ = true;
+    const double ratio = devicePixelRatioF();
+    engine_.size = size();
+    OrbitFrame frame;
+    frame.size = size();
+    frame.pixelRatio = ratio;
+    frame.paper = adaptiveBackground(engine_.dark);
+    const int n = engine_.count();
+    if (n > 0) {
+        // Position buffers hold at least 256 nodes and only grow.
+        if (qsizetype(positions_.size()) < qsizetype(n) * 2) positions_.assign(size_t(std::max(256, n)) * 2, 0.0f);
+        engine_.frame(positions_.data(), qsizetype(positions_.size() / 2), engine_.now());
+        if (engine_.index()) {
+            if (linksOf_ != engine_.sharedGraph().get() || !links_) {
+                linksOf_ = engine_.sharedGraph().get();
+                links_ = std::make_shared<const std::vector<std::pair<quint32, quint32>>>(engine_.edges());
+                attrVersion_ = -1;
+            }
+            if (attrVersion_ != engine_.attrsVersion() || !attributes_) {
+                attrVersion_ = engine_.attrsVersion();
+                attributes_ = std::make_shared<const std::vector<float>>(OrbitRenderer::attributes(engine_));
+            }
+            frame.count = n;
+            frame.positions.assign(positions_.begin(), positions_.begin() + qsizetype(n) * 2);
+            frame.attributes = attributes_;
+            frame.links = links_;
+            frame.uniforms = OrbitRenderer::uniforms(engine_, ratio);
+        }
+    }
+    host_->draw(view_, std::move(frame), [this](QImage picture) { pictureArrived(std::move(picture)); });
+}
+
+void OrbitCanvasView::pictureArrived(QImage picture) {
+    inFlight_ = false;
+    if (picture.isNull()) {
+        glFailed_ = true;
+        qCInfo(lcOrbitDraw) << "orbit renderer: painter (the OpenGL drawing could not start)";
+        requestFrame();
+        return;
+    }
+    frame_ = std::move(picture);
+    ++glFrames_;
+    // The names and pulse rings, over the drawing, at the positions it was drawn with.
+    {
+        QPainter painter(&frame_);
+        const double now = engine_.now();
+        engine_.labels().paint(painter, engine_, QRectF(rect()), now, engine_.clock().reference());
+    }
+    update();
+    afterFrame();
 }
 
 void OrbitCanvasView::paintEvent(QPaintEvent* event) {
     // A new frame when one was asked for or the whole view is painted (shown, resized, grabbed); a
     // part painted again under a moving face gets the last one. Nothing new while a layout warms.
-    const bool drew = (due_ || event->rect().contains(rect()) || frame_.isNull()) && !engine_.warming();
-    if (drew) drawFrame();
+    // An OpenGL frame is asked for and painted once it is back; one at a time.
+    bool drew = false;
+    if (!engine_.warming()) {
+        if (!drawsWithPainter()) {
+            if ((due_ || frame_.isNull()) && !inFlight_) sendFrame();
+        } else if (due_ || event->rect().contains(rect()) || frame_.isNull()) {
+            drawFrame();
+            drew = true;
+        }
+    }
     QPainter painter(this);
     const QSizeF shown = frame_.isNull() ? QSizeF() : QSizeF(frame_.size()) / frame_.devicePixelRatio();
     if (shown.width() < width() || shown.height() < height()) painter.fillRect(rect(), adaptiveBackground(engine_.dark));
@@ -138,13 +198,23 @@ void OrbitCanvasView::resizeEvent(QResizeEvent*) {
 
 void OrbitCanvasView::showEvent(QShowEvent*) {
     watchWindow();
+    if (host_ && !shownToHost_) {
+        shownToHost_ = true;
+        host_->shown(drawing_);
+    }
     updatePacing();
 }
 
 void OrbitCanvasView::hideEvent(QHideEvent*) {
     updatePacing();
-    // Off screen nothing of the graph is drawn: the context, its buffers and the last frame go.
-    if (gl_) gl_->release();
+    // Off screen nothing of the graph is drawn: its buffers and the last frame go, and the host starts
+    // counting towards letting go of the context.
+    if (host_ && shownToHost_) {
+        shownToHost_ = false;
+        host_->hidden(drawing_);
+        host_->drop(view_);
+    }
+    inFlight_ = false;
     frame_ = QImage();
     due_ = true;
 }

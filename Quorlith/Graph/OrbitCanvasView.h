@@ -8,24 +8,30 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class OrbitEngine;
 class OrbitPainterRenderer;
-class OrbitRenderer;
+class OrbitRenderHost;
 class QNativeGestureEvent;
+enum class OrbitDrawing;
 
 // The drawing surface of one engine: draws a frame whenever one is due, paces the frames by what moves
 // (the display's rate while anything moves in an interactive view, 30 in a display-only one, 20 for the
 // idle drift, none while hidden, covered or not running), and turns mouse, wheel, trackpad, pinch and
-// Ctrl-keys into engine and camera moves. Draws with OpenGL when it can (offscreen, into an image), else
-// with the painter; either way the frame is an image this plain widget paints, so the window around it
-// stays on the raster path. A repaint that is not a new frame (a face moving over the graph) paints the
-// last image again, and so does every repaint while a new layout warms. Off screen it lets go of its
-// OpenGL context. A display-only canvas lets every click through.
+// Ctrl-keys into engine and camera moves. Draws with OpenGL when asked and worth it (on the render
+// host's thread, offscreen, into an image that comes back a moment later), else with the painter;
+// either way the frame is an image this plain widget paints, so the window around it stays on the
+// raster path. A repaint that is not a new frame (a face moving over the graph) paints the last image
+// again, and so does every repaint while a new layout warms. Off screen it lets go of its buffers and
+// last frame, and tells the host, which lets go of the context once no graph has shown for a while.
+// A display-only canvas lets every click through.
 class OrbitCanvasView final : public QWidget {
     Q_OBJECT
 public:
-    OrbitCanvasView(OrbitEngine& engine, bool gl, QWidget* parent = nullptr);
+    // `host`: the application's render thread and context (none: the painter draws).
+    OrbitCanvasView(OrbitEngine& engine, OrbitDrawing drawing, std::shared_ptr<OrbitRenderHost> host, QWidget* parent = nullptr);
     ~OrbitCanvasView() override;
 
     void setInteractive(bool interactive);
@@ -37,11 +43,17 @@ public:
     void updatePacing();
     // Frames per second now: 0 paused, 20 idle, 30 small, or the display's rate.
     [[nodiscard]] int fps() const { return fps_; }
-    // The OpenGL drawing, when drawing with OpenGL.
-    [[nodiscard]] OrbitRenderer* glSurface() const { return gl_; }
-    // The last frame drawn (null before the first).
+    // Asks for a new frame: the next paint draws one (with OpenGL: sends one, once none is out).
+    void requestFrame();
+    [[nodiscard]] OrbitRenderHost* renderHost() const { return host_.get(); }
+    // A frame is out on the render thread.
+    [[nodiscard]] bool framePending() const { return inFlight_; }
+    // The last frame drawn (null before the first), and how many came from OpenGL.
     [[nodiscard]] const QImage& lastFrame() const { return frame_; }
-    [[nodiscard]] bool drawsWithPainter() const { return painter_ != nullptr; }
+    [[nodiscard]] int openGLFrames() const { return glFrames_; }
+    // Whether the next frame is drawn with the painter (asked to, no OpenGL worth using, not known yet,
+    // or the OpenGL drawing failed).
+    [[nodiscard]] bool drawsWithPainter() const;
 
 Q_SIGNALS:
     // A frame was drawn (the scene moves its faces).
@@ -63,17 +75,29 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void usePainter();
     void drawFrame();
+    // Hands the render thread a frame; its picture arrives in `pictureArrived`.
+    void sendFrame();
+    void pictureArrived(QImage picture);
     void afterFrame();
-    // Asks for a new frame: the next paint draws one.
-    void requestFrame();
     void watchWindow();
     void pinch(QNativeGestureEvent* event);
     [[nodiscard]] bool exposed() const;
 
     OrbitEngine& engine_;
-    OrbitRenderer* gl_ = nullptr;
+    OrbitDrawing drawing_;
+    std::shared_ptr<OrbitRenderHost> host_;
+    int view_ = 0;               // this canvas's number at the host
+    bool shownToHost_ = false;
+    bool inFlight_ = false;      // a frame is being drawn on the render thread
+    bool glFailed_ = false;
+    int glFrames_ = 0;
+    // What the last frame sent held: the positions, and the node records and links it shares.
+    std::vector<float> positions_;
+    std::shared_ptr<const std::vector<float>> attributes_;
+    std::shared_ptr<const std::vector<std::pair<quint32, quint32>>> links_;
+    int attrVersion_ = -1;
+    const void* linksOf_ = nullptr;
     std::unique_ptr<OrbitPainterRenderer> painter_;
     QTimer pacer_;
     QImage frame_;

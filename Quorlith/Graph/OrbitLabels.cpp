@@ -220,9 +220,13 @@ bool OrbitLabels::paint(QPainter& painter, OrbitEngine& engine, const QRectF& bo
         painter.setOpacity(item.alpha * (lit && !lit->contains(item.i) ? 0.12 : 1.0));
         painter.drawStaticText(QPointF(x, p.y() + r + 3), text.text);
     }
-    for (auto it = pool_.begin(); it != pool_.end();) {
-        if (seen.contains(it.key())) ++it;
-        else it = pool_.erase(it);
+    // Layouts are kept while names come and go under a moving camera; past a few hundred, the ones
+    // not shown now go.
+    if (pool_.size() > 4 * maxItems) {
+        for (auto it = pool_.begin(); it != pool_.end();) {
+            if (seen.contains(it.key())) ++it;
+            else it = pool_.erase(it);
+        }
     }
     painter.restore();
     return strength > 0;

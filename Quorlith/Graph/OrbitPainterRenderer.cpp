@@ -4,7 +4,7 @@
 #include "Quorlith/Graph/OrbitEngine.h"
 #include "Quorlith/Graph/OrbitRenderer.h"
 
-#include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +13,49 @@ namespace {
 
 QColor grey(float level, double alpha) { return QColor::fromRgbF(level, level, level, float(std::clamp(alpha, 0.0, 1.0))); }
 
-}
+// A sprite's radius is kept in quarter device pixels.
+constexpr double radiusStep = 0.25;
+
+// The shades a node is drawn in: its ink, lit, or selected.
+enum Shade { inkShade = 0, litShade = 1, selectedShade = 2 };
+
+quint32 spriteKey(int shape, int shade, int steps) { return quint32(shape) << 24 | quint32(shade) << 20 | quint32(steps); }
+
+}  // namespace
 
 OrbitPainterRenderer::OrbitPainterRenderer(OrbitEngine& engine) : engine_(engine) {}
+
+const QPixmap& OrbitPainterRenderer::sprite(Shape shape, int shade, int radiusSteps, const QColor& colour, double pixelRatio) {
+    const quint32 key = spriteKey(int(shape), shade, radiusSteps);
+    if (const auto found = sprites_.constFind(key); found != sprites_.constEnd()) return *found;
+    // Drawn in device pixels with a pixel of margin beyond the widest stroke, a bot's ring of 2.4 points.
+    const double r = radiusSteps * radiusStep;
+    const double outer = r + 1.2 * pixelRatio;
+    const int side = int(std::ceil(2 * outer)) + 2;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF c(side / 2.0, side / 2.0);
+        switch (shape) {
+        case Shape::disc:
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour);
+            p.drawEllipse(c, r, r);
+            break;
+        case Shape::bot:
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(colour, 2.4 * pixelRatio));
+            p.drawEllipse(c, r, r);
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour);
+            p.drawEllipse(c, 0.5 * r, 0.5 * r);
+            break;
+        }
+    }
+    return *sprites_.insert(key, QPixmap::fromImage(std::move(image)));
+}
 
 void OrbitPainterRenderer::draw(QPainter& painter, const QRectF& bounds, double pixelRatio, double now) {
     painter.fillRect(bounds, adaptiveBackground(engine_.dark));
@@ -27,28 +67,34 @@ void OrbitPainterRenderer::draw(QPainter& painter, const QRectF& bounds, double 
         positions_.assign(size_t(capacity_) * 2, 0.0f);
     }
     engine_.frame(positions_.data(), capacity_, now);
-    if (attrVersion_ != engine_.attrsVersion()) {
+    if (attrVersion_ != engine_.attrsVersion() || qsizetype(attributes_.size()) < qsizetype(n) * 4) {
         attrVersion_ = engine_.attrsVersion();
         attributes_ = OrbitRenderer::attributes(engine_);
     }
     if (!engine_.index()) return;
     const OrbitUniforms u = OrbitRenderer::uniforms(engine_, pixelRatio);
     const bool litSet = u.c[1] > 0.5f;
-    const float onePx = float(1.0 / std::max(pixelRatio, 0.5));
+    const double ratio = std::max(pixelRatio, 0.5);
+    const float onePx = float(1.0 / ratio);
     const QPointF centre = bounds.center();
-    // Every node's place on screen, as the shaders compute it.
-    const auto place = [&](int i) {
-        const float r = attributes_[size_t(4 * i)];
-        const QPointF drift = OrbitEngine::driftOffset(quint32(i), r, u.d[2], u.d[3]);
-        return QPointF((double(positions_[size_t(2 * i)]) - double(u.a[0])) * double(u.a[2]),
-                       (double(positions_[size_t(2 * i + 1)]) - double(u.a[1])) * double(u.a[2])) +
-               drift + centre;
-    };
     const auto flagsOf = [this](int i) { return int(attributes_[size_t(4 * i + 1)]); };
+    // Every node's place on screen, as the shaders compute it, once a frame.
+    screen_.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const float r = attributes_[size_t(4 * i)];
+        screen_[size_t(i)] = QPointF((double(positions_[size_t(2 * i)]) - double(u.a[0])) * double(u.a[2]),
+                                     (double(positions_[size_t(2 * i + 1)]) - double(u.a[1])) * double(u.a[2])) +
+                             OrbitEngine::driftOffset(quint32(i), r, u.d[2], u.d[3]) + centre;
+    }
+    // A graph needs a few dozen sprites; a long session of zooming starts the sheet afresh.
+    if (spriteRatio_ != ratio || spriteDark_ != engine_.dark || sprites_.size() > 512) {
+        sprites_.clear();
+        spriteRatio_ = ratio;
+        spriteDark_ = engine_.dark;
+    }
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
 
-    // Links: three kinds of stroke (plain, dimmed, lit), each drawn in one call.
+    // Links: three kinds of stroke (plain, dimmed, lit), each one batch.
     std::vector<QLineF> plain, dimmed, lit;
     const int selected = int(u.c[0]), hover = int(u.d[0]);
     for (const auto& [ua, ub] : engine_.edges()) {
@@ -56,47 +102,83 @@ void OrbitPainterRenderer::draw(QPainter& painter, const QRectF& bounds, double 
         if (i >= n || j >= n) continue;
         const int fi = flagsOf(i), fj = flagsOf(j);
         if ((fi | fj) & OrbitFlags::hidden) continue;
-        const bool litLink = selected >= 0 ? (i == selected || j == selected) : (hover >= 0 && (i == hover || j == hover));
-        const QLineF segment(place(i), place(j));
+        const QPointF a = screen_[size_t(i)], b = screen_[size_t(j)];
         // Both ends beyond the same edge: nothing of it shows.
-        if ((segment.x1() < bounds.left() && segment.x2() < bounds.left()) ||
-            (segment.x1() > bounds.right() && segment.x2() > bounds.right()) ||
-            (segment.y1() < bounds.top() && segment.y2() < bounds.top()) ||
-            (segment.y1() > bounds.bottom() && segment.y2() > bounds.bottom()))
+        if ((a.x() < bounds.left() && b.x() < bounds.left()) || (a.x() > bounds.right() && b.x() > bounds.right()) ||
+            (a.y() < bounds.top() && b.y() < bounds.top()) || (a.y() > bounds.bottom() && b.y() > bounds.bottom()))
             continue;
-        if (litLink) lit.push_back(segment);
-        else if (litSet && !((fi & fj) & OrbitFlags::lit)) dimmed.push_back(segment);
-        else plain.push_back(segment);
+        const bool litLink = selected >= 0 ? (i == selected || j == selected) : (hover >= 0 && (i == hover || j == hover));
+        if (litLink) lit.emplace_back(a, b);
+        else if (litSet && !((fi & fj) & OrbitFlags::lit)) dimmed.emplace_back(a, b);
+        else plain.emplace_back(a, b);
     }
     const float lineGrey = u.line[0];
     const float base = u.b[3];
     const float baseDrawn = std::max(base, onePx);
     const double plainAlpha = double(u.line[3]) * std::min(1.0f, base / baseDrawn);
-    // Faint hairlines (a pixel wide or less) are drawn without antialiasing: at their alpha the steps do
-    // not show, and on large graphs they are most of the frame's cost.
-    const bool hairline = baseDrawn <= onePx * 1.01f;
+    // Faint lines up to a pixel and a half wide are drawn one pixel wide without antialiasing, their
+    // alpha scaled to the width they stand for: at their alpha the steps do not show, and on large
+    // graphs they are most of the frame's cost.
+    const double widthPx = double(baseDrawn) * ratio;
+    const bool hairline = widthPx <= 1.5;
+    const double hairAlpha = hairline ? std::min(1.0, widthPx) : 1.0;
     painter.setRenderHint(QPainter::Antialiasing, !hairline);
-    painter.setPen(QPen(grey(lineGrey, plainAlpha), hairline ? 0.0 : double(baseDrawn), Qt::SolidLine, Qt::FlatCap));
+    painter.setPen(QPen(grey(lineGrey, plainAlpha * hairAlpha), hairline ? 0.0 : double(baseDrawn), Qt::SolidLine, Qt::FlatCap));
     painter.drawLines(plain.data(), int(plain.size()));
-    painter.setPen(QPen(grey(lineGrey, plainAlpha * 0.12), hairline ? 0.0 : double(baseDrawn), Qt::SolidLine, Qt::FlatCap));
+    painter.setPen(QPen(grey(lineGrey, plainAlpha * 0.12 * hairAlpha), hairline ? 0.0 : double(baseDrawn), Qt::SolidLine, Qt::FlatCap));
     painter.drawLines(dimmed.data(), int(dimmed.size()));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(grey(lineGrey, double(u.c[3])), double(std::max(u.d[1], onePx)), Qt::SolidLine, Qt::FlatCap));
     painter.drawLines(lit.data(), int(lit.size()));
 
-    // Nodes over the links.
+    // Nodes over the links: sprites by shape, shade and size, one call each; the selected node last,
+    // over its neighbours, and nodes too large for a sprite as shapes.
     const float inkGrey = u.ink[0];
+    const float litGrey = inkGrey + (lineGrey - inkGrey) * 0.35f;
+    const auto shadeColour = [&](int shade) { return grey(shade == selectedShade ? lineGrey : shade == litShade ? litGrey : inkGrey, 1.0); };
+    for (auto& batch : batches_) batch.clear();
+    std::vector<quint32> order;
+    std::vector<int> large;
+    int selectedNode = -1;
     for (int i = 0; i < n; ++i) {
         const int f = flagsOf(i);
         if (f & OrbitFlags::hidden) continue;
         const double r = std::max(double(u.b[2]), double(attributes_[size_t(4 * i)]) * double(u.a[2]));
-        const QPointF p = place(i);
+        const QPointF p = screen_[size_t(i)];
         if (!bounds.adjusted(-r - 5, -r - 5, r + 5, r + 5).contains(p)) continue;
+        if (f & OrbitFlags::selected) {
+            selectedNode = i;
+            continue;
+        }
+        if (r * ratio > largestSprite) {
+            large.push_back(i);
+            continue;
+        }
+        const int shade = litSet && (f & OrbitFlags::lit) ? litShade : inkShade;
         const double alpha = litSet && !(f & OrbitFlags::lit) ? 0.18 : 1.0;
-        float level = inkGrey;
-        if (litSet && (f & OrbitFlags::lit)) level = inkGrey + (lineGrey - inkGrey) * 0.35f;
-        if (f & OrbitFlags::selected) level = lineGrey;
-        const QColor colour = grey(level, alpha);
+        const Shape shape = (f & OrbitFlags::bot) ? Shape::bot : Shape::disc;
+        const int steps = std::max(1, int(std::lround(r * ratio / radiusStep)));
+        const quint32 key = spriteKey(int(shape), shade, steps);
+        auto& batch = batches_[key];
+        if (batch.empty()) order.push_back(key);
+        const QPixmap& sheet = sprite(shape, shade, steps, shadeColour(shade), ratio);
+        batch.push_back(QPainter::PixmapFragment::create(p, QRectF(QPointF(0, 0), QSizeF(sheet.size())), 1 / ratio, 1 / ratio, 0, alpha));
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const quint32 key : order) {
+        const auto& batch = batches_[key];
+        painter.drawPixmapFragments(batch.data(), int(batch.size()), sprites_[key]);
+    }
+    // The rare large nodes, and the selected one, as shapes.
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (selectedNode >= 0) large.push_back(selectedNode);
+    for (const int i : large) {
+        const int f = flagsOf(i);
+        const double r = std::max(double(u.b[2]), double(attributes_[size_t(4 * i)]) * double(u.a[2]));
+        const QPointF p = screen_[size_t(i)];
+        const double alpha = litSet && !(f & OrbitFlags::lit) ? 0.18 : 1.0;
+        const int shade = (f & OrbitFlags::selected) ? selectedShade : litSet && (f & OrbitFlags::lit) ? litShade : inkShade;
+        const QColor colour = grey(shade == selectedShade ? lineGrey : shade == litShade ? litGrey : inkGrey, alpha);
         if (f & OrbitFlags::bot) {
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(colour, 2.4));
@@ -104,10 +186,6 @@ void OrbitPainterRenderer::draw(QPainter& painter, const QRectF& bounds, double 
             painter.setPen(Qt::NoPen);
             painter.setBrush(colour);
             painter.drawEllipse(p, 0.5 * r, 0.5 * r);
-        } else if (r < 1.5 && !(f & OrbitFlags::selected)) {
-            // A disc this small covers a few pixels: a square of its area looks the same and costs less.
-            const double side = r * 1.77;
-            painter.fillRect(QRectF(p.x() - side / 2, p.y() - side / 2, side, side), colour);
         } else {
             painter.setPen(Qt::NoPen);
             painter.setBrush(colour);
@@ -119,5 +197,6 @@ void OrbitPainterRenderer::draw(QPainter& painter, const QRectF& bounds, double 
             painter.drawEllipse(p, r + 3, r + 3);
         }
     }
+    if (batches_.size() > 512) batches_.clear();
     painter.restore();
 }

@@ -491,4 +491,6 @@ void OrbitSim::place(qsizetype node, float x, float y) {
     if (node < 0 || node >= count_) return;
     px_[size_t(node)] = x;
     py_[size_t(node)] = y;
+    // Put down at rest: without heat, it stays where it was put.
+    vx_[size_t(node)] = vy_[size_t(node)] = 0.0f;
 }

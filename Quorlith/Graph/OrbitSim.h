@@ -104,7 +104,7 @@ public:
     [[nodiscard]] QList<qint32> groupOf() const;
     // Sets the heat directly (the engine's reheat, and tests).
     void setAlpha(float alpha);
-    // Sets a node's position directly, as a drag or a bad value would (tests).
+    // Sets a node's position directly, at rest, as a drag or a bad value would (tests).
     void place(qsizetype node, float x, float y);
 
     static constexpr float alphaDecay = 0.022762775f;  // 1 - 0.001^(1/300) in single precision

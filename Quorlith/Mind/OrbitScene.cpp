@@ -15,6 +15,7 @@
 
 #include <QGuiApplication>
 #include <QLocale>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QShowEvent>
 
@@ -27,8 +28,31 @@ void SavedOrbitPositions::save(const QStringList& slugs, const QList<Point>& pos
     positions_.save(slugs, positions, revision);
 }
 
+namespace {
+
+// The account's one render host, kept as long as the account lives (and by every canvas using it).
+// Its context is let go on the account's clock; once the account is gone, only with the last canvas.
+class OrbitRenderKeeper final : public QObject {
+public:
+    explicit OrbitRenderKeeper(AccountSession& account) : QObject(&account) {
+        const QPointer<AccountSession> owner(&account);
+        host = std::make_shared<OrbitRenderHost>([owner](int ms, QObject* context, std::function<void()> action) {
+            if (owner) owner->clock().after(ms, context, std::move(action));
+        });
+    }
+    std::shared_ptr<OrbitRenderHost> host;
+};
+
+}  // namespace
+
 OrbitSceneContext OrbitSceneContext::forAccount(AccountSession& account, UiKit& kit) {
-    return {kit, account.model(), std::make_shared<SavedOrbitPositions>(account.orbitPositions())};
+    OrbitRenderKeeper* keeper = nullptr;
+    for (QObject* child : account.children())
+        if ((keeper = dynamic_cast<OrbitRenderKeeper*>(child))) break;
+    if (!keeper) keeper = new OrbitRenderKeeper(account);
+    OrbitSceneContext context{kit, account.model(), std::make_shared<SavedOrbitPositions>(account.orbitPositions())};
+    context.renderHost = keeper->host;
+    return context;
 }
 
 OrbitScene::OrbitScene(OrbitSceneContext context, OrbitCamera& camera, QWidget* parent)
@@ -37,7 +61,7 @@ OrbitScene::OrbitScene(OrbitSceneContext context, OrbitCamera& camera, QWidget* 
       camera_(camera),
       engine_(std::make_unique<OrbitEngine>(context_.positions.get(), context_.clock)) {
     setObjectName(QStringLiteral("orbit.scene"));
-    canvas_ = new OrbitCanvasView(*engine_, context_.gl, this);
+    canvas_ = new OrbitCanvasView(*engine_, context_.drawing, context_.renderHost, this);
     facesLayer_ = new QWidget(this);
     facesLayer_->setAttribute(Qt::WA_TransparentForMouseEvents);
     facesLayer_->setAttribute(Qt::WA_NoSystemBackground);

@@ -3,6 +3,7 @@
 #include "Quorlith/Graph/OrbitEngine.h"
 #include "Quorlith/Graph/OrbitLayout.h"
 #include "Quorlith/Graph/OrbitPositionKeeper.h"
+#include "Quorlith/Graph/OrbitRenderHost.h"
 #include "Quorlith/Graph/OrbitSim.h"
 #include "Quorlith/Wire/OrbitGraph.h"
 
@@ -54,8 +55,6 @@ struct OrbitSceneInputs {
     bool active = true;  // false parks the scene while it stays on screen
 };
 
-// What a scene needs of its surroundings. `gl`: draw with OpenGL when a 3.3 core context can be made
-// (else, and when false, the painter draws the same picture).
 // The account's saved node places, as the orbit engine reads and keeps them.
 class SavedOrbitPositions final : public OrbitPositionKeeper {
 public:
@@ -67,15 +66,20 @@ private:
     OrbitPositions& positions_;
 };
 
+// What a scene needs of its surroundings. `drawing`: with OpenGL where a hardware 3.3 core context can
+// be made on the render host's thread, else the painter draws the same picture.
 struct OrbitSceneContext {
     UiKit& kit;
     const AppModel& model;
     // Where the engine reads and keeps the nodes' places; none: every layout starts fresh, nothing saved.
     std::shared_ptr<OrbitPositionKeeper> positions;
     OrbitClock clock = OrbitClock::system();
-    bool gl = true;
+    OrbitDrawing drawing = OrbitDrawing::automatic;
+    // The one OpenGL context of the graphs and its thread (none: the painter draws).
+    std::shared_ptr<OrbitRenderHost> renderHost;
 
-    // The kit, bot looks and saved positions of a signed-in account.
+    // The kit, bot looks, saved positions and graph drawing of a signed-in account; its context is let
+    // go on the account's clock.
     [[nodiscard]] static OrbitSceneContext forAccount(AccountSession& account, UiKit& kit);
 };
 

@@ -7,12 +7,13 @@
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Graph/OrbitCamera.h"
 #include "Quorlith/Graph/OrbitCanvasView.h"
-#include "Quorlith/Graph/OrbitRenderer.h"
+#include "Quorlith/Graph/OrbitRenderHost.h"
 #include "Quorlith/Graph/OrbitSim.h"
 #include "Quorlith/Mind/OrbitScene.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "tests/Chat/ManualClock.h"
 #include "tests/Graph/OrbitDemoGraph.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
@@ -32,20 +33,24 @@ std::shared_ptr<const OrbitGraph> graphOf(QList<OrbitGraph::Node> nodes, QList<O
     return std::make_shared<const OrbitGraph>(std::move(graph));
 }
 
-// A signed-in world and one scene of 400 x 400 on screen, on a hand clock.
+// A signed-in world and one scene of 400 x 400 on screen, on a hand clock; drawn with the painter, or
+// with OpenGL on a render host whose idle wait runs on a hand-driven account clock.
 struct SceneRig {
     AppWorld world;
     AccountSession* account = world.signIn();
     OrbitCamera camera;
     OrbitDemo::HandClock hand;
+    ManualClock accountClock;
     QWidget host;  // the page the scene lies on, so its size changes at once
     std::unique_ptr<OrbitScene> scene;
 
-    explicit SceneRig(OrbitSceneInputs inputs, bool gl = false) {
+    explicit SceneRig(OrbitSceneInputs inputs, OrbitDrawing drawing = OrbitDrawing::painter) {
         OrbitSceneContext context = OrbitSceneContext::forAccount(*account, world.kit());
         context.positions = nullptr;  // each test starts its layouts fresh
         context.clock = hand.clock();
-        context.gl = gl;
+        context.drawing = drawing;
+        context.renderHost = std::make_shared<OrbitRenderHost>(
+            [this](int ms, QObject* owner, std::function<void()> action) { accountClock.after(ms, owner, std::move(action)); });
         scene = std::make_unique<OrbitScene>(std::move(context), camera, &host);
         host.resize(700, 500);
         scene->resize(400, 400);
@@ -68,7 +73,31 @@ struct SceneRig {
         camera.target.reset();
         camera.userMoved = true;
         hand.media += 10;
-        scene->canvas()->grab();  // one frame: the positions reach the engine
+        frame();  // the positions reach the engine
+    }
+    // Places the nodes and holds them there, whatever the layout does next (a selection nudges the
+    // neighbours of the selected node): for pictures read pixel by pixel.
+    void hold(const QList<QPointF>& at) {
+        place(at);
+        for (qsizetype i = 0; i < at.size(); ++i) engine().sim().pin(i, float(at.at(i).x()), float(at.at(i).y()));
+    }
+    // One frame drawn from now on: with the painter at once, with OpenGL once its picture is back.
+    void frame() {
+        OrbitCanvasView* canvas = scene->canvas();
+        if (canvas->drawsWithPainter()) {
+            (void)canvas->grab();
+            return;
+        }
+        QVERIFY(QTest::qWaitFor([canvas] { return !canvas->framePending(); }, 20000));
+        const int before = canvas->openGLFrames();
+        canvas->requestFrame();
+        QVERIFY(QTest::qWaitFor([canvas, before] { return canvas->openGLFrames() > before; }, 20000));
+    }
+    // The render host, once it knows whether OpenGL can draw here.
+    OrbitRenderHost* renderHost() const {
+        OrbitRenderHost* made = scene->canvas()->renderHost();
+        if (made) (void)QTest::qWaitFor([made] { return made->support() != OrbitRenderHost::Support::unknown; }, 20000);
+        return made;
     }
 };
 
@@ -342,7 +371,7 @@ private Q_SLOTS:
         QVERIFY(rig.show());
         QVERIFY(rig.scene->canvas()->drawsWithPainter());
         rig.camera.span = 100;  // four points a unit: discs 12 points across
-        rig.place({{-30, 0}, {30, 0}, {0, 30}});
+        rig.hold({{-30, 0}, {30, 0}, {0, 30}});
         rig.camera.span = 100;
         OrbitSceneInputs inputs = rig.scene->inputs();
         inputs.hidden = {2};
@@ -360,7 +389,7 @@ private Q_SLOTS:
         rig.scene->setInputs(inputs);
         const QImage dim = rig.scene->canvas()->grab().toImage();
         // Grey 0.3 at alpha 0.18 over white.
-        QVERIFY(std::abs(qGray(dim.pixel(80, 200)) - int(255 * (1 - 0.18 * 0.7))) <= 3);
+        QVERIFY2(std::abs(qGray(dim.pixel(80, 200)) - int(255 * (1 - 0.18 * 0.7))) <= 3, qPrintable(QString::number(qGray(dim.pixel(80, 200)))));
     }
 
     // A 200-node graph as the painter draws it (saved for a look when QL_SHOT_DIR is set).
@@ -369,7 +398,10 @@ private Q_SLOTS:
         rig.scene->resize(700, 500);
         QVERIFY(rig.show());
         rig.engine().reduceMotion = true;
+        // The load's own warm-up ends first: while it runs no frame is drawn at all.
+        QVERIFY(OrbitDemo::warmed(rig.engine()));
         rig.engine().sim().warm(300, 2);
+        rig.engine().sim().setAlpha(0);
         rig.engine().fit(false);
         rig.camera.zoom = 1;
         const QImage shot = rig.scene->grab().toImage();
@@ -398,30 +430,34 @@ private Q_SLOTS:
         QVERIFY(rig.camera.fitted);
     }
 
-    // The OpenGL picture (needs a display with OpenGL 3.3): drawn offscreen and painted as an image, so
-    // no OpenGL widget joins the window, which stays on the raster path.
+    // The OpenGL picture (needs a display with OpenGL 3.3; the MindOpenGL entry runs it under Xvfb):
+    // drawn on the render thread into an image and painted as one, so no OpenGL widget joins the
+    // window, which stays on the raster path. Mesa's software rasteriser draws there, asked for anyway.
     void openGLPicture() {
-        if (!OrbitRenderer::available()) QSKIP("no OpenGL 3.3 core context here (offscreen platform); run under Xvfb");
-        SceneRig rig(interactiveInputs(graphOf({node("a"), node("b"), node("c")}, {{"a", "b", std::nullopt}})), true);
+        SceneRig rig(interactiveInputs(graphOf({node("a"), node("b"), node("c")}, {{"a", "b", std::nullopt}})), OrbitDrawing::openGL);
         rig.world.kit().desktop().setDarkOverride(false);
         QVERIFY(rig.show());
-        OrbitRenderer* gl = rig.scene->canvas()->glSurface();
+        OrbitRenderHost* gl = rig.renderHost();
         QVERIFY(gl);
+        if (gl->support() != OrbitRenderHost::Support::available) {
+            QVERIFY2(qEnvironmentVariableIsEmpty("QL_REQUIRE_OPENGL"), "no OpenGL 3.3 core context under the display");
+            QSKIP("no OpenGL 3.3 core context here; the MindOpenGL entry runs this under Xvfb");
+        }
+        QVERIFY(!rig.scene->canvas()->drawsWithPainter());
         for (const QWidget* widget : rig.host.findChildren<QWidget*>()) {
             QVERIFY2(!widget->inherits("QOpenGLWidget"), qPrintable(widget->objectName()));
             QVERIFY2(!widget->testAttribute(Qt::WA_NativeWindow), qPrintable(widget->objectName()));
         }
         rig.camera.span = 100;
-        rig.place({{-30, 0}, {30, 0}, {0, 30}});
+        rig.hold({{-30, 0}, {30, 0}, {0, 30}});
         rig.camera.span = 100;
         OrbitSceneInputs inputs = rig.scene->inputs();
         inputs.hidden = {2};
         inputs.selected = 0;
         rig.scene->setInputs(inputs);
+        rig.frame();
         const QImage shot = rig.scene->canvas()->grab().toImage();
         if (const QByteArray dir = qgetenv("QL_SHOT_DIR"); !dir.isEmpty()) shot.save(QString::fromLocal8Bit(dir) + "/orbit-gl-small.png");
-        QVERIFY2(gl->ready(), "shaders built");
-        QVERIFY(gl->frames() > 0);
         const double scale = shot.width() / 400.0;
         const auto at = [scale](double x, double y) { return QPointF(x * scale, y * scale); };
         QVERIFY(ink(shot, at(80, 200)) > 150);
@@ -430,40 +466,66 @@ private Q_SLOTS:
         QVERIFY(ink(shot, at(200, 200)) > 0);
         QCOMPARE(pixel(shot, at(5, 5)), QColor(Qt::white));
 
-        // Growing from 200 to 300 nodes replaces the buffers; shrinking keeps them.
-        const auto frame = [&rig] {
+        // A larger graph, growing and shrinking: its buffers follow and it still draws.
+        for (const int n : {200, 300, 200}) {
+            inputs.graph = OrbitDemo::graph(n);
+            inputs.hidden.clear();
+            inputs.selected.reset();
+            rig.scene->setInputs(inputs);
             QVERIFY(OrbitDemo::warmed(rig.engine()));
-            (void)rig.scene->canvas()->grab();
-        };
-        inputs.graph = OrbitDemo::graph(200);
-        inputs.hidden.clear();
-        rig.scene->setInputs(inputs);
-        frame();
-        QCOMPARE(gl->capacity(), qsizetype(256));
-        inputs.graph = OrbitDemo::graph(300);
-        rig.scene->setInputs(inputs);
-        frame();
-        QCOMPARE(gl->capacity(), qsizetype(300));
-        inputs.graph = OrbitDemo::graph(200);
-        rig.scene->setInputs(inputs);
-        frame();
-        QCOMPARE(gl->capacity(), qsizetype(300));
-
-        // Off screen the context goes; back on screen it is made again and draws.
-        rig.scene->hide();
-        QVERIFY(!gl->ready());
-        QVERIFY(rig.scene->canvas()->lastFrame().isNull());
-        rig.scene->show();
-        frame();
-        QVERIFY(gl->ready());
-
+            rig.frame();
+        }
         rig.scene->resize(700, 500);
         rig.engine().sim().warm(300, 2);
         rig.engine().fit(false);
         rig.camera.target.reset();
         rig.hand.media += 1;  // the names are chosen afresh
+        rig.frame();
         const QImage demo = rig.scene->grab().toImage();
         if (const QByteArray dir = qgetenv("QL_SHOT_DIR"); !dir.isEmpty()) demo.save(QString::fromLocal8Bit(dir) + "/orbit-gl.png");
+        int inked = 0;
+        for (int y = 0; y < demo.height(); y += 4)
+            for (int x = 0; x < demo.width(); x += 4) inked += ink(demo, {double(x), double(y)}) > 40;
+        QVERIFY(inked > 200);
+    }
+
+    // The one context: made for the first show, kept while the graph is off screen for less than 30 s
+    // of the account's clock, let go at 30 s, made again by the next show; a show meanwhile keeps it.
+    void openGLContextComesAndGoes() {
+        SceneRig rig(interactiveInputs(graphOf({node("a"), node("b")}, {{"a", "b", std::nullopt}})), OrbitDrawing::openGL);
+        QVERIFY(rig.show());
+        OrbitRenderHost* gl = rig.renderHost();
+        QVERIFY(gl);
+        if (gl->support() != OrbitRenderHost::Support::available) {
+            QVERIFY2(qEnvironmentVariableIsEmpty("QL_REQUIRE_OPENGL"), "no OpenGL 3.3 core context under the display");
+            QSKIP("no OpenGL 3.3 core context here; the MindOpenGL entry runs this under Xvfb");
+        }
+        QVERIFY(OrbitDemo::warmed(rig.engine()));
+        rig.frame();
+        QVERIFY(gl->hasContext());
+        QCOMPARE(gl->contextsMade(), 1);
+
+        rig.scene->hide();
+        QVERIFY(rig.scene->canvas()->lastFrame().isNull());
+        QCOMPARE(rig.accountClock.advance(OrbitRenderHost::idleMs - 1000), 0);
+        QVERIFY(gl->hasContext());
+        QCOMPARE(rig.accountClock.advance(1000), 1);
+        QTRY_VERIFY(!gl->hasContext());
+
+        rig.scene->show();
+        rig.frame();
+        QVERIFY(gl->hasContext());
+        QCOMPARE(gl->contextsMade(), 2);
+        QVERIFY(!rig.scene->canvas()->lastFrame().isNull());
+
+        // Shown again before its time: the wait begun by the hide lets nothing go.
+        rig.scene->hide();
+        rig.accountClock.advance(10000);
+        rig.scene->show();
+        rig.accountClock.advance(OrbitRenderHost::idleMs);
+        rig.frame();
+        QVERIFY(gl->hasContext());
+        QCOMPARE(gl->contextsMade(), 2);
     }
 };
 
