@@ -27,6 +27,15 @@ WorldMachine computer(const QString& name, std::optional<bool> enabled = std::nu
     return m;
 }
 
+// The widgets of a name that show (a row keeps its parts and hides those that do not apply).
+template <class T>
+QList<T*> shown(const QWidget& sheet, const QString& objectName) {
+    QList<T*> out;
+    for (T* widget : sheet.findChildren<T*>(objectName))
+        if (widget->isVisibleTo(&sheet)) out << widget;
+    return out;
+}
+
 QStringList rowTexts(const QWidget& sheet, const QString& objectName) {
     QStringList out;
     for (const QLText* text : sheet.findChildren<QLText*>(objectName)) out << text->text();
@@ -100,13 +109,13 @@ private Q_SLOTS:
         sheet.show();
         QCOMPARE(sheet.windowTitle(), QStringLiteral("Computers (2)"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!sheet.findChild<QLText*>(QStringLiteral("computers.none")));
+        QVERIFY(shown<QLText>(sheet, QStringLiteral("computers.none")).isEmpty());
         // Only machines that report the switch show it.
-        QCOMPARE(sheet.findChildren<QAbstractButton*>(QStringLiteral("computers.canTakeWork")).size(), 1);
+        QCOMPARE(shown<QAbstractButton>(sheet, QStringLiteral("computers.canTakeWork")).size(), 1);
 
         const auto marked = [&] {
             QStringList names;
-            for (QWidget* check : sheet.findChildren<QLGlyph*>(QStringLiteral("computers.check")))
+            for (QWidget* check : shown<QLGlyph>(sheet, QStringLiteral("computers.check")))
                 names << check->parentWidget()->findChild<QLText*>(QStringLiteral("computers.name"))->text();
             return names;
         };
@@ -118,7 +127,7 @@ private Q_SLOTS:
         sheet.setSelectedMachine(QStringLiteral("Studio"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(marked(), QStringList{"Studio"});
-        QCOMPARE(sheet.findChild<QLGlyph*>(QStringLiteral("computers.check"))->accessibleName(), QStringLiteral("This chat uses it"));
+        QCOMPARE(shown<QLGlyph>(sheet, QStringLiteral("computers.check")).first()->accessibleName(), QStringLiteral("This chat uses it"));
 
         QSignalSpy picked(&sheet, &ComputersSheet::machinePicked);
         for (QAbstractButton* row : sheet.findChildren<QAbstractButton*>(QStringLiteral("computers.pick")))
