@@ -10,6 +10,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -144,6 +146,27 @@ private Q_SLOTS:
         sheet.findChild<QLTextButton*>(QStringLiteral("computers.connect"))->click();
         QCOMPARE(opened.size(), 1);
         QVERIFY(!sheet.isVisible());
+    }
+
+    // A new list keeps the row of each computer that stays, with the keyboard where it was.
+    void aNewListKeepsTheRowsAndTheKeyboard() {
+        ComputersSheet sheet(*world->kit, world->api(), {});
+        sheet.setMachines({computer("Studio", true), computer("Annex", false)});
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        QPointer<QAbstractButton> annex;
+        for (QAbstractButton* row : sheet.findChildren<QAbstractButton*>(QStringLiteral("computers.pick")))
+            if (row->accessibleName() == QLatin1String("Annex")) annex = row;
+        QVERIFY(annex);
+        const auto annexStatus = [&annex] { return annex->parentWidget()->findChild<QLText*>(QStringLiteral("computers.status"))->text(); };
+        QCOMPARE(annexStatus(), QStringLiteral("Paused"));
+        annex->setFocus();
+        sheet.setMachines({computer("Attic"), computer("Studio", true), computer("Annex", true)});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(annex);
+        QCOMPARE(QApplication::focusWidget(), annex.data());
+        QCOMPARE(annexStatus(), QStringLiteral("On"));
+        QCOMPARE(rowTexts(sheet, QStringLiteral("computers.name")).size(), 3);
     }
 
     void theSwitchSavesAndShowsTheStoredValue() {
