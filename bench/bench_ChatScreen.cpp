@@ -192,12 +192,14 @@ private Q_SLOTS:
             }
         };
         settle();
-        // A row well inside the view: it should live through every slide.
-        const QString keptId = QStringLiteral("m%1").arg(growingChatSize - 1);
-        const QPointer<MessageRow> kept = timeline->rowWidget(keptId);
         QList<double> times;
+        QList<double> merges;
+        int kept = 0;
         int seq = growingChatSize;
         for (int round = 0; round < 60; ++round) {
+            // The newest row before the message: it stays in view and should keep its widget.
+            const QString previous = QStringLiteral("m%1").arg(seq);
+            const QPointer<MessageRow> before = timeline->rowWidget(previous);
             ++seq;
             AskThreadMessage m = bigChat(1).first();
             m.id = QStringLiteral("m%1").arg(seq);
@@ -208,15 +210,17 @@ private Q_SLOTS:
             QElapsedTimer clock;
             clock.start();
             store.apply({m}, true);
+            merges.append(double(clock.nsecsElapsed()) / 1e6);
             settle();
             times.append(double(clock.nsecsElapsed()) / 1e6);
+            if (before && timeline->rowWidget(previous) == before.data()) ++kept;
         }
         QCOMPARE(timeline->rows().shownEntries(), 40);
         QTRY_VERIFY(timeline->rowWidget(QStringLiteral("m%1").arg(seq)));
-        qInfo("a new message in a 2,000-message chat (merged, the list's window slid, its row made, painted): "
-              "median %.2f ms, p99 %.2f ms, slowest %.2f ms (of 60); a row in view kept through every slide: %s",
-              median(times), percentile(times, 99), *std::max_element(times.begin(), times.end()),
-              kept && timeline->rowWidget(keptId) == kept.data() ? "yes" : "no");
+        qInfo("a new message in a 2,000-message chat (merged, the list's window slid, its row made, laid out, painted): "
+              "median %.2f ms, p99 %.2f ms (of 60), of which the store's merge and the list's edits median %.2f ms; "
+              "the previous newest row kept its widget in %d of 60",
+              median(times), percentile(times, 99), median(merges), kept);
     }
 };
 
