@@ -11,6 +11,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr int chatSize = 10000;
+// The chat a new message lands in.
+constexpr int growingChatSize = 2000;
 
 QList<AskThreadMessage> bigChat(int count) {
     QList<AskThreadMessage> messages;
@@ -64,7 +67,7 @@ public:
 }
 
 // Figures of the chat screen with a 10,000-message chat open: its first paint, a key typed into the
-// composer, and a streamed token's repaint.
+// composer, and a streamed token's repaint; and a new message landing in a 2,000-message chat.
 class BenchChatScreen : public QObject {
     Q_OBJECT
     std::unique_ptr<AppWorld> world;
@@ -79,8 +82,9 @@ private Q_SLOTS:
         account = world->signIn();
         QVERIFY(account);
         window = std::make_unique<WindowController>(world->context(), world->screenParts());
-        account->ask().apply(bigChat(chatSize), false);
-        QCOMPARE(account->ask().messages().size(), chatSize);
+        const int size = QTest::currentTestFunction() == QLatin1String("newMessage") ? growingChatSize : chatSize;
+        account->ask().apply(bigChat(size), false);
+        QCOMPARE(account->ask().messages().size(), size);
     }
     void cleanup() {
         window.reset();
@@ -167,6 +171,56 @@ private Q_SLOTS:
               "the largest covering %lld px of the viewport's %lld px (the row is %lld px)",
               median(times), percentile(times, 99), watch.paints, watch.largest,
               qint64(list->viewport()->width()) * list->viewport()->height(), qint64(rowRect.width()) * rowRect.height());
+    }
+
+    // A message arriving at the bottom of a 2,000-message chat followed at its newest row: the store's
+    // merge, the list's edits (the window slides: one row off the top, one on at the bottom), the new
+    // row's widget and the paint, all on the GUI thread.
+    void newMessage() {
+        AskView view(*window, *account);
+        view.resize(1000, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        AskStore& store = account->ask();
+        ChatTimelineView* timeline = view.timeline();
+        QTRY_VERIFY(timeline->rowWidgetCount() > 0);
+        QTest::qWait(100);
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            }
+        };
+        settle();
+        QList<double> times;
+        QList<double> merges;
+        int kept = 0;
+        int seq = growingChatSize;
+        for (int round = 0; round < 60; ++round) {
+            // The newest row before the message: it stays in view and should keep its widget.
+            const QString previous = QStringLiteral("m%1").arg(seq);
+            const QPointer<MessageRow> before = timeline->rowWidget(previous);
+            ++seq;
+            AskThreadMessage m = bigChat(1).first();
+            m.id = QStringLiteral("m%1").arg(seq);
+            m.seq = seq;
+            m.role = seq % 2 ? QStringLiteral("user") : QStringLiteral("assistant");
+            m.kind = seq % 2 ? QStringLiteral("question") : QStringLiteral("answer");
+            m.state = QStringLiteral("done");
+            QElapsedTimer clock;
+            clock.start();
+            store.apply({m}, true);
+            merges.append(double(clock.nsecsElapsed()) / 1e6);
+            settle();
+            times.append(double(clock.nsecsElapsed()) / 1e6);
+            if (before && timeline->rowWidget(previous) == before.data()) ++kept;
+        }
+        QCOMPARE(timeline->rows().shownEntries(), 40);
+        QTRY_VERIFY(timeline->rowWidget(QStringLiteral("m%1").arg(seq)));
+        qInfo("a new message in a 2,000-message chat (merged, the list's window slid, its row made, laid out, painted): "
+              "median %.2f ms, p99 %.2f ms (of 60), of which the store's merge and the list's edits median %.2f ms; "
+              "the previous newest row kept its widget in %d of 60",
+              median(times), percentile(times, 99), median(merges), kept);
     }
 };
 

@@ -17,12 +17,18 @@ QString AgentHistoryModel::timeText(const Approval& approval, const QDateTime& n
     return relativeDateText(approval.decidedAt ? *approval.decidedAt : approval.createdAt, now);
 }
 
-AgentHistoryModel::AgentHistoryModel(QObject* parent) : QAbstractListModel(parent) {}
+AgentHistoryModel::AgentHistoryModel(QObject* parent) : KeyedListModel(parent) {}
 
 void AgentHistoryModel::setApprovals(QList<Approval> approvals) {
-    beginResetModel();
-    approvals_ = std::move(approvals);
-    endResetModel();
+    // The first fill resets; later loads tell the approvals that came, went or changed.
+    if (!filled_) {
+        filled_ = true;
+        beginResetModel();
+        approvals_ = std::move(approvals);
+        endResetModel();
+        return;
+    }
+    applyRows(approvals_, std::move(approvals), [](const Approval& approval) { return approval.id; });
 }
 
 int AgentHistoryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(approvals_.size()); }

@@ -2,15 +2,15 @@
 
 #include "Quorlith/Bots/AgentFigures.h"
 #include "Quorlith/Design/SymbolName.h"
+#include "Quorlith/Stores/KeyedListModel.h"
 #include "Quorlith/Wire/ApprovalRecords.h"
 
-#include <QAbstractListModel>
 #include <QDateTime>
 #include <QList>
 
 // The settled approvals of a bot's approval history, one row each, in the service's order: a mark,
 // the title, the decision word and when it was decided.
-class AgentHistoryModel final : public QAbstractListModel {
+class AgentHistoryModel final : public KeyedListModel<Approval> {
     Q_OBJECT
 public:
     enum Role {
@@ -41,4 +41,5 @@ public:
 
 private:
     QList<Approval> approvals_;
+    bool filled_ = false;
 };

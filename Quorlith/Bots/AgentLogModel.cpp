@@ -12,12 +12,21 @@ AgentLogModel::Icon AgentLogModel::icon(const AgentEvent& event) {
 
 QString AgentLogModel::costText(double usd, const QLocale& locale) { return LocaleText::usd(usd, locale); }
 
-AgentLogModel::AgentLogModel(QObject* parent) : QAbstractListModel(parent) {}
+AgentLogModel::AgentLogModel(QObject* parent) : KeyedListModel(parent) {}
 
 void AgentLogModel::setEvents(QList<AgentEvent> events) {
-    beginResetModel();
-    events_ = std::move(events);
-    endResetModel();
+    // The first fill resets; later loads tell the events that came, went or changed, so the list keeps
+    // its current row and scroll. An event without an id is known by its time and summary.
+    if (!filled_) {
+        filled_ = true;
+        beginResetModel();
+        events_ = std::move(events);
+        endResetModel();
+        return;
+    }
+    applyRows(events_, std::move(events), [](const AgentEvent& event) {
+        return event.id.isEmpty() ? event.at + QLatin1Char('\n') + event.summary : event.id;
+    });
 }
 
 void AgentLogModel::setNow(std::optional<QDateTime> now) { now_ = std::move(now); }

@@ -2,16 +2,16 @@
 
 #include "Quorlith/Bots/AgentFigures.h"
 #include "Quorlith/Design/SymbolName.h"
+#include "Quorlith/Stores/KeyedListModel.h"
 #include "Quorlith/Wire/BotRecords.h"
 
-#include <QAbstractListModel>
 #include <QDateTime>
 #include <QList>
 #include <QLocale>
 
 // The rows of a bot's logs: one per event, in the order the service sent them. The model only renders:
 // the detail view loads the events and hands them over.
-class AgentLogModel final : public QAbstractListModel {
+class AgentLogModel final : public KeyedListModel<AgentEvent> {
     Q_OBJECT
 public:
     enum Role {
@@ -45,5 +45,6 @@ public:
 
 private:
     QList<AgentEvent> events_;
+    bool filled_ = false;
     std::optional<QDateTime> now_;
 };

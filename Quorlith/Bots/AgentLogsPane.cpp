@@ -26,9 +26,15 @@ namespace {
 class LogRowDelegate final : public QStyledItemDelegate {
 public:
     // Row heights are kept per width until the rows change: the list and the page around it ask for
-    // every row's height several times per layout, and wrapping 2,000 texts each time shows.
+    // every row's height several times per layout, and wrapping 2,000 texts each time shows. A load that
+    // brings the same events changes nothing and keeps them.
     LogRowDelegate(QAbstractItemModel* model, QObject* parent) : QStyledItemDelegate(parent) {
-        QObject::connect(model, &QAbstractItemModel::modelReset, this, [this] { heights_.clear(); });
+        const auto forget = [this] { heights_.clear(); };
+        QObject::connect(model, &QAbstractItemModel::modelReset, this, forget);
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, this, forget);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, this, forget);
+        QObject::connect(model, &QAbstractItemModel::dataChanged, this, forget);
     }
 
     static constexpr int padding = 10;

@@ -38,6 +38,13 @@ A2UIView::~A2UIView() = default;
 
 const A2UIDataModel& A2UIView::data() const { return ctx_->data(); }
 
+void A2UIView::keepDraftIn(std::shared_ptr<CardDraft> draft) {
+    if (!draft || draft_) return;
+    draft_ = std::move(draft);
+    if (!draft_->data.isNull()) ctx_->setData(A2UIDataModel(draft_->data));
+    connect(ctx_, &A2UIContext::dataChanged, this, [this] { draft_->data = ctx_->data().root(); });
+}
+
 void A2UIView::setSurface(A2UISurface surface) {
     surface_ = std::move(surface);
     ctx_->setSurface(surface_);

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Cards/A2UIDataModel.h"
 #include "Quorlith/Stores/Chat/A2UIActionResult.h"
+#include "Quorlith/Stores/Chat/CardWork.h"
 #include "Quorlith/Wire/A2UISurface.h"
 
 #include <QCoro/QCoroTask>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class A2UIContext;
@@ -42,6 +44,9 @@ public:
              QWidget* parent = nullptr, Clock now = &QDateTime::currentDateTime);
     ~A2UIView() override;
 
+    // Keeps what the user enters in `draft` (the chat's record of this card): a draft already there is
+    // shown now, and every change is written to it.
+    void keepDraftIn(std::shared_ptr<CardDraft> draft);
     // The same card (same surface id) as the chat store now holds it; what the user entered stays.
     void setSurface(A2UISurface surface);
     [[nodiscard]] const A2UISurface& surface() const { return surface_; }
@@ -77,6 +82,7 @@ private:
     OnAnswer onAnswer_;
     Clock now_;
     A2UIContext* ctx_;
+    std::shared_ptr<CardDraft> draft_;
     std::optional<QString> settledAt_;
     bool tooOld_ = false;
     std::optional<Failure> failed_;

@@ -81,14 +81,14 @@ QColor GenUIView::moodColor(std::optional<UiMood> mood, Place place) {
 }
 
 GenUIView::GenUIView(UiBlock block, std::function<void(const QString&)> onAsk, Router& router,
-                     std::function<void(const QUrl&)> openURL, QWidget* parent)
+                     std::function<void(const QUrl&)> openURL, QWidget* parent, std::shared_ptr<PlanWork> plan)
     : QWidget(parent), block_(std::move(block)), onAsk_(std::move(onAsk)), router_(router),
       openURL_(std::move(openURL)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     std::visit(
-        [this, layout](const auto& value) {
+        [this, layout, &plan](const auto& value) {
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, UiBlock::Stats>) buildStats(value);
             else if constexpr (std::is_same_v<T, UiBlock::Chart>) buildChart(value);
@@ -96,7 +96,7 @@ GenUIView::GenUIView(UiBlock block, std::function<void(const QString&)> onAsk, R
             else if constexpr (std::is_same_v<T, UiBlock::Timeline>) buildTimeline(value);
             else if constexpr (std::is_same_v<T, UiBlock::Action>) buildAction(value);
             else if constexpr (std::is_same_v<T, UiBlock::Plan>) {
-                plan_ = new PlanCard(value.title, value.questions, value.steps, onAsk_, this);
+                plan_ = new PlanCard(value.title, value.questions, value.steps, onAsk_, this, std::move(plan));
                 layout->addWidget(plan_);
             }
         },

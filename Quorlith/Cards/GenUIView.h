@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Quorlith/Stores/Chat/CardWork.h"
 #include "Quorlith/Wire/UiBlocks.h"
 
 #include <QList>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QLButton;
 class QLIconButton;
@@ -15,13 +17,14 @@ class Router;
 
 // One generated block of a bot's message: figures, a chart, rows, moments, a call to action or a step
 // plan. It only draws; its buttons go through the link router, and the plan's run sends the filled-in
-// plan through `onAsk`. A block of a type it does not know draws nothing and takes no room, nor does a
+// plan through `onAsk` (a plan's answers and run kept in `plan` when given, else in the view). A block of a type it does not know draws nothing and takes no room, nor does a
 // chart when the media module that draws charts cannot be loaded.
 class GenUIView final : public QWidget {
     Q_OBJECT
 public:
     GenUIView(UiBlock block, std::function<void(const QString&)> onAsk, Router& router,
-              std::function<void(const QUrl&)> openURL, QWidget* parent = nullptr);
+              std::function<void(const QUrl&)> openURL, QWidget* parent = nullptr,
+              std::shared_ptr<PlanWork> plan = nullptr);
 
     [[nodiscard]] const UiBlock& block() const { return block_; }
     [[nodiscard]] bool isEmpty() const {

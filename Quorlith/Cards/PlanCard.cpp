@@ -46,8 +46,15 @@ private:
 }
 
 PlanCard::PlanCard(const QString& title, const QStringList& questions, const QStringList& steps,
-                   std::function<void(const QString&)> onRun, QWidget* parent)
-    : QWidget(parent), questions_(questions), steps_(steps), onRun_(std::move(onRun)) {
+                   std::function<void(const QString&)> onRun, QWidget* parent, std::shared_ptr<PlanWork> work)
+    : QWidget(parent), questions_(questions), work_(std::move(work)), onRun_(std::move(onRun)) {
+    if (!work_) {
+        work_ = std::make_shared<PlanWork>();
+        work_->title = title;
+        work_->questions = questions;
+        work_->planSteps = steps;
+        work_->steps = steps;
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
@@ -65,10 +72,10 @@ PlanCard::PlanCard(const QString& title, const QStringList& questions, const QSt
         auto* field = new QLUnderlinedField(QLUnderlinedField::Line::hairline, this);
         field->setPlaceholderText(QStringLiteral("Your answer"));
         field->setAccessibleName(question);
-        field->setText(answers_.value(question));
+        field->setText(work_->answers.value(question));
         field->setContentsMargins(0, 10, 0, 10);
         connect(field, &QLineEdit::textEdited, this, [this, question](const QString& text) {
-            answers_.insert(question, text);
+            work_->answers.insert(question, text);
             // Two identical questions share one answer: show it in both.
             for (qsizetype i = 0; i < questions_.size(); ++i)
                 if (questions_.at(i) == question && answerFields_.at(i)->text() != text) answerFields_.at(i)->setText(text);
@@ -77,15 +84,18 @@ PlanCard::PlanCard(const QString& title, const QStringList& questions, const QSt
         layout->addWidget(field);
     }
 
-    for (qsizetype i = 0; i < steps_.size(); ++i) {
+    const QStringList shownSteps = work_->steps;
+    for (qsizetype i = 0; i < shownSteps.size(); ++i) {
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
         QFont digits = QLFont::body();
         auto* number = new QLText(QStringLiteral("%1.").arg(i + 1), digits, QLText::Tone::secondary, 1, this);
         line->addWidget(number, 0, Qt::AlignTop);
-        auto* field = new StepField(steps_.at(i), this);
+        auto* field = new StepField(shownSteps.at(i), this);
         field->setAccessibleName(QStringLiteral("Step %1").arg(i + 1));
-        connect(field, &QPlainTextEdit::textChanged, this, [this, field, i] { steps_[i] = field->toPlainText(); });
+        connect(field, &QPlainTextEdit::textChanged, this, [this, field, i] {
+            if (i < work_->steps.size()) work_->steps[i] = field->toPlainText();
+        });
         stepFields_.append(field);
         line->addWidget(field, 1);
         layout->addLayout(line);
@@ -96,6 +106,7 @@ PlanCard::PlanCard(const QString& title, const QStringList& questions, const QSt
     run_->setObjectName(QStringLiteral("plan.run"));
     connect(run_, &QAbstractButton::clicked, this, &PlanCard::run);
     layout->addWidget(run_, 0, Qt::AlignLeft);
+    if (work_->ran) showRan();
 }
 
 QString PlanCard::runMessage(const QStringList& questions, const QHash<QString, QString>& answers,
@@ -108,12 +119,16 @@ QString PlanCard::runMessage(const QStringList& questions, const QHash<QString, 
     return head + stepLines.join(QLatin1Char('\n'));
 }
 
-void PlanCard::run() {
-    if (ran_) return;
-    ran_ = true;
+void PlanCard::showRan() {
     run_->setText(QStringLiteral("Running"));
     run_->setEnabled(false);
-    if (onRun_) onRun_(runMessage(questions_, answers_, steps_));
+}
+
+void PlanCard::run() {
+    if (work_->ran) return;
+    work_->ran = true;
+    showRan();
+    if (onRun_) onRun_(runMessage(questions_, work_->answers, work_->steps));
 }
 
 #include "moc_PlanCard.cpp"

@@ -196,6 +196,7 @@ void AskView::setupContent() {
     rowContext.makePlayer = &makeMultimediaPlayer;
     rowContext.place = QStringLiteral("chat");
     rowContext.cardCatalogId = store_.cardCatalogId();
+    rowContext.work = &store_.cardWork();
     QPointer<AskView> asking(this);
     // The record of the answer itself; the route names the bot that answered.
     rowContext.openKnew = [asking](const AskThreadMessage& reply) {

@@ -1,6 +1,7 @@
 #include "Quorlith/ChatScreen/ChatMediaStack.h"
 
 #include "Quorlith/ChatScreen/ChatMediaItem.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/ContinuousTimer.h"
 #include "Quorlith/Stores/Chat/ChatMediaRules.h"
@@ -38,6 +39,9 @@ ChatMediaStack::ChatMediaStack(API api, MediaSaver& saver, ChatMediaPlayerMaker 
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(10);
+    mediaRows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 10, -1}, this);
+    mediaRows_->hide();
+    column_->addWidget(mediaRows_);
     line_ = new QLabel(this);
     line_->setObjectName(QStringLiteral("chat.media.making"));
     line_->setFont(QLFont::footnote());
@@ -127,15 +131,12 @@ void ChatMediaStack::ask() {
 
 void ChatMediaStack::rebuild() {
     const QList<ChatMedia>& media = shownMedia();
-    QList<QString> urls;
-    for (const ChatMedia& m : media) urls << m.url;
-    if (urls != builtUrls_) {
-        for (ChatMediaItem* item : findChildren<ChatMediaItem*>(QString(), Qt::FindDirectChildrenOnly)) item->deleteLater();
-        int index = 0;
-        for (const ChatMedia& m : media)
-            column_->insertWidget(index++, new ChatMediaItem(m, *api_.network(), api_.base(), saver_, makePlayer_, this));
-        builtUrls_ = urls;
-    }
+    // One item per picture or video, kept while its address stays: a video playing or a saved mark
+    // lives through a poll that adds another.
+    mediaRows_->setItems(media, [](const ChatMedia& m) { return m.url; }, [this](const ChatMedia& m) {
+        return new ChatMediaItem(m, *api_.network(), api_.base(), saver_, makePlayer_);
+    });
+    mediaRows_->setVisible(!media.isEmpty());
     const QString text = lineText();
     line_->setText(text);
     line_->setVisible(!text.isEmpty());

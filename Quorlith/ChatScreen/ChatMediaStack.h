@@ -8,6 +8,7 @@
 #include <optional>
 
 class ContinuousTimer;
+class KeyedRows;
 class MediaSaver;
 class QLabel;
 class QVBoxLayout;
@@ -53,7 +54,7 @@ private:
     std::optional<QString> say_;
     QVBoxLayout* column_ = nullptr;
     QLabel* line_ = nullptr;
-    QList<QString> builtUrls_;
+    KeyedRows* mediaRows_ = nullptr;
     ContinuousTimer* timer_ = nullptr;
     qint64 waitMs_ = 0;
     bool polling_ = false;

@@ -345,6 +345,7 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
         connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChatTimelineView::schedulePlaceRows);
         connect(rows_, &QAbstractItemModel::rowsInserted, this, &ChatTimelineView::schedulePlaceRows);
         connect(rows_, &QAbstractItemModel::rowsRemoved, this, &ChatTimelineView::schedulePlaceRows);
+        connect(rows_, &QAbstractItemModel::rowsMoved, this, &ChatTimelineView::schedulePlaceRows);
         connect(rows_, &QAbstractItemModel::modelReset, this, &ChatTimelineView::schedulePlaceRows);
         connect(rows_, &QAbstractItemModel::dataChanged, this, &ChatTimelineView::schedulePlaceRows);
         list_->viewport()->installEventFilter(this);
@@ -414,6 +415,9 @@ void ChatTimelineView::placeRows() {
         // removes: a widget not at its row any more is such a one, and is made anew.
         if (widget && list_->indexWidget(index) != widget) widget = nullptr;
         if (widget) {
+            // A kept row may have come to the top, or left it (the "Earlier messages" row came above).
+            const QMargins margins(ChatRowDelegate::sidePadding, ChatRowDelegate::gapAbove(row), ChatRowDelegate::sidePadding, 0);
+            if (widget->layout()->contentsMargins() != margins) widget->layout()->setContentsMargins(margins);
             widget->setActions(rowActionsFor(entry.message));
             if (widget->setInputs(std::move(inputs))) Q_EMIT delegate_->sizeHintChanged(index);
             continue;

@@ -5,6 +5,7 @@
 #include "Quorlith/ChatScreen/InlineRenameField.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLRow.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
@@ -31,15 +33,86 @@ qsizetype sessionIndex(const QList<ClaudeSessionRow>& rows, const QString& id, c
     return -1;
 }
 
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        if (QLayout* inner = item->layout()) clearLayout(inner);
-        delete item;
-    }
-}
+QString sessionKey(const ClaudeSessionRow& row) { return row.machine + QLatin1Char('\n') + row.id; }
 
 }
+
+// One session: its icon, name (or the field renaming it), second line and meta line, and the pencil.
+// Made once per session and set from its record on every refresh.
+class ClaudeSessionsView::SessionRowView final : public QWidget {
+public:
+    SessionRowView(ClaudeSessionsView& view, const ClaudeSessionRow& row) : view_(view), row_(row) {
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(0, 10, 0, 10);
+        line->setSpacing(12);
+        line->setAlignment(Qt::AlignTop);
+        auto* icon = new QLGlyph("apple.terminal", QLFont::body().pixelSize(), false, this);
+        icon->setFixedWidth(24);
+        icon->setContentsMargins(0, 2, 0, 0);
+        line->addWidget(icon, 0, Qt::AlignTop | Qt::AlignHCenter);
+        texts_ = new QVBoxLayout;
+        texts_->setSpacing(3);
+        title_ = new QLText(QString(), QLFont::body(QFont::DemiBold), QLText::Tone::primary, 2, this);
+        texts_->addWidget(title_);
+        second_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 2, this);
+        texts_->addWidget(second_);
+        meta_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
+        texts_->addWidget(meta_);
+        line->addLayout(texts_, 1);
+        pencil_ = new QLIconButton("pencil", QString(), QLIconSize::regular, false, QLButtonPhase::idle(), Color::ink(),
+                                   [this] { view_.setEditing(row_.id); }, this);
+        line->addWidget(pencil_, 0, Qt::AlignTop);
+        setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+            // A heap menu: a refresh while it shows keeps the row until it closes.
+            auto* menu = new QMenu(this);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            QPointer<ClaudeSessionsView> view(&view_);
+            const QString id = row_.id;
+            connect(menu->addAction(QStringLiteral("Rename")), &QAction::triggered, this, [view, id] {
+                if (view) view->setEditing(id);
+            });
+            menu->popup(mapToGlobal(at));
+        });
+        show(row, false);
+    }
+
+    void show(const ClaudeSessionRow& row, bool editing) {
+        row_ = row;
+        title_->setText(row.title);
+        title_->setVisible(!editing);
+        const std::optional<QString> second = row.secondLine();
+        const bool wants = row.group() == ClaudeSessionRow::Group::waiting && row.waitingTool;
+        second_->setText(second.value_or(QString()));
+        second_->setMaxLines(wants ? 0 : 2);
+        second_->setVisible(second.has_value());
+        meta_->setText(row.metaLine());
+        pencil_->setObjectName(QStringLiteral("sessions.rename.") + row.id);
+        pencil_->setAccessibleName(QStringLiteral("Rename ") + row.title);
+        pencil_->setToolTip(pencil_->accessibleName());
+        pencil_->setVisible(!editing);
+        if (editing && !field_) {
+            field_ = new InlineRenameField(
+                row.userTitle.value_or(row.title),
+                [this](const QString& typed) { view_.rename(row_, typed); }, [this] { view_.setEditing(std::nullopt); }, this);
+            texts_->insertWidget(0, field_);
+        } else if (!editing && field_) {
+            // Out of the row once control returns: the field may be inside its own Return.
+            retireWidget(field_, pencil_);
+            field_ = nullptr;
+        }
+    }
+
+private:
+    ClaudeSessionsView& view_;
+    ClaudeSessionRow row_;
+    QVBoxLayout* texts_;
+    QLText* title_;
+    QLText* second_;
+    QLText* meta_;
+    QLIconButton* pencil_;
+    QPointer<InlineRenameField> field_;
+};
 
 ClaudeSessionsView::ClaudeSessionsView(UiKit& kit, API api, BotLook look, QString key, QWidget* parent)
     : QWidget(parent), api_(std::move(api)), kit_(kit), look_(std::move(look)), key_(std::move(key)) {
@@ -55,11 +128,12 @@ ClaudeSessionsView::ClaudeSessionsView(UiKit& kit, API api, BotLook look, QStrin
     outer->addWidget(scrolled.area);
 
     // Pull to refresh, on a desktop: the Refresh key.
-    auto* refresh = new QAction(QStringLiteral("Refresh"), this);
-    refresh->setShortcut(QKeySequence::Refresh);
-    connect(refresh, &QAction::triggered, this, [this] { load(); });
-    addAction(refresh);
-    rebuild();
+    auto* reload = new QAction(QStringLiteral("Refresh"), this);
+    reload->setShortcut(QKeySequence::Refresh);
+    connect(reload, &QAction::triggered, this, [this] { load(); });
+    addAction(reload);
+    setupContent();
+    refresh();
 }
 
 void ClaudeSessionsView::showEvent(QShowEvent* event) {
@@ -72,7 +146,7 @@ void ClaudeSessionsView::showEvent(QShowEvent* event) {
 void ClaudeSessionsView::setEditing(std::optional<QString> id) {
     if (editing_ == id) return;
     editing_ = std::move(id);
-    rebuild();
+    refresh();
 }
 
 QCoro::Task<> ClaudeSessionsView::load() {
@@ -91,18 +165,18 @@ QCoro::Task<> ClaudeSessionsView::load() {
     } else if (!self->sessions_) {
         self->failed_ = true;  // later failures keep the list on screen and say nothing
     }
-    self->rebuild();
+    self->refresh();
 }
 
 QCoro::Task<> ClaudeSessionsView::rename(ClaudeSessionRow row, QString typed) {
     editing_.reset();
     if (!sessions_) {
-        rebuild();
+        refresh();
         co_return;
     }
     const qsizetype at = sessionIndex(*sessions_, row.id, row.machine);
     if (at < 0) {
-        rebuild();
+        refresh();
         co_return;
     }
     const ClaudeSessionRow kept = sessions_->at(at);
@@ -111,7 +185,7 @@ QCoro::Task<> ClaudeSessionsView::rename(ClaudeSessionRow row, QString typed) {
     if (name) edited.title = *name;
     edited.userTitle = name;
     (*sessions_)[at] = edited;
-    rebuild();
+    refresh();
 
     // Sent even when the name did not change: the service also learns the computer.
     QPointer<ClaudeSessionsView> self(this);
@@ -137,119 +211,98 @@ QCoro::Task<> ClaudeSessionsView::rename(ClaudeSessionRow row, QString typed) {
         if (now >= 0) (*self->sessions_)[now] = kept;
         self->message_ = failure.isEmpty() ? ServerChats::notSaved : failure;
     }
-    self->rebuild();
+    self->refresh();
 }
 
-QWidget* ClaudeSessionsView::makeSessionRow(const ClaudeSessionRow& row, bool) {
-    auto* widget = new QWidget;
-    auto* line = new QHBoxLayout(widget);
-    line->setContentsMargins(0, 10, 0, 10);
-    line->setSpacing(12);
-    line->setAlignment(Qt::AlignTop);
+void ClaudeSessionsView::setupContent() {
+    messageText_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, this);
+    messageText_->setObjectName(QStringLiteral("sessions.message"));
+    column_->addWidget(messageText_);
 
-    auto* icon = new QLGlyph("apple.terminal", QLFont::body().pixelSize(), false, widget);
-    icon->setFixedWidth(24);
-    icon->setContentsMargins(0, 2, 0, 0);
-    line->addWidget(icon, 0, Qt::AlignTop | Qt::AlignHCenter);
+    machinesSection_ = new QWidget(this);
+    auto* machineStack = new QVBoxLayout(machinesSection_);
+    machineStack->setContentsMargins(0, 0, 0, 0);
+    machineStack->setSpacing(12);
+    machineStack->addWidget(new QLSectionHeader(QStringLiteral("Computers"), std::nullopt, {}, machinesSection_));
+    machineRows_ = new KeyedRows(KeyedRows::Look{}, machinesSection_);
+    machineStack->addWidget(machineRows_);
+    column_->addWidget(machinesSection_);
 
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    if (editing_ == row.id) {
-        const ClaudeSessionRow target = row;
-        texts->addWidget(new InlineRenameField(
-            row.userTitle.value_or(row.title),
-            [this, target](const QString& typed) { rename(target, typed); }, [this] { setEditing(std::nullopt); }, widget));
-    } else {
-        texts->addWidget(new QLText(row.title, QLFont::body(QFont::DemiBold), QLText::Tone::primary, 2, widget));
+    statusText_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0, this);
+    column_->addWidget(statusText_);
+    loadingHolder_ = new QWidget(this);
+    loadingHolder_->setLayout(new QVBoxLayout);
+    loadingHolder_->layout()->setContentsMargins(0, 0, 0, 0);
+    column_->addWidget(loadingHolder_);
+
+    for (const auto group : {ClaudeSessionRow::Group::waiting, ClaudeSessionRow::Group::working, ClaudeSessionRow::Group::idle}) {
+        Section section;
+        section.group = group;
+        section.widget = new QWidget(this);
+        auto* stack = new QVBoxLayout(section.widget);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(12);
+        section.header = new QLSectionHeader(QStringLiteral(" "), std::nullopt, {}, section.widget);
+        stack->addWidget(section.header);
+        section.rows = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, 36}, section.widget);
+        stack->addWidget(section.rows);
+        column_->addWidget(section.widget);
+        sections_.append(section);
     }
-    if (const auto second = row.secondLine()) {
-        const bool wants = row.group() == ClaudeSessionRow::Group::waiting && row.waitingTool;
-        texts->addWidget(new QLText(*second, QLFont::subheadline(), QLText::Tone::secondary, wants ? 0 : 2, widget));
-    }
-    texts->addWidget(new QLText(row.metaLine(), QLFont::footnote(), QLText::Tone::secondary, 0, widget));
-    line->addLayout(texts, 1);
-
-    if (editing_ != row.id) {
-        const QString id = row.id;
-        auto* pencil = new QLIconButton("pencil", QStringLiteral("Rename ") + row.title, QLIconSize::regular, false,
-                                        QLButtonPhase::idle(), Color::ink(), [this, id] { setEditing(id); }, widget);
-        pencil->setObjectName(QStringLiteral("sessions.rename.") + row.id);
-        line->addWidget(pencil, 0, Qt::AlignTop);
-    }
-
-    widget->setContextMenuPolicy(Qt::CustomContextMenu);
-    const QString id = row.id;
-    connect(widget, &QWidget::customContextMenuRequested, this, [this, widget, id](const QPoint& at) {
-        QMenu menu(widget);
-        QAction* action = menu.addAction(QStringLiteral("Rename"));
-        if (menu.exec(widget->mapToGlobal(at)) == action) setEditing(id);
-    });
-    return widget;
+    column_->addStretch();
 }
 
-void ClaudeSessionsView::rebuild() {
-    clearLayout(column_);
+void ClaudeSessionsView::refresh() {
     sectionTitles_.clear();
     statusLine_.clear();
 
-    if (message_) {
-        auto* text = new QLText(*message_, QLFont::footnote(), QLText::Tone::secondary, 0);
-        text->setObjectName(QStringLiteral("sessions.message"));
-        column_->addWidget(text);
-    }
+    messageText_->setText(message_.value_or(QString()));
+    messageText_->setVisible(message_.has_value());
 
-    if (!machines_.isEmpty()) {
-        auto* section = new QWidget;
-        auto* stack = new QVBoxLayout(section);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(12);
-        stack->addWidget(new QLSectionHeader(QStringLiteral("Computers"), std::nullopt, {}));
-        sectionTitles_ << QStringLiteral("Computers");
-        auto* rows = new QVBoxLayout;
-        rows->setSpacing(0);
-        for (const SessionMachineRow& machine : std::as_const(machines_)) {
+    machinesSection_->setVisible(!machines_.isEmpty());
+    if (!machines_.isEmpty()) sectionTitles_ << QStringLiteral("Computers");
+    machineRows_->setItems<QLRow>(
+        machines_, [](const SessionMachineRow& machine) { return machine.name; },
+        [](const SessionMachineRow& machine) {
             auto* glyph = new QLGlyph("laptopcomputer", QLFont::body().pixelSize(), false);
-            rows->addWidget(new QLRow(machine.name, machine.online ? QStringLiteral("Online") : QStringLiteral("Offline"), 2,
-                                      QFont::Normal, glyph, nullptr));
-        }
-        stack->addLayout(rows);
-        column_->addWidget(section);
-    }
+            return new QLRow(machine.name, machine.online ? QStringLiteral("Online") : QStringLiteral("Offline"), 2,
+                             QFont::Normal, glyph, nullptr);
+        },
+        [](QLRow* row, const SessionMachineRow& machine) {
+            if (QLText* meta = row->metaText()) meta->setText(machine.online ? QStringLiteral("Online") : QStringLiteral("Offline"));
+        });
 
-    if (!sessions_) {
-        if (failed_) {
-            statusLine_ = loadFailed;
-            column_->addWidget(new QLText(loadFailed, QLFont::body(), QLText::Tone::secondary, 0));
-        } else {
-            column_->addWidget(new BotLoading(kit_, look_, key_, 28), 0, Qt::AlignLeft);
-        }
-    } else if (sessions_->isEmpty()) {
-        statusLine_ = noSessions;
-        column_->addWidget(new QLText(noSessions, QLFont::body(), QLText::Tone::secondary, 0));
-    } else {
-        for (const auto group : {ClaudeSessionRow::Group::waiting, ClaudeSessionRow::Group::working, ClaudeSessionRow::Group::idle}) {
-            QList<ClaudeSessionRow> members;
-            for (const ClaudeSessionRow& row : std::as_const(*sessions_))
-                if (row.group() == group) members << row;
-            if (members.isEmpty()) continue;
-            auto* section = new QWidget;
-            auto* stack = new QVBoxLayout(section);
-            stack->setContentsMargins(0, 0, 0, 0);
-            stack->setSpacing(12);
-            const QString title = ClaudeSessionRow::groupTitle(group, members.size());
-            sectionTitles_ << title;
-            stack->addWidget(new QLSectionHeader(title, std::nullopt, {}));
-            auto* rows = new QVBoxLayout;
-            rows->setSpacing(0);
-            for (qsizetype i = 0; i < members.size(); ++i) {
-                rows->addWidget(makeSessionRow(members.at(i), i + 1 == members.size()));
-                if (i + 1 < members.size()) rows->addWidget(new QLRowDivider(36));
-            }
-            stack->addLayout(rows);
-            column_->addWidget(section);
-        }
+    // The loading face only until the first answer; made the first time it is needed.
+    const bool loading = !sessions_ && !failed_;
+    if (loading && !loadingFace_) {
+        loadingFace_ = new BotLoading(kit_, look_, key_, 28, std::nullopt, loadingHolder_);
+        static_cast<QVBoxLayout*>(loadingHolder_->layout())->addWidget(loadingFace_, 0, Qt::AlignLeft);
     }
-    column_->addStretch();
+    loadingHolder_->setVisible(loading);
+    if (!sessions_ && failed_) statusLine_ = loadFailed;
+    else if (sessions_ && sessions_->isEmpty()) statusLine_ = noSessions;
+    statusText_->setText(statusLine_);
+    statusText_->setVisible(!statusLine_.isEmpty());
+
+    for (Section& section : sections_) {
+        QList<ClaudeSessionRow> members;
+        if (sessions_)
+            for (const ClaudeSessionRow& row : std::as_const(*sessions_))
+                if (row.group() == section.group) members << row;
+        section.widget->setVisible(!members.isEmpty());
+        if (!members.isEmpty()) {
+            const QString title = ClaudeSessionRow::groupTitle(section.group, members.size());
+            sectionTitles_ << title;
+            section.header->titleLabel()->setText(title);
+        }
+        section.rows->setItems<SessionRowView>(
+            members, sessionKey, [this](const ClaudeSessionRow& row) {
+                auto* made = new SessionRowView(*this, row);
+                made->show(row, editing_ == row.id);
+                return made;
+            },
+            [this](SessionRowView* view, const ClaudeSessionRow& row) { view->show(row, editing_ == row.id); });
+    }
 }
 
 #include "moc_ClaudeSessionsView.cpp"

@@ -11,6 +11,10 @@
 
 #include <optional>
 
+class BotLoading;
+class KeyedRows;
+class QLSectionHeader;
+class QLText;
 class QVBoxLayout;
 class UiKit;
 
@@ -48,8 +52,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void rebuild();
-    QWidget* makeSessionRow(const ClaudeSessionRow& row, bool last);
+    class SessionRowView;
+    // A group's header and its rows, made once; hidden while the group has no session.
+    struct Section {
+        ClaudeSessionRow::Group group;
+        QWidget* widget = nullptr;
+        QLSectionHeader* header = nullptr;
+        KeyedRows* rows = nullptr;
+    };
+    void setupContent();
+    // Shows the state: rows kept by session, texts set, sections shown or hidden.
+    void refresh();
 
     API api_;
     UiKit& kit_;
@@ -62,6 +75,13 @@ private:
     bool failed_ = false;
     bool shownOnce_ = false;
     QVBoxLayout* column_;
+    QLText* messageText_ = nullptr;
+    QWidget* machinesSection_ = nullptr;
+    KeyedRows* machineRows_ = nullptr;
+    QLText* statusText_ = nullptr;
+    QWidget* loadingHolder_ = nullptr;
+    BotLoading* loadingFace_ = nullptr;
+    QList<Section> sections_;
     QStringList sectionTitles_;
     QString statusLine_;
 };

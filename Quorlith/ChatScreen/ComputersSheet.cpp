@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
@@ -32,6 +33,12 @@ public:
         setFixedSize(28, 28);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    void set(SymbolName name, bool online) {
+        if (name_ == name && online_ == online) return;
+        name_ = name;
+        online_ = online;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -50,6 +57,79 @@ private:
 };
 
 }
+
+// One computer: its glyph, name and status as a button that picks it, the mark of the chat's computer,
+// and the "Can take work" switch where the computer reports one. Made once per computer name and set
+// from its record and the chat's choice on every change.
+class ComputersSheet::MachineRow final : public QWidget {
+public:
+    MachineRow(ComputersSheet& sheet, const WorldMachine& machine) : sheet_(sheet), machine_(machine) {
+        setObjectName(QStringLiteral("computers.row.") + machine.name);
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(0, 6, 0, 6);
+        line->setSpacing(12);
+        auto* label = new QWidget;
+        auto* labelLine = new QHBoxLayout(label);
+        labelLine->setContentsMargins(0, 0, 0, 0);
+        labelLine->setSpacing(12);
+        glyph_ = new MachineGlyph(machineSymbol(machine.platform, machine.name), machine.online, label);
+        labelLine->addWidget(glyph_);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        name_ = new QLText(machine.name, QLFont::body(), QLText::Tone::primary, 1, label);
+        name_->setObjectName(QStringLiteral("computers.name"));
+        status_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 1, label);
+        status_->setObjectName(QStringLiteral("computers.status"));
+        texts->addWidget(name_);
+        texts->addWidget(status_);
+        labelLine->addLayout(texts, 1);
+        labelLine->addSpacing(8);
+        check_ = new QLGlyph("checkmark", 15, false, label);
+        check_->setObjectName(QStringLiteral("computers.check"));
+        check_->setAccessibleName(QStringLiteral("This chat uses it"));
+        labelLine->addWidget(check_);
+        auto* button = new QLRowButton(label, this);
+        button->setObjectName(QStringLiteral("computers.pick"));
+        button->setAccessibleName(machine.name);
+        connect(button, &QAbstractButton::clicked, this, [this] {
+            // The store notices only a different name; nothing is sent until the next message.
+            Q_EMIT sheet_.machinePicked(machine_.name);
+            ++sheet_.picked_;
+            sheet_.kit_.haptics().selection();
+        });
+        line->addWidget(button, 1);
+        toggle_ = new QLSwitch(this);
+        toggle_->setObjectName(QStringLiteral("computers.canTakeWork"));
+        toggle_->setTint(Color::positive());
+        toggle_->setAccessibleName(QStringLiteral("Can take work"));
+        toggle_->setToolTip(QStringLiteral("Can take work"));
+        connect(toggle_, &QAbstractButton::clicked, this, [this](bool wanted) {
+            // The switch keeps the stored value until the machine list says otherwise.
+            toggle_->setChecked(machine_.enabled.value_or(false));
+            sheet_.setEnabled(machine_.name, wanted);
+        });
+        line->addWidget(toggle_);
+    }
+
+    void set(const WorldMachine& machine, bool ours) {
+        machine_ = machine;
+        glyph_->set(machineSymbol(machine.platform, machine.name), machine.online);
+        name_->setTextFont(QLFont::body(ours ? QFont::DemiBold : QFont::Normal));
+        status_->setText(statusLine(machine));
+        check_->setVisible(ours);
+        toggle_->setVisible(machine.enabled.has_value());
+        toggle_->setChecked(machine.enabled.value_or(false));
+    }
+
+private:
+    ComputersSheet& sheet_;
+    WorldMachine machine_;
+    MachineGlyph* glyph_;
+    QLText* name_;
+    QLText* status_;
+    QLGlyph* check_;
+    QLSwitch* toggle_;
+};
 
 ComputersSheet::ComputersSheet(UiKit& kit, API api, std::function<void()> reloadMachines, QWidget* parent)
     : QDialog(parent), kit_(kit), api_(std::move(api)), reloadMachines_(std::move(reloadMachines)) {
@@ -74,9 +154,36 @@ ComputersSheet::ComputersSheet(UiKit& kit, API api, std::function<void()> reload
 
     // Its rows are the stops; the area only scrolls.
     const ScrollColumn scrolled = makeScrollColumn(this, {.spacing = 0});
-    rows_ = scrolled.column;
     column->addWidget(scrolled.area, 1);
-    rebuild();
+    QVBoxLayout* rows = scrolled.column;
+    none_ = new QLText(noneConnected, QLFont::body(), QLText::Tone::secondary, 2, this);
+    none_->setObjectName(QStringLiteral("computers.none"));
+    rows->addWidget(none_);
+    machineRows_ = new KeyedRows(KeyedRows::Look{}, this);
+    rows->addWidget(machineRows_);
+    problemLine_ = new QLabel(this);
+    problemLine_->setObjectName(QStringLiteral("computers.problem"));
+    problemLine_->setFont(QLFont::footnote());
+    QPalette palette = problemLine_->palette();
+    palette.setColor(QPalette::WindowText, Color::negative());
+    problemLine_->setPalette(palette);
+    problemLine_->setWordWrap(true);
+    rows->addWidget(problemLine_);
+    auto* connectRow = new QWidget(this);
+    auto* connectLine = new QHBoxLayout(connectRow);
+    connectLine->setContentsMargins(0, 0, 0, 0);
+    connectLine->setSpacing(6);
+    connectLine->addWidget(new QLGlyph("plus", 13, false, connectRow));
+    auto* connect = new QLTextButton(QStringLiteral("Connect a computer"), {false, QLFont::subheadline(QFont::DemiBold)}, connectRow);
+    connect->setObjectName(QStringLiteral("computers.connect"));
+    QObject::connect(connect, &QAbstractButton::clicked, this, [this] {
+        close();
+        Q_EMIT openComputer();
+    });
+    connectLine->addWidget(connect);
+    rows->addWidget(connectRow, 0, Qt::AlignLeft);
+    rows->addStretch(1);
+    refresh();
 }
 
 ComputersSheet::~ComputersSheet() = default;
@@ -84,19 +191,19 @@ ComputersSheet::~ComputersSheet() = default;
 void ComputersSheet::setMachines(QList<WorldMachine> machines) {
     if (machines_ == machines) return;
     machines_ = std::move(machines);
-    rebuild();
+    refresh();
 }
 
 void ComputersSheet::setSelectedMachine(std::optional<QString> name) {
     if (selected_ == name) return;
     selected_ = std::move(name);
-    rebuild();
+    refresh();
 }
 
 void ComputersSheet::setDefaultMachine(std::optional<QString> name) {
     if (default_ == name) return;
     default_ = std::move(name);
-    rebuild();
+    refresh();
 }
 
 std::optional<QString> ComputersSheet::chatMachine() const { return selected_ ? selected_ : default_; }
@@ -151,106 +258,24 @@ QString ComputersSheet::switchPath(const QString& name) {
 void ComputersSheet::setProblem(std::optional<QString> problem) {
     if (problem_ == problem) return;
     problem_ = std::move(problem);
-    rebuild();
+    refresh();
 }
 
-void ComputersSheet::rebuild() {
+void ComputersSheet::refresh() {
     setWindowTitle(title(machines_.size()));
     titleLine_->setText(title(machines_.size()));
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
-    problemLine_ = nullptr;
-    if (machines_.isEmpty()) {
-        auto* none = new QLText(noneConnected, QLFont::body(), QLText::Tone::secondary, 2);
-        none->setObjectName(QStringLiteral("computers.none"));
-        rows_->addWidget(none);
-    }
-    for (const WorldMachine& machine : std::as_const(machines_)) rows_->addWidget(makeRow(machine));
-    if (problem_) {
-        problemLine_ = new QLabel(*problem_);
-        problemLine_->setObjectName(QStringLiteral("computers.problem"));
-        problemLine_->setFont(QLFont::footnote());
-        QPalette palette = problemLine_->palette();
-        palette.setColor(QPalette::WindowText, Color::negative());
-        problemLine_->setPalette(palette);
-        problemLine_->setWordWrap(true);
-        rows_->addWidget(problemLine_);
-    }
-    auto* connectRow = new QWidget;
-    auto* connectLine = new QHBoxLayout(connectRow);
-    connectLine->setContentsMargins(0, 0, 0, 0);
-    connectLine->setSpacing(6);
-    connectLine->addWidget(new QLGlyph("plus", 13, false, connectRow));
-    auto* connect = new QLTextButton(QStringLiteral("Connect a computer"), {false, QLFont::subheadline(QFont::DemiBold)}, connectRow);
-    connect->setObjectName(QStringLiteral("computers.connect"));
-    QObject::connect(connect, &QAbstractButton::clicked, this, [this] {
-        close();
-        Q_EMIT openComputer();
-    });
-    connectLine->addWidget(connect);
-    rows_->addWidget(connectRow, 0, Qt::AlignLeft);
-    rows_->addStretch(1);
-}
-
-QWidget* ComputersSheet::makeRow(const WorldMachine& machine) {
-    const bool ours = chatMachine() == machine.name;
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("computers.row.") + machine.name);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 6, 0, 6);
-    line->setSpacing(12);
-
-    auto* label = new QWidget;
-    auto* labelLine = new QHBoxLayout(label);
-    labelLine->setContentsMargins(0, 0, 0, 0);
-    labelLine->setSpacing(12);
-    labelLine->addWidget(new MachineGlyph(machineSymbol(machine.platform, machine.name), machine.online, label));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* name = new QLText(machine.name, QLFont::body(ours ? QFont::DemiBold : QFont::Normal), QLText::Tone::primary, 1, label);
-    name->setObjectName(QStringLiteral("computers.name"));
-    auto* status = new QLText(statusLine(machine), QLFont::footnote(), QLText::Tone::secondary, 1, label);
-    status->setObjectName(QStringLiteral("computers.status"));
-    texts->addWidget(name);
-    texts->addWidget(status);
-    labelLine->addLayout(texts, 1);
-    labelLine->addSpacing(8);
-    if (ours) {
-        auto* check = new QLGlyph("checkmark", 15, false, label);
-        check->setObjectName(QStringLiteral("computers.check"));
-        check->setAccessibleName(QStringLiteral("This chat uses it"));
-        labelLine->addWidget(check);
-    }
-    auto* button = new QLRowButton(label, row);
-    button->setObjectName(QStringLiteral("computers.pick"));
-    button->setAccessibleName(machine.name);
-    const QString picked = machine.name;
-    connect(button, &QAbstractButton::clicked, this, [this, picked] {
-        // The store notices only a different name; nothing is sent until the next message.
-        Q_EMIT machinePicked(picked);
-        ++picked_;
-        kit_.haptics().selection();
-    });
-    line->addWidget(button, 1);
-
-    if (machine.enabled) {
-        auto* toggle = new QLSwitch(row);
-        toggle->setObjectName(QStringLiteral("computers.canTakeWork"));
-        toggle->setTint(Color::positive());
-        toggle->setAccessibleName(QStringLiteral("Can take work"));
-        toggle->setToolTip(QStringLiteral("Can take work"));
-        const bool stored = *machine.enabled;
-        toggle->setChecked(stored);
-        connect(toggle, &QAbstractButton::clicked, this, [this, toggle, picked, stored](bool wanted) {
-            // The switch keeps the stored value until the machine list says otherwise.
-            toggle->setChecked(stored);
-            setEnabled(picked, wanted);
-        });
-        line->addWidget(toggle);
-    }
-    return row;
+    none_->setVisible(machines_.isEmpty());
+    const std::optional<QString> ours = chatMachine();
+    machineRows_->setItems<MachineRow>(
+        machines_, [](const WorldMachine& machine) { return machine.name; },
+        [this, &ours](const WorldMachine& machine) {
+            auto* row = new MachineRow(*this, machine);
+            row->set(machine, ours == machine.name);
+            return row;
+        },
+        [&ours](MachineRow* row, const WorldMachine& machine) { row->set(machine, ours == machine.name); });
+    problemLine_->setText(problem_.value_or(QString()));
+    problemLine_->setVisible(problem_.has_value());
 }
 
 #include "moc_ComputersSheet.cpp"

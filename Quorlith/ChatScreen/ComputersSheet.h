@@ -12,8 +12,9 @@
 #include <functional>
 #include <optional>
 
+class KeyedRows;
 class QLabel;
-class QVBoxLayout;
+class QLText;
 class UiKit;
 
 // The computers of the workspace: which one this chat uses, whether each may take work, and the way to
@@ -60,9 +61,10 @@ Q_SIGNALS:
     void openComputer();
 
 private:
-    void rebuild();
+    class MachineRow;
+    // Shows the state: a row kept per computer, the lines shown or hidden.
+    void refresh();
     void setProblem(std::optional<QString> problem);
-    QWidget* makeRow(const WorldMachine& machine);
 
     UiKit& kit_;
     API api_;
@@ -72,7 +74,8 @@ private:
     std::optional<QString> default_;
     std::optional<QString> problem_;
     int picked_ = 0;
-    QVBoxLayout* rows_ = nullptr;
+    QLText* none_ = nullptr;
+    KeyedRows* machineRows_ = nullptr;
     QLabel* problemLine_ = nullptr;
     QLabel* titleLine_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "Quorlith/ChatScreen/InlineApproval.h"
 
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Stores/Chat/ApprovalsPoller.h"
 
 #include <QFrame>
@@ -45,18 +46,22 @@ void InlineApproval::apply(const QList<Approval>& approvals) {
     if (!approval_) return;  // not listed yet: keep waiting
     gone_ = true;
     poller_.unwatch(this);
-    delete card_;
+    if (card_) retireWidget(card_, nullptr);
+    card_ = nullptr;
     divider_->hide();
     updateGeometry();
 }
 
 void InlineApproval::rebuild() {
-    delete card_;
+    // The card takes its record whole: a changed approval gets a new card, and the old one leaves the
+    // way a kept row does (the keyboard handed to the new card, deleted once its popups close).
+    QPointer<ApprovalCardView> old = card_;
     QPointer<InlineApproval> self(this);
     card_ = new ApprovalCardView(needs_, *approval_, [self] {
         if (self && !self->gone_) self->poller_.loadNow();
     }, std::nullopt, this);
     layout()->addWidget(card_);
+    if (old) retireWidget(old, card_);
     divider_->show();
     updateGeometry();
 }

@@ -1,12 +1,14 @@
 #include "Quorlith/ChatScreen/KnewSheet.h"
 
 #include "Quorlith/BotFace/BotLoading.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -30,10 +32,40 @@ KnewSheet::KnewSheet(UiKit& kit, API api, const BotLook& look, QString messageID
     column_ = scrolled.content;
     columnLayout_ = scrolled.column;
     columnLayout_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    auto* loading = new BotLoading(kit_, look, QStringLiteral("knew"), 32, std::nullopt, column_);
-    loading->setObjectName(QStringLiteral("knew.loading"));
-    loading->setMinimumHeight(120);
-    columnLayout_->addWidget(loading, 0, Qt::AlignHCenter);
+    loading_ = new BotLoading(kit_, look, QStringLiteral("knew"), 32, std::nullopt, column_);
+    loading_->setObjectName(QStringLiteral("knew.loading"));
+    loading_->setMinimumHeight(120);
+    columnLayout_->addWidget(loading_, 0, Qt::AlignHCenter);
+    // Every part is made once, hidden until the record (or the failure) shows it.
+    auto add = [this](const QFont& font, QLText::Tone tone, const QString& name) {
+        auto* label = new QLText(QString(), font, tone, 0, column_);
+        label->setObjectName(name);
+        label->hide();
+        columnLayout_->addWidget(label);
+        return label;
+    };
+    failedLine_ = add(QLFont::body(), QLText::Tone::secondary, QStringLiteral("knew.failed"));
+    failedLine_->setText(failureText);
+    question_ = add(QLFont::footnote(), QLText::Tone::secondary, QStringLiteral("knew.question"));
+    note_ = add(QLFont::body(), QLText::Tone::secondary, QStringLiteral("knew.note"));
+    sentence_ = add(QLFont::title2(), QLText::Tone::primary, QStringLiteral("knew.sentence"));
+    for (const QString& title : {QStringLiteral("Always read"), QStringLiteral("Matched to your question"), QStringLiteral("Left out")}) {
+        auto* section = new QWidget(column_);
+        section->setObjectName(QStringLiteral("knew.list"));
+        section->setAccessibleName(title);
+        auto* layout = new QVBoxLayout(section);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto* heading = new QLText(title, QLFont::footnote(QFont::DemiBold), QLText::Tone::secondary, 1, section);
+        heading->setObjectName(QStringLiteral("knew.list.title"));
+        layout->addWidget(heading);
+        layout->addSpacing(6);
+        auto* rows = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, 0}, section);
+        layout->addWidget(rows);
+        section->hide();
+        columnLayout_->addWidget(section);
+        lists_.append({section, rows});
+    }
 }
 
 QString KnewSheet::path(const QString& messageID, const std::optional<QString>& botID) {
@@ -64,60 +96,49 @@ void KnewSheet::load() {
 void KnewSheet::showContent() {
     // A record once shown stays; a failure after it changes nothing.
     if (!record_ && !failed_) return;
-    if (!record_ && findChild<QWidget*>(QStringLiteral("knew.failed"))) return;
-    while (QLayoutItem* item = columnLayout_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
-    auto add = [&](const QString& text, const QFont& font, QLText::Tone tone, const QString& name) {
-        auto* label = new QLText(text, font, tone, 0, column_);
-        label->setObjectName(name);
-        columnLayout_->addWidget(label);
-        return label;
+    loading_->hide();
+    failedLine_->setVisible(!record_);
+    const auto set = [](QLText* label, const std::optional<QString>& text) {
+        label->setText(text.value_or(QString()));
+        label->setVisible(text.has_value());
     };
-    if (!record_) {
-        add(failureText, QLFont::body(), QLText::Tone::secondary, QStringLiteral("knew.failed"));
-        return;
+    std::optional<QString> question;
+    std::optional<QString> note;
+    std::optional<QString> sentence;
+    QList<QStringList> items(lists_.size());
+    if (record_) {
+        const KnewRecord& r = *record_;
+        if (const std::optional<QString> q = r.shownQuestion()) {
+            question = QStringLiteral("When you asked \u201C") + *q + QStringLiteral("\u201D");
+            if (r.at) *question += QStringLiteral(", ") + relativeDateText(r.at);
+        }
+        if (!r.context) {
+            note = r.note.value_or(noRecordText);
+        } else {
+            items = {r.pageNames(), r.matchedNames(), r.leftOutLines()};
+            sentence = KnewRecord::summarySentence(botName_, items.at(0).size(), items.at(1).size());
+        }
     }
-    const KnewRecord& r = *record_;
-    if (const std::optional<QString> q = r.shownQuestion()) {
-        QString line = QStringLiteral("When you asked \u201C") + *q + QStringLiteral("\u201D");
-        if (r.at) line += QStringLiteral(", ") + relativeDateText(r.at);
-        add(line, QLFont::footnote(), QLText::Tone::secondary, QStringLiteral("knew.question"));
+    set(question_, question);
+    set(note_, note);
+    set(sentence_, sentence);
+    for (qsizetype i = 0; i < lists_.size(); ++i) {
+        // The same line twice is two rows: each is known by its place among the lines like it.
+        QStringList keys;
+        QHash<QString, int> seen;
+        for (const QString& item : items.at(i)) keys << QString::number(seen[item]++) + QLatin1Char('\n') + item;
+        const QStringList lines = items.at(i);
+        lists_.at(i).rows->sync(
+            keys,
+            [&lines](qsizetype at) {
+                auto* row = new QLText(lines.at(at), QLFont::body(), QLText::Tone::primary, 0);
+                row->setObjectName(QStringLiteral("knew.row"));
+                row->setMinimumHeight(44);
+                return row;
+            },
+            [](QWidget*, qsizetype) {});
+        lists_.at(i).section->setVisible(!lines.isEmpty());
     }
-    if (!r.context) {
-        add(r.note.value_or(noRecordText), QLFont::body(), QLText::Tone::secondary, QStringLiteral("knew.note"));
-        return;
-    }
-    const QStringList pages = r.pageNames();
-    const QStringList matched = r.matchedNames();
-    const QStringList left = r.leftOutLines();
-    add(KnewRecord::summarySentence(botName_, pages.size(), matched.size()), QLFont::title2(), QLText::Tone::primary,
-        QStringLiteral("knew.sentence"));
-    if (!pages.isEmpty()) addList(QStringLiteral("Always read"), pages);
-    if (!matched.isEmpty()) addList(QStringLiteral("Matched to your question"), matched);
-    if (!left.isEmpty()) addList(QStringLiteral("Left out"), left);
-}
-
-void KnewSheet::addList(const QString& title, const QStringList& items) {
-    auto* section = new QWidget(column_);
-    section->setObjectName(QStringLiteral("knew.list"));
-    section->setAccessibleName(title);
-    auto* layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* heading = new QLText(title, QLFont::footnote(QFont::DemiBold), QLText::Tone::secondary, 1, section);
-    heading->setObjectName(QStringLiteral("knew.list.title"));
-    layout->addWidget(heading);
-    layout->addSpacing(6);
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (i > 0) layout->addWidget(new QLRowDivider(0, section));
-        auto* row = new QLText(items[i], QLFont::body(), QLText::Tone::primary, 0, section);
-        row->setObjectName(QStringLiteral("knew.row"));
-        row->setMinimumHeight(44);
-        layout->addWidget(row);
-    }
-    columnLayout_->addWidget(section);
 }
 
 #include "moc_KnewSheet.cpp"

@@ -4,8 +4,12 @@
 #include "Quorlith/Stores/Chat/KnewRecord.h"
 
 #include <QDialog>
+#include <QList>
 #include <optional>
 
+class BotLoading;
+class KeyedRows;
+class QLText;
 class QVBoxLayout;
 class UiKit;
 struct BotLook;
@@ -35,8 +39,8 @@ protected:
 
 private:
     void load();
+    // Shows the record or the failure in the parts made once.
     void showContent();
-    void addList(const QString& title, const QStringList& items);
 
     UiKit& kit_;
     API api_;
@@ -48,4 +52,15 @@ private:
     int generation_ = 0;
     QWidget* column_ = nullptr;
     QVBoxLayout* columnLayout_ = nullptr;
+    BotLoading* loading_ = nullptr;
+    QLText* failedLine_ = nullptr;
+    QLText* question_ = nullptr;
+    QLText* note_ = nullptr;
+    QLText* sentence_ = nullptr;
+    // "Always read", "Matched to your question", "Left out".
+    struct List {
+        QWidget* section = nullptr;
+        KeyedRows* rows = nullptr;
+    };
+    QList<List> lists_;
 };

@@ -22,6 +22,7 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
 #include "Quorlith/Stores/Chat/ApprovalsPoller.h"
+#include "Quorlith/Stores/Chat/CardWork.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Chat/LiveTextBook.h"
 #include "Quorlith/Stores/Chat/Speaker.h"
@@ -325,9 +326,12 @@ GenUIView* MessageRow::blockView(const UiBlock& block, qsizetype index, QWidget*
     if (!view) {
         // A kept block asks through the row's actions of the moment, not those of when it was made.
         QPointer<MessageRow> self(this);
+        std::shared_ptr<PlanWork> plan;
+        if (const auto* value = std::get_if<UiBlock::Plan>(&block.value); value && context_.work)
+            plan = context_.work->plan(inputs_.message.id, index, value->title, value->questions, value->steps);
         view = new GenUIView(block, [self](const QString& words) {
             if (self && self->actions_.onAsk) self->actions_.onAsk(words);
-        }, context_.router, context_.openURL, parent);
+        }, context_.router, context_.openURL, parent, std::move(plan));
         view->setContentsMargins(0, 0, 8, 0);
     }
     view->setParent(parent);
@@ -576,7 +580,9 @@ void MessageRow::bodyPieces(QVBoxLayout* body) {
                 QPointer<A2UIView>& view = cards_[surface.surfaceId];
                 if (view) view->setSurface(std::move(surface));
                 else {
+                    std::shared_ptr<CardDraft> draft = context_.work ? context_.work->card(message.id, surface.surfaceId) : nullptr;
                     view = new A2UIView(std::move(surface), message.id, actions_.onCardAnswer, message.body);
+                    if (draft) view->keepDraftIn(std::move(draft));
                     connect(view, &A2UIView::shownChanged, this, [this, card = QPointer<A2UIView>(view)] {
                         if (!card || context_.place.isEmpty()) return;
                         if (const std::optional<QString> line = card->settledLine())

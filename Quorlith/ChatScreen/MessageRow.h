@@ -29,6 +29,7 @@ class Router;
 class Speaker;
 class UiKit;
 class BotView;
+class CardWork;
 class GenUIView;
 class ChatProbe;
 class MarkdownView;
@@ -71,6 +72,9 @@ struct MessageRowContext {
     // The card catalog of the service the rows came from (AskStore::cardCatalogId); a card that names
     // another is left out of its reply.
     QString cardCatalogId;
+    // Where the person's work on the cards is kept by message (the chat store's), so a row made again
+    // shows it; none: it lives as long as the row's pieces.
+    CardWork* work = nullptr;
 };
 
 // What a row's owner lets it do. A missing callback hides the controls that would call it.

@@ -63,7 +63,10 @@ NotesView::NotesView(AccountSession& account, UiKit& kit, QWidget* parent)
     NotesPaper::apply(this);
     setupContent();
     connect(&store_, &NotesStore::changed, this, &NotesView::refresh);
+    // A filter, sort or search changes the rows, and with them the empty words.
     connect(model_, &QAbstractItemModel::modelReset, this, &NotesView::refresh);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &NotesView::refresh);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &NotesView::refresh);
     refresh();
 }
 

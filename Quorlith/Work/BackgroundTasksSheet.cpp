@@ -3,9 +3,11 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLRow.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Work/LiveJobs.h"
@@ -14,6 +16,7 @@
 #include "Quorlith/Work/StepNarration.h"
 #include "Quorlith/Work/ThinkingOrbs.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -48,8 +51,8 @@ QLabel* symbolLabel(SymbolName name, QWidget* parent) {
 BackgroundTasksSheet::BackgroundTasksSheet(UiKit& kit, LiveJob& job, std::function<void()> stop, QWidget* parent)
     : QDialog(parent), kit_(kit), job_(&job), stop_(std::move(stop)) {
     setupContent();
-    rebuild();
-    connect(&job, &LiveJob::changed, this, &BackgroundTasksSheet::rebuild);
+    refresh();
+    connect(&job, &LiveJob::changed, this, &BackgroundTasksSheet::refresh);
 }
 
 QList<BackgroundTasksSheet::Item> BackgroundTasksSheet::items(const std::optional<HomeJobLive>& live, const QList<Step>& steps) {
@@ -121,8 +124,31 @@ void BackgroundTasksSheet::setupContent() {
         makeScrollColumn(pages_, {.margins = {16, 16, 16, 16}, .spacing = 8, .takesFocus = true});
     scrolled.area->setAccessibleName(QStringLiteral("Tasks"));
     listContent_ = scrolled.content;
-    listColumn_ = scrolled.column;
+    QVBoxLayout* list = scrolled.column;
     pages_->addWidget(scrolled.area);
+    list->addWidget(new QLSectionHeader(QStringLiteral("Running"), std::nullopt, {}, listContent_));
+    nothingRunning_ = secondaryLabel(QStringLiteral("Nothing is running."), listContent_);
+    list->addWidget(nothingRunning_);
+    runningRows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, 36}, listContent_);
+    list->addWidget(runningRows_);
+    finishedBlock_ = new QWidget(listContent_);
+    auto* finishedColumn = new QVBoxLayout(finishedBlock_);
+    finishedColumn->setContentsMargins(0, 12, 0, 0);
+    finishedColumn->setSpacing(8);
+    finishedToggle_ = new QPushButton(finishedBlock_);
+    finishedToggle_->setObjectName(QStringLiteral("tasks.finished"));
+    finishedToggle_->setFlat(true);
+    finishedToggle_->setAutoDefault(false);
+    finishedToggle_->setFont(QLFont::headline());
+    finishedToggle_->setMinimumHeight(44);
+    finishedToggle_->setAccessibleName(QStringLiteral("Finished"));
+    finishedToggle_->setCheckable(true);
+    connect(finishedToggle_, &QPushButton::clicked, this, [this] { setFinishedOpen(!showFinished_); });
+    finishedColumn->addWidget(finishedToggle_, 0, Qt::AlignLeft);
+    finishedRows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, 36}, finishedBlock_);
+    finishedColumn->addWidget(finishedRows_);
+    list->addWidget(finishedBlock_);
+    list->addStretch(1);
 
     stepsPage_ = new QWidget(pages_);
     auto* stepsColumn = new QVBoxLayout(stepsPage_);
@@ -137,61 +163,50 @@ void BackgroundTasksSheet::setupContent() {
     backLine->addWidget(backButton);
     backLine->addStretch(1);
     stepsColumn->addLayout(backLine);
+    auto* stepsContent = new QWidget(stepsPage_);
+    auto* column = new QVBoxLayout(stepsContent);
+    column->setContentsMargins(16, 0, 16, 16);
+    stepsTitle_ = new QLabel(stepsContent);
+    stepsTitle_->setFont(QLFont::headline());
+    stepsTitle_->setTextFormat(Qt::PlainText);
+    column->addWidget(stepsTitle_);
+    noSteps_ = secondaryLabel(QStringLiteral("No steps yet."), stepsContent);
+    column->addWidget(noSteps_);
+    stepRows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 6, -1}, stepsContent);
+    column->addWidget(stepRows_);
+    column->addStretch(1);
+    stepsColumn->addWidget(stepsContent, 1);
     pages_->addWidget(stepsPage_);
 }
 
-void BackgroundTasksSheet::rebuild() {
+void BackgroundTasksSheet::refresh() {
     if (!job_) return;
-    QList<Item> made = items(job_->live(), job_->steps());
-    const bool same = made == items_ && listColumn_->count() > 0;
-    items_ = std::move(made);
-    if (openItem_) rebuildSteps();
-    // The meta lines' times are read when the record changes; the sheet keeps no clock of its own.
-    if (same) return;
-    QWidget* focused = focusWidget();
-    const QString focusName = focused && listContent_->isAncestorOf(focused) ? focused->objectName() : QString();
-    while (QLayoutItem* item = listColumn_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    items_ = items(job_->live(), job_->steps());
+    if (openItem_) refreshSteps();
     QList<Item> running;
     QList<Item> finished;
     for (const Item& item : std::as_const(items_)) (item.running ? running : finished).append(item);
-    listColumn_->addWidget(new QLSectionHeader(QStringLiteral("Running"), std::nullopt, {}, listContent_));
-    if (running.isEmpty()) listColumn_->addWidget(secondaryLabel(QStringLiteral("Nothing is running."), listContent_));
-    auto* runningGroup = new QLRowGroup(36, listContent_);
-    runningGroup->setItems(running, [this](const Item& item) { return row(item); });
-    listColumn_->addWidget(runningGroup);
-    if (!finished.isEmpty()) {
-        listColumn_->addSpacing(12);
-        auto* toggle = new QPushButton(QStringLiteral("Finished %1").arg(finished.size()), listContent_);
-        toggle->setObjectName(QStringLiteral("tasks.finished"));
-        toggle->setFlat(true);
-        toggle->setAutoDefault(false);
-        toggle->setFont(QLFont::headline());
-        toggle->setMinimumHeight(44);
-        toggle->setAccessibleName(QStringLiteral("Finished"));
-        toggle->setAccessibleDescription(QStringLiteral("%1 finished").arg(finished.size()));
-        toggle->setCheckable(true);
-        toggle->setChecked(showFinished_);
-        toggle->setIcon(QIcon(Glyphs::pixmap(showFinished_ ? SymbolName("chevron.down") : SymbolName("chevron.right"), 12, Color::tertiary(),
-                                             devicePixelRatioF())));
-        connect(toggle, &QPushButton::clicked, this, [this] { setFinishedOpen(!showFinished_); });
-        listColumn_->addWidget(toggle, 0, Qt::AlignLeft);
-        if (showFinished_) {
-            auto* finishedGroup = new QLRowGroup(36, listContent_);
-            finishedGroup->setItems(finished, [this](const Item& item) { return row(item); });
-            listColumn_->addWidget(finishedGroup);
-        }
-    }
-    listColumn_->addStretch(1);
-    if (!focusName.isEmpty())
-        if (auto* again = listContent_->findChild<QWidget*>(focusName)) again->setFocus();
+    nothingRunning_->setVisible(running.isEmpty());
+    // The meta lines' times are read when the record changes; the sheet keeps no clock of its own.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto keyOf = [](const Item& item) { return item.id; };
+    const auto make = [this, now](const Item& item) { return row(item, now); };
+    const auto update = [this, now](QLRow* made, const Item& item) { setRow(made, item, now); };
+    runningRows_->setItems<QLRow>(running, keyOf, make, update);
+    finishedBlock_->setVisible(!finished.isEmpty());
+    finishedToggle_->setText(QStringLiteral("Finished %1").arg(finished.size()));
+    finishedToggle_->setAccessibleDescription(QStringLiteral("%1 finished").arg(finished.size()));
+    finishedToggle_->setChecked(showFinished_);
+    finishedToggle_->setIcon(QIcon(Glyphs::pixmap(showFinished_ ? SymbolName("chevron.down") : SymbolName("chevron.right"), 12,
+                                                  Color::tertiary(), devicePixelRatioF())));
+    finishedRows_->setItems<QLRow>(showFinished_ ? finished : QList<Item>(), keyOf, make, update);
 }
 
-QWidget* BackgroundTasksSheet::row(const Item& item) {
+QLRow* BackgroundTasksSheet::row(const Item& item, const QDateTime& now) {
+    // A row stays in its list (running or finished): a task that ends gets a row in the other one.
     QWidget* leading = item.running ? static_cast<QWidget*>(new ThinkingOrbs(kit_, OrbState::solving, 18))
                                     : symbolLabel(item.failed ? SymbolName("xmark.circle") : SymbolName("checkmark.circle"), nullptr);
+    leading->setObjectName(QStringLiteral("tasks.leading"));
     auto* trailing = new QWidget;
     auto* line = new QHBoxLayout(trailing);
     line->setContentsMargins(0, 0, 0, 0);
@@ -203,75 +218,81 @@ QWidget* BackgroundTasksSheet::row(const Item& item) {
     details->setFont(QLFont::footnote(QFont::DemiBold));
     details->setMinimumHeight(44);
     details->setAccessibleName(QStringLiteral("Details"));
-    details->setAccessibleDescription(item.title);
     connect(details, &QPushButton::clicked, this, [this, id = item.id] { openItem(id); });
     line->addWidget(details);
-    if (item.stoppable) {
-        auto* stop = new QLIconButton("stop.circle", QStringLiteral("Stop"), QLIconSize::regular, false, QLButtonPhase::idle(),
-                                      std::nullopt, [this] {
-                                          if (stop_) stop_();
-                                      });
-        stop->setObjectName(QStringLiteral("tasks.stop"));
-        line->addWidget(stop);
-    }
-    auto* made = new QLRow(item.title, metaLine(item, QDateTime::currentDateTimeUtc()), 1, QFont::Normal, leading, trailing);
+    auto* stop = new QLIconButton("stop.circle", QStringLiteral("Stop"), QLIconSize::regular, false, QLButtonPhase::idle(),
+                                  std::nullopt, [this] {
+                                      if (stop_) stop_();
+                                  });
+    stop->setObjectName(QStringLiteral("tasks.stop"));
+    line->addWidget(stop);
+    auto* made = new QLRow(item.title, metaLine(item, now), 1, QFont::Normal, leading, trailing);
     made->setObjectName(QStringLiteral("tasks.row.") + item.id);
-    made->setAccessibleName(item.title);
+    setRow(made, item, now);
     return made;
+}
+
+void BackgroundTasksSheet::setRow(QLRow* row, const Item& item, const QDateTime& now) {
+    row->setAccessibleName(item.title);
+    row->titleText()->setText(item.title);
+    if (QLText* meta = row->metaText()) meta->setText(metaLine(item, now));
+    if (auto* symbol = qobject_cast<QLabel*>(row->findChild<QWidget*>(QStringLiteral("tasks.leading"))))
+        symbol->setPixmap(Glyphs::pixmap(item.failed ? SymbolName("xmark.circle") : SymbolName("checkmark.circle"), 16,
+                                         Color::secondary(), symbol->devicePixelRatioF()));
+    if (auto* details = row->findChild<QPushButton*>(QStringLiteral("tasks.details.") + item.id))
+        details->setAccessibleDescription(item.title);
+    if (auto* stop = row->findChild<QWidget*>(QStringLiteral("tasks.stop"))) stop->setVisible(item.stoppable);
 }
 
 void BackgroundTasksSheet::setFinishedOpen(bool open) {
     if (open == showFinished_) return;
     showFinished_ = open;
-    items_.clear();  // built again with the new state of the list
-    rebuild();
-    if (auto* toggle = listContent_->findChild<QWidget*>(QStringLiteral("tasks.finished"))) toggle->setFocus();
+    refresh();
 }
 
 void BackgroundTasksSheet::openItem(const QString& id) {
     openItem_ = id;
-    rebuildSteps();
+    refreshSteps();
     pages_->setCurrentWidget(stepsPage_);
 }
 
-void BackgroundTasksSheet::rebuildSteps() {
+void BackgroundTasksSheet::refreshSteps() {
     // The row is looked up afresh; one that is gone leaves the page empty.
-    delete stepsContent_;
-    stepsContent_ = nullptr;
     const Item* found = nullptr;
     for (const Item& item : std::as_const(items_))
         if (item.id == *openItem_) found = &item;
-    if (!found) return;
-    stepsContent_ = new QWidget(stepsPage_);
-    auto* column = new QVBoxLayout(stepsContent_);
-    column->setContentsMargins(16, 0, 16, 16);
-    auto* title = new QLabel(found->title, stepsContent_);
-    title->setFont(QLFont::headline());
-    title->setTextFormat(Qt::PlainText);
-    column->addWidget(title);
-    if (found->steps.isEmpty()) {
-        column->addWidget(secondaryLabel(QStringLiteral("No steps yet."), stepsContent_));
-    } else {
-        for (qsizetype i = 0; i < found->steps.size(); ++i) {
-            const Step& step = found->steps.at(i);
-            const bool last = i == found->steps.size() - 1;
-            const QString phrase = last && found->running ? StepNarration::liveLine(step) : StepNarration::doneLine(step);
-            const std::optional<QString> detail = StepNarration::detailLine(step, phrase);
-            auto* label = new QLabel(detail ? phrase + QStringLiteral(" · ") + *detail : phrase, stepsContent_);
+    stepsTitle_->setText(found ? found->title : QString());
+    stepsTitle_->setVisible(found);
+    noSteps_->setVisible(found && found->steps.isEmpty());
+    const QList<Step> steps = found ? found->steps : QList<Step>();
+    const bool running = found && found->running;
+    QStringList keys;
+    QHash<qint64, int> seen;
+    for (const Step& step : steps) keys << QString::number(step.n) + QLatin1Char('#') + QString::number(seen[step.n]++);
+    const auto text = [&steps, running](qsizetype i) {
+        const Step& step = steps.at(i);
+        const QString phrase = i == steps.size() - 1 && running ? StepNarration::liveLine(step) : StepNarration::doneLine(step);
+        const std::optional<QString> detail = StepNarration::detailLine(step, phrase);
+        return detail ? phrase + QStringLiteral(" · ") + *detail : phrase;
+    };
+    stepRows_->sync(
+        keys,
+        [&text](qsizetype i) {
+            auto* label = new QLabel(text(i));
             label->setFont(QLFont::body());
             label->setTextFormat(Qt::PlainText);
             label->setObjectName(QStringLiteral("tasks.step.%1").arg(i));
-            column->addWidget(label);
-        }
-    }
-    column->addStretch(1);
-    stepsPage_->layout()->addWidget(stepsContent_);
+            return label;
+        },
+        [&text](QWidget* row, qsizetype i) {
+            auto* label = static_cast<QLabel*>(row);
+            label->setText(text(i));
+            label->setObjectName(QStringLiteral("tasks.step.%1").arg(i));
+        });
 }
 
 void BackgroundTasksSheet::back() {
     openItem_.reset();
-    delete stepsContent_;
-    stepsContent_ = nullptr;
     pages_->setCurrentIndex(0);
 }
 

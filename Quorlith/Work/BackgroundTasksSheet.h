@@ -8,10 +8,13 @@
 #include <functional>
 #include <optional>
 
+class KeyedRows;
 class LiveJob;
 class QAbstractButton;
+class QLabel;
+class QLRow;
+class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
 class UiKit;
 
 // The "Background tasks" of a run: the run itself and each of its sub-tasks, split into what runs and
@@ -54,9 +57,11 @@ public:
 
 private:
     void setupContent();
-    void rebuild();
-    void rebuildSteps();
-    QWidget* row(const Item& item);
+    // Shows the job's rows in the parts made once: rows kept by id, texts set in place.
+    void refresh();
+    void refreshSteps();
+    QLRow* row(const Item& item, const QDateTime& now);
+    void setRow(QLRow* row, const Item& item, const QDateTime& now);
 
     UiKit& kit_;
     QPointer<LiveJob> job_;
@@ -66,7 +71,13 @@ private:
     std::optional<QString> openItem_;
     QStackedWidget* pages_ = nullptr;
     QWidget* listContent_ = nullptr;
-    QVBoxLayout* listColumn_ = nullptr;
+    QLabel* nothingRunning_ = nullptr;
+    KeyedRows* runningRows_ = nullptr;
+    QWidget* finishedBlock_ = nullptr;
+    QPushButton* finishedToggle_ = nullptr;
+    KeyedRows* finishedRows_ = nullptr;
     QWidget* stepsPage_ = nullptr;
-    QWidget* stepsContent_ = nullptr;
+    QLabel* stepsTitle_ = nullptr;
+    QLabel* noSteps_ = nullptr;
+    KeyedRows* stepRows_ = nullptr;
 };

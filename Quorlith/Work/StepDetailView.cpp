@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,8 +38,7 @@ QLabel* sectionLabel(const QString& text, const QFont& font, bool secondary, QWi
 
 // A read-only block of monospaced text that scrolls sideways and never wraps, with a thin bar along its
 // leading edge.
-QWidget* codeBlock(const QString& text, const QString& name, QWidget* parent) {
-    auto* holder = new QWidget(parent);
+QPlainTextEdit* codeBlock(QWidget* holder) {
     auto* line = new QHBoxLayout(holder);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
@@ -57,16 +57,17 @@ QWidget* codeBlock(const QString& text, const QString& name, QWidget* parent) {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(QLFont::footnote().pixelSize() > 0 ? QLFont::footnote().pixelSize() : 10);
     block->setFont(mono);
-    block->setPlainText(StepDetailView::codeBlockText(text));
-    block->setAccessibleName(name);
     QPalette colors = block->palette();
     colors.setColor(QPalette::Base, Qt::transparent);
     block->setPalette(colors);
-    // As tall as its lines, up to a screenful; a longer text scrolls inside.
-    const int rows = std::min(block->document()->blockCount(), 16);
-    block->setFixedHeight(rows * QFontMetrics(mono).lineSpacing() + 2 * int(block->document()->documentMargin()) + 6);
     line->addWidget(block, 1);
-    return holder;
+    return block;
+}
+
+// As tall as its lines, up to a screenful; a longer text scrolls inside.
+void fitBlock(QPlainTextEdit* block) {
+    const int rows = std::min(block->document()->blockCount(), 16);
+    block->setFixedHeight(rows * QFontMetrics(block->font()).lineSpacing() + 2 * int(block->document()->documentMargin()) + 6);
 }
 
 }  // namespace
@@ -118,9 +119,8 @@ void StepDetailView::setupContent() {
     outer->setContentsMargins(0, 0, 0, 0);
     const ScrollColumn scrolled =
         makeScrollColumn(this, {.margins = {16, 16, 16, 16}, .spacing = 20, .takesFocus = true});
-    QScrollArea* scroll = scrolled.area;
-    scroll->setAccessibleName(title());
-    outer->addWidget(scroll);
+    scroll_ = scrolled.area;
+    outer->addWidget(scroll_);
     QWidget* content = scrolled.content;
     QVBoxLayout* column = scrolled.column;
 
@@ -128,65 +128,129 @@ void StepDetailView::setupContent() {
     auto* headerLine = new QHBoxLayout(header);
     headerLine->setContentsMargins(0, 0, 0, 0);
     headerLine->setSpacing(10);
-    headerLine->addWidget(new StepIcon(kit_, step_, false, header));
-    headerLine->addWidget(sectionLabel(title(), QLFont::title2(QFont::DemiBold), false, header), 1);
+    icon_ = new StepIcon(kit_, step_, false, header);
+    headerLine->addWidget(icon_);
+    title_ = sectionLabel(QString(), QLFont::title2(QFont::DemiBold), false, header);
+    headerLine->addWidget(title_, 1);
     column->addWidget(header);
 
-    const std::optional<QString> detail = StepNarration::detailLine(step_);
-    if (detail && !step_.input) column->addWidget(sectionLabel(*detail, QLFont::subheadline(), true, content));
-    if (step_.input && !step_.input->isEmpty())
-        column->addWidget(codeSection(inputTitle(step_), *step_.input, QStringLiteral("steps.copy.command")));
-    if (step_.output && !step_.output->isEmpty())
-        column->addWidget(codeSection(outputTitle(step_), *step_.output, QStringLiteral("steps.copy.output")));
-    if (step_.diff && step_.diff->patch && !step_.diff->patch->isEmpty()) column->addWidget(changeSection());
-    if (showsResult(step_)) {
-        auto* result = new QWidget(content);
-        auto* lines = new QVBoxLayout(result);
-        lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(4);
-        lines->addWidget(sectionLabel(QStringLiteral("Result"), QLFont::subheadline(QFont::DemiBold), false, result));
-        QLabel* line = sectionLabel(resultLine(step_), QLFont::footnote(), true, result);
-        line->setObjectName(QStringLiteral("steps.result"));
-        lines->addWidget(line);
-        column->addWidget(result);
-    }
-    if (!step_.input && !step_.output && !step_.diff && !step_.at.isEmpty())
-        column->addWidget(
-            sectionLabel(QStringLiteral("This step was recorded without its command or output."), QLFont::footnote(), true, content));
+    detail_ = sectionLabel(QString(), QLFont::subheadline(), true, content);
+    column->addWidget(detail_);
+    input_ = codeSection(QStringLiteral("steps.copy.command"), content);
+    column->addWidget(input_.section);
+    output_ = codeSection(QStringLiteral("steps.copy.output"), content);
+    column->addWidget(output_.section);
+
+    change_ = new QWidget(content);
+    change_->setObjectName(QStringLiteral("steps.change"));
+    auto* changeColumn = new QVBoxLayout(change_);
+    changeColumn->setContentsMargins(0, 0, 0, 0);
+    changeColumn->setSpacing(8);
+    column->addWidget(change_);
+
+    result_ = new QWidget(content);
+    auto* lines = new QVBoxLayout(result_);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(4);
+    lines->addWidget(sectionLabel(QStringLiteral("Result"), QLFont::subheadline(QFont::DemiBold), false, result_));
+    resultLine_ = sectionLabel(QString(), QLFont::footnote(), true, result_);
+    resultLine_->setObjectName(QStringLiteral("steps.result"));
+    lines->addWidget(resultLine_);
+    column->addWidget(result_);
+
+    unrecorded_ = sectionLabel(QStringLiteral("This step was recorded without its command or output."), QLFont::footnote(), true, content);
+    column->addWidget(unrecorded_);
     column->addStretch(1);
+    apply();
 }
 
-QWidget* StepDetailView::codeSection(const QString& title, const QString& text, const QString& copyName) {
-    auto* section = new QWidget;
-    auto* column = new QVBoxLayout(section);
+void StepDetailView::setStep(const HomeJobLive::Step& step) {
+    if (step == step_) return;
+    step_ = step;
+    icon_->setStep(step_);
+    apply();
+}
+
+void StepDetailView::apply() {
+    setAccessibleName(title());
+    scroll_->setAccessibleName(title());
+    title_->setText(title());
+    const std::optional<QString> detail = StepNarration::detailLine(step_);
+    detail_->setText(detail.value_or(QString()));
+    detail_->setVisible(detail && !step_.input);
+    setCode(input_, step_.input, inputTitle(step_));
+    setCode(output_, step_.output, outputTitle(step_));
+    const bool change = step_.diff && step_.diff->patch && !step_.diff->patch->isEmpty();
+    if (change && shownDiff_ != step_.diff) fillChange();
+    change_->setVisible(change);
+    const bool result = showsResult(step_);
+    result_->setVisible(result);
+    resultLine_->setText(result ? resultLine(step_) : QString());
+    unrecorded_->setVisible(!step_.input && !step_.output && !step_.diff && !step_.at.isEmpty());
+}
+
+StepDetailView::CodeSection StepDetailView::codeSection(const QString& copyName, QWidget* parent) {
+    CodeSection made;
+    made.section = new QWidget(parent);
+    auto* column = new QVBoxLayout(made.section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto* header = new QHBoxLayout;
-    header->addWidget(sectionLabel(title, QLFont::subheadline(QFont::DemiBold), false, section));
+    made.title = sectionLabel(QString(), QLFont::subheadline(QFont::DemiBold), false, made.section);
+    header->addWidget(made.title);
     header->addStretch(1);
-    header->addWidget(copyButton(text, copyName, title));
+    // The whole text of the section as it is when pressed.
+    const bool input = copyName == QLatin1String("steps.copy.command");
+    made.copy = copyButton(copyName, [this, input] { return (input ? step_.input : step_.output).value_or(QString()); });
+    header->addWidget(made.copy);
     column->addLayout(header);
-    column->addWidget(codeBlock(text, title, section));
-    return section;
+    auto* holder = new QWidget(made.section);
+    made.block = codeBlock(holder);
+    column->addWidget(holder);
+    return made;
 }
 
-QWidget* StepDetailView::changeSection() {
-    auto* section = new QWidget;
-    section->setObjectName(QStringLiteral("steps.change"));
-    auto* column = new QVBoxLayout(section);
+void StepDetailView::setCode(CodeSection& section, const std::optional<QString>& text, const QString& title) {
+    const bool shows = text && !text->isEmpty();
+    section.section->setVisible(shows);
+    section.title->setText(title);
+    section.copy->setAccessibleDescription(title);
+    section.block->setAccessibleName(title);
+    const QString shown = shows ? codeBlockText(*text) : QString();
+    if (shown == section.text) return;
+    if (!section.text.isEmpty() && shown.startsWith(section.text)) {
+        // Output that grew: the new part is added at the end, the block's own scroll stays.
+        QTextCursor end(section.block->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(shown.mid(section.text.size()));
+    } else {
+        section.block->setPlainText(shown);
+    }
+    section.text = shown;
+    fitBlock(section.block);
+}
+
+void StepDetailView::fillChange() {
+    // A new change (rare while the page shows) draws its section's contents anew.
+    shownDiff_ = step_.diff;
+    delete changeBody_;
+    changeBody_ = new QWidget(change_);
+    auto* column = new QVBoxLayout(changeBody_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto* header = new QHBoxLayout;
-    header->addWidget(sectionLabel(QStringLiteral("Result"), QLFont::subheadline(QFont::DemiBold), false, section));
-    header->addWidget(new DiffSummary(kit_.desktop(), *step_.diff, section));
+    header->addWidget(sectionLabel(QStringLiteral("Result"), QLFont::subheadline(QFont::DemiBold), false, changeBody_));
+    header->addWidget(new DiffSummary(kit_.desktop(), *step_.diff, changeBody_));
     header->addStretch(1);
-    header->addWidget(copyButton(*step_.diff->patch, {}, QStringLiteral("Change")));
+    QPushButton* copy = copyButton({}, [this] { return step_.diff && step_.diff->patch ? *step_.diff->patch : QString(); });
+    copy->setAccessibleDescription(QStringLiteral("Change"));
+    header->addWidget(copy);
     column->addLayout(header);
-    column->addWidget(new DiffText(kit_.desktop(), *step_.diff->patch, section));
-    return section;
+    column->addWidget(new DiffText(kit_.desktop(), *step_.diff->patch, changeBody_));
+    change_->layout()->addWidget(changeBody_);
 }
 
-QWidget* StepDetailView::copyButton(const QString& text, const QString& name, const QString& what) {
+QPushButton* StepDetailView::copyButton(const QString& name, std::function<QString()> text) {
     auto* button = new QPushButton(QStringLiteral("Copy"));
     button->setFlat(true);
     button->setAutoDefault(false);
@@ -195,8 +259,7 @@ QWidget* StepDetailView::copyButton(const QString& text, const QString& name, co
     button->setCursor(Qt::PointingHandCursor);
     if (!name.isEmpty()) button->setObjectName(name);
     button->setAccessibleName(QStringLiteral("Copy"));
-    button->setAccessibleDescription(what);
-    connect(button, &QPushButton::clicked, this, [this, text] { copy(text); });
+    connect(button, &QPushButton::clicked, this, [this, text = std::move(text)] { copy(text()); });
     return button;
 }
 

@@ -4,11 +4,20 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
 class QScrollArea;
+class StepIcon;
 class UiKit;
 
 // One step of a run in depth: what it was, the command or input it got, the output it gave, the change
 // it made to a file, and how it ended, with a button that copies each whole text. It makes no requests.
+// Its sections are made once; a new value of the step (a running step's output growing) sets their
+// texts and which of them show, so the page keeps its scroll and the keyboard.
 class StepDetailView final : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +29,7 @@ public:
     [[nodiscard]] QString title() const;
     [[nodiscard]] int copied() const { return copied_; }
     [[nodiscard]] const HomeJobLive::Step& step() const { return step_; }
+    void setStep(const HomeJobLive::Step& step);
 
     // "Command" for a command, "Input" for anything else.
     [[nodiscard]] static QString inputTitle(const HomeJobLive::Step& step);
@@ -33,13 +43,36 @@ public:
     [[nodiscard]] static QString codeBlockText(const QString& text);
 
 private:
+    // A titled block of text with its Copy button.
+    struct CodeSection {
+        QWidget* section = nullptr;
+        QLabel* title = nullptr;
+        QPushButton* copy = nullptr;
+        QPlainTextEdit* block = nullptr;
+        QString text;
+    };
     void setupContent();
-    QWidget* codeSection(const QString& title, const QString& text, const QString& copyName);
-    QWidget* changeSection();
-    QWidget* copyButton(const QString& text, const QString& name, const QString& what);
+    void apply();
+    CodeSection codeSection(const QString& copyName, QWidget* parent);
+    void setCode(CodeSection& section, const std::optional<QString>& text, const QString& title);
+    void fillChange();
+    QPushButton* copyButton(const QString& name, std::function<QString()> text);
     void copy(const QString& text);
 
     UiKit& kit_;
     HomeJobLive::Step step_;
     int copied_ = 0;
+    QScrollArea* scroll_ = nullptr;
+    StepIcon* icon_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* detail_ = nullptr;
+    CodeSection input_;
+    CodeSection output_;
+    // The change section's contents follow the diff they were made for.
+    QWidget* change_ = nullptr;
+    QWidget* changeBody_ = nullptr;
+    std::optional<HomeJobLive::Step::Diff> shownDiff_;
+    QWidget* result_ = nullptr;
+    QLabel* resultLine_ = nullptr;
+    QLabel* unrecorded_ = nullptr;
 };

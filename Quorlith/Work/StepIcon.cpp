@@ -23,6 +23,15 @@ StepIcon::StepIcon(UiKit& kit, const HomeJobLive::Step& step, bool live, QWidget
     }
 }
 
+void StepIcon::setStep(const HomeJobLive::Step& step) {
+    if (shows_ == Shows::orb) return;
+    step_ = step;
+    const std::optional<QString> server = StepNarration::mcpServerName(step_);
+    shows_ = server ? Shows::logo : Shows::symbol;
+    server_ = server.value_or(QString());
+    update();
+}
+
 void StepIcon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

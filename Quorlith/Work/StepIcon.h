@@ -18,6 +18,8 @@ public:
 
     enum class Shows { orb, logo, symbol };
     [[nodiscard]] Shows shows() const { return shows_; }
+    // Another value of the step, for an icon made without the orb.
+    void setStep(const HomeJobLive::Step& step);
     [[nodiscard]] ThinkingOrbs* orbs() const { return orbs_; }
     [[nodiscard]] QSize sizeHint() const override { return {side, side}; }
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }

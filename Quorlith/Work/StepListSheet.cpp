@@ -8,6 +8,7 @@
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/KeyedListModel.h"
 #include "Quorlith/Stores/Work/LiveJobs.h"
 #include "Quorlith/VoiceCore/Thinking/ThinkingOrb.h"
 #include "Quorlith/Work/DiffText.h"
@@ -50,34 +51,48 @@ QString rowFileName(const QString& path) {
 
 }  // namespace
 
-// The shown steps of the sheet with each row's flags: only the last row can be live, and only while the
-// run goes on and its step has not ended.
-class StepListModel final : public QAbstractListModel {
+// One shown step with its row's flags, kept by the step's number (and its place among the steps of
+// that number): only the last row can be live, and only while the run goes on and its step has not
+// ended.
+struct StepRowRecord {
+    QString key;
+    Step step;
+    bool live = false;
+    bool last = false;
+    friend bool operator==(const StepRowRecord&, const StepRowRecord&) = default;
+};
+
+// The shown steps of the sheet. A poll tells the rows that came and the ones that changed, never a
+// reset, so the list keeps its current row, its selection and its scroll.
+class StepListModel final : public KeyedListModel<StepRowRecord> {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedListModel::KeyedListModel;
 
-    void setSteps(QList<Step> shown, bool running) {
-        if (shown == shown_ && running == running_) return;
-        beginResetModel();
-        shown_ = std::move(shown);
-        running_ = running;
-        endResetModel();
+    void setSteps(const QList<Step>& shown, bool running) {
+        QList<StepRowRecord> next;
+        next.reserve(shown.size());
+        QHash<qint64, int> seen;
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const Step& step = shown.at(i);
+            const bool last = i == shown.size() - 1;
+            const bool live = running && last && (!step.status || *step.status == QLatin1String("running"));
+            const int repeat = seen[step.n]++;
+            next.append({QString::number(step.n) + QLatin1Char('#') + QString::number(repeat), step, live, last});
+        }
+        applyRows(rows_, std::move(next), [](const StepRowRecord& row) { return row.key; });
     }
-    [[nodiscard]] const QList<Step>& shown() const { return shown_; }
-    [[nodiscard]] bool live(int row) const {
-        if (!running_ || row != shown_.size() - 1) return false;
-        const Step& step = shown_.at(row);
-        return !step.status || *step.status == QLatin1String("running");
-    }
+    [[nodiscard]] Step step(int row) const { return rows_.at(row).step; }
+    [[nodiscard]] bool live(int row) const { return rows_.at(row).live; }
     [[nodiscard]] QString title(int row) const {
-        return live(row) ? StepNarration::liveLine(shown_.at(row)) : StepNarration::doneLine(shown_.at(row));
+        return live(row) ? StepNarration::liveLine(rows_.at(row).step) : StepNarration::doneLine(rows_.at(row).step);
     }
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(shown_.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= shown_.size()) return {};
+        if (!index.isValid() || index.row() >= rows_.size()) return {};
         const int row = index.row();
-        const Step& step = shown_.at(row);
+        const StepRowRecord& record = rows_.at(row);
+        const Step& step = record.step;
         const bool failed = step.status == QLatin1String("error");
         switch (role) {
         case Qt::DisplayRole: return title(row);
@@ -86,10 +101,10 @@ public:
             return detail ? title(row) + QStringLiteral(", ") + *detail : title(row);
         }
         case Qt::AccessibleDescriptionRole:
-            return live(row) ? QStringLiteral("Working") : failed ? QStringLiteral("Failed") : QStringLiteral("Done");
+            return record.live ? QStringLiteral("Working") : failed ? QStringLiteral("Failed") : QStringLiteral("Done");
         case StepRole: return QVariant::fromValue(step);
-        case LiveRole: return live(row);
-        case LastRole: return row == shown_.size() - 1;
+        case LiveRole: return record.live;
+        case LastRole: return record.last;
         case DetailRole: {
             const std::optional<QString> detail = StepNarration::detailLine(step, title(row));
             return detail ? QVariant(*detail) : QVariant();
@@ -100,8 +115,7 @@ public:
     }
 
 private:
-    QList<Step> shown_;
-    bool running_ = false;
+    QList<StepRowRecord> rows_;
 };
 
 StepListRow::StepListRow(UiKit& kit, QObject* parent) : QStyledItemDelegate(parent), kit_(kit) {}
@@ -362,7 +376,7 @@ QString StepListSheet::emptyText() const {
 
 void StepListSheet::openRow(int row) {
     if (row < 0 || row >= rows() || openStep_) return;
-    openStep_ = model_->shown().at(row).n;
+    openStep_ = model_->step(row).n;
     showDetail();
 }
 
@@ -374,17 +388,20 @@ void StepListSheet::showDetail() {
             found = &step;
             break;
         }
-    if (detail_ && found && detail_->step() == *found) return;
-    delete detail_;
-    detail_ = nullptr;
-    if (found) {
+    if (found && detail_) {
+        // The open page takes the step's new values in place: its scroll and the keyboard stay.
+        detail_->setStep(*found);
+        detail_->show();
+        title_->setText(detail_->title());
+    } else if (found) {
         detail_ = new StepDetailView(kit_, *found, detailPage_);
         detailPage_->layout()->addWidget(detail_);
         title_->setText(detail_->title());
     } else {
+        if (detail_) detail_->hide();
         title_->setText(QString());
     }
-    pages_->setCurrentWidget(detailPage_);
+    if (pages_->currentWidget() != detailPage_) pages_->setCurrentWidget(detailPage_);
 }
 
 void StepListSheet::back() {

@@ -44,6 +44,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QDialog>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace AgentDetailFixture;
@@ -443,6 +444,55 @@ private Q_SLOTS:
         pane->setEntry("Done");
         await(pane->save());
         QCOMPARE(pane->entry(), QString());  // unchanged since sent: emptied
+    }
+
+    // A reload tells the logs and the settled approvals only what changed: nothing for the same answer,
+    // one row for one changed record, one insert for one new record, and never a reset after the first.
+    void reloadsTellOnlyWhatChanged() {
+        DetailWorld w;
+        w.list({agentOf("finance")});
+        AgentDetailView view(*w.account, w.world.kit(), w.router, "finance", AgentDetailView::Pane::logs);
+        w.service().on("POST", seen, FakeService::Response::json("{}"));
+        const auto events = [](const char* secondSummary, bool more) {
+            QJsonArray list{eventJson("e1"), eventJson("e2", {{"summary", secondSummary}}), eventJson("e3")};
+            if (more) list.append(eventJson("e4"));
+            return list;
+        };
+        const auto approvals = [](const char* secondStatus, bool more) {
+            QJsonArray list{approvalJson("a1", "approved"), approvalJson("a2", secondStatus), approvalJson("a3", "approved")};
+            if (more) list.append(approvalJson("a4", "rejected"));
+            return list;
+        };
+        const auto load = [&](const char* summary, const char* status, bool more) {
+            w.service().on("GET", threadPath, good(events(summary, more), approvals(status, more)));
+            await(view.load());
+        };
+        load("Read the bank feed", "approved", false);
+        QAbstractItemModel* logs = view.logsPane()->model();
+        QAbstractItemModel* settled = view.approvalsPane()->settled();
+        QCOMPARE(logs->rowCount(), 3);
+        QCOMPARE(settled->rowCount(), 3);
+        for (QAbstractItemModel* model : {logs, settled}) {
+            QSignalSpy reset(model, &QAbstractItemModel::modelReset), inserted(model, &QAbstractItemModel::rowsInserted),
+                removed(model, &QAbstractItemModel::rowsRemoved), changed(model, &QAbstractItemModel::dataChanged);
+            const bool isLogs = model == logs;
+            load("Read the bank feed", "approved", false);
+            QCOMPARE(reset.size() + inserted.size() + removed.size() + changed.size(), 0);
+
+            load(isLogs ? "Could not read the bank feed" : "Read the bank feed", isLogs ? "approved" : "rejected", false);
+            QCOMPARE(changed.size(), 1);
+            QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+            QCOMPARE(changed.first().at(1).toModelIndex().row(), 1);
+            QCOMPARE(reset.size() + inserted.size() + removed.size(), 0);
+
+            load(isLogs ? "Could not read the bank feed" : "Read the bank feed", isLogs ? "approved" : "rejected", true);
+            QCOMPARE(inserted.size(), 1);
+            QCOMPARE(inserted.first().at(1).toInt(), 3);
+            QCOMPARE(reset.size() + removed.size(), 0);
+            QCOMPARE(changed.size(), 1);
+            // Back to where the next model starts.
+            load("Read the bank feed", "approved", false);
+        }
     }
 
     void approvalHistory() {

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -156,6 +157,25 @@ private Q_SLOTS:
         const QList<QLText*> texts = view.findChildren<QLText*>();
         QVERIFY(std::any_of(texts.cbegin(), texts.cend(), [](const QLText* t) { return t->text() == QLatin1String("Online"); }));
         QCOMPARE(view.windowTitle(), QStringLiteral("Sessions"));
+    }
+
+    // A reload while a session is being renamed keeps the field and what was typed in it.
+    void aReloadKeepsTheRenameField() {
+        service->on(QStringLiteral("GET"), sessionsPath,
+                    FakeService::Response::json(R"({"sessions":[{"id":"a","machine":"m","title":"A"},{"id":"b","machine":"m","title":"B"}]})"));
+        ClaudeSessionsView view(*kit, api(), BotLook::defaultLook(u"ops"), QStringLiteral("ops"));
+        QVERIFY(await(view.load()).ok());
+        view.setEditing(QStringLiteral("b"));
+        const QPointer<QLineEdit> field = view.findChild<QLineEdit*>(QStringLiteral("rename.field"));
+        QVERIFY(field);
+        field->setText(QStringLiteral("Budget"));
+        service->on(QStringLiteral("GET"), sessionsPath,
+                    FakeService::Response::json(R"({"sessions":[{"id":"a","machine":"m","title":"A","state":"working"},{"id":"b","machine":"m","title":"B"},{"id":"c","machine":"m","title":"C"}]})"));
+        QVERIFY(await(view.load()).ok());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(field);
+        QCOMPARE(field->text(), QStringLiteral("Budget"));
+        QCOMPARE(view.sectionTitles(), (QStringList{"Working, 1", "Idle, 2"}));
     }
 
     void loadFailuresAndEmpty() {

@@ -45,7 +45,8 @@ QByteArray png() {
 
 QStringList texts(const QWidget& root, const QString& name) {
     QStringList out;
-    for (const QLText* t : root.findChildren<QLText*>(name)) out << t->text();
+    for (const QLText* t : root.findChildren<QLText*>(name))
+        if (t->isVisibleTo(&root)) out << t->text();
     return out;
 }
 

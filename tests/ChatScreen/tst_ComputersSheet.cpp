@@ -10,6 +10,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,6 +27,15 @@ WorldMachine computer(const QString& name, std::optional<bool> enabled = std::nu
     m.busy = busy;
     m.lastSeenAt = std::move(lastSeenAt);
     return m;
+}
+
+// The widgets of a name that show (a row keeps its parts and hides those that do not apply).
+template <class T>
+QList<T*> shown(const QWidget& sheet, const QString& objectName) {
+    QList<T*> out;
+    for (T* widget : sheet.findChildren<T*>(objectName))
+        if (widget->isVisibleTo(&sheet)) out << widget;
+    return out;
 }
 
 QStringList rowTexts(const QWidget& sheet, const QString& objectName) {
@@ -100,13 +111,13 @@ private Q_SLOTS:
         sheet.show();
         QCOMPARE(sheet.windowTitle(), QStringLiteral("Computers (2)"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!sheet.findChild<QLText*>(QStringLiteral("computers.none")));
+        QVERIFY(shown<QLText>(sheet, QStringLiteral("computers.none")).isEmpty());
         // Only machines that report the switch show it.
-        QCOMPARE(sheet.findChildren<QAbstractButton*>(QStringLiteral("computers.canTakeWork")).size(), 1);
+        QCOMPARE(shown<QAbstractButton>(sheet, QStringLiteral("computers.canTakeWork")).size(), 1);
 
         const auto marked = [&] {
             QStringList names;
-            for (QWidget* check : sheet.findChildren<QLGlyph*>(QStringLiteral("computers.check")))
+            for (QWidget* check : shown<QLGlyph>(sheet, QStringLiteral("computers.check")))
                 names << check->parentWidget()->findChild<QLText*>(QStringLiteral("computers.name"))->text();
             return names;
         };
@@ -118,7 +129,7 @@ private Q_SLOTS:
         sheet.setSelectedMachine(QStringLiteral("Studio"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(marked(), QStringList{"Studio"});
-        QCOMPARE(sheet.findChild<QLGlyph*>(QStringLiteral("computers.check"))->accessibleName(), QStringLiteral("This chat uses it"));
+        QCOMPARE(shown<QLGlyph>(sheet, QStringLiteral("computers.check")).first()->accessibleName(), QStringLiteral("This chat uses it"));
 
         QSignalSpy picked(&sheet, &ComputersSheet::machinePicked);
         for (QAbstractButton* row : sheet.findChildren<QAbstractButton*>(QStringLiteral("computers.pick")))
@@ -135,6 +146,27 @@ private Q_SLOTS:
         sheet.findChild<QLTextButton*>(QStringLiteral("computers.connect"))->click();
         QCOMPARE(opened.size(), 1);
         QVERIFY(!sheet.isVisible());
+    }
+
+    // A new list keeps the row of each computer that stays, with the keyboard where it was.
+    void aNewListKeepsTheRowsAndTheKeyboard() {
+        ComputersSheet sheet(*world->kit, world->api(), {});
+        sheet.setMachines({computer("Studio", true), computer("Annex", false)});
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        QPointer<QAbstractButton> annex;
+        for (QAbstractButton* row : sheet.findChildren<QAbstractButton*>(QStringLiteral("computers.pick")))
+            if (row->accessibleName() == QLatin1String("Annex")) annex = row;
+        QVERIFY(annex);
+        const auto annexStatus = [&annex] { return annex->parentWidget()->findChild<QLText*>(QStringLiteral("computers.status"))->text(); };
+        QCOMPARE(annexStatus(), QStringLiteral("Paused"));
+        annex->setFocus();
+        sheet.setMachines({computer("Attic"), computer("Studio", true), computer("Annex", true)});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(annex);
+        QCOMPARE(QApplication::focusWidget(), annex.data());
+        QCOMPARE(annexStatus(), QStringLiteral("On"));
+        QCOMPARE(rowTexts(sheet, QStringLiteral("computers.name")).size(), 3);
     }
 
     void theSwitchSavesAndShowsTheStoredValue() {

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void stoppedNoteIsLast();
     void quickActionsAndMore();
     void equalInputsDoNotRebuild();
+    void planKeepsItsStateAcrossRebuilds_data();
     void planKeepsItsStateAcrossRebuilds();
 };
 
@@ -489,8 +490,16 @@ void MessageRowTest::equalInputsDoNotRebuild() {
 }
 
 // A rebuild of the row (the run itself causes one) keeps the plan's answers and its run: the plan
-// runs once.
+// runs once. Read from what the card shows, never from its address: a card made again may sit where a
+// deleted one was. Kept by the row's own pieces, or by the chat's record of the person's work.
+void MessageRowTest::planKeepsItsStateAcrossRebuilds_data() {
+    QTest::addColumn<bool>("keptByChat");
+    QTest::newRow("by the row") << false;
+    QTest::newRow("by the chat") << true;
+}
+
 void MessageRowTest::planKeepsItsStateAcrossRebuilds() {
+    QFETCH(bool, keptByChat);
     RowWorld world;
     const QJsonObject plan = QJsonDocument::fromJson(R"({"type":"plan","title":"Launch","questions":["Which day?"],
         "steps":["Draft the email"]})").object();
@@ -498,30 +507,46 @@ void MessageRowTest::planKeepsItsStateAcrossRebuilds() {
     QStringList asked;
     MessageRowActions actions;
     actions.onAsk = [&asked](const QString& words) { asked.append(words); };
-    auto row = world.row(message, true, actions);
-    QCOMPARE(row->blockViews().size(), 1);
-    PlanCard* card = row->blockViews().first()->planCard();
-    QVERIFY(card);
-    QTest::keyClicks(card->answerFields().first(), QStringLiteral("Friday"));
+    MessageRowContext context = world.context();
+    if (keptByChat) context.work = &world.store->cardWork();
+    auto row = std::make_unique<MessageRow>(context, MessageRow::Inputs{message, true, std::nullopt}, actions);
+    const auto shownPlan = [&row]() -> PlanCard* {
+        return row->blockViews().isEmpty() ? nullptr : row->blockViews().first()->planCard();
+    };
+    QVERIFY(shownPlan());
+    QTest::keyClicks(shownPlan()->answerFields().first(), QStringLiteral("Friday"));
 
     QVERIFY(row->setInputs({message, false, std::nullopt}));
-    QCOMPARE(row->blockViews().first()->planCard(), card);
-    QCOMPARE(card->answerFields().first()->text(), QStringLiteral("Friday"));
-    card->runButton()->click();
+    QCOMPARE(shownPlan()->answerFields().first()->text(), QStringLiteral("Friday"));
+    QVERIFY(shownPlan()->runButton()->isEnabled());
+    shownPlan()->runButton()->click();
     QCOMPARE(asked, QStringList{QStringLiteral("Run this plan.\nWhich day? Friday\n1. Draft the email")});
 
-    // The user's message that the run sent makes the row the older one again: still the same plan, run.
+    // The user's message that the run sent makes the row the older one again: the plan shows as run
+    // and runs no more.
     QVERIFY(row->setInputs({message, true, std::nullopt}));
-    QCOMPARE(row->blockViews().first()->planCard(), card);
-    QVERIFY(card->ran());
-    card->run();
+    QVERIFY(shownPlan()->ran());
+    QVERIFY(!shownPlan()->runButton()->isEnabled());
+    QCOMPARE(shownPlan()->answerFields().first()->text(), QStringLiteral("Friday"));
+    shownPlan()->run();
     QCOMPARE(asked.size(), 1);
 
-    // Another block at that place is a new view.
+    // A row made again for the message (scrolled back into view) shows the chat's record of it.
+    if (keptByChat) {
+        row = std::make_unique<MessageRow>(context, MessageRow::Inputs{message, true, std::nullopt}, actions);
+        QVERIFY(shownPlan()->ran());
+        QCOMPARE(shownPlan()->answerFields().first()->text(), QStringLiteral("Friday"));
+        shownPlan()->run();
+        QCOMPARE(asked.size(), 1);
+    }
+
+    // Another plan at that place starts afresh.
     AskThreadMessage changed = message;
     changed.ui = QList<UiBlock>{UiBlock::fromJson(QJsonDocument::fromJson(R"({"type":"plan","title":"Other","questions":[],"steps":["A"]})").object())};
     QVERIFY(row->setInputs({changed, true, std::nullopt}));
-    QVERIFY(row->blockViews().first()->planCard() != card);
+    QVERIFY(!shownPlan()->ran());
+    QVERIFY(shownPlan()->runButton()->isEnabled());
+    QCOMPARE(shownPlan()->steps(), QStringList{QStringLiteral("A")});
 }
 
 QL_TEST(MessageRowTest)

@@ -2,12 +2,15 @@
 // answers of superseded loads, and forgetting with undo.
 
 #include "Quorlith/Stores/Mind/MindFocus.h"
+#include "Quorlith/Stores/Notes/NotesListModel.h"
 #include "Quorlith/Stores/Notes/NotesStore.h"
 #include "Quorlith/Views/OrbitFullState.h"
 #include "tests/Notes/NotesFixture.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -131,6 +134,55 @@ private Q_SLOTS:
         QCOMPARE(linked.value(QStringLiteral("b")), QStringList{QStringLiteral("a")});
         QCOMPARE(linked.value(QStringLiteral("c")), QStringList{QStringLiteral("a")});
         QVERIFY(!linked.contains(QStringLiteral("bot:zed")));
+    }
+
+    // The list's rows follow the store's loads by the edits they make: the same page again tells
+    // nothing, one renamed note tells its row, a new note is one insert and a forgotten one one removal.
+    void listRowsTellOnlyWhatChanged() {
+        NotesFixture f;
+        QVERIFY(f.store);
+        f.serveGraph({}, {});
+        const auto serve = [&f](const QJsonArray& cards) {
+            f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page(cards, {{QStringLiteral("total"), cards.size()}})));
+        };
+        const QJsonArray three{NotesFixture::card(QStringLiteral("a")), NotesFixture::card(QStringLiteral("b")),
+                               NotesFixture::card(QStringLiteral("c"))};
+        serve(three);
+        QVERIFY(f.loaded());
+        NotesListModel rows(*f.store);
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(rows.rowCount(), 3);
+        QSignalSpy reset(&rows, &QAbstractItemModel::modelReset), inserted(&rows, &QAbstractItemModel::rowsInserted),
+            removed(&rows, &QAbstractItemModel::rowsRemoved), moved(&rows, &QAbstractItemModel::rowsMoved),
+            changed(&rows, &QAbstractItemModel::dataChanged);
+        const auto told = [&] { return reset.size() + inserted.size() + removed.size() + moved.size() + changed.size(); };
+
+        QVERIFY(f.loaded());
+        QCOMPARE(told(), 0);
+
+        QJsonArray renamed = three;
+        renamed[1] = NotesFixture::card(QStringLiteral("b"), {{QStringLiteral("name"), QStringLiteral("Bee")}});
+        serve(renamed);
+        QVERIFY(f.loaded());
+        QCOMPARE(told(), 1);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+        QCOMPARE(rows.index(1).data().toString(), QStringLiteral("Bee"));
+
+        renamed.append(NotesFixture::card(QStringLiteral("d")));
+        serve(renamed);
+        QVERIFY(f.loaded());
+        QCOMPARE(told(), 2);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 3);
+
+        renamed.removeAt(0);
+        serve(renamed);
+        QVERIFY(f.loaded());
+        QCOMPARE(told(), 3);
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(removed.first().at(1).toInt(), 0);
+        QCOMPARE(rows.note(0).slug, QStringLiteral("b"));
     }
 
     void loadMergesGraphAndFlags() {

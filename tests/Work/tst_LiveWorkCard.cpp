@@ -28,7 +28,11 @@
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -232,6 +236,50 @@ private Q_SLOTS:
         QCOMPARE(sheet.title(), QStringLiteral("Read 1 file, ran 1 command"));
     }
 
+    // A poll that brings a step keeps the list's current row (no reset), and an open page of a running
+    // step takes its new output in place: the same page, at the same scroll.
+    void stepListKeepsItsPlaceAcrossPolls() {
+        CardFixture f;
+        QStringList lines;
+        for (int i = 1; i <= 40; ++i) lines << QStringLiteral("line %1").arg(i);
+        const QString input = lines.join(QLatin1String("\\n"));
+        const auto answer = [&input](const QString& output, bool third) {
+            QString steps = QStringLiteral(R"([{"n":1,"at":"","text":"Read a","kind":"read","status":"done"},
+                {"n":2,"at":"","text":"","kind":"bash","status":"running","input":"%1","output":"%2"})").arg(input, output);
+            if (third) steps += QStringLiteral(R"(,{"n":3,"at":"","text":"Read b","kind":"read","status":"running"})");
+            return FakeService::Response::json(record("claimed", (steps + QLatin1Char(']')).toUtf8().constData()));
+        };
+        f.service.onSequence("GET", jobPath, {answer(input, false), answer(input + QStringLiteral("\\nmore"), true)});
+        LiveJob* job = f.jobs.job(QStringLiteral("job-1"));
+        StepListSheet sheet(f.world.kit(), *job);
+        sheet.resize(StepListSheet::leastWidth, StepListSheet::leastHeight);
+        sheet.show();
+        f.jobs.follow(QStringLiteral("job-1"), &f.window);
+        QVERIFY(waitUntil([&] { return sheet.rows() == 2; }));
+        QListView* list = sheet.list();
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QSignalSpy resets(list->model(), &QAbstractItemModel::modelReset);
+
+        sheet.openRow(1);
+        const QPointer<StepDetailView> page = sheet.detail();
+        QVERIFY(page);
+        auto* scroll = page->findChild<QScrollArea*>();
+        QVERIFY(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 40; }));
+        scroll->verticalScrollBar()->setValue(40);
+
+        QVERIFY(waitUntil([&] { return f.clock.nextAlarmDelay() > 0; }));
+        f.clock.advance(LiveJobs::pollMs);
+        QVERIFY(waitUntil([&] { return sheet.rows() == 3; }));
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(list->currentIndex().row(), 0);
+        QCOMPARE(sheet.detail(), page.data());
+        QCOMPARE(scroll->verticalScrollBar()->value(), 40);
+        QList<QPlainTextEdit*> blocks = page->findChildren<QPlainTextEdit*>();
+        QVERIFY(std::any_of(blocks.cbegin(), blocks.cend(), [](QPlainTextEdit* block) {
+            return block->toPlainText().endsWith(QLatin1String("line 40\nmore"));
+        }));
+    }
+
     void stepDetail_data() {
         QTest::addColumn<Step>("step");
         QTest::addColumn<QString>("input");
@@ -266,8 +314,12 @@ private Q_SLOTS:
         if (!result.isEmpty()) QCOMPARE(StepDetailView::resultLine(step), result);
         AppWorld world;
         StepDetailView page(world.kit(), step);
-        QCOMPARE(page.findChild<QPushButton*>(QStringLiteral("steps.copy.command")) != nullptr, !input.isEmpty());
-        QCOMPARE(page.findChild<QPushButton*>(QStringLiteral("steps.copy.output")) != nullptr, !output.isEmpty());
+        const auto shows = [&page](const char* name) {
+            const auto* button = page.findChild<QPushButton*>(QLatin1String(name));
+            return button && button->isVisibleTo(&page);
+        };
+        QCOMPARE(shows("steps.copy.command"), !input.isEmpty());
+        QCOMPARE(shows("steps.copy.output"), !output.isEmpty());
         const auto* line = page.findChild<QLabel*>(QStringLiteral("steps.result"));
         QCOMPARE(line ? line->text() : QString(), result);
     }
@@ -278,7 +330,7 @@ private Q_SLOTS:
         bash.output = QString(20001, u'x');
         bash.input = QString();  // present and empty: no section, no detail line
         StepDetailView page(world.kit(), bash);
-        QVERIFY(!page.findChild<QPushButton*>(QStringLiteral("steps.copy.command")));
+        QVERIFY(!page.findChild<QPushButton*>(QStringLiteral("steps.copy.command"))->isVisibleTo(&page));
         const QString shown = StepDetailView::codeBlockText(*bash.output);
         QCOMPARE(shown.size(), 20000 + 4);
         QVERIFY(shown.endsWith(QStringLiteral("\n...")));

@@ -688,6 +688,7 @@ void AskStore::clearForAccount() {
     lastAgentTurn_.clear();
     failed_.clear();
     queued_.clear();
+    cardWork_ = CardWork();
     answeredCards_.clear();
     rowAlias_.clear();
     sender_->clear();

@@ -2,6 +2,7 @@
 
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Stores/Chat/A2UIActionResult.h"
+#include "Quorlith/Stores/Chat/CardWork.h"
 #include "Quorlith/Stores/Chat/ChatTimeline.h"
 #include "Quorlith/Stores/Chat/QueuedTurn.h"
 #include "Quorlith/Wire/AskWire.h"
@@ -128,6 +129,8 @@ public:
     [[nodiscard]] bool catchingUp() const { return catchingUp_; }
     [[nodiscard]] const QHash<QString, CachedThread>& threadCache() const { return threadCache_; }
     [[nodiscard]] bool foreground() const { return foreground_; }
+    // What the person made on the messages' cards (plans' answers and runs, cards' chosen options).
+    [[nodiscard]] CardWork& cardWork() { return cardWork_; }
     void setForeground(bool foreground);
     [[nodiscard]] bool streamUnavailable() const { return streamUnavailable_; }
     [[nodiscard]] const QSet<QString>& streaming() const { return streaming_; }
@@ -336,6 +339,7 @@ private:
     QHash<QString, JSONValue> answeredCards_;
     QList<QueuedTurn> queued_;
     bool followUpsUnsupported_ = false;
+    CardWork cardWork_;
 
     // The service's thread id of each chat once learned (key: chat id or "main"), so that a switch back
     // to a chat keeps telling its feed messages from those of other chats.

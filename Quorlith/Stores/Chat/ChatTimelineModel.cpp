@@ -3,11 +3,22 @@
 #include "Quorlith/Stores/Chat/AskStore.h"
 #include "Quorlith/Stores/Chat/LiveTextBook.h"
 
-ChatTimelineModel::ChatTimelineModel(AskStore& store, QObject* parent) : QAbstractListModel(parent), store_(store) {
+#include <QSet>
+
+ChatTimelineModel::ChatTimelineModel(AskStore& store, QObject* parent) : KeyedListModel(parent), store_(store) {
+    // Connected before any view: whoever hears of an edit finds the indexes of the rows as they are.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(this, signal, this, [this] {
+            if (applying_) reindex();
+        });
+    connect(this, &QAbstractItemModel::rowsMoved, this, [this] {
+        if (applying_) reindex();
+    });
     connect(&store_, &AskStore::changed, this, &ChatTimelineModel::refresh);
     connect(&store_, &AskStore::messagesChanged, this, &ChatTimelineModel::refresh);
     connect(&store_.live(), &LiveTextBook::entryChanged, this, &ChatTimelineModel::streamed);
     rows_ = build();
+    conversation_ = store_.chatId().value_or(QStringLiteral("main"));
     reindex();
 }
 
@@ -71,50 +82,30 @@ void ChatTimelineModel::reindex() {
 
 void ChatTimelineModel::refresh() {
     QList<Row> next = build();
-    const qsizetype oldCount = rows_.size();
-    const qsizetype newCount = next.size();
-    // The one changed stretch between an equal head and an equal tail (by identity) is replaced; rows
-    // of equal identity in the head and tail that changed only in content are reported as changed.
-    qsizetype head = 0;
-    while (head < oldCount && head < newCount && rows_.at(head).identity == next.at(head).identity) ++head;
-    qsizetype tail = 0;
-    while (tail < oldCount - head && tail < newCount - head &&
-           rows_.at(oldCount - 1 - tail).identity == next.at(newCount - 1 - tail).identity)
-        ++tail;
-
-    QList<int> changed;
-    for (qsizetype i = 0; i < head; ++i)
-        if (!(rows_.at(i) == next.at(i))) changed.append(int(i));
-    for (qsizetype i = 0; i < tail; ++i)
-        if (!(rows_.at(oldCount - 1 - i) == next.at(newCount - 1 - i))) changed.append(int(newCount - 1 - i));
-
-    const qsizetype removed = oldCount - head - tail;
-    const qsizetype added = newCount - head - tail;
-    if (removed == 0 && added == 0 && changed.isEmpty()) return;
-    if (removed > 0 && added > 0) {
+    const QString conversation = store_.chatId().value_or(QStringLiteral("main"));
+    if (conversation != conversation_) {
+        // Another conversation: nothing of the old list stays.
         beginResetModel();
+        conversation_ = conversation;
         rows_ = std::move(next);
         reindex();
         endResetModel();
         Q_EMIT rowsChangedAtEnd();
         return;
     }
-    if (removed > 0) {
-        beginRemoveRows({}, int(head), int(head + removed - 1));
-        rows_ = std::move(next);
-        reindex();
-        endRemoveRows();
-    } else if (added > 0) {
-        beginInsertRows({}, int(head), int(head + added - 1));
-        rows_ = std::move(next);
-        reindex();
-        endInsertRows();
-    } else {
-        rows_ = std::move(next);
-        reindex();
-    }
-    for (int row : std::as_const(changed)) Q_EMIT dataChanged(this->index(row), this->index(row));
-    if (added > 0 && head + added >= newCount - 3) Q_EMIT rowsChangedAtEnd();
+    // Which rows are new, to tell whether the list grew at its end.
+    QSet<QString> before;
+    before.reserve(rows_.size());
+    for (const Row& row : std::as_const(rows_)) before.insert(row.identity);
+    applying_ = true;
+    applyRows(rows_, std::move(next), [](const Row& row) { return row.identity; });
+    applying_ = false;
+    reindex();  // a changed row may carry another message id
+    for (qsizetype i = std::max<qsizetype>(0, rows_.size() - 4); i < rows_.size(); ++i)
+        if (!before.contains(rows_.at(i).identity)) {
+            Q_EMIT rowsChangedAtEnd();
+            break;
+        }
 }
 
 void ChatTimelineModel::streamed(const QString& messageId) {

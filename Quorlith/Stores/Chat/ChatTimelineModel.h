@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Quorlith/Stores/Chat/ChatTimeline.h"
+#include "Quorlith/Stores/KeyedListModel.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -15,12 +15,22 @@ class AskStore;
 // The rows of the chat's timeline as a list model over the store's cached timeline: the newest
 // `window` entries, with the "Earlier messages" row before them when earlier entries exist, and after
 // them the catching-up skeleton, the store's note and its error. Every row has an identity (the
-// entry's, or a fixed one for the extra rows); a change of the store replaces only the rows that
-// changed, so the view keeps its place, and a streamed token changes only its own row.
-class ChatTimelineModel final : public QAbstractListModel {
+// entry's, or a fixed one for the extra rows); a change of the store is told as the rows removed,
+// inserted, moved and changed (a sliding window removes at the top and inserts at the bottom), so the
+// view keeps its place and the widgets of the rows that stay, and a streamed token changes only its
+// own row. The model resets only when it is filled for another conversation.
+struct ChatTimelineRow {
+    enum class Kind { earlier, entry, skeleton, note, error };
+    Kind kind = Kind::entry;
+    QString identity;
+    ChatEntry entry;
+    friend bool operator==(const ChatTimelineRow&, const ChatTimelineRow&) = default;
+};
+
+class ChatTimelineModel final : public KeyedListModel<ChatTimelineRow> {
     Q_OBJECT
 public:
-    enum class RowKind { earlier, entry, skeleton, note, error };
+    using RowKind = ChatTimelineRow::Kind;
     enum Role { KindRole = Qt::UserRole + 1, IdentityRole };
 
     explicit ChatTimelineModel(AskStore& store, QObject* parent = nullptr);
@@ -54,18 +64,17 @@ Q_SIGNALS:
     void rowsChangedAtEnd();
 
 private:
-    struct Row {
-        RowKind kind = RowKind::entry;
-        QString identity;
-        ChatEntry entry;
-        friend bool operator==(const Row&, const Row&) = default;
-    };
+    using Row = ChatTimelineRow;
     void streamed(const QString& messageId);
     [[nodiscard]] QList<Row> build() const;
     void reindex();
 
     AskStore& store_;
     qsizetype window_ = startWindow;
+    // The conversation the rows are of: another one fills the list anew.
+    QString conversation_;
+    // Inside `refresh`: the row indexes follow each edit as it is told.
+    bool applying_ = false;
     QList<Row> rows_;
     QHash<QString, int> byIdentity_;
     // A message id to its row, for the streamed text of replies.

@@ -49,7 +49,7 @@ std::optional<NotesListModel::Sort> NotesListModel::sortFromTitle(const QString&
 
 QString NotesListModel::sortText(Sort sort) { return sort == Sort::linked ? QStringLiteral("linked") : QStringLiteral("newest"); }
 
-NotesListModel::NotesListModel(NotesStore& store, QObject* parent) : QAbstractListModel(parent), store_(store) {
+NotesListModel::NotesListModel(NotesStore& store, QObject* parent) : KeyedListModel(parent), store_(store) {
     connect(&store_, &NotesStore::changed, this, &NotesListModel::rebuild);
     rebuild();
 }
@@ -151,19 +151,18 @@ std::optional<QString> NotesListModel::emptyText() const {
 
 void NotesListModel::rebuild() {
     visible_ = visibleNotes();
-    QList<QLMemoryFact> rows = visible_.mid(0, std::min<qsizetype>(shownCount_, visible_.size()));
-    if (rows == rows_) {
-        // Same notes: only their details (links, flags) may have changed.
-        if (!rows_.isEmpty()) Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1));
-        return;
+    QList<NotesListRow> rows;
+    const qsizetype count = std::min<qsizetype>(shownCount_, visible_.size());
+    rows.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QLMemoryFact& note = visible_.at(i);
+        rows.append({note, store_.degree(note.slug), store_.needsLook(note.slug)});
     }
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
+    applyRows(rows_, std::move(rows), [](const NotesListRow& row) { return row.note.slug; });
 }
 
 void NotesListModel::showMore(const QString& slug) {
-    if (rows_.isEmpty() || rows_.last().slug != slug) return;
+    if (rows_.isEmpty() || rows_.last().note.slug != slug) return;
     if (shownCount_ < visible_.size()) {
         shownCount_ += step;
         rebuild();
@@ -176,7 +175,7 @@ int NotesListModel::rowCount(const QModelIndex& parent) const { return parent.is
 
 QVariant NotesListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
-    const QLMemoryFact& note = rows_.at(index.row());
+    const QLMemoryFact& note = rows_.at(index.row()).note;
     switch (role) {
     case Qt::DisplayRole:
     case NameRole: return note.name;
@@ -194,7 +193,7 @@ bool NotesListModel::canFetchMore(const QModelIndex& parent) const {
 
 void NotesListModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || rows_.isEmpty()) return;
-    showMore(rows_.last().slug);
+    showMore(rows_.last().note.slug);
 }
 
 #include "moc_NotesListModel.cpp"

@@ -1,16 +1,25 @@
 #pragma once
 
+#include "Quorlith/Stores/KeyedListModel.h"
 #include "Quorlith/Stores/Notes/NoteRecords.h"
 
-#include <QAbstractListModel>
 #include <optional>
 
 class NotesStore;
 
 // The rows of the notes list: the visible notes (see `visibleNotes`), at most `shownCount` of them,
 // 50 more each time the view reaches the last row, and the store's next page once all are shown.
-// It renders; the store fetches.
-class NotesListModel final : public QAbstractListModel {
+// It renders; the store fetches. A change tells the rows that came, went, moved or changed (a note's
+// links and flags included), never a reset, so the list keeps its current row and scroll.
+struct NotesListRow {
+    QLMemoryFact note;
+    // What the details line reads from the store besides the note.
+    qint64 links = 0;
+    bool needsLook = false;
+    friend bool operator==(const NotesListRow&, const NotesListRow&) = default;
+};
+
+class NotesListModel final : public KeyedListModel<NotesListRow> {
     Q_OBJECT
 public:
     enum Role { NameRole = Qt::UserRole + 1, DetailsRole, SlugRole };
@@ -46,7 +55,7 @@ public:
     [[nodiscard]] QString needsLookTitle() const;
     // The empty-state words, or none while rows show or nothing has loaded yet.
     [[nodiscard]] std::optional<QString> emptyText() const;
-    [[nodiscard]] QLMemoryFact note(int row) const { return rows_.at(row); }
+    [[nodiscard]] QLMemoryFact note(int row) const { return rows_.at(row).note; }
 
     // The paging step when the row of `slug` comes into view.
     void showMore(const QString& slug);
@@ -67,5 +76,5 @@ private:
     QString query_;
     int shownCount_ = step;
     QList<QLMemoryFact> visible_;
-    QList<QLMemoryFact> rows_;
+    QList<NotesListRow> rows_;
 };
