@@ -366,10 +366,11 @@ void ApprovalsView::pushDetail(const Approval& approval) {
 }
 
 void ApprovalsView::showRowMenu(const Approval& approval, const QPoint& at) {
-    QMenu menu(this);
-    if (!approval.decision) menu.addAction(QStringLiteral("Approve"), this, [this, approval] { approveFromList(approval); });
-    menu.addAction(QStringLiteral("Deny"), this, [this, approval] { denyFromList(approval); });
-    menu.exec(at);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (!approval.decision) menu->addAction(QStringLiteral("Approve"), this, [this, approval] { approveFromList(approval); });
+    menu->addAction(QStringLiteral("Deny"), this, [this, approval] { denyFromList(approval); });
+    menu->popup(at);
 }
 
 void ApprovalsView::moveRowFocus(QWidget* row, int step) {

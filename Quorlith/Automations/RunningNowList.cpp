@@ -203,9 +203,10 @@ void RunningNowList::render() {
             // The swipe's cancel, as the row's menu and the Delete key's neighbour: a context menu.
             row->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(row, &QWidget::customContextMenuRequested, this, [this, row, item](const QPoint& at) {
-                QMenu menu;
-                menu.addAction(QStringLiteral("Cancel before it starts"), this, [this, item] { cancel(item); });
-                menu.exec(row->mapToGlobal(at));
+                auto* menu = new QMenu(row);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->addAction(QStringLiteral("Cancel before it starts"), this, [this, item] { cancel(item); });
+                menu->popup(row->mapToGlobal(at));
             });
             auto* line = new QHBoxLayout;
             line->addWidget(row, 1);

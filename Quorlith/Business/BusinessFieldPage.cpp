@@ -212,14 +212,18 @@ void BusinessFieldPage::addServiceRow(const BusinessFieldValues::Service& servic
     row->setContextMenuPolicy(Qt::CustomContextMenu);
     share->setContextMenuPolicy(Qt::CustomContextMenu);
     const auto menu = [this, row, divider, id](QWidget* from, const QPoint& at) {
-        QMenu actions(this);
-        QAction* remove = actions.addAction(QStringLiteral("Delete"));
-        if (actions.exec(from->mapToGlobal(at)) != remove) return;
-        services_.removeIf([id](const BusinessFieldValues::Service& entry) { return entry.id == id; });
-        row->hide();
-        row->deleteLater();
-        divider->hide();
-        divider->deleteLater();
+        auto* actions = new QMenu(row);
+        actions->setAttribute(Qt::WA_DeleteOnClose);
+        // The row may be gone by the time the menu is answered (the page filled again).
+        actions->addAction(QStringLiteral("Delete"), this, [this, id, row = QPointer<QWidget>(row), divider = QPointer<QWidget>(divider)] {
+            services_.removeIf([id](const BusinessFieldValues::Service& entry) { return entry.id == id; });
+            for (QWidget* gone : {row.data(), divider.data()}) {
+                if (!gone) continue;
+                gone->hide();
+                gone->deleteLater();
+            }
+        });
+        actions->popup(from->mapToGlobal(at));
     };
     connect(row, &QWidget::customContextMenuRequested, this, [row, menu](const QPoint& at) { menu(row, at); });
     connect(share, &QWidget::customContextMenuRequested, this, [share, menu](const QPoint& at) { menu(share, at); });

@@ -165,9 +165,10 @@ void SharingView::render() {
                 line->addWidget(stop);
                 body->setContextMenuPolicy(Qt::CustomContextMenu);
                 connect(body, &QWidget::customContextMenuRequested, this, [this, body, share](const QPoint& at) {
-                    QMenu menu;
-                    menu.addAction(QStringLiteral("Stop sharing"), this, [this, share] { stopSharing(share); });
-                    menu.exec(body->mapToGlobal(at));
+                    auto* menu = new QMenu(body);
+                    menu->setAttribute(Qt::WA_DeleteOnClose);
+                    menu->addAction(QStringLiteral("Stop sharing"), this, [this, share] { stopSharing(share); });
+                    menu->popup(body->mapToGlobal(at));
                 });
             }
             rows.append(row);

@@ -180,9 +180,10 @@ QWidget* ClaudeSessionsView::makeSessionRow(const ClaudeSessionRow& row, bool) {
     widget->setContextMenuPolicy(Qt::CustomContextMenu);
     const QString id = row.id;
     connect(widget, &QWidget::customContextMenuRequested, this, [this, widget, id](const QPoint& at) {
-        QMenu menu(widget);
-        QAction* action = menu.addAction(QStringLiteral("Rename"));
-        if (menu.exec(widget->mapToGlobal(at)) == action) setEditing(id);
+        auto* menu = new QMenu(widget);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(QStringLiteral("Rename"), this, [this, id] { setEditing(id); });
+        menu->popup(widget->mapToGlobal(at));
     });
     return widget;
 }
