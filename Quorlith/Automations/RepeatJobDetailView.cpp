@@ -34,14 +34,6 @@ RepeatJobDetailView::RepeatJobDetailView(RepeatJobsStore& store, QString jobId, 
     setWindowTitle(QStringLiteral("Repeat job"));
     content_ = new QVBoxLayout(this);
     content_->setContentsMargins(0, 0, 0, 0);
-    confirmDelete = [](QWidget* parent) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Delete this repeat job? Its runs stop."),
-                        QStringLiteral("Delete this repeat job? Its runs stop."), QMessageBox::Cancel, parent);
-        QPushButton* remove = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-        box.setDefaultButton(QMessageBox::Cancel);
-        box.exec();
-        return box.clickedButton() == remove;
-    };
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, &RepeatJobDetailView::refresh);
@@ -64,7 +56,20 @@ void RepeatJobDetailView::setOn(bool on) { sendJobAction(store_, jobId_, on ? QS
 void RepeatJobDetailView::runNow() { sendJobAction(store_, jobId_, QStringLiteral("run")); }
 
 void RepeatJobDetailView::deleteJob() {
-    if (confirmDelete && !confirmDelete(this)) return;
+    // Asked window-modal without waiting: the page's "Delete" answer sends, and the question goes with
+    // the page.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete this repeat job? Its runs stop."),
+                                QStringLiteral("Delete this repeat job? Its runs stop."), QMessageBox::Cancel, this);
+    box->setObjectName(QStringLiteral("repeatJob.deleteQuestion"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("repeatJob.deleteQuestion.delete"));
+    box->setDefaultButton(QMessageBox::Cancel);
+    connect(remove, &QAbstractButton::clicked, this, &RepeatJobDetailView::sendDelete);
+    box->open();
+}
+
+void RepeatJobDetailView::sendDelete() {
     [](QPointer<RepeatJobsStore> store, QString id, QPointer<RepeatJobDetailView> page) -> QCoro::Task<> {
         if (store) co_await store->sendAction(id, QStringLiteral("delete"));
         if (page && page->leave) page->leave();

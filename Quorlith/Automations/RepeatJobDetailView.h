@@ -16,13 +16,12 @@ class RepeatJobDetailView final : public QWidget {
 public:
     RepeatJobDetailView(RepeatJobsStore& store, QString jobId, AutomationsNav nav, QWidget* parent = nullptr);
 
-    // Asks "Delete this repeat job? Its runs stop."; tests answer it themselves.
-    std::function<bool(QWidget* parent)> confirmDelete;
     // The page leaves its stack (after a delete, whatever its outcome).
     std::function<void()> leave;
 
     void setOn(bool on);
     void runNow();
+    // Asks "Delete this repeat job? Its runs stop."; its "Delete" sends the delete.
     void deleteJob();
     void refresh();
 
@@ -31,6 +30,7 @@ protected:
 
 private:
     void render();
+    void sendDelete();
 
     QPointer<RepeatJobsStore> store_;
     QString jobId_;
