@@ -624,7 +624,7 @@ private Q_SLOTS:
         QCOMPARE(picker->fileMode(), QFileDialog::ExistingFiles);
         picker->setDirectory(dir.path());
         picker->selectFile(path);
-        picker->accept();
+        static_cast<QDialog*>(picker.data())->accept();  // as its "Open" button does
         QTRY_COMPARE(s.rig.store->files().size(), 1);
         QCOMPARE(s.rig.store->files().first().name, QStringLiteral("menu.txt"));
         QTRY_VERIFY(!picker);  // an answered picker deletes itself
