@@ -14,6 +14,7 @@
 #include "Quorlith/Shell/QuorlithMacApp.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/SingleInstance.h"
+#include "Quorlith/Shell/StallMonitor.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Views/QLTips.h"
@@ -132,6 +133,14 @@ int main(int argc, char** argv) {
     registerScreens(screens);
     QuorlithMacApp shell(context, ScreenParts{kit, screens});
     stage("window");
+    // The pauses of the GUI thread, with the place shown, while the stalls category is on.
+    std::unique_ptr<StallMonitor> stalls;
+    if (StallMonitor::wanted()) {
+        stalls = std::make_unique<StallMonitor>([&shell] {
+            const std::optional<MacPlace> place = shell.mainWindow().controller().place();
+            return place ? MacPlaces::rawValue(*place) : QString();
+        });
+    }
     if (lcStages().isDebugEnabled()) {
         QObject::connect(&shell.mainWindow().rootView(), &MacRootView::stageChanged, &shell, [](MacRootView::Stage shown) {
             if (shown == MacRootView::Stage::main) stage("main-view");

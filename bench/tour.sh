@@ -16,7 +16,7 @@ bench_name="tour bench"
 rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 
 log="$work/app-tour.log"
-start_warm_app "$log" "QT_LOGGING_RULES=*.debug=false;com.kovsolutions.quorlith.places.debug=true"
+start_warm_app "$log" "QT_LOGGING_RULES=*.debug=false;com.kovsolutions.quorlith.places.debug=true;com.kovsolutions.quorlith.stalls.debug=true"
 launch_place=$(grep -m1 -o 'main view shown: place [a-z]*' "$log" | awk '{ print $NF }')
 launched_mb=$(rss_mb "$pid")
 printf 'resident memory after the launch: %s MB (target < 120)\n' "$launched_mb"
@@ -70,6 +70,11 @@ for i in "${!places[@]}"; do
   sleep 1
 done
 echo "places over 100 ms: $slow"
+# The stall monitor's lines: the longest pause of the GUI thread per place (target: none over 50 ms).
+for place in "${places[@]}"; do
+  worst=$(grep -o "QLSTALL [0-9]* ms in $place\$" "$log" | awk '{ print $2 }' | sort -n | tail -n 1)
+  printf 'longest GUI stall in %-12s %s\n' "$place" "${worst:+$worst ms}${worst:-none of 50 ms or more}"
+done
 visited_mb=$(rss_mb "$pid")
 printf 'resident memory with every place visited: %s MB (target < 120)\n' "$visited_mb"
 

@@ -7,10 +7,18 @@
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Service/SnapshotCache.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QPromise>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QUuid>
+
+#include <qcoro/qcorofuture.h>
+
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcService, "com.kovsolutions.quorlith.service")
 
@@ -27,6 +35,50 @@ QUrl resolveOrRefuse(const QUrl& base, const QString& path) {
     const auto url = Network::resolve(base, path);
     if (!url) refuse(path);
     return *url;
+}
+
+// Bodies from this size on are written out on a worker: encoding megabytes of JSON would hold the
+// window still for a visible moment, while a small body costs less to write than a hop to a thread.
+constexpr qsizetype bodyOffThreadBytes = 16 * 1024;
+
+// At least how many bytes `value` takes as JSON, counting strings only and stopping at `enough`: a
+// walk of a few nodes for a small body, never of the whole of a large one.
+qsizetype roughJsonSize(const QJsonValue& value, qsizetype enough) {
+    switch (value.type()) {
+    case QJsonValue::String: return value.toString().size();
+    case QJsonValue::Array: {
+        qsizetype total = 0;
+        for (const QJsonValue& item : value.toArray()) {
+            total += 1 + roughJsonSize(item, enough - total);
+            if (total >= enough) break;
+        }
+        return total;
+    }
+    case QJsonValue::Object: {
+        qsizetype total = 0;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end() && total < enough; ++it)
+            total += it.key().size() + 1 + roughJsonSize(it.value(), enough - total);
+        return total;
+    }
+    default: return 4;
+    }
+}
+
+QFuture<QByteArray> serializeOffThread(QJsonValue value) {
+    auto promise = std::make_shared<QPromise<QByteArray>>();
+    QFuture<QByteArray> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, value] {
+        promise->addResult(Json::serialize(value));
+        promise->finish();
+    });
+    return future;
+}
+
+QCoro::Task<QByteArray> serializeBody(QJsonValue value) {
+    if (roughJsonSize(value, bodyOffThreadBytes) < bodyOffThreadBytes) co_return Json::serialize(value);
+    co_return co_await serializeOffThread(std::move(value));
 }
 
 // Token first: its errors pass unchanged, no token means no session and nothing is sent.
@@ -149,7 +201,7 @@ QCoro::Task<API::Answer> API::send(QString method, QString path, std::optional<Q
     std::optional<QByteArray> bytes;
     if (body) {
         request.setRawHeader("Content-Type", "application/json");
-        bytes = Json::serialize(*body);
+        bytes = co_await serializeBody(std::move(*body));
     }
 
     const Network::Result result = co_await checkedExchange(api, request, method.toUtf8(), bytes, timeout);

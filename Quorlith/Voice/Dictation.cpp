@@ -6,7 +6,6 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QPointer>
-#include <QTimer>
 
 #include <utility>
 
@@ -95,7 +94,7 @@ void Dictation::microphoneAnswered(bool opened) {
             committed_ += segment_ + QLatin1Char(' ');
             segment_.clear();
         }
-        restartRecognition(false);
+        restartRecognition();
         return;
     }
     // One recognition at a time: another dictation listening now stops and keeps its words.
@@ -155,10 +154,9 @@ void Dictation::handleResult(int generation, QString text, bool finished, bool f
         if (onWords_) onWords_(prefix_ + committed_ + segment_);
     }
     if (!finished) return;
-    // A task that ends with no words counts as a failure, whether it ended in an error or at once with
-    // an empty final: a recogniser that gives up on every task would otherwise restart without end.
-    const bool empty = segment_.isEmpty();
-    if (empty) {
+    // Only a task that failed while no words were heard counts: a recogniser ends an utterance with an
+    // empty final on any noise (a cough, a door), and that is no failure.
+    if (failed && segment_.isEmpty()) {
         const QDateTime at = now();
         QList<QDateTime> recent;
         for (const QDateTime& when : std::as_const(failures_))
@@ -166,39 +164,26 @@ void Dictation::handleResult(int generation, QString text, bool finished, bool f
         recent.append(at);
         failures_ = recent;
         if (failures_.size() >= 3) {
-            qCInfo(lcDictation) << "dictation stopped after three empty endings";
+            qCInfo(lcDictation) << "dictation stopped after three failures with no words";
             setProblem(voiceStoppedWorking);
             stop();
             return;
         }
     }
-    Q_UNUSED(failed);
     if (!segment_.isEmpty()) {
         committed_ += segment_ + QLatin1Char(' ');
         qCInfo(lcDictation).noquote() << QStringLiteral("dictation heard a sentence: %1 words").arg(segment_.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
     }
     segment_.clear();
-    restartRecognition(empty);
+    restartRecognition();
 }
 
-void Dictation::restartRecognition(bool afterFailure) {
+void Dictation::restartRecognition() {
+    // The next task takes the microphone's blocks at once: the old request is swapped out in the box
+    // before it is told the audio ended, so no block of speech falls between the two.
     const std::shared_ptr<SpeechTask> old = request_;
     if (old) old->cancel();
-    if (afterFailure) {
-        // The next task starts after a short wait; until then the microphone's blocks go nowhere.
-        {
-            const QMutexLocker locker(&box_.lock);
-            box_.request.reset();
-        }
-        request_.reset();
-        const int waiting = generation_;
-        QTimer::singleShot(failureRestartMs, this, [this, waiting] {
-            if (userStopped_ || generation_ != waiting) return;
-            startTask();
-        });
-    } else {
-        startTask();
-    }
+    startTask();
     if (old) old->endAudio();
 }
 

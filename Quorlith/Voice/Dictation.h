@@ -71,10 +71,6 @@ public:
     static inline const QString voiceStoppedWorking = QStringLiteral("Voice stopped working. Tap to talk again.");
     static inline const QString microphoneStopped = QStringLiteral("The microphone stopped. Tap to talk again.");
 
-    // A restart after an empty ending waits this long, so a recogniser that ends every task at once
-    // cannot spin.
-    static constexpr int failureRestartMs = 100;
-
 Q_SIGNALS:
     void changed();
 
@@ -89,7 +85,7 @@ private:
     void installTap();
     void startTask();
     void handleResult(int generation, QString text, bool finished, bool failed);
-    void restartRecognition(bool afterFailure);
+    void restartRecognition();
     void restartEngine();
     [[nodiscard]] QDateTime now() const;
 

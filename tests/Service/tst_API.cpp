@@ -4,11 +4,14 @@
 #include "Quorlith/Service/RequestScope.h"
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Service/SnapshotCache.h"
+#include "Quorlith/Wire/Json.h"
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
 #include "tests/support/TestMain.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -165,6 +168,23 @@ private Q_SLOTS:
         QCOMPARE(post.header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
         QCOMPARE(post.header(QStringLiteral("x-quorlith-business")), QStringLiteral("biz-7"));
         QCOMPARE(post.body, QByteArray(R"({"path":"/a/b"})"));  // "/" is not escaped
+    }
+
+    // Large bodies are written out on a worker: what arrives is byte for byte what the small path writes.
+    void largeBodiesArriveWhole_data() {
+        QTest::addColumn<QJsonValue>("body");
+        QJsonArray many;
+        for (int i = 0; i < 5000; ++i) many.append(QJsonObject{{QStringLiteral("n"), i}, {QStringLiteral("t"), QStringLiteral("é\"/")}});
+        QTest::newRow("one long string") << QJsonValue(QJsonObject{{QStringLiteral("data"), QString(300'000, QLatin1Char('x'))}});
+        QTest::newRow("many small values") << QJsonValue(QJsonObject{{QStringLiteral("rows"), many}});
+        QTest::newRow("just under the worker's size") << QJsonValue(QJsonObject{{QStringLiteral("d"), QString(16'000, QLatin1Char('y'))}});
+    }
+    void largeBodiesArriveWhole() {
+        QFETCH(QJsonValue, body);
+        service->on(QStringLiteral("POST"), QStringLiteral("/api/x"), FakeService::Response::json(R"({"name":"ok"})"));
+        QVERIFY(await(api().request<Probe>(QStringLiteral("POST"), QStringLiteral("/api/x"), body, 10)).ok());
+        QCOMPARE(service->requests().size(), 1);
+        QCOMPARE(service->requests().first().body, Json::serialize(body));
     }
 
     void snapshotsOnlyForDecodedGets() {

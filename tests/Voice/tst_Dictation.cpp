@@ -146,24 +146,50 @@ private Q_SLOTS:
         QVERIFY(!rig.dictation->listening());
     }
 
-    void threeQuickEmptyEndingsStopDictation() {
+    void threeQuickFailuresWithNoWordsStopDictation() {
         Rig rig;
         rig.toggle();
         for (int i = 0; i < 2; ++i) {
             rig.recognizer.fail();
             Rig::settle();
             QVERIFY(rig.dictation->listening());
-            // The restart after an empty ending waits a moment.
-            QCOMPARE(rig.recognizer.tasks.size(), std::size_t(i + 1));
-            QTRY_COMPARE(rig.recognizer.tasks.size(), std::size_t(i + 2));
+            // The next task starts at once, even after a failure.
+            QCOMPARE(rig.recognizer.tasks.size(), std::size_t(i + 2));
             rig.clock = rig.clock.addMSecs(500);
         }
-        // An empty final counts as much as an error.
-        rig.recognizer.hear(QString(), true);
+        rig.recognizer.fail();
         Rig::settle();
         QVERIFY(!rig.dictation->listening());
         QCOMPARE(rig.dictation->problem(), std::optional<QString>(Dictation::voiceStoppedWorking));
         QVERIFY(rig.recognizer.tasks.back()->cancelled);
+    }
+
+    // An utterance that ends in an empty final (a cough, a door) is no failure, however many come; the
+    // next task takes the microphone's very next block.
+    void emptyFinalsAreNoFailures() {
+        Rig rig;
+        rig.toggle();
+        for (int i = 0; i < 5; ++i) {
+            rig.recognizer.hear(QString(), true);
+            Rig::settle();
+            QVERIFY(rig.dictation->listening());
+            QCOMPARE(rig.recognizer.tasks.size(), std::size_t(i + 2));
+            QVERIFY(rig.recognizer.tasks.at(std::size_t(i))->ended);
+            FakeCapture::feed(*rig.mic, 0.01f);
+            QCOMPARE(rig.recognizer.tasks.back()->blocks, 1);
+        }
+        QVERIFY(!rig.dictation->problem());
+        // One failure among them is still only one.
+        rig.recognizer.fail();
+        Rig::settle();
+        rig.recognizer.hear(QString(), true);
+        Rig::settle();
+        rig.recognizer.fail();
+        Rig::settle();
+        QVERIFY(rig.dictation->listening());
+        rig.recognizer.hear(QStringLiteral("still here"));
+        Rig::settle();
+        QCOMPARE(rig.words.last(), QStringLiteral("still here"));
     }
 
     void failuresFarApartOrAfterWordsNeverStopIt() {
@@ -173,7 +199,7 @@ private Q_SLOTS:
             const std::size_t before = rig.recognizer.tasks.size();
             rig.recognizer.fail();
             Rig::settle();
-            QTRY_COMPARE(rig.recognizer.tasks.size(), before + 1);
+            QCOMPARE(rig.recognizer.tasks.size(), before + 1);
             rig.clock = rig.clock.addMSecs(1100);
         }
         QVERIFY(rig.dictation->listening());

@@ -77,7 +77,17 @@ end_processes() {
   wait "$dog" 2>/dev/null || true
   return 0
 }
+longest_stall() {
+  local line
+  line=$(cat "$artifacts"/*.log 2>/dev/null | grep -o 'QLSTALL [0-9]* ms in [A-Za-z-]*' | sort -k2,2n | tail -n 1 || true)
+  if [ -n "$line" ]; then
+    echo "e2e $scenario: longest GUI stall ${line#QLSTALL }"
+  else
+    echo "e2e $scenario: no GUI stall of 50 ms or more"
+  fi
+}
 cleanup() {
+  longest_stall
   end_processes "${pids[@]}"
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -128,7 +138,9 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$w
 export XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 echo -n "quorlith-e2e" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
-export ASAN_OPTIONS=detect_leaks=0 QT_LOGGING_RULES="*.debug=false"
+# The stall monitor's lines ("QLSTALL <N> ms in <place>") go to the app's logs; the scenario's longest
+# is printed at its end (reported, not gated: the machines are shared).
+export ASAN_OPTIONS=detect_leaks=0 QT_LOGGING_RULES="*.debug=false;com.kovsolutions.quorlith.stalls.debug=true"
 
 # The accessibility bus on this run's session bus, as a desktop session starts it for its screen
 # reader, marked as in use. Qt turns its bridge on by itself only when a screen reader says it runs;

@@ -90,6 +90,49 @@ struct FakeService::Impl {
     std::condition_variable stopped;
     QMap<QString, Route> routes;
     QList<Request> log;
+    QUrl forwardBase;
+    QList<std::pair<QByteArray, QByteArray>> forwardHeaders;
+
+    // Asks the other server; a failure to reach it answers 502.
+    void forward(const Request& request, httplib::Response& res) {
+        QUrl base;
+        QList<std::pair<QByteArray, QByteArray>> extra;
+        {
+            std::lock_guard lock(mutex);
+            base = forwardBase;
+            extra = forwardHeaders;
+        }
+        httplib::Client client(base.host().toStdString(), base.port(80));
+        client.set_connection_timeout(5);
+        client.set_read_timeout(10);
+        httplib::Request out;
+        out.method = request.method.toStdString();
+        out.path = request.path.toStdString();
+        for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it) {
+            // Asked plain: the answer is passed back as the body the other server meant.
+            if (it.key() == u"host" || it.key() == u"content-length" || it.key() == u"connection" || it.key() == u"accept-encoding")
+                continue;
+            bool replaced = false;
+            for (const auto& [name, value] : extra) replaced = replaced || it.key() == QString::fromLatin1(name).toLower();
+            if (!replaced) out.headers.emplace(it.key().toStdString(), it.value().toStdString());
+        }
+        for (const auto& [name, value] : extra) out.headers.emplace(name.toStdString(), value.toStdString());
+        out.body = request.body.toStdString();
+        const httplib::Result answer = client.send(out);
+        if (!answer) {
+            res.status = 502;
+            return;
+        }
+        res.status = answer->status;
+        for (const auto& [name, value] : answer->headers) {
+            const QString lower = QString::fromStdString(name).toLower();
+            if (lower == u"content-length" || lower == u"transfer-encoding" || lower == u"connection" || lower == u"content-type" ||
+                lower == u"content-encoding")
+                continue;
+            res.set_header(name, value);
+        }
+        res.set_content(answer->body, answer->get_header_value("Content-Type"));
+    }
 
     std::optional<Route> find(const QString& method, const QString& pathWithQuery) {
         std::lock_guard lock(mutex);
@@ -146,6 +189,15 @@ struct FakeService::Impl {
             log.append(request);
         }
         const std::optional<Route> route = find(request.method, request.path);
+        bool forwarding = false;
+        {
+            std::lock_guard lock(mutex);
+            forwarding = forwardBase.isValid();
+        }
+        if (!route && forwarding) {
+            forward(request, res);
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (!route) {
             res.status = 404;
             res.set_content("{\"error\":\"no route in the test server\"}", "application/json");
@@ -228,6 +280,12 @@ std::shared_ptr<FakeService::Stream> FakeService::stream(const QString& method, 
     std::lock_guard lock(impl_->mutex);
     impl_->routes.insert(key(method, path), Route{{}, stream, status, std::move(contentType)});
     return stream;
+}
+
+void FakeService::forwardUnscripted(const QUrl& base, QList<std::pair<QByteArray, QByteArray>> headers) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->forwardBase = base;
+    impl_->forwardHeaders = std::move(headers);
 }
 
 QList<FakeService::Request> FakeService::requests() const {

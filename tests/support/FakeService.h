@@ -67,6 +67,11 @@ public:
     std::shared_ptr<Stream> stream(const QString& method, const QString& path, int status = 200,
                                    QByteArray contentType = "text/event-stream");
 
+    // Requests no route answers are asked of the server at `base` instead (the stand-in's demo, say),
+    // with `headers` set over the client's own (its token, for one); its answer is passed back whole.
+    // Scripted routes still win, so a test can change one answer over a full workspace.
+    void forwardUnscripted(const QUrl& base, QList<std::pair<QByteArray, QByteArray>> headers = {});
+
     [[nodiscard]] QList<Request> requests() const;
     [[nodiscard]] QList<Request> requests(const QString& method, const QString& path) const;
     [[nodiscard]] int count(const QString& method, const QString& path) const;

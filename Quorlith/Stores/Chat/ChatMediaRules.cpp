@@ -50,13 +50,18 @@ QString saveName(const std::optional<QString>& name, bool video, const QString& 
     return base + u'.' + extension;
 }
 
-QString freePath(const QString& folder, const QString& fileName) {
+std::unique_ptr<QFile> claimFreeFile(const QString& folder, const QString& fileName) {
     const QDir dir(folder);
-    QString candidate = dir.filePath(fileName);
     const QFileInfo info(fileName);
-    for (int n = 2; QFileInfo::exists(candidate); ++n)
-        candidate = dir.filePath(info.completeBaseName() + QStringLiteral(" ") + QString::number(n) + u'.' + info.suffix());
-    return candidate;
+    for (int n = 1; n < 10'000; ++n) {
+        const QString candidate =
+            n == 1 ? dir.filePath(fileName)
+                   : dir.filePath(info.completeBaseName() + QStringLiteral(" ") + QString::number(n) + u'.' + info.suffix());
+        auto file = std::make_unique<QFile>(candidate);
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) return file;
+        if (!QFileInfo::exists(candidate)) return nullptr;  // not taken, yet not made: the folder refuses
+    }
+    return nullptr;
 }
 
 }

@@ -2,7 +2,9 @@
 
 #include "Quorlith/Wire/ChatRecords.h"
 
+#include <QFile>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
 // The rules of a message's media, on plain values.
@@ -25,7 +27,9 @@ inline constexpr qint64 firstWaitMs = 2000;
 // dots, its own extension replaced by the one of the real content type (mp4 for a video, png, else
 // jpg); "quorlith-<seconds>" when nothing is left.
 [[nodiscard]] QString saveName(const std::optional<QString>& name, bool video, const QString& contentType, qint64 secondsSince1970);
-// `fileName` inside `folder`, or "<base> 2.<ext>", "<base> 3.<ext>" ... when taken: nothing is overwritten.
-[[nodiscard]] QString freePath(const QString& folder, const QString& fileName);
+// A new file inside `folder`, open for writing: `fileName`, or "<base> 2.<ext>", "<base> 3.<ext>" ...
+// when taken. Made exclusively, so nothing is overwritten and two saves at once never share a name.
+// Null when the folder refuses.
+[[nodiscard]] std::unique_ptr<QFile> claimFreeFile(const QString& folder, const QString& fileName);
 
 }

@@ -15,26 +15,36 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
-#include <thread>
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include <memory>
 
 namespace {
 
-// Copies the staged file into the folder under a free name, on a thread of its own: a video of some
-// hundred megabytes takes seconds to copy. The answer is the path written, or nothing.
-QFuture<QString> copyMediaInBackground(QString staged, QString folder, QString fileName) {
-    QPromise<QString> promise;
-    QFuture<QString> future = promise.future();
-    promise.start();
-    std::thread([promise = std::move(promise), staged = std::move(staged), folder = std::move(folder),
-                 fileName = std::move(fileName)]() mutable {
+// Copies the staged file into the folder under a free name, on the saver's own pool (a video of some
+// hundred megabytes takes seconds to copy). The answer is the path written, or nothing.
+QFuture<QString> copyMediaInBackground(QThreadPool& pool, QString staged, QString folder, QString fileName) {
+    auto promise = std::make_shared<QPromise<QString>>();
+    QFuture<QString> future = promise->future();
+    promise->start();
+    pool.start([promise, staged = std::move(staged), folder = std::move(folder), fileName = std::move(fileName)] {
         QString written;
-        if (QDir().mkpath(folder)) {
-            const QString target = ChatMediaRules::freePath(folder, fileName);
-            if (QFile::copy(staged, target)) written = target;
+        QFile source(staged);
+        std::unique_ptr<QFile> target;
+        if (QDir().mkpath(folder) && source.open(QIODevice::ReadOnly)) target = ChatMediaRules::claimFreeFile(folder, fileName);
+        if (target) {
+            bool copied = true;
+            QByteArray piece;
+            while (copied && !(piece = source.read(1 << 20)).isEmpty()) copied = target->write(piece) == piece.size();
+            copied = copied && source.error() == QFileDevice::NoError && target->flush();
+            target->close();
+            if (copied) written = target->fileName();
+            else target->remove();
         }
-        promise.addResult(written);
-        promise.finish();
-    }).detach();
+        promise->addResult(written);
+        promise->finish();
+    });
     return future;
 }
 
@@ -43,7 +53,12 @@ QFuture<QString> copyMediaInBackground(QString staged, QString folder, QString f
 MediaSaver::MediaSaver(QNetworkAccessManager& network, QUrl serviceBase, QString downloads,
                        std::function<void(const QString&)> reveal, QObject* parent)
     : QObject(parent), network_(network), base_(std::move(serviceBase)), downloads_(std::move(downloads)),
-      reveal_(std::move(reveal)) {}
+      reveal_(std::move(reveal)), copies_(std::make_unique<QThreadPool>()) {
+    copies_->setMaxThreadCount(2);
+}
+
+// The pool's end waits for a copy under way: no thread outlives the saver.
+MediaSaver::~MediaSaver() = default;
 
 QCoro::Task<QString> MediaSaver::save(ChatMedia media) {
     const QUrl url(media.url);
@@ -92,7 +107,7 @@ QCoro::Task<QString> MediaSaver::save(ChatMedia media) {
     const QString staged = stage.filePath(fileName);
     if (!part.rename(staged)) co_return failedText;
 
-    const QString target = co_await copyMediaInBackground(staged, downloads_, fileName);
+    const QString target = co_await copyMediaInBackground(*self->copies_, staged, downloads_, fileName);
     if (target.isEmpty()) co_return failedText;
     if (!self) co_return savedText;
     self->lastSaved_ = target;
