@@ -95,10 +95,18 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QStringList arguments = QApplication::arguments();
-    // A second start carrying the sign-in callback hands it to the running instance and ends.
-    if (WebAuthSession::handOffCallback(arguments)) return 0;
-    // Any other second start hands its wish (show the window, quick ask) to the running one.
-    if (SingleInstance::handOff(arguments)) return 0;
+    // A second start carrying the sign-in callback hands it to the running instance and ends. The
+    // hand-offs wait on nothing: the event loop runs until they are settled.
+    if (WebAuthSession::handOffCallback(arguments, [] { QCoreApplication::exit(0); })) return app.exec();
+    // Any other second start hands its wish (show the window, quick ask) to the running one; the start
+    // goes on only when no instance answers. (The loop runs once for this, then again below.)
+    bool handedOff = false;
+    SingleInstance::handOff(arguments, [&handedOff](bool taken) {
+        handedOff = taken;
+        QCoreApplication::exit(0);
+    });
+    app.exec();
+    if (handedOff) return 0;
 
     const QString startLine = QStringLiteral("quorlith started; service %1").arg(ServiceConfig::serviceBaseURL().toString());
     qCInfo(lcMain).noquote() << startLine;

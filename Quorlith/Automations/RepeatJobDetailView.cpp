@@ -126,14 +126,6 @@ RepeatJobDetailView::RepeatJobDetailView(RepeatJobsStore& store, QString jobId, 
     : QWidget(parent), store_(&store), jobId_(std::move(jobId)), nav_(std::move(nav)) {
     setObjectName(QStringLiteral("repeatJob.page"));
     setWindowTitle(QStringLiteral("Repeat job"));
-    confirmDelete = [](QWidget* parent) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Delete this repeat job? Its runs stop."),
-                        QStringLiteral("Delete this repeat job? Its runs stop."), QMessageBox::Cancel, parent);
-        QPushButton* remove = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-        box.setDefaultButton(QMessageBox::Cancel);
-        box.exec();
-        return box.clickedButton() == remove;
-    };
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, &RepeatJobDetailView::refresh);
@@ -251,7 +243,20 @@ void RepeatJobDetailView::runNow() {
 }
 
 void RepeatJobDetailView::deleteJob() {
-    if (confirmDelete && !confirmDelete(this)) return;
+    // Asked window-modal without waiting: the page's "Delete" answer sends, and the question goes with
+    // the page.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete this repeat job? Its runs stop."),
+                                QStringLiteral("Delete this repeat job? Its runs stop."), QMessageBox::Cancel, this);
+    box->setObjectName(QStringLiteral("repeatJob.deleteQuestion"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("repeatJob.deleteQuestion.delete"));
+    box->setDefaultButton(QMessageBox::Cancel);
+    connect(remove, &QAbstractButton::clicked, this, &RepeatJobDetailView::sendDelete);
+    box->open();
+}
+
+void RepeatJobDetailView::sendDelete() {
     [](QPointer<RepeatJobsStore> store, QString id, QPointer<RepeatJobDetailView> page) -> QCoro::Task<> {
         if (store) co_await store->sendAction(id, QStringLiteral("delete"));
         if (page && page->leave) page->leave();

@@ -24,14 +24,13 @@ class RepeatJobDetailView final : public QWidget {
 public:
     RepeatJobDetailView(RepeatJobsStore& store, QString jobId, AutomationsNav nav, QWidget* parent = nullptr);
 
-    // Asks "Delete this repeat job? Its runs stop."; tests answer it themselves.
-    std::function<bool(QWidget* parent)> confirmDelete;
     // The page leaves its stack (after a delete, whatever its outcome).
     std::function<void()> leave;
 
     void setOn(bool on);
     // Nothing while an action on the job is under way.
     void runNow();
+    // Asks "Delete this repeat job? Its runs stop."; its "Delete" sends the delete.
     void deleteJob();
     void refresh();
 
@@ -41,6 +40,7 @@ protected:
 private:
     void makePage();
     void render();
+    void sendDelete();
 
     QPointer<RepeatJobsStore> store_;
     QString jobId_;

@@ -157,7 +157,11 @@ void ChatBotHeader::openSettings() {
 
 void ChatBotHeader::keyPressEvent(QKeyEvent* event) {
     if (ChatKeys::opensMenu(event) && nameButton_->hasFocus()) {
-        QMenu::exec(nameButton_->actions(), nameButton_->mapToGlobal(nameButton_->rect().center()), nullptr, this);
+        // The name button's own actions, shown from the keyboard; the button keeps them.
+        auto* menu = new QMenu(nameButton_);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addActions(nameButton_->actions());
+        menu->popup(nameButton_->mapToGlobal(nameButton_->rect().center()));
         return;
     }
     QWidget::keyPressEvent(event);

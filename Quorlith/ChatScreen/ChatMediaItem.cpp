@@ -166,11 +166,12 @@ void ChatMediaItem::runMenu(const QString& title) {
 }
 
 void ChatMediaItem::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const QString& title : menuTitles()) {
-        menu.addAction(title, this, [this, title] { runMenu(title); });
+        menu->addAction(title, this, [this, title] { runMenu(title); });
     }
-    menu.exec(event->globalPos());
+    menu->popup(event->globalPos());
 }
 
 void ChatMediaItem::keyPressEvent(QKeyEvent* event) {

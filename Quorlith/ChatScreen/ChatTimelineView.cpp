@@ -735,9 +735,10 @@ void ChatTimelineView::showRowMenu(const QPoint& position) {
     const AskThreadMessage message = entry.message;
     const QStringList titles = rowActionTitles(message);
     if (titles.isEmpty()) return;
-    QMenu menu(this);
-    for (const QString& title : titles) menu.addAction(title);
-    if (QAction* chosen = menu.exec(list_->viewport()->mapToGlobal(position))) runRowAction(message, chosen->text());
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const QString& title : titles) menu->addAction(title, this, [this, message, title] { runRowAction(message, title); });
+    menu->popup(list_->viewport()->mapToGlobal(position));
 }
 
 QModelIndex ChatTimelineView::shownIndex(int row) const { return spoken_->index(row, 0); }

@@ -138,22 +138,40 @@ bool ComposerAttachments::drop(const QMimeData* mime) {
     return true;
 }
 
+// The picker belongs to the widget that asked for it (it goes when that widget goes), and its answer
+// comes back to these attachments only while they live.
+static QFileDialog* makePicker(QWidget* parent, const QString& title, const QString& filter, const QString& name) {
+    auto* dialog = new QFileDialog(parent, title, QString(), filter);
+    dialog->setObjectName(name);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    return dialog;
+}
+
 void ComposerAttachments::choosePhotos(QWidget* parent) {
-    const QStringList paths = QFileDialog::getOpenFileNames(parent, QStringLiteral("Photos"), QString(),
-                                                            QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff *.heic)"));
-    QList<QUrl> urls;
-    // The picker takes at most four at a time.
-    for (const QString& path : paths.mid(0, maxFiles)) urls.append(QUrl::fromLocalFile(path));
-    if (!urls.isEmpty()) addPhotos(urls);
+    QFileDialog* dialog = makePicker(parent, QStringLiteral("Photos"),
+                                     QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff *.heic)"),
+                                     QStringLiteral("composer.photoPicker"));
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& paths) {
+        QList<QUrl> urls;
+        // The picker takes at most four at a time.
+        for (const QString& path : paths.mid(0, maxFiles)) urls.append(QUrl::fromLocalFile(path));
+        if (!urls.isEmpty()) addPhotos(urls);
+    });
+    dialog->open();
 }
 
 void ComposerAttachments::chooseFiles(QWidget* parent) {
-    const QStringList paths = QFileDialog::getOpenFileNames(
-        parent, QStringLiteral("Files"), QString(),
-        QStringLiteral("Documents and images (*.pdf *.txt *.text *.csv *.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff *.heic)"));
-    QList<QUrl> urls;
-    for (const QString& path : paths) urls.append(QUrl::fromLocalFile(path));
-    if (!urls.isEmpty()) addFiles(urls);
+    QFileDialog* dialog = makePicker(
+        parent, QStringLiteral("Files"),
+        QStringLiteral("Documents and images (*.pdf *.txt *.text *.csv *.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff *.heic)"),
+        QStringLiteral("composer.filePicker"));
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& paths) {
+        QList<QUrl> urls;
+        for (const QString& path : paths) urls.append(QUrl::fromLocalFile(path));
+        if (!urls.isEmpty()) addFiles(urls);
+    });
+    dialog->open();
 }
 
 void ComposerAttachments::clearNote() {

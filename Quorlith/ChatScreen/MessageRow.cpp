@@ -1118,14 +1118,15 @@ bool MessageRow::eventFilter(QObject* watched, QEvent* event) {
 void MessageRow::contextMenuEvent(QContextMenuEvent* event) { popupMenu(event->globalPos()); }
 
 void MessageRow::popupMenu(const QPoint& globalPosition) {
-    QMenu menu(this);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const MenuItem& item : menuItems()) {
-        QAction* action = menu.addAction(item.title);
+        QAction* action = menu->addAction(item.title);
         if (const auto name = SymbolName::find(item.symbol))
             action->setIcon(QIcon(Glyphs::pixmap(*name, 14, Color::ink(), devicePixelRatioF())));
         connect(action, &QAction::triggered, this, item.run);
     }
-    menu.exec(globalPosition);
+    menu->popup(globalPosition);
 }
 
 void MessageRow::activate() {

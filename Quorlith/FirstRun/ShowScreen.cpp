@@ -401,10 +401,18 @@ void ShowScreen::openPhotoPicker() {
 }
 
 void ShowScreen::chooseFile() {
-    const QStringList paths = QFileDialog::getOpenFileNames(
+    // The picker is the screen's child: a screen that goes while it is open (a sign-in finishing in the
+    // browser) takes the picker with it, and no answer comes back to it.
+    auto* dialog = new QFileDialog(
         this, QStringLiteral("Add a file"), QString(),
         QStringLiteral("PDFs, text and images (*.pdf *.txt *.md *.csv *.html *.png *.jpg *.jpeg *.gif *.webp *.heic);;All files (*)"));
-    if (!paths.isEmpty()) addPaths(paths);
+    dialog->setObjectName(QStringLiteral("firstrun.file.picker"));
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& paths) {
+        if (!paths.isEmpty()) addPaths(paths);
+    });
+    dialog->open();
 }
 
 #include "moc_ShowScreen.cpp"

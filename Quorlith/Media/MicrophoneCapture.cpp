@@ -8,15 +8,44 @@
 #include <QThread>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
+
+// Between the capture thread and stop(): a block goes to the callback only while the gate is open, and
+// under its lock, so once stop() has closed it no block comes (stop() waits for a block under way at
+// most, never for the device).
+struct CaptureGate {
+    std::mutex lock;
+    bool open = true;
+};
 
 // Lives on the capture thread: owns the source and cuts what it reads into whole blocks in a buffer
 // allocated once at the start.
 class CaptureReader final : public QObject {
+    Q_OBJECT
 public:
-    CaptureReader(int channels, int framesPerBlock, MediaKit::AudioCapture::Block block)
-        : wanted_(channels), frames_(framesPerBlock), block_(std::move(block)) {}
+    CaptureReader(int channels, int framesPerBlock, MediaKit::AudioCapture::Block block, std::shared_ptr<CaptureGate> gate)
+        : wanted_(channels), frames_(framesPerBlock), block_(std::move(block)), gate_(std::move(gate)) {}
 
+    // On the capture thread: opens the device and tells how it went.
+    void start() {
+        const bool ok = open();
+        Q_EMIT opened(ok, ok ? channels_ : 0, ok ? format_.sampleRate() : 0.0);
+    }
+
+    void close() {
+        if (source_) {
+            source_->stop();
+            delete source_;
+        }
+        source_ = nullptr;
+        io_ = nullptr;
+    }
+
+Q_SIGNALS:
+    void opened(bool ok, int channels, double rate);
+
+private:
     bool open() {
         const QAudioDevice device = QMediaDevices::defaultAudioInput();
         if (device.isNull()) return false;
@@ -46,19 +75,6 @@ public:
         return true;
     }
 
-    [[nodiscard]] int channels() const { return channels_; }
-    [[nodiscard]] double rate() const { return format_.sampleRate(); }
-
-    void close() {
-        if (source_) {
-            source_->stop();
-            delete source_;
-        }
-        source_ = nullptr;
-        io_ = nullptr;
-    }
-
-private:
     void read() {
         if (!io_) return;
         const int bytesPerSample = format_.bytesPerSample();
@@ -80,7 +96,10 @@ private:
                 }
                 pending_[filled_++] = value;
                 if (filled_ == pending_.size()) {
-                    block_(pending_.data(), frames_, channels_, format_.sampleRate());
+                    {
+                        const std::lock_guard<std::mutex> guard(gate_->lock);
+                        if (gate_->open) block_(pending_.data(), frames_, channels_, format_.sampleRate());
+                    }
                     filled_ = 0;
                 }
             }
@@ -92,6 +111,7 @@ private:
     int wanted_;
     int frames_;
     MediaKit::AudioCapture::Block block_;
+    std::shared_ptr<CaptureGate> gate_;
     QAudioFormat format_;
     int channels_ = 1;
     std::vector<float> pending_;
@@ -109,42 +129,67 @@ MicrophoneCapture::MicrophoneCapture() : devices_(new QMediaDevices(this)) {
 
 MicrophoneCapture::~MicrophoneCapture() { stop(); }
 
-bool MicrophoneCapture::start(int channels, int framesPerBlock, Block block) {
+void MicrophoneCapture::start(int channels, int framesPerBlock, Block block, std::function<void(bool)> opened) {
     stop();
-    if (framesPerBlock <= 0 || !block) return false;
+    const int generation = generation_;
+    opened_ = std::move(opened);
+    if (framesPerBlock <= 0 || !block) {
+        QMetaObject::invokeMethod(this, [this, generation] { answer(generation, false, 0, 0); }, Qt::QueuedConnection);
+        return;
+    }
+    // The device opens on the capture's own thread (the sound server may take a while); its answer
+    // comes back queued, and nothing here waits for it.
+    gate_ = std::make_shared<CaptureGate>();
     thread_ = new QThread;
     thread_->setObjectName(QStringLiteral("microphone"));
-    reader_ = new CaptureReader(channels, framesPerBlock, std::move(block));
+    connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
+    reader_ = new CaptureReader(channels, framesPerBlock, std::move(block), gate_);
     reader_->moveToThread(thread_);
+    connect(reader_, &CaptureReader::opened, this,
+            [this, generation](bool ok, int inputChannels, double inputRate) { answer(generation, ok, inputChannels, inputRate); });
     thread_->start();
-    bool opened = false;
-    QMetaObject::invokeMethod(reader_, [this, &opened] {
-        opened = reader_->open();
-        channels_ = opened ? reader_->channels() : 0;
-        rate_ = opened ? reader_->rate() : 0;
-    }, Qt::BlockingQueuedConnection);
-    if (!opened) stop();
-    return opened;
+    QMetaObject::invokeMethod(reader_, &CaptureReader::start, Qt::QueuedConnection);
+}
+
+void MicrophoneCapture::answer(int generation, bool ok, int inputChannels, double inputRate) {
+    // A stop or a newer start came first: this answer is for nobody.
+    if (generation != generation_ || !opened_) return;
+    const std::function<void(bool)> opened = std::exchange(opened_, nullptr);
+    if (ok) {
+        running_ = true;
+        channels_ = inputChannels;
+        rate_ = inputRate;
+    } else {
+        stop();
+    }
+    opened(ok);
 }
 
 void MicrophoneCapture::stop() {
+    ++generation_;
+    opened_ = nullptr;
+    running_ = false;
+    channels_ = 0;
+    rate_ = 0;
+    if (gate_) {
+        const std::lock_guard<std::mutex> guard(gate_->lock);
+        gate_->open = false;
+    }
+    gate_.reset();
     if (!thread_) return;
-    CaptureReader* reader = reader_;
+    // The device is closed on its own thread, which then ends and is deleted; nothing here waits.
+    CaptureReader* reader = std::exchange(reader_, nullptr);
+    thread_ = nullptr;
     QMetaObject::invokeMethod(reader, [reader] {
         reader->close();
         delete reader;
-    }, Qt::BlockingQueuedConnection);
-    reader_ = nullptr;
-    channels_ = 0;
-    rate_ = 0;
-    thread_->quit();
-    thread_->wait();
-    delete thread_;
-    thread_ = nullptr;
+        QThread::currentThread()->quit();
+    }, Qt::QueuedConnection);
 }
 
-bool MicrophoneCapture::isRunning() const { return reader_ != nullptr; }
+bool MicrophoneCapture::isRunning() const { return running_; }
 
 void MicrophoneCapture::setInputsChanged(std::function<void()> changed) { changed_ = std::move(changed); }
 
 #include "moc_MicrophoneCapture.cpp"
+#include "MicrophoneCapture.moc"

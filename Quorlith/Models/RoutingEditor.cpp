@@ -121,21 +121,40 @@ void RoutingEditor::showEvent(QShowEvent* event) {
 }
 
 void RoutingEditor::closeEvent(QCloseEvent* event) {
-    if (!confirmLeave()) {
-        event->ignore();
+    if (!dirty_) {
+        QWidget::closeEvent(event);
         return;
     }
-    QWidget::closeEvent(event);
+    // Kept open while the question shows; "Discard" closes it again, now clean.
+    event->ignore();
+    QPointer<RoutingEditor> self(this);
+    confirmLeave([self] {
+        if (self) self->close();
+    });
 }
 
-bool RoutingEditor::confirmLeave() {
-    if (!dirty_) return true;
-    const auto answer = QMessageBox::question(this, QStringLiteral("Routing"),
-                                              QStringLiteral("Your routing changes are not saved. Leave without saving?"),
-                                              QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer != QMessageBox::Discard) return false;
-    dirty_ = false;
-    return true;
+void RoutingEditor::confirmLeave(std::function<void()> leave) {
+    if (!dirty_) {
+        if (leave) leave();
+        return;
+    }
+    if (leaveQuestion_) {
+        leaveQuestion_->raise();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Routing"),
+                                QStringLiteral("Your routing changes are not saved. Leave without saving?"),
+                                QMessageBox::Discard | QMessageBox::Cancel, this);
+    box->setObjectName(QStringLiteral("routing.leaveQuestion"));
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->button(QMessageBox::Discard)->setObjectName(QStringLiteral("routing.leaveQuestion.discard"));
+    connect(box->button(QMessageBox::Discard), &QAbstractButton::clicked, this, [this, leave = std::move(leave)] {
+        dirty_ = false;
+        if (leave) leave();
+    });
+    leaveQuestion_ = box;
+    box->open();
 }
 
 void RoutingEditor::load() {

@@ -5,9 +5,12 @@
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Wire/RoutingRecords.h"
 
+#include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
+class QMessageBox;
 class AppModel;
 class BotLoading;
 class QLForm;
@@ -39,8 +42,9 @@ public:
     [[nodiscard]] const std::optional<QString>& loadProblem() const { return loadProblem_; }
     [[nodiscard]] int saved() const { return saved_; }
     [[nodiscard]] bool hasUnsavedEdits() const { return dirty_; }
-    // Asks whether to drop unsaved edits; true when there are none or the owner agrees.
-    bool confirmLeave();
+    // Runs `leave` at once when nothing is unsaved; otherwise asks (window-modal, without waiting)
+    // whether to drop the edits, and runs it on "Discard". Cancel keeps the edits.
+    void confirmLeave(std::function<void()> leave);
 
     [[nodiscard]] QList<RoutingEdits::Choice> choices() const { return RoutingEdits::choices(view_); }
     [[nodiscard]] QString botTitle(const QString& botId) const;
@@ -93,4 +97,5 @@ private:
     QLForm* form_;
     BotLoading* loading_;
     QTimer* savedTimer_;
+    QPointer<QMessageBox> leaveQuestion_;
 };

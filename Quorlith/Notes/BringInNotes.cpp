@@ -178,14 +178,26 @@ void BringInNotes::setSource(const QString& value) {
 }
 
 void BringInNotes::pickFiles() {
-    const QStringList paths = QFileDialog::getOpenFileNames(this, QStringLiteral("Bring in notes"), QString(),
-                                                            QStringLiteral("Notes (*.md *.markdown *.txt *.json)"));
-    if (!paths.isEmpty()) picked(paths);
+    auto* dialog = new QFileDialog(this, QStringLiteral("Bring in notes"), QString(), QStringLiteral("Notes (*.md *.markdown *.txt *.json)"));
+    dialog->setObjectName(QStringLiteral("bringIn.filePicker"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& paths) {
+        if (!paths.isEmpty()) picked(paths);
+    });
+    dialog->open();
 }
 
 void BringInNotes::pickFolder() {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Bring in notes"));
-    if (!folder.isEmpty()) picked({folder});
+    auto* dialog = new QFileDialog(this, QStringLiteral("Bring in notes"));
+    dialog->setObjectName(QStringLiteral("bringIn.folderPicker"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& folder) {
+        if (!folder.isEmpty()) picked({folder});
+    });
+    dialog->open();
 }
 
 void BringInNotes::picked(const QStringList& paths) {

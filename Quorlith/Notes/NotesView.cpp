@@ -137,10 +137,17 @@ void NotesView::setupContent() {
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex index = list_->indexAt(at);
         if (!index.isValid()) return;
-        QMenu menu(this);
-        QAction* forgetAction = menu.addAction(NotesPaper::glyph(SymbolName("trash")), QStringLiteral("Forget"));
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        // The list may change while the menu is open: the note is found again by its slug, and a note
+        // that left the list meanwhile is not forgotten (nor its neighbour in its place).
+        QAction* forgetAction = menu->addAction(NotesPaper::glyph(SymbolName("trash")), QStringLiteral("Forget"), this,
+                                                [this, slug = model_->note(index.row()).slug] {
+                                                    for (int row = 0; row < model_->rowCount(); ++row)
+                                                        if (model_->note(row).slug == slug) return forget(row);
+                                                });
         forgetAction->setObjectName(QStringLiteral("notes.forget"));
-        if (menu.exec(list_->viewport()->mapToGlobal(at)) == forgetAction) forget(index.row());
+        menu->popup(list_->viewport()->mapToGlobal(at));
     });
     column->addWidget(list_, 1);
 

@@ -25,7 +25,7 @@ class QWidget;
 // A change to this header that moves a function or a field must raise `version`.
 class MediaKit {
 public:
-    static constexpr int version = 2;
+    static constexpr int version = 3;
     // The one function the module exports: the kit for this version of the header, or null for another.
     static constexpr const char* entryName = "quorlith_media_kit";
     using Entry = MediaKit* (*)(int version);
@@ -80,13 +80,15 @@ public:
         using Block = std::function<void(const float* frames, int count, int channels, double rate)>;
         virtual ~AudioCapture() = default;
         // Opens the default input with at most `channels` channels (2 asks for stereo when the device
-        // has it) at the device's own rate, in blocks of `framesPerBlock` frames. False when no input
-        // opens; a running capture is stopped first.
-        virtual bool start(int channels, int framesPerBlock, Block block) = 0;
-        // Returns when no more blocks come.
+        // has it) at the device's own rate, in blocks of `framesPerBlock` frames, without waiting for
+        // the device: `opened` is called on the GUI thread (at once, or later) with true once blocks
+        // will come, false when no input opens. A running capture is stopped first; a stop() or a newer
+        // start before the answer drops it (its `opened` is never called).
+        virtual void start(int channels, int framesPerBlock, Block block, std::function<void(bool)> opened) = 0;
+        // Returns when no more blocks come (at most a block under way is waited for, never the device).
         virtual void stop() = 0;
         [[nodiscard]] virtual bool isRunning() const = 0;
-        // The open input's channels and rate (after a successful start; 0 before).
+        // The open input's channels and rate (once a start answered true; 0 before).
         [[nodiscard]] virtual int channels() const = 0;
         [[nodiscard]] virtual double rate() const = 0;
         // Called on the GUI thread when an input comes or goes or the default one changes.

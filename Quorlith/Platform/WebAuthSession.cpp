@@ -1,6 +1,7 @@
 #include "Quorlith/Platform/WebAuthSession.h"
 
 #include "Quorlith/Platform/DesktopEntry.h"
+#include "Quorlith/Platform/LocalHandOff.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -15,6 +16,7 @@
 #include <QPromise>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <qcoro/qcorofuture.h>
 
 Q_LOGGING_CATEGORY(lcWebAuth, "com.kovsolutions.quorlith.webauth")
@@ -157,23 +159,20 @@ void WebAuthSession::deliver(const QByteArray& message) {
     finish(wait_);
 }
 
-bool WebAuthSession::handOffCallback(const QStringList& arguments) {
+bool WebAuthSession::handOffCallback(const QStringList& arguments, std::function<void()> done) {
     QString callback;
     for (qsizetype i = 1; i < arguments.size(); ++i)
         if (isCallbackArgument(arguments.at(i))) callback = arguments.at(i);
     if (callback.isEmpty()) return false;
     const QByteArray message = callback.toUtf8() + '\n';
-    if (message.size() > messageLimit) return true;
-    QLocalSocket socket;
-    socket.connectToServer(handOffSocketPath());
-    if (!socket.waitForConnected(handOffWaitMs)) {
-        qCInfo(lcWebAuth) << "no window is waiting for a sign-in answer";
+    if (message.size() > messageLimit) {
+        if (done) QTimer::singleShot(0, std::move(done));
         return true;
     }
-    socket.write(message);
-    socket.waitForBytesWritten(handOffWaitMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(handOffWaitMs);
+    LocalHandOff::send(handOffSocketPath(), message, handOffWaitMs, [done = std::move(done)](bool sent) {
+        if (!sent) qCInfo(lcWebAuth) << "no window is waiting for a sign-in answer";
+        if (done) done();
+    });
     return true;
 }
 

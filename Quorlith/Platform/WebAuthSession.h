@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
+#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -47,10 +48,11 @@ public:
     void cancel();
     [[nodiscard]] bool waiting() const;
 
-    // For main(): when the arguments carry an address of the sign-in callback scheme, hands it to the
-    // running instance and returns true (this process should then exit, handed over or not, since a
-    // callback nobody waits for is meaningless). Needs a QCoreApplication.
-    static bool handOffCallback(const QStringList& arguments);
+    // For main(): when the arguments carry an address of the sign-in callback scheme, starts handing it
+    // to the running instance and returns true (this process should then exit once `done` ran, handed
+    // over or not, since a callback nobody waits for is meaningless). Nothing waits: `done` runs later,
+    // from the event loop. Needs a QCoreApplication.
+    static bool handOffCallback(const QStringList& arguments, std::function<void()> done = {});
 
     // The socket the waiting instance listens on (inside the user's private runtime folder).
     [[nodiscard]] static QString handOffSocketPath();

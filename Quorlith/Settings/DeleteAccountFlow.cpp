@@ -88,11 +88,18 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
         if (!exportPath_) return;
         const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') +
                               QFileInfo(*exportPath_).fileName();
-        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save your copy"), start, QStringLiteral("JSON (*.json)"));
-        if (!chosen.isEmpty() && !saveCopyTo(chosen)) {
-            problem_ = QStringLiteral("The copy was not saved there. Try another place.");
-            refresh();
-        }
+        auto* dialog = new QFileDialog(this, QStringLiteral("Save your copy"), start, QStringLiteral("JSON (*.json)"));
+        dialog->setObjectName(QStringLiteral("account.delete.saveDialog"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& chosen) {
+            if (!chosen.isEmpty() && !saveCopyTo(chosen)) {
+                problem_ = QStringLiteral("The copy was not saved there. Try another place.");
+                refresh();
+            }
+        });
+        dialog->open();
     });
     oneLayout->addWidget(save_);
     auto* goOnButton = new QLButton(QStringLiteral("Continue"), QLButtonStyle{QLButtonKind::destructive, QLButtonSize::regular, true}, one);

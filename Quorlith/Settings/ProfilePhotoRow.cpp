@@ -55,9 +55,15 @@ ProfilePhotoRow::ProfilePhotoRow(UserAvatarNeeds needs, QWidget* parent) : QWidg
     QAction* remove = menu->addAction(QStringLiteral("Remove photo"));
     edit_->setMenu(menu);
     connect(choose, &QAction::triggered, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Choose photo"), QString(),
-                                                          QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.webp *.gif *.bmp)"));
-        if (!path.isEmpty()) this->choose(path);
+        auto* dialog = new QFileDialog(this, QStringLiteral("Choose photo"), QString(),
+                                       QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.webp *.gif *.bmp)"));
+        dialog->setObjectName(QStringLiteral("settings.photo.picker"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+            if (!path.isEmpty()) this->choose(path);
+        });
+        dialog->open();
     });
     connect(remove, &QAction::triggered, this, &ProfilePhotoRow::remove);
     column->addWidget(edit_, 0, Qt::AlignHCenter);

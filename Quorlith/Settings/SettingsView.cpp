@@ -346,13 +346,18 @@ void SettingsView::open(const QString& id) {
 void SettingsView::contactSupport() {
     AccountSession* account = navigator_ ? navigator_->account() : nullptr;
     if (!account) return;
-    Preferences& preferences = account->context().preferences();
-    // The link is made at the tap, so a workspace chosen meanwhile is in it.
-    if (SupportContact::hasMailHandler() && openExternalLink(SupportContact::mailUrl(SupportContact::Facts::current(preferences))))
-        return;
-    auto* sheet = new SupportFallbackSheet([&preferences] { return SupportContact::copyText(SupportContact::Facts::current(preferences)); },
-                                           nullptr, &navigator_->kit().haptics());
-    navigator_->presentSheet(sheet, this);
+    // The desktop is asked for its mail app without holding the window; the answer comes back here
+    // while this page lives.
+    SupportContact::askMailHandler(this, [this](bool mailApp) {
+        AccountSession* current = navigator_ ? navigator_->account() : nullptr;
+        if (!current) return;
+        Preferences& preferences = current->context().preferences();
+        // The link is made at the answer, so a workspace chosen meanwhile is in it.
+        if (mailApp && openExternalLink(SupportContact::mailUrl(SupportContact::Facts::current(preferences)))) return;
+        auto* sheet = new SupportFallbackSheet([&preferences] { return SupportContact::copyText(SupportContact::Facts::current(preferences)); },
+                                               nullptr, &navigator_->kit().haptics());
+        navigator_->presentSheet(sheet, this);
+    });
 }
 
 void SettingsView::askSignOut() {

@@ -12,7 +12,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
@@ -63,23 +65,43 @@ QUrl mailUrl(const Facts& facts) {
 
 QString copyText(const Facts& facts) { return address() + QStringLiteral("\n\n") + detailsText(facts); }
 
-bool hasMailHandler(const std::function<QString()>& query) {
-    QString answer;
-    if (query) {
-        answer = query();
-    } else {
-        QProcess process;
-        process.start(QStringLiteral("xdg-mime"),
-                      {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
-        if (!process.waitForFinished(3000)) {
-            process.kill();
-            process.waitForFinished(1000);
-            return false;
-        }
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return false;
-        answer = QString::fromLocal8Bit(process.readAllStandardOutput());
-    }
-    return answer.trimmed().endsWith(QLatin1String(".desktop"));
+bool namesMailHandler(const QString& answer) { return answer.trimmed().endsWith(QLatin1String(".desktop")); }
+
+void askMailHandler(QObject* context, std::function<void(bool)> answered, MailLookup lookup) {
+    // One answer, the first of: the lookup's end, its failure to start, the time limit. The process is
+    // never waited on; one that outlives the limit is killed and let go when it ends.
+    auto* process = new QProcess(context);
+    auto pending = std::make_shared<std::function<void(bool)>>(std::move(answered));
+    const QPointer<QObject> owner(context);
+    const auto settle = [pending, owner](bool found) {
+        if (!*pending) return;
+        const std::function<void(bool)> call = std::exchange(*pending, nullptr);
+        if (owner && call) call(found);
+    };
+    auto* limit = new QTimer(process);
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, process, [process, settle] {
+        settle(false);
+        process->kill();
+    });
+    QObject::connect(process, &QProcess::finished, process, [process, settle](int exitCode, QProcess::ExitStatus status) {
+        settle(status == QProcess::NormalExit && exitCode == 0 && namesMailHandler(QString::fromLocal8Bit(process->readAllStandardOutput())));
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, settle](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        settle(false);
+        process->deleteLater();
+    });
+    // A page that goes while the lookup runs lets it go rather than wait for it: the process is killed
+    // and deletes itself when it has ended.
+    QObject::connect(context, &QObject::destroyed, process, [process] {
+        process->setParent(nullptr);
+        if (process->state() == QProcess::NotRunning) process->deleteLater();
+        else process->kill();
+    });
+    limit->start(lookup.timeoutMs);
+    process->start(lookup.program, lookup.arguments);
 }
 
 }  // namespace SupportContact

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -39,8 +40,18 @@ struct Facts {
 
 // Whether the desktop names an application for mail links. Opening a link reports success on this
 // desktop even with none, so the settings page asks first and shows the fallback sheet instead.
-// `query` runs the lookup (none: `xdg-mime query default x-scheme-handler/mailto`) and gives its output.
-[[nodiscard]] bool hasMailHandler(const std::function<QString()>& query = {});
+// Whether the lookup's output names a mail application (a desktop entry).
+[[nodiscard]] bool namesMailHandler(const QString& answer);
+// The lookup, and how long it may take.
+struct MailLookup {
+    QString program = QStringLiteral("xdg-mime");
+    QStringList arguments = {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")};
+    int timeoutMs = 3000;
+};
+// Runs the lookup without waiting for it: `answered` gets true when it names a mail application, false
+// when it names none, fails or takes longer than the limit. Called once, on the GUI thread, and only
+// while `context` lives (the lookup belongs to it).
+void askMailHandler(QObject* context, std::function<void(bool)> answered, MailLookup lookup = {});
 
 }  // namespace SupportContact
 

@@ -764,13 +764,14 @@ void MacSidebar::openBotChat(const std::optional<QString>& botId) {
 void MacSidebar::showChatMenu(QListWidgetItem* item, const QPoint& at) {
     const QString link = item->data(linkRole).toString();
     if (!link.startsWith(QLatin1String("chat:")) || link == QLatin1String("chat:main")) return;
-    QMenu menu(this);
-    QAction* rename = menu.addAction(QStringLiteral("Rename"));
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* rename = menu->addAction(QStringLiteral("Rename"));
     if (const auto pencil = SymbolName::find(u"pencil"))
         rename->setIcon(QIcon(Glyphs::pixmap(*pencil, 16, Color::ink(), devicePixelRatioF())));
     const QString id = link.mid(5);
     connect(rename, &QAction::triggered, this, [this, id] { chats_.setEditing(id); });
-    menu.exec(at);
+    menu->popup(at);
 }
 
 void MacSidebar::updateSettings() {

@@ -16,7 +16,6 @@
 #include "Quorlith/Stores/DeskStatus.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QProcess>
@@ -137,26 +136,16 @@ void QuorlithMacApp::requestQuit() {
 bool QuorlithMacApp::answerLogout(bool mayAsk, const std::function<void()>& doneAsking) {
     if (desk_.phase() != DeskStatus::Phase::working) return true;
     if (mayAsk) {
-        std::unique_ptr<QMessageBox> question(makeQuitQuestion(window_->isVisible() ? window_ : nullptr));
-        question_ = question.get();
-        question->exec();
-        question_ = nullptr;
+        // The session manager takes its answer before this handler returns, and nothing here waits for
+        // a person: the logout is cancelled and the quit question opens in its place. "Quit" stops the
+        // job and quits (the person logs out again); "Keep Running" keeps both.
         if (doneAsking) doneAsking();
-        if (question->clickedButton() != question->findChild<QAbstractButton*>(QStringLiteral("quit.quit"))) return false;
+        requestQuit();
+        return false;
     }
-    // The logout goes on once the job is stopped and reported (or after the bounded wait): the
-    // session ends this process right after this handler returns, so the wait happens here.
-    const auto& stop = desk_.jobStopper();
-    if (!stop) return true;
-    auto settled = std::make_shared<bool>(false);
-    QEventLoop wait;
-    QPointer<QEventLoop> waiting(&wait);
-    QTimer::singleShot(stopWaitMs, &wait, &QEventLoop::quit);
-    stop([settled, waiting] {
-        *settled = true;
-        if (waiting) waiting->quit();
-    });
-    if (!*settled) wait.exec();
+    // No way to ask: the job is stopped and its report sent while the logout goes on. The session may
+    // end this process before the report lands.
+    if (const auto& stop = desk_.jobStopper()) stop([] {});
     return true;
 }
 

@@ -53,9 +53,9 @@ public:
     // tree ended and the job reported as not finished) before the process exits; the wait for that
     // is bounded.
     void requestQuit();
-    // Before a desktop logout while a job runs: asks when the desktop lets us (`doneAsking` runs once
-    // the question is answered), and on "Quit", or without asking, stops the job and waits (bounded by
-    // stopWaitMs) until it is reported. False when the person keeps the job: the logout is cancelled.
+    // Before a desktop logout while a job runs. When the desktop lets us ask, the logout is cancelled
+    // (false; `doneAsking` has run) and the quit question opens, answered later as requestQuit's.
+    // Without asking, the job is stopped (its report sent) and the logout goes on (true).
     bool answerLogout(bool mayAsk, const std::function<void()>& doneAsking = {});
     // Quits the same way, then starts this program again (not when the person keeps it running).
     void relaunch();

@@ -1,5 +1,6 @@
 #include "Quorlith/Shell/SingleInstance.h"
 
+#include "Quorlith/Platform/LocalHandOff.h"
 #include "Quorlith/Platform/WebAuthSession.h"
 
 #include <QFileInfo>
@@ -26,14 +27,9 @@ QString SingleInstance::socketPath() {
     return QFileInfo(WebAuthSession::handOffSocketPath()).path() + QStringLiteral("/app.sock");
 }
 
-bool SingleInstance::handOff(const QStringList& arguments) {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(waitMs)) return false;
-    socket.write(arguments.contains(QStringLiteral("--quick-ask")) ? quickAskWish : activateWish);
-    socket.waitForBytesWritten(waitMs);
-    socket.disconnectFromServer();
-    return true;
+void SingleInstance::handOff(const QStringList& arguments, std::function<void(bool handedOff)> done) {
+    LocalHandOff::send(socketPath(), arguments.contains(QStringLiteral("--quick-ask")) ? quickAskWish : activateWish, waitMs,
+                       std::move(done));
 }
 
 bool SingleInstance::listen() {

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 class QLocalServer;
 
 // One running application per user. A second start hands its wish to the first over a local socket in
@@ -15,9 +17,9 @@ public:
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // In a second start: hands the wish over and returns true (this process should exit). False when
-    // no instance answers.
-    static bool handOff(const QStringList& arguments);
+    // Hands the wish over, without waiting: `done` gets true when a running instance took it (this
+    // process should then exit), false when none answers. Called later, from the event loop.
+    static void handOff(const QStringList& arguments, std::function<void(bool handedOff)> done);
     // In the first: listens for later starts. False when the socket cannot be made.
     bool listen();
 

@@ -7,6 +7,8 @@
 #include <QMutexLocker>
 #include <QPointer>
 
+#include <utility>
+
 // What dictation does, never what was said: the counts of words only.
 Q_LOGGING_CATEGORY(lcDictation, "com.kovsolutions.quorlith.dictation")
 
@@ -19,6 +21,7 @@ Dictation::Dictation(Parts parts, QObject* parent) : QObject(parent), parts_(std
         connect(parts_.input.get(), &AudioInput::configurationChanged, this, [this] {
             if (!userStopped_) restartEngine();
         });
+        connect(parts_.input.get(), &AudioInput::started, this, &Dictation::microphoneAnswered);
     }
 }
 
@@ -42,7 +45,8 @@ float Dictation::level() const {
 QDateTime Dictation::now() const { return parts_.now ? parts_.now() : QDateTime::currentDateTimeUtc(); }
 
 QCoro::Task<> Dictation::toggle(QString prefix, std::function<void(QString)> onWords) {
-    if (listening_) {
+    // A second toggle while the microphone is still opening stops too.
+    if (listening_ || starting_ != Starting::none) {
         stop();
         co_return;
     }
@@ -52,14 +56,11 @@ QCoro::Task<> Dictation::toggle(QString prefix, std::function<void(QString)> onW
         setProblem(turnOnInSettings);
         co_return;
     }
-    if (!startDictation(std::move(prefix), std::move(onWords))) {
-        setProblem(microphoneDidNotStart);
-        stop();
-    }
+    startDictation(std::move(prefix), std::move(onWords));
     co_return;
 }
 
-bool Dictation::startDictation(QString prefix, std::function<void(QString)> onWords) {
+void Dictation::startDictation(QString prefix, std::function<void(QString)> onWords) {
     setProblem(std::nullopt);
     prefix_ = prefix.isEmpty() ? QString() : prefix + QLatin1Char(' ');
     committed_.clear();
@@ -67,9 +68,35 @@ bool Dictation::startDictation(QString prefix, std::function<void(QString)> onWo
     failures_.clear();
     userStopped_ = false;
     onWords_ = std::move(onWords);
-    if (!parts_.input) return false;
+    if (!parts_.input) {
+        setProblem(microphoneDidNotStart);
+        stop();
+        return;
+    }
     installTap();
-    if (!parts_.input->start()) return false;
+    // The microphone opens without holding the window; its answer (at once or later) goes on in
+    // microphoneAnswered.
+    starting_ = Starting::first;
+    parts_.input->start();
+}
+
+void Dictation::microphoneAnswered(bool opened) {
+    const Starting was = std::exchange(starting_, Starting::none);
+    // Stopped (or never started) meanwhile: the answer is for nobody.
+    if (was == Starting::none || userStopped_) return;
+    if (!opened) {
+        setProblem(was == Starting::first ? microphoneDidNotStart : microphoneStopped);
+        stop();
+        return;
+    }
+    if (was == Starting::again) {
+        if (!segment_.isEmpty()) {
+            committed_ += segment_ + QLatin1Char(' ');
+            segment_.clear();
+        }
+        restartRecognition();
+        return;
+    }
     // One recognition at a time: another dictation listening now stops and keeps its words.
     if (parts_.recognizer) {
         QPointer<Dictation> self(this);
@@ -80,7 +107,6 @@ bool Dictation::startDictation(QString prefix, std::function<void(QString)> onWo
     setListening(true);
     startTask();
     qCInfo(lcDictation) << "dictation listening" << (parts_.recognizer ? "with a recogniser" : "without a recogniser");
-    return true;
 }
 
 void Dictation::installTap() {
@@ -164,21 +190,15 @@ void Dictation::restartRecognition() {
 void Dictation::restartEngine() {
     parts_.input->stop();
     installTap();
-    if (!parts_.input->start()) {
-        setProblem(microphoneStopped);
-        stop();
-        return;
-    }
-    if (!segment_.isEmpty()) {
-        committed_ += segment_ + QLatin1Char(' ');
-        segment_.clear();
-    }
-    restartRecognition();
+    // A first start still opening stays the first: its answer sets up the listening.
+    if (starting_ != Starting::first) starting_ = Starting::again;
+    parts_.input->start();
 }
 
 void Dictation::stop() {
     userStopped_ = true;
-    if (listening_ || request_ || (parts_.input && parts_.input->isRunning())) {
+    const bool starting = std::exchange(starting_, Starting::none) != Starting::none;
+    if (listening_ || request_ || starting || (parts_.input && parts_.input->isRunning())) {
         if (parts_.input) {
             parts_.input->stop();
             parts_.input->removeTap();

@@ -79,7 +79,9 @@ protected:
     void setProblem(std::optional<QString> problem);
 
 private:
-    bool startDictation(QString prefix, std::function<void(QString)> onWords);
+    enum class Starting { none, first, again };
+    void startDictation(QString prefix, std::function<void(QString)> onWords);
+    void microphoneAnswered(bool opened);
     void installTap();
     void startTask();
     void handleResult(int generation, QString text, bool finished, bool failed);
@@ -96,6 +98,8 @@ private:
     QString committed_;
     QString segment_;
     bool userStopped_ = true;
+    // The microphone is opening: for the first time in this dictation, or again after a change of input.
+    Starting starting_ = Starting::none;
     int generation_ = 0;
     QList<QDateTime> failures_;
     std::function<void(QString)> onWords_;

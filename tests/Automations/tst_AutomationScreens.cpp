@@ -119,8 +119,12 @@ private Q_SLOTS:
         p.world.service().on(QStringLiteral("POST"), list + QStringLiteral("/a"), FakeService::Response::empty(204));
         // The list reads again when the page leaves; the service no longer has the job either.
         p.world.service().on(QStringLiteral("GET"), list, FakeService::Response::json("{\"jobs\":[]}"));
-        detail->confirmDelete = [](QWidget*) { return true; };
         detail->deleteJob();
+        // The question is open without holding the test up; its "Delete" sends.
+        QCOMPARE(p.world.service().count(QStringLiteral("POST"), list + QStringLiteral("/a")), 1);
+        auto* confirm = detail->findChild<QAbstractButton*>(QStringLiteral("repeatJob.deleteQuestion.delete"));
+        QVERIFY(confirm);
+        confirm->click();
         QTRY_COMPARE(p.page->stack()->depth(), 0);
         QVERIFY(p.world.account()->repeatJobs().jobs().isEmpty());
     }

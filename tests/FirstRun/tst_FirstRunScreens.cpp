@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -679,6 +680,38 @@ private Q_SLOTS:
         QCOMPARE(s.rig.store->files().first().name, QStringLiteral("storefront.png"));
         QVERIFY(s.rig.store->files().first().isPhoto);
         picker->reject();
+    }
+
+    // "Add a file" opens its picker without waiting and takes the answer when it comes. A screen that
+    // goes while its picker is open (a sign-in finishing in the browser moves the first run on) takes
+    // the picker with it: no answer is ever returned into it.
+    void addAFilePickerGoesWithItsScreen() {
+        Screens s;
+        ShowScreen* show = s.showScreen(false);
+        QVERIFY(show);
+        auto* row = qobject_cast<QAbstractButton*>(s.named(QStringLiteral("firstrun.file")));
+        QVERIFY(row);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, QStringLiteral("menu.txt"), QByteArray("Espresso 3"));
+        row->click();
+        QPointer<QFileDialog> picker = show->findChild<QFileDialog*>(QStringLiteral("firstrun.file.picker"));
+        QVERIFY(picker && picker->isVisible());
+        QCOMPARE(picker->fileMode(), QFileDialog::ExistingFiles);
+        picker->setDirectory(dir.path());
+        picker->selectFile(path);
+        static_cast<QDialog*>(picker.data())->accept();  // as its "Open" button does
+        QTRY_COMPARE(s.rig.store->files().size(), 1);
+        QCOMPARE(s.rig.store->files().first().name, QStringLiteral("menu.txt"));
+        QTRY_VERIFY(!picker);  // an answered picker deletes itself
+
+        row->click();
+        picker = show->findChild<QFileDialog*>(QStringLiteral("firstrun.file.picker"));
+        QVERIFY(picker && picker->isVisible());
+        QPointer<ShowScreen> screen(show);
+        s.rig.store->setScreen(FirstRunStore::Screen::work);
+        QTRY_VERIFY(!screen);
+        QVERIFY(!picker);
+        QCOMPARE(s.rig.store->files().size(), 1);
     }
 };
 

@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QJsonDocument>
 #include <QMenu>
+#include <QPointer>
+#include <QMessageBox>
 #include <QToolButton>
 #include <QTest>
 
@@ -259,6 +261,34 @@ private Q_SLOTS:
         removeBot->trigger();
         QVERIFY(!editor->rules().bots.contains("b1"));
         QVERIFY(editor->hasUnsavedEdits());
+    }
+
+    // Closing with unsaved edits asks without waiting: the editor stays open behind the question;
+    // Cancel keeps it and its edits, "Discard" closes it. A clean editor closes at once.
+    void closingWithUnsavedEditsAsks() {
+        openEditor();
+        editor->addBackup(Scope::kind, "chat", "cli:codex-cli@Studio");
+        QVERIFY(!editor->close());
+        QPointer<QMessageBox> question = editor->findChild<QMessageBox*>("routing.leaveQuestion");
+        QVERIFY(question && question->isVisible());
+        QCOMPARE(question->text(), QString("Your routing changes are not saved. Leave without saving?"));
+        QVERIFY(!editor->close());  // asked again: the same question
+        QCOMPARE(editor->findChildren<QMessageBox*>("routing.leaveQuestion").size(), 1);
+        question->button(QMessageBox::Cancel)->click();
+        QTRY_VERIFY(!question);
+        QVERIFY(editor->isVisible());
+        QVERIFY(editor->hasUnsavedEdits());
+
+        QVERIFY(!editor->close());
+        question = editor->findChild<QMessageBox*>("routing.leaveQuestion");
+        QVERIFY(question);
+        question->findChild<QAbstractButton*>("routing.leaveQuestion.discard")->click();
+        QVERIFY(!editor->isVisible());
+        QVERIFY(!editor->hasUnsavedEdits());
+
+        editor->show();
+        QVERIFY(editor->close());
+        QVERIFY(!editor->findChild<QMessageBox*>("routing.leaveQuestion"));
     }
 
     // A refused save keeps the edits and says so in red; a stale write (409) is refused the same way.

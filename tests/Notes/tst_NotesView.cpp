@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QListView>
 #include <QToolButton>
+#include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -204,6 +206,39 @@ private Q_SLOTS:
         QCOMPARE(view.list()->model()->rowCount(), 2);
         QVERIFY(!view.findChild<QWidget*>("notes.undoBar")->isVisibleTo(&view));
         QCOMPARE(f.service().count("DELETE", "/api/world/memory"), 0);
+    }
+
+    // The row's menu opens without waiting and acts on the note it was opened for, even when the list
+    // changed under it meanwhile.
+    void aRowMenuForgetsItsOwnNote() {
+        NotesFixture f;
+        f.service().on("GET", brain,
+                       FakeService::Response::json(NotesFixture::page({NotesFixture::card("a", {{"name", "Alpha"}}),
+                                                                       NotesFixture::card("b", {{"name", "Beta"}}),
+                                                                       NotesFixture::card("c", {{"name", "Gamma"}})})));
+        NotesView view(*f.account, f.world.kit());
+        view.resize(480, 640);
+        view.show();
+        QTRY_COMPARE(view.list()->model()->rowCount(), 3);
+        const QRect second = view.list()->visualRect(view.list()->model()->index(1, 0));
+        Q_EMIT view.list()->customContextMenuRequested(second.center());
+        QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        auto* forget = menu->findChild<QAction*>("notes.forget");
+        QVERIFY(forget);
+        // Alpha goes from the keyboard while the menu is open: Beta is now the first row.
+        view.list()->setCurrentIndex(view.list()->model()->index(0, 0));
+        QTest::keyClick(view.list(), Qt::Key_Delete);
+        QCOMPARE(view.list()->model()->rowCount(), 2);
+        forget->trigger();
+        QCOMPARE(view.findChild<QLabel*>("notes.undoText")->text(), QStringLiteral("Forgot “Beta”"));
+        // Only one note waits on the bar: Alpha came back, Gamma was never touched.
+        QStringList shown;
+        for (int row = 0; row < view.list()->model()->rowCount(); ++row)
+            shown << view.list()->model()->index(row, 0).data(Qt::AccessibleTextRole).toString();
+        QCOMPARE(shown, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Gamma")}));
+        menu->close();
+        QTRY_VERIFY(!menu);
     }
 
     void writeANoteFromTheMenu() {

@@ -48,8 +48,13 @@ private Q_SLOTS:
     void handOffArguments() {
         QVERIFY(!WebAuthSession::handOffCallback({QStringLiteral("quorlith")}));
         QVERIFY(!WebAuthSession::handOffCallback({QStringLiteral("quorlith"), QStringLiteral("-QLTestPrefs")}));
-        // A callback nobody waits for still ends the second process.
-        QVERIFY(WebAuthSession::handOffCallback({QStringLiteral("quorlith"), QStringLiteral("kov://auth/callback?x")}));
+        // A callback nobody waits for still ends the second process, once its hand-off has settled
+        // (later, from the event loop).
+        bool settled = false;
+        QVERIFY(WebAuthSession::handOffCallback({QStringLiteral("quorlith"), QStringLiteral("kov://auth/callback?x")},
+                                                [&settled] { settled = true; }));
+        QVERIFY(!settled);
+        QTRY_VERIFY(settled);
     }
 
     void otherMessagesAreIgnored() {

@@ -39,7 +39,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -299,7 +301,44 @@ private Q_SLOTS:
     void mailHandler() {
         QFETCH(QString, answer);
         QFETCH(bool, handler);
-        QCOMPARE(SupportContact::hasMailHandler([answer] { return answer; }), handler);
+        QCOMPARE(SupportContact::namesMailHandler(answer), handler);
+    }
+
+    // The desktop is asked without holding the window: the answer comes later, once, and a lookup
+    // that hangs is cut off at its limit; a lookup for a page that went is never answered.
+    void mailHandlerLookupWaitsForNothing_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("handler");
+        QTest::newRow("a mail app") << "echo thunderbird.desktop" << true;
+        QTest::newRow("none") << "exit 0" << false;
+        QTest::newRow("a failing lookup") << "echo thunderbird.desktop; exit 3" << false;
+        QTest::newRow("a lookup that hangs") << "exec sleep 30" << false;
+    }
+    void mailHandlerLookupWaitsForNothing() {
+        QFETCH(QString, script);
+        QFETCH(bool, handler);
+        QObject page;
+        QList<bool> answers;
+        QElapsedTimer took;
+        took.start();
+        SupportContact::askMailHandler(&page, [&answers](bool found) { answers << found; },
+                                       {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, 300});
+        QVERIFY(answers.isEmpty());
+        QTRY_COMPARE(answers.size(), 1);
+        QCOMPARE(answers.first(), handler);
+        QVERIFY(took.elapsed() < 5000);
+        // Once the lookup has ended (a hanging one killed), no second answer followed.
+        QTRY_VERIFY(page.findChildren<QProcess*>().isEmpty());
+        QCOMPARE(answers.size(), 1);
+    }
+
+    void mailHandlerLookupWithoutAProgram() {
+        QObject page;
+        QList<bool> answers;
+        SupportContact::askMailHandler(&page, [&answers](bool found) { answers << found; }, {QStringLiteral("/nonexistent/xdg-mime"), {}, 300});
+        QTRY_COMPARE(answers, QList<bool>{false});
+        QTRY_VERIFY(page.findChildren<QProcess*>().isEmpty());
+        QCOMPARE(answers, QList<bool>{false});
     }
 
     void fallbackSheetCopies() {

@@ -35,6 +35,7 @@
 #include <QHoverEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
@@ -465,20 +466,28 @@ private Q_SLOTS:
         qApp->installEventFilter(&menuKey);
         QListWidget& list = sidebar->list();
         list.setFocus();
-        const auto menuFor = [&](const QString& link, const std::function<void()>& ask) {
+        // The titles of the menu the request opened (it opens without waiting), which is closed again
+        // unless `choose` names an item to take.
+        const auto menuFor = [&](const QString& link, const std::function<void()>& ask, const QString& choose = QString()) {
             list.setCurrentItem(sidebar->itemForLink(link), QItemSelectionModel::NoUpdate);
+            ask();
             QStringList seen;
-            // Reads and closes the menu from inside its own loop; no menu: the timer never runs.
-            QTimer reader;
-            reader.setSingleShot(true);
-            connect(&reader, &QTimer::timeout, [&seen] {
-                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                    for (QAction* action : menu->actions()) seen << action->text();
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                QPointer<QMenu> open(menu);
+                QAction* chosen = nullptr;
+                for (QAction* action : menu->actions()) {
+                    seen << action->text();
+                    if (action->text() == choose) chosen = action;
+                }
+                if (chosen) {
+                    menu->setActiveAction(chosen);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                } else {
                     menu->close();
                 }
-            });
-            reader.start(0);
-            ask();
+                // Closed, the menu deletes itself.
+                if (!QTest::qWaitFor([&open] { return open.isNull(); }, 2000)) seen << QStringLiteral("the menu stayed");
+            }
             return seen;
         };
         const auto menuKeyRequest = [&] {
@@ -489,6 +498,9 @@ private Q_SLOTS:
         QCOMPARE(menuFor(QStringLiteral("chat:c2"), menuKeyRequest), QStringList{QStringLiteral("Rename")});
         QCOMPARE(menuFor(QStringLiteral("chat:c1"), shiftF10), QStringList{QStringLiteral("Rename")});
         QCOMPARE(menuFor(QStringLiteral("place:inbox"), shiftF10), QStringList());
+        // Its "Rename" acts from the open menu: the row turns into its name field.
+        QCOMPARE(menuFor(QStringLiteral("chat:c2"), shiftF10, QStringLiteral("Rename")), QStringList{QStringLiteral("Rename")});
+        QTRY_VERIFY(sidebar->rowWidget("chat:c2") && sidebar->rowWidget("chat:c2")->findChild<QLineEdit*>(QStringLiteral("sidebar.rename")));
         qApp->removeEventFilter(&menuKey);
     }
 

@@ -409,43 +409,42 @@ private Q_SLOTS:
         QCOMPARE(quits, 1);
     }
 
-    // A desktop logout: "Quit" returns only once the job was stopped and reported; "Keep Running"
-    // cancels the logout; without a way to ask, the job is stopped and reported all the same.
-    void logoutWaitsForTheStoppedJobsReport() {
+    // A desktop logout while a job runs. Without a way to ask, the job is stopped and the logout goes
+    // on. With one, the logout is cancelled at once (nothing waits for the person) and the quit
+    // question opens; its "Quit" stops the job and quits once the stop is reported.
+    void logoutAsksWithoutHoldingTheSession() {
         DeskStatus& desk = world->context().desk();
         desk.setPhase(DeskStatus::Phase::working, QStringLiteral("Weekly report"));
-        bool reported = false;
         int stops = 0;
+        std::function<void()> pendingDone;
         desk.setJobStopper([&](std::function<void()> done) {
             ++stops;
-            // The report arrives a moment later, from the event loop.
-            QTimer::singleShot(50, [&reported, done] {
-                reported = true;
-                done();
-            });
+            pendingDone = std::move(done);
         });
         QuorlithMacApp app(world->context(), world->screenParts());
-        auto answerWith = [&app](const char* button) {
-            QTimer::singleShot(0, &app, [&app, button] {
-                QTRY_VERIFY(app.quitQuestion());
-                app.quitQuestion()->findChild<QAbstractButton*>(QString::fromLatin1(button))->click();
-            });
-        };
+        int quits = 0;
+        app.setQuitAction([&quits] { ++quits; });
+
+        QVERIFY(app.answerLogout(false));
+        QCOMPARE(stops, 1);
+        QVERIFY(!app.quitQuestion());
+
         int released = 0;
-        answerWith("quit.keepRunning");
         QVERIFY(!app.answerLogout(true, [&released] { ++released; }));
         QCOMPARE(released, 1);
-        QCOMPARE(stops, 0);
+        QVERIFY(app.quitQuestion());
+        QCOMPARE(stops, 1);
+        // Asked again while the question shows: the same question, not a second one.
+        QPointer<QMessageBox> first = app.quitQuestion();
+        QVERIFY(!app.answerLogout(true));
+        QCOMPARE(app.quitQuestion(), first.data());
 
-        answerWith("quit.quit");
-        QVERIFY(app.answerLogout(true, [&released] { ++released; }));
-        QCOMPARE(released, 2);
-        QVERIFY2(reported, "the logout went on before the job was reported");
-
-        reported = false;
-        QVERIFY(app.answerLogout(false));
-        QVERIFY(reported);
+        app.quitQuestion()->findChild<QAbstractButton*>(QStringLiteral("quit.quit"))->click();
         QCOMPARE(stops, 2);
+        QCOMPARE(quits, 0);  // waits for the job to be reported
+        pendingDone();
+        QCOMPARE(quits, 1);
+        QTRY_VERIFY(!first);
     }
 
     void aStopThatNeverSettlesStillQuits() {

@@ -5,7 +5,9 @@
 
 #include <QList>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // A recogniser whose results the test scripts: each task records what reached it, and the test says
@@ -42,7 +44,7 @@ public:
 };
 
 // A microphone that opens when told to and hands over the blocks the test gives it, on the test's
-// thread.
+// thread. It answers a start at once, or, with `answerLater`, when the test calls `answer`.
 class FakeCapture final : public MediaKit::AudioCapture {
 public:
     struct Shared {
@@ -53,19 +55,29 @@ public:
         Block block;
         std::function<void()> changed;
         bool running = false;
+        bool answerLater = false;
+        std::function<void(bool)> pendingAnswer;
+        // Answers the start that waits, as the device would.
+        void answer() {
+            if (auto opened = std::exchange(pendingAnswer, nullptr)) {
+                running = opens;
+                opened(opens);
+            }
+        }
     };
     explicit FakeCapture(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
-    bool start(int, int, Block block) override {
+    void start(int, int, Block block, std::function<void(bool)> opened) override {
+        stop();
         ++shared_->starts;
-        if (!shared_->opens) return false;
-        shared_->block = std::move(block);
-        shared_->running = true;
-        return true;
+        if (shared_->opens) shared_->block = std::move(block);
+        shared_->pendingAnswer = std::move(opened);
+        if (!shared_->answerLater) shared_->answer();
     }
     void stop() override {
         shared_->running = false;
         shared_->block = nullptr;
+        shared_->pendingAnswer = nullptr;
     }
     [[nodiscard]] bool isRunning() const override { return shared_->running; }
     [[nodiscard]] int channels() const override { return shared_->running ? shared_->channels : 0; }

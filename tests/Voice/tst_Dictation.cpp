@@ -58,12 +58,12 @@ class RecordingCapture final : public MediaKit::AudioCapture {
 public:
     explicit RecordingCapture(QString path) : path_(std::move(path)) {}
     ~RecordingCapture() override { stop(); }
-    bool start(int, int frames, Block block) override {
+    void start(int, int frames, Block block, std::function<void(bool)> opened) override {
         stop();
         QByteArray bytes;
         if (!path_.isEmpty()) {
             QFile file(path_);
-            if (!file.open(QIODevice::ReadOnly)) return false;
+            if (!file.open(QIODevice::ReadOnly)) return opened(false);
             bytes = file.readAll();
         }
         samples_.resize(std::size_t(bytes.size()) / sizeof(float));
@@ -77,7 +77,7 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
-        return true;
+        opened(true);
     }
     void stop() override {
         quit_ = true;
@@ -244,6 +244,34 @@ private Q_SLOTS:
         Dictation plain;
         plain.toggle(QString(), [](QString) {});
         QCOMPARE(plain.problem(), std::optional<QString>(Dictation::microphoneDidNotStart));
+    }
+
+    // The microphone opens without holding the window: dictation listens from the device's answer on,
+    // a toggle while it opens stops it, and a late answer after a stop starts nothing.
+    void theMicrophoneAnswersLater() {
+        Rig rig;
+        rig.mic->answerLater = true;
+        rig.toggle();
+        QCOMPARE(rig.mic->starts, 1);
+        QVERIFY(!rig.dictation->listening());
+        QVERIFY(rig.recognizer.tasks.empty());
+        rig.mic->answer();
+        QVERIFY(rig.dictation->listening());
+        QCOMPARE(rig.recognizer.tasks.size(), std::size_t(1));
+        rig.dictation->stop();
+
+        rig.toggle();
+        rig.toggle();  // a second tap while it opens
+        QCOMPARE(rig.mic->starts, 2);
+        QVERIFY(!rig.mic->pendingAnswer);  // the capture was stopped, its answer dropped
+        QVERIFY(!rig.dictation->listening());
+        QVERIFY(!rig.dictation->problem());
+
+        rig.mic->opens = false;
+        rig.toggle();
+        rig.mic->answer();
+        QVERIFY(!rig.dictation->listening());
+        QCOMPARE(rig.dictation->problem(), std::optional<QString>(Dictation::microphoneDidNotStart));
     }
 
     void theLevelFollowsTheMicrophone() {

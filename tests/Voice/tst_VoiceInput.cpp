@@ -40,6 +40,17 @@ struct MeterRig {
                          return allowed;
                      }};
     explicit MeterRig(int channels = 1) { mic->channels = channels; }
+    int answers = 0;
+    // Starts the meter and gives its answer (the fake microphone answers at once unless told to wait;
+    // no answer reads as engineFailed, and `answers` tells).
+    std::optional<VoiceMeter::MeterError> start() {
+        std::optional<VoiceMeter::MeterError> got = VoiceMeter::MeterError::engineFailed;
+        meter.start([this, &got](std::optional<VoiceMeter::MeterError> error) {
+            ++answers;
+            got = error;
+        });
+        return got;
+    }
     // Interleaved frames straight to the capture's callback.
     void feed(const std::vector<float>& left, const std::vector<float>& right) {
         const int channels = mic->channels;
@@ -173,11 +184,11 @@ private Q_SLOTS:
         MeterRig rig(1);
         QVERIFY(!rig.meter.analyse());
         QCOMPARE(rig.meter.level(), 0.0);
-        QCOMPARE(rig.meter.start(), std::nullopt);
+        QCOMPARE(rig.start(), std::nullopt);
         QVERIFY(rig.meter.isRunning());
         QVERIFY(!rig.meter.isStereo());
         // A second start asks nothing.
-        QCOMPARE(rig.meter.start(), std::nullopt);
+        QCOMPARE(rig.start(), std::nullopt);
         QCOMPARE(rig.asked, 1);
         int handled = 0;
         const QUuid id = rig.meter.addHandler([&handled](const VoiceMeter::Buffer& buffer) { handled += buffer.count; });
@@ -210,7 +221,7 @@ private Q_SLOTS:
 
     void aStereoMeterLinesUpItsChannels() {
         MeterRig rig(2);
-        QCOMPARE(rig.meter.start(), std::nullopt);
+        QCOMPARE(rig.start(), std::nullopt);
         QVERIFY(rig.meter.isStereo());
         const std::vector<float> left = sine(440, 48000, 1024, 0.3);
         const std::vector<float> right = sine(440, 48000, 1024, 0.6);
@@ -238,15 +249,39 @@ private Q_SLOTS:
     void aMeterThatCannotStart() {
         MeterRig refused;
         refused.allowed = false;
-        QCOMPARE(refused.meter.start(), std::optional(VoiceMeter::MeterError::permissionDenied));
+        QCOMPARE(refused.start(), std::optional(VoiceMeter::MeterError::permissionDenied));
         QCOMPARE(refused.mic->starts, 0);
         MeterRig broken;
         broken.mic->opens = false;
-        QCOMPARE(broken.meter.start(), std::optional(VoiceMeter::MeterError::engineFailed));
+        QCOMPARE(broken.start(), std::optional(VoiceMeter::MeterError::engineFailed));
         MeterRig silent;
         silent.mic->rate = 0;
-        QCOMPARE(silent.meter.start(), std::optional(VoiceMeter::MeterError::noInput));
+        QCOMPARE(silent.start(), std::optional(VoiceMeter::MeterError::noInput));
         QVERIFY(!silent.meter.isRunning());
+        QCOMPARE(refused.answers + broken.answers + silent.answers, 3);
+    }
+
+    // The device answers later: the meter runs from the answer on, and a stop before it drops it.
+    void aMeterWaitsForNothing() {
+        MeterRig rig;
+        rig.mic->answerLater = true;
+        int answers = 0;
+        rig.meter.start([&answers](std::optional<VoiceMeter::MeterError> error) {
+            QVERIFY(!error);
+            ++answers;
+        });
+        QVERIFY(!rig.meter.isRunning());
+        rig.mic->answer();
+        QCOMPARE(answers, 1);
+        QVERIFY(rig.meter.isRunning());
+        rig.meter.stop();
+
+        rig.meter.start([&answers](std::optional<VoiceMeter::MeterError>) { ++answers; });
+        QCOMPARE(rig.mic->starts, 2);
+        rig.meter.stop();
+        rig.mic->answer();
+        QCOMPARE(answers, 1);
+        QVERIFY(!rig.meter.isRunning());
     }
 
     // --- Waveform

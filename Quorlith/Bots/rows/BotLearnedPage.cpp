@@ -61,10 +61,11 @@ void BotLearnedPage::rebuild() {
 void BotLearnedPage::menuFor(const std::optional<QString>& noteID, const QPoint& globalPos) {
     // An item that is not a note has nothing to forget: its menu stays empty.
     if (!noteID) return;
-    QMenu menu(this);
-    menu.addAction(QIcon(Glyphs::pixmap(SymbolName("trash"), 16, Color::red(), devicePixelRatioF())),
-                   QStringLiteral("Forget this"), this, [this, id = *noteID] { forget(id); });
-    menu.exec(globalPos);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QIcon(Glyphs::pixmap(SymbolName("trash"), 16, Color::red(), devicePixelRatioF())),
+                    QStringLiteral("Forget this"), this, [this, id = *noteID] { forget(id); });
+    menu->popup(globalPos);
 }
 
 void BotLearnedPage::forget(const QString& noteID) {

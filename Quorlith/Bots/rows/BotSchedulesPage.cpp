@@ -149,18 +149,19 @@ void BotSchedulesPage::contextMenuEvent(QContextMenuEvent* event) {
     for (const auto& each : page->schedules)
         if (each.id == id) schedule = each;
     if (!schedule) return;
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("botschedule.menu"));
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("botschedule.menu"));
     const bool on = schedule->enabled.value_or(true);
-    menu.addAction(QIcon(Glyphs::pixmap(SymbolName("pause.circle"), 16, Color::ink(), devicePixelRatioF())),
+    menu->addAction(QIcon(Glyphs::pixmap(SymbolName("pause.circle"), 16, Color::ink(), devicePixelRatioF())),
                    on ? QStringLiteral("Pause") : QStringLiteral("Turn on"), this, [this, id] { flip(id); });
     const QString words = schedule->words;
-    menu.addAction(QIcon(Glyphs::pixmap(SymbolName("text.bubble"), 16, Color::ink(), devicePixelRatioF())),
+    menu->addAction(QIcon(Glyphs::pixmap(SymbolName("text.bubble"), 16, Color::ink(), devicePixelRatioF())),
                    QStringLiteral("Change by talking"), this,
                    [this, words] { talk(QStringLiteral("Move the ") + words + QStringLiteral(" work to ")); });
-    menu.addAction(QIcon(Glyphs::pixmap(SymbolName("trash"), 16, Color::red(), devicePixelRatioF())),
+    menu->addAction(QIcon(Glyphs::pixmap(SymbolName("trash"), 16, Color::red(), devicePixelRatioF())),
                    QStringLiteral("Delete"), this, [this, id] { remove(id); });
-    menu.exec(event->globalPos());
+    menu->popup(event->globalPos());
 }
 
 void BotSchedulesPage::setEnabled(const QString& scheduleID, bool enabled) {

@@ -2,6 +2,8 @@
 
 #include "Quorlith/Platform/MediaKitLoader.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,15 +25,21 @@ void AudioInput::installTap(Tap tap) {
 
 void AudioInput::removeTap() { installTap(nullptr); }
 
-bool AudioInput::start() {
+void AudioInput::start() {
     if (!capture_ && makeCapture_) {
         capture_ = makeCapture_();
         if (capture_) capture_->setInputsChanged([this] { Q_EMIT configurationChanged(); });
     }
-    if (!capture_) return false;
-    return capture_->start(2, framesPerBlock, [this](const float* frames, int count, int channels, double rate) {
-        deliver(frames, count, channels, rate);
-    });
+    if (!capture_) {
+        Q_EMIT started(false);
+        return;
+    }
+    QPointer<AudioInput> self(this);
+    capture_->start(
+        2, framesPerBlock, [this](const float* frames, int count, int channels, double rate) { deliver(frames, count, channels, rate); },
+        [self](bool opened) {
+            if (self) Q_EMIT self->started(opened);
+        });
 }
 
 void AudioInput::stop() {

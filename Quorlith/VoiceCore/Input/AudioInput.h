@@ -29,9 +29,10 @@ public:
     // Replaces the tap; the blocks of a running capture go to the new one from the next block.
     void installTap(Tap tap);
     void removeTap();
-    // Opens the microphone (again, with the input's current format, when it runs); false when it does
-    // not open.
-    bool start();
+    // Opens the microphone (again, with the input's current format, when it runs) without waiting for
+    // the device: started() tells whether it opened, at once or later. A stop() or a newer start
+    // before that answer drops it.
+    void start();
     void stop();
     [[nodiscard]] bool isRunning() const;
 
@@ -42,6 +43,8 @@ public:
 Q_SIGNALS:
     // An input came or went, or the default input changed.
     void configurationChanged();
+    // The answer of the latest start(): whether the microphone opened.
+    void started(bool opened);
 
 private:
     void deliver(const float* frames, int count, int channels, double rate);

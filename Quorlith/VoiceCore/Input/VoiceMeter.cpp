@@ -1,5 +1,7 @@
 #include "Quorlith/VoiceCore/Input/VoiceMeter.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,14 +13,26 @@ VoiceMeter::~VoiceMeter() {
     if (capture_) capture_->stop();
 }
 
-std::optional<VoiceMeter::MeterError> VoiceMeter::start() {
-    if (running_) return std::nullopt;
-    if (allowed_ && !allowed_()) return MeterError::permissionDenied;
+void VoiceMeter::start(std::function<void(std::optional<MeterError>)> answered) {
+    const auto answer = [&answered](std::optional<MeterError> error) {
+        if (answered) answered(error);
+    };
+    if (running_) return answer(std::nullopt);
+    if (allowed_ && !allowed_()) return answer(MeterError::permissionDenied);
     if (!capture_ && makeCapture_) capture_ = makeCapture_();
-    if (!capture_) return MeterError::engineFailed;
-    if (!capture_->start(2, AudioInput::framesPerBlock,
-                         [this](const float* frames, int count, int channels, double rate) { receive(frames, count, channels, rate); }))
-        return MeterError::engineFailed;
+    if (!capture_) return answer(MeterError::engineFailed);
+    const int number = ++starts_;
+    QPointer<VoiceMeter> self(this);
+    capture_->start(
+        2, AudioInput::framesPerBlock, [this](const float* frames, int count, int channels, double rate) { receive(frames, count, channels, rate); },
+        [self, number, answered = std::move(answered)](bool opened) {
+            if (!self || number != self->starts_) return;
+            const std::optional<MeterError> error = opened ? self->opened() : std::optional(MeterError::engineFailed);
+            if (answered) answered(error);
+        });
+}
+
+std::optional<VoiceMeter::MeterError> VoiceMeter::opened() {
     const int channels = capture_->channels();
     const double rate = capture_->rate();
     if (!(rate > 0) || channels <= 0) {
@@ -41,8 +55,10 @@ std::optional<VoiceMeter::MeterError> VoiceMeter::start() {
 }
 
 void VoiceMeter::stop() {
-    if (!running_) return;
+    // A start still opening is dropped with its answer.
+    ++starts_;
     if (capture_) capture_->stop();
+    if (!running_) return;
     {
         const std::lock_guard<std::mutex> guard(left_.lock);
         left_.reset();

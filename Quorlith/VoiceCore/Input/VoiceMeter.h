@@ -44,8 +44,9 @@ public:
     explicit VoiceMeter(AudioInput::CaptureMaker makeCapture, std::function<bool()> allowed = {}, QObject* parent = nullptr);
     ~VoiceMeter() override;
 
-    // Opens the input; nothing when it runs already. The error when it cannot.
-    std::optional<MeterError> start();
+    // Opens the input without waiting for the device; `answered` gets no error once it runs (at once
+    // when it runs already), or the error when it cannot. A stop() before the answer drops it.
+    void start(std::function<void(std::optional<MeterError>)> answered);
     void stop();
 
     QUuid addHandler(Handler handler);
@@ -82,6 +83,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // The capture answered that it opened: checks it has an input and starts the rings.
+    std::optional<MeterError> opened();
     void set(bool running, bool stereo);
     [[nodiscard]] int sampleCount(double seconds, double rate) const;
 
@@ -89,6 +92,7 @@ private:
     std::function<bool()> allowed_;
     std::unique_ptr<MediaKit::AudioCapture> capture_;
     bool running_ = false;
+    int starts_ = 0;  // numbers the starts, so a stopped one's late answer is dropped
     bool stereo_ = false;
     std::optional<QString> stereoInput_;
     SampleRing left_{ringCapacity};
