@@ -108,9 +108,14 @@ AutomationsView::AutomationsView(Navigator& window, AccountSession& account, QWi
         // A failed judgment step carries the proposed fix of the job that judged it.
         auto fixFor = [self](const QString& jobId) -> QWidget* {
             if (!self || !self->account_) return nullptr;
-            return new HealInline(self->account_->heal(), self->account_->features(), jobId, [self] {
+            auto* fix = new HealInline(self->account_->heal(), self->account_->features(), jobId, [self] {
                 if (self && self->window_) self->window_->open(Route::to(MacPlace::connectors));
             });
+            fix->present = [self](QDialog* sheet) {
+                if (self && self->window_) self->window_->presentSheet(sheet, self);
+                else delete sheet;
+            };
+            return fix;
         };
         return new SavedRunView(page.run, fixFor);
     });

@@ -174,13 +174,28 @@ void HealInline::approvePressed() {
     const std::optional<QLHealProposal> proposal = cache_.proposal(jobID_);
     if (!proposal || cache_.isBusy(proposal->id)) return;
     if (proposal->fix.kind == QLatin1String("change_instructions")) {
-        if (sheet_) return;
-        auto* sheet = new ChangedInstructionsSheet(cache_, *proposal, [guard = QPointer<HealInline>(this)] {
-            if (guard) guard->approve();
+        if (sheet_ && sheet_->isVisible()) return;
+        auto* sheet = new ChangedInstructionsSheet(cache_, *proposal, [guard = QPointer<HealInline>(this), id = proposal->id] {
+            if (guard) guard->approveShown(id);
         }, window());
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet_ = sheet;
-        sheet->open();
+        if (present) present(sheet);
+        else sheet->open();
+        return;
+    }
+    approve();
+}
+
+void HealInline::approveShown(const QString& id) {
+    const std::optional<QLHealProposal> proposal = cache_.proposal(jobID_);
+    if (!proposal || cache_.isBusy(proposal->id)) return;
+    if (proposal->id != id) {
+        // Instructions nobody read are never approved: the proposal that replaced the one shown is
+        // shown, once the sheet that showed the old one has closed.
+        QTimer::singleShot(0, this, [guard = QPointer<HealInline>(this)] {
+            if (guard) guard->approvePressed();
+        });
         return;
     }
     approve();

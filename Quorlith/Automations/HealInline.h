@@ -31,11 +31,18 @@ public:
     HealInline(HealCache& cache, ServerFeatures& features, std::optional<QString> jobID, std::function<void()> openConnections,
                QWidget* parent = nullptr);
 
+    // Shows a sheet over the page (the window's sheet presenter, so an account change closes it); unset,
+    // the sheet opens on its own.
+    std::function<void(QDialog*)> present;
+
     // First button: a changed-instructions fix opens its confirmation sheet; any other fix is approved.
     void approvePressed();
     void dismiss();
-    // Sends the approval (what the sheet's Approve runs).
+    // Sends the approval of the job's proposal.
     void approve();
+    // What the sheet's Approve runs: approves the proposal `id` the sheet showed, only while it is still
+    // the job's proposal; one that replaced it is shown in a new sheet first.
+    void approveShown(const QString& id);
     [[nodiscard]] QDialog* sheet() const { return sheet_; }
 
 private:

@@ -195,6 +195,44 @@ private Q_SLOTS:
         QCOMPARE(connectorsOpened, 0);
     }
 
+    // The sheet goes through the page's presenter, and its Approve approves only the proposal it
+    // showed: one that replaced it meanwhile is shown in a new sheet, and nothing is sent unseen.
+    void approveSendsOnlyWhatTheSheetShowed() {
+        service().on("GET", listPath, FakeService::Response::json(list({proposal("p1", "j1", "change_instructions")})));
+        QWidget host;
+        auto* fix = new HealInline(*cache, account->features(), QStringLiteral("j1"), {}, &host);
+        QList<QPointer<QDialog>> presented;
+        fix->present = [&presented](QDialog* sheet) {
+            presented.append(sheet);
+            sheet->open();
+        };
+        host.show();
+        QTRY_VERIFY(fix->isVisible());
+        child<QAbstractButton>(fix, "heal.approve")->click();
+        QCOMPARE(presented.size(), 1);
+        QPointer<QDialog> first = presented.first();
+
+        QJsonObject replaced = proposal("p2", "j1", "change_instructions");
+        QJsonObject fixText = replaced.value("fix").toObject();
+        fixText.insert("prompt", "Something else entirely.");
+        replaced.insert("fix", fixText);
+        service().on("GET", listPath, FakeService::Response::json(list({replaced})));
+        await(cache->load(true));
+        QCOMPARE(cache->proposal(QStringLiteral("j1"))->id, QStringLiteral("p2"));
+        child<QAbstractButton>(first, "heal.sheet.approve")->click();
+        QTRY_COMPARE(presented.size(), 2);
+        QVERIFY(presented.last());
+        QCOMPARE(child<QLabel>(presented.last(), "heal.sheet.prompt")->text(), QStringLiteral("Something else entirely."));
+        QVERIFY(settled());
+        QCOMPARE(service().count("POST", "/api/world/heal/p1"), 0);
+        QCOMPARE(service().count("POST", "/api/world/heal/p2"), 0);
+
+        service().on("POST", "/api/world/heal/p2",
+                     FakeService::Response::json(json(proposal("p2", "j1", "change_instructions", {{"state", "approved"}}))));
+        child<QAbstractButton>(presented.last(), "heal.sheet.approve")->click();
+        QTRY_COMPARE(service().count("POST", "/api/world/heal/p2"), 1);
+    }
+
     void aReconnectOpensTheConnectorsAndAFailureShows() {
         service().on("GET", listPath, FakeService::Response::json(list({proposal("p1", "j1", "reconnect"), proposal("p2", "j2", "other")})));
         int connectorsOpened = 0;

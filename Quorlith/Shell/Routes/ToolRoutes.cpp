@@ -29,10 +29,16 @@ void registerToolRoutes(ScreenRegistry& registry) {
         AccountSession* account = window.account();
         if (!account) return nullptr;
         const std::optional<QString> job = route.id.isEmpty() ? std::nullopt : std::optional<QString>(route.id);
-        return new HealInline(account->heal(), account->features(), job,
-                              [navigator = QPointer<Navigator>(&window)] {
-                                  if (navigator) navigator->open(Route::to(MacPlace::connectors));
-                              },
-                              parent);
+        auto* fix = new HealInline(account->heal(), account->features(), job,
+                                   [navigator = QPointer<Navigator>(&window)] {
+                                       if (navigator) navigator->open(Route::to(MacPlace::connectors));
+                                   },
+                                   parent);
+        // Its confirmation sheet closes with the account, as every sheet of the window.
+        fix->present = [navigator = QPointer<Navigator>(&window), host = QPointer<QWidget>(fix)](QDialog* sheet) {
+            if (navigator && host) navigator->presentSheet(sheet, host);
+            else delete sheet;
+        };
+        return fix;
     });
 }
