@@ -93,6 +93,11 @@ void OrbitPainterRenderer::draw(QPainter& painter, const QRectF& bounds, double 
         spriteDark_ = engine_.dark;
     }
     painter.save();
+    // Drawn in device pixels: with the painter's own scale undone, lines and sprites take the raster
+    // engine's unscaled paths (a scaled one strokes and blends several times slower).
+    painter.scale(1 / ratio, 1 / ratio);
+    for (QPointF& p : screen_) p *= ratio;
+    const QRectF pixels(bounds.topLeft() * ratio, bounds.size() * ratio);
 
     // Links: three kinds of stroke (plain, dimmed, lit), each one batch.
     std::vector<QLineF> plain, dimmed, lit;
@@ -104,8 +109,8 @@ void OrbitPainterRenderer::draw(QPainter& painter, const QRectF& bounds, double 
         if ((fi | fj) & OrbitFlags::hidden) continue;
         const QPointF a = screen_[size_t(i)], b = screen_[size_t(j)];
         // Both ends beyond the same edge: nothing of it shows.
-        if ((a.x() < bounds.left() && b.x() < bounds.left()) || (a.x() > bounds.right() && b.x() > bounds.right()) ||
-            (a.y() < bounds.top() && b.y() < bounds.top()) || (a.y() > bounds.bottom() && b.y() > bounds.bottom()))
+        if ((a.x() < pixels.left() && b.x() < pixels.left()) || (a.x() > pixels.right() && b.x() > pixels.right()) ||
+            (a.y() < pixels.top() && b.y() < pixels.top()) || (a.y() > pixels.bottom() && b.y() > pixels.bottom()))
             continue;
         const bool litLink = selected >= 0 ? (i == selected || j == selected) : (hover >= 0 && (i == hover || j == hover));
         if (litLink) lit.emplace_back(a, b);
@@ -123,12 +128,12 @@ void OrbitPainterRenderer::draw(QPainter& painter, const QRectF& bounds, double 
     const bool hairline = widthPx <= 1.5;
     const double hairAlpha = hairline ? std::min(1.0, widthPx) : 1.0;
     painter.setRenderHint(QPainter::Antialiasing, !hairline);
-    painter.setPen(QPen(grey(lineGrey, plainAlpha * hairAlpha), hairline ? 0.0 : double(baseDrawn), Qt::SolidLine, Qt::FlatCap));
+    painter.setPen(QPen(grey(lineGrey, plainAlpha * hairAlpha), hairline ? 0.0 : widthPx, Qt::SolidLine, Qt::FlatCap));
     painter.drawLines(plain.data(), int(plain.size()));
-    painter.setPen(QPen(grey(lineGrey, plainAlpha * 0.12 * hairAlpha), hairline ? 0.0 : double(baseDrawn), Qt::SolidLine, Qt::FlatCap));
+    painter.setPen(QPen(grey(lineGrey, plainAlpha * 0.12 * hairAlpha), hairline ? 0.0 : widthPx, Qt::SolidLine, Qt::FlatCap));
     painter.drawLines(dimmed.data(), int(dimmed.size()));
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(grey(lineGrey, double(u.c[3])), double(std::max(u.d[1], onePx)), Qt::SolidLine, Qt::FlatCap));
+    painter.setPen(QPen(grey(lineGrey, double(u.c[3])), double(std::max(u.d[1], onePx)) * ratio, Qt::SolidLine, Qt::FlatCap));
     painter.drawLines(lit.data(), int(lit.size()));
 
     // Nodes over the links: sprites by shape, shade and size, one call each; the selected node last,
@@ -145,7 +150,8 @@ void OrbitPainterRenderer::draw(QPainter& painter, const QRectF& bounds, double 
         if (f & OrbitFlags::hidden) continue;
         const double r = std::max(double(u.b[2]), double(attributes_[size_t(4 * i)]) * double(u.a[2]));
         const QPointF p = screen_[size_t(i)];
-        if (!bounds.adjusted(-r - 5, -r - 5, r + 5, r + 5).contains(p)) continue;
+        const double reach = (r + 5) * ratio;
+        if (!pixels.adjusted(-reach, -reach, reach, reach).contains(p)) continue;
         if (f & OrbitFlags::selected) {
             selectedNode = i;
             continue;
@@ -162,7 +168,7 @@ void OrbitPainterRenderer::draw(QPainter& painter, const QRectF& bounds, double 
         auto& batch = batches_[key];
         if (batch.empty()) order.push_back(key);
         const QPixmap& sheet = sprite(shape, shade, steps, shadeColour(shade), ratio);
-        batch.push_back(QPainter::PixmapFragment::create(p, QRectF(QPointF(0, 0), QSizeF(sheet.size())), 1 / ratio, 1 / ratio, 0, alpha));
+        batch.push_back(QPainter::PixmapFragment::create(p, QRectF(QPointF(0, 0), QSizeF(sheet.size())), 1, 1, 0, alpha));
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (const quint32 key : order) {
@@ -174,14 +180,14 @@ void OrbitPainterRenderer::draw(QPainter& painter, const QRectF& bounds, double 
     if (selectedNode >= 0) large.push_back(selectedNode);
     for (const int i : large) {
         const int f = flagsOf(i);
-        const double r = std::max(double(u.b[2]), double(attributes_[size_t(4 * i)]) * double(u.a[2]));
+        const double r = std::max(double(u.b[2]), double(attributes_[size_t(4 * i)]) * double(u.a[2])) * ratio;
         const QPointF p = screen_[size_t(i)];
         const double alpha = litSet && !(f & OrbitFlags::lit) ? 0.18 : 1.0;
         const int shade = (f & OrbitFlags::selected) ? selectedShade : litSet && (f & OrbitFlags::lit) ? litShade : inkShade;
         const QColor colour = grey(shade == selectedShade ? lineGrey : shade == litShade ? litGrey : inkGrey, alpha);
         if (f & OrbitFlags::bot) {
             painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(colour, 2.4));
+            painter.setPen(QPen(colour, 2.4 * ratio));
             painter.drawEllipse(p, r, r);
             painter.setPen(Qt::NoPen);
             painter.setBrush(colour);
@@ -193,8 +199,8 @@ void OrbitPainterRenderer::draw(QPainter& painter, const QRectF& bounds, double 
         }
         if (f & OrbitFlags::selected) {
             painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(colour, 1.6));
-            painter.drawEllipse(p, r + 3, r + 3);
+            painter.setPen(QPen(colour, 1.6 * ratio));
+            painter.drawEllipse(p, r + 3 * ratio, r + 3 * ratio);
         }
     }
     if (batches_.size() > 512) batches_.clear();
