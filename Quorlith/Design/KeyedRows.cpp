@@ -194,6 +194,7 @@ void KeyedRows::relayout(const QList<QWidget*>& next) {
     while (dividers_.size() > dividersNeeded) {
         QLRowDivider* spare = dividers_.takeLast();
         spare->hide();
+        spare->setParent(nullptr);
         spare->deleteLater();
     }
     while (dividers_.size() < dividersNeeded) dividers_.append(new QLRowDivider(dividerInset_, this));

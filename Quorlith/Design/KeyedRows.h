@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <type_traits>
 
 class QLayout;
 class QLRowDivider;
@@ -45,6 +46,9 @@ public:
     // set values, not rebuild the row). Keys must be unique: a repeated key keeps its first item.
     template <class Row = QWidget, class Item, class KeyOf, class Make, class Update>
     void setItems(const QList<Item>& items, KeyOf keyOf, Make make, Update update) {
+        // A key made by `+` is a string builder over the lambda's own temporaries, gone once it returns:
+        // the key function must give a QString (declare `-> QString`).
+        static_assert(std::is_same_v<std::remove_cvref_t<std::invoke_result_t<KeyOf, const Item&>>, QString>, "keyOf must return QString");
         QStringList keys;
         keys.reserve(items.size());
         for (const Item& item : items) keys.append(keyOf(item));
