@@ -469,7 +469,7 @@ void DeskView::rebuildFolders() {
 
 void DeskView::rebuildApps() {
     const QList<GrantedApp> apps = needs_.desk.apps();
-    auto keyOf = [](const GrantedApp& app) { return app.bundleID + QLatin1Char('\t') + app.path; };
+    auto keyOf = [](const GrantedApp& app) -> QString { return app.bundleID + QLatin1Char('\t') + app.path; };
     apps_->rows()->setItems<QWidget>(
         apps, keyOf,
         [this, keyOf](const GrantedApp& app) {
