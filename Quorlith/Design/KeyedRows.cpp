@@ -161,10 +161,17 @@ void KeyedRows::sync(const QStringList& keys, const std::function<QWidget*(qsize
     keys_ = nextKeys;
     rows_ = nextRows;
     if (sameOrder) return;
+    // Showing a child of a shown widget lays the parent out there and then; with the layout off while
+    // rows and dividers are placed and shown, the column is laid out once per refresh, not once per
+    // row (which made a first fill of a thousand rows quadratic in text layouts).
+    QLayout* box = layout();
+    box->setEnabled(false);
     relayout(next);
     // A new row shows unless its maker hid it on purpose.
     for (QWidget* row : std::as_const(fresh))
         if (!(row->isHidden() && row->testAttribute(Qt::WA_WState_ExplicitShowHide))) row->show();
+    box->setEnabled(true);
+    box->activate();
     // Tab follows the rows' order on the page where rows take the keyboard themselves; only rows whose
     // neighbour changed are touched.
     QHash<QString, qsizetype> oldPlace;

@@ -27,6 +27,7 @@
 #include "Quorlith/Stores/Inbox/TaskStore.h"
 #include "Quorlith/Wire/LocaleText.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -548,11 +549,24 @@ void InboxView::scrollToExpanded() {
     // scrolled to once it is.
     if (!row) return;
     scrolledTo_ = expanded;
-    // After the layout has placed the row: its centre goes to the centre of the view.
-    QTimer::singleShot(0, this, [this, row] {
+    // After the layout has placed the row: its centre goes to the centre of the view. The column lays
+    // itself out on posted requests, a level per turn of the loop: while the scroll range does not
+    // reach the row yet, look again on the next turn (a few times at most).
+    scrollToRow(row, 10);
+}
+
+void InboxView::scrollToRow(QPointer<QWidget> row, int tries) {
+    QTimer::singleShot(0, this, [this, row, tries] {
         if (!row) return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const int centre = row->mapTo(content_, QPoint(0, row->height() / 2)).y();
-        scroll_->verticalScrollBar()->setValue(centre - scroll_->viewport()->height() / 2);
+        const int target = std::max(0, centre - scroll_->viewport()->height() / 2);
+        QScrollBar* bar = scroll_->verticalScrollBar();
+        if (target > bar->maximum() && tries > 0) {
+            scrollToRow(row, tries - 1);
+            return;
+        }
+        bar->setValue(target);
     });
 }
 

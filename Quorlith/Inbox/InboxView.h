@@ -100,6 +100,7 @@ private:
     void renderQuickLine();
     void routerChanged();
     void scrollToExpanded();
+    void scrollToRow(QPointer<QWidget> row, int tries);
     QWidget* placePage(const InboxPlace& place);
     [[nodiscard]] QList<QLTask> placeItems(const InboxPlace& place) const;
     [[nodiscard]] QString botTitle(const QString& botId) const;
