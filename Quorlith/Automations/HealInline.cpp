@@ -374,7 +374,7 @@ void HealSection::rebuild() {
     setVisible(!open.isEmpty());
     // Each row's inline view follows its own proposal; a proposal's row stays while it waits.
     rows_->setItems<HealRow>(
-        open, [](const QLHealProposal& p) { return p.id + u'\n' + p.jobId; },
+        open, [](const QLHealProposal& p) -> QString { return p.id + u'\n' + p.jobId; },
         [this](const QLHealProposal& p) { return new HealRow(cache_, features_, p, openConnections_); },
         [](HealRow* row, const QLHealProposal& p) { row->setProposal(p); });
 }
