@@ -115,7 +115,7 @@ private Q_SLOTS:
             }();
             for (auto m = staticMaker.globalMatch(headerText); m.hasNext();) makers << m.next().captured(1);
 
-            const QRegularExpression anywhere(QStringLiteral("new\\s+%1\\s*[({;]|make_(unique|shared)<%1>|public\\s+%1\\b")
+            const QRegularExpression anywhere(QStringLiteral("new\\s+(?:\\w+::)*%1\\s*[({;]|make_(unique|shared)<%1>|public\\s+%1\\b")
                                                   .arg(name));
             QString outside = QStringLiteral("\\b%1\\s+\\w+\\s*[({;]").arg(name);
             if (!makers.isEmpty()) outside += QStringLiteral("|\\b%1::(%2)\\s*\\(").arg(name, makers.join(QLatin1Char('|')));

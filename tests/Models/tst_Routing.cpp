@@ -288,7 +288,8 @@ private Q_SLOTS:
 
         editor->show();
         QVERIFY(editor->close());
-        QVERIFY(!editor->findChild<QMessageBox*>("routing.leaveQuestion"));
+        // The answered question deletes itself once control returns; no new one was asked.
+        QTRY_VERIFY(!editor->findChild<QMessageBox*>("routing.leaveQuestion"));
     }
 
     // A refused save keeps the edits and says so in red; a stale write (409) is refused the same way.
