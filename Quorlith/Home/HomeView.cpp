@@ -870,7 +870,9 @@ void HomeView::renderStrip(const HomeRules::Strip& figures) {
 }
 
 void HomeView::renderNeedsYou(const QList<Approval>& pending) {
-    needsHeader_->trailingButton()->setText(QStringLiteral("See all ") + QString::number(pending.size()));
+    const QString seeAll = QStringLiteral("See all ") + QString::number(pending.size());
+    needsHeader_->trailingButton()->setText(seeAll);
+    needsHeader_->trailingButton()->setAccessibleName(seeAll);
     needsHeader_->trailingButton()->setVisible(pending.size() >= 4);
     // The cards keep their own state (a decision under way, its outcome): one card per approval, kept
     // while the approval waits.

@@ -58,6 +58,11 @@ press "push button" "Continue"
 find_control --timeout 20 "text" "Workspace name"
 type_into "text" "Workspace name" "Harbor & Pine Coffee"
 press "push button" "Delete my account"
+# With a copy saved, the flow says where it stays, and "Done" leaves for the sign-in screen.
+find_control --timeout 30 "*" "~^Your account will be deleted on .+\\. (Your copy of your data stays in .+|Sign in before then to stop it)\\.$"
+if atspi find --timeout 2 "push button" "Done" >/dev/null 2>&1; then
+  press "push button" "Done"
+fi
 find_control --timeout 30 "*" "~^Your account will be deleted on .+\\. Sign in before then to stop it\\.$"
 shot deletion_signin
 echo "e2e $scenario: connected Gmail through the browser, opened sharing and deleted the account from settings"
