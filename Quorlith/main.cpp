@@ -73,53 +73,32 @@ void afterFirstScreen(QuorlithMacApp& shell, std::function<void()> work) {
     QTimer::singleShot(5000, qApp, run);
 }
 
-}
+// Everything of the running instance, made once no earlier instance took the start, and ended in the
+// reverse order when the event loop returns.
+struct Running {
+    std::unique_ptr<SingleInstance> instance;
+    std::unique_ptr<AppContext> context;
+    std::unique_ptr<UiKit> kit;
+    ScreenRegistry screens;
+    std::unique_ptr<QuorlithMacApp> shell;
+    std::unique_ptr<StallMonitor> stalls;
+};
 
-int main(int argc, char** argv) {
-    stage("main");
-    // Fontconfig's configuration (its files and caches, a few milliseconds to read) loads on a
-    // thread of its own while the application object is made: the first text the window measures
-    // then finds it ready. The thread is joined when main() returns, long after it ended.
-    const std::jthread fontConfig([] { FcInit(); });
-    QApplication app(argc, argv);
-    stage("application");
-    // Our debug lines (where controls sit, for the end-to-end runs) stay quiet unless QT_LOGGING_RULES,
-    // which takes precedence over these rules, turns them on.
-    QLoggingCategory::setFilterRules(QStringLiteral("com.kovsolutions.quorlith.*.debug=false"));
-    // The design system's scroll bars over the desktop's standard widgets.
-    QApplication::setStyle(new QLStyle);
-    QApplication::setApplicationName(QStringLiteral("quorlith"));
-    QApplication::setOrganizationDomain(QStringLiteral("kovsolutions.com"));
-    QApplication::setDesktopFileName(QStringLiteral("quorlith"));
-    // Closing the main window keeps the application (and a running job) alive; quitting is explicit.
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    const QStringList arguments = QApplication::arguments();
-    // A second start carrying the sign-in callback hands it to the running instance and ends. The
-    // hand-offs wait on nothing: the event loop runs until they are settled.
-    if (WebAuthSession::handOffCallback(arguments, [] { QCoreApplication::exit(0); })) return app.exec();
-    // Any other second start hands its wish (show the window, quick ask) to the running one; the start
-    // goes on only when no instance answers. (The loop runs once for this, then again below.)
-    bool handedOff = false;
-    SingleInstance::handOff(arguments, [&handedOff](bool taken) {
-        handedOff = taken;
-        QCoreApplication::exit(0);
-    });
-    app.exec();
-    if (handedOff) return 0;
-
+void start(Running& running, const QStringList& arguments) {
     const QString startLine = QStringLiteral("quorlith started; service %1").arg(ServiceConfig::serviceBaseURL().toString());
     qCInfo(lcMain).noquote() << startLine;
     std::printf("%s\n", qPrintable(startLine));
     std::fflush(stdout);
 
-    SingleInstance instance;
+    running.instance = std::make_unique<SingleInstance>();
+    SingleInstance& instance = *running.instance;
     instance.listen();
     // Everything of the process, passed down from here; the account session follows the sign-in, and
     // the desktop's appearance and motion are followed from here on.
     AppContext::Parts parts = AppContext::applicationParts(arguments);
     parts.owner = std::make_unique<PamOwnerCheck>();
-    AppContext context(std::move(parts));
+    running.context = std::make_unique<AppContext>(std::move(parts));
+    AppContext& context = *running.context;
     stage("context");
     markLaterStages(context);
     // The saved sign-in decides the first screen: its read starts now, on the secret store's own
@@ -128,16 +107,16 @@ int main(int argc, char** argv) {
     QLTips::configure(context.preferences());
     // The UI kit (appearance, motion, the faces over the context's codes) and the screens of every
     // place: the shell's, handed to each window.
-    UiKit kit(context.faces(), UiKit::Options{arguments, {}, true});
-    ScreenRegistry screens;
-    registerScreens(screens);
-    QuorlithMacApp shell(context, ScreenParts{kit, screens});
+    running.kit = std::make_unique<UiKit>(context.faces(), UiKit::Options{arguments, {}, true});
+    UiKit& kit = *running.kit;
+    registerScreens(running.screens);
+    running.shell = std::make_unique<QuorlithMacApp>(context, ScreenParts{kit, running.screens});
+    QuorlithMacApp& shell = *running.shell;
     stage("window");
     // The pauses of the GUI thread, with the place shown, while the stalls category is on.
-    std::unique_ptr<StallMonitor> stalls;
     if (StallMonitor::wanted()) {
-        stalls = std::make_unique<StallMonitor>([&shell] {
-            const std::optional<MacPlace> place = shell.mainWindow().controller().place();
+        running.stalls = std::make_unique<StallMonitor>([shell = &shell] {
+            const std::optional<MacPlace> place = shell->mainWindow().controller().place();
             return place ? MacPlaces::rawValue(*place) : QString();
         });
     }
@@ -160,16 +139,51 @@ int main(int argc, char** argv) {
     } else {
         installWindowChrome(shell);
         kit.bakes().holdLoopBakes(true);
-        afterFirstScreen(shell, [&shell, &kit] {
-            kit.bakes().holdLoopBakes(false);
-            installDesktopChrome(shell);
+        afterFirstScreen(shell, [shell = &shell, kit = &kit] {
+            kit->bakes().holdLoopBakes(false);
+            installDesktopChrome(*shell);
         });
         // While the saved sign-in is still being read, the main view's fonts load.
-        QTimer::singleShot(0, &shell, [&context] {
-            if (!context.account()) MacMainView::loadFonts();
+        QTimer::singleShot(0, &shell, [context = &context] {
+            if (!context->account()) MacMainView::loadFonts();
         });
     }
     shell.didFinishLaunching(asLoginItem);
     stage("event-loop");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    stage("main");
+    // Fontconfig's configuration (its files and caches, a few milliseconds to read) loads on a
+    // thread of its own while the application object is made: the first text the window measures
+    // then finds it ready. The thread is joined when main() returns, long after it ended.
+    const std::jthread fontConfig([] { FcInit(); });
+    QApplication app(argc, argv);
+    stage("application");
+    // Our debug lines (where controls sit, for the end-to-end runs) stay quiet unless QT_LOGGING_RULES,
+    // which takes precedence over these rules, turns them on.
+    QLoggingCategory::setFilterRules(QStringLiteral("com.kovsolutions.quorlith.*.debug=false"));
+    // The design system's scroll bars over the desktop's standard widgets.
+    QApplication::setStyle(new QLStyle);
+    QApplication::setApplicationName(QStringLiteral("quorlith"));
+    QApplication::setOrganizationDomain(QStringLiteral("kovsolutions.com"));
+    QApplication::setDesktopFileName(QStringLiteral("quorlith"));
+    // Closing the main window keeps the application (and a running job) alive; quitting is explicit.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList arguments = QApplication::arguments();
+    // A second start carrying the sign-in callback hands it to the running instance and ends. Any
+    // other second start hands its wish (show the window, quick ask) to the running one; the
+    // application starts, in the same loop, only when no instance answers. The hand-offs wait on
+    // nothing: the loop runs from the start.
+    Running running;
+    if (!WebAuthSession::handOffCallback(arguments, [] { QCoreApplication::exit(0); })) {
+        SingleInstance::handOff(arguments, [&running, arguments](bool taken) {
+            if (taken) QCoreApplication::exit(0);
+            else start(running, arguments);
+        });
+    }
     return app.exec();
 }

@@ -150,9 +150,12 @@ private Q_SLOTS:
         ChatTimelineList* list = view.timeline()->list();
         const int row = view.timeline()->rows().rowOf(reply.id);
         QVERIFY(row >= 0);
+        // The list shows the rows through its own model (what a screen reader says of them): its index
+        // of the row, not the store's model's, is the one it knows a place for.
+        const QModelIndex shown = list->model()->index(row, 0);
         list->scrollToEnd();
         QTest::qWait(50);
-        QVERIFY(list->viewport()->rect().intersects(list->visualRect(view.timeline()->rows().index(row))));
+        QVERIFY(list->viewport()->rect().intersects(list->visualRect(shown)));
         PaintWatch watch;
         list->viewport()->installEventFilter(&watch);
         QList<double> times;
@@ -164,7 +167,7 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
             times.append(double(clock.nsecsElapsed()) / 1e6);
-            rowRect = list->visualRect(view.timeline()->rows().index(row));
+            rowRect = list->visualRect(shown);
         }
         list->viewport()->removeEventFilter(&watch);
         qInfo("a streamed token's repaint in a 10,000-message chat: median %.3f ms, p99 %.3f ms (of 200); %d paints, "

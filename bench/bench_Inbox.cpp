@@ -85,12 +85,15 @@ private Q_SLOTS:
             renders.clear();
             changes = 0;
             const qsizetype madeBefore = view.rowsMade();
+            const qsizetype widgetsBefore = view.findChildren<QWidget*>().size();
             QElapsedTimer clock;
             clock.start();
             // Round 0 is the first fill (the view's own load is superseded by this one); then the same
             // answers again.
             await(w.account->inbox().load());
             const qint64 loaded = clock.restart();
+            // Laid out and painted: the layouts the answers asked for, then the window's pixels.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             view.repaint();
             const qint64 painted = clock.restart();
             QVERIFY(changes > 0);
@@ -100,10 +103,12 @@ private Q_SLOTS:
                 each << QString::number(double(spent) / 1e6, 'f', 2);
                 worst = std::max(worst, spent);
             }
-            qInfo("round %d (%s): reads, decoding and updates %lld ms; updates per change [%s] ms, worst %.2f ms; paint %lld ms; "
-                  "rows made %lld (figures: painted within 50 ms of the last answer; an identical answer within 5 ms, making no row)",
+            qInfo("round %d (%s): reads, decoding and updates %lld ms; updates per change [%s] ms, worst %.2f ms; layout and paint %lld ms; "
+                  "rows made %lld, widgets %lld (%+lld) (figures: painted within 50 ms of the last answer; an identical answer within "
+                  "5 ms, making no row)",
                   round + 1, round == 0 ? "first fill" : "identical answers", loaded, qPrintable(each.join(QStringLiteral(", "))),
-                  double(worst) / 1e6, painted, qint64(view.rowsMade() - madeBefore));
+                  double(worst) / 1e6, painted, qint64(view.rowsMade() - madeBefore), qint64(view.findChildren<QWidget*>().size()),
+                  qint64(view.findChildren<QWidget*>().size() - widgetsBefore));
         }
     }
 };

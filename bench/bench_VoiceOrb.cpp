@@ -153,6 +153,31 @@ double haloMillis(HaloForm form, int size, int frames = 60) {
     return figures(times).median;
 }
 
+// One loud frame of the ring at `size` painted dark, as a whole and with one part of the look left out
+// at a time: the difference is what that part costs.
+enum class Without { nothing, fringe, glints, both };
+double darkMillis(int size, Without without, int frames = 60) {
+    VoiceInput in;
+    in.level = 0.7;
+    in.soft = 0.6;
+    in.softBands = {0.5, 0.4, 0.3};
+    in.bands = {0.5, 0.4, 0.3};
+    in.drive = 3.2;
+    OrbFrame frame = ringFrame(size, 2.5, in, {});
+    if (without == Without::fringe || without == Without::both) frame.light->fringe = 0;
+    if (without == Without::glints || without == Without::both) frame.light->glints.clear();
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(1);
+    std::vector<double> times;
+    for (int f = 0; f < frames; ++f) {
+        const double start = threadMillis();
+        image.fill(Qt::transparent);
+        paintOrb(frame, {true, std::nullopt, std::nullopt}, image);
+        times.push_back(threadMillis() - start);
+    }
+    return figures(times).median;
+}
+
 }  // namespace
 
 class BenchVoiceOrb : public QObject {
@@ -164,6 +189,14 @@ private Q_SLOTS:
         report("ring 280 pt at 2x pixels, light", run(VoiceRingType::ring, 560, false, 120));
         report("mono 120 pt, light, speaking", run(VoiceRingType::mono, 120, false));
         report("mono 120 pt, dark, speaking", run(VoiceRingType::mono, 120, true));
+    }
+
+    void darkParts() {
+        const double whole = darkMillis(280, Without::nothing), noFringe = darkMillis(280, Without::fringe),
+                     noGlints = darkMillis(280, Without::glints), neither = darkMillis(280, Without::both);
+        qInfo("dark ring 280 pt, one loud frame painted: %.2f ms; fringe %.2f ms, glints %.2f ms, the rest (halo, "
+              "strokes, sweeps) %.2f ms",
+              whole, whole - noFringe, whole - noGlints, neither);
     }
 
     void haloForms() {

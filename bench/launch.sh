@@ -30,6 +30,9 @@ if [ -z "${QL_BENCH_INSIDE:-}" ]; then
 fi
 
 bench_name="launch bench"
+# The figures are only as good as the machine was quiet: its load before and after.
+load() { printf 'machine load (1, 5, 15 min) %s: %s\n' "$1" "$(cut -d' ' -f1-3 /proc/loadavg)"; }
+load before
 . "$here/lib/warm_start.sh"
 
 # The yardsticks, built here with the same Qt and optimisation as a release build.
@@ -123,3 +126,4 @@ printf 'plain floor (minimal Qt window), %d runs: first paint median %s ms; the 
   "$runs" "$minimal_median" "$(ratio "$time_median" "$minimal_median")"
 printf 'keyring floor (the window after one secret-service read), %d runs: first paint median %s ms; the application takes %s times as long (target <= 1.3)\n' \
   "$runs" "$keyring_median" "$(ratio "$time_median" "$keyring_median")"
+load after

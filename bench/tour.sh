@@ -4,19 +4,26 @@
 # place once as the sidebar does (its shortcuts Ctrl+1 ... Ctrl+9, and a click on its Settings button)
 # with the time each took from the pick to its first painted content (its first paint once the
 # requests its screen started were answered by the stand-in: the application's "QLPLACE" lines,
-# logged while its places category is on), resident memory with every place visited and again once
-# they were left for the place the launch showed, and the idle figures after the tour. Build a
+# logged while its places category is on), resident memory with every place visited and again 5 s and
+# 60 s after they were left for the place the launch showed, and the idle figures after the tour; then a
+# second warm start tours the places again with the stall monitor on for the longest stall per place. Build a
 # Release tree first, as for bench/launch.sh:
 #
 #   bench/tour.sh build/rel/Quorlith/Quorlith build/rel/standin/quorlith-standin [SECONDS]
 set -euo pipefail
 bench_name="tour bench"
 . "$(cd "$(dirname "$0")" && pwd)/lib/warm_app.sh"
+# The figures are only as good as the machine was quiet: its load before and after.
+load() { printf 'machine load (1, 5, 15 min) %s: %s\n' "$1" "$(cut -d' ' -f1-3 /proc/loadavg)"; }
+load before
 
 rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 
+# Two warm starts: the first without the stall monitor, whose probe wakes the GUI thread 100 times a
+# second and would count in the idle figures, takes the places' times, the memory and the idle figures;
+# the second tours the places again with the monitor on, for the longest stall per place.
 log="$work/app-tour.log"
-start_warm_app "$log" "QT_LOGGING_RULES=*.debug=false;com.kovsolutions.quorlith.places.debug=true;com.kovsolutions.quorlith.stalls.debug=true"
+start_warm_app "$log" "QT_LOGGING_RULES=*.debug=false;com.kovsolutions.quorlith.places.debug=true"
 launch_place=$(grep -m1 -o 'main view shown: place [a-z]*' "$log" | awk '{ print $NF }')
 launched_mb=$(rss_mb "$pid")
 printf 'resident memory after the launch: %s MB (target < 120)\n' "$launched_mb"
@@ -47,6 +54,9 @@ open_place() {
   done
   echo "$line"
 }
+# tour_places: opens every place once, printing each one's time and the memory once it has settled;
+# counts in `slow` the places over 100 ms.
+tour_places() {
 give_keyboard "$window"
 slow=0
 for i in "${!places[@]}"; do
@@ -68,14 +78,15 @@ for i in "${!places[@]}"; do
   [ "$ms" -lt 100 ] || slow=$((slow + 1))
   printf 'open %-12s %s %4d ms (first paint %s; target < 100 ms)\n' "$place" "$state" "$ms" "${first:-?}"
   sleep 1
+  # Where the memory of the tour goes: the resident size once each place has settled.
+  printf '  resident memory with %s open: %s MB\n' "$place" "$(rss_mb "$pid")"
 done
+}
+tour_places
 echo "places over 100 ms: $slow"
-# The stall monitor's lines: the longest pause of the GUI thread per place (target: none over 50 ms).
-for place in "${places[@]}"; do
-  worst=$(grep -o "QLSTALL [0-9]* ms in $place\$" "$log" | awk '{ print $2 }' | sort -n | tail -n 1)
-  printf 'longest GUI stall in %-12s %s\n' "$place" "${worst:+$worst ms}${worst:-none of 50 ms or more}"
-done
 visited_mb=$(rss_mb "$pid")
+# QL_TOUR_MAPS=file: the process's memory map with every place visited (/proc/PID/smaps), to see where it goes.
+[ -z "${QL_TOUR_MAPS:-}" ] || cp "/proc/$pid/smaps" "$QL_TOUR_MAPS"
 printf 'resident memory with every place visited: %s MB (target < 120)\n' "$visited_mb"
 
 # Back to the launch's place.
@@ -83,8 +94,30 @@ give_keyboard "$window"
 for i in "${!places[@]}"; do
   [ "${places[$i]}" = "$launch_place" ] && xdotool key "${keys[$i]}"
 done
+# Five seconds after, and again a minute after: what a left place holds for a while (the graph's
+# drawing context, released half a minute after the graph was last shown) must be given back by then.
 sleep 5
 left_mb=$(rss_mb "$pid")
-printf 'resident memory once the places were left: %s MB, %s MB above the launch (target <= 10)\n' "$left_mb" \
+printf 'resident memory 5 s after the places were left: %s MB, %s MB above the launch\n' "$left_mb" \
+  "$(awk -v a="$left_mb" -v b="$launched_mb" 'BEGIN { printf "%.1f", a - b }')"
+sleep 55
+left_mb=$(rss_mb "$pid")
+printf 'resident memory 60 s after the places were left: %s MB, %s MB above the launch (target <= 10)\n' "$left_mb" \
   "$(awk -v a="$left_mb" -v b="$launched_mb" 'BEGIN { printf "%.1f", a - b }')"
 idle_figures "$pid" "$window" "$seconds" "idle after the tour"
+
+# The second start, with the stall monitor on: the same tour, for the stalls only.
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+log="$work/app-stalls.log"
+start_warm_app "$log" "QT_LOGGING_RULES=*.debug=false;com.kovsolutions.quorlith.places.debug=true;com.kovsolutions.quorlith.stalls.debug=true"
+launch_place=$(grep -m1 -o 'main view shown: place [a-z]*' "$log" | awk '{ print $NF }')
+tour_places >/dev/null
+# The stall monitor's lines: the longest pause of the GUI thread per place (target: none over 50 ms).
+for place in "${places[@]}"; do
+  # (A place without a stall line has no match: that is not a failure of the bench.)
+  worst=$({ grep -o "QLSTALL [0-9]* ms in $place\$" "$log" || true; } | awk '{ print $2 }' | sort -n | tail -n 1)
+  if [ -n "$worst" ]; then stall="$worst ms"; else stall="none of 50 ms or more"; fi
+  printf 'longest GUI stall in %-12s %s\n' "$place" "$stall"
+done
+load after

@@ -1,4 +1,5 @@
 #include "Quorlith/Approvals/ApprovalDetailView.h"
+#include "Quorlith/Wire/LocaleText.h"
 
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLText.h"
@@ -21,7 +22,7 @@ QString dateTimeText(const QDateTime& at) {
     const QDateTime local = at.toLocalTime();
     // The abbreviated date ("Dec 16, 2026") and the short time of day.
     return QLocale::system().toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ") +
-           QLocale::system().toString(local.time(), QLocale::ShortFormat);
+           LocaleText::timeOfDay(local.time());
 }
 }  // namespace
 

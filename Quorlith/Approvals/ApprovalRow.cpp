@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -220,17 +219,7 @@ void ApprovalRow::openMenuFromKeyboard() {
     QCoreApplication::sendEvent(this, &menu);
 }
 
-void ApprovalRow::paintEvent(QPaintEvent*) {
-    // The keyboard's place in the list: a faint rounded fill behind the focused row, and the kit's
-    // ring round it when the keyboard brought the focus there.
-    if (!hasFocus()) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Color::withOpacity(Color::ink(), 0.06));
-    painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()), 8, palette());
-}
+void ApprovalRow::paintEvent(QPaintEvent*) { FocusRing::paintFocusedRow(this); }
 
 void ApprovalRow::focusInEvent(QFocusEvent* event) {
     update();

@@ -1,7 +1,6 @@
 #include "Quorlith/Approvals/HistoryRow.h"
 
 #include "Quorlith/BotFace/BotView.h"
-#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -14,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -119,17 +117,7 @@ void HistoryRow::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void HistoryRow::paintEvent(QPaintEvent*) {
-    // The keyboard's place in the list: a faint rounded fill behind the focused row, and the kit's
-    // ring round it when the keyboard brought the focus there.
-    if (!hasFocus()) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Color::withOpacity(Color::ink(), 0.06));
-    painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    if (FocusRing::shows(this)) FocusRing::paint(painter, QRectF(rect()), 8, palette());
-}
+void HistoryRow::paintEvent(QPaintEvent*) { FocusRing::paintFocusedRow(this); }
 
 void HistoryRow::focusInEvent(QFocusEvent* event) {
     update();

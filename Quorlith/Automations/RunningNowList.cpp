@@ -283,9 +283,11 @@ void RunningNowList::open(const OpsTaskItem& item) {
 }
 
 void RunningNowList::render() {
-    needsSection_->setVisible(false);
+    // Sections are shown or hidden once their rows stand: hiding one even for a moment would send the
+    // keyboard held by one of its rows to the next control.
     runningSection_->setVisible(ops_.has_value());
     if (!ops_) {
+        needsSection_->setVisible(false);
         Q_EMIT changedShown();
         return;
     }

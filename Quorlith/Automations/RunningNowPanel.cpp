@@ -32,7 +32,7 @@ RunningNowList* RunningNowPanel::makeList(Navigator& window, API api, std::optio
     return new RunningNowList(std::move(needs), std::move(ops), parent);
 }
 
-RunningNowPanel::RunningNowPanel(Navigator& window, API api, QWidget* parent)
+RunningNowPanel::RunningNowPanel(Navigator& window, API api, HomeBaseLoader* loader, QWidget* parent)
     : QWidget(parent), window_(&window), api_(std::move(api)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
@@ -49,8 +49,7 @@ RunningNowPanel::RunningNowPanel(Navigator& window, API api, QWidget* parent)
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, &RunningNowPanel::load);
-    if (parent)
-        if (auto* loader = parent->findChild<HomeBaseLoader*>(QString(), Qt::FindDirectChildrenOnly)) follow(*loader);
+    if (loader) follow(*loader);
 }
 
 HomeBaseLoader* RunningNowPanel::following() const { return loader_; }

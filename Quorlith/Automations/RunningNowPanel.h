@@ -11,14 +11,15 @@ class Navigator;
 class RunningNowList;
 
 // The running-now list of a screen that has no task list on show (the Computer page). Where the screen
-// it stands on loads the home base's tasks (a HomeBaseLoader of its own), the list follows that loader:
-// each load it makes shows, and F5 and the rows' actions ask it to load again. Elsewhere the panel reads
-// the tasks itself each time it comes on screen, on F5 and after each action of its rows. A row with a
-// run opens the run's page; one with only an approval opens it in the Inbox.
+// it stands on loads the home base's tasks (a HomeBaseLoader of its own, handed over by whoever makes
+// the panel), the list follows that loader: each load it makes shows, and F5 and the rows' actions ask
+// it to load again. Without one the panel reads the tasks itself each time it comes on screen, on F5
+// and after each action of its rows. A row with a run opens the run's page; one with only an approval
+// opens it in the Inbox.
 class RunningNowPanel final : public QWidget {
     Q_OBJECT
 public:
-    RunningNowPanel(Navigator& window, API api, QWidget* parent = nullptr);
+    RunningNowPanel(Navigator& window, API api, HomeBaseLoader* loader, QWidget* parent = nullptr);
 
     // The running-now list of a screen that read the tasks itself (Home's working-now page): its runs
     // open by route in `window`, its approvals in the Inbox; `changed` is awaited after each action.

@@ -50,6 +50,14 @@ BotLoading::BotLoading(UiKit& kit, const BotLook& look, const QString& key, doub
     connect(timer_, &QTimer::timeout, this, &BotLoading::lookAround);
 }
 
+void BotLoading::setBot(const BotLook& look, const QString& key) {
+    BotViewInput input = bot_->input();
+    if (input.look == look && input.key == key) return;
+    input.look = look;
+    input.key = key;
+    bot_->setInput(input);
+}
+
 double BotLoading::botOpacity() const { return fade_->isEnabled() ? fade_->opacity() : 1.0; }
 
 void BotLoading::showEvent(QShowEvent* event) {

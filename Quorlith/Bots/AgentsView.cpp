@@ -7,7 +7,6 @@
 #include "Quorlith/Bots/BarButton.h"
 #include "Quorlith/Bots/BotPage.h"
 #include "Quorlith/Bots/BotsLog.h"
-#include "Quorlith/Bots/ControlPlacesLog.h"
 #include "Quorlith/Bots/NewBotPage.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
@@ -164,9 +163,6 @@ AgentsView::AgentsView(UiKit& kit, AccountSession& account, Router& router, QWid
     // A pushed page (a bot's own page) refreshes itself with the same key.
     connect(stack_, &NavStack::pathChanged, f5, [this, f5] { f5->setEnabled(stack_->depth() == 0); });
 
-    // Where the rows sit, for the end-to-end scenarios (only with the bots' debug output on).
-    connect(this, &AgentsView::loadFinished, new ControlPlacesLog(list_, QStringLiteral("bots list"), QStringLiteral("agents"), lcBots),
-            &ControlPlacesLog::schedule);
     connect(&model_, &AppModel::changed, this, &AgentsView::scheduleRebuild);
     connect(&router_, &Router::changed, this, &AgentsView::serveOpenAgent);
     rebuild();
@@ -309,12 +305,25 @@ void AgentsView::rebuild() {
             continue;
         }
         if (row) {
-            delete row->button;
-            delete row->divider;
-            delete row;
+            // The bot's row stays (it may have the keyboard, or be under the pointer); what it shows is
+            // drawn again inside it.
+            QWidget* holder = row->button->content();
+            if (auto* was = holder->findChild<AgentRow*>(QString(), Qt::FindDirectChildrenOnly)) {
+                holder->layout()->removeWidget(was);
+                delete was;
+            }
+            holder->layout()->addWidget(new AgentRow(kit_, model_, agent, inputs.thread, holder));
+            row->button->setAccessibleName(inputs.name);
+            row->inputs = inputs;
+            next.append(row);
+            continue;
         }
         row = new Row{inputs, nullptr, nullptr};
-        row->button = new QLRowButton(new AgentRow(kit_, model_, agent, inputs.thread), list_);
+        auto* holder = new QWidget;
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        holderLayout->addWidget(new AgentRow(kit_, model_, agent, inputs.thread, holder));
+        row->button = new QLRowButton(holder, list_);
         row->button->setObjectName(QStringLiteral("agents.open.") + agent.id);
         row->button->setAccessibleName(inputs.name);
         const QString id = agent.id;

@@ -8,9 +8,9 @@
 #include "Quorlith/Bots/BotRenamePage.h"
 #include "Quorlith/Bots/BotRowPages.h"
 #include "Quorlith/Bots/BotsLog.h"
-#include "Quorlith/Bots/ControlPlacesLog.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
@@ -46,6 +46,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -64,12 +65,6 @@ QVBoxLayout* column(QWidget* widget, int spacing) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;
-}
-
-// Rows one under the other, a divider (inset 38) between neighbours.
-void addRow(QVBoxLayout* rows, QWidget* row) {
-    if (rows->count() > 0) rows->addWidget(new QLRowDivider(BotPageRows::dividerInset));
-    rows->addWidget(row);
 }
 
 // The hairline between the two pages of the book, in the appearance's separator colour.
@@ -98,8 +93,6 @@ BotPage::BotPage(AccountSession& account, UiKit& kit, Router& router, QString ag
     setAutoFillBackground(true);
     usePaper();
     setupContent();
-    places_ = new ControlPlacesLog(this, QStringLiteral("bot page"), agentID_, lcBots);
-    connect(nav_, &NavStack::pathChanged, places_, &ControlPlacesLog::schedule);
     connect(&store_, &BotPageStore::changed, this, &BotPage::refresh);
     connect(&account_.model(), &AppModel::changed, this, &BotPage::refresh);
     refresh();
@@ -217,6 +210,7 @@ void BotPage::setupContent() {
                                     header);
     talkButton->setObjectName(QStringLiteral("botpage.talk"));
     connect(talkButton, &QAbstractButton::clicked, this, &BotPage::talk);
+    talk_ = talkButton;
     headerLayout->addWidget(talkButton);
     leftLayout_->addWidget(header);
 
@@ -230,9 +224,12 @@ void BotPage::setupContent() {
                                    failure_);
     retry->setObjectName(QStringLiteral("botpage.retry"));
     connect(retry, &QAbstractButton::clicked, this, [this] { reload(); });
+    retry_ = retry;
     failure->addWidget(retry, 0, Qt::AlignLeft);
     leftLayout_->addWidget(failure_);
     leftLayout_->addStretch();
+    makeSections();
+    makeHowIWork();
     setWide(false);
 }
 
@@ -261,6 +258,7 @@ void BotPage::changeEvent(QEvent* event) {
         paletteRefreshQueued_ = true;
         QTimer::singleShot(0, this, [this] {
             paletteRefreshQueued_ = false;
+            BotPageRows::redrawSymbols(this);
             refresh();
         });
     }
@@ -295,8 +293,7 @@ QCoro::Task<> BotPage::checkOrbit(QPointer<BotPage> page, QPointer<GraphCache> g
     const bool in = graphHolds(*held, agentID);
     if (in == page->inOrbit_) co_return;
     page->inOrbit_ = in;
-    page->rebuildHowIWork();
-    page->placeHowIWork();
+    page->refresh();
 }
 
 void BotPage::showInOrbit() {
@@ -318,10 +315,8 @@ void BotPage::setWide(bool wide) {
     leftLayout_->setContentsMargins(wide_ ? 32 : 20, 0, wide_ ? 32 : 20, 40);
     // At most 520 of text in the book (plus its margins), 680 with margins in one column; centred.
     leftPage_->setMaximumWidth(wide_ ? 520 + 64 : 680);
-    if (changed || !howIWork_) {
-        rebuildHowIWork();
-        placeHowIWork();
-    }
+    // How I work moves between the two layouts (it has no place yet when the page is made).
+    if (changed || !howIWork_->parent()) placeHowIWork();
 }
 
 std::optional<Agent> BotPage::agent() const { return account_.model().agent(agentID_); }
@@ -348,10 +343,9 @@ void BotPage::refresh() {
         lastLook_ = look;
     }
     refreshHeader();
-    rebuildSections();
-    rebuildHowIWork();
+    refreshSections();
+    refreshHowIWork();
     placeHowIWork();
-    places_->schedule();
 }
 
 void BotPage::refreshHeader() {
@@ -425,51 +419,129 @@ void BotPage::logHeader() {
     qCDebug(lcBots).noquote() << QStringLiteral("bot page header in %1: %2").arg(agentID_, line);
 }
 
-QWidget* BotPage::makeSection(const QString& title, QVBoxLayout*& rows, QWidget* parent) {
+QWidget* BotPage::makeSection(const QString& title, KeyedRows*& rows, QWidget* parent) {
     auto* section = new QWidget(parent);
     auto* layout = column(section, 0);
     layout->addWidget(new QLSectionHeader(title, std::nullopt, nullptr, section));
     layout->addSpacing(4);
-    auto* body = new QWidget(section);
-    rows = column(body, 0);
-    layout->addWidget(body);
+    rows = new KeyedRows({.orientation = Qt::Vertical, .spacing = 0, .dividerInset = BotPageRows::dividerInset}, section);
+    layout->addWidget(rows);
     return section;
 }
 
-void BotPage::rebuildSections() {
-    delete sections_;
+void BotPage::makeSections() {
     sections_ = new QWidget(leftPage_);
     sections_->setObjectName(QStringLiteral("botpage.sections"));
     auto* layout = column(sections_, 32);
+    layout->addWidget(makeSection(QStringLiteral("What I have learned"), learnedRows_, sections_));
+    layout->addWidget(makeSection(QStringLiteral("Recent work"), workRows_, sections_));
+    // Under the header and the failure block.
+    leftLayout_->insertWidget(2, sections_);
+}
+
+void BotPage::makeHowIWork() {
+    howIWork_ = new QWidget;
+    howIWork_->setObjectName(QStringLiteral("botpage.howIWork"));
+    auto* layout = column(howIWork_, 32);
+    layout->addWidget(makeSection(QStringLiteral("How I work"), howRows_, howIWork_));
+    layout->addWidget(makeSection(QStringLiteral("About me"), aboutRows_, howIWork_));
+
+    // Stands for a bot a person may delete; its words follow the removal.
+    deleteBlock_ = new QWidget(howIWork_);
+    auto* blockLayout = column(deleteBlock_, 6);
+    auto* remove = new QLTextButton(QStringLiteral("Delete bot"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)},
+                                    deleteBlock_);
+    remove->setDestructiveRole(true);
+    remove->setObjectName(QStringLiteral("botpage.delete"));
+    connect(remove, &QAbstractButton::clicked, this, &BotPage::confirmDelete);
+    blockLayout->addWidget(remove, 0, Qt::AlignLeft);
+    deleteButton_ = remove;
+    deleteProblem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, deleteBlock_);
+    deleteProblem_->setObjectName(QStringLiteral("botpage.delete.problem"));
+    deleteProblem_->hide();
+    blockLayout->addWidget(deleteProblem_);
+    layout->addWidget(deleteBlock_);
+    layout->addStretch();
+}
+
+namespace {
+
+// A row's key, made unique among `keys` when two records read the same (a repeat gets its count).
+void addKey(QStringList& keys, const QString& key) {
+    QString unique = key;
+    for (int repeat = 2; keys.contains(unique); ++repeat) unique = key + QLatin1Char('#') + QString::number(repeat);
+    keys.append(unique);
+}
+
+const QString placeholderKey = QStringLiteral("placeholder.");
+const QString emptyKey = QStringLiteral("empty");
+const QString learnedKey = QStringLiteral("learned:");
+const QString workKey = QStringLiteral("work:");
+const QString allKey = QStringLiteral("all");
+
+// The words under an empty section, as the service words them or in our own.
+QLText* emptyWords(const QString& name) {
+    auto* empty = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 0);
+    empty->setObjectName(name);
+    empty->setContentsMargins(0, 12, 0, 12);
+    return empty;
+}
+
+}  // namespace
+
+void BotPage::refreshSections() {
+    // The sections read the page and whether it failed, nothing else.
     const auto& page = store_.page();
     const bool loading = !page && !store_.problem();
     const bool failed = !page && store_.problem();
 
-    QVBoxLayout* learned = nullptr;
-    layout->addWidget(makeSection(QStringLiteral("What I have learned"), learned, sections_));
-    QVBoxLayout* work = nullptr;
-    layout->addWidget(makeSection(QStringLiteral("Recent work"), work, sections_));
+    // The learned section: up to four items and "See all" when there are more; the words for none.
+    QStringList learnedKeys;
+    QStringList workKeys;
+    qint64 learnedTotal = 0;
     if (loading) {
-        for (int i = 0; i < 3; ++i) addRow(learned, BotPageRows::placeholderRow());
-        for (int i = 0; i < 3; ++i) addRow(work, BotPageRows::placeholderRow());
+        for (int i = 0; i < 3; ++i) learnedKeys << placeholderKey + QString::number(i);
+        for (int i = 0; i < 3; ++i) workKeys << placeholderKey + QString::number(i);
     } else if (page) {
-        if (page->learned.isEmpty()) {
-            auto* empty = new QLText(page->words && page->words->learnedEmpty ? *page->words->learnedEmpty
-                                                                               : QStringLiteral("Nothing yet. I learn as we work."),
-                                     QLFont::subheadline(), QLText::Tone::secondary, 0);
-            empty->setObjectName(QStringLiteral("botpage.learned.empty"));
-            empty->setContentsMargins(0, 12, 0, 12);
-            learned->addWidget(empty);
-        } else {
-            const qsizetype shown = std::min<qsizetype>(4, page->learned.size());
-            for (qsizetype i = 0; i < shown; ++i) {
-                const auto item = page->learned.at(i);
-                auto* row = rowButton(QStringLiteral("botpage.learned.%1").arg(i), BotPageRows::learnedLabel(item), item.sentence);
-                connect(row, &QAbstractButton::clicked, this, [this, noteId = item.noteId] { openNote(noteId); });
-                addRow(learned, row);
-            }
-            const qint64 total = page->learnedCount.value_or(page->learned.size());
-            if (total > 4 || page->learned.size() > 4) {
+        if (page->learned.isEmpty()) learnedKeys << emptyKey;
+        for (qsizetype i = 0; i < std::min<qsizetype>(4, page->learned.size()); ++i)
+            addKey(learnedKeys, learnedKey + page->learned.at(i).rowID());
+        learnedTotal = page->learnedCount.value_or(page->learned.size());
+        if (!page->learned.isEmpty() && (learnedTotal > 4 || page->learned.size() > 4)) learnedKeys << allKey;
+        if (page->recentWork.isEmpty()) workKeys << emptyKey;
+        for (qsizetype i = 0; i < std::min<qsizetype>(5, page->recentWork.size()); ++i)
+            addKey(workKeys, workKey + page->recentWork.at(i).id);
+    }
+    const QString learnedEmpty =
+        page && page->words && page->words->learnedEmpty ? *page->words->learnedEmpty : QStringLiteral("Nothing yet. I learn as we work.");
+    const QString workEmpty =
+        page && page->words && page->words->workEmpty ? *page->words->workEmpty : QStringLiteral("No work yet. Ask me for something.");
+
+    // A kept row and a new one are brought up to date by the same code.
+    auto showLearned = [&](QWidget* row, qsizetype i) {
+        const QString& key = learnedKeys.at(i);
+        if (key == emptyKey) {
+            static_cast<QLText*>(row)->setText(learnedEmpty);
+        } else if (key == allKey) {
+            row->findChild<QLText*>(QStringLiteral("botpage.learned.total"))->setText(QString::number(learnedTotal));
+            row->setAccessibleName(QStringLiteral("See all, ") + QString::number(learnedTotal));
+        } else if (key.startsWith(learnedKey)) {
+            const auto& item = page->learned.at(i);
+            row->setObjectName(QStringLiteral("botpage.learned.%1").arg(i));
+            row->setAccessibleName(item.sentence);
+            BotPageRows::showLearned(static_cast<QLRow*>(static_cast<QLRowButton*>(row)->content()), item);
+        }
+    };
+    learnedRows_->sync(
+        learnedKeys,
+        [&](qsizetype i) -> QWidget* {
+            const QString& key = learnedKeys.at(i);
+            QWidget* row = nullptr;
+            if (key.startsWith(placeholderKey)) {
+                row = BotPageRows::placeholderRow();
+            } else if (key == emptyKey) {
+                row = emptyWords(QStringLiteral("botpage.learned.empty"));
+            } else if (key == allKey) {
                 auto* label = new QWidget;
                 label->setMinimumHeight(44);
                 auto* line = new QHBoxLayout(label);
@@ -477,167 +549,211 @@ void BotPage::rebuildSections() {
                 line->addWidget(new QLText(QStringLiteral("See all"), QLFont::body(), QLText::Tone::primary, 1, label), 0,
                                 Qt::AlignVCenter);
                 line->addStretch();
-                auto* number = new QLText(QString::number(total), QLFont::body(), QLText::Tone::secondary, 1, label);
+                auto* number = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 1, label);
                 number->setObjectName(QStringLiteral("botpage.learned.total"));
                 line->addWidget(number, 0, Qt::AlignVCenter);
-                auto* chevron = new QLabel(label);
-                chevron->setPixmap(Glyphs::pixmap(SymbolName("chevron.right"), 12, Color::tertiary(), devicePixelRatioF()));
-                line->addWidget(chevron);
-                auto* all = rowButton(QStringLiteral("botpage.learned.all"), label,
-                                      QStringLiteral("See all, ") + QString::number(total));
-                connect(all, &QAbstractButton::clicked, this, [this] { nav_->push(BotPageRoute{QStringLiteral("learned")}); });
-                addRow(learned, all);
-            }
-        }
-        if (page->recentWork.isEmpty()) {
-            auto* empty = new QLText(page->words && page->words->workEmpty ? *page->words->workEmpty
-                                                                            : QStringLiteral("No work yet. Ask me for something."),
-                                     QLFont::subheadline(), QLText::Tone::secondary, 0);
-            empty->setObjectName(QStringLiteral("botpage.work.empty"));
-            empty->setContentsMargins(0, 12, 0, 12);
-            work->addWidget(empty);
-        } else {
-            const qsizetype shown = std::min<qsizetype>(5, page->recentWork.size());
-            for (qsizetype i = 0; i < shown; ++i) {
-                const auto& item = page->recentWork.at(i);
-                auto* image = new QLabel;
-                image->setPixmap(Glyphs::pixmap(BotPageRows::workSymbol(item.outcome), 16, Color::secondary(), devicePixelRatioF()));
-                auto* label = new QLRow(item.title, item.subtitle(), 2, QFont::Normal, image, nullptr);
-                auto* row = rowButton(QStringLiteral("botpage.work.%1").arg(i), label,
-                                      item.subtitle().isEmpty() ? item.title : item.title + QStringLiteral(", ") + item.subtitle());
-                // Work pages are always pushed, in both layouts.
-                connect(row, &QAbstractButton::clicked, this, [this, i] {
-                    nav_->push(BotPageRoute{QStringLiteral("work"), int(i)});
+                line->addWidget(new BotPageRows::SymbolPicture(SymbolName("chevron.right"), 12, &Color::tertiary, label));
+                row = rowButton(QStringLiteral("botpage.learned.all"), label, QString());
+                connect(static_cast<QAbstractButton*>(row), &QAbstractButton::clicked, this,
+                        [this] { nav_->push(BotPageRoute{QStringLiteral("learned")}); });
+            } else {
+                auto* button = rowButton(QString(), BotPageRows::learnedLabel(page->learned.at(i)), QString());
+                // The item in the row's place when it is clicked: the row outlives the refresh that made it.
+                connect(button, &QAbstractButton::clicked, this, [this, key] {
+                    const qsizetype at = learnedRows_->keys().indexOf(key);
+                    if (store_.page() && at >= 0 && at < store_.page()->learned.size()) openNote(store_.page()->learned.at(at).noteId);
                 });
-                addRow(work, row);
+                row = button;
             }
+            showLearned(row, i);
+            return row;
+        },
+        showLearned);
+
+    auto showWork = [&](QWidget* row, qsizetype i) {
+        const QString& key = workKeys.at(i);
+        if (key == emptyKey) {
+            static_cast<QLText*>(row)->setText(workEmpty);
+        } else if (key.startsWith(workKey)) {
+            const auto& item = page->recentWork.at(i);
+            const QString subtitle = item.subtitle();
+            row->setObjectName(QStringLiteral("botpage.work.%1").arg(i));
+            row->setAccessibleName(subtitle.isEmpty() ? item.title : item.title + QStringLiteral(", ") + subtitle);
+            BotPageRows::showWork(static_cast<QLRow*>(static_cast<QLRowButton*>(row)->content()), item);
         }
-    }
-    leftLayout_->insertWidget(2, sections_);
+    };
+    workRows_->sync(
+        workKeys,
+        [&](qsizetype i) -> QWidget* {
+            const QString& key = workKeys.at(i);
+            QWidget* row = nullptr;
+            if (key.startsWith(placeholderKey)) {
+                row = BotPageRows::placeholderRow();
+            } else if (key == emptyKey) {
+                row = emptyWords(QStringLiteral("botpage.work.empty"));
+            } else {
+                auto* button = rowButton(QString(), BotPageRows::workLabel(page->recentWork.at(i)), QString());
+                // Work pages are always pushed, in both layouts: the piece of work in the row's place when
+                // it is clicked.
+                connect(button, &QAbstractButton::clicked, this, [this, key] {
+                    const qsizetype at = workRows_->keys().indexOf(key);
+                    if (at >= 0) nav_->push(BotPageRoute{QStringLiteral("work"), int(at)});
+                });
+                row = button;
+            }
+            showWork(row, i);
+            return row;
+        },
+        showWork);
     // Shown once whole: its rows appear with it, not one event later each.
     sections_->setVisible(!failed);
 }
 
-void BotPage::rebuildHowIWork() {
-    delete howIWork_;
-    howIWork_ = new QWidget;
-    howIWork_->setObjectName(QStringLiteral("botpage.howIWork"));
-    auto* layout = column(howIWork_, 32);
+void BotPage::refreshHowIWork() {
     const auto& page = store_.page();
     const bool loading = !page && !store_.problem();
 
-    // Opens a row's page: on the right in the book, pushed in one column.
-    auto pageRow = [this](const QString& id, SymbolName symbol, const QString& title, const std::optional<QString>& value) {
-        // Named by its title; what it holds now is read after it, as the row's description.
-        auto* row = rowButton(id, BotPageRows::pageRowLabel(symbol, title, value), title);
-        connect(row, &QAbstractButton::clicked, this, [this, id] { openRow(id); });
-        return row;
+    // How I work: a row per setting, each opening its page (on the right in the book, pushed in one
+    // column); the tools row shows the tools' logos instead of a value.
+    struct PageRow {
+        QString id;
+        SymbolName symbol;
+        QString title;
+        std::optional<QString> value;
     };
-
-    QVBoxLayout* how = nullptr;
-    layout->addWidget(makeSection(QStringLiteral("How I work"), how, howIWork_));
+    std::vector<PageRow> how;
+    QStringList tools;
+    QStringList howKeys;
     if (loading) {
-        for (int i = 0; i < 4; ++i) addRow(how, BotPageRows::placeholderRow());
+        for (int i = 0; i < 4; ++i) howKeys << placeholderKey + QString::number(i);
     } else if (page) {
-        addRow(how, pageRow(QStringLiteral("botpage.schedules"), SymbolName("calendar"), QStringLiteral("When I work"),
-                            page->schedulesLine()));
+        how.push_back({QStringLiteral("botpage.schedules"), SymbolName("calendar"), QStringLiteral("When I work"), page->schedulesLine()});
         if (!page->tools.isEmpty()) {
-            QStringList ids;
-            for (const auto& tool : page->tools) ids << tool.id;
-            auto* tools = rowButton(QStringLiteral("botpage.tools"), BotPageRows::toolsRowLabel(ids),
-                                    QStringLiteral("What I can use"));
-            connect(tools, &QAbstractButton::clicked, this, [this] { openRow(QStringLiteral("botpage.tools")); });
-            addRow(how, tools);
+            for (const auto& tool : page->tools) tools << tool.id;
+            how.push_back({QStringLiteral("botpage.tools"), SymbolName("wrench.and.screwdriver"), QStringLiteral("What I can use"),
+                           std::nullopt});
         }
-        addRow(how, pageRow(QStringLiteral("botpage.runsOn"), SymbolName("cpu"), QStringLiteral("I run on"), page->runsOnLabel()));
-        if (page->askLevel) {
-            addRow(how, pageRow(QStringLiteral("botpage.ask"), SymbolName("hand.raised"), QStringLiteral("How much I ask"),
-                                page->askLevel->words));
-        }
+        how.push_back({QStringLiteral("botpage.runsOn"), SymbolName("cpu"), QStringLiteral("I run on"), page->runsOnLabel()});
+        if (page->askLevel)
+            how.push_back(
+                {QStringLiteral("botpage.ask"), SymbolName("hand.raised"), QStringLiteral("How much I ask"), page->askLevel->words});
         if (page->dailyLimit && page->dailyLimit->max) {
-            addRow(how, pageRow(QStringLiteral("botpage.limit"), SymbolName("gauge.with.dots.needle.33percent"),
-                                QStringLiteral("My daily limit"), page->dailyLimit->words));
+            how.push_back({QStringLiteral("botpage.limit"), SymbolName("gauge.with.dots.needle.33percent"),
+                           QStringLiteral("My daily limit"), page->dailyLimit->words});
         }
         const auto computer = page->computer ? page->computer->name : std::nullopt;
-        addRow(how, pageRow(QStringLiteral("botpage.computer"), SymbolName("desktopcomputer"), QStringLiteral("My computer"),
-                            computer.value_or(QStringLiteral("None"))));
+        how.push_back({QStringLiteral("botpage.computer"), SymbolName("desktopcomputer"), QStringLiteral("My computer"),
+                       computer.value_or(QStringLiteral("None"))});
         const auto voice = page->voice ? page->voice->name : std::nullopt;
-        addRow(how, pageRow(QStringLiteral("botpage.voice"), SymbolName("waveform"), QStringLiteral("How I sound"),
-                            voice.value_or(QStringLiteral("Text only"))));
+        how.push_back({QStringLiteral("botpage.voice"), SymbolName("waveform"), QStringLiteral("How I sound"),
+                       voice.value_or(QStringLiteral("Text only"))});
+        for (const PageRow& row : how) howKeys << row.id;
     }
+    auto showHow = [&](QWidget* row, qsizetype i) {
+        if (howKeys.at(i).startsWith(placeholderKey)) return;
+        QWidget* label = static_cast<QLRowButton*>(row)->content();
+        if (how.at(i).id == QStringLiteral("botpage.tools")) BotPageRows::setToolsRowTools(label, tools);
+        else BotPageRows::setPageRowValue(label, how.at(i).value);
+    };
+    howRows_->sync(
+        howKeys,
+        [&](qsizetype i) -> QWidget* {
+            if (howKeys.at(i).startsWith(placeholderKey)) return BotPageRows::placeholderRow();
+            const PageRow& row = how.at(i);
+            QWidget* label = row.id == QStringLiteral("botpage.tools") ? BotPageRows::toolsRowLabel(tools)
+                                                                       : BotPageRows::pageRowLabel(row.symbol, row.title, row.value);
+            auto* button = rowButton(row.id, label, row.title);
+            connect(button, &QAbstractButton::clicked, this, [this, id = row.id] { openRow(id); });
+            return button;
+        },
+        showHow);
 
-    // About me stands in every state; the purpose row waits for the page.
-    QVBoxLayout* about = nullptr;
-    layout->addWidget(makeSection(QStringLiteral("About me"), about, howIWork_));
-    {
-        auto* label = new QWidget;
-        label->setMinimumHeight(QLRow::minimumRowHeight);
-        auto* line = new QHBoxLayout(label);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(14);
+    // About me stands in every state; the purpose row waits for the page, Orbit for the graph.
+    QStringList aboutKeys{QStringLiteral("botpage.look"), QStringLiteral("botpage.name")};
+    if (page) aboutKeys << QStringLiteral("botpage.purposeRow");
+    aboutKeys << QStringLiteral("botpage.history");
+    if (inOrbit_) aboutKeys << QStringLiteral("botpage.orbit");
+    auto lookFace = [this] {
         BotViewInput face = face_->input();
         face.key += QStringLiteral(".look");
         face.size = 24;
         face.animated = false;
         face.tappable = false;
         face.event.reset();
-        line->addWidget(new BotView(kit_, face, label));
-        line->addWidget(new QLText(QStringLiteral("My look"), QLFont::body(), QLText::Tone::primary, 1, label), 0, Qt::AlignVCenter);
-        line->addStretch();
-        auto* chevron = new QLabel(label);
-        chevron->setPixmap(Glyphs::pixmap(SymbolName("chevron.right"), 12, Color::tertiary(), devicePixelRatioF()));
-        line->addWidget(chevron);
-        auto* look = rowButton(QStringLiteral("botpage.look"), label, QStringLiteral("My look"));
-        look->setEnabled(agent().has_value());
-        connect(look, &QAbstractButton::clicked, this, [this] {
-            if (const auto bot = agent()) BotLookSheet::present(kit_, account_.model(), *bot, this);
-        });
-        addRow(about, look);
-    }
-    addRow(about, pageRow(QStringLiteral("botpage.name"), SymbolName("character.cursor.ibeam"), QStringLiteral("My name"), name()));
-    if (page) {
-        addRow(about, pageRow(QStringLiteral("botpage.purposeRow"), SymbolName("text.alignleft"), QStringLiteral("What I help with"),
-                              page->purpose.value_or(QStringLiteral("Add"))));
-    }
-    addRow(about, pageRow(QStringLiteral("botpage.history"), SymbolName("clock.arrow.circlepath"), QStringLiteral("My changes"),
-                          std::nullopt));
-    if (inOrbit_) {
-        auto* label = new QWidget;
-        label->setMinimumHeight(QLRow::minimumRowHeight);
-        auto* line = new QHBoxLayout(label);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(14);
-        auto* image = new QLabel(label);
-        image->setPixmap(Glyphs::pixmap(SymbolName("circle.hexagongrid"), 18, Color::secondary(), devicePixelRatioF()));
-        image->setFixedWidth(24);
-        line->addWidget(image);
-        line->addWidget(new QLText(QStringLiteral("See me in Orbit"), QLFont::body(), QLText::Tone::primary, 1, label), 0,
-                        Qt::AlignVCenter);
-        line->addStretch();
-        auto* orbit = rowButton(QStringLiteral("botpage.orbit"), label, QStringLiteral("See me in Orbit"));
-        connect(orbit, &QAbstractButton::clicked, this, &BotPage::showInOrbit);
-        addRow(about, orbit);
-    }
-
-    if (deletable()) {
-        auto* block = new QWidget(howIWork_);
-        auto* blockLayout = column(block, 6);
-        const bool busy = deletePhase_.is(QLButtonPhase::Case::loading);
-        auto* remove = new QLTextButton(busy ? QStringLiteral("Deleting") : QStringLiteral("Delete bot"),
-                                        QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, block);
-        remove->setDestructiveRole(true);
-        remove->setObjectName(QStringLiteral("botpage.delete"));
-        remove->setEnabled(!busy);
-        connect(remove, &QAbstractButton::clicked, this, &BotPage::confirmDelete);
-        blockLayout->addWidget(remove, 0, Qt::AlignLeft);
-        if (deletePhase_.is(QLButtonPhase::Case::failure)) {
-            auto* words = new QLText(deletePhase_.sentence(), QLFont::footnote(), QLText::Tone::secondary, 0, block);
-            words->setObjectName(QStringLiteral("botpage.delete.problem"));
-            blockLayout->addWidget(words);
+        return face;
+    };
+    auto showAbout = [&](QWidget* row, qsizetype i) {
+        const QString& id = aboutKeys.at(i);
+        QWidget* label = static_cast<QLRowButton*>(row)->content();
+        if (id == QStringLiteral("botpage.look")) {
+            label->findChild<BotView*>()->setInput(lookFace());
+            row->setEnabled(agent().has_value());
+        } else if (id == QStringLiteral("botpage.name")) {
+            BotPageRows::setPageRowValue(label, name());
+        } else if (id == QStringLiteral("botpage.purposeRow")) {
+            BotPageRows::setPageRowValue(label, page->purpose.value_or(QStringLiteral("Add")));
         }
-        layout->addWidget(block);
-    }
-    layout->addStretch();
+    };
+    aboutRows_->sync(
+        aboutKeys,
+        [&](qsizetype i) -> QWidget* {
+            const QString& id = aboutKeys.at(i);
+            QAbstractButton* row = nullptr;
+            if (id == QStringLiteral("botpage.look")) {
+                auto* label = new QWidget;
+                label->setMinimumHeight(QLRow::minimumRowHeight);
+                auto* line = new QHBoxLayout(label);
+                line->setContentsMargins(0, 0, 0, 0);
+                line->setSpacing(14);
+                line->addWidget(new BotView(kit_, lookFace(), label));
+                line->addWidget(new QLText(QStringLiteral("My look"), QLFont::body(), QLText::Tone::primary, 1, label), 0,
+                                Qt::AlignVCenter);
+                line->addStretch();
+                line->addWidget(new BotPageRows::SymbolPicture(SymbolName("chevron.right"), 12, &Color::tertiary, label));
+                row = rowButton(id, label, QStringLiteral("My look"));
+                connect(row, &QAbstractButton::clicked, this, [this] {
+                    if (const auto bot = agent()) BotLookSheet::present(kit_, account_.model(), *bot, this);
+                });
+            } else if (id == QStringLiteral("botpage.orbit")) {
+                auto* label = new QWidget;
+                label->setMinimumHeight(QLRow::minimumRowHeight);
+                auto* line = new QHBoxLayout(label);
+                line->setContentsMargins(0, 0, 0, 0);
+                line->setSpacing(14);
+                auto* image = new BotPageRows::SymbolPicture(SymbolName("circle.hexagongrid"), 18, &Color::secondary, label);
+                image->setFixedWidth(24);
+                line->addWidget(image);
+                line->addWidget(new QLText(QStringLiteral("See me in Orbit"), QLFont::body(), QLText::Tone::primary, 1, label), 0,
+                                Qt::AlignVCenter);
+                line->addStretch();
+                row = rowButton(id, label, QStringLiteral("See me in Orbit"));
+                connect(row, &QAbstractButton::clicked, this, &BotPage::showInOrbit);
+            } else {
+                // The rows that open a page: the name, what it helps with, its changes.
+                const bool named = id == QStringLiteral("botpage.name");
+                const bool purpose = id == QStringLiteral("botpage.purposeRow");
+                const SymbolName symbol = named ? SymbolName("character.cursor.ibeam")
+                                          : purpose ? SymbolName("text.alignleft")
+                                                    : SymbolName("clock.arrow.circlepath");
+                const QString title = named     ? QStringLiteral("My name")
+                                      : purpose ? QStringLiteral("What I help with")
+                                                : QStringLiteral("My changes");
+                row = rowButton(id, BotPageRows::pageRowLabel(symbol, title, std::nullopt), title);
+                connect(row, &QAbstractButton::clicked, this, [this, id] { openRow(id); });
+            }
+            showAbout(row, i);
+            return row;
+        },
+        showAbout);
+
+    // The delete block: for a bot a person may delete, its words following the removal.
+    const bool busy = deletePhase_.is(QLButtonPhase::Case::loading);
+    deleteBlock_->setVisible(deletable());
+    deleteButton_->setText(busy ? QStringLiteral("Deleting") : QStringLiteral("Delete bot"));
+    deleteButton_->setEnabled(!busy);
+    const bool failed = deletePhase_.is(QLButtonPhase::Case::failure);
+    deleteProblem_->setText(failed ? deletePhase_.sentence() : QString());
+    deleteProblem_->setVisible(failed);
 }
 
 void BotPage::placeHowIWork() {
@@ -646,7 +762,7 @@ void BotPage::placeHowIWork() {
         // The right column: the open right page, else How I work (nothing after a failed first load).
         howIWork_->setContentsMargins(20, 8, 20, 40);
         if (howScroll_->widget() != howIWork_) {
-            howScroll_->takeWidget();
+            leftLayout_->removeWidget(howIWork_);
             howScroll_->setWidget(howIWork_);
         }
         howIWork_->setVisible(!failed);
@@ -656,7 +772,14 @@ void BotPage::placeHowIWork() {
     } else {
         escape_->setEnabled(false);
         howIWork_->setContentsMargins(0, 0, 0, 0);
-        if (leftLayout_->indexOf(howIWork_) < 0) leftLayout_->insertWidget(leftLayout_->indexOf(sections_) + 1, howIWork_);
+        // The same widget, rows and all, under the sections (the scroll area lets it go first).
+        if (howScroll_->widget() == howIWork_) howScroll_->takeWidget();
+        if (leftLayout_->indexOf(howIWork_) < 0) {
+            leftLayout_->insertWidget(leftLayout_->indexOf(sections_) + 1, howIWork_);
+            // Out of the scroll area it joined the window's focus chain at the end: Tab reads it after
+            // the sections again, its lists with it (their rows follow them).
+            chainAfter(sections_, howIWork_);
+        }
         howIWork_->setVisible(!failed);
     }
 }
@@ -717,7 +840,6 @@ void BotPage::swapRightColumn(const std::function<void()>& change) {
     QPixmap before;
     if (animate) before = rightColumn_->grab();
     change();
-    places_->schedule();
     if (before.isNull()) return;
     // What stood there before, as a picture over the new content, fading out: a cross-fade that
     // never keeps the old page alive (it may already be on its way out).
@@ -825,8 +947,7 @@ void BotPage::confirmDelete() {
 
 void BotPage::deleteBot() {
     deletePhase_ = QLButtonPhase::loading();
-    rebuildHowIWork();
-    placeHowIWork();
+    refresh();
     runDelete(this, account_.api(), &account_.model(), agentID_, name());
 }
 
@@ -841,7 +962,6 @@ QCoro::Task<> BotPage::runDelete(QPointer<BotPage> page, API api, QPointer<AppMo
     if (!page) co_return;
     page->deletePhase_ = problem ? QLButtonPhase::failure(name + QStringLiteral(" was not deleted. ") + *problem)
                                  : QLButtonPhase::success();
-    page->rebuildHowIWork();
-    page->placeHowIWork();
+    page->refresh();
     if (!problem && page->close_) page->close_();
 }

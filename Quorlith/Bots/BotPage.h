@@ -20,8 +20,8 @@ class UiKit;
 class AppModel;
 class BotPageStore;
 class BotView;
-class ControlPlacesLog;
 class GraphCache;
+class KeyedRows;
 struct OrbitGraph;
 class NavStack;
 class QHBoxLayout;
@@ -103,8 +103,10 @@ private:
     void setWide(bool wide);
     void refresh();
     void refreshHeader();
-    void rebuildSections();
-    void rebuildHowIWork();
+    void makeSections();
+    void makeHowIWork();
+    void refreshSections();
+    void refreshHowIWork();
     void placeHowIWork();
     void openRow(const QString& id);
     void openNote(const std::optional<QString>& noteId);
@@ -113,7 +115,7 @@ private:
     QWidget* openRowPage(const QString& kind, int index, std::function<void()> close);
     [[nodiscard]] std::optional<Agent> agent() const;
     [[nodiscard]] bool deletable() const;
-    QWidget* makeSection(const QString& title, QVBoxLayout*& rows, QWidget* parent);
+    QWidget* makeSection(const QString& title, KeyedRows*& rows, QWidget* parent);
     void showInOrbit();
     // The page animation: the spring (0.24, 0.82), or the short ease-in-out under reduced motion.
     [[nodiscard]] static QLMotion::Animation pageAnimation();
@@ -161,11 +163,22 @@ private:
     bool saidShown_ = false;
     QPointer<QVariantAnimation> rightMotion_;
     QPointer<QLabel> rightBefore_;
-    ControlPlacesLog* places_ = nullptr;
     QString loggedHeader_;
     QWidget* failure_ = nullptr;
+    QWidget* talk_ = nullptr;
+    QWidget* retry_ = nullptr;
+    // The sections and How I work are made once; their rows are kept by what each shows (a learned
+    // item, a piece of work, a row of How I work or About me) and brought up to date from the store, so
+    // a refresh leaves the keyboard where it was.
     QWidget* sections_ = nullptr;
+    KeyedRows* learnedRows_ = nullptr;
+    KeyedRows* workRows_ = nullptr;
     QWidget* howIWork_ = nullptr;
+    KeyedRows* howRows_ = nullptr;
+    KeyedRows* aboutRows_ = nullptr;
+    QWidget* deleteBlock_ = nullptr;
+    QAbstractButton* deleteButton_ = nullptr;
+    QLText* deleteProblem_ = nullptr;
     QVBoxLayout* leftLayout_ = nullptr;
 
     std::optional<BotPageView::Look> lastLook_;

@@ -11,27 +11,75 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace BotPageRows {
 
 namespace {
 
-QLabel* symbolImage(SymbolName symbol, qreal side, const QColor& color, QWidget* parent) {
-    auto* image = new QLabel(parent);
-    image->setPixmap(Glyphs::pixmap(symbol, side, color, parent ? parent->devicePixelRatioF() : 1.0));
+const char* toolIdsProperty = "botpage.toolIds";
+
+SymbolPicture* symbolImage(SymbolName symbol, qreal side, QColor (*color)(), QWidget* parent) {
+    auto* image = new SymbolPicture(symbol, side, color, parent);
     image->setAlignment(Qt::AlignCenter);
     return image;
 }
 
+// QLRow makes its meta line only for a meta it is given at the start; a kept row may gain one later,
+// so the line is always made and stands hidden while there is nothing to say.
+QLRow* itemRow(const QString& title, QWidget* leading, QWidget* parent) {
+    auto* row = new QLRow(title, QStringLiteral(" "), 2, QFont::Normal, leading, nullptr, parent);
+    row->metaText()->hide();
+    return row;
+}
+
+void setMeta(QLRow* row, const QString& meta) {
+    row->metaText()->setText(meta);
+    row->metaText()->setVisible(!meta.isEmpty());
+}
+
 }  // namespace
 
-QWidget* learnedLabel(const BotPageView::Learned& item, QWidget* parent) {
-    std::optional<QString> meta;
-    if (item.changedAt) meta = relativeDateText(item.changedAt);
-    auto* leading = symbolImage(SymbolName("lightbulb"), 16, Color::secondary(), parent);
-    return new QLRow(item.sentence, meta, 2, QFont::Normal, leading, nullptr, parent);
+SymbolPicture::SymbolPicture(SymbolName symbol, qreal side, QColor (*color)(), QWidget* parent)
+    : QLabel(parent), symbol_(symbol), side_(side), color_(color) {
+    redraw();
+}
+
+void SymbolPicture::setSymbol(SymbolName symbol) {
+    if (symbol == symbol_) return;
+    symbol_ = symbol;
+    redraw();
+}
+
+void SymbolPicture::redraw() {
+    const QPixmap picture = Glyphs::pixmap(symbol_, side_, color_(), devicePixelRatioF());
+    if (picture.cacheKey() != pixmap().cacheKey()) setPixmap(picture);
+}
+
+void redrawSymbols(QWidget* root) {
+    for (SymbolPicture* picture : root->findChildren<SymbolPicture*>()) picture->redraw();
+}
+
+QLRow* learnedLabel(const BotPageView::Learned& item, QWidget* parent) {
+    QLRow* row = itemRow(item.sentence, symbolImage(SymbolName("lightbulb"), 16, &Color::secondary, parent), parent);
+    showLearned(row, item);
+    return row;
+}
+
+void showLearned(QLRow* label, const BotPageView::Learned& item) {
+    setMeta(label, item.changedAt ? relativeDateText(item.changedAt) : QString());
+}
+
+QLRow* workLabel(const BotPageView::Work& item, QWidget* parent) {
+    QLRow* row = itemRow(item.title, new SymbolPicture(workSymbol(item.outcome), 16, &Color::secondary), parent);
+    showWork(row, item);
+    return row;
+}
+
+void showWork(QLRow* label, const BotPageView::Work& item) {
+    label->titleText()->setText(item.title);
+    setMeta(label, item.subtitle());
+    if (auto* image = label->leadingColumn()->findChild<SymbolPicture*>()) image->setSymbol(workSymbol(item.outcome));
 }
 
 QWidget* pageRowLabel(SymbolName symbol, const QString& title, const std::optional<QString>& value, QWidget* parent) {
@@ -40,7 +88,7 @@ QWidget* pageRowLabel(SymbolName symbol, const QString& title, const std::option
     auto* row = new QHBoxLayout(label);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
-    auto* image = symbolImage(symbol, 18, Color::secondary(), label);
+    auto* image = symbolImage(symbol, 18, &Color::secondary, label);
     image->setFixedWidth(24);
     row->addWidget(image, 0, Qt::AlignVCenter);
     // The title and its value as one block, centred in the row's height (the row is at least 52 high).
@@ -50,16 +98,23 @@ QWidget* pageRowLabel(SymbolName symbol, const QString& title, const std::option
     auto* titleText = new QLText(title, QLFont::body(), QLText::Tone::primary, 1, label);
     titleText->setObjectName(QStringLiteral("row.title"));
     texts->addWidget(titleText);
-    if (value && !value->isEmpty()) {
-        auto* valueText = new QLText(*value, QLFont::footnote(), QLText::Tone::secondary, 1, label);
-        valueText->setObjectName(QStringLiteral("row.value"));
-        texts->addWidget(valueText);
-    }
+    // Always made, hidden while empty: the value of a kept row comes and goes with the page.
+    auto* valueText = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 1, label);
+    valueText->setObjectName(QStringLiteral("row.value"));
+    texts->addWidget(valueText);
     texts->addStretch(1);
     row->addLayout(texts, 1);
     row->addSpacing(6);
-    row->addWidget(symbolImage(SymbolName("chevron.right"), 12, Color::tertiary(), label), 0, Qt::AlignVCenter);
+    row->addWidget(symbolImage(SymbolName("chevron.right"), 12, &Color::tertiary, label), 0, Qt::AlignVCenter);
+    setPageRowValue(label, value);
     return label;
+}
+
+void setPageRowValue(QWidget* label, const std::optional<QString>& value) {
+    auto* valueText = label->findChild<QLText*>(QStringLiteral("row.value"));
+    if (!valueText) return;
+    valueText->setText(value.value_or(QString()));
+    valueText->setVisible(value && !value->isEmpty());
 }
 
 QWidget* toolsRowLabel(const QStringList& toolIds, QWidget* parent) {
@@ -69,7 +124,21 @@ QWidget* toolsRowLabel(const QStringList& toolIds, QWidget* parent) {
     auto* logos = new LogoStack(toolIds, 18, label);
     logos->setObjectName(QStringLiteral("row.logos"));
     row->insertWidget(row->count() - 1, logos, 0, Qt::AlignVCenter);
+    label->setProperty(toolIdsProperty, toolIds);
     return label;
+}
+
+void setToolsRowTools(QWidget* label, const QStringList& toolIds) {
+    if (label->property(toolIdsProperty).toStringList() == toolIds) return;
+    auto* old = label->findChild<LogoStack*>(QStringLiteral("row.logos"));
+    if (!old) return;
+    // The logos take no keyboard and no clicks: a new stack in the old one's place leaves the row as it is.
+    auto* logos = new LogoStack(toolIds, 18, label);
+    logos->setObjectName(QStringLiteral("row.logos"));
+    delete label->layout()->replaceWidget(old, logos);
+    delete old;
+    logos->show();
+    label->setProperty(toolIdsProperty, toolIds);
 }
 
 QWidget* placeholderRow(QWidget* parent) {

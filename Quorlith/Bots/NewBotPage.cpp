@@ -151,8 +151,9 @@ NewBotPage::NewBotPage(UiKit& kit, AppModel& model, API api, std::function<void(
     name_->setFont(QLFont::system(15));
     name_->setTextMargins(0, 10, 0, 10);
     connect(name_, &QLineEdit::textChanged, this, &NewBotPage::nameEdited);
-    // Return in the name moves on to the purpose.
-    connect(name_, &QLineEdit::returnPressed, this, [this] { purpose_->setFocus(Qt::TabFocusReason); });
+    // Return in the name moves on to the purpose (and creates nothing: the field lets Return through
+    // to the form, whose default action it would be otherwise).
+    name_->installEventFilter(this);
     nameBox->addWidget(name_);
     nameTakenLine_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, column_);
     nameTakenLine_->setObjectName(QStringLiteral("newbot.nameTaken"));
@@ -280,6 +281,13 @@ void NewBotPage::keyPressEvent(QKeyEvent* event) {
 }
 
 bool NewBotPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == name_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ControlModifier)) {
+            purpose_->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
     if (watched == purpose_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {

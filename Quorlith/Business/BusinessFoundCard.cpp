@@ -19,13 +19,15 @@ BusinessFoundCard::BusinessFoundCard(UiKit& kit, const AppModel& model, const Bu
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    const QList<BusinessProfileView::CheckLine> shown = lines(profile).mid(0, 2);
-    for (const BusinessProfileView::CheckLine& line : shown) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
-        row->addWidget(new LogoView(logoOf(line.source), 16, "globe", content));
-        row->addWidget(new QLText(line.words, QLFont::subheadline(), QLText::Tone::secondary, 1, content), 1);
-        column->addLayout(row);
+    // Two finding lines at the most, made once and filled by present().
+    for (int i = 0; i < 2; ++i) {
+        Line line;
+        line.row = new QHBoxLayout;
+        line.row->setSpacing(8);
+        line.words = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 1, content);
+        line.row->addWidget(line.words, 1);
+        column->addLayout(line.row);
+        lines_.append(line);
     }
     if (quiet) {
         review_ = new QLButton(QStringLiteral("Review"), QLButtonStyle{QLButtonKind::tertiary, QLButtonSize::regular, false}, content);
@@ -40,20 +42,42 @@ BusinessFoundCard::BusinessFoundCard(UiKit& kit, const AppModel& model, const Bu
         if (onReview) onReview();
     });
 
-    const std::optional<QString> mainId = model.mainBotID();
-    const std::optional<Agent> agent = mainId ? model.agent(*mainId) : std::nullopt;
     LiveCard::Look look;
     look.state = LiveCardState::pending;
+    card_ = new LiveCard(kit, look, content, this);
+    card_->setObjectName(QStringLiteral("business.found"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(card_);
+    present(model, profile);
+}
+
+void BusinessFoundCard::present(const AppModel& model, const BusinessProfileView& profile) {
+    const QList<BusinessProfileView::CheckLine> shown = lines(profile).mid(0, 2);
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+        Line& line = lines_[i];
+        const bool has = i < shown.size();
+        const QString logo = has ? logoOf(shown.at(i).source) : QString();
+        if (has && (!line.logo || logo != line.logoId)) {
+            // A logo is a picture, never a place for the keyboard: a new one stands in the old one's place.
+            delete line.logo;
+            line.logo = new LogoView(logo, 16, "globe", line.words->parentWidget());
+            line.row->insertWidget(0, line.logo);
+            line.logoId = logo;
+        }
+        if (line.logo) line.logo->setVisible(has);
+        line.words->setText(has ? shown.at(i).words : QString());
+        line.words->setVisible(has);
+    }
+
+    const std::optional<QString> mainId = model.mainBotID();
+    const std::optional<Agent> agent = mainId ? model.agent(*mainId) : std::nullopt;
+    LiveCard::Look look = card_->look();
     look.botName = agent ? model.displayName(*agent) : model.mainBotName();
     look.botLook = model.mainBotLook();
     look.botKey = agent ? agent->roleKey() : QStringLiteral("ops");
     look.title = title(profile);
-    look.glass = false;
-    auto* card = new LiveCard(kit, look, content, this);
-    card->setObjectName(QStringLiteral("business.found"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(card);
+    card_->setLook(look);
 }
 
 QString BusinessFoundCard::title(const BusinessProfileView& profile) {
@@ -70,12 +94,6 @@ QList<BusinessProfileView::CheckLine> BusinessFoundCard::lines(const BusinessPro
         made.append({proposal.field, words, proposal.source});
     }
     return made;
-}
-
-QString BusinessFoundCard::shownKey(const BusinessProfileView& profile, bool quiet) {
-    QStringList said{title(profile), quiet ? QStringLiteral("quiet") : QStringLiteral("full")};
-    for (const BusinessProfileView::CheckLine& line : lines(profile).mid(0, 2)) said << line.words << logoOf(line.source);
-    return said.join(QChar(0x1f));
 }
 
 QString BusinessFoundCard::logoOf(const std::optional<BusinessSource>& source) {

@@ -7,6 +7,8 @@
 
 class AppModel;
 class QAbstractButton;
+class QHBoxLayout;
+class QLText;
 class UiKit;
 
 // The main bot's live card that tells the owner what the service found for the profile and waits for
@@ -20,15 +22,24 @@ public:
                       bool quiet, QWidget* parent = nullptr);
 
     [[nodiscard]] QAbstractButton* reviewButton() const { return review_; }
+    // Shows the profile's findings and the main bot as they are now, in place: "Review" keeps the
+    // keyboard through a read that changed the findings.
+    void present(const AppModel& model, const BusinessProfileView& profile);
 
     // What the card says, worked out from the profile.
     [[nodiscard]] static QString title(const BusinessProfileView& profile);
     [[nodiscard]] static QList<BusinessProfileView::CheckLine> lines(const BusinessProfileView& profile);
-    // What a card made from the profile shows, as one text: two cards with the same key look the same.
-    [[nodiscard]] static QString shownKey(const BusinessProfileView& profile, bool quiet);
     // The logo a line shows: its source's logo, else its kind, else "website".
     [[nodiscard]] static QString logoOf(const std::optional<BusinessSource>& source);
 
 private:
+    struct Line {
+        QHBoxLayout* row = nullptr;
+        QWidget* logo = nullptr;
+        QString logoId;
+        QLText* words = nullptr;
+    };
     QAbstractButton* review_;
+    QList<Line> lines_;
+    class LiveCard* card_ = nullptr;
 };

@@ -150,10 +150,11 @@ void BusinessLearnSection::render() {
 
     const std::optional<BusinessProfileView>& profile = store.profile();
     QStringList cards;
-    if (showsFoundCard_ && profile && profile->checkCount() > 0) cards.append(BusinessFoundCard::shownKey(*profile, false));
-    found_->setItems(cards, [](const QString& card) { return card; }, [this, &profile](const QString&) -> QWidget* {
-        return new BusinessFoundCard(needs_.kit, needs_.model, *profile, openReview_, false);
-    });
+    if (showsFoundCard_ && profile && profile->checkCount() > 0) cards.append(QStringLiteral("found"));
+    found_->setItems(
+        cards, [](const QString& card) { return card; },
+        [this, &profile](const QString&) -> QWidget* { return new BusinessFoundCard(needs_.kit, needs_.model, *profile, openReview_, false); },
+        [this, &profile](QWidget* card, const QString&) { static_cast<BusinessFoundCard*>(card)->present(needs_.model, *profile); });
     found_->setVisible(!cards.isEmpty());
 }
 

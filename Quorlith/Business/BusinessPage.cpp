@@ -393,12 +393,16 @@ void BusinessPage::renderProfile() {
         meter_->hide();
     }
 
-    // The card says what the profile found; its key is what it shows, so the same words keep the card.
+    // The card says what the profile found; it is one card for each look (quiet or full), whose words
+    // change in place.
     QStringList cards;
-    if (profile.checkCount() > 0) cards.append(BusinessFoundCard::shownKey(profile, quiet) + needs_.model.mainBotName());
-    found_->setItems(cards, [](const QString& card) { return card; }, [this, &profile, quiet](const QString&) -> QWidget* {
-        return new BusinessFoundCard(needs_.kit, needs_.model, profile, [this] { open(BusinessPane::review()); }, quiet);
-    });
+    if (profile.checkCount() > 0) cards.append(quiet ? QStringLiteral("found.quiet") : QStringLiteral("found"));
+    found_->setItems(
+        cards, [](const QString& card) { return card; },
+        [this, &profile, quiet](const QString&) -> QWidget* {
+            return new BusinessFoundCard(needs_.kit, needs_.model, profile, [this] { open(BusinessPane::review()); }, quiet);
+        },
+        [this, &profile](QWidget* card, const QString&) { static_cast<BusinessFoundCard*>(card)->present(needs_.model, profile); });
     found_->setVisible(!cards.isEmpty());
 
     sections_->setItems(

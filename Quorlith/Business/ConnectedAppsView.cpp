@@ -12,6 +12,7 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Business/ConnectedAppsStore.h"
+#include "Quorlith/Views/MainBotLoading.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QApplication>
@@ -80,7 +81,7 @@ ConnectedAppsView::ConnectedAppsView(API api, UiKit& kit, AppModel& model, QWidg
     problem_->setObjectName(QStringLiteral("connectedApps.problem"));
     problem_->setColor(Color::red());
     problemSection_ = form->addSection(std::nullopt, {problem_});
-    loading_ = new BotLoading(kit, model.mainBotLook(), model.mainBotKey(), 56, std::nullopt, this);
+    loading_ = makeMainBotLoading(kit, model, 56, this);
     layout->addWidget(loading_, 0, Qt::AlignCenter);
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);

@@ -1,5 +1,6 @@
 #include "Quorlith/Business/IntegrationsView.h"
 #include "Quorlith/Design/ScrollColumn.h"
+#include "Quorlith/Views/MainBotLoading.h"
 #include "Quorlith/Views/QLTip.h"
 
 #include "Quorlith/Business/ConnectorDetailSheet.h"
@@ -221,7 +222,7 @@ IntegrationsView::IntegrationsView(ConnectorsNeeds needs, QWidget* parent)
     column->addWidget(error_);
     column->addStretch(1);
 
-    loading_ = new BotLoading(needs_.kit, needs_.model.mainBotLook(), needs_.model.mainBotKey(), 56, std::nullopt, this);
+    loading_ = makeMainBotLoading(needs_.kit, needs_.model, 56, this);
 
     connect(store_.get(), &ConnectorsStore::changed, this, &IntegrationsView::recompute);
     connect(&needs_.features, &ServerFeatures::changed, this, &IntegrationsView::render);

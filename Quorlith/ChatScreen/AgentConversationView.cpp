@@ -16,6 +16,7 @@
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Chat/LiveTextBook.h"
 #include "Quorlith/Views/ApprovalCardView.h"
+#include "Quorlith/Views/MainBotLoading.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QApplication>
@@ -138,7 +139,7 @@ AgentConversationView::AgentConversationView(UiKit& kit, AppModel& model, Router
     noteHolder_->hide();
     column->addWidget(noteHolder_);
 
-    loadingFace_ = new BotLoading(kit_, model_.mainBotLook(), model_.mainBotKey(), 56, std::nullopt, this);
+    loadingFace_ = makeMainBotLoading(kit_, model_, 56, this);
     loadingFace_->setObjectName(QStringLiteral("bot.loading"));
     column->addWidget(loadingFace_, 0, Qt::AlignHCenter | Qt::AlignTop);
 
@@ -157,7 +158,6 @@ AgentConversationView::AgentConversationView(UiKit& kit, AppModel& model, Router
 
     connect(&store_, &AskStore::changed, this, &AgentConversationView::render);
     connect(&window_, &WindowOnScreen::changed, this, &AgentConversationView::screenChanged);
-    connect(&store_, &AskStore::messagesChanged, this, &AgentConversationView::render);
     connect(qApp, &QApplication::focusChanged, this, &AgentConversationView::followFocus);
     watchThread();
 }

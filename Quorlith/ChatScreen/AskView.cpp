@@ -51,6 +51,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QStackedWidget>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -120,7 +121,11 @@ AskView::AskView(Navigator& window, AccountSession& account, QWidget* parent, Di
     followModels();
 
     connect(&store_, &AskStore::changed, this, &AskView::onStoreChanged);
-    connect(&store_, &AskStore::messagesChanged, this, &AskView::onStoreChanged);
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Refresh), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &AskView::reload);
+    }
     connect(&model_, &AppModel::changed, this, [this] {
         refreshHeader();
         composer_->setBotName(botName());
@@ -845,18 +850,6 @@ void AskView::noteSaveNote(const QString& text) { store_.addLocalNote(text, QStr
 
 // --- Lifecycle --------------------------------------------------------------------------------------
 
-void AskView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    // Where the composer's field sits on the display, for the end-to-end scenarios that type there.
-    if (!lcChatScreen().isDebugEnabled()) return;
-    QMetaObject::invokeMethod(this, [self = QPointer<AskView>(this)] {
-        if (!self || !self->isVisible()) return;
-        const QWidget* field = self->composer_->field();
-        const QPoint centre = field->mapToGlobal(field->rect().center());
-        qCDebug(lcChatScreen).noquote() << QStringLiteral("composer field at %1 %2").arg(centre.x()).arg(centre.y());
-    }, Qt::QueuedConnection);
-}
-
 void AskView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     sync_->watch(window()->windowHandle());
@@ -872,7 +865,7 @@ void AskView::paintEvent(QPaintEvent* event) {
     loads_.painted();
 }
 
-void AskView::startLoading() {
+void AskView::reload() {
     [](QPointer<AskStore> store) -> QCoro::Task<> {
         if (!store) co_return;
         try {
@@ -881,6 +874,10 @@ void AskView::startLoading() {
             // The store reports its own failures.
         }
     }(&store_);
+}
+
+void AskView::startLoading() {
+    reload();
     store_.pollWhileOpen();
     // The network and the home base, reported as local notes of this chat.
     signals_ = new LiveSignals(account_.api(), 60'000, this);

@@ -84,6 +84,10 @@ public:
     AskView(Navigator& window, AccountSession& account, QWidget* parent = nullptr, DictationMaker makeDictation = {});
     ~AskView() override;
 
+    // F5 and Ctrl+R: the open chat is read again from the service (merged into what shows, so the
+    // rows, the keyboard and the place in the list stay).
+    void reload();
+
     // --- State
     [[nodiscard]] const std::optional<QString>& selectedAgentID() const { return selectedAgentID_; }
     void setSelectedAgentID(std::optional<QString> agentID);
@@ -160,7 +164,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

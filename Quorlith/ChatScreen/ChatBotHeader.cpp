@@ -49,10 +49,15 @@ ChatBotHeader::ChatBotHeader(UiKit& kit, AppModel& model, std::function<void(con
     button->setObjectName(QStringLiteral("chat.header.name"));
     button->setMinimumHeight(44);
     button->setAccessibleDescription(hint);
-    button->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* settings = new QAction(settingsAction, button);
-    connect(settings, &QAction::triggered, this, &ChatBotHeader::openSettings);
-    button->addAction(settings);
+    // Its menu is made when asked and pops up without a loop of its own: the header may change (a new
+    // bot, a reload) while it shows.
+    button->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(button, &QWidget::customContextMenuRequested, this, [this, button](const QPoint& at) {
+        auto* menu = new QMenu(button);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(settingsAction, this, &ChatBotHeader::openSettings);
+        menu->popup(button->mapToGlobal(at));
+    });
     connect(button, &QAbstractButton::clicked, this, &ChatBotHeader::open);
     nameButton_ = button;
     layout->addWidget(button, 0, Qt::AlignHCenter);

@@ -10,6 +10,7 @@
 #include "Quorlith/Stores/Chat/ChatTimelineModel.h"
 #include "Quorlith/Stores/Chat/LiveTextBook.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 
 namespace {
@@ -18,6 +19,8 @@ constexpr int topPadding = 8;
 constexpr int lineGap = 4;
 constexpr int bubblePadding = 10;
 constexpr int noteSymbol = 14;
+// The kept heights are dropped all at once past this many (chats switched, windows widened).
+constexpr qsizetype measuredLimit = 4096;
 
 int flags(bool user) { return Qt::TextWordWrap | (user ? Qt::AlignRight : Qt::AlignLeft); }
 
@@ -71,6 +74,21 @@ ChatRowDelegate::Geometry ChatRowDelegate::messageGeometry(const AskThreadMessag
     return g;
 }
 
+int ChatRowDelegate::messageHeight(const AskThreadMessage& message, int width) const {
+    const bool user = message.role == QLatin1String("user");
+    const QString shown = text(message);
+    const QString state = stateText(message);
+    const QFont font = QGuiApplication::font();
+    const auto kept = measured_.constFind(message.id);
+    if (kept != measured_.cend() && kept->width == width && kept->user == user && kept->shown == shown
+        && kept->state == state && kept->font == font)
+        return kept->height;
+    const int height = messageGeometry(message, shown, width).height;
+    if (measured_.size() >= measuredLimit) measured_.clear();
+    measured_.insert(message.id, {width, user, shown, state, font, height});
+    return height;
+}
+
 int ChatRowDelegate::gapAbove(int row) { return row == 0 ? topPadding : rowSpacing; }
 
 QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -98,7 +116,13 @@ QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
                                                   Qt::TextWordWrap, noteText(model_, entry.text));
         return {width, gap + std::max(bounds.height(), noteSymbol)};
     }
-    return {width, gap + messageGeometry(entry.message, text(entry.message), width).height};
+    return {width, gap + messageHeight(entry.message, width)};
+}
+
+void ChatRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const {
+    // The style's text rectangle, which Qt's delegate gives the widget, is the whole row here too (no
+    // icon, no check box), but finding it shapes the row's whole text, at every layout of the list.
+    if (editor) editor->setGeometry(option.rect);
 }
 
 QString ChatRowDelegate::noteText(const AppModel& model, const QString& text) {

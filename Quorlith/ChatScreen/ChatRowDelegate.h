@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -26,6 +28,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A row's widget fills its row.
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // What a message row shows.
     [[nodiscard]] QString speaker(const AskThreadMessage& message) const;
@@ -51,6 +55,21 @@ private:
         int height = 0;
     };
     [[nodiscard]] Geometry messageGeometry(const AskThreadMessage& message, const QString& shown, int width) const;
+    // The height of a plainly painted message row, measured once for what it shows.
+    [[nodiscard]] int messageHeight(const AskThreadMessage& message, int width) const;
+
+    // Every layout of the list asks each row's height, and shaping the texts again was most of what
+    // a layout cost: the heights of the rows painted plainly are kept by message id, and hold while
+    // the width, the text shown, the state line and the fonts (the application's) stay the same.
+    struct Measured {
+        int width = 0;
+        bool user = false;
+        QString shown;
+        QString state;
+        QFont font;
+        int height = 0;
+    };
+    mutable QHash<QString, Measured> measured_;
 
     const ChatTimelineModel& rows_;
     const AppModel& model_;

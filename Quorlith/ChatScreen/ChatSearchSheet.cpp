@@ -120,7 +120,6 @@ ChatSearchSheet::ChatSearchSheet(const AskStore& store, const AppModel& model, O
     connect(field_, &QLineEdit::textChanged, this, &ChatSearchSheet::refresh);
     field_->installEventFilter(this);
     connect(&store_, &AskStore::changed, this, &ChatSearchSheet::refresh);
-    connect(&store_, &AskStore::messagesChanged, this, &ChatSearchSheet::refresh);
     connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         const int index = item->data(indexRole).toInt();
         if (item->data(kindRole).toString() == QLatin1String("chat")) {

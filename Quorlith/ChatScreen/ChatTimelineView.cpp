@@ -17,6 +17,7 @@
 #include "Quorlith/ChatScreen/JumpPill.h"
 #include "Quorlith/ChatScreen/SpokenTimeline.h"
 #include "Quorlith/Design/Motion.h"
+#include "Quorlith/Views/MainBotLoading.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -24,6 +25,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
@@ -69,7 +71,17 @@ bool ChatTimelineList::atBottom() const {
     return bar->value() >= bar->maximum() - 4;
 }
 
-void ChatTimelineList::scrollToEnd() { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); }
+void ChatTimelineList::scrollToEnd() {
+    // A layout still to come would move the end.
+    executeDelayedItemsLayout();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void ChatTimelineList::followEnd() {
+    if (!keepsPlace_) scrollToEnd();
+}
+
+void ChatTimelineList::layOutSoon() { scheduleDelayedItemsLayout(); }
 
 void ChatTimelineList::dataChanged(const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
     // A streamed token repaints only its row. The list view of Qt lays every row out again on any
@@ -89,18 +101,58 @@ void ChatTimelineList::dataChanged(const QModelIndex& top, const QModelIndex& bo
     }
     const bool follow = atBottom();
     QListView::dataChanged(top, bottom, roles);
-    if (follow) QMetaObject::invokeMethod(this, &ChatTimelineList::scrollToEnd, Qt::QueuedConnection);
+    if (follow) QMetaObject::invokeMethod(this, &ChatTimelineList::followEnd, Qt::QueuedConnection);
 }
 
 void ChatTimelineList::resizeEvent(QResizeEvent* event) {
     const bool wasAtBottom = atBottom();
     QListView::resizeEvent(event);
-    if (wasAtBottom) scrollToEnd();
+    if (wasAtBottom) followEnd();
 }
 
 void ChatTimelineList::updateGeometries() {
+    // The offset the list clamps to while it lays out is no place of the person's.
+    laying_ = true;
     QListView::updateGeometries();
     alignToBottom();
+    laying_ = false;
+    restorePlace();
+}
+
+void ChatTimelineList::scrollContentsBy(int dx, int dy) {
+    QListView::scrollContentsBy(dx, dy);
+    if (!laying_ && !restoring_) notePlace();
+}
+
+void ChatTimelineList::setKeepsPlace(bool keeps) {
+    if (keepsPlace_ == keeps) return;
+    keepsPlace_ = keeps;
+    notePlace();
+}
+
+void ChatTimelineList::notePlace() {
+    placeRow_ = QPersistentModelIndex();
+    if (!keepsPlace_ || !model()) return;
+    // The first row whose top shows, else the row across the top edge.
+    const QModelIndex top = indexAt(QPoint(1, 0));
+    if (!top.isValid()) return;
+    QModelIndex kept = top;
+    if (visualRect(top).top() < 0) {
+        const QModelIndex below = model()->index(top.row() + 1, 0, rootIndex());
+        if (below.isValid() && visualRect(below).top() < viewport()->height()) kept = below;
+    }
+    placeRow_ = kept;
+    placeTop_ = visualRect(kept).top();
+}
+
+void ChatTimelineList::restorePlace() {
+    if (!keepsPlace_ || restoring_ || !placeRow_.isValid()) return;
+    const int moved = visualRect(placeRow_).top() - placeTop_;
+    if (moved == 0) return;
+    restoring_ = true;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() + moved);
+    restoring_ = false;
 }
 
 void ChatTimelineList::keepTabStops(QWidget* rowWidget) {
@@ -257,7 +309,7 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
     });
     connect(rows_, &ChatTimelineModel::rowsChangedAtEnd, this, [this] {
         if (list_->atBottom() || rows_->shownEntries() <= 2)
-            QMetaObject::invokeMethod(list_, &ChatTimelineList::scrollToEnd, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(list_, &ChatTimelineList::followEnd, Qt::QueuedConnection);
     });
     connect(list_, &QWidget::customContextMenuRequested, this, &ChatTimelineView::showRowMenu);
     connect(list_, &QAbstractItemView::clicked, this, &ChatTimelineView::rowClicked);
@@ -266,7 +318,6 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, &ChatTimelineView::followFocus);
     connect(qApp, &QApplication::focusChanged, this, &ChatTimelineView::followFocus);
     connect(&store_, &AskStore::changed, this, &ChatTimelineView::refresh);
-    connect(&store_, &AskStore::messagesChanged, this, &ChatTimelineView::refresh);
 
     // The scroll keeper: fed with the list's geometry, phases and row count; its delayed steps run on
     // a timer set to the next one due.
@@ -289,7 +340,30 @@ ChatTimelineView::ChatTimelineView(UiKit& kit, AppModel& model, AskStore& store,
     idleTimer_->setInterval(150);
     connect(idleTimer_, &QTimer::timeout, this, [this] { keeper_->setPhase(ScrollKeeper::Phase::idle); });
     QScrollBar* bar = list_->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, &ChatTimelineView::feedKeeper);
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        const int before = std::exchange(shownValue_, value);
+        feedKeeper();
+        if (keeperScrolling_ || list_->keepingPlace()) return;
+        // A move away from the newest rows that neither the keeper nor the list's keeping of the place
+        // made is the person's (the keys, the scroll bar): the keeper stops following.
+        if (!keeper_->atBottom() && keeper_->follow()) {
+            keeper_->userScrolled();
+            scheduleKeeper();
+            return;
+        }
+        // Within the band that still counts as the bottom only a stroke of the person's own tells:
+        // a notch up stops the following there too (else a reply streaming on, or a follow it asked
+        // for before the notch, takes the list back down), and a stroke back to the end resumes it.
+        const bool stroke = idleTimer_->isActive() || bar->isSliderDown();
+        if (!stroke) return;
+        if (value < before && !list_->atBottom() && keeper_->follow()) {
+            keeper_->userLeftEnd();
+            scheduleKeeper();
+        } else if (value > before && list_->atBottom() && !keeper_->follow()) {
+            keeper_->userReachedEnd();
+            scheduleKeeper();
+        }
+    });
     connect(bar, &QScrollBar::rangeChanged, this, &ChatTimelineView::feedKeeper);
     connect(bar, &QScrollBar::sliderPressed, this, [this] { keeper_->setPhase(ScrollKeeper::Phase::interacting); });
     connect(bar, &QScrollBar::sliderReleased, this, [this] { keeper_->setPhase(ScrollKeeper::Phase::idle); });
@@ -450,7 +524,7 @@ void ChatTimelineView::placeRows() {
         it = noteWidgets_.erase(it);
     }
     placing_ = false;
-    if (grew) list_->doItemsLayout();
+    if (grew) list_->layOutSoon();
     followFocus();
 }
 
@@ -503,9 +577,10 @@ bool ChatTimelineView::eventFilter(QObject* watched, QEvent* event) {
         // A row built again has new controls: the list keeps them in its Tab order too.
         ChatTimelineList::keepTabStops(static_cast<QWidget*>(watched));
         followFocus();
+        // Rows that grew together (a new row's widget and its neighbour's) are laid out once.
         const bool follow = list_->atBottom();
-        list_->doItemsLayout();
-        if (follow) QMetaObject::invokeMethod(list_, &ChatTimelineList::scrollToEnd, Qt::QueuedConnection);
+        list_->layOutSoon();
+        if (follow) QMetaObject::invokeMethod(list_, &ChatTimelineList::followEnd, Qt::QueuedConnection);
     } else if (event->type() == QEvent::Resize && watched == list_->viewport()) {
         schedulePlaceRows();
     } else if (event->type() == QEvent::Paint && watched == list_->viewport() && !drawn_) {
@@ -519,20 +594,6 @@ bool ChatTimelineView::eventFilter(QObject* watched, QEvent* event) {
 void ChatTimelineView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     keeperChanged();
-    logPlace();
-}
-
-void ChatTimelineView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    logPlace();
-}
-
-void ChatTimelineView::logPlace() const {
-    // Where the list sits on the display, for the end-to-end scenarios that scroll it.
-    if (!isVisible()) return;
-    const QRect shown(mapToGlobal(QPoint(0, 0)), size());
-    qCDebug(lcChatScreen).noquote() << QStringLiteral("chat timeline at %1 %2 %3 %4")
-                                           .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
 }
 
 ChatTimelineView::~ChatTimelineView() {
@@ -560,6 +621,7 @@ void ChatTimelineView::scheduleKeeper() {
 }
 
 void ChatTimelineView::runKeeperScroll(const ScrollKeeper::Scroll& scroll) {
+    const QScopedValueRollback<bool> own(keeperScrolling_, true);
     QScrollBar* bar = list_->verticalScrollBar();
     switch (scroll.kind) {
     case ScrollKeeper::Scroll::Kind::bottom:
@@ -575,6 +637,8 @@ void ChatTimelineView::runKeeperScroll(const ScrollKeeper::Scroll& scroll) {
 }
 
 void ChatTimelineView::keeperChanged() {
+    // Away from the newest rows the list holds the person's place; following, the keeper moves it.
+    list_->setKeepsPlace(!keeper_->follow());
     // The rows stay invisible until they rest at the bottom after opening.
     if (keeper_->revealed()) {
         if (list_->viewport()->graphicsEffect()) list_->viewport()->setGraphicsEffect(nullptr);
@@ -623,7 +687,7 @@ void ChatTimelineView::refresh() {
     // The loading face is made the first time the chat waits for its history: a chat opened from its
     // saved copy never needs it.
     if (!store_.loaded() && !loading_) {
-        loading_ = new BotLoading(kit_, model_.mainBotLook(), model_.mainBotKey(), 56, std::nullopt, this);
+        loading_ = makeMainBotLoading(kit_, model_, 56, this);
         loading_->setObjectName(QStringLiteral("chat.loading"));
         static_cast<QGridLayout*>(layout())->addWidget(loading_, 0, 0, Qt::AlignCenter);
     }
@@ -735,9 +799,16 @@ void ChatTimelineView::showRowMenu(const QPoint& position) {
     const AskThreadMessage message = entry.message;
     const QStringList titles = rowActionTitles(message);
     if (titles.isEmpty()) return;
+    // The menu lives on its own and goes when it closes; a chosen action runs for the message as it
+    // was when the menu opened, unless the view went meanwhile.
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const QString& title : titles) menu->addAction(title, this, [this, message, title] { runRowAction(message, title); });
+    menu->setObjectName(QStringLiteral("chat.rowMenu"));
+    for (const QString& title : titles)
+        connect(menu->addAction(title), &QAction::triggered, this,
+                [self = QPointer<ChatTimelineView>(this), message, title] {
+                    if (self) self->runRowAction(message, title);
+                });
     menu->popup(list_->viewport()->mapToGlobal(position));
 }
 

@@ -51,12 +51,23 @@ public:
 
     [[nodiscard]] bool atBottom() const;
     void scrollToEnd();
+    // To the end unless the list keeps the person's place.
+    void followEnd();
+    // Lays the rows out again before the next paint (several asks make one layout).
+    void layOutSoon();
     // Takes the Tab stops of a row's widget (itself included) into the list's order.
     static void keepTabStops(QWidget* rowWidget);
     // Marks a hidden part of a row that shows while the keyboard is in it.
     static void setShowsOnFocus(QWidget* part, bool shows);
     // Space under the last row, above the composer.
     static constexpr int bottomPadding = 12;
+    // While the person reads away from the newest rows, the row at the top of the view stays where it
+    // is on the screen whatever changes around it: rows removed or added above it, rows above it that
+    // grew or shrank. Off, the list's offset is left alone (the keeper follows the newest row).
+    void setKeepsPlace(bool keeps);
+    [[nodiscard]] bool keepsPlace() const { return keepsPlace_; }
+    // Whether the offset is being set by the list itself to keep the place.
+    [[nodiscard]] bool keepingPlace() const { return restoring_; }
 
 Q_SIGNALS:
     // Return on the current row, and the Menu key or Shift+F10.
@@ -70,6 +81,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     struct Stop {
@@ -84,6 +96,14 @@ private:
     bool leave(bool next);
     // The row Tab went into the rows from: the order of the stops starts there.
     QPersistentModelIndex tabAnchor_;
+    // The place kept: a row and where its top stood in the viewport.
+    void notePlace();
+    void restorePlace();
+    bool keepsPlace_ = false;
+    bool laying_ = false;
+    bool restoring_ = false;
+    QPersistentModelIndex placeRow_;
+    int placeTop_ = 0;
 };
 
 // The scrolling middle of the chat screen: the store's timeline as a list (only the newest `window`
@@ -156,11 +176,9 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
-    void logPlace() const;
     void placeEarlier();
     void placeSkeleton();
     void showRowMenu(const QPoint& position);
@@ -217,6 +235,10 @@ private:
     std::optional<MessageRowContext> rowContext_;
     QHash<QString, QPointer<MessageRow>> rowWidgets_;
     QHash<QString, QPointer<StatusNote>> noteWidgets_;
+    // Inside a scroll the keeper asked for.
+    bool keeperScrolling_ = false;
+    // The scroll bar's value last seen, to tell which way the person moved the list.
+    int shownValue_ = 0;
     bool placing_ = false;
     bool placeScheduled_ = false;
     bool drawn_ = false;

@@ -12,8 +12,10 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Chat/Rename.h"
 #include "Quorlith/Stores/Chat/ServerChats.h"
+#include "Quorlith/Views/MainBotLoading.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -114,8 +116,8 @@ private:
     QPointer<InlineRenameField> field_;
 };
 
-ClaudeSessionsView::ClaudeSessionsView(UiKit& kit, API api, BotLook look, QString key, QWidget* parent)
-    : QWidget(parent), api_(std::move(api)), kit_(kit), look_(std::move(look)), key_(std::move(key)) {
+ClaudeSessionsView::ClaudeSessionsView(UiKit& kit, API api, const AppModel& model, QWidget* parent)
+    : QWidget(parent), api_(std::move(api)), kit_(kit), model_(&model) {
     setWindowTitle(QStringLiteral("Sessions"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -274,8 +276,9 @@ void ClaudeSessionsView::refresh() {
 
     // The loading face only until the first answer; made the first time it is needed.
     const bool loading = !sessions_ && !failed_;
-    if (loading && !loadingFace_) {
-        loadingFace_ = new BotLoading(kit_, look_, key_, 28, std::nullopt, loadingHolder_);
+    if (loading && !loadingFace_ && model_) {
+        loadingFace_ = makeMainBotLoading(kit_, *model_, 28, loadingHolder_);
+        loadingFace_->setObjectName(QStringLiteral("sessions.loading"));
         static_cast<QVBoxLayout*>(loadingHolder_->layout())->addWidget(loadingFace_, 0, Qt::AlignLeft);
     }
     loadingHolder_->setVisible(loading);

@@ -1,16 +1,17 @@
 #pragma once
 
-#include "Quorlith/BotFace/BotLook.h"
 #include "Quorlith/ChatScreen/ClaudeSessionRow.h"
 #include "Quorlith/Service/API.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
 
+class AppModel;
 class BotLoading;
 class KeyedRows;
 class QLSectionHeader;
@@ -27,8 +28,8 @@ class UiKit;
 class ClaudeSessionsView final : public QWidget {
     Q_OBJECT
 public:
-    // The loading placeholder shows the main bot with `look` and `key`.
-    ClaudeSessionsView(UiKit& kit, API api, BotLook look, QString key, QWidget* parent = nullptr);
+    // The loading placeholder shows the main bot as `model` names it, then and whenever that changes.
+    ClaudeSessionsView(UiKit& kit, API api, const AppModel& model, QWidget* parent = nullptr);
 
     QCoro::Task<> load();
     QCoro::Task<> rename(ClaudeSessionRow row, QString typed);
@@ -66,8 +67,7 @@ private:
 
     API api_;
     UiKit& kit_;
-    BotLook look_;
-    QString key_;
+    QPointer<const AppModel> model_;
     std::optional<QList<ClaudeSessionRow>> sessions_;
     QList<SessionMachineRow> machines_;
     std::optional<QString> editing_;

@@ -16,6 +16,7 @@
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Platform/Haptics.h"
@@ -139,7 +140,6 @@ Composer::Composer(UiKit& kit, AppModel& model, AskStore& store, ChatModes& mode
     setupContent();
 
     connect(&store_, &AskStore::changed, this, &Composer::refresh);
-    connect(&store_, &AskStore::messagesChanged, this, &Composer::refresh);
     connect(&modes_, &ChatModes::changed, this, &Composer::refresh);
     connect(&modes_, &ChatModes::changed, this, &Composer::refreshUnlock);
     connect(&files_, &ComposerAttachments::changed, this, &Composer::refresh);
@@ -229,6 +229,11 @@ void Composer::setupContent() {
                                        palette().color(QPalette::Highlight), 30, listeningRow_);
     wave->setObjectName(QStringLiteral("composer.waveform"));
     listening->addWidget(wave, 1);
+    modelLoading_ = new QLSpinner(listeningRow_);
+    modelLoading_->setObjectName(QStringLiteral("composer.dictation.loading"));
+    modelLoading_->setAccessibleName(QStringLiteral("Loading speech recognition"));
+    modelLoading_->hide();
+    listening->addWidget(modelLoading_);
     auto* done = new QLIconButton("checkmark", QStringLiteral("Done"), QLIconSize::small, true, QLButtonPhase::idle(),
                                   std::nullopt, [this] { finishDictation(); }, listeningRow_);
     done->setObjectName(QStringLiteral("composer.dictation.done"));
@@ -372,6 +377,7 @@ void Composer::refresh() {
     problem_->setStyleSheet(QStringLiteral("color: %1;").arg(Color::caution().name()));
     problem_->setVisible(problem.has_value());
     listeningRow_->setVisible(isListening);
+    modelLoading_->setVisible(isListening && dictation_->modelLoading());
     inputRow_->setVisible(!isListening);
     banner_->setVisible(editing_);
     refreshModel();
@@ -508,8 +514,9 @@ void Composer::openModels() {
     popover->show();
     // The keyboard goes on in the popover (Escape closes it, as any popup).
     popover->activateWindow();
+    // Only a control of the popover's own: the chain may pass through other windows' widgets.
     for (QWidget* next = popover->nextInFocusChain(); next && next != popover; next = next->nextInFocusChain())
-        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(popover) && next->isEnabled()) {
+        if (popover->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(popover) && next->isEnabled()) {
             next->setFocus(Qt::TabFocusReason);
             break;
         }
@@ -617,6 +624,12 @@ void Composer::openVoiceMode() {
     sheet->setObjectName(QStringLiteral("composer.voiceMode"));
     if (actions_.present) actions_.present(sheet);
     else sheet->open();
+}
+
+void Composer::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The microphone's media start-up runs on a worker from the first show, not on the first "Talk".
+    dictation_->prepare();
 }
 
 void Composer::dragEnterEvent(QDragEnterEvent* event) {

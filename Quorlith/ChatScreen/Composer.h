@@ -134,6 +134,7 @@ Q_SIGNALS:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     [[nodiscard]] static QPoint popoverPlace(const QWidget& anchor, QSize size);
@@ -172,6 +173,7 @@ private:
     QWidget* banner_ = nullptr;
     QLabel* problem_ = nullptr;
     QWidget* listeningRow_ = nullptr;
+    QWidget* modelLoading_ = nullptr;
     QWidget* inputRow_ = nullptr;
     QLIconButton* plus_ = nullptr;
     QLIconButton* mode_ = nullptr;

@@ -284,8 +284,6 @@ void MessageRow::build() {
     setAccessibleName(isUser() ? QString(QStringLiteral("You, ") + inputs_.message.body)
                                : QString(speakerName(inputs_.message, cast()) + QStringLiteral(", ") + plainReply()));
     logRendered();
-    loggedControls_.clear();
-    scheduleControlsLog();
     dropUnusedPieces();
 }
 
@@ -1001,8 +999,9 @@ QList<MessageRow::MenuItem> MessageRow::menuItems() const {
     items.append({QStringLiteral("Share"), QStringLiteral("square.and.arrow.up"), [plain] { putOnClipboard(plain); }});
     if (inputs_.isLatest && actions_.onTryAgain)
         items.append({QStringLiteral("Try again"), QStringLiteral("arrow.clockwise"), actions_.onTryAgain});
-    if (message.hasContext.value_or(false))
-        items.append({QStringLiteral("What I knew"), QStringLiteral("brain"), actions_.onKnew ? actions_.onKnew : [] {}});
+    // Offered only where something opens it.
+    if (message.hasContext.value_or(false) && actions_.onKnew)
+        items.append({QStringLiteral("What I knew"), QStringLiteral("brain"), actions_.onKnew});
     return items;
 }
 
@@ -1050,49 +1049,6 @@ void MessageRow::logRendered() const {
     qCInfo(lcChatScreen).noquote() << QStringLiteral("reply rendered in %1: %2 blocks %3; %4")
                                           .arg(context_.place, inputs_.message.id, kinds.join(QLatin1Char(',')),
                                                summary ? summary->text() : QStringLiteral("no summary"));
-}
-
-void MessageRow::scheduleControlsLog() {
-    if (controlsLogScheduled_ || context_.place.isEmpty() || !lcChatScreen().isDebugEnabled()) return;
-    controlsLogScheduled_ = true;
-    QMetaObject::invokeMethod(this, [self = QPointer<MessageRow>(this)] {
-        if (!self) return;
-        self->controlsLogScheduled_ = false;
-        self->logControls();
-    }, Qt::QueuedConnection);
-}
-
-void MessageRow::logControls() {
-    // Where the answer controls of a reply's cards and choices sit on the display (their centres), once
-    // per new place: the end-to-end scenarios press them there.
-    if (!isVisible() || isUser()) return;
-    QStringList lines;
-    const QWidget* body = findChild<QWidget*>(QStringLiteral("chat.reply.body"));
-    if (!body) return;
-    auto place = [&lines](const QWidget* control, const QString& label) {
-        if (!control->isVisible() || label.isEmpty()) return;
-        const QPoint centre = control->mapToGlobal(control->rect().center());
-        lines.append(QStringLiteral("\"%1\" at %2 %3").arg(label).arg(centre.x()).arg(centre.y()));
-    };
-    for (const QAbstractButton* button : body->findChildren<QAbstractButton*>())
-        place(button, button->accessibleName().isEmpty() ? button->text() : button->accessibleName());
-    for (const QDateTimeEdit* picker : body->findChildren<QDateTimeEdit*>()) place(picker, QStringLiteral("date picker"));
-    const QString all = lines.join(QStringLiteral(", "));
-    if (all.isEmpty() || all == loggedControls_) return;
-    loggedControls_ = all;
-    qCDebug(lcChatScreen).noquote() << QStringLiteral("row controls in %1: %2 %3").arg(context_.place, inputs_.message.id, all);
-}
-
-bool MessageRow::event(QEvent* event) {
-    // The row moves as its list scrolls, and its pieces move when they are laid out again.
-    switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::LayoutRequest: scheduleControlsLog(); break;
-    default: break;
-    }
-    return QWidget::event(event);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -61,7 +61,7 @@ struct MessageRowContext {
     // Where the rows are ("chat", "quick ask", "bot"), named in the log lines.
     QString place;
     // Opens "What I knew" for a reply; the rows' owners hand it to each row as its `onKnew` (none:
-    // the menu item does nothing).
+    // the menu offers no such item).
     std::function<void(const AskThreadMessage&)> openKnew;
     // The chat's performance marks: a "row" mark for every build of a row (none: no marks).
     ChatProbe* probe = nullptr;
@@ -175,7 +175,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     void build();
@@ -208,8 +207,6 @@ private:
     void openURL(const QUrl& url) const;
     [[nodiscard]] QString answerText() const;
     void logRendered() const;
-    void scheduleControlsLog();
-    void logControls();
 
     MessageRowContext context_;
     Inputs inputs_;
@@ -241,6 +238,4 @@ private:
     bool ticking_ = false;
     int finishEvents_ = 0;
     bool lastFinishError_ = false;
-    bool controlsLogScheduled_ = false;
-    QString loggedControls_;
 };

@@ -232,6 +232,26 @@ void ScrollKeeper::setPhase(Phase phase) {
     notify();
 }
 
+void ScrollKeeper::userScrolled() {
+    const bool wasInteracting = interacting_;
+    setPhase(Phase::interacting);
+    interacting_ = wasInteracting;
+}
+
+void ScrollKeeper::userLeftEnd() {
+    userScrolled();
+    if (!follow_) return;
+    follow_ = false;
+    notify();
+}
+
+void ScrollKeeper::userReachedEnd() {
+    if (follow_ || !userMoved_) return;
+    follow_ = true;
+    newBelow_ = 0;
+    notify();
+}
+
 void ScrollKeeper::setRows(int rows) {
     const int old = rows_;
     rows_ = rows;

@@ -49,6 +49,15 @@ public:
     void open(const QString& reason = QStringLiteral("open"));
     void setGeometry(const Geometry& geometry);
     void setPhase(Phase phase);
+    // The person moved the list by other means than a stroke the phases tell of (the keys, the scroll
+    // bar's arrows or track): the same as a stroke that ended where the list now is.
+    void userScrolled();
+    // The person's own stroke (the wheel, the scroll bar's thumb) moved the list up off its last
+    // pixel: it stops following at once, also within the band that counts as the bottom, so a reply
+    // that streams on does not pull it back.
+    void userLeftEnd();
+    // The person's own stroke brought the list back to its last pixel: it follows again.
+    void userReachedEnd();
     void setRows(int rows);
     void setStreaming(bool streaming);
     void streamGrew();

@@ -450,7 +450,11 @@ void ComputerLiveView::setControl(QString action) {
         current_->control = action == QLatin1String("take") ? QStringLiteral("owner") : QStringLiteral("agent");
         current_->frame.reset();
     }
-    if (action == QLatin1String("return")) typeField_->clearFocus();
+    if (action == QLatin1String("return")) {
+        typeField_->clearFocus();
+        // Handing back means the bot drives from now on: what waits behind a slow input is not sent.
+        inputs_->dropWaiting(*machine_);
+    }
     refresh();
     const QJsonObject body{{QStringLiteral("machine"), *machine_}, {QStringLiteral("action"), action}};
     [](QPointer<ComputerLiveView> self, API api, QJsonObject body, QString action,

@@ -10,6 +10,8 @@
 #include "Quorlith/Computers/ThisMacPermissionsSection.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
@@ -30,11 +32,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QVariantAnimation>
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <memory>
 
 namespace {
 
@@ -81,6 +85,70 @@ RunLook runLook(const std::optional<QString>& state) {
     return {SymbolName("clock"), QColor(0x0a, 0x84, 0xff)};
 }
 
+// A section's footer, made with the section and shown only while it has words.
+void setFooter(QWidget* section, const std::optional<QString>& text) {
+    auto* note = section->findChild<QLText*>(QStringLiteral("sectionFooter"), Qt::FindDirectChildrenOnly);
+    if (!note) return;
+    note->setText(text.value_or(QString()));
+    note->setAccessibleName(text.value_or(QString()));
+    note->setVisible(text && !text->isEmpty());
+}
+
+// One job the home base ran: its state, title, error, when, and under a failed one its proposed fix.
+class RunRow final : public QWidget {
+public:
+    RunRow(Navigator& window, const QString& id) : window_(&window), id_(id) {
+        setObjectName(QStringLiteral("computer.run"));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(10);
+        symbol_ = new QLGlyph(SymbolName("clock"), 15, false, this);
+        layout->addWidget(symbol_, 0, Qt::AlignTop);
+        column_ = new QVBoxLayout;
+        column_->setSpacing(2);
+        title_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 2, this);
+        title_->setObjectName(QStringLiteral("run.title"));
+        column_->addWidget(title_);
+        error_ = new QLText(QString(), QLFont::caption(), QLText::Tone::red, 2, this);
+        error_->setObjectName(QStringLiteral("run.error"));
+        column_->addWidget(error_);
+        when_ = new QLText(QString(), QLFont::caption2(), QLText::Tone::tertiary, 1, this);
+        column_->addWidget(when_);
+        layout->addLayout(column_, 1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+
+    void set(const HomeBaseStatus::Run& run) {
+        const RunLook look = runLook(run.state);
+        symbol_->setName(look.symbol);
+        symbol_->setColor(look.color);
+        title_->setText(run.shownTitle());
+        error_->setText(run.error.value_or(QString()));
+        error_->setVisible(run.error.has_value());
+        when_->setText(relativeDateText(run.finishedAt ? run.finishedAt : run.createdAt));
+        // A failed run shows its proposed fix under it, when the service has one; it stays while the
+        // run stays failed, so a fix being read or approved is not made again by a poll.
+        const bool failed = run.state == QLatin1String("failed");
+        if (failed && !fix_ && window_) {
+            fix_ = window_->page(Route::of(Route::Kind::fixProposal, id_), this);
+            if (fix_) column_->insertWidget(column_->indexOf(when_), fix_);
+        } else if (!failed && fix_) {
+            retireWidget(fix_);
+            fix_ = nullptr;
+        }
+    }
+
+private:
+    QPointer<Navigator> window_;
+    QString id_;
+    QLGlyph* symbol_;
+    QVBoxLayout* column_;
+    QLText* title_;
+    QLText* error_;
+    QLText* when_;
+    QPointer<QWidget> fix_;
+};
+
 }
 
 ComputerView::ComputerView(DeskNeeds needs, QWidget* parent, int pollMs)
@@ -89,28 +157,18 @@ ComputerView::ComputerView(DeskNeeds needs, QWidget* parent, int pollMs)
     setWindowTitle(QStringLiteral("Computer"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     if (account_) {
         loader_ = new HomeBaseLoader(account_->api(), this);
-        connect(loader_, &HomeBaseLoader::changed, this, [this] {
-            // Several fields change in one breath; one rebuild serves them all.
-            if (rebuildQueued_) return;
-            rebuildQueued_ = true;
-            QTimer::singleShot(0, this, [this] { rebuild(); });
-        });
-        connect(&account_->models(), &ModelStore::changed, this, [this] {
-            if (rebuildQueued_) return;
-            rebuildQueued_ = true;
-            QTimer::singleShot(0, this, [this] { rebuild(); });
-        });
+        // Several fields change in one breath; one update serves them all.
+        connect(loader_, &HomeBaseLoader::changed, this, &ComputerView::queueRebuild);
+        connect(&account_->models(), &ModelStore::changed, this, &ComputerView::queueRebuild);
+        connect(&account_->features(), &ServerFeatures::changed, this, &ComputerView::queueRebuild);
+        connect(&account_->desks(), &DeskSessions::changed, this, &ComputerView::queueRebuild);
+        connect(&account_->model(), &AppModel::changed, this, &ComputerView::queueRebuild);
     }
-    connect(&needs_.desk, &DeskModel::changed, this, [this] {
-        if (rebuildQueued_) return;
-        rebuildQueued_ = true;
-        QTimer::singleShot(0, this, [this] { rebuild(); });
-    });
-    permissions_ = new ThisMacPermissionsSection(needs_, this);
-    // What runs now keeps its hidden rows and its last failure across the page's rebuilds.
-    if (needs_.runningNow) runningNow_ = needs_.runningNow(this);
+    connect(&needs_.desk, &DeskModel::changed, this, &ComputerView::queueRebuild);
+    build();
     spinner_ = new QLSpinner(this, 24);
     spinner_->setObjectName(QStringLiteral("computer.spinner"));
     rebuild();
@@ -141,106 +199,42 @@ void ComputerView::hideEvent(QHideEvent* event) {
     if (loader_) loader_->stop();
 }
 
-QWidget* ComputerView::statusRow() const {
-    const HomeBaseStatus& status = *loader_->status();
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
-    const bool online = status.online == true;
-    const bool mac = status.health && status.health->machine && status.health->machine->contains(QLatin1String("mac"), Qt::CaseInsensitive);
-    auto* symbol = new QLGlyph(mac ? SymbolName("desktopcomputer") : SymbolName("server.rack"), 30, false, row);
-    symbol->setObjectName(mac ? QStringLiteral("computer.symbol.mac") : QStringLiteral("computer.symbol.server"));
-    symbol->setColor(online ? Color::positive() : Color::inkSecondary());
-    layout->addWidget(symbol);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(4);
-    auto* title = new QLText(status.title(), QLFont::headline(), QLText::Tone::primary, 1, row);
-    title->setObjectName(QStringLiteral("computer.title"));
-    column->addWidget(title);
-    column->addWidget(online ? ConnectSheetParts::label(SymbolName("checkmark.circle.fill"), QStringLiteral("On and passing"),
-                                                        Color::positive(), QStringLiteral("computer.health"))
-                             : ConnectSheetParts::label(SymbolName("exclamationmark.triangle.fill"), QStringLiteral("Not answering"),
-                                                        Color::caution(), QStringLiteral("computer.health")));
-    if (status.lastSeenAt) {
-        auto* seen = new QLText(QStringLiteral("Last seen ") + relativeDateText(status.lastSeenAt), QLFont::caption(),
-                                QLText::Tone::secondary, 1, row);
-        seen->setObjectName(QStringLiteral("computer.lastSeen"));
-        column->addWidget(seen);
-    }
-    layout->addLayout(column, 1);
-    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    return row;
+void ComputerView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) return refresh();
+    QWidget::keyPressEvent(event);
 }
 
-QList<QWidget*> ComputerView::runRows() const {
-    const QList<HomeBaseStatus::Run> runs = loader_->status()->runs.value_or(QList<HomeBaseStatus::Run>{});
-    QList<QWidget*> rows;
-    if (runs.isEmpty()) {
-        auto* none = new QLText(QStringLiteral("No jobs yet"), QLFont::body(), QLText::Tone::secondary, 1);
-        none->setObjectName(QStringLiteral("computer.noRuns"));
-        rows.append(none);
-    }
-    for (const HomeBaseStatus::Run& run : runs) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("computer.run"));
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(10);
-        const RunLook look = runLook(run.state);
-        auto* symbol = new QLGlyph(look.symbol, 15, false, row);
-        symbol->setColor(look.color);
-        layout->addWidget(symbol, 0, Qt::AlignTop);
-        auto* column = new QVBoxLayout;
-        column->setSpacing(2);
-        auto* title = new QLText(run.shownTitle(), QLFont::body(), QLText::Tone::primary, 2, row);
-        title->setObjectName(QStringLiteral("run.title"));
-        column->addWidget(title);
-        if (run.error) {
-            auto* error = new QLText(*run.error, QLFont::caption(), QLText::Tone::red, 2, row);
-            error->setObjectName(QStringLiteral("run.error"));
-            column->addWidget(error);
-        }
-        auto* when = new QLText(relativeDateText(run.finishedAt ? run.finishedAt : run.createdAt), QLFont::caption2(),
-                                QLText::Tone::tertiary, 1, row);
-        column->addWidget(when);
-        // A failed run shows its proposed fix under it, when the service has one.
-        if (run.state == QLatin1String("failed"))
-            column->addWidget(needs_.window.page(Route::of(Route::Kind::fixProposal, run.id), row));
-        layout->addLayout(column, 1);
-        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        rows.append(row);
-    }
-    return rows;
+void ComputerView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
 }
 
-void ComputerView::rebuild() {
-    rebuildQueued_ = false;
-    int scroll = 0;
-    // The control that had the keys gets them back in the new form: a poll rebuilds the screen every
-    // 10 seconds, and the keyboard's place must not be lost each time. Rows of one kind share a name,
-    // so the place is the name and which of them it was.
-    std::optional<std::pair<QString, qsizetype>> focused;
-    if (QWidget* had = QApplication::focusWidget(); form_ && had && form_->isAncestorOf(had) && !had->objectName().isEmpty())
-        focused = std::pair(had->objectName(), form_->findChildren<QWidget*>(had->objectName()).indexOf(had));
-    if (form_) {
-        // A place still being restored (the previous rebuild's form never grew to it) wins over the
-        // value the unfinished form shows.
-        scroll = keepScroll_.value_or(form_->verticalScrollBar()->value());
-        // The permissions section lives across rebuilds (it keeps its own timer and sheet).
-        if (permissions_) {
-            permissions_->setParent(this);
-            permissions_->hide();
-        }
-        if (runningNow_) {
-            runningNow_->setParent(this);
-            runningNow_->hide();
-        }
-        layout()->removeWidget(form_);
-        form_->hide();
-        form_->setParent(nullptr);
-        form_->deleteLater();
-    }
+void ComputerView::refresh() {
+    if (!loader_) return;
+    [](QPointer<HomeBaseLoader> loader) -> QCoro::Task<> {
+        if (loader) co_await loader->load();
+    }(loader_);
+}
+
+void ComputerView::queueRebuild() {
+    if (rebuildQueued_) return;
+    rebuildQueued_ = true;
+    QTimer::singleShot(0, this, [this] { rebuild(); });
+}
+
+void ComputerView::build() {
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(20, 8, 20, 0);
+    bar->addStretch(1);
+    auto* refresh = new QLTextButton(QStringLiteral("Refresh"), QLTextButtonStyle{false, QLFont::subheadline()}, this);
+    refresh->setObjectName(QStringLiteral("computer.refresh"));
+    refresh->setAccessibleName(QStringLiteral("Refresh"));
+    refresh->setToolTip(QStringLiteral("Refresh (F5)"));
+    refresh->setVisible(account_ != nullptr);
+    connect(refresh, &QAbstractButton::clicked, this, &ComputerView::refresh);
+    bar->addWidget(refresh);
+    static_cast<QVBoxLayout*>(layout())->addLayout(bar);
+
     form_ = new QLForm(this);
     form_->setObjectName(QStringLiteral("computer.form"));
     // The form only scrolls: Tab goes to its rows, not to the frame around them.
@@ -249,108 +243,117 @@ void ComputerView::rebuild() {
 
     if (!account_) {
         form_->addSection(std::nullopt, {new QLText(APIError::noSession().text(), QLFont::body(), QLText::Tone::secondary, 0)});
-        spinner_->hide();
         return;
     }
-    ModelStore& models = account_->models();
-    const std::optional<bool> hasOwnAI = models.loaded() ? std::optional<bool>(models.hasConnectedAI()) : std::nullopt;
 
     // 1. Add your AI, while the model store knows of none.
-    if (hasOwnAI == false) form_->addSection(std::nullopt, {new AddYourAIPrompt([this] { openAddYourAI(); })});
+    addAISection_ = form_->addSection(std::nullopt, {new AddYourAIPrompt([this] { openAddYourAI(); })});
 
     // 2. This computer's permissions.
-    if (permissions_) {
-        permissions_->show();
-        form_->addSection(std::nullopt, {permissions_});
-    }
+    permissions_ = new ThisMacPermissionsSection(needs_, this);
+    form_->addSection(std::nullopt, {permissions_});
 
     // 3. The screen.
-    const std::optional<HomeBaseStatus>& status = loader_->status();
-    const QString baseTitle = status ? status->title() : QStringLiteral("Computer");
-    QList<QWidget*> screenRows;
-    if (!account_->features().isMissing(ServerFeatures::Feature::computerScreen)) {
-        QLRowButton* watch = symbolButton(SymbolName("play.display"), QStringLiteral("Watch the live screen"), QStringLiteral("computer.watch"));
-        connect(watch, &QAbstractButton::clicked, this, &ComputerView::openLiveScreen);
-        screenRows.append(watch);
-    }
+    auto* watch = symbolButton(SymbolName("play.display"), QStringLiteral("Watch the live screen"), QStringLiteral("computer.watch"));
+    connect(watch, &QAbstractButton::clicked, this, &ComputerView::openLiveScreen);
+    watch_ = watch;
     {
-        const auto [key, name] = deskBot();
-        const bool open = !account_->desks().machines(key).isEmpty();
         auto* content = new QWidget;
-        auto* layout = new QHBoxLayout(content);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(12);
+        auto* row = new QHBoxLayout(content);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
         auto* glyph = new QLGlyph(SymbolName("macwindow"), QLScaledGlyph{20, QFont::Normal, 1.4, false}.size(), false, content);
         glyph->setFixedWidth(28);
-        layout->addWidget(glyph);
+        row->addWidget(glyph);
         auto* column = new QVBoxLayout;
         column->setSpacing(1);
-        auto* title = new QLText(baseTitle, QLFont::body(), QLText::Tone::primary, 1, content);
-        title->setObjectName(QStringLiteral("desktop.title"));
-        column->addWidget(title);
-        auto* sub = new QLText(open ? QStringLiteral("Session open. Tap to go back to it")
-                                    : QStringLiteral("Your own desktop on the server. Only you can see it"),
-                               QLFont::caption(), QLText::Tone::secondary, 2, content);
-        sub->setObjectName(QStringLiteral("desktop.words"));
-        column->addWidget(sub);
-        layout->addLayout(column, 1);
+        deskTitle_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 1, content);
+        deskTitle_->setObjectName(QStringLiteral("desktop.title"));
+        column->addWidget(deskTitle_);
+        deskWords_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 2, content);
+        deskWords_->setObjectName(QStringLiteral("desktop.words"));
+        column->addWidget(deskWords_);
+        row->addLayout(column, 1);
         auto* desktop = new QLRowButton(content);
         desktop->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         desktop->setObjectName(QStringLiteral("computer.desktop"));
-        desktop->setAccessibleName(baseTitle);
-        desktop->setAccessibleDescription(sub->text());
         connect(desktop, &QAbstractButton::clicked, this, &ComputerView::openDesktop);
-        screenRows.append(desktop);
+        desktop_ = desktop;
     }
-    form_->addSection(QStringLiteral("Screen"), screenRows,
+    form_->addSection(QStringLiteral("Screen"), {watch_, desktop_},
                       QStringLiteral("Your bots work on this computer too. Take the mouse any time and hand it back when you are done."));
 
     // 4. Connecting a computer. "This Mac" only while this computer is not connected.
-    QList<QWidget*> connectRows;
-    if (!needs_.desk.machineName()) {
-        QLRowButton* thisMac = symbolButton(SymbolName("laptopcomputer"), QStringLiteral("This Mac"), QStringLiteral("connect.thisMac"));
-        connect(thisMac, &QAbstractButton::clicked, this, [this] { needs_.window.context().notices().post(QStringLiteral("quorlith.connectThisMac")); });
-        connectRows.append(thisMac);
-    }
+    QLRowButton* thisMac = symbolButton(SymbolName("laptopcomputer"), QStringLiteral("This Mac"), QStringLiteral("connect.thisMac"));
+    connect(thisMac, &QAbstractButton::clicked, this, [this] { needs_.window.context().notices().post(QStringLiteral("quorlith.connectThisMac")); });
+    thisMac_ = thisMac;
     QLRowButton* mac = symbolButton(SymbolName("laptopcomputer"), QStringLiteral("Another Mac"), QStringLiteral("connect.anotherMac"));
     connect(mac, &QAbstractButton::clicked, this, &ComputerView::openMacLinkSheet);
     QLRowButton* windows = symbolButton(SymbolName("pc"), QStringLiteral("A Windows PC"), QStringLiteral("connect.windows"));
     connect(windows, &QAbstractButton::clicked, this, &ComputerView::openWindowsSheet);
     QLRowButton* server = symbolButton(SymbolName("server.rack"), QStringLiteral("Your own server"), QStringLiteral("connect.server"));
     connect(server, &QAbstractButton::clicked, this, &ComputerView::openServerSheet);
-    connectRows << mac << windows << server;
-    form_->addSection(QStringLiteral("Connect a computer"), connectRows);
-    QLRowButton* tools = symbolButton(SymbolName("wrench.and.screwdriver"), QStringLiteral("Tools your bots can use"), QStringLiteral("computer.toolBelt"));
-    connect(tools, &QAbstractButton::clicked, this, [this] { needs_.window.open(Route::of(Route::Kind::toolBelt)); });
-    form_->addSection(std::nullopt, {tools});
+    form_->addSection(QStringLiteral("Connect a computer"), {thisMac, mac, windows, server});
 
-    // 5. The home base.
-    spinner_->setVisible(!loader_->loaded());
-    if (!status) {
-        if (loader_->loaded()) {
-            auto* empty = new QWidget;
-            empty->setObjectName(QStringLiteral("computer.empty"));
-            auto* column = new QVBoxLayout(empty);
-            column->setContentsMargins(0, 12, 0, 12);
-            column->setSpacing(4);
-            column->addWidget(new QLText(QStringLiteral("No computer yet"), QLFont::headline(), QLText::Tone::primary, 0, empty));
-            column->addWidget(new QLText(QStringLiteral("Connect your Mac, a Windows PC or a server above and I can work on it."),
-                                         QLFont::subheadline(), QLText::Tone::secondary, 0, empty));
-            QWidget* section = form_->addSection(std::nullopt, {empty}, loader_->error());
-            ConnectSheetParts::tintFooter(section, Color::caution());
-        }
-    } else {
-        const HomeBaseStatus::Queue queue = status->queue.value_or(HomeBaseStatus::Queue{});
-        QList<QWidget*> rows{statusRow(), valueRow(QStringLiteral("Working now"), QString::number(queue.running.value_or(0)),
-                                                   QStringLiteral("computer.working")),
-                             valueRow(QStringLiteral("Waiting"), QString::number(queue.waiting.value_or(0)), QStringLiteral("computer.waiting"))};
-        if (status->health && status->health->claudeLogin)
-            rows.append(valueRow(QStringLiteral("Claude sign-in"), HomeBaseStatus::claudeLoginText(*status->health->claudeLogin),
-                                 QStringLiteral("computer.claude")));
-        // A failed refresh says so: what shows is the last status that arrived.
-        QWidget* section = form_->addSection(std::nullopt, rows, loader_->error());
-        ConnectSheetParts::tintFooter(section, Color::caution());
-
+    // 5. The home base: the empty state before any status, else its sections.
+    {
+        auto* empty = new QWidget;
+        empty->setObjectName(QStringLiteral("computer.empty"));
+        auto* column = new QVBoxLayout(empty);
+        column->setContentsMargins(0, 12, 0, 12);
+        column->setSpacing(4);
+        column->addWidget(new QLText(QStringLiteral("No computer yet"), QLFont::headline(), QLText::Tone::primary, 0, empty));
+        column->addWidget(new QLText(QStringLiteral("Connect your Mac, a Windows PC or a server above and I can work on it."),
+                                     QLFont::subheadline(), QLText::Tone::secondary, 0, empty));
+        emptySection_ = form_->addSection(std::nullopt, {empty}, QStringLiteral(" "));
+        ConnectSheetParts::tintFooter(emptySection_, Color::caution());
+    }
+    {
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(14);
+        statusSymbol_ = new QLGlyph(SymbolName("server.rack"), 30, false, row);
+        statusSymbol_->setObjectName(QStringLiteral("computer.symbol"));
+        // While jobs run the symbol breathes.
+        auto* fade = new QGraphicsOpacityEffect(statusSymbol_);
+        fade->setOpacity(1.0);
+        statusSymbol_->setGraphicsEffect(fade);
+        pulse_ = new QVariantAnimation(statusSymbol_);
+        pulse_->setObjectName(QStringLiteral("computer.pulse"));
+        pulse_->setDuration(1400);
+        pulse_->setStartValue(1.0);
+        pulse_->setKeyValueAt(0.5, 0.35);
+        pulse_->setEndValue(1.0);
+        pulse_->setLoopCount(-1);
+        connect(pulse_, &QVariantAnimation::valueChanged, fade, [fade](const QVariant& value) { fade->setOpacity(value.toDouble()); });
+        line->addWidget(statusSymbol_);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(4);
+        statusTitle_ = new QLText(QString(), QLFont::headline(), QLText::Tone::primary, 1, row);
+        statusTitle_->setObjectName(QStringLiteral("computer.title"));
+        column->addWidget(statusTitle_);
+        QWidget* health = ConnectSheetParts::label(SymbolName("checkmark.circle.fill"), QString(), std::nullopt, QStringLiteral("computer.health"));
+        healthGlyph_ = health->findChild<QLGlyph*>();
+        healthWords_ = health->findChild<QLText*>(QStringLiteral("computer.health"));
+        column->addWidget(health);
+        lastSeen_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1, row);
+        lastSeen_->setObjectName(QStringLiteral("computer.lastSeen"));
+        column->addWidget(lastSeen_);
+        line->addLayout(column, 1);
+        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        QWidget* workingRow = valueRow(QStringLiteral("Working now"), QString(), QStringLiteral("computer.working"));
+        working_ = workingRow->findChild<QLText*>(QStringLiteral("computer.working"));
+        QWidget* waitingRow = valueRow(QStringLiteral("Waiting"), QString(), QStringLiteral("computer.waiting"));
+        waiting_ = waitingRow->findChild<QLText*>(QStringLiteral("computer.waiting"));
+        claudeRow_ = valueRow(QStringLiteral("Claude sign-in"), QString(), QStringLiteral("computer.claude"));
+        claude_ = claudeRow_->findChild<QLText*>(QStringLiteral("computer.claude"));
+        // A failed refresh says so in the footer: what shows is the last status that arrived.
+        statusSection_ = form_->addSection(std::nullopt, {row, workingRow, waitingRow, claudeRow_}, QStringLiteral(" "));
+        ConnectSheetParts::tintFooter(statusSection_, Color::caution());
+        statusParts_.append(statusSection_);
+    }
+    {
         QLRowButton* outcome = symbolButton(SymbolName("text.bubble"), QStringLiteral("Describe an outcome"), QStringLiteral("computer.outcome"));
         connect(outcome, &QAbstractButton::clicked, this, [this] {
             if (needs_.window.router().tab() != Router::TabID::ops) needs_.window.router().setTab(Router::TabID::ops);
@@ -364,48 +367,121 @@ void ComputerView::rebuild() {
                                                                        "with helpers you can see."),
                                                         QStringLiteral("Steer it, answer only when it asks, or start the next job.")}))
             stepsLayout->addWidget(step);
-        form_->addSection(std::nullopt, {outcome, steps});
+        statusParts_.append(form_->addSection(std::nullopt, {outcome, steps}));
+    }
+    // What runs now keeps its hidden rows and its last failure: it is made once, like the rest.
+    if (needs_.runningNow) runningNow_ = needs_.runningNow(this, loader_);
+    if (runningNow_) statusParts_.append(form_->addSection(std::nullopt, {runningNow_}));
 
-        MachinesSection::Actions actions{[this](const QString& name) { openMachine(name); }, [this] { openWindowsSheet(); }};
-        QWidget* machines = form_->addSection(MachinesSection::header(), MachinesSection::rows(loader_->machines(), hasOwnAI, actions),
-                                              MachinesSection::footer(loader_->machines()));
-        if (loader_->machines().stale()) ConnectSheetParts::tintFooter(machines, Color::caution());
+    MachinesSection::Actions actions{[this](const QString& name) { openMachine(name); }, [this] { openWindowsSheet(); }};
+    machineRows_ = new MachinesSection::MachineRows(actions);
+    machinesSection_ = form_->addSection(MachinesSection::header(), {machineRows_}, QStringLiteral(" "));
+    statusParts_.append(machinesSection_);
 
-        if (runningNow_) {
-            runningNow_->show();
-            form_->addSection(std::nullopt, {runningNow_});
-        }
-        form_->addSection(QStringLiteral("Just did"), runRows());
+    if (needs_.routines) routines_ = needs_.routines(this);
+    if (routines_) statusParts_.append(form_->addSection(std::nullopt, {routines_}));
+
+    QLRowButton* tools = symbolButton(SymbolName("wrench.and.screwdriver"), QStringLiteral("Tools your bots can use"), QStringLiteral("computer.toolBelt"));
+    connect(tools, &QAbstractButton::clicked, this, [this] { needs_.window.open(Route::of(Route::Kind::toolBelt)); });
+    toolsSection_ = form_->addSection(std::nullopt, {tools});
+
+    runs_ = new KeyedRows({.orientation = Qt::Vertical, .spacing = 12, .dividerInset = 25});
+    runs_->setObjectName(QStringLiteral("computer.runs"));
+    runs_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    statusParts_.append(form_->addSection(QStringLiteral("Just did"), {runs_}));
+}
+
+void ComputerView::updateStatus(const HomeBaseStatus& status) {
+    const bool online = status.online == true;
+    const bool mac = status.health && status.health->machine && status.health->machine->contains(QLatin1String("mac"), Qt::CaseInsensitive);
+    statusSymbol_->setName(mac ? SymbolName("desktopcomputer") : SymbolName("server.rack"));
+    statusSymbol_->setObjectName(mac ? QStringLiteral("computer.symbol.mac") : QStringLiteral("computer.symbol.server"));
+    statusSymbol_->setColor(online ? Color::positive() : Color::inkSecondary());
+    const HomeBaseStatus::Queue queue = status.queue.value_or(HomeBaseStatus::Queue{});
+    const bool running = queue.running.value_or(0) >= 1;
+    if (running && pulse_->state() != QAbstractAnimation::Running) pulse_->start();
+    if (!running && pulse_->state() == QAbstractAnimation::Running) {
+        pulse_->stop();
+        static_cast<QGraphicsOpacityEffect*>(statusSymbol_->graphicsEffect())->setOpacity(1.0);
     }
-    if (focused) {
-        const QList<QWidget*> same = form_->findChildren<QWidget*>(focused->first);
-        if (!same.isEmpty()) same.at(std::clamp<qsizetype>(focused->second, 0, same.size() - 1))->setFocus(Qt::OtherFocusReason);
-    }
-    // The fresh form has no height yet, so its scroll range is still empty: the place the reader was
-    // at is set again as the range grows to hold it (a poll rebuilds the screen every 10 seconds).
-    QScrollBar* bar = form_->verticalScrollBar();
-    bar->setValue(scroll);
-    keepScroll_.reset();
-    if (bar->value() != scroll) {
-        keepScroll_ = scroll;
-        auto grown = std::make_shared<QMetaObject::Connection>();
-        auto moved = std::make_shared<QMetaObject::Connection>();
-        *grown = connect(bar, &QScrollBar::rangeChanged, this, [this, bar, scroll, grown, moved](int, int maximum) {
-            bar->setValue(scroll);
-            if (maximum < scroll) return;
-            keepScroll_.reset();
-            QObject::disconnect(*grown);
-            QObject::disconnect(*moved);
+    statusTitle_->setText(status.title());
+    const QColor healthColor = online ? Color::positive() : Color::caution();
+    healthGlyph_->setName(online ? SymbolName("checkmark.circle.fill") : SymbolName("exclamationmark.triangle.fill"));
+    healthGlyph_->setColor(healthColor);
+    healthWords_->setText(online ? QStringLiteral("On and passing") : QStringLiteral("Not answering"));
+    healthWords_->setColor(healthColor);
+    lastSeen_->setText(status.lastSeenAt ? QStringLiteral("Last seen ") + relativeDateText(status.lastSeenAt) : QString());
+    lastSeen_->setVisible(status.lastSeenAt.has_value());
+    working_->setText(QString::number(queue.running.value_or(0)));
+    waiting_->setText(QString::number(queue.waiting.value_or(0)));
+    const std::optional<QString> login = status.health ? status.health->claudeLogin : std::nullopt;
+    if (login) claude_->setText(HomeBaseStatus::claudeLoginText(*login));
+    QLForm::showRow(claudeRow_, login.has_value());
+}
+
+void ComputerView::updateRuns() {
+    const QList<HomeBaseStatus::Run> runs = loader_->status()->runs.value_or(QList<HomeBaseStatus::Run>{});
+    QList<std::optional<HomeBaseStatus::Run>> items;
+    if (runs.isEmpty()) items.append(std::nullopt);
+    for (const HomeBaseStatus::Run& run : runs) items.append(run);
+    runs_->setItems<QWidget>(
+        items, [](const std::optional<HomeBaseStatus::Run>& run) -> QString { return run ? QStringLiteral("run:") + run->id : QStringLiteral("none"); },
+        [this](const std::optional<HomeBaseStatus::Run>& run) -> QWidget* {
+            if (!run) {
+                auto* none = new QLText(QStringLiteral("No jobs yet"), QLFont::body(), QLText::Tone::secondary, 1);
+                none->setObjectName(QStringLiteral("computer.noRuns"));
+                return none;
+            }
+            auto* row = new RunRow(needs_.window, run->id);
+            row->set(*run);
+            return row;
+        },
+        [](QWidget* row, const std::optional<HomeBaseStatus::Run>& run) {
+            if (run) static_cast<RunRow*>(row)->set(*run);
         });
-        // The reader scrolling meanwhile chooses the place themselves.
-        *moved = connect(bar, &QScrollBar::actionTriggered, this, [this, grown, moved] {
-            keepScroll_.reset();
-            QObject::disconnect(*grown);
-            QObject::disconnect(*moved);
-        });
-    }
+}
+
+void ComputerView::rebuild() {
+    rebuildQueued_ = false;
     spinner_->raise();
-    spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
+    if (!account_) {
+        spinner_->hide();
+        return;
+    }
+    ModelStore& models = account_->models();
+    const std::optional<bool> hasOwnAI = models.loaded() ? std::optional<bool>(models.hasConnectedAI()) : std::nullopt;
+    addAISection_->setVisible(hasOwnAI == false);
+
+    const std::optional<HomeBaseStatus>& status = loader_->status();
+    const QString baseTitle = status ? status->title() : QStringLiteral("Computer");
+    QLForm::showRow(watch_, !account_->features().isMissing(ServerFeatures::Feature::computerScreen));
+    {
+        const auto [key, name] = deskBot();
+        const bool open = !account_->desks().machines(key).isEmpty();
+        deskTitle_->setText(baseTitle);
+        deskWords_->setText(open ? QStringLiteral("Session open. Tap to go back to it")
+                                 : QStringLiteral("Your own desktop on the server. Only you can see it"));
+        desktop_->setAccessibleName(baseTitle);
+        desktop_->setAccessibleDescription(deskWords_->text());
+    }
+    QLForm::showRow(thisMac_, !needs_.desk.machineName());
+
+    spinner_->setVisible(!loader_->loaded());
+    emptySection_->setVisible(!status && loader_->loaded());
+    if (!status && loader_->loaded()) setFooter(emptySection_, loader_->error());
+    for (QWidget* part : std::as_const(statusParts_)) part->setVisible(status.has_value());
+    toolsSection_->setVisible(status.has_value() && !account_->features().isMissing(ServerFeatures::Feature::tools));
+    if (status) {
+        updateStatus(*status);
+        setFooter(statusSection_, loader_->error());
+        machineRows_->set(loader_->machines(), hasOwnAI);
+        setFooter(machinesSection_, MachinesSection::footer(loader_->machines()));
+        if (auto* note = machinesSection_->findChild<QLText*>(QStringLiteral("sectionFooter"), Qt::FindDirectChildrenOnly))
+            note->setColor(loader_->machines().stale() ? std::optional<QColor>(Color::caution()) : std::nullopt);
+        updateRuns();
+    } else if (pulse_->state() == QAbstractAnimation::Running) {
+        pulse_->stop();
+    }
 }
 
 void ComputerView::present(QDialog* sheet) {

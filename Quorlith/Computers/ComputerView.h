@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Computers/DeskNeeds.h"
+#include "Quorlith/Computers/MachinesSection.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,6 +10,11 @@
 
 class AccountSession;
 class HomeBaseLoader;
+class KeyedRows;
+class QLGlyph;
+class QLText;
+class QVariantAnimation;
+struct HomeBaseStatus;
 class QDialog;
 class QLForm;
 class QLSpinner;
@@ -17,11 +23,17 @@ class ThisMacPermissionsSection;
 // The Computer screen: the computers the bots work on and what they did there. From the top: the
 // add-your-AI prompt (only while no AI is connected), this computer's permissions, the screen section
 // (the live screen, the owner's desktop on the server), the ways to connect a computer, and once the
-// home base's status is known, its status, "Describe an outcome", the computers and the jobs it just
-// did. Loads the status when shown and again 10 seconds after each load ends, until hidden.
+// home base's status is known, its status, "Describe an outcome", what runs now, the computers, the
+// routines, the tools and the jobs it just did. Loads the status when shown and again 10 seconds after
+// each load ends, until hidden; F5 and "Refresh" load it at once.
 //
-//   (spinner over everything until the first load ends)
-//   [permissions] [Screen] [Connect a computer] [status] [outcome] [Computers] [Just did]
+// The page is made once and changes in place: a section that does not apply is hidden, the rows of
+// the computers and of the jobs are kept by record, so a poll never takes the keyboard, the scroll or
+// an open menu from the person reading it.
+//
+//   (spinner over everything until the first load ends)                          [Refresh]
+//   [permissions] [Screen] [Connect a computer] [status] [outcome] [running now] [Computers]
+//   [routines] [tools] [Just did]
 class ComputerView final : public QWidget {
     Q_OBJECT
 public:
@@ -32,8 +44,10 @@ public:
     [[nodiscard]] QLForm* form() const { return form_; }
     // The desk bot: the main bot's key ("ops" without one) and name.
     [[nodiscard]] std::pair<QString, QString> deskBot() const;
-    // Rebuilds the content from the current state (also done on every change).
+    // Brings the page up to the current state (also done on every change).
     void rebuild();
+    // Loads the status now ("Refresh", F5).
+    void refresh();
 
     void openLiveScreen();
     void openDesktop();
@@ -46,10 +60,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* statusRow() const;
-    QList<QWidget*> runRows() const;
+    void build();
+    void queueRebuild();
+    void updateStatus(const HomeBaseStatus& status);
+    void updateRuns();
     void present(QDialog* sheet);
     void keep(QDialog* sheet);
 
@@ -61,7 +79,32 @@ private:
     QLSpinner* spinner_ = nullptr;
     QPointer<ThisMacPermissionsSection> permissions_;
     QPointer<QWidget> runningNow_;
+    QPointer<QWidget> routines_;
     QPointer<QDialog> sheet_;
     bool rebuildQueued_ = false;
-    std::optional<int> keepScroll_;  // the reader's place, until the rebuilt form is tall enough for it
+
+    // The parts that change, made once.
+    QWidget* addAISection_ = nullptr;
+    QWidget* watch_ = nullptr;
+    QLText* deskTitle_ = nullptr;
+    QLText* deskWords_ = nullptr;
+    QWidget* desktop_ = nullptr;
+    QWidget* thisMac_ = nullptr;
+    QWidget* emptySection_ = nullptr;
+    QWidget* statusSection_ = nullptr;
+    QLGlyph* statusSymbol_ = nullptr;
+    QVariantAnimation* pulse_ = nullptr;
+    QLText* statusTitle_ = nullptr;
+    QLGlyph* healthGlyph_ = nullptr;
+    QLText* healthWords_ = nullptr;
+    QLText* lastSeen_ = nullptr;
+    QLText* working_ = nullptr;
+    QLText* waiting_ = nullptr;
+    QWidget* claudeRow_ = nullptr;
+    QLText* claude_ = nullptr;
+    QList<QWidget*> statusParts_;  // the sections shown only with a status
+    QWidget* machinesSection_ = nullptr;
+    MachinesSection::MachineRows* machineRows_ = nullptr;
+    QWidget* toolsSection_ = nullptr;
+    KeyedRows* runs_ = nullptr;
 };

@@ -8,14 +8,13 @@
 #include "Quorlith/Stores/Computers/MachineWatch.h"
 
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 
 ConnectMacLinkSheet::ConnectMacLinkSheet(API api, QUrl downloadURL, QWidget* parent, int pollMs)
     : QDialog(parent), url_(std::move(downloadURL)), watch_(new MachineWatch(std::move(api), pollMs, this)) {
     setObjectName(QStringLiteral("connect.mac"));
-    host_ = ConnectSheetParts::frame(this, QStringLiteral("Connect a Mac"));
+    setupContent();
     connect(watch_, &MachineWatch::listed, this, &ConnectMacLinkSheet::seen);
-    rebuild();
+    showState();
     watch_->start();
 }
 
@@ -28,7 +27,7 @@ QUrl ConnectMacLinkSheet::downloadURL() {
 void ConnectMacLinkSheet::copyLink() {
     ConnectSheetParts::copy(url_.toString());
     copied_ = true;
-    rebuild();
+    showState();
 }
 
 void ConnectMacLinkSheet::seen(const QList<WorldMachine>& machines) {
@@ -44,34 +43,40 @@ void ConnectMacLinkSheet::seen(const QList<WorldMachine>& machines) {
         if (known_->contains(name)) continue;
         arrived_ = name;
         watch_->stop();
-        rebuild();
+        showState();
         Q_EMIT stateChanged();
         return;
     }
 }
 
-void ConnectMacLinkSheet::rebuild() {
-    form_ = ConnectSheetParts::freshForm(host_, form_);
+void ConnectMacLinkSheet::setupContent() {
+    form_ = ConnectSheetParts::form(ConnectSheetParts::frame(this, QStringLiteral("Connect a Mac")));
     auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
-    row->addWidget(ConnectSheetParts::shareButton(url_.toString(), QStringLiteral("mac.share")));
-    auto* copy = new QLTextButton(copied_ ? QStringLiteral("Copied") : QStringLiteral("Copy link"), QLTextButtonStyle{});
-    copy->setObjectName(QStringLiteral("mac.copy"));
-    connect(copy, &QAbstractButton::clicked, this, &ConnectMacLinkSheet::copyLink);
-    row->addWidget(copy);
+    row->addWidget(ConnectSheetParts::shareButton([url = url_.toString()] { return url; }, QStringLiteral("mac.share")));
+    copy_ = new QLTextButton(QStringLiteral("Copy link"), QLTextButtonStyle{});
+    copy_->setObjectName(QStringLiteral("mac.copy"));
+    connect(copy_, &QAbstractButton::clicked, this, &ConnectMacLinkSheet::copyLink);
+    row->addWidget(copy_);
     row->addStretch();
     form_->addSection(QStringLiteral("Download link"), {ConnectSheetParts::codeText(url_.toString(), QStringLiteral("mac.link")), buttons},
                       QStringLiteral("Use AirDrop to send it to the Mac, or open it there."));
     form_->addSection(QStringLiteral("On the Mac"), ConnectSheetParts::steps({QStringLiteral("Open the download and drag quorlith to Applications."),
                                                                              QStringLiteral("Open quorlith and sign in."),
                                                                              QStringLiteral("Choose Connect this Mac.")}));
-    QWidget* status = arrived_ ? ConnectSheetParts::label(SymbolName("checkmark.circle.fill"), *arrived_ + QStringLiteral(" is online"),
-                                                          Color::positive(), QStringLiteral("mac.status"))
-                               : ConnectSheetParts::label(SymbolName("hourglass"), QStringLiteral("Waiting for a Mac to connect"),
-                                                          std::nullopt, QStringLiteral("mac.status"));
-    form_->addSection(std::nullopt, {status}, QStringLiteral("Requires macOS 26 or later. Apple silicon and Intel."));
+    status_ = ConnectSheetParts::label(SymbolName("hourglass"), QStringLiteral("Waiting for a Mac to connect"), std::nullopt,
+                                       QStringLiteral("mac.status"));
+    form_->addSection(std::nullopt, {status_}, QStringLiteral("Requires macOS 26 or later. Apple silicon and Intel."));
+}
+
+void ConnectMacLinkSheet::showState() {
+    copy_->setText(copied_ ? QStringLiteral("Copied") : QStringLiteral("Copy link"));
+    if (arrived_)
+        ConnectSheetParts::setLabel(status_, SymbolName("checkmark.circle.fill"), *arrived_ + QStringLiteral(" is online"), Color::positive());
+    else
+        ConnectSheetParts::setLabel(status_, SymbolName("hourglass"), QStringLiteral("Waiting for a Mac to connect"), std::nullopt);
 }
 
 #include "moc_ConnectMacLinkSheet.cpp"

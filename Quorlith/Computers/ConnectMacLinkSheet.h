@@ -10,7 +10,7 @@
 
 class MachineWatch;
 class QLForm;
-class QVBoxLayout;
+class QLTextButton;
 
 // Hands another Mac the download link, then waits for a Mac that was not online at the first look to
 // come online.
@@ -35,11 +35,14 @@ Q_SIGNALS:
 
 private:
     void seen(const QList<WorldMachine>& machines);
-    void rebuild();
+    // The sheet's controls, made once; showState() sets them from the state.
+    void setupContent();
+    void showState();
 
     QUrl url_;
-    QVBoxLayout* host_;
     QLForm* form_ = nullptr;
+    QLTextButton* copy_ = nullptr;
+    QWidget* status_ = nullptr;
     MachineWatch* watch_;
     bool copied_ = false;
     std::optional<QSet<QString>> known_;

@@ -6,11 +6,9 @@
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Stores/Computers/MachineWatch.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -27,20 +25,13 @@ QString commandProblem(const APIError& error) {
 ConnectServerSheet::ConnectServerSheet(API api, QWidget* parent, int pollMs)
     : QDialog(parent), api_(api), name_(new QLineEdit(QStringLiteral("My VPS"))), watch_(new MachineWatch(api, pollMs, this)) {
     setObjectName(QStringLiteral("connect.server"));
-    host_ = ConnectSheetParts::frame(this, QStringLiteral("Connect your own server"));
-    name_->setObjectName(QStringLiteral("server.name"));
-    name_->setPlaceholderText(QStringLiteral("Name"));
-    name_->setAccessibleName(QStringLiteral("Name"));
+    setupContent();
     connect(name_, &QLineEdit::returnPressed, this, &ConnectServerSheet::makeCommand);
-    connect(name_, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    connect(name_, &QLineEdit::textChanged, this, &ConnectServerSheet::showState);
     connect(watch_, &MachineWatch::listed, this, &ConnectServerSheet::seen);
-    rebuild();
+    showState();
     // Naming is the first step: typing starts there and Return asks for the line.
     name_->setFocus();
-}
-
-ConnectServerSheet::~ConnectServerSheet() {
-    if (!name_->parent()) delete name_;
 }
 
 void ConnectServerSheet::makeCommand() {
@@ -48,7 +39,7 @@ void ConnectServerSheet::makeCommand() {
     if (name.isEmpty() || busy_) return;
     busy_ = true;
     problem_.reset();
-    rebuild();
+    showState();
     [](QPointer<ConnectServerSheet> self, API api, QString name) -> QCoro::Task<> {
         std::optional<MachineInstallCode> code;
         std::optional<QString> failure;
@@ -78,7 +69,7 @@ void ConnectServerSheet::makeCommand() {
             }
         }
         if (failure) self->problem_ = failure;
-        self->rebuild();
+        self->showState();
         Q_EMIT self->stateChanged();
     }(QPointer<ConnectServerSheet>(this), api_, name);
 }
@@ -87,7 +78,7 @@ void ConnectServerSheet::copyCommand() {
     if (!command_) return;
     ConnectSheetParts::copy(*command_);
     copied_ = true;
-    rebuild();
+    showState();
 }
 
 void ConnectServerSheet::seen(const QList<WorldMachine>& machines) {
@@ -101,40 +92,53 @@ void ConnectServerSheet::seen(const QList<WorldMachine>& machines) {
         online_ = true;
         waiting_ = false;
         watch_->stop();
-        rebuild();
+        showState();
         Q_EMIT stateChanged();
     }
 }
 
-void ConnectServerSheet::rebuild() {
-    const bool focused = name_->hasFocus();
-    name_->setParent(nullptr);
-    form_ = ConnectSheetParts::freshForm(host_, form_);
-    if (!command_) {
-        name_->setEnabled(!busy_);
-        auto* make = new QLTextButton(busy_ ? QStringLiteral("Making the install command") : QStringLiteral("Make the install command"),
-                                      QLTextButtonStyle{});
-        make->setObjectName(QStringLiteral("server.make"));
-        make->setEnabled(!busy_ && !name_->text().trimmed().isEmpty());
-        connect(make, &QAbstractButton::clicked, this, &ConnectServerSheet::makeCommand);
-        QWidget* section = form_->addSection(
-            std::nullopt, {name_, make},
-            problem_.value_or(QStringLiteral("Name the server, then copy a one-line command to run on it. Linux with Node 22 or newer.")));
-        if (problem_) ConnectSheetParts::tintFooter(section, Color::caution());
-        if (focused) name_->setFocus();
-        return;
-    }
-    auto* copy = new QLTextButton(copied_ ? QStringLiteral("Copied command") : QStringLiteral("Copy command"), QLTextButtonStyle{});
-    copy->setObjectName(QStringLiteral("server.copy"));
-    connect(copy, &QAbstractButton::clicked, this, &ConnectServerSheet::copyCommand);
-    form_->addSection(QStringLiteral("Install command"), {ConnectSheetParts::codeText(*command_, QStringLiteral("server.command")), copy},
-                      QStringLiteral("Paste this over SSH as a normal user. It asks for no admin password. The code works once, for 15 "
-                                     "minutes."));
-    QWidget* status = online_ ? ConnectSheetParts::label(SymbolName("checkmark.circle.fill"), commandName_ + QStringLiteral(" is online."),
-                                                         Color::positive(), QStringLiteral("server.status"))
-                              : ConnectSheetParts::label(SymbolName("hourglass"), QStringLiteral("Waiting for your server"), std::nullopt,
-                                                         QStringLiteral("server.status"));
-    form_->addSection(std::nullopt, {status});
+void ConnectServerSheet::setupContent() {
+    form_ = ConnectSheetParts::form(ConnectSheetParts::frame(this, QStringLiteral("Connect your own server")));
+    name_->setObjectName(QStringLiteral("server.name"));
+    name_->setPlaceholderText(QStringLiteral("Name"));
+    name_->setAccessibleName(QStringLiteral("Name"));
+    make_ = new QLTextButton(QStringLiteral("Make the install command"), QLTextButtonStyle{});
+    make_->setObjectName(QStringLiteral("server.make"));
+    connect(make_, &QAbstractButton::clicked, this, &ConnectServerSheet::makeCommand);
+    naming_ = form_->addSection(std::nullopt, {name_, make_}, QStringLiteral(" "));
+
+    commandText_ = static_cast<QLabel*>(ConnectSheetParts::codeText(QString(), QStringLiteral("server.command")));
+    copy_ = new QLTextButton(QStringLiteral("Copy command"), QLTextButtonStyle{});
+    copy_->setObjectName(QStringLiteral("server.copy"));
+    connect(copy_, &QAbstractButton::clicked, this, &ConnectServerSheet::copyCommand);
+    commandSection_ = form_->addSection(QStringLiteral("Install command"), {commandText_, copy_},
+                                        QStringLiteral("Paste this over SSH as a normal user. It asks for no admin password. The code works "
+                                                       "once, for 15 minutes."));
+    status_ = ConnectSheetParts::label(SymbolName("hourglass"), QStringLiteral("Waiting for your server"), std::nullopt,
+                                       QStringLiteral("server.status"));
+    statusSection_ = form_->addSection(std::nullopt, {status_});
+}
+
+void ConnectServerSheet::showState() {
+    const ConnectSheetParts::KeyboardHold keep(this, keyboard_);
+    // Naming until the command came; then the command and the wait for the server.
+    naming_->setVisible(!command_);
+    commandSection_->setVisible(command_.has_value());
+    statusSection_->setVisible(command_.has_value());
+
+    name_->setEnabled(!busy_);
+    make_->setText(busy_ ? QStringLiteral("Making the install command") : QStringLiteral("Make the install command"));
+    make_->setEnabled(!busy_ && !name_->text().trimmed().isEmpty());
+    ConnectSheetParts::setFooter(
+        naming_, problem_.value_or(QStringLiteral("Name the server, then copy a one-line command to run on it. Linux with Node 22 or newer.")),
+        problem_ ? std::optional<QColor>(Color::caution()) : std::nullopt);
+
+    commandText_->setText(command_.value_or(QString()));
+    copy_->setText(copied_ ? QStringLiteral("Copied command") : QStringLiteral("Copy command"));
+    if (online_)
+        ConnectSheetParts::setLabel(status_, SymbolName("checkmark.circle.fill"), commandName_ + QStringLiteral(" is online."), Color::positive());
+    else
+        ConnectSheetParts::setLabel(status_, SymbolName("hourglass"), QStringLiteral("Waiting for your server"), std::nullopt);
 }
 
 #include "moc_ConnectServerSheet.cpp"

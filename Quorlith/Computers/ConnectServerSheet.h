@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/Computers/ConnectSheetParts.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Wire/MachineRecords.h"
 
@@ -9,8 +10,9 @@
 
 class MachineWatch;
 class QLForm;
+class QLabel;
+class QLTextButton;
 class QLineEdit;
-class QVBoxLayout;
 
 // Connects the owner's own Linux server: name it, get a one-time install command to paste over SSH,
 // then the sheet watches the machine list until a computer of that name comes online.
@@ -22,7 +24,6 @@ class ConnectServerSheet final : public QDialog {
     Q_OBJECT
 public:
     explicit ConnectServerSheet(API api, QWidget* parent = nullptr, int pollMs = 3000);
-    ~ConnectServerSheet() override;
 
     [[nodiscard]] const std::optional<QString>& command() const { return command_; }
     [[nodiscard]] const std::optional<QString>& problem() const { return problem_; }
@@ -42,12 +43,21 @@ Q_SIGNALS:
 
 private:
     void seen(const QList<WorldMachine>& machines);
-    void rebuild();
+    // The sheet's controls, made once; showState() sets them from the state.
+    void setupContent();
+    void showState();
 
     API api_;
-    QVBoxLayout* host_;
     QLForm* form_ = nullptr;
     QLineEdit* name_;
+    QLTextButton* make_ = nullptr;
+    QWidget* naming_ = nullptr;
+    QWidget* commandSection_ = nullptr;
+    QLabel* commandText_ = nullptr;
+    QLTextButton* copy_ = nullptr;
+    QWidget* statusSection_ = nullptr;
+    QWidget* status_ = nullptr;
+    ConnectSheetParts::KeyboardPlace keyboard_;
     MachineWatch* watch_;
     QString commandName_;
     std::optional<QString> command_;

@@ -2,7 +2,9 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -12,7 +14,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollBar>
+#include <QSpacerItem>
 
 QVBoxLayout* ConnectSheetParts::frame(QDialog* sheet, const QString& title) {
     sheet->setWindowTitle(title);
@@ -51,6 +53,17 @@ QWidget* ConnectSheetParts::label(SymbolName symbol, const QString& text, std::o
     return row;
 }
 
+void ConnectSheetParts::setLabel(QWidget* label, SymbolName symbol, const QString& text, std::optional<QColor> color) {
+    if (auto* glyph = label->findChild<QLGlyph*>()) {
+        glyph->setName(symbol);
+        glyph->setColor(color.value_or(Color::inkSecondary()));
+    }
+    if (auto* words = label->findChild<QLText*>()) {
+        words->setText(text);
+        words->setColor(color.value_or(Color::inkSecondary()));
+    }
+}
+
 QList<QWidget*> ConnectSheetParts::steps(const QStringList& texts) {
     static const SymbolName numbers[] = {SymbolName("1.circle"), SymbolName("2.circle"), SymbolName("3.circle")};
     QList<QWidget*> rows;
@@ -61,10 +74,10 @@ QList<QWidget*> ConnectSheetParts::steps(const QStringList& texts) {
     return rows;
 }
 
-QWidget* ConnectSheetParts::shareButton(const QString& text, const QString& objectName) {
+QWidget* ConnectSheetParts::shareButton(std::function<QString()> text, const QString& objectName) {
     auto* share = new QLTextButton(QStringLiteral("Share"), QLTextButtonStyle{});
     share->setObjectName(objectName);
-    QObject::connect(share, &QAbstractButton::clicked, share, [text] { copy(text); });
+    QObject::connect(share, &QAbstractButton::clicked, share, [text = std::move(text)] { copy(text()); });
     return share;
 }
 
@@ -87,24 +100,85 @@ QWidget* ConnectSheetParts::codeText(const QString& text, const QString& objectN
     return code;
 }
 
-QLForm* ConnectSheetParts::freshForm(QVBoxLayout* host, QLForm* old) {
-    int scroll = 0;
-    if (old) {
-        scroll = old->verticalScrollBar()->value();
-        host->removeWidget(old);
-        // Out of the tree at once (a search for a child finds only the new form); deleted once the
-        // event that may have started this rebuild has returned.
-        old->hide();
-        old->setParent(nullptr);
-        old->deleteLater();
-    }
-    auto* form = new QLForm;
-    host->addWidget(form);
-    form->verticalScrollBar()->setValue(scroll);
-    return form;
-}
-
 void ConnectSheetParts::tintFooter(QWidget* section, const QColor& color) {
     if (!section) return;
     if (auto* footer = section->findChild<QLText*>(QStringLiteral("sectionFooter"))) footer->setColor(color);
+}
+
+QLForm* ConnectSheetParts::form(QVBoxLayout* host) {
+    auto* form = new QLForm;
+    host->addWidget(form);
+    return form;
+}
+
+
+void ConnectSheetParts::setFooter(QWidget* section, const std::optional<QString>& text, std::optional<QColor> color) {
+    auto* note = section->findChild<QLText*>(QStringLiteral("sectionFooter"), Qt::FindDirectChildrenOnly);
+    if (!note) return;
+    const bool shown = text && !text->isEmpty();
+    note->setText(text.value_or(QString()));
+    note->setColor(color);
+    note->setVisible(shown);
+    // The space above the footer goes with it, so a section without words ends at its last row.
+    QLayout* layout = section->layout();
+    if (const int at = layout->indexOf(note); at > 0)
+        if (QSpacerItem* space = layout->itemAt(at - 1)->spacerItem()) {
+            space->changeSize(0, shown ? 6 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+            layout->invalidate();
+        }
+}
+
+KeyedRows* ConnectSheetParts::keyedRows(bool divided, int spacing) {
+    KeyedRows::Look look;
+    look.spacing = spacing;
+    look.dividerInset = divided ? 0 : -1;
+    auto* rows = new KeyedRows(look);
+    rows->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return rows;
+}
+
+void ConnectSheetParts::padAsFormRow(QWidget* row) {
+    // What a form's row slot gives its row (QLForm::addSection): the content centred in at least 44.
+    if (QLayout* layout = row->layout()) {
+        const QMargins margins = layout->contentsMargins();
+        layout->setContentsMargins(margins.left(), margins.top() + 6, margins.right(), margins.bottom() + 6);
+        layout->setAlignment(Qt::AlignVCenter);
+    }
+    row->setMinimumHeight(44 + 12);
+}
+
+void ConnectSheetParts::keyedRow(KeyedRows* rows) {
+    QWidget* slot = rows->parentWidget();
+    if (!slot || slot->objectName() != QLatin1String("formRow")) return;
+    slot->layout()->setContentsMargins(0, 0, 0, 0);
+    slot->setMinimumHeight(0);
+}
+
+namespace {
+
+bool takesKeyboard(const QWidget* widget, const QWidget* page) { return widget->isEnabled() && widget->isVisibleTo(page); }
+
+}
+
+ConnectSheetParts::KeyboardHold::KeyboardHold(QWidget* page, KeyboardPlace& place) : page_(page), place_(place) {
+    QWidget* focus = page->focusWidget();
+    if (focus && takesKeyboard(focus, page)) before_ = focus;
+}
+
+ConnectSheetParts::KeyboardHold::~KeyboardHold() {
+    QWidget* now = page_->focusWidget();
+    // This change took the keyboard from the control that held it: Qt moved it on (or nowhere).
+    if (before_ && !takesKeyboard(before_, page_)) {
+        place_ = {before_, now};
+        return;
+    }
+    if (!place_.owner) return;
+    if (now != place_.heir) {
+        place_ = {};  // the person has put the keyboard somewhere since
+        return;
+    }
+    if (takesKeyboard(place_.owner, page_)) {
+        place_.owner->setFocus(Qt::OtherFocusReason);
+        place_ = {};
+    }
 }

@@ -11,8 +11,8 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPointer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -34,24 +34,17 @@ ConnectWindowsSheet::ConnectWindowsSheet(API api, QWidget* parent, Clock clock, 
       name_(new QLineEdit),
       watch_(new MachineWatch(api, pollMs, this)) {
     setObjectName(QStringLiteral("connect.windows"));
-    host_ = ConnectSheetParts::frame(this, QStringLiteral("Connect a Windows PC"));
     now_ = clock_();
-    name_->setObjectName(QStringLiteral("windows.name"));
-    name_->setPlaceholderText(QStringLiteral("Office PC"));
+    setupContent();
     connect(name_, &QLineEdit::returnPressed, this, &ConnectWindowsSheet::getLine);
-    connect(name_, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    connect(name_, &QLineEdit::textChanged, this, &ConnectWindowsSheet::showState);
     connect(watch_, &MachineWatch::listed, this, &ConnectWindowsSheet::seen);
     tick_.setInterval(tickMs);
     connect(&tick_, &QTimer::timeout, this, &ConnectWindowsSheet::tick);
     tick_.start();
-    rebuild();
+    showState();
     // Naming is the first step: typing starts there and Return asks for the line.
     name_->setFocus();
-}
-
-ConnectWindowsSheet::~ConnectWindowsSheet() {
-    // The field may be outside the form between rebuilds.
-    if (!name_->parent()) delete name_;
 }
 
 QString ConnectWindowsSheet::trimmedName() const { return name_->text().trimmed(); }
@@ -93,7 +86,7 @@ void ConnectWindowsSheet::getLine() {
     problem_.reset();
     copied_ = false;
     setPhase(Phase::loading);
-    rebuild();
+    showState();
     [](QPointer<ConnectWindowsSheet> self, API api, QString name) -> QCoro::Task<> {
         std::optional<MachineInstallCode> code;
         std::optional<QDateTime> serverNow;
@@ -124,7 +117,7 @@ void ConnectWindowsSheet::getLine() {
             self->expiresAt_ = localExpiry(parseISODate(code->expiresAt), serverNow, self->now_);
             self->setPhase(Phase::waiting);
         }
-        self->rebuild();
+        self->showState();
         Q_EMIT self->stateChanged();
     }(QPointer<ConnectWindowsSheet>(this), api_, name);
 }
@@ -133,13 +126,12 @@ void ConnectWindowsSheet::tick() {
     now_ = clock_();
     if (phase_ == Phase::waiting && expiresAt_ && *expiresAt_ < now_) {
         setPhase(Phase::expired);
-        rebuild();
+        showState();
         Q_EMIT stateChanged();
         return;
     }
     // Only the time left moves; the rest of the sheet stays as it is (a selection in the line, too).
-    if (timeLeftLabel_)
-        if (const std::optional<QString> left = timeLeft()) timeLeftLabel_->setText(*left);
+    if (const std::optional<QString> left = timeLeft()) timeLeft_->setText(*left);
 }
 
 void ConnectWindowsSheet::seen(const QList<WorldMachine>& machines) {
@@ -152,7 +144,7 @@ void ConnectWindowsSheet::seen(const QList<WorldMachine>& machines) {
     }
     if (online.contains(lineName_) && !known_->contains(lineName_)) {
         setPhase(Phase::online);
-        rebuild();
+        showState();
         Q_EMIT stateChanged();
     }
 }
@@ -161,14 +153,14 @@ void ConnectWindowsSheet::copyLine() {
     if (!line_) return;
     ConnectSheetParts::copy(*line_);
     copied_ = true;
-    rebuild();
+    showState();
 }
 
 void ConnectWindowsSheet::sendFirstJob() {
     if (sendingJob_ || firstJob_) return;
     sendingJob_ = true;
     problem_.reset();
-    rebuild();
+    showState();
     [](QPointer<ConnectWindowsSheet> self, API api, QString name) -> QCoro::Task<> {
         std::optional<QString> failure;
         try {
@@ -184,91 +176,94 @@ void ConnectWindowsSheet::sendFirstJob() {
         self->sendingJob_ = false;
         if (failure) self->problem_ = failure;
         else self->firstJob_ = QStringLiteral("Sent. The answer shows in your chat.");
-        self->rebuild();
+        self->showState();
         Q_EMIT self->stateChanged();
     }(QPointer<ConnectWindowsSheet>(this), api_, lineName_);
 }
 
-void ConnectWindowsSheet::rebuild() {
-    // The field lives across rebuilds so typing keeps its focus and cursor.
-    const bool focused = name_->hasFocus();
-    name_->setParent(nullptr);
-    form_ = ConnectSheetParts::freshForm(host_, form_);
+void ConnectWindowsSheet::setupContent() {
+    form_ = ConnectSheetParts::form(ConnectSheetParts::frame(this, QStringLiteral("Connect a Windows PC")));
+
+    name_->setObjectName(QStringLiteral("windows.name"));
+    name_->setPlaceholderText(QStringLiteral("Office PC"));
+    get_ = new QLTextButton(QStringLiteral("Get the install line"), QLTextButtonStyle{});
+    get_->setObjectName(QStringLiteral("windows.get"));
+    connect(get_, &QAbstractButton::clicked, this, &ConnectWindowsSheet::getLine);
+    tryAgain_ = new QLTextButton(QStringLiteral("Try again"), QLTextButtonStyle{});
+    tryAgain_->setObjectName(QStringLiteral("windows.tryAgain"));
+    connect(tryAgain_, &QAbstractButton::clicked, this, &ConnectWindowsSheet::getLine);
+    naming_ = form_->addSection(QStringLiteral("Name this PC"), {name_, get_, tryAgain_}, QStringLiteral(" "));
+
+    lineText_ = static_cast<QLabel*>(ConnectSheetParts::codeText(QString(), QStringLiteral("windows.line")));
+    auto* buttons = new QWidget;
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    copy_ = new QLTextButton(QStringLiteral("Copy"), QLTextButtonStyle{});
+    copy_->setObjectName(QStringLiteral("windows.copy"));
+    connect(copy_, &QAbstractButton::clicked, this, &ConnectWindowsSheet::copyLine);
+    row->addWidget(copy_);
+    row->addWidget(ConnectSheetParts::shareButton([this] { return line_.value_or(QString()); }, QStringLiteral("windows.share")));
+    row->addStretch();
+    lineSection_ = form_->addSection(QStringLiteral("Install line"), {lineText_, buttons});
+    stepsSection_ = form_->addSection(QStringLiteral("On the PC"),
+                                      ConnectSheetParts::steps({QStringLiteral("Open the Start menu, type PowerShell, and open it."),
+                                                                QStringLiteral("Paste the line and press Enter."),
+                                                                QStringLiteral("Leave the window open until it says done.")}));
+
+    status_ = ConnectSheetParts::label(SymbolName("hourglass"), QString(), std::nullopt, QStringLiteral("windows.status"));
+    timeLeft_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 1);
+    timeLeft_->setObjectName(QStringLiteral("windows.timeLeft"));
+    send_ = new QLTextButton(QStringLiteral("Send it a first job"), QLTextButtonStyle{});
+    send_->setObjectName(QStringLiteral("windows.firstJob"));
+    connect(send_, &QAbstractButton::clicked, this, &ConnectWindowsSheet::sendFirstJob);
+    newLine_ = new QLTextButton(QStringLiteral("Get a new line"), QLTextButtonStyle{});
+    newLine_->setObjectName(QStringLiteral("windows.newLine"));
+    connect(newLine_, &QAbstractButton::clicked, this, &ConnectWindowsSheet::getLine);
+    statusSection_ = form_->addSection(std::nullopt, {status_, timeLeft_, send_, newLine_}, QStringLiteral(" "));
+}
+
+void ConnectWindowsSheet::showState() {
+    const ConnectSheetParts::KeyboardHold keep(this, keyboard_);
+    const bool naming = phase_ == Phase::naming || phase_ == Phase::loading;
+    const bool loading = phase_ == Phase::loading;
     const QString name = trimmedName();
 
-    if (phase_ == Phase::naming || phase_ == Phase::loading) {
-        // The name is fixed while its line is being made.
-        name_->setEnabled(phase_ != Phase::loading);
-        auto* get = new QLTextButton(phase_ == Phase::loading ? QStringLiteral("Getting the line") : QStringLiteral("Get the install line"),
-                                     QLTextButtonStyle{});
-        get->setObjectName(QStringLiteral("windows.get"));
-        get->setEnabled(phase_ != Phase::loading && !name.isEmpty());
-        connect(get, &QAbstractButton::clicked, this, &ConnectWindowsSheet::getLine);
-        QList<QWidget*> rows{name_, get};
-        if (problem_) {
-            auto* again = new QLTextButton(QStringLiteral("Try again"), QLTextButtonStyle{});
-            again->setObjectName(QStringLiteral("windows.tryAgain"));
-            again->setEnabled(!name.isEmpty() && phase_ != Phase::loading);
-            connect(again, &QAbstractButton::clicked, this, &ConnectWindowsSheet::getLine);
-            rows.append(again);
-        }
-        QWidget* section = form_->addSection(
-            QStringLiteral("Name this PC"), rows,
-            problem_.value_or(QStringLiteral("You will paste one line into PowerShell. Windows does not show a warning for this. "
-                                             "Nothing needs an administrator password.")));
-        if (problem_) ConnectSheetParts::tintFooter(section, Color::caution());
-        if (focused) name_->setFocus();
-        return;
-    }
+    naming_->setVisible(naming);
+    // The name is fixed while its line is being made.
+    name_->setEnabled(!loading);
+    get_->setText(loading ? QStringLiteral("Getting the line") : QStringLiteral("Get the install line"));
+    get_->setEnabled(!loading && !name.isEmpty());
+    tryAgain_->setEnabled(!loading && !name.isEmpty());
+    QLForm::showRow(tryAgain_, problem_.has_value());
+    ConnectSheetParts::setFooter(naming_,
+                                 problem_.value_or(QStringLiteral("You will paste one line into PowerShell. Windows does not show a warning for "
+                                                                  "this. Nothing needs an administrator password.")),
+                                 problem_ ? std::optional<QColor>(Color::caution()) : std::nullopt);
 
-    if (line_ && phase_ != Phase::expired) {
-        auto* buttons = new QWidget;
-        auto* row = new QHBoxLayout(buttons);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(16);
-        auto* copy = new QLTextButton(copied_ ? QStringLiteral("Copied") : QStringLiteral("Copy"), QLTextButtonStyle{});
-        copy->setObjectName(QStringLiteral("windows.copy"));
-        connect(copy, &QAbstractButton::clicked, this, &ConnectWindowsSheet::copyLine);
-        row->addWidget(copy);
-        row->addWidget(ConnectSheetParts::shareButton(*line_, QStringLiteral("windows.share")));
-        row->addStretch();
-        form_->addSection(QStringLiteral("Install line"), {ConnectSheetParts::codeText(*line_, QStringLiteral("windows.line")), buttons});
-        form_->addSection(QStringLiteral("On the PC"),
-                          ConnectSheetParts::steps({QStringLiteral("Open the Start menu, type PowerShell, and open it."),
-                                                    QStringLiteral("Paste the line and press Enter."),
-                                                    QStringLiteral("Leave the window open until it says done.")}));
-    }
+    const bool lineShown = !naming && line_ && phase_ != Phase::expired;
+    lineSection_->setVisible(lineShown);
+    stepsSection_->setVisible(lineShown);
+    lineText_->setText(line_.value_or(QString()));
+    copy_->setText(copied_ ? QStringLiteral("Copied") : QStringLiteral("Copy"));
 
-    QList<QWidget*> status;
-    if (phase_ == Phase::waiting) {
-        status.append(ConnectSheetParts::label(
-            SymbolName("hourglass"), QStringLiteral("Waiting for ") + lineName_ + QStringLiteral(". The line works once, for 15 minutes."),
-            std::nullopt, QStringLiteral("windows.status")));
-        if (const std::optional<QString> left = timeLeft()) {
-            auto* text = new QLText(*left, QLFont::footnote(), QLText::Tone::secondary, 1);
-            text->setObjectName(QStringLiteral("windows.timeLeft"));
-            timeLeftLabel_ = text;
-            status.append(text);
-        }
-    } else if (phase_ == Phase::online) {
-        status.append(ConnectSheetParts::label(SymbolName("checkmark.circle.fill"), lineName_ + QStringLiteral(" is online"),
-                                               Color::positive(), QStringLiteral("windows.status")));
-        auto* send = new QLTextButton(QStringLiteral("Send it a first job"), QLTextButtonStyle{});
-        send->setObjectName(QStringLiteral("windows.firstJob"));
-        send->setEnabled(!sendingJob_ && !firstJob_);
-        connect(send, &QAbstractButton::clicked, this, &ConnectWindowsSheet::sendFirstJob);
-        status.append(send);
-    } else {
-        status.append(ConnectSheetParts::label(SymbolName("clock.badge.xmark"), QStringLiteral("That line ran out. Get a new one."),
-                                               std::nullopt, QStringLiteral("windows.status")));
-        auto* again = new QLTextButton(QStringLiteral("Get a new line"), QLTextButtonStyle{});
-        again->setObjectName(QStringLiteral("windows.newLine"));
-        connect(again, &QAbstractButton::clicked, this, &ConnectWindowsSheet::getLine);
-        status.append(again);
-    }
+    statusSection_->setVisible(!naming);
+    const std::optional<QString> left = timeLeft();
+    if (phase_ == Phase::online)
+        ConnectSheetParts::setLabel(status_, SymbolName("checkmark.circle.fill"), lineName_ + QStringLiteral(" is online"), Color::positive());
+    else if (phase_ == Phase::expired)
+        ConnectSheetParts::setLabel(status_, SymbolName("clock.badge.xmark"), QStringLiteral("That line ran out. Get a new one."), std::nullopt);
+    else
+        ConnectSheetParts::setLabel(status_, SymbolName("hourglass"),
+                                    QStringLiteral("Waiting for ") + lineName_ + QStringLiteral(". The line works once, for 15 minutes."),
+                                    std::nullopt);
+    timeLeft_->setText(left.value_or(QString()));
+    QLForm::showRow(timeLeft_, phase_ == Phase::waiting && left);
+    send_->setEnabled(!sendingJob_ && !firstJob_);
+    QLForm::showRow(send_, phase_ == Phase::online);
+    QLForm::showRow(newLine_, phase_ == Phase::expired);
     const std::optional<QString> footer = firstJob_ ? firstJob_ : problem_;
-    QWidget* section = form_->addSection(std::nullopt, status, footer);
-    if (!firstJob_ && problem_) ConnectSheetParts::tintFooter(section, Color::caution());
+    ConnectSheetParts::setFooter(statusSection_, footer, !firstJob_ && problem_ ? std::optional<QColor>(Color::caution()) : std::nullopt);
 }
 
 #include "moc_ConnectWindowsSheet.cpp"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/Computers/ConnectSheetParts.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Wire/MachineRecords.h"
 
@@ -14,8 +15,9 @@
 class MachineWatch;
 class QLForm;
 class QLText;
+class QLTextButton;
+class QLabel;
 class QLineEdit;
-class QVBoxLayout;
 
 // Connects a Windows PC: the owner names it, gets a one-time PowerShell line, pastes it on the PC, and
 // the sheet watches the machine list until a computer of that name comes online, then offers it a
@@ -33,7 +35,6 @@ public:
     using Clock = std::function<QDateTime()>;
 
     ConnectWindowsSheet(API api, QWidget* parent = nullptr, Clock clock = {}, int pollMs = 3000, int tickMs = 1000);
-    ~ConnectWindowsSheet() override;
 
     [[nodiscard]] Phase phase() const { return phase_; }
     [[nodiscard]] const std::optional<QString>& line() const { return line_; }
@@ -69,15 +70,28 @@ private:
     void setPhase(Phase phase);
     void tick();
     void seen(const QList<WorldMachine>& machines);
-    void rebuild();
+    // The sheet's controls, made once; showState() sets them from the phase and the state.
+    void setupContent();
+    void showState();
     [[nodiscard]] QString trimmedName() const;
 
     API api_;
     Clock clock_;
-    QVBoxLayout* host_;
     QLForm* form_ = nullptr;
     QLineEdit* name_;
-    QPointer<QLText> timeLeftLabel_;
+    QWidget* naming_ = nullptr;
+    QLTextButton* get_ = nullptr;
+    QLTextButton* tryAgain_ = nullptr;
+    QWidget* lineSection_ = nullptr;
+    QWidget* stepsSection_ = nullptr;
+    QLabel* lineText_ = nullptr;
+    QLTextButton* copy_ = nullptr;
+    QWidget* statusSection_ = nullptr;
+    QWidget* status_ = nullptr;
+    QLText* timeLeft_ = nullptr;
+    QLTextButton* send_ = nullptr;
+    QLTextButton* newLine_ = nullptr;
+    ConnectSheetParts::KeyboardPlace keyboard_;
     MachineWatch* watch_;
     QTimer tick_;
     Phase phase_ = Phase::naming;

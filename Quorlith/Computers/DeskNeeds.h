@@ -4,6 +4,7 @@
 
 class DeskModel;
 class EngineScan;
+class HomeBaseLoader;
 class Navigator;
 class QWidget;
 
@@ -15,5 +16,8 @@ struct DeskNeeds {
     EngineScan& engines;
     Navigator& window;
     // The running-now list of the automations, placed on the Computer page (none: the page has none).
-    std::function<QWidget*(QWidget* parent)> runningNow = {};
+    // It shows what the page's own reader of the home base (`loader`, none without an account) reads.
+    std::function<QWidget*(QWidget* parent, HomeBaseLoader* loader)> runningNow = {};
+    // The routines ("On a schedule") of the automations, placed on the Computer page (none: none there).
+    std::function<QWidget*(QWidget* parent)> routines = {};
 };

@@ -1,6 +1,7 @@
 #include "Quorlith/Computers/DeskSessionView.h"
 
 #include "Quorlith/Design/QLSpinner.h"
+#include "Quorlith/Service/RequestScope.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/Computers/DeskSessions.h"
 #include "Quorlith/Stores/Computers/DeskTicket.h"
@@ -54,23 +55,36 @@ DeskSessionView::DeskSessionView(API api, DeskSessions& sessions, QString botKey
       retryMs_(retryMs) {
     setObjectName(QStringLiteral("desk.view"));
     setupContent();
-    open(true);
+    open();
 }
 
-DeskSessionView::~DeskSessionView() { ++generation_; }
+DeskSessionView::~DeskSessionView() { stop(); }
 
-QDialog* DeskSessionView::sheet(AccountSession& account, const QString& botKey, const QString& botName, QWidget* parent) {
+void DeskSessionView::stop() {
+    ++generation_;
+    if (scope_) scope_->close();
+}
+
+QDialog* DeskSessionView::sheet(API api, DeskSessions& sessions, const QString& botKey, const QString& botName, int retryMs,
+                                QWidget* parent) {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("sheet.desk"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setMinimumSize(560, 560);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new DeskSessionView(account.api(), account.desks(), botKey, botName, 3000, dialog);
+    auto* view = new DeskSessionView(std::move(api), sessions, botKey, botName, retryMs, dialog);
     layout->addWidget(view);
     dialog->setWindowTitle(view->title());
     connect(view, &DeskSessionView::changed, dialog, [dialog, view] { dialog->setWindowTitle(view->title()); });
     connect(view, &DeskSessionView::closeRequested, dialog, &QDialog::reject);
+    // Closed while "Opening…": the request is cancelled and nothing opens behind the person's back.
+    connect(dialog, &QDialog::finished, view, &DeskSessionView::stop);
+    return dialog;
+}
+
+QDialog* DeskSessionView::sheet(AccountSession& account, const QString& botKey, const QString& botName, QWidget* parent) {
+    QDialog* dialog = sheet(account.api(), account.desks(), botKey, botName, 3000, parent);
     connect(&account, &AccountSession::closing, dialog, &QDialog::reject);
     return dialog;
 }
@@ -152,7 +166,7 @@ void DeskSessionView::setupContent() {
     failedText_->setObjectName(QStringLiteral("desk.failedText"));
     auto* again = new QPushButton(QStringLiteral("Try again"), failed);
     again->setObjectName(QStringLiteral("desk.tryAgain"));
-    connect(again, &QPushButton::clicked, this, [this] { this->open(false); });
+    connect(again, &QPushButton::clicked, this, [this] { this->open(); });
     failedColumn->addWidget(failedText_);
     failedColumn->addWidget(again, 0, Qt::AlignCenter);
     failedColumn->addStretch();
@@ -174,7 +188,8 @@ void DeskSessionView::refresh() {
     Q_EMIT changed();
 }
 
-void DeskSessionView::open(bool bound) {
+void DeskSessionView::open() {
+    ++generation_;
     phase_ = Phase::opening;
     problem_.reset();
     refresh();
@@ -188,11 +203,22 @@ void DeskSessionView::open(bool bound) {
             return;
         }
     }
-    [](QPointer<DeskSessionView> self, QPointer<DeskSessions> sessions, API api, QString botKey, int retryMs, bool bound,
+    // This view's own scope: closing the sheet aborts the ticket request under way.
+    if (!scope_ || scope_->closed()) {
+        if (scope_) scope_->deleteLater();
+        scope_ = new RequestScope(this);
+        // The account's end closes it too.
+        if (RequestScope* account = api_.links().scope) connect(account, &QObject::destroyed, scope_, &RequestScope::close);
+    }
+    API::Links links = api_.links();
+    links.scope = scope_;
+    links.scoped = true;
+    const API api(api_.base(), api_.tokens(), links);
+    [](QPointer<DeskSessionView> self, QPointer<DeskSessions> sessions, API api, QString botKey, int retryMs,
        int generation) -> QCoro::Task<> {
-        // The view may go while this runs: a bound run stops then; an unbound one still keeps a session
-        // it started in the store.
-        auto viewGone = [&] { return !self || (bound && generation != self->generation_); };
+        // The sheet may go while this runs (or a newer run replace it): the run stops then, before any
+        // viewer is started.
+        auto viewGone = [&] { return !self || generation != self->generation_; };
         for (int tries = 0;; ++tries) {
             std::optional<DeskTicket> ticket;
             std::optional<QString> problem;
@@ -221,6 +247,7 @@ void DeskSessionView::open(bool bound) {
                 if (viewGone()) co_return;
                 continue;
             }
+            if (viewGone()) co_return;
             const DeskSessions::Live* live = nullptr;
             bool missingViewer = false;
             if (ticket && sessions) {
@@ -240,13 +267,13 @@ void DeskSessionView::open(bool bound) {
             self->refresh();
             co_return;
         }
-    }(this, sessions_, api_, botKey_, retryMs_, bound, generation_);
+    }(this, sessions_, api, botKey_, retryMs_, generation_);
 }
 
 void DeskSessionView::reconnect() {
     if (sessions_ && liveMachine_) sessions_->end(botKey_, *liveMachine_);
     liveMachine_.reset();
-    open(false);
+    open();
 }
 
 void DeskSessionView::endSession() {

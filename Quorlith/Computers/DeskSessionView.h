@@ -10,6 +10,7 @@ class AccountSession;
 class DeskSessions;
 class QDialog;
 class QLabel;
+class RequestScope;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -27,6 +28,9 @@ public:
     ~DeskSessionView() override;
 
     // The sheet around it, at least 560 by 560, for the account's desk sessions.
+    // The same sheet over any desk service and session store; it stops its run when it closes.
+    [[nodiscard]] static QDialog* sheet(API api, DeskSessions& sessions, const QString& botKey, const QString& botName, int retryMs,
+                                        QWidget* parent);
     [[nodiscard]] static QDialog* sheet(AccountSession& account, const QString& botKey, const QString& botName,
                                         QWidget* parent);
 
@@ -36,11 +40,12 @@ public:
     [[nodiscard]] bool settingUp() const { return settingUp_; }
     [[nodiscard]] const std::optional<QString>& liveMachine() const { return liveMachine_; }
 
-    // Runs the open routine. `bound`: the sheet's own run, which stops when the sheet goes; "Try again"
-    // and "Reconnect" run to their end and leave a session they start in the store.
-    void open(bool bound = true);
+    // Runs the open routine; a newer run replaces one still under way.
+    void open();
     void reconnect();
     void endSession();
+    // The sheet went: the request under way is cancelled and nothing it would open is opened.
+    void stop();
 
 Q_SIGNALS:
     void changed();
@@ -61,6 +66,8 @@ private:
     std::optional<QString> problem_;
     bool settingUp_ = false;
     int generation_ = 0;
+    // The requests of this view's runs: closed (and each aborted) when the sheet goes.
+    RequestScope* scope_ = nullptr;
 
     QLabel* titleLabel_ = nullptr;
     QToolButton* more_ = nullptr;

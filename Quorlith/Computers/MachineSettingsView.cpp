@@ -5,6 +5,7 @@
 #include "Quorlith/Computers/RoutingSheet.h"
 #include "Quorlith/Computers/SignInAgainButton.h"
 #include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -13,6 +14,7 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
@@ -31,18 +33,120 @@ QWidget* factRow(const QString& label, QWidget* value) {
     return row;
 }
 
-QWidget* factRow(const QString& label, const QString& value, const QString& objectName) {
+QLText* factText(const QString& value, const QString& objectName) {
     auto* text = new QLText(value, QLFont::body(), QLText::Tone::secondary, 1);
     text->setObjectName(objectName);
-    return factRow(label, text);
+    return text;
 }
 
-QLText* problemText(const QString& text) {
-    auto* shown = new QLText(text, QLFont::footnote(), QLText::Tone::secondary, 0);
+QLText* problemText() {
+    auto* shown = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0);
     shown->setObjectName(QStringLiteral("machinePage.problem"));
     shown->setColor(Color::caution());
     return shown;
 }
+
+// One AI tool on the computer: its name and sign-in state, its version, and up to three of its models.
+class MachineEngineRow final : public QWidget {
+public:
+    MachineEngineRow() {
+        setObjectName(QStringLiteral("machinePage.engine"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 2, 0, 2);
+        column->setSpacing(6);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(10);
+        name_ = new QLText(QString(), QLFont::body(QFont::Medium), QLText::Tone::primary, 1, this);
+        line->addWidget(name_, 1);
+        state_ = new QLText(QString(), QLFont::caption(QFont::DemiBold), QLText::Tone::primary, 1, this);
+        state_->setObjectName(QStringLiteral("machinePage.engineState"));
+        line->addWidget(state_);
+        column->addLayout(line);
+        version_ = new QLText(QString(), QLFont::caption(), QLText::Tone::secondary, 1, this);
+        column->addWidget(version_);
+        for (QLText*& model : models_) {
+            model = new QLText(QString(), QLFont::caption(QFont::Medium), QLText::Tone::primary, 1, this);
+            column->addWidget(model);
+        }
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        ConnectSheetParts::padAsFormRow(this);
+    }
+
+    void setEngine(const WorldMachineEngine& engine) {
+        const QString word = engine.statusWord();
+        name_->setText(MachineSettingsView::engineDisplayName(engine.provider));
+        if (word == QLatin1String("signed_in")) {
+            state_->setText(QStringLiteral("Signed in"));
+            state_->setColor(Color::positive());
+        } else if (word == QLatin1String("expired")) {
+            state_->setText(QStringLiteral("Signed out"));
+            state_->setColor(Color::caution());
+        } else {
+            state_->setText(engine.version ? QStringLiteral("Installed, not signed in") : QStringLiteral("Not signed in"));
+            state_->setColor(std::nullopt);
+        }
+        state_->setTone(word == QLatin1String("missing") ? QLText::Tone::secondary : QLText::Tone::primary);
+        version_->setText(engine.version.value_or(QString()));
+        version_->setVisible(engine.version.has_value());
+        const QList<EngineModel> models = engine.models.value_or(QList<EngineModel>{});
+        for (qsizetype i = 0; i < qsizetype(std::size(models_)); ++i) {
+            const bool shown = i < models.size();
+            models_[i]->setText(shown ? models.at(i).name.value_or(models.at(i).id) : QString());
+            models_[i]->setVisible(shown);
+        }
+    }
+
+private:
+    QLText* name_;
+    QLText* state_;
+    QLText* version_;
+    QLText* models_[3];
+};
+
+// A tool that needs signing in again: what to run on the computer (with its Copy) when the service
+// sent a command, and the sign-in control, which follows a sign-in for as long as the block lives.
+class MachineSignInBlock final : public QWidget {
+public:
+    MachineSignInBlock(API api, const QString& machine, const QString& provider) {
+        setObjectName(QStringLiteral("machinePage.signIn"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 4, 0, 4);
+        column->setSpacing(10);
+        column->addWidget(new QLText(MachineSettingsView::engineDisplayName(provider) + QStringLiteral(" needs you to sign in again on ") + machine,
+                                     QLFont::headline(), QLText::Tone::primary, 0, this));
+        commandLine_ = new QWidget(this);
+        auto* line = new QHBoxLayout(commandLine_);
+        line->setContentsMargins(0, 0, 0, 0);
+        command_ = static_cast<QLabel*>(ConnectSheetParts::codeText(QString(), QStringLiteral("machinePage.signInCommand")));
+        line->addWidget(command_, 1);
+        copy_ = new QLTextButton(QStringLiteral("Copy"), QLTextButtonStyle{});
+        copy_->setObjectName(QStringLiteral("machinePage.copyCommand"));
+        line->addWidget(copy_);
+        column->addWidget(commandLine_);
+        runIt_ = new QLText(QStringLiteral("Run it on ") + machine + QStringLiteral(", then follow the sign-in page."), QLFont::footnote(),
+                            QLText::Tone::secondary, 0, this);
+        column->addWidget(runIt_);
+        column->addWidget(new SignInAgainButton(std::move(api), machine, provider));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        ConnectSheetParts::padAsFormRow(this);
+    }
+
+    [[nodiscard]] QAbstractButton* copyButton() const { return copy_; }
+    [[nodiscard]] QString command() const { return command_->text(); }
+
+    void setEngine(const WorldMachineEngine& engine, const std::optional<QString>& copied) {
+        command_->setText(engine.signIn.value_or(QString()));
+        copy_->setText(engine.signIn && copied == engine.signIn ? QStringLiteral("Copied") : QStringLiteral("Copy"));
+        commandLine_->setVisible(engine.signIn.has_value());
+        runIt_->setVisible(engine.signIn.has_value());
+    }
+
+private:
+    QWidget* commandLine_;
+    QLabel* command_;
+    QLTextButton* copy_;
+    QLText* runIt_;
+};
 
 }
 
@@ -51,16 +155,18 @@ MachineSettingsView::MachineSettingsView(KnownMachine machine, MachinesModel& mo
     : QDialog(parent), machine_(std::move(machine)), model_(&model), hasOwnAI_(hasOwnAI), api_(std::move(api)),
       routingEditor_(std::move(routingEditor)) {
     setObjectName(QStringLiteral("machinePage"));
-    host_ = ConnectSheetParts::frame(this, machine_.name);
+    setupContent();
     // The page follows the model: after a reload it shows the reloaded row.
     connect(&model, &MachinesModel::changed, this, [this] {
         if (!model_) return;
-        if (const std::optional<KnownMachine> fresh = model_->machine(machine_.name)) {
+        // A reload that brings the computer as it shows redraws nothing: the reader's place, the
+        // keyboard and a sign-in being followed stay where they are.
+        if (const std::optional<KnownMachine> fresh = model_->machine(machine_.name); fresh && *fresh != machine_) {
             machine_ = *fresh;
-            rebuild();
+            showState();
         }
     });
-    rebuild();
+    showState();
 }
 
 QString MachineSettingsView::shownVersion(const QString& version) {
@@ -73,7 +179,7 @@ QString MachineSettingsView::engineDisplayName(const QString& provider) { return
 void MachineSettingsView::makeDefault() {
     if (sending_) return;
     sending_ = true;
-    rebuild();
+    showState();
     [](QPointer<MachineSettingsView> self, API api, QString name) -> QCoro::Task<> {
         std::optional<QString> failure;
         const QString path = QStringLiteral("/api/world/machines/") + API::encodePathSegment(name);
@@ -96,7 +202,7 @@ void MachineSettingsView::makeDefault() {
             if (!self) co_return;
         }
         self->sending_ = false;
-        self->rebuild();
+        self->showState();
         Q_EMIT self->stateChanged();
     }(QPointer<MachineSettingsView>(this), api_, machine_.name);
 }
@@ -106,7 +212,7 @@ void MachineSettingsView::sendFirstJob() {
     sending_ = true;
     problem_.reset();
     sent_.reset();
-    rebuild();
+    showState();
     [](QPointer<MachineSettingsView> self, API api, QString name) -> QCoro::Task<> {
         std::optional<MachineJobStarted> answer;
         std::optional<QString> failure;
@@ -134,7 +240,7 @@ void MachineSettingsView::sendFirstJob() {
             self->problemAt_ = Where::firstJob;
         }
         self->sending_ = false;
-        self->rebuild();
+        self->showState();
         Q_EMIT self->stateChanged();
     }(QPointer<MachineSettingsView>(this), api_, machine_.name);
 }
@@ -158,11 +264,11 @@ void MachineSettingsView::removeComputer() {
     for (const MachineTokenRow& row : machine_.installCodes) ids.append(row.id);
     if (ids.isEmpty()) {
         removed_ = true;
-        rebuild();
+        showState();
         return;
     }
     removing_ = true;
-    rebuild();
+    showState();
     [](QPointer<MachineSettingsView> self, API api, QStringList ids) -> QCoro::Task<> {
         std::optional<QString> failure;
         for (const QString& id : ids) {
@@ -184,188 +290,171 @@ void MachineSettingsView::removeComputer() {
         } else {
             self->removed_ = true;
         }
-        self->rebuild();
+        self->showState();
         Q_EMIT self->stateChanged();
     }(QPointer<MachineSettingsView>(this), api_, ids);
 }
 
-void MachineSettingsView::rebuild() {
-    // The sign-in buttons step out of the old form before it goes, to be placed again below.
-    for (const QPointer<SignInAgainButton>& button : std::as_const(signIns_))
-        if (button) button->setParent(nullptr);
-    QHash<QString, QPointer<SignInAgainButton>> unplaced = std::exchange(signIns_, {});
-    form_ = ConnectSheetParts::freshForm(host_, form_);
+void MachineSettingsView::setupContent() {
+    form_ = ConnectSheetParts::form(ConnectSheetParts::frame(this, machine_.name));
+
+    // 1. Facts.
+    status_ = ConnectSheetParts::label(SymbolName("hourglass"), QString(), std::nullopt, QStringLiteral("machinePage.status"));
+    status_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    lastSeen_ = factText(QString(), QStringLiteral("machinePage.lastSeen"));
+    lastSeenRow_ = factRow(QStringLiteral("Last seen"), lastSeen_);
+    platform_ = factText(QString(), QStringLiteral("machinePage.platform"));
+    platformRow_ = factRow(QStringLiteral("Platform"), platform_);
+    version_ = factText(QString(), QStringLiteral("machinePage.version"));
+    versionRow_ = factRow(QStringLiteral("Runner version"), version_);
+    mainRow_ = factRow(QStringLiteral("Main computer"), factText(QStringLiteral("Yes"), QStringLiteral("machinePage.main")));
+    defaultRow_ = factRow(QStringLiteral("Default"), factText(QStringLiteral("Work goes here first"), QStringLiteral("machinePage.default")));
+    form_->addSection(std::nullopt, {factRow(QStringLiteral("Status"), status_), lastSeenRow_, platformRow_, versionRow_, mainRow_, defaultRow_});
+
+    // 2. Work here first.
+    useDefault_ = new QLTextButton(QStringLiteral("Use as default"), QLTextButtonStyle{});
+    useDefault_->setObjectName(QStringLiteral("machinePage.useDefault"));
+    connect(useDefault_, &QAbstractButton::clicked, this, &MachineSettingsView::makeDefault);
+    defaultProblem_ = problemText();
+    defaultSection_ = form_->addSection(std::nullopt, {useDefault_, defaultProblem_},
+                                        QStringLiteral("Work goes to the default computer first. When it is offline, another connected "
+                                                       "computer takes it."));
+
+    // 3 and 4. The AI tools, and signing in again those that need it.
+    engines_ = ConnectSheetParts::keyedRows(true);
+    enginesSection_ = form_->addSection(QStringLiteral("AI on this computer"), {engines_});
+    ConnectSheetParts::keyedRow(engines_);
+    // Each block stands as a section of its own would.
+    signIns_ = ConnectSheetParts::keyedRows(false, QLForm::sectionSpacing);
+    signInSection_ = form_->addSection(std::nullopt, {signIns_});
+    ConnectSheetParts::keyedRow(signIns_);
+
+    // 5. Keys.
+    keys_ = factText(QString(), QStringLiteral("machinePage.keys"));
+    keysSection_ = form_->addSection(std::nullopt, {factRow(QStringLiteral("Keys on this computer"), keys_)},
+                                     QStringLiteral("Key names only. The keys themselves never leave this computer."));
+
+    // 6. Folders.
+    folders_ = ConnectSheetParts::keyedRows(true);
+    foldersSection_ = form_->addSection(QStringLiteral("Folders"), {folders_}, QStringLiteral(" "));
+    ConnectSheetParts::keyedRow(folders_);
+
+    // 7. First job.
+    sendJob_ = new QLTextButton(QStringLiteral("Send a job"), QLTextButtonStyle{});
+    sendJob_->setObjectName(QStringLiteral("machinePage.sendJob"));
+    connect(sendJob_, &QAbstractButton::clicked, this, &MachineSettingsView::sendFirstJob);
+    jobNote_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0);
+    jobNote_->setObjectName(QStringLiteral("machinePage.jobNote"));
+    changeRouting_ = new QLTextButton(QStringLiteral("Change routing"), QLTextButtonStyle{false, QLFont::footnote(QFont::DemiBold)});
+    changeRouting_->setObjectName(QStringLiteral("machinePage.changeRouting"));
+    connect(changeRouting_, &QAbstractButton::clicked, this, &MachineSettingsView::openRouting);
+    jobSection_ = form_->addSection(std::nullopt, {sendJob_, jobNote_, changeRouting_});
+
+    // 8. Remove.
+    remove_ = new QLTextButton(QStringLiteral("Remove this computer"), QLTextButtonStyle{});
+    remove_->setDestructiveRole(true);
+    remove_->setObjectName(QStringLiteral("machinePage.remove"));
+    connect(remove_, &QAbstractButton::clicked, this, &MachineSettingsView::confirmRemove);
+    removeProblem_ = problemText();
+    removeSection_ = form_->addSection(std::nullopt, {remove_, removeProblem_}, QStringLiteral(" "));
+}
+
+void MachineSettingsView::showState() {
+    const ConnectSheetParts::KeyboardHold keep(this, keyboard_);
     const KnownMachine& m = machine_;
 
     // 1. Facts.
     const MachineStatus status = m.status(hasOwnAI_);
-    QList<QWidget*> facts;
-    QWidget* statusLabel = ConnectSheetParts::label(*SymbolName::find(status.symbol()), status.words(),
-                                                    status.kind == MachineStatus::Kind::online ? std::optional<QColor>(Color::positive())
-                                                                                               : std::nullopt,
-                                                    QStringLiteral("machinePage.status"));
-    statusLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    facts.append(factRow(QStringLiteral("Status"), statusLabel));
-    if (const std::optional<QString> seen = m.lastSeen())
-        facts.append(factRow(QStringLiteral("Last seen"), relativeDateText(seen), QStringLiteral("machinePage.lastSeen")));
-    if (const std::optional<QString> platform = m.platformName())
-        facts.append(factRow(QStringLiteral("Platform"), *platform, QStringLiteral("machinePage.platform")));
+    ConnectSheetParts::setLabel(status_, *SymbolName::find(status.symbol()), status.words(),
+                                status.kind == MachineStatus::Kind::online ? std::optional<QColor>(Color::positive()) : std::nullopt);
+    const std::optional<QString> seen = m.lastSeen();
+    lastSeen_->setText(seen ? relativeDateText(seen) : QString());
+    QLForm::showRow(lastSeenRow_, seen.has_value());
+    const std::optional<QString> platform = m.platformName();
+    platform_->setText(platform.value_or(QString()));
+    QLForm::showRow(platformRow_, platform.has_value());
     std::optional<QString> version;
     if (m.world && m.world->runnerVersion) version = m.world->runnerVersion;
     else if (m.agent && m.agent->agentVersion) version = m.agent->agentVersion;
-    if (version) facts.append(factRow(QStringLiteral("Runner version"), shownVersion(*version), QStringLiteral("machinePage.version")));
-    if (m.isHomeBase) facts.append(factRow(QStringLiteral("Main computer"), QStringLiteral("Yes"), QStringLiteral("machinePage.main")));
-    if (m.isDefault)
-        facts.append(factRow(QStringLiteral("Default"), QStringLiteral("Work goes here first"), QStringLiteral("machinePage.default")));
-    form_->addSection(std::nullopt, facts);
+    version_->setText(version ? shownVersion(*version) : QString());
+    QLForm::showRow(versionRow_, version.has_value());
+    QLForm::showRow(mainRow_, m.isHomeBase);
+    QLForm::showRow(defaultRow_, m.isDefault);
 
     // 2. Work here first.
-    if (!m.isDefault) {
-        auto* use = new QLTextButton(sending_ ? QStringLiteral("Saving") : QStringLiteral("Use as default"), QLTextButtonStyle{});
-        use->setObjectName(QStringLiteral("machinePage.useDefault"));
-        use->setEnabled(!sending_);
-        connect(use, &QAbstractButton::clicked, this, &MachineSettingsView::makeDefault);
-        QList<QWidget*> rows{use};
-        if (problem_ && problemAt_ == Where::defaultSection) rows.append(problemText(*problem_));
-        form_->addSection(std::nullopt, rows,
-                          QStringLiteral("Work goes to the default computer first. When it is offline, another connected computer takes it."));
-    }
+    defaultSection_->setVisible(!m.isDefault);
+    useDefault_->setText(sending_ ? QStringLiteral("Saving") : QStringLiteral("Use as default"));
+    useDefault_->setEnabled(!sending_);
+    const bool defaultProblem = problem_ && problemAt_ == Where::defaultSection;
+    defaultProblem_->setText(defaultProblem ? *problem_ : QString());
+    QLForm::showRow(defaultProblem_, defaultProblem);
 
     // 3 and 4. The AI tools, and signing in again those that need it.
     const QList<WorldMachineEngine> engines = m.world ? m.world->engines.value_or(QList<WorldMachineEngine>{}) : QList<WorldMachineEngine>{};
-    if (!engines.isEmpty()) {
-        QList<QWidget*> rows;
-        for (const WorldMachineEngine& engine : engines) {
-            const QString word = engine.statusWord();
-            QString state;
-            std::optional<QColor> color;
-            if (word == QLatin1String("signed_in")) {
-                state = QStringLiteral("Signed in");
-                color = Color::positive();
-            } else if (word == QLatin1String("expired")) {
-                state = QStringLiteral("Signed out");
-                color = Color::caution();
-            } else {
-                state = engine.version ? QStringLiteral("Installed, not signed in") : QStringLiteral("Not signed in");
-            }
-            auto* row = new QWidget;
-            row->setObjectName(QStringLiteral("machinePage.engine"));
-            auto* column = new QVBoxLayout(row);
-            column->setContentsMargins(0, 2, 0, 2);
-            column->setSpacing(6);
-            auto* line = new QHBoxLayout;
-            line->setSpacing(10);
-            line->addWidget(new QLText(engineDisplayName(engine.provider), QLFont::body(QFont::Medium), QLText::Tone::primary, 1, row), 1);
-            auto* stateText = new QLText(state, QLFont::caption(QFont::DemiBold), QLText::Tone::primary, 1, row);
-            stateText->setObjectName(QStringLiteral("machinePage.engineState"));
-            if (word == QLatin1String("missing")) stateText->setTone(QLText::Tone::secondary);
-            if (color) stateText->setColor(*color);
-            line->addWidget(stateText);
-            column->addLayout(line);
-            if (engine.version) column->addWidget(new QLText(*engine.version, QLFont::caption(), QLText::Tone::secondary, 1, row));
-            const QList<EngineModel> models = engine.models.value_or(QList<EngineModel>{});
-            for (qsizetype i = 0; i < models.size() && i < 3; ++i) {
-                const QString name = models.at(i).name ? *models.at(i).name : models.at(i).id;
-                column->addWidget(new QLText(name, QLFont::caption(QFont::Medium), QLText::Tone::primary, 1, row));
-            }
-            row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            rows.append(row);
-        }
-        form_->addSection(QStringLiteral("AI on this computer"), rows);
-
-        for (const WorldMachineEngine& engine : engines) {
-            if (engine.statusWord() == QLatin1String("signed_in")) continue;
-            auto* block = new QWidget;
-            block->setObjectName(QStringLiteral("machinePage.signIn"));
-            auto* column = new QVBoxLayout(block);
-            column->setContentsMargins(0, 4, 0, 4);
-            column->setSpacing(10);
-            column->addWidget(new QLText(engineDisplayName(engine.provider) + QStringLiteral(" needs you to sign in again on ") + m.name,
-                                         QLFont::headline(), QLText::Tone::primary, 0, block));
-            if (engine.signIn) {
-                auto* line = new QHBoxLayout;
-                line->addWidget(ConnectSheetParts::codeText(*engine.signIn, QStringLiteral("machinePage.signInCommand")), 1);
-                auto* copy = new QLTextButton(copiedCommand_ == engine.signIn ? QStringLiteral("Copied") : QStringLiteral("Copy"),
-                                              QLTextButtonStyle{});
-                copy->setObjectName(QStringLiteral("machinePage.copyCommand"));
-                connect(copy, &QAbstractButton::clicked, this, [this, command = *engine.signIn] {
-                    ConnectSheetParts::copy(command);
-                    copiedCommand_ = command;
-                    rebuild();
-                });
-                line->addWidget(copy);
-                column->addLayout(line);
-                column->addWidget(new QLText(QStringLiteral("Run it on ") + m.name + QStringLiteral(", then follow the sign-in page."),
-                                             QLFont::footnote(), QLText::Tone::secondary, 0, block));
-            }
-            SignInAgainButton* signIn = unplaced.take(engine.provider);
-            if (!signIn) signIn = new SignInAgainButton(api_, m.name, engine.provider);
-            column->addWidget(signIn);
-            signIn->show();
-            signIns_.insert(engine.provider, signIn);
-            block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            form_->addSection(std::nullopt, {block});
-        }
-    }
+    const auto providerOf = [](const WorldMachineEngine& engine) -> QString { return engine.provider; };
+    engines_->setItems<MachineEngineRow>(
+        engines, providerOf,
+        [](const WorldMachineEngine& engine) {
+            auto* row = new MachineEngineRow;
+            row->setEngine(engine);
+            return row;
+        },
+        [](MachineEngineRow* row, const WorldMachineEngine& engine) { row->setEngine(engine); });
+    enginesSection_->setVisible(!engines.isEmpty());
+    QList<WorldMachineEngine> signingIn;
+    for (const WorldMachineEngine& engine : engines)
+        if (engine.statusWord() != QLatin1String("signed_in")) signingIn.append(engine);
+    signIns_->setItems<MachineSignInBlock>(
+        signingIn, providerOf,
+        [this, name = m.name](const WorldMachineEngine& engine) {
+            auto* block = new MachineSignInBlock(api_, name, engine.provider);
+            connect(block->copyButton(), &QAbstractButton::clicked, this, [this, block] {
+                ConnectSheetParts::copy(block->command());
+                copiedCommand_ = block->command();
+                showState();
+            });
+            block->setEngine(engine, copiedCommand_);
+            return block;
+        },
+        [this](MachineSignInBlock* block, const WorldMachineEngine& engine) { block->setEngine(engine, copiedCommand_); });
+    signInSection_->setVisible(!signingIn.isEmpty());
 
     // 5. Keys.
     const QStringList keys = m.world ? m.world->keys.value_or(QStringList{}) : QStringList{};
-    if (!keys.isEmpty()) {
-        QStringList names;
-        for (const QString& key : keys) names.append(makerDisplayName(key));
-        form_->addSection(std::nullopt, {factRow(QStringLiteral("Keys on this computer"), names.join(QStringLiteral(", ")),
-                                                 QStringLiteral("machinePage.keys"))},
-                          QStringLiteral("Key names only. The keys themselves never leave this computer."));
-    }
+    QStringList names;
+    for (const QString& key : keys) names.append(makerDisplayName(key));
+    keys_->setText(names.join(QStringLiteral(", ")));
+    keysSection_->setVisible(!keys.isEmpty());
 
     // 6. Folders.
     const QStringList roots = m.agent ? m.agent->roots.value_or(QStringList{}) : QStringList{};
-    if (!roots.isEmpty()) {
-        QList<QWidget*> rows;
-        for (const QString& root : roots) rows.append(ConnectSheetParts::label(SymbolName("folder"), root, Color::ink(), QStringLiteral("machinePage.folder")));
-        const bool mac = m.world && m.world->platform == QStringLiteral("mac");
-        form_->addSection(QStringLiteral("Folders"), rows,
-                          mac ? QStringLiteral("Change these on that Mac in quorlith, Computer, This Mac.")
-                              : QStringLiteral("Change these on that computer."));
-    }
+    folders_->setItems(roots, [](const QString& root) -> QString { return root; },
+                       [](const QString& root) {
+                           QWidget* row = ConnectSheetParts::label(SymbolName("folder"), root, Color::ink(), QStringLiteral("machinePage.folder"));
+                           ConnectSheetParts::padAsFormRow(row);
+                           return row;
+                       });
+    const bool mac = m.world && m.world->platform == QStringLiteral("mac");
+    ConnectSheetParts::setFooter(foldersSection_, mac ? QStringLiteral("Change these on that Mac in quorlith, Computer, This Mac.")
+                                                      : QStringLiteral("Change these on that computer."));
+    foldersSection_->setVisible(!roots.isEmpty());
 
     // 7. First job.
-    if (m.isOnline() && !removed_) {
-        auto* send = new QLTextButton(QStringLiteral("Send a job"), QLTextButtonStyle{});
-        send->setObjectName(QStringLiteral("machinePage.sendJob"));
-        send->setEnabled(!sending_);
-        connect(send, &QAbstractButton::clicked, this, &MachineSettingsView::sendFirstJob);
-        QList<QWidget*> rows{send};
-        const bool showProblem = problem_ && problemAt_ == Where::firstJob;
-        auto* note = new QLText(sent_ ? *sent_ : showProblem ? *problem_ : QStringLiteral("Asks: How much disk space is free on this computer?"),
-                                QLFont::footnote(), QLText::Tone::secondary, 0);
-        note->setObjectName(QStringLiteral("machinePage.jobNote"));
-        if (!sent_ && showProblem) note->setColor(Color::caution());
-        rows.append(note);
-        if (routingIssue_ && showProblem) {
-            auto* routing = new QLTextButton(QStringLiteral("Change routing"), QLTextButtonStyle{false, QLFont::footnote(QFont::DemiBold)});
-            routing->setObjectName(QStringLiteral("machinePage.changeRouting"));
-            connect(routing, &QAbstractButton::clicked, this, &MachineSettingsView::openRouting);
-            rows.append(routing);
-        }
-        form_->addSection(std::nullopt, rows);
-    }
+    jobSection_->setVisible(m.isOnline() && !removed_);
+    sendJob_->setEnabled(!sending_);
+    const bool jobProblem = problem_ && problemAt_ == Where::firstJob;
+    jobNote_->setText(sent_ ? *sent_ : jobProblem ? *problem_ : QStringLiteral("Asks: How much disk space is free on this computer?"));
+    jobNote_->setColor(!sent_ && jobProblem ? std::optional<QColor>(Color::caution()) : std::nullopt);
+    QLForm::showRow(changeRouting_, routingIssue_ && jobProblem);
 
     // 8. Remove.
-    if (!m.tokens.isEmpty() || !m.installCodes.isEmpty()) {
-        auto* remove = new QLTextButton(QStringLiteral("Remove this computer"), QLTextButtonStyle{});
-        remove->setDestructiveRole(true);
-        remove->setObjectName(QStringLiteral("machinePage.remove"));
-        remove->setEnabled(!removed_ && !removing_);
-        connect(remove, &QAbstractButton::clicked, this, &MachineSettingsView::confirmRemove);
-        QList<QWidget*> rows{remove};
-        if (problem_ && problemAt_ == Where::remove) rows.append(problemText(*problem_));
-        form_->addSection(std::nullopt, rows,
-                          removed_ ? QStringLiteral("Removed. Your bots no longer work on it.")
-                                   : QStringLiteral("Your bots stop working on it. You can connect it again any time."));
-    }
-    // Engines that no longer need a sign-in take their buttons with them.
-    for (const QPointer<SignInAgainButton>& button : std::as_const(unplaced)) delete button.data();
+    removeSection_->setVisible(!m.tokens.isEmpty() || !m.installCodes.isEmpty());
+    remove_->setEnabled(!removed_ && !removing_);
+    const bool removeProblem = problem_ && problemAt_ == Where::remove;
+    removeProblem_->setText(removeProblem ? *problem_ : QString());
+    QLForm::showRow(removeProblem_, removeProblem);
+    ConnectSheetParts::setFooter(removeSection_, removed_ ? QStringLiteral("Removed. Your bots no longer work on it.")
+                                                          : QStringLiteral("Your bots stop working on it. You can connect it again any time."));
 }
 
 void MachineSettingsView::openRouting() {

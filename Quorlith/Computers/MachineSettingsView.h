@@ -1,17 +1,17 @@
 #pragma once
 
+#include "Quorlith/Computers/ConnectSheetParts.h"
 #include "Quorlith/Stores/Computers/MachinesModel.h"
 
 #include <QDialog>
-#include <QHash>
 #include <QPointer>
 #include <functional>
 #include <optional>
 
-class SignInAgainButton;
-
+class KeyedRows;
 class QLForm;
-class QVBoxLayout;
+class QLText;
+class QLTextButton;
 
 // One computer's page: what the service knows of it, the AI tools on it (with a sign-in-again control
 // under each that is not signed in), its keys and folders, and the actions: make it the default, send
@@ -53,7 +53,10 @@ Q_SIGNALS:
 
 private:
     enum class Where { none, defaultSection, firstJob, remove };
-    void rebuild();
+    // The page's sections and controls, made once with every row they can show; showState() sets
+    // them from the computer and the page's state.
+    void setupContent();
+    void showState();
 
     KnownMachine machine_;
     QPointer<MachinesModel> model_;
@@ -61,7 +64,6 @@ private:
     API api_;
     RoutingEditor routingEditor_;
     QPointer<QDialog> routing_;
-    QVBoxLayout* host_;
     QLForm* form_ = nullptr;
     std::optional<QString> problem_;
     Where problemAt_ = Where::none;
@@ -71,7 +73,40 @@ private:
     std::optional<QString> sent_;
     std::optional<QString> copiedCommand_;
     bool routingIssue_ = false;
-    // The sign-in buttons by engine: a sign-in being followed (its page, its one-time code) lives across
-    // the page's rebuilds, which come with every reload of the machines.
-    QHash<QString, QPointer<SignInAgainButton>> signIns_;
+    ConnectSheetParts::KeyboardPlace keyboard_;
+
+    // 1. Facts: each row shows while the computer has that fact.
+    QWidget* status_ = nullptr;
+    QWidget* lastSeenRow_ = nullptr;
+    QLText* lastSeen_ = nullptr;
+    QWidget* platformRow_ = nullptr;
+    QLText* platform_ = nullptr;
+    QWidget* versionRow_ = nullptr;
+    QLText* version_ = nullptr;
+    QWidget* mainRow_ = nullptr;
+    QWidget* defaultRow_ = nullptr;
+    // 2. Work here first.
+    QWidget* defaultSection_ = nullptr;
+    QLTextButton* useDefault_ = nullptr;
+    QLText* defaultProblem_ = nullptr;
+    // 3 and 4. The AI tools by their id, and a sign-in block for each one not signed in (a sign-in being
+    // followed, its page and one-time code, lives as long as its tool needs it).
+    QWidget* enginesSection_ = nullptr;
+    KeyedRows* engines_ = nullptr;
+    QWidget* signInSection_ = nullptr;
+    KeyedRows* signIns_ = nullptr;
+    // 5. Keys. 6. Folders, by their path.
+    QWidget* keysSection_ = nullptr;
+    QLText* keys_ = nullptr;
+    QWidget* foldersSection_ = nullptr;
+    KeyedRows* folders_ = nullptr;
+    // 7. First job.
+    QWidget* jobSection_ = nullptr;
+    QLTextButton* sendJob_ = nullptr;
+    QLText* jobNote_ = nullptr;
+    QLTextButton* changeRouting_ = nullptr;
+    // 8. Remove.
+    QWidget* removeSection_ = nullptr;
+    QLTextButton* remove_ = nullptr;
+    QLText* removeProblem_ = nullptr;
 };

@@ -95,6 +95,11 @@ bool DesktopSettings::reduceMotion() const {
     return portalReduce_.load() == 1;
 }
 
+bool DesktopSettings::increasedContrast() const {
+    if (const int forced = contrastOverride_.load(); forced >= 0) return forced == 1;
+    return portalContrast_.load() == 1;
+}
+
 void DesktopSettings::setDarkOverride(std::optional<bool> dark) {
     const bool before = this->dark();
     darkOverride_ = tri(dark);
@@ -107,6 +112,12 @@ void DesktopSettings::setReduceMotionOverride(std::optional<bool> reduce) {
     announceReduceMotion(before);
 }
 
+void DesktopSettings::setIncreasedContrastOverride(std::optional<bool> increased) {
+    const bool before = increasedContrast();
+    contrastOverride_ = tri(increased);
+    announceContrast(before);
+}
+
 void DesktopSettings::setPortalDark(std::optional<bool> dark) {
     const bool before = this->dark();
     portalDark_ = tri(dark);
@@ -117,6 +128,12 @@ void DesktopSettings::setPortalReduceMotion(std::optional<bool> reduce) {
     const bool before = reduceMotion();
     portalReduce_ = tri(reduce);
     announceReduceMotion(before);
+}
+
+void DesktopSettings::setPortalContrast(std::optional<bool> increased) {
+    const bool before = increasedContrast();
+    portalContrast_ = tri(increased);
+    announceContrast(before);
 }
 
 void DesktopSettings::announceAppearance(bool before) {
@@ -136,12 +153,24 @@ void DesktopSettings::announceReduceMotion(bool before) {
     if (now != before) Q_EMIT reduceMotionChanged(now);
 }
 
+void DesktopSettings::announceContrast(bool before) {
+    const bool now = increasedContrast();
+    if (now == before) return;
+    // Outlines read the contrast while painting: every widget draws again.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        for (QWidget* widget : QApplication::allWidgets()) widget->update();
+    Q_EMIT contrastChanged(now);
+}
+
 void DesktopSettings::applyPortalSetting(const QString& group, const QString& key, const QVariant& raw) {
     const QVariant value = unwrap(raw);
     if (group == appearanceGroup && key == QLatin1String("color-scheme")) {
         // 1 prefers dark, 2 prefers light, 0 (or anything else) leaves it to the palette.
         const uint scheme = value.toUInt();
         setPortalDark(scheme == 1 ? std::optional(true) : scheme == 2 ? std::optional(false) : std::nullopt);
+    } else if (group == appearanceGroup && key == QLatin1String("contrast")) {
+        // 1 asks for higher contrast, 0 states no preference.
+        setPortalContrast(value.toUInt() == 1);
     } else if (group == gnomeInterfaceGroup && key == QLatin1String("enable-animations")) {
         setPortalReduceMotion(!value.toBool());
     } else if (group == kdeGroup && key == QLatin1String("AnimationDurationFactor")) {
@@ -155,6 +184,7 @@ void DesktopSettings::watchPortal() {
     bus.connect(portalService, portalPath, portalInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(applyPortalSetting(QString, QString, QVariant)));
     readPortal(appearanceGroup, QStringLiteral("color-scheme"));
+    readPortal(appearanceGroup, QStringLiteral("contrast"));
     readPortal(gnomeInterfaceGroup, QStringLiteral("enable-animations"));
     readPortal(kdeGroup, QStringLiteral("AnimationDurationFactor"));
 }

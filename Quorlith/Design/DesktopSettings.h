@@ -8,10 +8,10 @@
 #include <atomic>
 #include <optional>
 
-// The desktop's appearance and motion settings that Qt 6.4 does not report: dark or light appearance
-// and reduced motion, read from the desktop portal's settings over D-Bus and followed live. Without a
-// portal the appearance falls back to the lightness of the application palette and motion is not
-// reduced. Changes repaint every widget.
+// The desktop's appearance and motion settings that Qt 6.4 does not report: dark or light appearance,
+// increased contrast and reduced motion, read from the desktop portal's settings over D-Bus and
+// followed live. Without a portal the appearance falls back to the lightness of the application
+// palette, contrast is standard and motion is not reduced. Changes repaint every widget.
 //
 // What it finds is handed to the application, where the kit's free helpers read it while painting
 // and animating: the appearance as the application palette (the adaptive colours follow the
@@ -35,10 +35,13 @@ public:
     [[nodiscard]] bool dark() const;
     // The desktop's reduce-motion setting now (an override wins, then the portal).
     [[nodiscard]] bool reduceMotion() const;
+    // Whether the desktop asks for higher contrast now (an override wins, then the portal).
+    [[nodiscard]] bool increasedContrast() const;
 
     // Forces a value (the gallery, screenshots and tests); nothing restores the desktop's value.
     void setDarkOverride(std::optional<bool> dark);
     void setReduceMotionOverride(std::optional<bool> reduce);
+    void setIncreasedContrastOverride(std::optional<bool> increased);
 
 public Q_SLOTS:
     // Applies one portal setting as it arrives (namespace, key, value), also used by tests to play
@@ -48,6 +51,7 @@ public Q_SLOTS:
 Q_SIGNALS:
     void appearanceChanged(bool dark);
     void reduceMotionChanged(bool reduce);
+    void contrastChanged(bool increased);
 
 private:
     void watchPortal();
@@ -55,12 +59,16 @@ private:
     void readPortal(const QString& group, const QString& key);
     void setPortalDark(std::optional<bool> dark);
     void setPortalReduceMotion(std::optional<bool> reduce);
+    void setPortalContrast(std::optional<bool> increased);
     void announceAppearance(bool before);
     void announceReduceMotion(bool before);
+    void announceContrast(bool before);
 
     // -1 none, 0 false, 1 true; atomics because the colours may be read while painting off the GUI thread.
     std::atomic<int> darkOverride_{-1};
     std::atomic<int> portalDark_{-1};
     std::atomic<int> reduceOverride_{-1};
     std::atomic<int> portalReduce_{-1};
+    std::atomic<int> contrastOverride_{-1};
+    std::atomic<int> portalContrast_{-1};
 };

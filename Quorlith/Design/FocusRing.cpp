@@ -1,5 +1,7 @@
 #include "Quorlith/Design/FocusRing.h"
 
+#include "Quorlith/Design/AdaptiveColors.h"
+
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QPainter>
@@ -88,6 +90,16 @@ bool pressOnReturn(QAbstractButton* button, QKeyEvent* event) {
     event->accept();
     button->click();
     return true;
+}
+
+void paintFocusedRow(QWidget* row) {
+    if (!row->hasFocus()) return;
+    QPainter painter(row);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Color::withOpacity(Color::ink(), 0.06));
+    painter.drawRoundedRect(QRectF(row->rect()), 8, 8);
+    if (shows(row)) paint(painter, QRectF(row->rect()), 8, row->palette());
 }
 
 }

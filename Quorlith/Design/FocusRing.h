@@ -36,4 +36,7 @@ bool pressOnReturn(QAbstractButton* button, QKeyEvent* event);
 // stays above the others and draws the ring along `shape` (in the control's coordinates) while the
 // control shows it; it takes no clicks and no focus. Returns the child.
 QWidget* attach(QWidget* control, std::function<QPainterPath()> shape);
+// A list row's place while it holds the keyboard: a faint rounded fill behind the whole row, and the
+// ring round it when the keyboard brought the focus there. Nothing while it does not.
+void paintFocusedRow(QWidget* row);
 }

@@ -47,6 +47,104 @@ bool takesTab(const QWidget* widget) {
     return (widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(widget->window()) && widget->isEnabled();
 }
 
+// The widget that finally takes the keyboard for `widget`, if it hands it on.
+QWidget* deepestProxy(const QWidget* widget) {
+    QWidget* proxy = widget->focusProxy();
+    while (proxy && proxy->focusProxy()) proxy = proxy->focusProxy();
+    return proxy;
+}
+
+// Whether QWidget::setTabOrder can move `widget` without taking other widgets along. One that hands its
+// focus to a child of its own moves with the stretch of the chain from it to that child and on through
+// its children there: only its own widgets while they follow it. Otherwise it stays where it is (Tab
+// passes over a widget that hands its focus on).
+bool movesWhole(QWidget* widget) {
+    QWidget* proxy = deepestProxy(widget);
+    if (!proxy || !widget->isAncestorOf(proxy)) return true;
+    for (QWidget* at = widget->nextInFocusChain(); at != proxy; at = at->nextInFocusChain())
+        if (at == widget || !widget->isAncestorOf(at)) return false;
+    return true;
+}
+
+// setTabOrder leaves a widget without a focus policy where it is: the row's holders, labels and nested
+// columns are lent one while they move, so a row moves whole (and a column nested in it stays its rows'
+// entrance). A policy passes on along the widget's focus proxies: theirs are kept and given back too.
+class LentFocus final {
+public:
+    LentFocus() = default;
+    LentFocus(const LentFocus&) = delete;
+    LentFocus& operator=(const LentFocus&) = delete;
+    ~LentFocus() {
+        // Giving a widget its policy back passes it on to its proxies again; they take theirs on a later
+        // pass (one pass per link of the longest proxy chain).
+        for (bool again = !saved_.isEmpty(); again;) {
+            again = false;
+            for (auto it = saved_.cbegin(); it != saved_.cend(); ++it)
+                if (it.key()->focusPolicy() != it.value()) {
+                    it.key()->setFocusPolicy(it.value());
+                    again = true;
+                }
+        }
+    }
+    void lend(QWidget* widget) {
+        if (widget->focusPolicy() != Qt::NoFocus) return;
+        for (QWidget* at = widget; at; at = at->focusProxy())
+            if (!saved_.contains(at)) saved_.insert(at, at->focusPolicy());
+        widget->setFocusPolicy(Qt::TabFocus);
+    }
+
+private:
+    QHash<QWidget*, Qt::FocusPolicy> saved_;
+};
+
+// A row's widgets on its page in the order the focus chain holds them, the row first. `whole`: they
+// follow one another there, as a row's do once placed, or just made (it joins the chain in one piece).
+QList<QWidget*> chainOfRow(QWidget* row, bool& whole) {
+    qsizetype total = 1;
+    const QList<QWidget*> inside = row->findChildren<QWidget*>();
+    // Popups of the row's own are windows with chains of their own.
+    for (const QWidget* child : inside)
+        if (child->window() == row->window()) ++total;
+    QList<QWidget*> order{row};
+    order.reserve(total);
+    QWidget* at = row->nextInFocusChain();
+    while (order.size() < total && at != row && row->isAncestorOf(at)) {
+        order.append(at);
+        at = at->nextInFocusChain();
+    }
+    whole = order.size() == total;
+    // Scattered (a widget the row made once on the page joined the end of the chain): the rest in the
+    // order the chain holds them, from the row on.
+    for (; !whole && order.size() < total && at != row; at = at->nextInFocusChain())
+        if (row->isAncestorOf(at)) order.append(at);
+    return order;
+}
+
+// Puts `widget` with the widgets inside it, in their order, in the focus chain right after `previous`
+// (none: where it is), and leaves `previous` at its last widget. A widget already in its place is only
+// looked at.
+void chainWhole(LentFocus& lent, QWidget*& previous, QWidget* widget) {
+    bool whole = false;
+    const QList<QWidget*> order = chainOfRow(widget, whole);
+    if (whole && previous && widget->previousInFocusChain() == previous) {
+        for (auto it = order.crbegin(); it != order.crend(); ++it)
+            if (movesWhole(*it)) {
+                previous = *it;
+                break;
+            }
+        return;
+    }
+    for (QWidget* inside : order) {
+        if (!movesWhole(inside)) continue;
+        if (previous && inside->previousInFocusChain() != previous) {
+            lent.lend(previous);
+            lent.lend(inside);
+            QWidget::setTabOrder(previous, inside);
+        }
+        previous = inside;
+    }
+}
+
 }  // namespace
 
 bool focusInto(QWidget* target) {
@@ -103,6 +201,17 @@ void retireWidget(QWidget* gone, QWidget* heir) {
     }
 }
 
+void chainAfter(QWidget* anchor, QWidget* widget) {
+    if (!anchor || !widget || anchor->window() != widget->window()) return;
+    // The end of the anchor's own stretch of the chain (widgets it made later may stand elsewhere, a
+    // column's dividers at the window's end, say: they take no keyboard).
+    QWidget* previous = movesWhole(anchor) ? anchor : nullptr;
+    for (QWidget* at = anchor->nextInFocusChain(); at != anchor && anchor->isAncestorOf(at); at = at->nextInFocusChain())
+        if (movesWhole(at)) previous = at;
+    LentFocus lent;
+    chainWhole(lent, previous, widget);
+}
+
 KeyedRows::KeyedRows(QWidget* parent) : KeyedRows(Look{}, parent) {}
 
 KeyedRows::KeyedRows(const Look& look, QWidget* parent) : QWidget(parent), dividerInset_(look.dividerInset) {
@@ -117,8 +226,9 @@ KeyedRows::KeyedRows(QLayout* layout, QWidget* parent) : QWidget(parent) {
 
 QList<QWidget*> KeyedRows::rows() const {
     QList<QWidget*> list;
-    list.reserve(keys_.size());
-    for (const QString& key : keys_) list.append(rows_.value(key));
+    list.reserve(rows_.size());
+    for (const QString& key : keys_)
+        if (QWidget* row = rows_.value(key)) list.append(row);
     return list;
 }
 
@@ -128,15 +238,22 @@ void KeyedRows::clear() {
 
 void KeyedRows::sync(const QStringList& keys, const std::function<QWidget*(qsizetype)>& make,
                      const std::function<void(QWidget*, qsizetype)>& update) {
+    // Showing a child of a shown widget lays the parent out there and then; with the layout off while
+    // rows and dividers are made, placed and shown, the column is laid out once per refresh, not once
+    // per row (which made a first fill of a thousand rows quadratic in text layouts).
+    QLayout* box = layout();
+    box->setEnabled(false);
     QStringList nextKeys;
     QList<QWidget*> next;
     QSet<QWidget*> fresh;
     QHash<QString, QWidget*> nextRows;
+    QSet<QString> seen;
     nextKeys.reserve(keys.size());
     next.reserve(keys.size());
+    seen.reserve(keys.size());
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const QString& key = keys.at(i);
-        if (nextRows.contains(key)) continue;
+        if (seen.contains(key)) continue;
         QWidget* row = rows_.value(key);
         if (row) {
             update(row, i);
@@ -145,43 +262,76 @@ void KeyedRows::sync(const QStringList& keys, const std::function<QWidget*(qsize
             if (!row) continue;
             ++made_;
             row->setParent(this);
+            // A new row shows unless its maker hid it on purpose.
+            if (!(row->isHidden() && row->testAttribute(Qt::WA_WState_ExplicitShowHide))) row->show();
             fresh.insert(row);
         }
+        seen.insert(key);
         nextKeys.append(key);
         next.append(row);
         nextRows.insert(key, row);
     }
 
     // The rows that go, after the new ones exist, so the keyboard can move to a neighbour.
-    for (qsizetype i = 0; i < keys_.size(); ++i)
-        if (!nextRows.contains(keys_.at(i))) retire(rows_.value(keys_.at(i)), i, next);
+    QList<QWidget*> before;
+    before.reserve(rows_.size());
+    for (const QString& key : std::as_const(keys_))
+        if (QWidget* row = rows_.value(key)) before.append(row);
+    qsizetype place = 0;
+    bool retired = false;
+    for (const QString& key : std::as_const(keys_)) {
+        QWidget* row = rows_.value(key);
+        if (!row) continue;
+        if (!nextRows.contains(key)) {
+            retire(row, place, next);
+            retired = true;
+        }
+        ++place;
+    }
 
-    const bool sameOrder = nextKeys == keys_;
-    const QStringList oldKeys = keys_;
     keys_ = nextKeys;
     rows_ = nextRows;
-    if (sameOrder) return;
-    // Showing a child of a shown widget lays the parent out there and then; with the layout off while
-    // rows and dividers are placed and shown, the column is laid out once per refresh, not once per
-    // row (which made a first fill of a thousand rows quadratic in text layouts).
-    QLayout* box = layout();
-    box->setEnabled(false);
-    relayout(next);
-    // A new row shows unless its maker hid it on purpose.
-    for (QWidget* row : std::as_const(fresh))
-        if (!(row->isHidden() && row->testAttribute(Qt::WA_WState_ExplicitShowHide))) row->show();
+    if (next == before) {
+        box->setEnabled(true);
+        return;
+    }
+    // Rows only added, the others in their order: the new ones go into their places, and the rows
+    // that stay keep their layout items (and the sizes those hold). Otherwise every row is placed again.
+    bool onlyAdded = !retired;
+    if (onlyAdded) {
+        qsizetype kept = 0;
+        for (QWidget* row : std::as_const(next))
+            if (!fresh.contains(row) && (kept >= before.size() || before.at(kept++) != row)) {
+                onlyAdded = false;
+                break;
+            }
+    }
+    if (onlyAdded)
+        insertFresh(next, fresh);
+    else
+        relayout(next);
     box->setEnabled(true);
     box->activate();
-    // Tab follows the rows' order on the page where rows take the keyboard themselves; only rows whose
-    // neighbour changed are touched.
-    QHash<QString, qsizetype> oldPlace;
-    oldPlace.reserve(oldKeys.size());
-    for (qsizetype i = 0; i < oldKeys.size(); ++i) oldPlace.insert(oldKeys.at(i), i);
-    for (qsizetype i = 1; i < nextKeys.size(); ++i) {
-        const qsizetype was = oldPlace.value(nextKeys.at(i), -1);
-        if (was > 0 && oldKeys.at(was - 1) == nextKeys.at(i - 1)) continue;
-        QWidget::setTabOrder(next.at(i - 1), next.at(i));
+    // A screen reader walks the rows in the order they were made: a row made after rows below it goes
+    // under the first of them, which puts it in its place.
+    for (qsizetype i = 0; i + 1 < next.size(); ++i) {
+        if (!fresh.contains(next.at(i))) continue;
+        for (qsizetype j = i + 1; j < next.size(); ++j)
+            if (!fresh.contains(next.at(j))) {
+                next.at(i)->stackUnder(next.at(j));
+                break;
+            }
     }
+    chainForTab(next);
+}
+
+void KeyedRows::chainForTab(const QList<QWidget*>& rows) {
+    // Tab walks the rows as they show: each row's widgets (in their own order) follow the previous
+    // row's, the first row's follow the column itself, where the chain reaches the column from the
+    // control before it, and what followed the column follows the last row.
+    LentFocus lent;
+    QWidget* previous = movesWhole(this) ? this : nullptr;
+    for (QWidget* row : rows) chainWhole(lent, previous, row);
 }
 
 void KeyedRows::retire(QWidget* row, qsizetype oldIndex, const QList<QWidget*>& next) {
@@ -191,10 +341,50 @@ void KeyedRows::retire(QWidget* row, qsizetype oldIndex, const QList<QWidget*>& 
     retireWidget(row, heir);
 }
 
+void KeyedRows::insertFresh(const QList<QWidget*>& next, const QSet<QWidget*>& fresh) {
+    auto* boxLayout = qobject_cast<QBoxLayout*>(layout());
+    if (!boxLayout) {
+        relayout(next);
+        return;
+    }
+    // The column holds row, divider, row, ... row: the i-th row stands at 2i with dividers, at i without.
+    const bool divided = dividerInset_ >= 0;
+    qsizetype shown = next.size() - fresh.size();
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        QWidget* row = next.at(i);
+        if (!fresh.contains(row)) continue;
+        if (!divided) {
+            boxLayout->insertWidget(int(i), row);
+            continue;
+        }
+        auto* divider = new QLRowDivider(dividerInset_, this);
+        dividers_.append(divider);
+        if (i < shown) {
+            // Before a row already there: the new row, then its divider.
+            boxLayout->insertWidget(int(2 * i), row);
+            boxLayout->insertWidget(int(2 * i + 1), divider);
+        } else if (i > 0) {
+            // After the last row: a divider under it, then the new row.
+            boxLayout->insertWidget(int(2 * i - 1), divider);
+            boxLayout->insertWidget(int(2 * i), row);
+        } else {
+            // The first row of an empty column needs no divider.
+            dividers_.removeLast();
+            delete divider;
+            boxLayout->insertWidget(0, row);
+            ++shown;
+            continue;
+        }
+        divider->show();
+        ++shown;
+    }
+}
+
 void KeyedRows::relayout(const QList<QWidget*>& next) {
     QLayout* box = layout();
     // Out of the layout without deleting anything: the rows stay where they are in the widget tree.
-    while (QLayoutItem* item = box->takeAt(0)) delete item;
+    // From the end, so no item moves up.
+    while (box->count() > 0) delete box->takeAt(box->count() - 1);
 
     const bool divided = dividerInset_ >= 0;
     const qsizetype dividersNeeded = divided ? std::max<qsizetype>(0, next.size() - 1) : 0;

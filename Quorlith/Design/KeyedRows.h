@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -24,7 +25,10 @@ class QLRowDivider;
 // - a row taken away while a popup of its own shows (a context menu, a picker) is hidden at once and
 //   deleted when the popup closes, so the popup's actions never run on a deleted row.
 // The layout is only touched when rows come, go or move; a refresh that changes nothing costs a
-// comparison per row.
+// comparison per row. After each refresh Tab walks the rows in the order they show, each row whole (its
+// buttons, a column of its own) in its own order: the chain enters the first row where it reaches the
+// column itself (between the controls before and after it on the page) and leaves the last row to
+// what followed the column.
 class KeyedRows final : public QWidget {
     Q_OBJECT
 public:
@@ -68,6 +72,7 @@ public:
     // Takes every row away (as a sync to no keys).
     void clear();
 
+
     [[nodiscard]] QWidget* row(const QString& key) const { return rows_.value(key); }
     template <class Row>
     [[nodiscard]] Row* rowAs(const QString& key) const {
@@ -85,6 +90,8 @@ public:
 private:
     void retire(QWidget* row, qsizetype oldIndex, const QList<QWidget*>& next);
     void relayout(const QList<QWidget*>& next);
+    void insertFresh(const QList<QWidget*>& next, const QSet<QWidget*>& fresh);
+    void chainForTab(const QList<QWidget*>& rows);
 
     qreal dividerInset_ = -1;
     QStringList keys_;
@@ -97,6 +104,12 @@ private:
 // the focus chain), it is hidden at once, and it is deleted once control returns, or once the last
 // popup of its own closes. For single widgets a screen swaps (a stage, a panel) outside a KeyedRows.
 void retireWidget(QWidget* gone, QWidget* heir = nullptr);
+
+// Puts `widget` and the widgets inside it (in their order, columns of rows with their rows) in the
+// focus chain right after `anchor` and the widgets that follow it there from inside it. A widget that
+// comes onto a page from outside its window (taken out of a scroll area, say) joins the chain at the
+// window's end; this puts it back where Tab reads it.
+void chainAfter(QWidget* anchor, QWidget* widget);
 
 // Gives the keyboard to `target`, or to the first control inside it that takes Tab, if any.
 // Answers whether a control took it.

@@ -148,6 +148,35 @@ QList<QWidget*> QLForm::sections() const {
     return found;
 }
 
+void QLForm::showRow(QWidget* row, bool shown) {
+    QWidget* slot = row->parentWidget();
+    if (!slot || slot->objectName() != QLatin1String("formRow") || !slot->parentWidget() || !slot->parentWidget()->layout()) return;
+    slot->setVisible(shown);
+    tidyHairlines(slot->parentWidget());
+}
+
+bool QLForm::tidyHairlines(QWidget* section) {
+    QLayout* layout = section->layout();
+    if (!layout) return false;
+    // A hairline shows when a shown row stands on each side of it.
+    QWidget* pending = nullptr;
+    bool anyShown = false;
+    for (int i = 0; i < layout->count(); ++i) {
+        QWidget* widget = layout->itemAt(i)->widget();
+        if (!widget) continue;
+        if (widget->objectName() == QLatin1String("formRow")) {
+            if (widget->isHidden()) continue;
+            if (pending) pending->show();
+            pending = nullptr;
+            anyShown = true;
+        } else if (qobject_cast<QLRowDivider*>(widget)) {
+            widget->hide();
+            if (anyShown && !pending) pending = widget;
+        }
+    }
+    return anyShown;
+}
+
 QWidget* QLForm::addSection(const std::optional<QString>& header, const QList<QWidget*>& rows,
                             const std::optional<QString>& footer) {
     auto* section = new QWidget(column_);

@@ -36,6 +36,12 @@ public:
     [[nodiscard]] QWidget* column() const { return column_; }
     [[nodiscard]] QList<QWidget*> sections() const;
 
+    // Shows or hides a row of a section (a widget given to addSection) with its slot, and keeps the
+    // section's hairlines only between the rows that show.
+    static void showRow(QWidget* row, bool shown);
+    // Shows the hairlines of `section` only between the rows that show; whether any row shows.
+    static bool tidyHairlines(QWidget* section);
+
     static constexpr int maximumColumnWidth = 680;
     static constexpr int sidePadding = 20;
     static constexpr int sectionSpacing = 32;

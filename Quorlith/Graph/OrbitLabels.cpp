@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QSet>
 
@@ -207,6 +208,12 @@ bool OrbitLabels::paint(QPainter& painter, OrbitEngine& engine, const QRectF& bo
     const QList<Item>& chosen = choose(engine, now);
     const auto& lit = engine.litNodes();
     const QRectF inner = bounds.adjusted(4, 4, -4, -4);
+    // Text drawn at an opacity leaves the raster engine's glyph blits for single-pixel spans handed to
+    // its thread pool, some hundred times slower: a fading or dimmed name is drawn at full strength
+    // into a scratch image and laid on at its opacity, where the painter reaches the pixels 1:1.
+    const QTransform device = painter.deviceTransform();
+    const bool scratch = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster && !painter.hasClipping() &&
+                         device.type() <= QTransform::TxScale && device.m11() > 0 && device.m11() == device.m22();
     QSet<QString> seen;
     for (const Item& item : chosen) {
         if (item.i >= engine.count()) continue;
@@ -217,8 +224,14 @@ bool OrbitLabels::paint(QPainter& painter, OrbitEngine& engine, const QRectF& bo
         const double r = engine.screenRadius(item.i).first;
         double x = std::max(p.x() - item.size.width() / 2, inner.left());
         x = std::min(x, inner.right() - item.size.width());
-        painter.setOpacity(item.alpha * (lit && !lit->contains(item.i) ? 0.12 : 1.0));
-        painter.drawStaticText(QPointF(x, p.y() + r + 3), text.text);
+        const double opacity = item.alpha * (lit && !lit->contains(item.i) ? 0.12 : 1.0);
+        const QPointF at(x, p.y() + r + 3);
+        if (scratch && opacity < 1) {
+            paintFaded(painter, device, at, text.text, opacity);
+            continue;
+        }
+        painter.setOpacity(opacity);
+        painter.drawStaticText(at, text.text);
     }
     // Layouts are kept while names come and go under a moving camera; past a few hundred, the ones
     // not shown now go.
@@ -230,4 +243,30 @@ bool OrbitLabels::paint(QPainter& painter, OrbitEngine& engine, const QRectF& bo
     }
     painter.restore();
     return strength > 0;
+}
+
+void OrbitLabels::paintFaded(QPainter& painter, const QTransform& device, QPointF at, const QStaticText& text, double opacity) {
+    if (opacity <= 0) return;
+    // The scratch's pixels lie on the view's, and the text keeps its place within its first pixel, so
+    // its glyphs are the ones drawn straight onto the view.
+    const double scale = device.m11();
+    const QPointF place = device.map(at);
+    const QPoint origin(int(std::floor(place.x())) - 1, int(std::floor(place.y())) - 1);
+    const QSize pixels(int(std::ceil(text.size().width() * scale)) + 4, int(std::ceil(text.size().height() * scale)) + 4);
+    if (scratch_.width() < pixels.width() || scratch_.height() < pixels.height())
+        scratch_ = QImage(pixels.expandedTo(scratch_.size()), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < pixels.height(); ++y) std::fill_n(reinterpret_cast<quint32*>(scratch_.scanLine(y)), pixels.width(), 0u);
+    {
+        QPainter inner(&scratch_);
+        inner.setRenderHints(painter.renderHints());
+        inner.setFont(painter.font());
+        inner.setClipRect(QRect(QPoint(0, 0), pixels));
+        inner.setTransform(QTransform::fromScale(scale, scale));
+        inner.drawStaticText((place - QPointF(origin)) / scale, text);
+    }
+    painter.save();
+    painter.setWorldTransform(device.inverted() * painter.worldTransform());
+    painter.setOpacity(opacity);
+    painter.drawImage(QPointF(origin), scratch_, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    painter.restore();
 }

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
@@ -67,6 +68,7 @@ private:
         bool detail = false;
     };
     Text& textFor(const OrbitEngine& engine, int i, bool detail, QSizeF size);
+    void paintFaded(QPainter& painter, const QTransform& device, QPointF at, const QStaticText& text, double opacity);
 
     QFont nameFont_;
     QFont detailFont_;
@@ -77,4 +79,5 @@ private:
     bool stale_ = true;
     QHash<QString, Text> pool_;  // by slug
     std::optional<bool> dark_;
+    QImage scratch_;  // a faded name drawn at full strength, in device pixels
 };

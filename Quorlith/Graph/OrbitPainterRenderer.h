@@ -16,7 +16,9 @@ class OrbitEngine;
 // Made to keep a frame of a few thousand nodes within a few milliseconds: every node is a pre-drawn
 // sprite (one per kind, shade and size in device pixels, kept between frames) stamped with
 // `drawPixmapFragments`, one call per sprite, its dimming the fragment's opacity; the links are one
-// batch per stroke. Only nodes larger than a sprite is worth are drawn as shapes.
+// batch per stroke. Only nodes larger than a sprite is worth are drawn as shapes. Into an image the
+// painter reaches unclipped (the canvas's own frame), the paper and the faint one-pixel links are
+// written straight into its pixels, the same pixels the raster engine draws, band by band.
 class OrbitPainterRenderer final {
 public:
     explicit OrbitPainterRenderer(OrbitEngine& engine);

@@ -2,6 +2,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Coincident bodies push through a small offset that differs by body, never a division by zero.
+inline std::pair<float, float> coincidentOffset(qsizetype i) { return {float(i % 7) * 0.01f - 0.03f, float(i % 5) * 0.01f - 0.02f}; }
+
+// The push of one body at (dx, dy) from body i, added to (fx, fy).
+inline void addPush(qsizetype i, float dx, float dy, float s, float& fx, float& fy) {
+    if (dx == 0 && dy == 0) std::tie(dx, dy) = coincidentOffset(i);
+    const float f = s / std::max(dx * dx + dy * dy, 1.0f);
+    fx += dx * f;
+    fy += dy * f;
+}
+
+// A split cell's children go on the walk's stack (the caller has checked there is room for four).
+inline void pushChildren(const OrbitQuadtree::Cell& c, qint32* st, qsizetype& depth) {
+    if (c.c0 >= 0) st[depth++] = c.c0;
+    if (c.c1 >= 0) st[depth++] = c.c1;
+    if (c.c2 >= 0) st[depth++] = c.c2;
+    if (c.c3 >= 0) st[depth++] = c.c3;
+}
+
+}  // namespace
 
 OrbitQuadtree::OrbitQuadtree() : stack_(stackSize, 0) {}
 
@@ -17,12 +46,25 @@ void OrbitQuadtree::build(const float* xs, const float* ys, qsizetype count) {
 
 void OrbitQuadtree::collectOrder(qsizetype count) {
     order_.resize(size_t(count));
+    groups_.clear();
     qsizetype out = 0;
     qint32* const st = stack_.data();
     qsizetype depth = 0;
     st[depth++] = 0;
+    // The open group: where its bodies began in the order, and the stack's depth below its cell.
+    qint32 groupBegin = -1;
+    qsizetype groupDepth = -1;
     while (depth > 0) {
-        const Cell& c = cells_[size_t(st[--depth])];
+        if (groupBegin >= 0 && depth == groupDepth) {
+            groups_.push_back({groupBegin, qint32(out)});
+            groupBegin = -1;
+        }
+        const qint32 index = st[--depth];
+        const Cell& c = cells_[size_t(index)];
+        if (groupBegin < 0 && c.mass > 0 && (c.body >= 0 || c.mass <= groupMass)) {
+            groupBegin = qint32(out);
+            groupDepth = depth;
+        }
         if (c.body >= 0) {
             for (qint32 b = c.body; b >= 0 && out < count; b = next_[size_t(b)]) order_[size_t(out++)] = b;
         } else if (c.body == -2) {
@@ -31,7 +73,9 @@ void OrbitQuadtree::collectOrder(qsizetype count) {
                 if (k >= 0 && depth < qsizetype(stack_.size())) st[depth++] = k;
         }
     }
+    if (groupBegin >= 0) groups_.push_back({groupBegin, qint32(out)});
     // Bodies an overflowed build never placed cannot happen (it rebuilds), but the order stays whole.
+    if (out < count) groups_.push_back({qint32(out), qint32(count)});
     for (; out < count; ++out) order_[size_t(out)] = qint32(out);
 }
 
@@ -173,36 +217,140 @@ std::pair<float, float> OrbitQuadtree::force(qsizetype i, const float* xs, const
                 fx += dx * f;
                 fy += dy * f;
             } else if (noted + 3 < limit) {
-                if (c.c0 >= 0) st[depth++] = c.c0;
-                if (c.c1 >= 0) st[depth++] = c.c1;
-                if (c.c2 >= 0) st[depth++] = c.c2;
-                if (c.c3 >= 0) st[depth++] = c.c3;
+                pushChildren(c, st, depth);
             }
         } else if (c.mass == 1) {
             // A leaf of one body: its centre is the body's own position, no trip to the arrays.
-            if (c.body == i) continue;
-            float dx = c.mx - x, dy = c.my - y;
-            if (dx == 0 && dy == 0) {
-                dx = float(i % 7) * 0.01f - 0.03f;
-                dy = float(i % 5) * 0.01f - 0.02f;
-            }
-            const float f = s / std::max(dx * dx + dy * dy, 1.0f);
-            fx += dx * f;
-            fy += dy * f;
+            if (c.body != i) addPush(i, c.mx - x, c.my - y, s, fx, fy);
         } else {
             for (qint32 b = c.body; b >= 0; b = next[b]) {
-                if (b == i) continue;
-                float dx = xs[b] - x, dy = ys[b] - y;
-                if (dx == 0 && dy == 0) {
-                    // Coincident: a small push that differs by body, never a division by zero.
-                    dx = float(i % 7) * 0.01f - 0.03f;
-                    dy = float(i % 5) * 0.01f - 0.02f;
-                }
-                const float f = s / std::max(dx * dx + dy * dy, 1.0f);
-                fx += dx * f;
-                fy += dy * f;
+                if (b != i) addPush(i, xs[b] - x, ys[b] - y, s, fx, fy);
             }
         }
     }
     return {fx, fy};
+}
+
+void OrbitQuadtree::forces(const Group& group, const float* xs, const float* ys, float s, Scratch& scratch, float* rx, float* ry) const {
+    const qint32* const members = order_.data();
+    if (group.end <= group.begin) return;
+    float bx0 = xs[members[group.begin]], bx1 = bx0, by0 = ys[members[group.begin]], by1 = by0;
+    for (qint32 k = group.begin + 1; k < group.end; ++k) {
+        const qint32 b = members[k];
+        bx0 = std::min(bx0, xs[b]);
+        bx1 = std::max(bx1, xs[b]);
+        by0 = std::min(by0, ys[b]);
+        by1 = std::max(by1, ys[b]);
+    }
+
+    // The walk: far cells and near bodies for the whole group.
+    scratch.farX.clear();
+    scratch.farY.clear();
+    scratch.farM.clear();
+    scratch.nearX.clear();
+    scratch.nearY.clear();
+    scratch.nearI.clear();
+    const Cell* const cells = cells_.data();
+    const qint32* const next = next_.data();
+    qint32* const st = scratch.stack.data();
+    const qsizetype limit = qsizetype(scratch.stack.size());
+    st[0] = 0;
+    qsizetype depth = 1;
+    while (depth > 0) {
+        const qsizetype noted = depth;
+        const Cell& c = cells[st[--depth]];
+        if (c.body == -2) {
+            // The nearest point of the group's box to the cell's centre of mass.
+            const float ex = std::max({bx0 - c.mx, 0.0f, c.mx - bx1}), ey = std::max({by0 - c.my, 0.0f, c.my - by1});
+            if (ex * ex + ey * ey > c.size * c.size) {
+                scratch.farX.push_back(c.mx);
+                scratch.farY.push_back(c.my);
+                scratch.farM.push_back(c.mass);
+            } else if (noted + 3 < limit) {
+                pushChildren(c, st, depth);
+            }
+        } else if (c.mass == 1) {
+            scratch.nearX.push_back(c.mx);
+            scratch.nearY.push_back(c.my);
+            scratch.nearI.push_back(c.body);
+        } else {
+            for (qint32 b = c.body; b >= 0; b = next[b]) {
+                scratch.nearX.push_back(xs[b]);
+                scratch.nearY.push_back(ys[b]);
+                scratch.nearI.push_back(b);
+            }
+        }
+    }
+
+    // The far cells padded to whole vectors with empty ones (no mass, no push).
+    while (scratch.farX.size() % 4 != 0) {
+        scratch.farX.push_back(0);
+        scratch.farY.push_back(0);
+        scratch.farM.push_back(0);
+    }
+    const qsizetype farCount = qsizetype(scratch.farX.size()), nearCount = qsizetype(scratch.nearX.size());
+    const float* const fX = scratch.farX.data();
+    const float* const fY = scratch.farY.data();
+    const float* const fM = scratch.farM.data();
+    const float* const nX = scratch.nearX.data();
+    const float* const nY = scratch.nearY.data();
+    const qint32* const nI = scratch.nearI.data();
+    for (qint32 k = group.begin; k < group.end; ++k) {
+        const qint32 i = members[k];
+        const float x = xs[i], y = ys[i];
+        // Coincident bodies push through a small offset that differs by body, never a division by zero;
+        // the body itself is left out.
+        const auto [jx, jy] = coincidentOffset(i);
+        float fx = 0, fy = 0;
+        qsizetype j = 0, m = 0;
+#if defined(__SSE2__)
+        // Four at a time: the sums are most of the layout's time.
+        const __m128 vx = _mm_set1_ps(x), vy = _mm_set1_ps(y), vs = _mm_set1_ps(s), one = _mm_set1_ps(1.0f);
+        __m128 ax = _mm_setzero_ps(), ay = _mm_setzero_ps();
+        for (; j < farCount; j += 4) {
+            const __m128 dx = _mm_sub_ps(_mm_loadu_ps(fX + j), vx), dy = _mm_sub_ps(_mm_loadu_ps(fY + j), vy);
+            const __m128 r2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+            const __m128 f = _mm_div_ps(_mm_mul_ps(_mm_loadu_ps(fM + j), vs), _mm_max_ps(r2, one));
+            ax = _mm_add_ps(ax, _mm_mul_ps(dx, f));
+            ay = _mm_add_ps(ay, _mm_mul_ps(dy, f));
+        }
+        const __m128 vjx = _mm_set1_ps(jx), vjy = _mm_set1_ps(jy), zero = _mm_setzero_ps();
+        const __m128i vi = _mm_set1_epi32(i);
+        for (; m + 4 <= nearCount; m += 4) {
+            __m128 dx = _mm_sub_ps(_mm_loadu_ps(nX + m), vx), dy = _mm_sub_ps(_mm_loadu_ps(nY + m), vy);
+            const __m128 same = _mm_and_ps(_mm_cmpeq_ps(dx, zero), _mm_cmpeq_ps(dy, zero));
+            dx = _mm_or_ps(_mm_and_ps(same, vjx), _mm_andnot_ps(same, dx));
+            dy = _mm_or_ps(_mm_and_ps(same, vjy), _mm_andnot_ps(same, dy));
+            const __m128 self = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nI + m)), vi));
+            const __m128 r2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+            const __m128 f = _mm_andnot_ps(self, _mm_div_ps(vs, _mm_max_ps(r2, one)));
+            ax = _mm_add_ps(ax, _mm_mul_ps(dx, f));
+            ay = _mm_add_ps(ay, _mm_mul_ps(dy, f));
+        }
+        alignas(16) float lx[4], ly[4];
+        _mm_store_ps(lx, ax);
+        _mm_store_ps(ly, ay);
+        fx = (lx[0] + lx[1]) + (lx[2] + lx[3]);
+        fy = (ly[0] + ly[1]) + (ly[2] + ly[3]);
+#endif
+        for (; j < farCount; ++j) {
+            const float dx = fX[j] - x, dy = fY[j] - y;
+            const float f = fM[j] * s / std::max(dx * dx + dy * dy, 1.0f);
+            fx += dx * f;
+            fy += dy * f;
+        }
+        for (; m < nearCount; ++m) {
+            if (nI[m] == i) continue;
+            float dx = nX[m] - x, dy = nY[m] - y;
+            if (dx == 0 && dy == 0) {
+                dx = jx;
+                dy = jy;
+            }
+            const float f = s / std::max(dx * dx + dy * dy, 1.0f);
+            fx += dx * f;
+            fy += dy * f;
+        }
+        rx[i] = fx;
+        ry[i] = fy;
+    }
 }

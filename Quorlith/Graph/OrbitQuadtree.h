@@ -9,6 +9,12 @@
 // their parent), bodies on (nearly) the same point chained in one leaf through `next`, and a traversal
 // over an explicit stack. It holds only indices into the caller's position arrays; rebuilding reuses
 // its arrays, so a steady-state build allocates nothing.
+//
+// The whole pass asks by group (`groups`, `forces`): the bodies of a small cell walk the tree once
+// together, with the acceptance test made against their bounding box (a cell far enough from every
+// body of the group), into a list of far cells and near bodies that each body then sums in a flat,
+// branch-free loop. Any cell the group accepts each of its bodies would accept alone, so the sums are
+// at least as close to the exact ones as the per-body walk's.
 class OrbitQuadtree {
 public:
     struct Cell {
@@ -21,6 +27,18 @@ public:
     };
     static constexpr int stackSize = 512;
     using Stack = std::vector<qint32>;
+    // Bodies order()[begin, end) lie in one cell of at most `groupMass` bodies (or one leaf's chain).
+    struct Group {
+        qint32 begin = 0, end = 0;
+    };
+    static constexpr float groupMass = 64;
+    // A walker's working lists, kept between passes (one per thread).
+    struct Scratch {
+        Stack stack = Stack(stackSize, 0);
+        std::vector<float> farX, farY, farM;
+        std::vector<float> nearX, nearY;
+        std::vector<qint32> nearI;
+    };
 
     OrbitQuadtree();
 
@@ -31,6 +49,10 @@ public:
     // worker's), so several bodies can be asked for at once from several threads.
     [[nodiscard]] std::pair<float, float> force(qsizetype i, const float* xs, const float* ys, float s);
     [[nodiscard]] std::pair<float, float> force(qsizetype i, const float* xs, const float* ys, float s, Stack& stack) const;
+
+    // The repulsion with strength s on every body of `group`, written to rx[i], ry[i].
+    void forces(const Group& group, const float* xs, const float* ys, float s, Scratch& scratch, float* rx, float* ry) const;
+    [[nodiscard]] const std::vector<Group>& groups() const { return groups_; }
 
     [[nodiscard]] qsizetype used() const { return used_; }
     [[nodiscard]] const std::vector<Cell>& cells() const { return cells_; }
@@ -48,5 +70,6 @@ private:
     qsizetype used_ = 0;
     std::vector<qint32> next_;
     std::vector<qint32> order_;
+    std::vector<Group> groups_;
     Stack stack_;
 };

@@ -1,5 +1,6 @@
 #include "Quorlith/Graph/OrbitRenderHost.h"
 
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -8,8 +9,10 @@
 #include <QOpenGLVersionFunctionsFactory>
 
 #include <algorithm>
+#include <cstdlib>
 #include <pthread.h>
 #include <unordered_map>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -27,6 +30,26 @@ bool atLeast33(const QSurfaceFormat& format) {
 }
 
 constexpr GLenum texBuffer = 0x8C2A;  // GL_TEXTURE_BUFFER
+
+// Whether the display can give OpenGL a hardware renderer. An X server with neither DRI3 nor DRI2
+// (Xvfb, many virtual machines) only ever yields a software context, and making one maps Mesa's
+// software rasteriser (tens of megabytes that stay mapped after the context goes) only to learn that
+// the painter draws. Elsewhere this cannot be told without a context: the display is taken to offer it.
+bool displayOffersDirectRendering() {
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return true;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return true;
+    // Both asked before either answer is read: one round trip.
+    const xcb_query_extension_cookie_t asked[] = {xcb_query_extension(connection, 4, "DRI3"), xcb_query_extension(connection, 4, "DRI2")};
+    bool present = false;
+    for (const xcb_query_extension_cookie_t cookie : asked) {
+        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(connection, cookie, nullptr);
+        present = present || (reply && reply->present);
+        std::free(reply);
+    }
+    return present;
+}
 
 }  // namespace
 
@@ -252,8 +275,10 @@ bool OrbitRenderHost::softwareRenderer(const QString& renderer) {
                        [&renderer](const char* name) { return renderer.contains(QLatin1String(name), Qt::CaseInsensitive); });
 }
 
-bool OrbitRenderHost::paintsWith(OrbitDrawing drawing, Support support, const QString& renderer) {
-    if (drawing == OrbitDrawing::painter || support != Support::available) return true;
+bool OrbitRenderHost::paintsWith(OrbitDrawing drawing, Support support, const QString& renderer, bool directRendering) {
+    if (drawing == OrbitDrawing::painter) return true;
+    if (drawing == OrbitDrawing::automatic && !directRendering) return true;
+    if (support != Support::available) return true;
     return drawing == OrbitDrawing::automatic && softwareRenderer(renderer);
 }
 
@@ -318,6 +343,13 @@ void OrbitRenderHost::shown(OrbitDrawing drawing) {
     // The first time, the context is made at once to learn what draws; later, only when a view will
     // draw with it (its first frame makes it).
     if (support_ != Support::unknown || asked_) return;
+    const bool firstLook = !directRendering_;
+    if (firstLook) directRendering_ = displayOffersDirectRendering();
+    // Without direct rendering, only a view drawing with OpenGL whatever the renderer makes the context.
+    if (paintsWith(drawing, Support::available, QString(), *directRendering_)) {
+        if (firstLook) qCInfo(lcOrbitDraw) << "orbit renderer: painter (no direct rendering on this display: no OpenGL context is made)";
+        return;
+    }
     asked_ = true;
     post([this](Worker& worker) {
         if (worker.ready()) return;

@@ -51,9 +51,12 @@ public:
     // A software rasteriser by its renderer string (llvmpipe, softpipe, SwiftShader).
     [[nodiscard]] static bool softwareRenderer(const QString& renderer);
     // Whether a view asking for `drawing` draws with the painter, given what is known of the renderer
-    // (none known yet: the painter, until it is).
-    [[nodiscard]] static bool paintsWith(OrbitDrawing drawing, Support support, const QString& renderer);
-    [[nodiscard]] bool paintsWith(OrbitDrawing drawing) const { return paintsWith(drawing, support_, renderer_); }
+    // (none known yet: the painter, until it is) and whether the display offers direct rendering (where
+    // it does not, any context would be a software one: `automatic` paints without making it).
+    [[nodiscard]] static bool paintsWith(OrbitDrawing drawing, Support support, const QString& renderer, bool directRendering = true);
+    [[nodiscard]] bool paintsWith(OrbitDrawing drawing) const {
+        return paintsWith(drawing, support_, renderer_, directRendering_.value_or(true));
+    }
 
     // A view came on screen or went off it. The first view shown asks the render thread for the context
     // (when the renderer is not known yet, to learn it); the last one hidden starts the idle wait.
@@ -98,6 +101,7 @@ private:
     int anyRenderer_ = 0;    // shown views that draw with OpenGL whatever the renderer
     quint64 idleTicket_ = 0;  // a newer show or hide cancels the pending release
     bool asked_ = false;     // the renderer was asked for
+    std::optional<bool> directRendering_;  // asked of the display at the first show
     int nextView_ = 0;
     quint64 drawTicket_ = 0;
     QHash<int, std::pair<quint64, std::function<void(QImage)>>> waiting_;

@@ -27,7 +27,7 @@ std::shared_ptr<OrbitSim> OrbitSim::make(int helpers) {
 
 OrbitSim::OrbitSim(Private, int helpers) : gate_(std::make_shared<Gate>()) {
     workers_ = std::make_unique<OrbitWorkers>(std::max(0, helpers));
-    stacks_.assign(size_t(workers_->threads()), OrbitQuadtree::Stack(OrbitQuadtree::stackSize, 0));
+    scratch_.resize(size_t(workers_->threads()));
 }
 
 OrbitSim::~OrbitSim() {
@@ -239,21 +239,16 @@ void OrbitSim::warmOnThread(int steps, double seconds) {
     gate_->cond.notify_all();
 }
 
-void OrbitSim::repel(qsizetype n, float strength) {
+void OrbitSim::repel(qsizetype, float strength) {
     const float* xs = wx_.data();
     const float* ys = wy_.data();
     float* rx = rx_.data();
     float* ry = ry_.data();
     const OrbitQuadtree& tree = tree_;
-    const qint32* order = tree.order().data();
-    workers_->run(n, [&](qsizetype begin, qsizetype end, int slice) {
-        OrbitQuadtree::Stack& stack = stacks_[size_t(slice)];
-        for (qsizetype k = begin; k < end; ++k) {
-            const qint32 i = order[k];
-            const auto [fx, fy] = tree.force(i, xs, ys, strength, stack);
-            rx[i] = fx;
-            ry[i] = fy;
-        }
+    const OrbitQuadtree::Group* groups = tree.groups().data();
+    workers_->run(qsizetype(tree.groups().size()), [&](qsizetype begin, qsizetype end, int slice) {
+        OrbitQuadtree::Scratch& scratch = scratch_[size_t(slice)];
+        for (qsizetype g = begin; g < end; ++g) tree.forces(groups[g], xs, ys, strength, scratch, rx, ry);
     });
 }
 

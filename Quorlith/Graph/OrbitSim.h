@@ -142,6 +142,6 @@ private:
     // The warm-ups asked for and the last one ended: tickets, so one asked while another ran counts.
     std::atomic<quint64> warmAsked_{0};
     std::atomic<quint64> warmDone_{0};
-    std::vector<OrbitQuadtree::Stack> stacks_;
+    std::vector<OrbitQuadtree::Scratch> scratch_;
     std::thread thread_;
 };

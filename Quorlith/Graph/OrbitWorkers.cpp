@@ -25,10 +25,12 @@ int OrbitWorkers::suggestedHelpers() {
     return std::clamp(cores - 2, 0, 3);
 }
 
-namespace {
-std::pair<qsizetype, qsizetype> sliceOf(qsizetype count, int slice, int slices) {
-    return {count * slice / slices, count * (slice + 1) / slices};
-}
+void OrbitWorkers::work(const Job& job, qsizetype count, qsizetype grain, int slice) {
+    for (;;) {
+        const qsizetype begin = next_.fetch_add(grain, std::memory_order_relaxed);
+        if (begin >= count) return;
+        job(begin, std::min(count, begin + grain), slice);
+    }
 }
 
 void OrbitWorkers::run(qsizetype count, const Job& job) {
@@ -37,18 +39,26 @@ void OrbitWorkers::run(qsizetype count, const Job& job) {
         job(0, count, 0);
         return;
     }
+    // About sixteen chunks a thread: small enough that a late thread's share is soon taken by the
+    // others, large enough that the counter is touched rarely.
+    const qsizetype grain = std::max<qsizetype>(64, count / (16 * slices));
     {
         std::lock_guard lock(mutex_);
         job_ = &job;
         count_ = count;
-        pending_ = slices - 1;
+        grain_ = grain;
+        next_.store(0, std::memory_order_relaxed);
+        open_ = true;
+        inside_ = 0;
         ++round_;
     }
     start_.notify_all();
-    const auto [begin, end] = sliceOf(count, 0, slices);
-    job(begin, end, 0);
+    work(job, count, grain, 0);
+    // Every chunk is taken; the helpers that took one are still inside. One that wakes from now on
+    // finds the round closed and leaves the job alone.
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return pending_ == 0; });
+    open_ = false;
+    done_.wait(lock, [this] { return inside_ == 0; });
     job_ = nullptr;
 }
 
@@ -56,21 +66,24 @@ void OrbitWorkers::serve(int slice) {
     quint64 seen = 0;
     for (;;) {
         const Job* job = nullptr;
-        qsizetype count = 0;
+        qsizetype count = 0, grain = 1;
         {
             std::unique_lock lock(mutex_);
             start_.wait(lock, [&] { return stopping_ || round_ != seen; });
             if (stopping_) return;
             seen = round_;
+            if (!open_) continue;
+            ++inside_;
             job = job_;
             count = count_;
+            grain = grain_;
         }
-        const auto [begin, end] = sliceOf(count, slice, threads());
-        (*job)(begin, end, slice);
+        work(*job, count, grain, slice);
+        bool last = false;
         {
             std::lock_guard lock(mutex_);
-            --pending_;
+            last = --inside_ == 0;
         }
-        done_.notify_one();
+        if (last) done_.notify_one();
     }
 }

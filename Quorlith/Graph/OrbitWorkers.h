@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QtGlobal>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-// A few threads that share one loop with the thread that asks: `run` cuts [0, count) into one slice per
-// thread (the caller takes the first) and returns when every slice is done. The orbit layout's
-// repulsion pass runs on it; with no helpers it runs on the caller alone.
+// A few threads that share one loop with the thread that asks: `run` cuts [0, count) into small chunks
+// that every thread takes in turn from one counter (the caller too), and returns when every chunk is
+// done. On a busy machine a helper the scheduler leaves waiting holds up no share of the work: the
+// others take its chunks, and the caller never waits for a helper that did not start. The orbit
+// layout's repulsion pass runs on it; with no helpers it runs on the caller alone.
 class OrbitWorkers final {
 public:
     // `helpers` threads besides the caller (0: none).
@@ -18,7 +21,8 @@ public:
     OrbitWorkers(const OrbitWorkers&) = delete;
     OrbitWorkers& operator=(const OrbitWorkers&) = delete;
 
-    // Calls job(begin, end, slice) for each slice; slice 0 is the caller's.
+    // Calls job(begin, end, slice) for each chunk; `slice` names the thread that runs it (0 the caller,
+    // below `threads()`), so a job can keep scratch space per thread.
     using Job = std::function<void(qsizetype begin, qsizetype end, int slice)>;
     void run(qsizetype count, const Job& job);
     [[nodiscard]] int threads() const { return int(helpers_.size()) + 1; }
@@ -27,6 +31,7 @@ public:
 
 private:
     void serve(int slice);
+    void work(const Job& job, qsizetype count, qsizetype grain, int slice);
 
     std::vector<std::thread> helpers_;
     std::mutex mutex_;
@@ -34,7 +39,11 @@ private:
     std::condition_variable done_;
     const Job* job_ = nullptr;
     qsizetype count_ = 0;
+    qsizetype grain_ = 1;
+    std::atomic<qsizetype> next_{0};
     quint64 round_ = 0;
-    int pending_ = 0;
+    // Whether helpers may still join the round, and how many joined and have not yet left.
+    bool open_ = false;
+    int inside_ = 0;
     bool stopping_ = false;
 };

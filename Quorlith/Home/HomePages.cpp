@@ -115,6 +115,16 @@ QString HomePageView::path(const QString& id) { return QStringLiteral("/api/worl
 
 std::optional<QString> HomePageView::pageText() const { return data_ ? HomeRules::pageText(*data_) : std::nullopt; }
 
+void ReadingPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) load();
+}
+
+void ReadingPage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5) return load();
+    QWidget::keyPressEvent(event);
+}
+
 void HomePageView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) load();
@@ -156,7 +166,7 @@ void HomePageView::render() {
 // --- Money detail ----------------------------------------------------------------------------------------
 
 MoneyDetailView::MoneyDetailView(API api, HomeRules::MoneyKind kind, std::optional<StripeMoneyLine> stripe, QWidget* parent)
-    : QWidget(parent), api_(std::move(api)), kind_(kind), stripe_(std::move(stripe)) {
+    : ReadingPage(parent), api_(std::move(api)), kind_(kind), stripe_(std::move(stripe)) {
     setObjectName(QStringLiteral("home.money"));
     setWindowTitle(kind_ == HomeRules::MoneyKind::mrr ? QStringLiteral("MRR") : QStringLiteral("Collected"));
     column_ = scrollColumn(this, &content_, 24);
@@ -216,16 +226,6 @@ MoneyDetailView::MoneyDetailView(API api, HomeRules::MoneyKind kind, std::option
     column_->addWidget(failure_);
     column_->addStretch(1);
     render();
-}
-
-void MoneyDetailView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!event->spontaneous()) load();
-}
-
-void MoneyDetailView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F5) return load();
-    QWidget::keyPressEvent(event);
 }
 
 void MoneyDetailView::load() {
@@ -365,7 +365,7 @@ void RunningNowSection::setOps(const OpsTasksView& ops) {
 }
 
 WorkingNowView::WorkingNowView(API api, SectionMaker section, QWidget* parent)
-    : QWidget(parent), api_(std::move(api)), makeSection_(std::move(section)) {
+    : ReadingPage(parent), api_(std::move(api)), makeSection_(std::move(section)) {
     setObjectName(QStringLiteral("home.working"));
     setWindowTitle(QStringLiteral("Working now"));
     column_ = scrollColumn(this, &content_);
@@ -378,16 +378,6 @@ WorkingNowView::WorkingNowView(API api, SectionMaker section, QWidget* parent)
     column_->addStretch(1);
     addRefresh(this, [this] { load(); });
     render();
-}
-
-void WorkingNowView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!event->spontaneous()) load();
-}
-
-void WorkingNowView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F5) return load();
-    QWidget::keyPressEvent(event);
 }
 
 void WorkingNowView::load() {
@@ -447,7 +437,7 @@ const QList<std::pair<QString, QString>>& LibraryView::kinds() {
 QString LibraryView::byline(const QLPageCard& card) { return card.by + QStringLiteral(", ") + relativeDateText(card.updatedAt); }
 
 LibraryView::LibraryView(API api, Preferences& preferences, std::function<void(const QLPageCard&)> openPage, QWidget* parent)
-    : QWidget(parent), api_(std::move(api)), openPage_(std::move(openPage)) {
+    : ReadingPage(parent), api_(std::move(api)), openPage_(std::move(openPage)) {
     setObjectName(QStringLiteral("library"));
     setWindowTitle(QStringLiteral("Library"));
     QWidget* content = nullptr;
@@ -503,16 +493,6 @@ void LibraryView::setKind(const QString& kind) {
     const int index = kindMenu_->findData(kind);
     if (index >= 0 && kindMenu_->currentIndex() != index) kindMenu_->setCurrentIndex(index);
     render();
-}
-
-void LibraryView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!event->spontaneous()) load();
-}
-
-void LibraryView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F5) return load();
-    QWidget::keyPressEvent(event);
 }
 
 void LibraryView::load() {

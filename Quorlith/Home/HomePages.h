@@ -60,19 +60,12 @@ private:
     QLSpinner* spinner_;
 };
 
-// The screen behind the money figures: the headline from the brief's money line, then the
-// receivables' detail for the kind (invoices for "Collected", subscriptions for "MRR").
-class MoneyDetailView final : public QWidget {
+// A page that reads what it shows each time it is opened, and again on F5.
+class ReadingPage : public QWidget {
     Q_OBJECT
 public:
-    MoneyDetailView(API api, HomeRules::MoneyKind kind, std::optional<StripeMoneyLine> stripe, QWidget* parent = nullptr);
-
-    [[nodiscard]] const std::optional<ReceivablesRead>& receivables() const { return rec_; }
-    [[nodiscard]] bool failed() const { return failed_; }
-    [[nodiscard]] QWidget* content() const { return content_; }
-    void load();
-
-    static inline const QString failureText = QStringLiteral("Could not read invoices. Pull down to try again.");
+    using QWidget::QWidget;
+    virtual void load() = 0;
 
 Q_SIGNALS:
     void loaded();
@@ -80,6 +73,21 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The screen behind the money figures: the headline from the brief's money line, then the
+// receivables' detail for the kind (invoices for "Collected", subscriptions for "MRR").
+class MoneyDetailView final : public ReadingPage {
+    Q_OBJECT
+public:
+    MoneyDetailView(API api, HomeRules::MoneyKind kind, std::optional<StripeMoneyLine> stripe, QWidget* parent = nullptr);
+
+    [[nodiscard]] const std::optional<ReceivablesRead>& receivables() const { return rec_; }
+    [[nodiscard]] bool failed() const { return failed_; }
+    [[nodiscard]] QWidget* content() const { return content_; }
+    void load() override;
+
+    static inline const QString failureText = QStringLiteral("Could not read invoices. Pull down to try again.");
 
 private:
     void render();
@@ -118,7 +126,7 @@ private:
 };
 
 // "Working now": the bots' jobs as the running-now section shows them.
-class WorkingNowView final : public QWidget {
+class WorkingNowView final : public ReadingPage {
     Q_OBJECT
 public:
     // Draws a loaded task list: the automations' running-now section, given by the shell. Without
@@ -130,16 +138,9 @@ public:
     [[nodiscard]] bool isLoaded() const { return loaded_; }
     [[nodiscard]] QLSpinner* spinner() const { return spinner_; }
     [[nodiscard]] QWidget* content() const { return content_; }
-    void load();
+    void load() override;
 
     static inline const QString failureText = QStringLiteral("Could not read what is running. Pull down to try again.");
-
-Q_SIGNALS:
-    void loaded();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void render();
@@ -156,7 +157,7 @@ private:
 
 // The Library: the pages the bots made, in the service's order, narrowed to one kind by a menu (which
 // sends no request). A row opens the page reader through `openPage`.
-class LibraryView final : public QWidget {
+class LibraryView final : public ReadingPage {
     Q_OBJECT
 public:
     LibraryView(API api, Preferences& preferences, std::function<void(const QLPageCard&)> openPage, QWidget* parent = nullptr);
@@ -171,19 +172,12 @@ public:
     [[nodiscard]] QWidget* rows() const { return rows_; }
     // The pages' rows, one per page, kept while the page shows.
     [[nodiscard]] KeyedRows* list() const { return list_; }
-    void load();
+    void load() override;
 
     // The kinds of the menu: value and label, in order.
     static const QList<std::pair<QString, QString>>& kinds();
     // "by, relative time".
     [[nodiscard]] static QString byline(const QLPageCard& card);
-
-Q_SIGNALS:
-    void loaded();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void render();

@@ -7,6 +7,7 @@
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/LiveSurface.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/NumbersStrip.h"
@@ -60,7 +61,7 @@ QVBoxLayout* stackOf(QWidget* widget, int spacing) {
     return layout;
 }
 
-// The brief's card: a flat fill with a hairline (glass stands in as a plain fill on this desktop).
+// The numbers strip's card: a flat fill with a hairline (glass stands in as a plain fill on this desktop).
 class CardFrame final : public QWidget {
 public:
     using QWidget::QWidget;
@@ -73,6 +74,21 @@ protected:
         painter.setBrush(Color::laidOver(Color::withOpacity(Color::ink(), 0.03), Color::paper()));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 18, 18);
     }
+};
+
+// The brief's card, on the live card surface.
+class BriefSurface final : public QWidget {
+public:
+    explicit BriefSurface(const DesktopSettings& desktop) : desktop_(desktop) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        LiveSurface::paint(painter, rect(), LiveSurface::lookFor(desktop_));
+    }
+
+private:
+    const DesktopSettings& desktop_;
 };
 
 // What shows while Home has nothing yet: three rows and the figures' shapes, shimmering, hidden from
@@ -460,7 +476,7 @@ void HomeView::renderHero() {
 }
 
 QWidget* HomeView::briefCard(const Brief& brief) {
-    auto* card = new CardFrame;
+    auto* card = new BriefSurface(needs_.kit.desktop());
     card->setObjectName(QStringLiteral("home.brief"));
     card->setAccessibleName(QStringLiteral("Brief"));
     auto* column = new QVBoxLayout(card);

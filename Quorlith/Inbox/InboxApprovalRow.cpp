@@ -1,14 +1,11 @@
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 
 #include "Quorlith/Design/KeyedRows.h"
-#include "Quorlith/Design/QLText.h"
-#include "Quorlith/Design/QLTextButton.h"
-#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Inbox/InboxModel.h"
+#include "Quorlith/Views/ApprovalActionsRow.h"
 #include "Quorlith/Views/ApprovalRules.h"
 
 #include <QContextMenuEvent>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -22,26 +19,6 @@ InboxApprovalRow::InboxApprovalRow(ApprovalCardNeeds needs, InboxModel& inbox, A
     column->setContentsMargins(0, 12, 0, 12);
     column->setSpacing(4);
     makeCard();
-
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(16);
-    const QLTextButtonStyle style{true, QLFont::subheadline(QFont::DemiBold)};
-    approve_ = new QLTextButton(QStringLiteral("Approve"), style, this);
-    approve_->setObjectName(QStringLiteral("inbox.approve.") + approval_.id);
-    connect(approve_, &QAbstractButton::clicked, this, [this] { inbox_.approveFromRow(approval_); });
-    actions->addWidget(approve_);
-    look_ = new QLTextButton(QStringLiteral("Take a look"), style, this);
-    look_->setObjectName(QStringLiteral("inbox.lookApproval.") + approval_.id);
-    connect(look_, &QAbstractButton::clicked, this, [this] {
-        if (open_) open_(approval_.id);
-    });
-    actions->addWidget(look_);
-    actions->addStretch(1);
-    column->addLayout(actions);
-    problem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, this);
-    problem_->setObjectName(QStringLiteral("inbox.rowProblem.") + approval_.id);
-    column->addWidget(problem_);
-    showButtons();
 }
 
 InboxApprovalRow::CardSource InboxApprovalRow::sourceOf(const Approval& approval) const {
@@ -56,6 +33,31 @@ void InboxApprovalRow::makeCard() {
     if (card_) retireWidget(card_, card);
     card_ = card;
     cardSource_ = sourceOf(approval_);
+    card_->setMenuEntries(menuEntries());
+}
+
+// The entries act through the card that shows now (the one a person sees), never through a record the
+// card does not show: the first answer is the card's own first button, pressed.
+QList<ApprovalMenuEntry> InboxApprovalRow::menuEntries() const {
+    QList<ApprovalMenuEntry> entries;
+    const QPointer<ApprovalCardView> card(card_);
+    const Approval& shown = card_->approval();
+    // A card that is no longer waiting has nothing left to answer.
+    if (offersApprove(shown) && card_->state() == ApprovalCardView::State::pending && card_->actionsRow()) {
+        const QList<ApprovalChoice> buttons = card_->actionsRow()->buttonChoices();
+        if (!buttons.isEmpty()) {
+            const QString id = buttons.first().id;
+            entries.append({buttons.first().label, QStringLiteral("inbox.approve.") + shown.id, [card, id] {
+                                if (card && card->actionsRow()) card->actionsRow()->press(id);
+                            }});
+        }
+    }
+    const QPointer<const InboxApprovalRow> self(this);
+    const QString id = shown.id;
+    entries.append({QStringLiteral("Take a look"), QStringLiteral("inbox.lookApproval.") + shown.id, [self, id] {
+                        if (self && self->open_) self->open_(id);
+                    }});
+    return entries;
 }
 
 // Nobody is at work in the card: it waits for an answer, shows no typed words and has no keyboard.
@@ -69,34 +71,18 @@ bool InboxApprovalRow::cardIsIdle() const {
 void InboxApprovalRow::setApproval(const Approval& approval) {
     approval_ = approval;
     if (!(sourceOf(approval_) == cardSource_) && cardIsIdle()) makeCard();
-    showButtons();
 }
 
-void InboxApprovalRow::showButtons() {
-    approve_->setVisible(offersApprove(approval_));
-    approve_->setAccessibleName(QStringLiteral("Approve ") + approval_.title);
-    // Every row has one: a screen reader hears which approval it opens.
-    look_->setAccessibleName(QStringLiteral("Take a look at ") + (approval_.decision ? approval_.decision->question : approval_.title));
-    const std::optional<QString> problem = inbox_.rowProblem(QStringLiteral("a:") + approval_.id);
-    problem_->setText(problem.value_or(QString()));
-    problem_->setVisible(problem.has_value());
-}
-
-// A popup of the row's own, deleted on close; the actions check the row still lives and act on the
-// approval as it was when the menu opened.
+// A popup of the row's own, deleted on close, with the entries of the card's menu. Right click, the
+// Menu key and Shift+F10 on any control of the card that has no menu of its own end up here.
 void InboxApprovalRow::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("inbox.approvalMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<InboxApprovalRow> self(this);
-    const Approval shown = approval_;
-    if (offersApprove(shown))
-        menu->addAction(QStringLiteral("Approve"), this, [self, shown] {
-            if (self) self->inbox_.approveFromRow(shown);
-        });
-    menu->addAction(QStringLiteral("Take a look"), this, [self, shown] {
-        if (self && self->open_) self->open_(shown.id);
-    });
+    for (const ApprovalMenuEntry& entry : menuEntries()) {
+        QAction* action = menu->addAction(entry.label, this, entry.run);
+        action->setObjectName(entry.objectName);
+    }
     menu->popup(event->globalPos());
     event->accept();
 }

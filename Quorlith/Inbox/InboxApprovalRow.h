@@ -8,13 +8,12 @@
 #include <functional>
 
 class InboxModel;
-class QLText;
-class QLTextButton;
 
 // A waiting approval in the Inbox section: its card, which answers in place (a finished card reloads
-// the Inbox 1.8 s later), and under it what a touch screen offers by swiping and holding: "Approve"
-// for an approval that asks no question and needs no confirmation, and "Take a look", which opens the
-// approval's page. Both are in the row's context menu too.
+// the Inbox 1.8 s later). What a touch screen offers by swiping and holding the row is in the card's
+// "More choices" menu and in the row's context menu (right click, the Menu key, Shift+F10): the card's
+// first answer under its own name ("Approve", "Save" ...) for an approval that asks no question and
+// needs no confirmation, and "Take a look", which opens the approval's page.
 //
 // The row is kept while its approval waits. A refresh hands it the approval as read now
 // (`setApproval`); the card is made again only when what it shows changed (the record, or the name
@@ -26,13 +25,13 @@ public:
     InboxApprovalRow(ApprovalCardNeeds needs, InboxModel& inbox, Approval approval, std::function<void(const QString&)> open,
                      QWidget* parent = nullptr);
 
-    // Approve is offered only without a question and without the owner's confirmation.
+    // The first answer is offered only without a question and without the owner's confirmation.
     [[nodiscard]] static bool offersApprove(const Approval& approval) { return !approval.decision && !approval.needsBiometric(); }
     [[nodiscard]] const Approval& approval() const { return approval_; }
     [[nodiscard]] ApprovalCardView* card() const { return card_; }
-    // Why the row's last "Approve" failed; hidden while none did.
-    [[nodiscard]] QLText* problem() const { return problem_; }
     void setApproval(const Approval& approval);
+    // The entries of the card's menu and the row's context menu, for the card as it shows now.
+    [[nodiscard]] QList<ApprovalMenuEntry> menuEntries() const;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -49,7 +48,6 @@ private:
     [[nodiscard]] CardSource sourceOf(const Approval& approval) const;
     [[nodiscard]] bool cardIsIdle() const;
     void makeCard();
-    void showButtons();
 
     ApprovalCardNeeds needs_;
     InboxModel& inbox_;
@@ -57,7 +55,4 @@ private:
     CardSource cardSource_;
     std::function<void(const QString&)> open_;
     ApprovalCardView* card_ = nullptr;
-    QLTextButton* approve_ = nullptr;
-    QLTextButton* look_ = nullptr;
-    QLText* problem_ = nullptr;
 };

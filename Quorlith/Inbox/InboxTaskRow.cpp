@@ -20,7 +20,17 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+QString InboxTaskRow::dueText(const QLTask& task, const QDate& today) {
+    const auto due = TaskStore::dueDate(task.due);
+    if (!due) return {};
+    return due->date() == today ? QStringLiteral("Today") : LocaleText::skeleton(*due, QStringLiteral("EEEMMMd"));
+}
+
 QString InboxTaskRow::metaLine(const QLTask& task, const std::optional<QString>& botName, const QDate& today) {
+    return metaLine(task, botName, dueText(task, today));
+}
+
+QString InboxTaskRow::metaLine(const QLTask& task, const std::optional<QString>& botName, const QString& due) {
     QStringList parts;
     if (botName) {
         if (task.state == QLatin1String("working"))
@@ -30,8 +40,7 @@ QString InboxTaskRow::metaLine(const QLTask& task, const std::optional<QString>&
         else
             parts << *botName;
     }
-    if (const auto due = TaskStore::dueDate(task.due))
-        parts << (due->date() == today ? QStringLiteral("Today") : LocaleText::skeleton(*due, QStringLiteral("EEEMMMd")));
+    if (!due.isEmpty()) parts << due;
     return parts.join(QStringLiteral(", "));
 }
 
@@ -222,37 +231,60 @@ void InboxTaskRow::makeDetails() {
     layout()->addWidget(details_);
 }
 
-// The menus are the row's own popups, deleted when they close; a refresh that takes the row away
-// while one shows waits for it to close. The actions read the row through a guard all the same, and
-// act on the task as it was when the menu opened.
-void InboxTaskRow::showHandOverMenu() {
-    auto* menu = new QMenu(this);
+QMenu* InboxTaskRow::handOverMenu(InboxModel& inbox, AppModel& model, const QLTask& task, QWidget* owner) {
+    auto* menu = new QMenu(owner);
     menu->setObjectName(QStringLiteral("inbox.handMenu"));
+    menu->setTitle(task.assigneeId ? QStringLiteral("Hand to another bot") : QStringLiteral("Hand to a bot"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<InboxTaskRow> self(this);
-    const QLTask task = task_;
-    for (const Agent& agent : model_.agents()) {
+    QPointer<InboxModel> rows(&inbox);
+    for (const Agent& agent : model.agents()) {
         const QString botId = agent.id;
-        menu->addAction(model_.displayName(agent), this, [self, task, botId] {
-            if (self) self->inbox_.handTo(task, botId);
+        menu->addAction(model.displayName(agent), menu, [rows, task, botId] {
+            if (rows) rows->handTo(task, botId);
         });
     }
+    return menu;
+}
+
+QMenu* InboxTaskRow::taskMenu(InboxModel& inbox, AppModel& model, const QLTask& task, std::function<void(const QString&)> openTask,
+                              QWidget* owner) {
+    auto* menu = new QMenu(owner);
+    menu->setObjectName(QStringLiteral("inbox.taskMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<InboxModel> rows(&inbox);
+    menu->addAction(QStringLiteral("Take a look"), menu, [openTask, id = task.id] {
+        if (openTask) openTask(id);
+    });
+    // A to-do a bot holds shows the bot's face, not a tick: the bot finishes it.
+    const bool tickable = !(task.assigneeId && model.agent(*task.assigneeId));
+    if (tickable) {
+        const bool ticked = inbox.checked().contains(task.id);
+        menu->addAction(ticked ? QStringLiteral("Undo done") : QStringLiteral("Mark done"), menu, [rows, task] {
+            if (rows) rows->toggleDone(task);
+        });
+    }
+    if (!model.agents().isEmpty()) {
+        QMenu* hand = handOverMenu(inbox, model, task, menu);
+        hand->setAttribute(Qt::WA_DeleteOnClose, false);  // the menu it is in owns it
+        menu->addMenu(hand);
+    }
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Delete"), menu, [rows, task] {
+        if (rows) rows->deleteTask(task);
+    });
+    return menu;
+}
+
+// The menus belong to the menu owner and delete themselves when they close: a refresh that takes the
+// row away while one shows leaves the menu standing.
+void InboxTaskRow::showHandOverMenu() {
+    QMenu* menu = handOverMenu(inbox_, model_, task_, menuOwner_ ? menuOwner_.data() : this);
     QWidget* under = hand_ && hand_->isVisible() ? static_cast<QWidget*>(hand_) : static_cast<QWidget*>(open_);
     menu->popup(under->mapToGlobal(QPoint(0, under->height())));
 }
 
 void InboxTaskRow::contextMenuEvent(QContextMenuEvent* event) {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("inbox.taskMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<InboxTaskRow> self(this);
-    const QLTask task = task_;
-    menu->addAction(QStringLiteral("Take a look"), this, [self, task] {
-        if (self && self->openTask_) self->openTask_(task.id);
-    });
-    menu->addAction(QStringLiteral("Delete"), this, [self, task] {
-        if (self) self->inbox_.deleteTask(task);
-    });
+    QMenu* menu = taskMenu(inbox_, model_, task_, openTask_, menuOwner_ ? menuOwner_.data() : this);
     menu->popup(event->globalPos());
     event->accept();
 }

@@ -4,6 +4,7 @@
 #include "Quorlith/Wire/TaskRecords.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -17,19 +18,21 @@ class QLIconButton;
 class QLRowButton;
 class QLText;
 class QLabel;
+class QMenu;
 class UiKit;
 struct Agent;
 
-// One to-do of the Inbox and Today sections: a tick box (or the face of the bot that holds it), the
+// The to-do of the Inbox and Today sections that is opened in place (the lists paint the others): a tick box (or the face of the bot that holds it), the
 // title with its meta line ("Ledger is working on it, Today"), and the high-priority mark. Ticking
 // shows the tick at once and sends "done" after the undo window (the Inbox's model does the waiting).
 // The title opens the row in place: its notes, the hand-over menu, "Take a look" and Delete. Delete is
 // also in the row's context menu (the Menu key or a right click), where a touch screen swipes.
 //
-// The row is made once per task and kept while the task stays; each refresh brings it to the task's
-// current record, the model's tick and expansion and the workspace's bots (`setTask`), changing only
-// what differs. Its menus are popups of its own that delete themselves on close; their actions check
-// that the row still lives.
+// The row is made once per opening and kept while the task stays open; each refresh brings it to the
+// task's current record, the model's tick and expansion and the workspace's bots (`setTask`), changing
+// only what differs. Its menus are popups of its menu owner (the list it shows in), deleted when they
+// close, so a refresh that takes the row away leaves an open menu standing; their actions act on the
+// task as it was when the menu opened.
 class InboxTaskRow final : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +41,10 @@ public:
 
     // "Ledger is working on it", "Needs you", the due day ("Today" or "Tue, Dec 16"), joined by ", ".
     [[nodiscard]] static QString metaLine(const QLTask& task, const std::optional<QString>& botName, const QDate& today);
+    // The same with the due day's words given ("Today", "Tue, Dec 16" or none): a long list reads each
+    // day once.
+    [[nodiscard]] static QString metaLine(const QLTask& task, const std::optional<QString>& botName, const QString& dueText);
+    [[nodiscard]] static QString dueText(const QLTask& task, const QDate& today);
     // Due before today.
     [[nodiscard]] static bool overdue(const QLTask& task, const QDate& today);
     [[nodiscard]] static QString rowId(const QLTask& task) { return QStringLiteral("t:") + task.id; }
@@ -53,6 +60,16 @@ public:
     [[nodiscard]] QLRowButton* opener() const { return open_; }
     // The hand-over menu; opens under the hand-over button, or at the row's start without one.
     void showHandOverMenu();
+    // The widget the row's menus belong to (the row itself unless told).
+    void setMenuOwner(QWidget* owner) { menuOwner_ = owner; }
+
+    // The menus of a to-do's row, wherever the row shows: popups of `owner` that delete themselves on
+    // close. The context menu: "Take a look", "Mark done" (or "Undo done") for a to-do without a bot,
+    // the hand-over as a submenu when the workspace has bots, and Delete.
+    static QMenu* taskMenu(InboxModel& inbox, AppModel& model, const QLTask& task, std::function<void(const QString&)> openTask,
+                           QWidget* owner);
+    // One action per bot, each handing the to-do over.
+    static QMenu* handOverMenu(InboxModel& inbox, AppModel& model, const QLTask& task, QWidget* owner);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -92,4 +109,5 @@ private:
     QWidget* details_ = nullptr;
     QLText* notes_ = nullptr;
     QLButton* hand_ = nullptr;
+    QPointer<QWidget> menuOwner_;
 };

@@ -16,6 +16,7 @@
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 #include "Quorlith/Inbox/InboxDoneView.h"
 #include "Quorlith/Inbox/InboxListView.h"
+#include "Quorlith/Inbox/InboxTaskList.h"
 #include "Quorlith/Inbox/InboxTaskRow.h"
 #include "Quorlith/Inbox/NewTaskSheet.h"
 #include "Quorlith/Inbox/TaskDetailView.h"
@@ -25,9 +26,10 @@
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Inbox/InboxModel.h"
 #include "Quorlith/Stores/Inbox/TaskStore.h"
+#include "Quorlith/Views/ContextSettingsButton.h"
 #include "Quorlith/Wire/LocaleText.h"
 
-#include <QCoreApplication>
+#include <algorithm>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -45,6 +47,7 @@ namespace {
 
 constexpr int inboxColumnWidth = 680;
 constexpr int addFocusDelayMs = 150;
+constexpr int scrollSettleMs = 1500;
 constexpr qreal rowDividerInset = 36;
 
 // A glyph and words, as the quick line's chips show what it understood; the words change in place.
@@ -86,12 +89,6 @@ void setLink(QWidget* button, const QString& title, std::optional<qsizetype> cou
     button->setAccessibleName(count ? QStringLiteral("%1, %2").arg(title).arg(*count) : title);
 }
 
-// One row of the Inbox section: a waiting approval or a to-do.
-struct InboxItem {
-    const Approval* approval = nullptr;
-    const QLTask* task = nullptr;
-};
-
 }  // namespace
 
 InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs_(std::move(needs)) {
@@ -131,6 +128,12 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     refreshButton->setIcon(QIcon(Glyphs::pixmap("arrow.clockwise", 16, Color::ink(), devicePixelRatioF())));
     connect(refreshButton, &QToolButton::clicked, this, &InboxView::refresh);
     bar->addWidget(refreshButton);
+    // The approvals' own settings, beside the approvals that wait here; the sheet is the Settings
+    // area's, asked for by route.
+    auto* gear = new ContextSettingsButton(QStringLiteral("inbox.settings"), root_);
+    connect(gear, &QAbstractButton::clicked, this,
+            [this] { needs_.navigator.present(Route::of(Route::Kind::screenSettings, {}, QStringLiteral("approvals")), this); });
+    bar->addWidget(gear);
     rootLayout->addLayout(bar);
 
     stageHolder_ = new QWidget(root_);
@@ -144,6 +147,14 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     scroll_->setObjectName(QStringLiteral("inbox.scroll"));
     content_ = scrolled.content;
     QVBoxLayout* column = scrolled.column;
+    scrollTimer_ = new QTimer(this);
+    scrollTimer_->setSingleShot(true);
+    scrollTimer_->setInterval(0);
+    connect(scrollTimer_, &QTimer::timeout, this, &InboxView::centreOnScrollTarget);
+    // Only a person's scrolling triggers an action (wheel, keys, the bar itself): it ends the centring.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { scrollTarget_.clear(); });
+    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, scrollTimer_, qOverload<>(&QTimer::start));
+    scroll_->viewport()->installEventFilter(this);
     rootLayout->addWidget(scroll_, 1);
 
     // A refresh that failed over a list read well before: the list stays, and says so.
@@ -220,6 +231,10 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     inboxRows_ = new KeyedRows(KeyedRows::Look{.dividerInset = rowDividerInset}, inboxSection);
     inboxRows_->setObjectName(QStringLiteral("inbox.rows.inbox"));
     inboxColumn->addWidget(inboxRows_);
+    inboxTasks_ = taskList(QStringLiteral("Inbox"));
+    inboxTasks_->setObjectName(QStringLiteral("inbox.tasks.inbox"));
+    inboxTasks_->hide();
+    inboxColumn->addWidget(inboxTasks_);
 
     // 2. Today.
     todaySection_ = new QWidget(content_);
@@ -229,9 +244,9 @@ InboxView::InboxView(InboxNeeds needs, QWidget* parent) : QWidget(parent), needs
     todayColumn->setSpacing(12);
     todayHeader_ = new QLSectionHeader(QStringLiteral("Today"), QStringLiteral("0"), {}, todaySection_);
     todayColumn->addWidget(todayHeader_);
-    todayRows_ = new KeyedRows(KeyedRows::Look{.dividerInset = rowDividerInset}, todaySection_);
-    todayRows_->setObjectName(QStringLiteral("inbox.rows.today"));
-    todayColumn->addWidget(todayRows_);
+    todayTasks_ = taskList(QStringLiteral("Today"));
+    todayTasks_->setObjectName(QStringLiteral("inbox.tasks.today"));
+    todayColumn->addWidget(todayTasks_);
     todaySection_->hide();
     column->addWidget(todaySection_);
 
@@ -334,6 +349,9 @@ bool InboxView::eventFilter(QObject* watched, QEvent* event) {
     }
     // Only the keyboard going elsewhere in the window closes a blank line; a menu or another window
     // taking it for a while does not.
+    if (scrollTarget_ && (watched == scrollTarget_.data() || watched == scroll_->viewport())
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        scrollTimer_->start();
     if (watched == quickField_ && event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) needs_.inbox.quickFocusLost();
@@ -373,7 +391,8 @@ QWidget* InboxView::botRow(const Agent& bot) {
 }
 
 qsizetype InboxView::rowsMade() const {
-    return inboxRows_->madeCount() + todayRows_->madeCount() + placeRows_->madeCount() + botRows_->madeCount();
+    return inboxRows_->madeCount() + inboxTasks_->madeCount() + todayTasks_->madeCount() + placeRows_->madeCount() +
+           botRows_->madeCount();
 }
 
 void InboxView::renderStage() {
@@ -432,35 +451,15 @@ void InboxView::renderStage() {
 
 void InboxView::renderInboxSection() {
     InboxModel& inbox = needs_.inbox;
-    const QDate day = today();
-    QList<InboxItem> items;
-    QStringList keys;
-    for (const Approval& approval : lists_.shownApprovals) {
-        items.append({&approval, nullptr});
-        keys.append(QStringLiteral("a:") + approval.id);
-    }
-    for (const QList<QLTask>* list : {&lists_.needsYouTasks, &lists_.inboxTasks})
-        for (const QLTask& task : *list) {
-            items.append({nullptr, &task});
-            keys.append(InboxTaskRow::rowId(task));
-        }
-    const auto openTask = [this](const QString& id) { push(InboxPlace{InboxPlace::Kind::task, id}); };
     const auto openApproval = [this](const QString& id) { push(InboxPlace{InboxPlace::Kind::approval, id}); };
-    inboxRows_->sync(
-        keys,
-        [&](qsizetype i) -> QWidget* {
-            const InboxItem& item = items.at(i);
-            if (item.approval) return new InboxApprovalRow(needs_.cards, inbox, *item.approval, openApproval);
-            return new InboxTaskRow(needs_.cards.kit, inbox, needs_.cards.model, *item.task, day, openTask);
-        },
-        [&](QWidget* row, qsizetype i) {
-            const InboxItem& item = items.at(i);
-            if (item.approval)
-                static_cast<InboxApprovalRow*>(row)->setApproval(*item.approval);
-            else
-                static_cast<InboxTaskRow*>(row)->setTask(*item.task, day);
-        });
-    zero_->setVisible(items.isEmpty() && inbox.inboxLoaded());
+    inboxRows_->setItems<InboxApprovalRow>(
+        lists_.shownApprovals, [](const Approval& approval) -> QString { return QStringLiteral("a:") + approval.id; },
+        [&](const Approval& approval) { return new InboxApprovalRow(needs_.cards, inbox, approval, openApproval); },
+        [](InboxApprovalRow* row, const Approval& approval) { row->setApproval(approval); });
+    const QList<QLTask>& tasks = inboxSectionTasks_;
+    inboxTasks_->setTasks(tasks, today());
+    inboxTasks_->setVisible(!tasks.isEmpty());
+    zero_->setVisible(lists_.shownApprovals.isEmpty() && tasks.isEmpty() && inbox.inboxLoaded());
     quickLine_->setVisible(inbox.adding());
 }
 
@@ -468,7 +467,15 @@ void InboxView::render() {
     InboxModel& inbox = needs_.inbox;
     const AppModel& model = needs_.cards.model;
     const QDate day = today();
-    lists_ = InboxLists::derive(inbox.tasks().tasks(), inbox.approvals(), query_, day);
+    const QList<QLTask>& tasks = inbox.tasks().tasks();
+    // The store keeps its list when an answer brings the same tasks, so that comparison is one of
+    // pointers; the approvals are compared record by record (a couple of hundred at most).
+    if (!derivedFrom_ || derivedFrom_->day != day || derivedFrom_->query != query_ || !(derivedFrom_->tasks == tasks) ||
+        !(derivedFrom_->approvals == inbox.approvals())) {
+        lists_ = InboxLists::derive(tasks, inbox.approvals(), query_, day);
+        derivedFrom_ = DerivedFrom{tasks, inbox.approvals(), query_, day};
+        inboxSectionTasks_ = lists_.needsYouTasks + lists_.inboxTasks;
+    }
     const bool tasksOn = inbox.tasksOn();
     addButton_->setVisible(tasksOn && !inbox.showsProblem());
     renderStage();
@@ -480,12 +487,8 @@ void InboxView::render() {
     renderInboxSection();
 
     // 2. Today.
-    const auto openTask = [this](const QString& id) { push(InboxPlace{InboxPlace::Kind::task, id}); };
     todayHeader_->trailingNote()->setText(QString::number(lists_.todayTasks.size()));
-    todayRows_->setItems<InboxTaskRow>(
-        lists_.todayTasks, [](const QLTask& task) { return InboxTaskRow::rowId(task); },
-        [&](const QLTask& task) { return new InboxTaskRow(needs_.cards.kit, inbox, needs_.cards.model, task, day, openTask); },
-        [&](InboxTaskRow* row, const QLTask& task) { row->setTask(task, day); });
+    todayTasks_->setTasks(lists_.todayTasks, day);
     todaySection_->setVisible(!lists_.todayTasks.isEmpty());
 
     // 3. The places: Upcoming, Anytime and Logbook while they hold something, then Done and Library.
@@ -498,25 +501,38 @@ void InboxView::render() {
     places.append({QStringLiteral("Done"), std::nullopt});
     places.append({QStringLiteral("Library"), std::nullopt});
     using Place = std::pair<QString, std::optional<qsizetype>>;
+    // A new row is made and then brought to its record like a kept one (its count, its bot's face).
+    const auto updatePlace = [](QWidget* row, const Place& place) { setLink(row, place.first, place.second); };
     placeRows_->setItems(
-        places, [](const Place& place) { return place.first; }, [this](const Place& place) { return placeRow(place.first); },
-        [](QWidget* row, const Place& place) { setLink(row, place.first, place.second); });
+        places, [](const Place& place) { return place.first; },
+        [&](const Place& place) {
+            QWidget* row = placeRow(place.first);
+            updatePlace(row, place);
+            return row;
+        },
+        updatePlace);
 
     // 4. The bots, when the service offers tasks.
     const bool showsBots = !model.agents().isEmpty() && tasksOn;
+    const auto updateBot = [this, &model](QWidget* button, const Agent& bot) {
+        const qsizetype count = lists_.botTasks(bot.id).size();
+        setLink(button, model.displayName(bot), count > 0 ? std::optional(count) : std::nullopt);
+        BotViewInput face;
+        face.look = model.lookForKey(bot.roleKey(), bot.id);
+        face.key = bot.roleKey();
+        face.size = 24;
+        face.animated = false;
+        auto* view = button->findChild<BotView*>();
+        if (!(view->input().look == face.look) || view->input().key != face.key || view->input().size != face.size) view->setInput(face);
+    };
     botRows_->setItems(
-        showsBots ? model.agents() : QList<Agent>(), [](const Agent& bot) { return bot.id; }, [this](const Agent& bot) { return botRow(bot); },
-        [this, &model](QWidget* button, const Agent& bot) {
-            const qsizetype count = lists_.botTasks(bot.id).size();
-            setLink(button, model.displayName(bot), count > 0 ? std::optional(count) : std::nullopt);
-            BotViewInput face;
-            face.look = model.lookForKey(bot.roleKey(), bot.id);
-            face.key = bot.roleKey();
-            face.size = 24;
-            face.animated = false;
-            auto* view = button->findChild<BotView*>();
-            if (!(view->input().look == face.look) || view->input().key != face.key || view->input().size != face.size) view->setInput(face);
-        });
+        showsBots ? model.agents() : QList<Agent>(), [](const Agent& bot) { return bot.id; },
+        [&](const Agent& bot) {
+            QWidget* row = botRow(bot);
+            updateBot(row, bot);
+            return row;
+        },
+        updateBot);
     botsSection_->setVisible(showsBots);
 
     // The place lists on the stack follow the tasks.
@@ -542,32 +558,48 @@ void InboxView::scrollToExpanded() {
         scrolledTo_.reset();
         return;
     }
-    QPointer<QWidget> row = expanded->startsWith(QLatin1String("a:")) ? inboxRows_->row(*expanded)
-                            : inboxRows_->row(*expanded)              ? inboxRows_->row(*expanded)
-                                                                      : todayRows_->row(*expanded);
+    QPointer<QWidget> row = inboxRows_->row(*expanded);
+    for (InboxTaskList* list : {inboxTasks_, todayTasks_})
+        if (!row && list->openRow() && InboxTaskRow::rowId(list->openRow()->task()) == *expanded) row = list->openRow();
     // A row that is not there yet (an approval opened from elsewhere before the first answer) is
     // scrolled to once it is.
     if (!row) return;
     scrolledTo_ = expanded;
-    // After the layout has placed the row: its centre goes to the centre of the view. The column lays
-    // itself out on posted requests, a level per turn of the loop: while the scroll range does not
-    // reach the row yet, look again on the next turn (a few times at most).
-    scrollToRow(row, 10);
+    // Its centre goes to the centre of the view once the layout has placed it. The column lays itself
+    // out over several turns of the loop as its sections and cards find their sizes, so the row is
+    // centred again whenever the scroll range or the row's place changes, for a short while.
+    if (scrollTarget_) scrollTarget_->removeEventFilter(this);
+    scrollTarget_ = row;
+    row->installEventFilter(this);
+    scrollTargetUntil_ = QDeadlineTimer(scrollSettleMs);
+    scrollTimer_->start();
 }
 
-void InboxView::scrollToRow(QPointer<QWidget> row, int tries) {
-    QTimer::singleShot(0, this, [this, row, tries] {
-        if (!row) return;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        const int centre = row->mapTo(content_, QPoint(0, row->height() / 2)).y();
-        const int target = std::max(0, centre - scroll_->viewport()->height() / 2);
-        QScrollBar* bar = scroll_->verticalScrollBar();
-        if (target > bar->maximum() && tries > 0) {
-            scrollToRow(row, tries - 1);
-            return;
-        }
-        bar->setValue(target);
-    });
+void InboxView::centreOnScrollTarget() {
+    if (!scrollTarget_) return;
+    if (scrollTargetUntil_.hasExpired()) {
+        scrollTarget_->removeEventFilter(this);
+        scrollTarget_.clear();
+        return;
+    }
+    const int centre = scrollTarget_->mapTo(content_, QPoint(0, scrollTarget_->height() / 2)).y();
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    bar->setValue(std::clamp(centre - scroll_->viewport()->height() / 2, 0, bar->maximum()));
+}
+
+InboxTaskList* InboxView::taskList(const QString& title) {
+    auto* list = new InboxTaskList(needs_.cards.kit, needs_.inbox, needs_.cards.model,
+                                   [this](const QString& id) { push(InboxPlace{InboxPlace::Kind::task, id}); }, content_);
+    list->setAccessibleName(title);
+    connect(list, &InboxTaskList::currentMoved, this, [this, list](const QRect& rect) { followCurrent(list, rect); });
+    return list;
+}
+
+// The lists do not scroll themselves: the page brings the keyboard's row into view.
+void InboxView::followCurrent(InboxTaskList* list, const QRect& rect) {
+    scrollTarget_.clear();
+    const QPoint centre = list->mapTo(content_, rect.center());
+    scroll_->ensureVisible(centre.x(), centre.y(), 0, rect.height() / 2 + 8);
 }
 
 QList<QLTask> InboxView::placeItems(const InboxPlace& place) const {

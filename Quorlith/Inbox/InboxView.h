@@ -5,6 +5,7 @@
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Views/ApprovalCardView.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -12,9 +13,12 @@
 
 #include <optional>
 
+class QTimer;
+
 class BotStage;
 class InboxApprovalRow;
 class InboxListView;
+class InboxTaskList;
 class InboxModel;
 class KeyedRows;
 class MarkdownMemo;
@@ -44,12 +48,14 @@ struct InboxNeeds {
 // the to-dos without a day or a bot), Today, the places (Upcoming, Anytime, Logbook with their counts,
 // Done and Library), and one row per bot. Both reads failing with nothing held shows the error stage;
 // nothing at all to show, the empty stage. Rows push places, pages and lists on the Inbox's own stack.
-// Refresh: the button or F5. "New task" (the round button, or Ctrl+N) opens the quick line; its
-// context menu also offers the full form. Ctrl+F goes to Search.
+// Refresh: the button or F5. The gear beside it opens the approvals' settings sheet. "New task" (the
+// round button, or Ctrl+N) opens the quick line; its context menu also offers the full form. Ctrl+F
+// goes to Search.
 //
 // The page changes in place: the sections are made once, and each keeps one row per record (by task,
 // approval or bot id) for as long as the record is shown, bringing kept rows up to date on every
-// change of the model, the tasks or the workspace's bots. So the keyboard, an open menu, the quick
+// change of the model, the tasks or the workspace's bots. The to-dos are painted lists over models
+// that report only what changed (InboxTaskList); approval cards, places and bots are widgets. So the keyboard, an open menu, the quick
 // line's words and the scroll stay where the person left them; the place lists pushed from here
 // follow the tasks too. What the person chose (the expanded row, the quick line and its words) lives
 // in the Inbox's model.
@@ -69,13 +75,15 @@ public:
     [[nodiscard]] QLineEdit* quickField() const { return quickField_; }
     [[nodiscard]] QLIconButton* addButton() const { return addButton_; }
     [[nodiscard]] BotStage* botStage() const { return botStage_; }
-    // The rows of the Inbox section (keys "a:" + approval id, "t:" + task id), Today's (task ids),
-    // the places' (titles) and the bots' (bot ids).
+    // The approval cards of the Inbox section (keys "a:" + approval id), its to-dos (after the cards),
+    // Today's to-dos, the places' rows (titles) and the bots' (bot ids).
     [[nodiscard]] KeyedRows* inboxRows() const { return inboxRows_; }
-    [[nodiscard]] KeyedRows* todayRows() const { return todayRows_; }
+    [[nodiscard]] InboxTaskList* inboxTasks() const { return inboxTasks_; }
+    [[nodiscard]] InboxTaskList* todayTasks() const { return todayTasks_; }
     [[nodiscard]] KeyedRows* placeRows() const { return placeRows_; }
     [[nodiscard]] KeyedRows* botRows() const { return botRows_; }
-    // How many rows the sections have made since the page was (a refresh that changes nothing makes none).
+    // How many row widgets the sections have made since the page was (a refresh that changes nothing
+    // makes none).
     [[nodiscard]] qsizetype rowsMade() const;
     // Today's day as the lists read it.
     [[nodiscard]] QDate today() const;
@@ -100,7 +108,9 @@ private:
     void renderQuickLine();
     void routerChanged();
     void scrollToExpanded();
-    void scrollToRow(QPointer<QWidget> row, int tries);
+    void centreOnScrollTarget();
+    void followCurrent(InboxTaskList* list, const QRect& rect);
+    InboxTaskList* taskList(const QString& title);
     QWidget* placePage(const InboxPlace& place);
     [[nodiscard]] QList<QLTask> placeItems(const InboxPlace& place) const;
     [[nodiscard]] QString botTitle(const QString& botId) const;
@@ -109,9 +119,25 @@ private:
 
     InboxNeeds needs_;
     InboxLists lists_;
+    // What `lists_` was derived from: a change notice that brings the same tasks, approvals, words and
+    // day (an identical answer, the decided list landing) derives nothing again.
+    struct DerivedFrom {
+        QList<QLTask> tasks;
+        QList<Approval> approvals;
+        QString query;
+        QDate day;
+    };
+    std::optional<DerivedFrom> derivedFrom_;
+    // The Inbox section's to-dos (those that need the owner, then the rest), made with the lists.
+    QList<QLTask> inboxSectionTasks_;
     QString query_;
     Stage stage_ = Stage::list;
     std::optional<QString> scrolledTo_;
+    // The row an opening brought into view, kept centred while the column is still being laid out
+    // around it, until the person scrolls, moves the keyboard, or the time runs out.
+    QPointer<QWidget> scrollTarget_;
+    QDeadlineTimer scrollTargetUntil_;
+    QTimer* scrollTimer_ = nullptr;
 
     NavStack* stack_ = nullptr;
     QWidget* root_ = nullptr;
@@ -134,9 +160,10 @@ private:
     QWidget* refreshProblem_ = nullptr;
     QLText* refreshProblemText_ = nullptr;
     KeyedRows* inboxRows_ = nullptr;
+    InboxTaskList* inboxTasks_ = nullptr;
     QWidget* todaySection_ = nullptr;
     QLSectionHeader* todayHeader_ = nullptr;
-    KeyedRows* todayRows_ = nullptr;
+    InboxTaskList* todayTasks_ = nullptr;
     KeyedRows* placeRows_ = nullptr;
     QWidget* botsSection_ = nullptr;
     KeyedRows* botRows_ = nullptr;

@@ -1,7 +1,9 @@
 #include "Quorlith/Inbox/TaskDetailView.h"
 
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -12,6 +14,7 @@
 #include "Quorlith/Views/MarkdownView.h"
 #include "Quorlith/Wire/ServerText.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
@@ -21,29 +24,41 @@
 
 namespace {
 
-// "Label ........ value" on one line.
-QWidget* labelled(const QString& label, const QString& value, QWidget* parent) {
+// "Label ........ value" on one line; the value changes in place.
+QWidget* labelled(const QString& label, QLText** value, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(new QLText(label, QLFont::body(), QLText::Tone::primary, 1, row));
     line->addStretch(1);
-    auto* shown = new QLText(value, QLFont::body(), QLText::Tone::secondary, 1, row);
-    shown->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    line->addWidget(shown);
+    *value = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 1, row);
+    (*value)->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    line->addWidget(*value);
     return row;
 }
 
 // A text above its time: a step or a line of the history.
-QWidget* timed(const QString& text, const QString& below, QWidget* parent) {
+QWidget* timed(QWidget* parent) {
     auto* cell = new QWidget(parent);
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(new QLText(text, QLFont::subheadline(), QLText::Tone::primary, 0, cell));
-    column->addWidget(new QLText(below, QLFont::caption(), QLText::Tone::tertiary, 1, cell));
+    auto* text = new QLText(QString(), QLFont::subheadline(), QLText::Tone::primary, 0, cell);
+    text->setObjectName(QStringLiteral("task.timed.text"));
+    column->addWidget(text);
+    auto* below = new QLText(QString(), QLFont::caption(), QLText::Tone::tertiary, 1, cell);
+    below->setObjectName(QStringLiteral("task.timed.below"));
+    column->addWidget(below);
     return cell;
 }
+
+void setTimed(QWidget* cell, const QString& text, const QString& below) {
+    cell->findChild<QLText*>(QStringLiteral("task.timed.text"))->setText(text);
+    cell->findChild<QLText*>(QStringLiteral("task.timed.below"))->setText(below);
+}
+
+// The hairlines of a section stand only between rows that show; a section with no row showing hides.
+void tidySection(QWidget* section) { section->setVisible(QLForm::tidyHairlines(section)); }
 
 // Spaces and tabs only: a comment of line breaks can be posted.
 bool blank(const QString& text) {
@@ -60,12 +75,14 @@ TaskDetailView::TaskDetailView(API api, TaskStore& store, AppModel& model, Route
       fix_(std::move(fix)) {
     setObjectName(QStringLiteral("task.page"));
     setWindowTitle(QStringLiteral("Task"));
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, [this] { load(); });
-    rebuild();
+    makeForm();
+    column->addWidget(form_);
+    render();
 }
 
 void TaskDetailView::showEvent(QShowEvent* event) {
@@ -91,14 +108,14 @@ QCoro::Task<> TaskDetailView::load() {
         if (!self) co_return;
         self->error_ = QStringLiteral("That did not go through. Try again.");
     }
-    self->rebuild();
+    self->render();
 }
 
 void TaskDetailView::act(TaskActBody body) {
     if (acting_) return;
     acting_ = true;
     actionProblem_.reset();
-    rebuild();
+    render();
     runAct(QPointer<TaskDetailView>(this), &store_, taskID_, std::move(body));
 }
 
@@ -107,11 +124,11 @@ QCoro::Task<> TaskDetailView::runAct(QPointer<TaskDetailView> view, TaskStore* s
     const std::optional<QString> problem = co_await store->act(id, body);
     if (!view) co_return;
     view->actionProblem_ = problem;
-    view->rebuild();
+    view->render();
     co_await view->load();
     if (!view) co_return;
     view->acting_ = false;
-    view->rebuild();
+    view->render();
 }
 
 // The page's own popup, deleted on close: a redraw of the page while it shows does not take it away.
@@ -133,150 +150,248 @@ void TaskDetailView::post() {
     if (blank(comment_) || acting_) return;
     const QString text = comment_;
     comment_.clear();
+    commentField_->clear();
     act(TaskActBody{QStringLiteral("comment"), text, {}});
 }
 
-void TaskDetailView::rebuild() {
-    QWidget* focus = window() ? window()->focusWidget() : nullptr;
-    const QString focused = focus && isAncestorOf(focus) ? focus->objectName() : QString();
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-    }
-    commentField_ = nullptr;
-    auto* form = new QLForm(this);
-    form->setObjectName(QStringLiteral("task.form"));
-    content_ = form;
-    column_->addWidget(form);
+void TaskDetailView::makeForm() {
+    form_ = new QLForm(this);
+    form_->setObjectName(QStringLiteral("task.form"));
+    QWidget* column = form_->column();
 
-    if (!detail_) {
-        if (error_) {
-            auto* text = new QLText(*error_, QLFont::body(), QLText::Tone::secondary, 0, form);
-            text->setObjectName(QStringLiteral("task.error"));
-            form->addSection(std::nullopt, {text});
-        } else {
-            auto* spinner = new QLSpinner(form, 20);
-            spinner->setAccessibleName(QStringLiteral("Loading"));
-            form->addSection(std::nullopt, {spinner});
-        }
-        return;
-    }
-    const QLTask& task = detail_->task;
+    // While nothing is held: the spinner, or why the task could not be read.
+    spinner_ = new QLSpinner(column, 20);
+    spinner_->setAccessibleName(QStringLiteral("Loading"));
+    loadError_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0, column);
+    loadError_->setObjectName(QStringLiteral("task.loadError"));
+    waiting_ = form_->addSection(std::nullopt, {spinner_, loadError_});
 
-    QList<QWidget*> about;
-    auto* title = new QLText(task.title, QLFont::resized(QLFont::headline(), 1.15), QLText::Tone::primary, 0, form);
-    title->setObjectName(QStringLiteral("task.title"));
-    about << title;
-    if (!task.notes.isEmpty()) about << new QLText(task.notes, QLFont::body(), QLText::Tone::secondary, 0, form);
-    about << labelled(QStringLiteral("Status"), capitalizedWords(task.state), form);
-    about << labelled(QStringLiteral("Priority"), capitalizedWords(task.priority), form);
-    if (const auto due = TaskStore::dueDate(task.due))
-        about << labelled(QStringLiteral("Due"), QLocale().toString(due->date(), QLocale::ShortFormat), form);
-    auto* botRow = labelled(QStringLiteral("Bot"), task.assigneeId ? model_.botName(task.assigneeId) : QStringLiteral("Choose a bot"), form);
-    auto* bot = new QLRowButton(botRow, form);
-    bot->setObjectName(QStringLiteral("task.bot"));
-    bot->setAccessibleName(QStringLiteral("Bot"));
-    bot->setEnabled(!acting_);
-    connect(bot, &QAbstractButton::clicked, this, [this, bot] { showBotMenu(bot); });
-    about << bot;
-    form->addSection(std::nullopt, about);
+    // The task.
+    title_ = new QLText(QString(), QLFont::resized(QLFont::headline(), 1.15), QLText::Tone::primary, 0, column);
+    title_->setObjectName(QStringLiteral("task.title"));
+    notes_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0, column);
+    notes_->setObjectName(QStringLiteral("task.notes"));
+    QWidget* status = labelled(QStringLiteral("Status"), &status_, column);
+    QWidget* priority = labelled(QStringLiteral("Priority"), &priority_, column);
+    QWidget* due = labelled(QStringLiteral("Due"), &due_, column);
+    due->setObjectName(QStringLiteral("task.due"));
+    bot_ = new QLRowButton(labelled(QStringLiteral("Bot"), &botName_, column), column);
+    bot_->setObjectName(QStringLiteral("task.bot"));
+    bot_->setAccessibleName(QStringLiteral("Bot"));
+    connect(bot_, &QAbstractButton::clicked, this, [this] { showBotMenu(bot_); });
+    about_ = form_->addSection(std::nullopt, {title_, notes_, status, priority, due, bot_});
 
-    if (const auto& run = detail_->run) {
-        QList<QWidget*> lines;
-        lines << labelled(QStringLiteral("State"), runStateText(run->state), form);
-        if (run->model) lines << labelled(QStringLiteral("Model"), *run->model, form);
-        for (const QLTaskRunStep& step : run->steps) lines << timed(step.text, relativeDateText(step.at), form);
-        if (run->output && !run->output->isEmpty()) {
-            auto* output = new MarkdownView(markdown_, form);
-            output->setObjectName(QStringLiteral("task.output"));
-            output->setText(friendlyText(*run->output, model_.mainDisplayName()));
-            lines << output;
-        }
-        if (run->error) {
-            auto* error = new QLText(*run->error, QLFont::footnote(), QLText::Tone::red, 0, form);
-            error->setObjectName(QStringLiteral("task.runError"));
-            lines << error;
-        }
-        // The proposed fix of a failed run takes this place.
-        if (run->state == QLatin1String("failed")) {
-            auto* fix = new QWidget(form);
-            fix->setObjectName(QStringLiteral("task.fixSlot"));
-            fix->setProperty("jobId", run->jobId);
-            auto* slot = new QVBoxLayout(fix);
-            slot->setContentsMargins(0, 0, 0, 0);
-            if (QWidget* proposal = fix_ ? fix_(run->jobId, fix) : nullptr) slot->addWidget(proposal);
-            lines << fix;
-        }
-        form->addSection(QStringLiteral("Run"), lines);
-    }
+    // The run that works on it.
+    QWidget* runState = labelled(QStringLiteral("State"), &runState_, column);
+    QWidget* runModel = labelled(QStringLiteral("Model"), &runModel_, column);
+    runModel->setObjectName(QStringLiteral("task.runModel"));
+    steps_ = new KeyedRows(KeyedRows::Look{.spacing = 12}, column);
+    steps_->setObjectName(QStringLiteral("task.steps"));
+    steps_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    output_ = new MarkdownView(markdown_, column);
+    output_->setObjectName(QStringLiteral("task.output"));
+    runError_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, column);
+    runError_->setObjectName(QStringLiteral("task.runError"));
+    // The proposed fix of a failed run takes this place.
+    fixSlot_ = new QWidget(column);
+    fixSlot_->setObjectName(QStringLiteral("task.fixSlot"));
+    fixSlot_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* slot = new QVBoxLayout(fixSlot_);
+    slot->setContentsMargins(0, 0, 0, 0);
+    run_ = form_->addSection(QStringLiteral("Run"), {runState, runModel, steps_, output_, runError_, fixSlot_});
 
-    if (!detail_->approvals.isEmpty()) {
-        QList<QWidget*> approvals;
-        for (const QLTaskApproval& approval : detail_->approvals) {
-            auto* button = new QLRowButton(labelled(approval.title, capitalizedWords(approval.status), form), form);
-            button->setObjectName(QStringLiteral("task.approval.") + approval.id);
-            connect(button, &QAbstractButton::clicked, this, [this] {
-                if (router_.tab() != Router::TabID::inbox) router_.setTab(Router::TabID::inbox);
-            });
-            approvals << button;
-        }
-        form->addSection(QStringLiteral("Approvals"), approvals);
-    }
+    // The approvals it asked for.
+    approvals_ = new KeyedRows(KeyedRows::Look{.dividerInset = 0}, column);
+    approvals_->setObjectName(QStringLiteral("task.approvals"));
+    approvals_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    approvalsSection_ = form_->addSection(QStringLiteral("Approvals"), {approvals_});
 
-    QList<QWidget*> log;
-    for (qsizetype i = task.log.size() - 1; i >= 0; --i) {
-        const QLLogEntry& entry = task.log.at(i);
-        log << timed(entry.text, entry.by + QStringLiteral(", ") + relativeDateText(entry.at), form);
-    }
-    auto* commentRow = new QWidget(form);
+    // Its history, newest first, and the comment line.
+    log_ = new KeyedRows(KeyedRows::Look{.spacing = 12}, column);
+    log_->setObjectName(QStringLiteral("task.log"));
+    log_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* commentRow = new QWidget(column);
+    commentRow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* commentLine = new QHBoxLayout(commentRow);
     commentLine->setContentsMargins(0, 0, 0, 0);
-    commentField_ = new QLineEdit(comment_, commentRow);
+    commentField_ = new QLineEdit(commentRow);
     commentField_->setObjectName(QStringLiteral("task.comment"));
     commentField_->setPlaceholderText(QStringLiteral("Add a comment"));
     commentField_->setAccessibleName(QStringLiteral("Add a comment"));
     commentField_->setFrame(false);
     commentLine->addWidget(commentField_, 1);
-    auto* postButton = new QLTextButton(QStringLiteral("Post"), QLTextButtonStyle{false, QLFont::body(QFont::DemiBold)}, commentRow);
-    postButton->setObjectName(QStringLiteral("task.post"));
-    postButton->setEnabled(!blank(comment_) && !acting_);
-    commentLine->addWidget(postButton);
-    connect(commentField_, &QLineEdit::textChanged, this, [this, postButton](const QString& text) {
+    postButton_ = new QLTextButton(QStringLiteral("Post"), QLTextButtonStyle{false, QLFont::body(QFont::DemiBold)}, commentRow);
+    postButton_->setObjectName(QStringLiteral("task.post"));
+    commentLine->addWidget(postButton_);
+    connect(commentField_, &QLineEdit::textChanged, this, [this](const QString& text) {
         comment_ = text;
-        postButton->setEnabled(!blank(comment_) && !acting_);
+        postButton_->setEnabled(!blank(comment_) && !acting_);
     });
     connect(commentField_, &QLineEdit::returnPressed, this, &TaskDetailView::post);
-    connect(postButton, &QAbstractButton::clicked, this, &TaskDetailView::post);
-    log << commentRow;
-    form->addSection(QStringLiteral("Log"), log);
+    connect(postButton_, &QAbstractButton::clicked, this, &TaskDetailView::post);
+    logSection_ = form_->addSection(QStringLiteral("Log"), {log_, commentRow});
 
-    QList<QWidget*> actions;
+    // Mark done and Cancel task, or Reopen; an action's failure.
     const QLButtonStyle style{QLButtonKind::secondary, QLButtonSize::regular, true};
-    const auto addAction = [&](const QString& text, const QString& name, const QString& action, bool destructive) {
-        auto* button = new QLButton(text, style, form);
+    const auto action = [&](const QString& text, const QString& name, const QString& act, bool destructive) {
+        auto* button = new QLButton(text, style, column);
         button->setObjectName(name);
         button->setDestructiveRole(destructive);
-        button->setEnabled(!acting_);
-        connect(button, &QAbstractButton::clicked, this, [this, action] { act(TaskActBody{action, {}, {}}); });
-        actions << button;
+        connect(button, &QAbstractButton::clicked, this, [this, act] { this->act(TaskActBody{act, {}, {}}); });
+        return button;
     };
-    if (task.state == QLatin1String("done") || task.state == QLatin1String("canceled")) {
-        addAction(QStringLiteral("Reopen"), QStringLiteral("task.reopen"), QStringLiteral("reopen"), false);
-    } else {
-        addAction(QStringLiteral("Mark done"), QStringLiteral("task.done"), QStringLiteral("done"), false);
-        addAction(QStringLiteral("Cancel task"), QStringLiteral("task.cancel"), QStringLiteral("cancel"), true);
-    }
-    // An action's failure, else a failed read over a page already shown.
-    if (const std::optional<QString> problem = actionProblem_ ? actionProblem_ : error_) {
-        auto* error = new QLText(*problem, QLFont::footnote(), QLText::Tone::red, 0, form);
-        error->setObjectName(QStringLiteral("task.error"));
-        actions << error;
-    }
-    form->addSection(std::nullopt, actions);
+    reopen_ = action(QStringLiteral("Reopen"), QStringLiteral("task.reopen"), QStringLiteral("reopen"), false);
+    done_ = action(QStringLiteral("Mark done"), QStringLiteral("task.done"), QStringLiteral("done"), false);
+    cancel_ = action(QStringLiteral("Cancel task"), QStringLiteral("task.cancel"), QStringLiteral("cancel"), true);
+    actionError_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, column);
+    actionError_->setObjectName(QStringLiteral("task.error"));
+    actions_ = form_->addSection(std::nullopt, {reopen_, done_, cancel_, actionError_});
+}
 
-    if (!focused.isEmpty())
-        if (auto* again = form->findChild<QWidget*>(focused); again && again->isEnabled() && again->focusPolicy() != Qt::NoFocus)
-            again->setFocus(Qt::OtherFocusReason);
+void TaskDetailView::render() {
+    // An action's control that has the keyboard while it is disabled (or hidden) parks the keyboard on
+    // the page; it comes back to the control, or to the one that took its place, once that can take it.
+    QWidget* focus = QApplication::focusWidget();
+    const QList<QWidget*> parkable{bot_, reopen_, done_, cancel_, postButton_};
+    if (focus && parkable.contains(focus)) {
+        parked_ = focus;
+        form_->setFocus(Qt::OtherFocusReason);
+    }
+    renderState();
+    if (!parked_) return;
+    QWidget* heir = parked_;
+    if (!heir->isVisibleTo(this))
+        for (QWidget* action : {reopen_, done_, cancel_})
+            if (action->isVisibleTo(this)) {
+                heir = action;
+                break;
+            }
+    focus = QApplication::focusWidget();
+    const bool waiting = focus == form_ || !focus;
+    if (heir->isEnabled() && heir->isVisibleTo(this)) {
+        if (waiting) heir->setFocus(Qt::OtherFocusReason);
+        parked_ = nullptr;
+    } else if (waiting) {
+        form_->setFocus(Qt::OtherFocusReason);
+    } else {
+        parked_ = nullptr;  // the person went elsewhere meanwhile
+    }
+}
+
+void TaskDetailView::renderState() {
+    const bool held = detail_.has_value();
+    QLForm::showRow(spinner_, !held && !error_);
+    QLForm::showRow(loadError_, !held && error_.has_value());
+    loadError_->setText(error_.value_or(QString()));
+    tidySection(waiting_);
+    for (QWidget* section : {about_, run_, approvalsSection_, actions_}) section->setVisible(held);  // tidied below
+    logSection_->setVisible(held);
+    if (!held) return;
+    const QLTask& task = detail_->task;
+
+    title_->setText(task.title);
+    notes_->setText(task.notes);
+    QLForm::showRow(notes_, !task.notes.isEmpty());
+    status_->setText(capitalizedWords(task.state));
+    priority_->setText(capitalizedWords(task.priority));
+    const auto due = TaskStore::dueDate(task.due);
+    due_->setText(due ? QLocale().toString(due->date(), QLocale::ShortFormat) : QString());
+    QLForm::showRow(due_->parentWidget(), due.has_value());
+    botName_->setText(task.assigneeId ? model_.botName(task.assigneeId) : QStringLiteral("Choose a bot"));
+    bot_->setEnabled(!acting_);
+    tidySection(about_);
+
+    renderRun();
+
+    approvals_->setItems(
+        detail_->approvals, [](const QLTaskApproval& approval) -> QString { return approval.id; },
+        [this](const QLTaskApproval& approval) -> QWidget* {
+            QLText* value = nullptr;
+            auto* button = new QLRowButton(labelled(approval.title, &value, approvals_), approvals_);
+            button->setObjectName(QStringLiteral("task.approval.") + approval.id);
+            value->setObjectName(QStringLiteral("task.approval.status"));
+            value->setText(capitalizedWords(approval.status));
+            connect(button, &QAbstractButton::clicked, this, [this] {
+                if (router_.tab() != Router::TabID::inbox) router_.setTab(Router::TabID::inbox);
+            });
+            return button;
+        },
+        [](QWidget* button, const QLTaskApproval& approval) {
+            button->findChild<QLText*>(QStringLiteral("task.approval.status"))->setText(capitalizedWords(approval.status));
+        });
+    QLForm::showRow(approvals_, !detail_->approvals.isEmpty());
+    tidySection(approvalsSection_);
+
+    // Newest first; an entry is known by when, who and what (the history only grows).
+    QList<QLLogEntry> log(task.log.crbegin(), task.log.crend());
+    log_->setItems(
+        log, [](const QLLogEntry& entry) -> QString { return entry.at + QLatin1Char('\n') + entry.by + QLatin1Char('\n') + entry.text; },
+        [this](const QLLogEntry& entry) {
+            QWidget* cell = timed(log_);
+            setTimed(cell, entry.text, entry.by + QStringLiteral(", ") + relativeDateText(entry.at));
+            return cell;
+        },
+        [](QWidget* cell, const QLLogEntry& entry) { setTimed(cell, entry.text, entry.by + QStringLiteral(", ") + relativeDateText(entry.at)); });
+    QLForm::showRow(log_, !log.isEmpty());
+    tidySection(logSection_);
+    if (commentField_->text() != comment_) commentField_->setText(comment_);
+    postButton_->setEnabled(!blank(comment_) && !acting_);
+
+    const bool closed = task.state == QLatin1String("done") || task.state == QLatin1String("canceled");
+    QLForm::showRow(reopen_, closed);
+    QLForm::showRow(done_, !closed);
+    QLForm::showRow(cancel_, !closed);
+    for (QLButton* button : {reopen_, done_, cancel_}) button->setEnabled(!acting_);
+    // An action's failure, else a failed read over a page already shown.
+    const std::optional<QString> problem = actionProblem_ ? actionProblem_ : error_;
+    actionError_->setText(problem.value_or(QString()));
+    QLForm::showRow(actionError_, problem.has_value());
+    tidySection(actions_);
+}
+
+void TaskDetailView::renderRun() {
+    const std::optional<QLTaskRun>& run = detail_->run;
+    if (!run) {
+        run_->setVisible(false);
+        return;
+    }
+    runState_->setText(runStateText(run->state));
+    runModel_->setText(run->model.value_or(QString()));
+    QLForm::showRow(runModel_->parentWidget(), run->model.has_value());
+    steps_->setItems(
+        run->steps, [](const QLTaskRunStep& step) -> QString { return QString::number(step.n) + QLatin1Char('\n') + step.at; },
+        [this](const QLTaskRunStep& step) {
+            QWidget* cell = timed(steps_);
+            setTimed(cell, step.text, relativeDateText(step.at));
+            return cell;
+        },
+        [](QWidget* cell, const QLTaskRunStep& step) { setTimed(cell, step.text, relativeDateText(step.at)); });
+    QLForm::showRow(steps_, !run->steps.isEmpty());
+    const bool hasOutput = run->output && !run->output->isEmpty();
+    if (hasOutput) {
+        const QString text = friendlyText(*run->output, model_.mainDisplayName());
+        if (output_->text() != text) output_->setText(text);
+    }
+    QLForm::showRow(output_, hasOutput);
+    runError_->setText(run->error.value_or(QString()));
+    QLForm::showRow(runError_, run->error.has_value());
+    // The proposed fix of a failed run, made once per job.
+    const bool failed = run->state == QLatin1String("failed");
+    if (!failed || run->jobId != fixJob_) {
+        if (fixProposal_) retireWidget(fixProposal_);
+        fixProposal_ = nullptr;
+        fixJob_.clear();
+    }
+    if (failed && fixJob_.isEmpty()) {
+        fixJob_ = run->jobId;
+        fixSlot_->setProperty("jobId", run->jobId);
+        if (QWidget* proposal = fix_ ? fix_(run->jobId, fixSlot_) : nullptr) {
+            fixSlot_->layout()->addWidget(proposal);
+            fixProposal_ = proposal;
+        }
+    }
+    QLForm::showRow(fixSlot_, failed);
+    tidySection(run_);
 }
 
 #include "moc_TaskDetailView.cpp"

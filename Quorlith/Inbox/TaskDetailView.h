@@ -11,9 +11,16 @@
 #include <optional>
 
 class AppModel;
+class KeyedRows;
 class MarkdownMemo;
+class MarkdownView;
+class QLButton;
+class QLForm;
+class QLRowButton;
+class QLSpinner;
+class QLText;
+class QLTextButton;
 class QLineEdit;
-class QVBoxLayout;
 class Router;
 class TaskStore;
 
@@ -23,6 +30,10 @@ class TaskStore;
 // done / Cancel task or Reopen. Every action goes through the account's task store, so the Inbox's
 // rows follow, and the page reads the task again after it. While one action runs the others wait
 // (their buttons are disabled), so two opposite actions cannot race.
+//
+// The page's controls are made once; a read or an action sets their values, enabled states and
+// visibility, so a reload leaves the keyboard, the comment being typed and the scroll where they were.
+// The steps, the approvals and the history are rows kept by key.
 class TaskDetailView final : public QWidget {
     Q_OBJECT
 public:
@@ -50,7 +61,10 @@ protected:
 
 private:
     static QCoro::Task<> runAct(QPointer<TaskDetailView> view, TaskStore* store, QString id, TaskActBody body);
-    void rebuild();
+    void makeForm();
+    void render();
+    void renderState();
+    void renderRun();
     void showBotMenu(QWidget* under);
 
     API api_;
@@ -66,7 +80,37 @@ private:
     std::optional<QString> actionProblem_;
     bool acting_ = false;
     bool asked_ = false;
-    QWidget* content_ = nullptr;
-    QVBoxLayout* column_ = nullptr;
+    QLForm* form_ = nullptr;
+    QWidget* waiting_ = nullptr;  // the spinner, or why the task could not be read
+    QLSpinner* spinner_ = nullptr;
+    QLText* loadError_ = nullptr;
+    QWidget* about_ = nullptr;
+    QLText* title_ = nullptr;
+    QLText* notes_ = nullptr;
+    QLText* status_ = nullptr;
+    QLText* priority_ = nullptr;
+    QLText* due_ = nullptr;
+    QLText* botName_ = nullptr;
+    QLRowButton* bot_ = nullptr;
+    QWidget* run_ = nullptr;
+    QLText* runState_ = nullptr;
+    QLText* runModel_ = nullptr;
+    KeyedRows* steps_ = nullptr;
+    MarkdownView* output_ = nullptr;
+    QLText* runError_ = nullptr;
+    QWidget* fixSlot_ = nullptr;
+    QString fixJob_;
+    QPointer<QWidget> fixProposal_;
+    QWidget* approvalsSection_ = nullptr;
+    KeyedRows* approvals_ = nullptr;
+    QWidget* logSection_ = nullptr;
+    KeyedRows* log_ = nullptr;
     QLineEdit* commentField_ = nullptr;
+    QLTextButton* postButton_ = nullptr;
+    QWidget* actions_ = nullptr;
+    QLButton* reopen_ = nullptr;
+    QLButton* done_ = nullptr;
+    QLButton* cancel_ = nullptr;
+    QLText* actionError_ = nullptr;
+    QPointer<QWidget> parked_;
 };

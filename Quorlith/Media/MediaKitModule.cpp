@@ -6,9 +6,15 @@
 #include "Quorlith/Media/SpeechOutput.h"
 #include "Quorlith/Media/VideoOutput.h"
 
+#include <QCoreApplication>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QThread>
+
 namespace {
 
-// Holds nothing: every object it makes belongs to its caller (or to the widget parent given).
+// Holds nothing: every object it makes belongs to its caller (or to the widget parent given); the
+// audio backend it starts lives on the media thread.
 class MediaKitModule final : public MediaKit {
 public:
     std::unique_ptr<Speech> makeSpeech(std::function<void()> finished) override {
@@ -18,6 +24,28 @@ public:
     std::unique_ptr<SampleAudio> makeSampleAudio() override { return std::make_unique<SampleOutput>(); }
     QWidget* makeChart(const Chart& chart, QWidget* parent) override { return ChartMaker::make(chart, parent); }
     std::unique_ptr<AudioCapture> makeAudioCapture() override { return std::make_unique<MicrophoneCapture>(); }
+    void startAudio(std::function<void()> done) override {
+        // One media thread for the process; its object stays reachable to the end, the thread itself
+        // ends with the application's event loop.
+        static QObject* const media = [] {
+            auto* thread = new QThread;
+            thread->setObjectName(QStringLiteral("media"));
+            thread->start();
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QObject::connect(app, &QCoreApplication::aboutToQuit, app, [thread] { thread->quit(); });
+            auto* anchor = new QObject;
+            anchor->moveToThread(thread);
+            return anchor;
+        }();
+        QMetaObject::invokeMethod(
+            media,
+            [done = std::move(done)] {
+                // The first list of devices starts the backend and reaches the sound server.
+                (void)QMediaDevices::audioInputs();
+                if (done) done();
+            },
+            Qt::QueuedConnection);
+    }
 };
 
 }

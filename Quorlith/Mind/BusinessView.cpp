@@ -12,6 +12,7 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Mind/WorkspaceSectionEditor.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Views/MainBotLoading.h"
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QClipboard>
@@ -121,7 +122,7 @@ void BusinessView::setupContent(UiKit& kit, const AppModel& model) {
     outer->addWidget(scroll, 1);
 
     // Over the page until the first read ends.
-    loading_ = new BotLoading(kit, model.mainBotLook(), model.mainBotKey(), 48, std::nullopt, this);
+    loading_ = makeMainBotLoading(kit, model, 48, this);
     loading_->setObjectName(QStringLiteral("business.loading"));
 
     // The page's own F5, while the keys are on it (its host's F5 rests while it is pushed).

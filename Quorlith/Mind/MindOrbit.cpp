@@ -1,37 +1,10 @@
 #include "Quorlith/Mind/MindOrbit.h"
 
-#include "Quorlith/Graph/OrbitRenderer.h"
 #include "Quorlith/Mind/OrbitFull.h"
 #include "Quorlith/Mind/OrbitScene.h"
 #include "Quorlith/Stores/AccountSession.h"
 
-#include <QEvent>
 #include <QPointer>
-
-namespace {
-
-// Tells the log where the card sits in its window whenever it is shown, moved or resized, so a run
-// driven from outside (a desktop test) knows where to click to open the full graph.
-class CardPlaceLog final : public QObject {
-public:
-    explicit CardPlaceLog(QWidget* card) : QObject(card), card_(card) { card->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if (watched == card_ && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) && card_->isVisible()) {
-            const QRect place(card_->mapTo(card_->window(), QPoint(0, 0)), card_->size());
-            qCDebug(lcOrbitDraw).nospace() << "orbit card placed at " << place.x() << ',' << place.y() << ' ' << place.width()
-                                           << 'x' << place.height() << " in its window";
-        }
-        return false;
-    }
-
-private:
-    QWidget* card_;
-};
-
-}  // namespace
 
 namespace MindOrbit {
 
@@ -40,7 +13,6 @@ void fill(MindGraphMakers& makers, AccountSession& account, UiKit& kit, NoteRead
     // while the full-screen graph is shown.
     makers.card = [&account, &kit](OrbitCamera& camera, QWidget* parent) -> MindGraphCard {
         auto* scene = new OrbitScene(OrbitSceneContext::forAccount(account, kit), camera, parent);
-        new CardPlaceLog(scene);
         auto inputs = std::make_shared<OrbitSceneInputs>();
         const QPointer<OrbitScene> guard(scene);
         MindGraphCard card;

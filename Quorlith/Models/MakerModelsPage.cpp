@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLRow.h"
@@ -61,6 +62,116 @@ QStringList moved(const QStringList& ids, QList<int> from, int to) {
     return rest;
 }
 
+// One way the maker's models run, in its place in the try order:
+//
+//   [n] 12 [mark] 12 [title          ] 8 [handle]
+//                    [status         ]
+//
+// It takes the keyboard itself (Alt+Up and Alt+Down move it); the page filters its keys and the
+// handle's mouse.
+class MakerRouteRow final : public QWidget {
+public:
+    explicit MakerRouteRow(QObject* filter) {
+        setMinimumHeight(52);
+        setFocusPolicy(Qt::StrongFocus);
+        installEventFilter(filter);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 6, 0, 6);
+        layout->setSpacing(12);
+
+        number_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 1);
+        number_->setObjectName(QStringLiteral("number"));
+        number_->setFixedWidth(14);
+        layout->addWidget(number_, 0, Qt::AlignVCenter);
+
+        markSlot_ = new QWidget;
+        markSlot_->setFixedWidth(24);
+        auto* slotLayout = new QHBoxLayout(markSlot_);
+        slotLayout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(markSlot_, 0, Qt::AlignVCenter);
+
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        title_ = new QLText(QString(), QLFont::body(), QLText::Tone::primary, 1);
+        title_->setObjectName(QStringLiteral("title"));
+        texts->addWidget(title_);
+        status_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 1);
+        status_->setObjectName(QStringLiteral("status"));
+        texts->addWidget(status_);
+        layout->addLayout(texts, 1);
+        layout->addSpacing(8);
+
+        handle_ = new QLGlyph("line.3.horizontal", 15, false);
+        handle_->setObjectName(QStringLiteral("handle"));
+        handle_->setColor(Color::tertiary());
+        handle_->setCursor(Qt::OpenHandCursor);
+        handle_->installEventFilter(filter);
+        layout->addWidget(handle_, 0, Qt::AlignVCenter);
+    }
+
+    // `movable`: more than one route, so the handle shows.
+    void present(const ModelCatalogView::Route& route, int position, bool movable) {
+        setObjectName(QStringLiteral("models.route.") + QString::number(position));
+        setProperty("routePosition", position);
+        handle_->setProperty("routePosition", position);
+        number_->setText(QString::number(position + 1));
+        if (!mark_ || route.kind != kind_) showMark(route.kind);
+        title_->setText(route.title);
+        status_->setVisible(route.status.has_value());
+        status_->setText(route.status.value_or(QString()));
+        status_->setColor(route.ready == false ? std::optional<QColor>(Color::caution()) : std::nullopt);
+        setAccessibleName(QString::number(position + 1) + QStringLiteral(", ") + route.title +
+                          (route.status ? QStringLiteral(", ") + *route.status : QString()));
+        handle_->setVisible(movable);
+    }
+
+private:
+    void showMark(const QString& kind) {
+        kind_ = kind;
+        // A picture only: nothing in it holds the keyboard.
+        delete mark_;
+        if (kind == QLatin1String("qai")) {
+            mark_ = new LogoView(QStringLiteral("qai"), 22, "puzzlepiece.extension");
+            mark_->setObjectName(QStringLiteral("models.qaiMark"));
+        } else {
+            auto* glyph = new QLGlyph(kind == QLatin1String("key") ? SymbolName("key") : SymbolName("desktopcomputer"), 17, false);
+            glyph->setColor(Color::secondary());
+            glyph->setObjectName(QStringLiteral("icon"));
+            mark_ = glyph;
+        }
+        static_cast<QHBoxLayout*>(markSlot_->layout())->addWidget(mark_, 0, Qt::AlignCenter);
+        if (markSlot_->isVisible()) mark_->show();
+    }
+
+    QString kind_;
+    QLText* number_;
+    QWidget* markSlot_;
+    QWidget* mark_ = nullptr;
+    QLText* title_;
+    QLText* status_;
+    QLGlyph* handle_;
+};
+
+void presentModelRow(QLRowButton* button, const ModelCatalogView::Model& model, bool runs, bool chosen) {
+    auto* row = static_cast<ModelPickRow*>(button->content());
+    row->setTitle(model.name, !runs);
+    auto* isNew = row->findChild<QLText*>(QStringLiteral("new"));
+    isNew->setVisible(model.isNew == true);
+    auto* remark = row->findChild<QLText*>(QStringLiteral("note"));
+    remark->setVisible(model.note.has_value());
+    remark->setText(model.note.value_or(QString()));
+    row->setChecked(chosen);
+    button->setAccessibleName(model.name);
+    button->setEnabled(runs);
+}
+
+void presentConnectRow(QLRowButton* button, const ModelCatalogView::Connect& way) {
+    auto* row = static_cast<ModelPickRow*>(button->content());
+    row->setTitle(way.title, false);
+    row->setSecond(way.reason);
+    button->setAccessibleName(way.title);
+}
+
 }  // namespace
 
 MakerModelsPage::MakerModelsPage(ModelCatalogStore& store, Options options, QWidget* parent)
@@ -79,8 +190,53 @@ MakerModelsPage::MakerModelsPage(ModelCatalogStore& store, Options options, QWid
     list_ = scrolled.column;
     list_->addStretch(1);
     outer->addWidget(scrolled.area);
+    makeBody();
     connect(&store, &ModelCatalogStore::changed, this, &MakerModelsPage::storeChanged);
-    rebuild();
+    render();
+}
+
+void MakerModelsPage::makeBody() {
+    auto* body = new QWidget;
+    body_ = new QVBoxLayout(body);
+    body_->setContentsMargins(0, 0, 0, 0);
+    body_->setSpacing(0);
+    list_->insertWidget(0, body);
+    const auto block = [] {
+        auto* widget = new QWidget;
+        auto* column = new QVBoxLayout(widget);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        return std::pair{widget, column};
+    };
+
+    problemLine_ = note(QString(), QLText::Tone::red);
+    problemLine_->setObjectName(QStringLiteral("models.problem"));
+    problemLine_->setContentsMargins(0, 8, 0, 0);
+    body_->addWidget(problemLine_);
+
+    auto [models, modelsColumn] = block();
+    modelsBlock_ = models;
+    modelsColumn->addWidget(section(QStringLiteral("Models")));
+    connectFirst_ = note(QStringLiteral("Connect one way to run these."));
+    connectFirst_->setObjectName(QStringLiteral("models.connectFirst"));
+    connectFirst_->setContentsMargins(0, 4, 0, 4);
+    modelsColumn->addWidget(connectFirst_);
+    modelRows_ = new KeyedRows;
+    modelsColumn->addWidget(modelRows_);
+
+    auto [routes, routesColumn] = block();
+    routesBlock_ = routes;
+    routesColumn->addWidget(section(QStringLiteral("How it runs")));
+    routeRows_ = new KeyedRows;
+    routesColumn->addWidget(routeRows_);
+    connectRows_ = new KeyedRows;
+    routesColumn->addWidget(connectRows_);
+    orderNote_ = note(QStringLiteral("I try them in this order. I tell you when I use a backup."));
+    orderNote_->setContentsMargins(0, 8, 0, 0);
+    routesColumn->addWidget(orderNote_);
+
+    body_->addWidget(modelsBlock_);
+    body_->addWidget(routesBlock_);
 }
 
 const ModelCatalogView::Maker* MakerModelsPage::maker() const {
@@ -99,7 +255,7 @@ void MakerModelsPage::showEvent(QShowEvent* event) {
     shown_ = true;
     const ModelCatalogView::Maker* found = maker();
     routeIds_ = found ? idsOf(found->routes) : QStringList();
-    rebuild();
+    render();
 }
 
 void MakerModelsPage::storeChanged() {
@@ -109,163 +265,99 @@ void MakerModelsPage::storeChanged() {
         const QStringList ids = found ? idsOf(found->routes) : QStringList();
         if (ids != routeIds_) routeIds_ = ids;
     }
-    rebuild();
+    render();
 }
 
-void MakerModelsPage::rebuild() {
-    if (body_) {
-        // Later: a click inside the old rows may be what rebuilds them.
-        list_->removeWidget(body_);
-        body_->hide();
-        body_->deleteLater();
-    }
-    routeRows_.clear();
-    body_ = new QWidget;
-    auto* column = new QVBoxLayout(body_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    // Filled first, then placed and shown whole: rows added to a shown widget would stay hidden.
-    struct PlaceAtEnd {
-        QVBoxLayout* into;
-        QWidget* body;
-        ~PlaceAtEnd() {
-            into->insertWidget(0, body);
-            body->show();
-        }
-    } place{list_, body_};
+void MakerModelsPage::render() {
     Q_EMIT titleChanged(title());
-
     const ModelCatalogView::Maker* found = maker();
+    problemLine_->setVisible(found && problem_);
+    modelsBlock_->setVisible(found != nullptr);
+    routesBlock_->setVisible(found != nullptr);
     if (!found) return;
     const ModelCatalogView::Maker makerNow = *found;  // rows keep what they show
     const bool runs = !makerNow.routes.isEmpty();
+    problemLine_->setText(problem_.value_or(QString()));
 
-    if (problem_) {
-        QLText* line = note(*problem_, QLText::Tone::red);
-        line->setObjectName(QStringLiteral("models.problem"));
-        line->setContentsMargins(0, 8, 0, 0);
-        column->addWidget(line);
+    // A maker that runs shows its models first; one that does not, the ways to connect it first.
+    QWidget* first = runs ? modelsBlock_ : routesBlock_;
+    if (body_->indexOf(first) != 1) {
+        body_->removeWidget(first);
+        body_->insertWidget(1, first);
     }
 
-    const auto addModels = [&] {
-        column->addWidget(section(QStringLiteral("Models")));
-        if (!runs) {
-            QLText* first = note(QStringLiteral("Connect one way to run these."));
-            first->setObjectName(QStringLiteral("models.connectFirst"));
-            first->setContentsMargins(0, 4, 0, 4);
-            column->addWidget(first);
-        }
-        const CatalogPick current = store_->pick(options_.scope);
-        for (const ModelCatalogView::Model& model : makerNow.models) {
-            auto* row = new ModelPickRow(nullptr, 0, model.name, std::nullopt, !runs, 44);
-            if (model.isNew == true) row->addTrailing(note(QStringLiteral("New")));
-            if (model.note) row->addTrailing(note(*model.note));
-            row->setChecked(current.chosen && current.chosen->maker == options_.makerId && current.chosen->model == model.id);
+    connectFirst_->setVisible(!runs);
+    const CatalogPick current = store_->pick(options_.scope);
+    const auto chosen = [&](const ModelCatalogView::Model& model) {
+        return current.chosen && current.chosen->maker == options_.makerId && current.chosen->model == model.id;
+    };
+    modelRows_->setItems<QLRowButton>(
+        makerNow.models, [](const ModelCatalogView::Model& model) -> QString { return model.id; },
+        [&](const ModelCatalogView::Model& model) {
+            auto* row = new ModelPickRow(nullptr, 0, QString(), std::nullopt, false, 44);
+            // Hidden unless the model is new or has a note.
+            QLText* isNew = note(QStringLiteral("New"));
+            isNew->setObjectName(QStringLiteral("new"));
+            row->addTrailing(isNew);
+            QLText* remark = note(QString());
+            remark->setObjectName(QStringLiteral("note"));
+            row->addTrailing(remark);
             auto* button = new QLRowButton(row);
             button->setObjectName(QStringLiteral("models.model.") + model.id);
-            button->setAccessibleName(model.name);
-            button->setEnabled(runs);
-            connect(button, &QAbstractButton::clicked, this, [this, model] { select(model); });
-            column->addWidget(button);
-        }
+            const QString id = model.id;
+            connect(button, &QAbstractButton::clicked, this, [this, id] {
+                const ModelCatalogView::Maker* now = maker();
+                if (!now) return;
+                const auto candidate = std::find_if(now->models.cbegin(), now->models.cend(),
+                                                    [&](const ModelCatalogView::Model& m) { return m.id == id; });
+                if (candidate != now->models.cend()) select(*candidate);
+            });
+            presentModelRow(button, model, runs, chosen(model));
+            return button;
+        },
+        [&](QLRowButton* button, const ModelCatalogView::Model& model) { presentModelRow(button, model, runs, chosen(model)); });
+
+    // The routes in the page's order (which may run ahead of the catalog while a move is saved), each
+    // at its place in that order.
+    struct PlacedRoute {
+        ModelCatalogView::Route route;
+        int position;
     };
-    const auto addRoutes = [&] {
-        column->addWidget(section(QStringLiteral("How it runs")));
-        for (int position = 0; position < routeIds_.size(); ++position) {
-            const auto route = std::find_if(makerNow.routes.cbegin(), makerNow.routes.cend(),
-                                            [&](const ModelCatalogView::Route& r) { return r.id == routeIds_.at(position); });
-            if (route == makerNow.routes.cend()) continue;
-            QWidget* row = routeRow(*route, position);
-            routeRows_.append(row);
-            column->addWidget(row);
-        }
-        for (const ModelCatalogView::Connect& way : makerNow.connect) {
+    QList<PlacedRoute> placed;
+    for (int position = 0; position < routeIds_.size(); ++position) {
+        const auto route = std::find_if(makerNow.routes.cbegin(), makerNow.routes.cend(),
+                                        [&](const ModelCatalogView::Route& r) { return r.id == routeIds_.at(position); });
+        if (route != makerNow.routes.cend()) placed.append({*route, position});
+    }
+    const bool movable = routeIds_.size() > 1;
+    routeRows_->setItems<MakerRouteRow>(
+        placed, [](const PlacedRoute& entry) -> QString { return entry.route.id; },
+        [&](const PlacedRoute& entry) {
+            auto* row = new MakerRouteRow(this);
+            row->present(entry.route, entry.position, movable);
+            return row;
+        },
+        [&](MakerRouteRow* row, const PlacedRoute& entry) { row->present(entry.route, entry.position, movable); });
+
+    connectRows_->setItems<QLRowButton>(
+        makerNow.connect, [](const ModelCatalogView::Connect& way) -> QString { return way.kind; },
+        [this](const ModelCatalogView::Connect& way) {
             auto* icon = new QLGlyph("plus.circle", 17, false);
             icon->setColor(Color::secondary());
-            auto* row = new ModelPickRow(icon, 24, way.title, way.reason, false, 52);
+            auto* row = new ModelPickRow(icon, 24, QString(), QString(), false, 52);
             auto* chevron = new QLGlyph("chevron.right", 11, false);
             chevron->setColor(Color::tertiary());
             row->addTrailing(chevron);
             auto* button = new QLRowButton(row);
             button->setObjectName(QStringLiteral("models.connect.") + way.kind);
-            button->setAccessibleName(way.title);
             const QString kind = way.kind;
             connect(button, &QAbstractButton::clicked, this, [this, kind] { openConnect(kind); });
-            column->addWidget(button);
-        }
-        if (makerNow.routes.size() >= 2) {
-            QLText* order = note(QStringLiteral("I try them in this order. I tell you when I use a backup."));
-            order->setContentsMargins(0, 8, 0, 0);
-            column->addWidget(order);
-        }
-    };
-    if (runs) {
-        addModels();
-        addRoutes();
-    } else {
-        addRoutes();
-        addModels();
-    }
-}
+            presentConnectRow(button, way);
+            return button;
+        },
+        [](QLRowButton* button, const ModelCatalogView::Connect& way) { presentConnectRow(button, way); });
+    orderNote_->setVisible(makerNow.routes.size() >= 2);
 
-QWidget* MakerModelsPage::routeRow(const ModelCatalogView::Route& route, int position) {
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("models.route.") + QString::number(position));
-    row->setMinimumHeight(52);
-    row->setFocusPolicy(Qt::StrongFocus);
-    row->setProperty("routePosition", position);
-    row->installEventFilter(this);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 6, 0, 6);
-    layout->setSpacing(12);
-
-    auto* number = new QLText(QString::number(position + 1), QLFont::subheadline(), QLText::Tone::secondary, 1);
-    number->setObjectName(QStringLiteral("number"));
-    number->setFixedWidth(14);
-    layout->addWidget(number, 0, Qt::AlignVCenter);
-
-    QWidget* icon;
-    if (route.kind == QLatin1String("qai")) {
-        icon = new LogoView(QStringLiteral("qai"), 22, "puzzlepiece.extension");
-        icon->setObjectName(QStringLiteral("models.qaiMark"));
-    } else {
-        auto* glyph = new QLGlyph(route.kind == QLatin1String("key") ? SymbolName("key") : SymbolName("desktopcomputer"), 17, false);
-        glyph->setColor(Color::secondary());
-        glyph->setObjectName(QStringLiteral("icon"));
-        icon = glyph;
-    }
-    auto* iconSlot = new QWidget;
-    iconSlot->setFixedWidth(24);
-    auto* slotLayout = new QHBoxLayout(iconSlot);
-    slotLayout->setContentsMargins(0, 0, 0, 0);
-    slotLayout->addWidget(icon, 0, Qt::AlignCenter);
-    layout->addWidget(iconSlot, 0, Qt::AlignVCenter);
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* title = new QLText(route.title, QLFont::body(), QLText::Tone::primary, 1);
-    title->setObjectName(QStringLiteral("title"));
-    texts->addWidget(title);
-    if (route.status) {
-        auto* status = new QLText(*route.status, QLFont::footnote(), QLText::Tone::secondary, 1);
-        status->setObjectName(QStringLiteral("status"));
-        if (route.ready == false) status->setColor(Color::caution());
-        texts->addWidget(status);
-    }
-    layout->addLayout(texts, 1);
-    layout->addSpacing(8);
-    row->setAccessibleName(QString::number(position + 1) + QStringLiteral(", ") + route.title +
-                           (route.status ? QStringLiteral(", ") + *route.status : QString()));
-    if (routeIds_.size() > 1) {
-        auto* handle = new QLGlyph("line.3.horizontal", 15, false);
-        handle->setObjectName(QStringLiteral("handle"));
-        handle->setColor(Color::tertiary());
-        handle->setCursor(Qt::OpenHandCursor);
-        handle->setProperty("routePosition", position);
-        handle->installEventFilter(this);
-        layout->addWidget(handle, 0, Qt::AlignVCenter);
-    }
-    return row;
 }
 
 bool MakerModelsPage::eventFilter(QObject* watched, QEvent* event) {
@@ -294,8 +386,7 @@ bool MakerModelsPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease && dragFrom_ >= 0) {
         const int source = std::exchange(dragFrom_, -1);
         const QPointF global = static_cast<QMouseEvent*>(event)->globalPosition();
-        for (int i = 0; i < routeRows_.size(); ++i) {
-            QWidget* row = routeRows_.at(i);
+        for (QWidget* row : routeRows_->rows()) {
             const QRect area(row->mapToGlobal(QPoint(0, 0)), row->size());
             if (!area.contains(global.toPoint())) continue;
             const int target = row->property("routePosition").toInt();
@@ -312,7 +403,7 @@ void MakerModelsPage::select(const ModelCatalogView::Model& model) {
     if (!found || found->routes.isEmpty() || !store_) return;
     ++picks_;
     problem_.reset();
-    rebuild();
+    render();
     // Not bound to the page: the pick is the store's; the page only hears back while it lives.
     [](QPointer<MakerModelsPage> self, QPointer<ModelCatalogStore> store, CatalogPick pick, ModelScope scope) -> QCoro::Task<> {
         if (!store) co_return;
@@ -320,7 +411,7 @@ void MakerModelsPage::select(const ModelCatalogView::Model& model) {
         if (!self) co_return;
         if (problem) {
             self->problem_ = problem;
-            self->rebuild();
+            self->render();
             co_return;
         }
         if (self->options_.onPicked) self->options_.onPicked(pick);
@@ -337,7 +428,7 @@ void MakerModelsPage::select(const ModelCatalogView::Model& model) {
 
 void MakerModelsPage::moveRoutes(QList<int> from, int to) {
     routeIds_ = moved(routeIds_, std::move(from), to);
-    rebuild();
+    render();
     if (!store_) return;
     [](QPointer<MakerModelsPage> self, QPointer<ModelCatalogStore> store, QString maker, QStringList ids) -> QCoro::Task<> {
         if (!store) co_return;
@@ -346,7 +437,7 @@ void MakerModelsPage::moveRoutes(QList<int> from, int to) {
         self->problem_ = problem;
         const ModelCatalogView::Maker* found = self->maker();
         self->routeIds_ = found ? idsOf(found->routes) : QStringList();
-        self->rebuild();
+        self->render();
     }(this, store_, options_.makerId, routeIds_);
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class KeyedRows;
 class ModelCatalogStore;
 class ModelStore;
 class QLText;
@@ -18,6 +19,9 @@ class QVBoxLayout;
 // them in their try order (drag a route's handle, or Alt+Up / Alt+Down on a route, to reorder), and
 // the ways to connect one more route. Everything it shows comes from the catalog store, and every
 // change goes through it; the page's own tasks only hold it weakly.
+//
+// The page is made once: models, routes and ways to connect keep their rows (by id and kind) across
+// store changes and moves, so the keyboard follows a route that moves and stays on a row that stays.
 class MakerModelsPage final : public QWidget {
     Q_OBJECT
 public:
@@ -59,8 +63,8 @@ protected:
 private:
     [[nodiscard]] const ModelCatalogView::Maker* maker() const;
     void storeChanged();
-    void rebuild();
-    QWidget* routeRow(const ModelCatalogView::Route& route, int position);
+    void makeBody();
+    void render();
     void openConnect(const QString& kind);
 
     QPointer<ModelCatalogStore> store_;
@@ -72,6 +76,13 @@ private:
     int picks_ = 0;
     int dragFrom_ = -1;
     QVBoxLayout* list_;
-    QWidget* body_ = nullptr;
-    QList<QWidget*> routeRows_;
+    QVBoxLayout* body_ = nullptr;
+    QLText* problemLine_ = nullptr;
+    QWidget* modelsBlock_ = nullptr;
+    QLText* connectFirst_ = nullptr;
+    KeyedRows* modelRows_ = nullptr;
+    QWidget* routesBlock_ = nullptr;  // the routes in their order, then the ways to connect
+    KeyedRows* routeRows_ = nullptr;
+    KeyedRows* connectRows_ = nullptr;
+    QLText* orderNote_ = nullptr;
 };

@@ -1,7 +1,9 @@
 #include "Quorlith/Models/ModelCatalogPage.h"
+#include "Quorlith/Wire/LocaleText.h"
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
@@ -55,10 +57,60 @@ protected:
 
 QString logoOf(const ModelCatalogView::Maker& maker) { return maker.logo.value_or(maker.id); }
 
-QLRowGroup* rowGroup(const QList<QWidget*>& rows) {
-    auto* group = new QLRowGroup(40);
-    group->setRows(rows);
-    return group;
+// Rows stacked with hairlines between them, inset past the icons.
+KeyedRows* catalogRowGroup() { return new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, 40}); }
+
+// A maker's logo in a row, made anew only when the logo changes.
+void showLogo(ModelPickRow* row, const QString& logo, qreal size) {
+    if (row->iconKey().isNull() || row->iconKey() != logo) row->setIcon(new LogoView(logo, size, "puzzlepiece.extension"), logo);
+}
+
+ModelPickRow* pickRowOf(QLRowButton* button) { return static_cast<ModelPickRow*>(button->content()); }
+
+bool isChosen(const CatalogPick& current, const QString& maker, const QString& model) {
+    return current.chosen && current.chosen->maker == maker && current.chosen->model == model;
+}
+
+// A model the search found: the maker and the model, both in the catalog the search ran over.
+struct FoundModel {
+    const ModelCatalogView::Maker* maker;
+    const ModelCatalogView::Model* model;
+};
+
+void presentFound(QLRowButton* button, const FoundModel& found, const CatalogPick& current) {
+    const bool runs = !found.maker->routes.isEmpty();
+    ModelPickRow* row = pickRowOf(button);
+    showLogo(row, logoOf(*found.maker), 20);
+    row->setTitle(found.model->name, !runs);
+    row->setSecond(runs ? found.maker->name : found.maker->name + QStringLiteral(", not connected"));
+    row->setChecked(isChosen(current, found.maker->id, found.model->id));
+    button->setObjectName(QStringLiteral("models.search.") + found.model->id);
+    button->setAccessibleName(found.model->name);
+    button->setEnabled(runs);
+}
+
+void presentRecent(QLRowButton* button, const ModelCatalogView::Recent& entry, const std::optional<ModelCatalogView>& catalog,
+                   const CatalogPick& current) {
+    const ModelCatalogView::Maker* maker = catalog ? catalog->maker(entry.maker) : nullptr;
+    const QString title = entry.name ? *entry.name : (catalog ? catalog->modelName(entry.maker, entry.model) : prettyModelName(entry.model));
+    ModelPickRow* row = pickRowOf(button);
+    showLogo(row, maker ? logoOf(*maker) : entry.maker, 20);
+    row->setTitle(title, false);
+    row->setSecond(entry.route);
+    row->setChecked(isChosen(current, entry.maker, entry.model));
+    button->setObjectName(QStringLiteral("models.recent.") + entry.model);
+    button->setAccessibleName(title);
+}
+
+void presentMaker(QLRowButton* button, const ModelCatalogView::Maker& maker, const CatalogPick& current) {
+    const QString second =
+        maker.sub ? *maker.sub : (!maker.routes.isEmpty() ? maker.routes.constFirst().title : QStringLiteral("Not connected"));
+    ModelPickRow* row = pickRowOf(button);
+    showLogo(row, logoOf(maker), 28);
+    row->setTitle(maker.name, false);
+    row->setSecond(second);
+    row->setChecked(current.chosen && current.chosen->maker == maker.id);
+    button->setAccessibleName(maker.name);
 }
 
 QWidget* sectionHeader(const QString& title) {
@@ -140,7 +192,7 @@ ModelCatalogPage::ModelCatalogPage(ModelCatalogStore& store, Options options, QW
     column->addSpacing(10);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         query_ = text;
-        rebuild();
+        render();
     });
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, search_, [this] { search_->setFocus(Qt::ShortcutFocusReason); });
@@ -152,13 +204,73 @@ ModelCatalogPage::ModelCatalogPage(ModelCatalogStore& store, Options options, QW
     problemLine_->setContentsMargins(0, 0, 0, 8);
     problemLine_->hide();
     column->addWidget(problemLine_);
-    bodyLayout_ = new QVBoxLayout;
-    bodyLayout_->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(bodyLayout_);
+    auto* body = new QWidget;
+    makeBody(body);
+    column->addWidget(body);
     column->addStretch(1);
 
-    connect(&store, &ModelCatalogStore::changed, this, &ModelCatalogPage::rebuild);
-    rebuild();
+    connect(&store, &ModelCatalogStore::changed, this, &ModelCatalogPage::render);
+    render();
+}
+
+void ModelCatalogPage::makeBody(QWidget* body) {
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const auto column = [](QWidget* widget) {
+        auto* inside = new QVBoxLayout(widget);
+        inside->setContentsMargins(0, 0, 0, 0);
+        inside->setSpacing(0);
+        return inside;
+    };
+
+    found_ = new QWidget;
+    QVBoxLayout* found = column(found_);
+    foundRows_ = catalogRowGroup();
+    found->addWidget(foundRows_);
+    noMatch_ = new QLText(QStringLiteral("No model matches."), QLFont::body(), QLText::Tone::secondary, 0);
+    noMatch_->setObjectName(QStringLiteral("models.nomatch"));
+    noMatch_->setContentsMargins(0, 12, 0, 12);
+    found->addWidget(noMatch_);
+    layout->addWidget(found_);
+
+    lists_ = new QWidget;
+    QVBoxLayout* lists = column(lists_);
+    // Auto.
+    auto* autoIcon = new QLGlyph("arrow.triangle.branch", 20, false);
+    autoIcon->setColor(Color::secondary());
+    autoRow_ = new ModelPickRow(autoIcon, 28, QStringLiteral("Auto"), QStringLiteral("Best for each job"), false, 52);
+    autoButton_ = new QLRowButton(autoRow_);
+    autoButton_->setObjectName(QStringLiteral("models.auto"));
+    connect(autoButton_, &QAbstractButton::clicked, this, [this] { select(CatalogPick::automatic()); });
+    lists->addWidget(autoButton_);
+
+    // Recent.
+    recentHeader_ = sectionHeader(QStringLiteral("Recent"));
+    lists->addWidget(recentHeader_);
+    recentRows_ = catalogRowGroup();
+    lists->addWidget(recentRows_);
+
+    // Makers.
+    lists->addWidget(sectionHeader(QStringLiteral("Makers")));
+    makerRows_ = catalogRowGroup();
+    lists->addWidget(makerRows_);
+    lastUpdated_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 1);
+    lastUpdated_->setObjectName(QStringLiteral("models.lastUpdated"));
+    lastUpdated_->setContentsMargins(0, 8, 0, 0);
+    lists->addWidget(lastUpdated_);
+    failed_ = new QLText(QStringLiteral("I could not load the models."), QLFont::subheadline(), QLText::Tone::secondary, 0);
+    failed_->setObjectName(QStringLiteral("models.failed"));
+    failed_->setContentsMargins(0, 12, 0, 12);
+    lists->addWidget(failed_);
+    auto* again = new QLTextButton(QStringLiteral("Try again"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)});
+    again->setObjectName(QStringLiteral("models.tryAgain"));
+    connect(again, &QAbstractButton::clicked, this, [store = store_] {
+        if (store) store->load();
+    });
+    lists->addWidget(again, 0, Qt::AlignLeft);
+    tryAgain_ = again;
+    layout->addWidget(lists_);
 }
 
 void ModelCatalogPage::showEvent(QShowEvent* event) {
@@ -170,147 +282,100 @@ void ModelCatalogPage::showEvent(QShowEvent* event) {
 
 void ModelCatalogPage::setQuery(const QString& query) { search_->setText(query); }
 
-void ModelCatalogPage::rebuild() {
-    if (body_) {
-        // Later: a click inside the old rows may be what rebuilds them.
-        bodyLayout_->removeWidget(body_);
-        body_->hide();
-        body_->deleteLater();
-    }
-    body_ = new QWidget;
-    // Filled first, then placed and shown whole: rows added to a shown widget would stay hidden.
-    struct PlaceAtEnd {
-        QVBoxLayout* into;
-        QWidget* body;
-        ~PlaceAtEnd() {
-            into->addWidget(body);
-            body->show();
-        }
-    } place{bodyLayout_, body_};
-    auto* layout = new QVBoxLayout(body_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+void ModelCatalogPage::render() {
     problemLine_->setVisible(problem_.has_value());
     problemLine_->setText(problem_.value_or(QString()));
+    const bool searching = !trimSpacesAndTabs(query_).isEmpty();
+    found_->setVisible(store_ && searching);
+    lists_->setVisible(store_ && !searching);
     if (!store_) return;
 
     const std::optional<ModelCatalogView>& catalog = store_->catalog();
     const CatalogPick current = store_->pick(options_.scope);
-
-    if (!trimSpacesAndTabs(query_).isEmpty()) {
-        const QString needle = query_.toLower().trimmed();
-        QList<QWidget*> rows;
-        if (catalog) {
-            for (const ModelCatalogView::Maker& maker : catalog->makers) {
-                const bool runs = !maker.routes.isEmpty();
-                for (const ModelCatalogView::Model& model : maker.models) {
-                    if (!model.name.toLower().contains(needle) && !maker.name.toLower().contains(needle) &&
-                        !model.id.toLower().contains(needle))
-                        continue;
-                    auto* row = new ModelPickRow(new LogoView(logoOf(maker), 20, "puzzlepiece.extension"), 28, model.name,
-                                                 runs ? maker.name : maker.name + QStringLiteral(", not connected"), !runs, 52);
-                    row->setChecked(current.chosen && current.chosen->maker == maker.id && current.chosen->model == model.id);
-                    auto* button = new QLRowButton(row);
-                    button->setObjectName(QStringLiteral("models.search.") + model.id);
-                    button->setAccessibleName(model.name);
-                    button->setEnabled(runs);
-                    const CatalogPick pick = CatalogPick::model(maker.id, model.id);
-                    connect(button, &QAbstractButton::clicked, this, [this, pick] { select(pick); });
-                    rows.append(button);
-                }
-            }
-        }
-        if (rows.isEmpty()) {
-            auto* none = new QLText(QStringLiteral("No model matches."), QLFont::body(), QLText::Tone::secondary, 0);
-            none->setObjectName(QStringLiteral("models.nomatch"));
-            none->setContentsMargins(0, 12, 0, 12);
-            layout->addWidget(none);
-        } else {
-            layout->addWidget(rowGroup(rows));
-        }
-        return;
-    }
-
-    // Auto.
-    auto* autoIcon = new QLGlyph("arrow.triangle.branch", 20, false);
-    autoIcon->setColor(Color::secondary());
-    const std::optional<ModelCatalogView::Auto> texts = catalog ? catalog->autoTexts : std::nullopt;
-    auto* autoRow = new ModelPickRow(autoIcon, 28, texts && texts->title ? *texts->title : QStringLiteral("Auto"),
-                                     texts && texts->sub ? *texts->sub : QStringLiteral("Best for each job"), false, 52);
-    autoRow->setChecked(current.isAuto());
-    auto* autoButton = new QLRowButton(autoRow);
-    autoButton->setObjectName(QStringLiteral("models.auto"));
-    autoButton->setAccessibleName(autoRow->titleText()->text());
-    connect(autoButton, &QAbstractButton::clicked, this, [this] { select(CatalogPick::automatic()); });
-    layout->addWidget(autoButton);
-
-    // Recent.
-    const QList<ModelCatalogView::Recent> recents = store_->recents();
-    if (!recents.isEmpty()) {
-        layout->addWidget(sectionHeader(QStringLiteral("Recent")));
-        QList<QWidget*> rows;
-        for (const ModelCatalogView::Recent& entry : recents) {
-            const ModelCatalogView::Maker* maker = catalog ? catalog->maker(entry.maker) : nullptr;
-            const QString title = entry.name ? *entry.name
-                                             : (catalog ? catalog->modelName(entry.maker, entry.model) : prettyModelName(entry.model));
-            auto* row = new ModelPickRow(new LogoView(maker ? logoOf(*maker) : entry.maker, 20, "puzzlepiece.extension"), 28, title,
-                                         entry.route, false, 52);
-            row->setChecked(current.chosen && current.chosen->maker == entry.maker && current.chosen->model == entry.model);
-            auto* button = new QLRowButton(row);
-            button->setObjectName(QStringLiteral("models.recent.") + entry.model);
-            button->setAccessibleName(title);
-            const CatalogPick pick = CatalogPick::model(entry.maker, entry.model);
-            connect(button, &QAbstractButton::clicked, this, [this, pick] { select(pick); });
-            rows.append(button);
-        }
-        layout->addWidget(rowGroup(rows));
-    }
-
-    // Makers.
-    layout->addWidget(sectionHeader(QStringLiteral("Makers")));
-    if (catalog) {
-        QList<QWidget*> rows;
-        for (const ModelCatalogView::Maker& maker : catalog->makers) rows.append(makerRow(maker, current));
-        layout->addWidget(rowGroup(rows));
-        if (store_->failed() && store_->lastLoaded()) {
-            const QString time = QLocale().toString(store_->lastLoaded()->toLocalTime().time(), QLocale::ShortFormat);
-            auto* updated = new QLText(QStringLiteral("Last updated ") + time, QLFont::footnote(), QLText::Tone::secondary, 1);
-            updated->setObjectName(QStringLiteral("models.lastUpdated"));
-            updated->setContentsMargins(0, 8, 0, 0);
-            layout->addWidget(updated);
-        }
-    } else if (store_->failed()) {
-        auto* failed = new QLText(QStringLiteral("I could not load the models."), QLFont::subheadline(), QLText::Tone::secondary, 0);
-        failed->setObjectName(QStringLiteral("models.failed"));
-        failed->setContentsMargins(0, 12, 0, 12);
-        layout->addWidget(failed);
-        auto* again = new QLTextButton(QStringLiteral("Try again"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)});
-        again->setObjectName(QStringLiteral("models.tryAgain"));
-        connect(again, &QAbstractButton::clicked, this, [store = store_] {
-            if (store) store->load();
-        });
-        layout->addWidget(again, 0, Qt::AlignLeft);
-    } else {
-        QList<QWidget*> rows;
-        for (int i = 0; i < 4; ++i) rows.append(new PlaceholderRow);
-        layout->addWidget(rowGroup(rows));
-    }
+    // The side that does not show waits as it was, and is brought up to date when it shows again.
+    if (searching) renderFound(catalog, current);
+    else renderLists(catalog, current);
 }
 
-QWidget* ModelCatalogPage::makerRow(const ModelCatalogView::Maker& maker, const CatalogPick& current) {
-    const QString second =
-        maker.sub ? *maker.sub : (!maker.routes.isEmpty() ? maker.routes.constFirst().title : QStringLiteral("Not connected"));
-    auto* row = new ModelPickRow(new LogoView(logoOf(maker), 28, "puzzlepiece.extension"), 0, maker.name, second, false, 52);
-    row->setChecked(current.chosen && current.chosen->maker == maker.id);
-    auto* chevron = new QLGlyph("chevron.right", 11, false);
-    chevron->setColor(Color::tertiary());
-    row->addTrailing(chevron, true);
-    auto* button = new QLRowButton(row);
-    button->setObjectName(QStringLiteral("models.maker.") + maker.id);
-    button->setAccessibleName(maker.name);
-    const QString id = maker.id;
-    connect(button, &QAbstractButton::clicked, this, [this, id] { openMaker(id); });
-    return button;
+void ModelCatalogPage::renderFound(const std::optional<ModelCatalogView>& catalog, const CatalogPick& current) {
+    const QString needle = query_.toLower().trimmed();
+    QList<FoundModel> found;
+    if (catalog) {
+        for (const ModelCatalogView::Maker& maker : catalog->makers)
+            for (const ModelCatalogView::Model& model : maker.models)
+                if (model.name.toLower().contains(needle) || maker.name.toLower().contains(needle) || model.id.toLower().contains(needle))
+                    found.append({&maker, &model});
+    }
+    foundRows_->setItems<QLRowButton>(
+        found, [](const FoundModel& entry) -> QString { return entry.maker->id + QLatin1Char('/') + entry.model->id; },
+        [this, &current](const FoundModel& entry) {
+            auto* button = new QLRowButton(new ModelPickRow(nullptr, 28, QString(), QString(), false, 52));
+            const CatalogPick pick = CatalogPick::model(entry.maker->id, entry.model->id);
+            connect(button, &QAbstractButton::clicked, this, [this, pick] { select(pick); });
+            presentFound(button, entry, current);
+            return button;
+        },
+        [&current](QLRowButton* button, const FoundModel& entry) { presentFound(button, entry, current); });
+    foundRows_->setVisible(!foundRows_->isEmpty());
+    noMatch_->setVisible(foundRows_->isEmpty());
+}
+
+void ModelCatalogPage::renderLists(const std::optional<ModelCatalogView>& catalog, const CatalogPick& current) {
+    const std::optional<ModelCatalogView::Auto> texts = catalog ? catalog->autoTexts : std::nullopt;
+    autoRow_->setTitle(texts && texts->title ? *texts->title : QStringLiteral("Auto"), false);
+    autoRow_->setSecond(texts && texts->sub ? *texts->sub : QStringLiteral("Best for each job"));
+    autoRow_->setChecked(current.isAuto());
+    autoButton_->setAccessibleName(autoRow_->titleText()->text());
+
+    const QList<ModelCatalogView::Recent> recents = store_->recents();
+    recentRows_->setItems<QLRowButton>(
+        recents, [](const ModelCatalogView::Recent& entry) -> QString { return entry.maker + QLatin1Char('/') + entry.model; },
+        [this, &catalog, &current](const ModelCatalogView::Recent& entry) {
+            auto* button = new QLRowButton(new ModelPickRow(nullptr, 28, QString(), QString(), false, 52));
+            const CatalogPick pick = CatalogPick::model(entry.maker, entry.model);
+            connect(button, &QAbstractButton::clicked, this, [this, pick] { select(pick); });
+            presentRecent(button, entry, catalog, current);
+            return button;
+        },
+        [&catalog, &current](QLRowButton* button, const ModelCatalogView::Recent& entry) { presentRecent(button, entry, catalog, current); });
+    recentHeader_->setVisible(!recents.isEmpty());
+    recentRows_->setVisible(!recents.isEmpty());
+
+    // The makers once the catalog is here; four placeholders while it loads; nothing after a failed
+    // first load.
+    const bool failedFirst = !catalog && store_->failed();
+    QStringList keys;
+    if (catalog) {
+        for (const ModelCatalogView::Maker& maker : catalog->makers) keys.append(QStringLiteral("maker:") + maker.id);
+    } else if (!failedFirst) {
+        for (int i = 0; i < 4; ++i) keys.append(QStringLiteral("placeholder:") + QString::number(i));
+    }
+    makerRows_->sync(
+        keys,
+        [this, &catalog, &current](qsizetype i) -> QWidget* {
+            if (!catalog) return new PlaceholderRow;
+            const ModelCatalogView::Maker& maker = catalog->makers.at(i);
+            auto* row = new ModelPickRow(nullptr, 0, QString(), QString(), false, 52);
+            auto* chevron = new QLGlyph("chevron.right", 11, false);
+            chevron->setColor(Color::tertiary());
+            row->addTrailing(chevron, true);
+            auto* button = new QLRowButton(row);
+            button->setObjectName(QStringLiteral("models.maker.") + maker.id);
+            const QString id = maker.id;
+            connect(button, &QAbstractButton::clicked, this, [this, id] { openMaker(id); });
+            presentMaker(button, maker, current);
+            return button;
+        },
+        [&catalog, &current](QWidget* row, qsizetype i) {
+            if (catalog) presentMaker(static_cast<QLRowButton*>(row), catalog->makers.at(i), current);
+        });
+    makerRows_->setVisible(!makerRows_->isEmpty());
+
+    const bool stale = catalog && store_->failed() && store_->lastLoaded();
+    lastUpdated_->setVisible(stale);
+    if (stale) lastUpdated_->setText(QStringLiteral("Last updated ") + LocaleText::timeOfDay(store_->lastLoaded()->toLocalTime().time()));
+    failed_->setVisible(failedFirst);
+    tryAgain_->setVisible(failedFirst);
 }
 
 void ModelCatalogPage::openMaker(const QString& makerId) {
@@ -362,14 +427,14 @@ void ModelCatalogPage::popMaker() {
 void ModelCatalogPage::select(const CatalogPick& pick) {
     ++picks_;
     problem_.reset();
-    rebuild();
+    render();
     [](QPointer<ModelCatalogPage> self, QPointer<ModelCatalogStore> store, CatalogPick pick, ModelScope scope) -> QCoro::Task<> {
         if (!store) co_return;
         const std::optional<QString> problem = co_await store->setPick(pick, scope);
         if (!self) co_return;
         if (problem) {
             self->problem_ = problem;
-            self->rebuild();
+            self->render();
             co_return;
         }
         if (self->options_.onPicked) self->options_.onPicked(pick);

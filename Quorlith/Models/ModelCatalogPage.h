@@ -9,12 +9,14 @@
 #include <functional>
 #include <optional>
 
+class KeyedRows;
 class ModelCatalogStore;
+class ModelPickRow;
 class ModelStore;
 class QLineEdit;
+class QLRowButton;
 class QLText;
 class QStackedWidget;
-class QVBoxLayout;
 
 // The page on which the user picks the AI model for one scope (this chat, a bot, a kind of work, the
 // account) or leaves it to the service ("Auto"): the scope line, the Auto row, up to three recent
@@ -24,6 +26,9 @@ class QVBoxLayout;
 //
 // Each time the page comes on screen it reloads the catalog. Picks are the store's work: the page's
 // own tasks hold it weakly, so a pick still applies when the page has gone.
+//
+// The page is made once: each row is kept by the record it shows (a maker, a recent or found model)
+// across store changes and search keystrokes, so the keyboard and the scroll stay where they were.
 class ModelCatalogPage final : public QWidget {
     Q_OBJECT
 public:
@@ -54,11 +59,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void rebuild();
+    void makeBody(QWidget* body);
+    void render();
+    void renderFound(const std::optional<ModelCatalogView>& catalog, const CatalogPick& current);
+    void renderLists(const std::optional<ModelCatalogView>& catalog, const CatalogPick& current);
     void markDone();
     void closeNow();
     void popMaker();
-    QWidget* makerRow(const ModelCatalogView::Maker& maker, const CatalogPick& current);
 
     QPointer<ModelCatalogStore> store_;
     Options options_;
@@ -72,8 +79,19 @@ private:
     QLineEdit* search_;
     QLText* scopeLine_;
     QLText* problemLine_;
-    QVBoxLayout* bodyLayout_;
-    QWidget* body_ = nullptr;
+    // The search's results, in place of the lists while the search text is not blank.
+    QWidget* found_ = nullptr;
+    KeyedRows* foundRows_ = nullptr;
+    QLText* noMatch_ = nullptr;
+    QWidget* lists_ = nullptr;
+    QLRowButton* autoButton_ = nullptr;
+    ModelPickRow* autoRow_ = nullptr;
+    QWidget* recentHeader_ = nullptr;
+    KeyedRows* recentRows_ = nullptr;
+    KeyedRows* makerRows_ = nullptr;  // the makers, or their placeholders while they load
+    QLText* lastUpdated_ = nullptr;
+    QLText* failed_ = nullptr;
+    QWidget* tryAgain_ = nullptr;
     QPointer<MakerModelsPage> makerPage_;
     QWidget* makerFrame_ = nullptr;
 };

@@ -17,6 +17,8 @@ class QHBoxLayout;
 // At least `minimumHeight` high, vertically centred. The title is ink, or secondary when muted; the
 // second line is footnote, secondary, one line. The checkmark (body, semibold, ink) shows only for the
 // current pick. Put it in a QLRowButton to make it pickable.
+//
+// A kept row is brought up to date with the setters: the screens keep their rows across refreshes.
 class ModelPickRow final : public QWidget {
     Q_OBJECT
 public:
@@ -27,12 +29,23 @@ public:
     void addTrailing(QWidget* widget, bool afterCheckmark = false);
     void setChecked(bool checked);
     [[nodiscard]] bool checked() const;
+    void setTitle(const QString& title, bool muted);
+    // No second line: none shows.
+    void setSecond(const std::optional<QString>& second);
+    // Puts `icon` in the icon slot in place of the one there; `key` names what it shows, so a caller
+    // makes a new icon only when that changes.
+    void setIcon(QWidget* icon, const QString& key = {});
+    [[nodiscard]] const QString& iconKey() const { return iconKey_; }
     [[nodiscard]] QLText* titleText() const { return title_; }
     [[nodiscard]] QLText* secondText() const { return second_; }
 
 private:
     QHBoxLayout* row_;
+    int iconSlot_;
+    QWidget* slot_ = nullptr;
+    QWidget* icon_ = nullptr;
+    QString iconKey_;
     QLText* title_;
-    QLText* second_ = nullptr;
+    QLText* second_;
     QLGlyph* check_;
 };

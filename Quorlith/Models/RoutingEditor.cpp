@@ -4,6 +4,7 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLCapsuleButton.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
@@ -14,10 +15,12 @@
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Views/MainBotLoading.h"
 #include "Quorlith/Wire/EngineTexts.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -27,6 +30,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using RoutingEdits::Scope;
 
@@ -49,30 +54,294 @@ QString failureText(const std::exception_ptr& failure, const QString& fallback) 
 
 QString scopeName(Scope scope) { return scope == Scope::kind ? QStringLiteral("kind") : QStringLiteral("bot"); }
 
-// A menu button whose menu lists the target choices. `withDefault` adds "Default" first, which takes the
-// primary back to the service's default.
-QToolButton* targetMenu(QWidget* parent, const QString& text, const QFont& font, const QList<RoutingEdits::Choice>& choices,
-                        std::function<void(const QString&)> pick, std::function<void()> pickDefault = {}) {
+// One pick of a menu: the id it writes and the words it shows.
+struct RoutingPick {
+    QString id;
+    QString label;
+};
+
+QList<RoutingPick> targetPicks(const QList<RoutingEdits::Choice>& choices) {
+    QList<RoutingPick> picks;
+    picks.reserve(choices.size());
+    // A choice that is not ready can still be picked; "Not ready" stands beside its label.
+    for (const RoutingEdits::Choice& choice : choices)
+        picks.append({choice.id, choice.ready ? choice.label : choice.label + QStringLiteral("\tNot ready")});
+    return picks;
+}
+
+// Brings a menu's picks (its actions that carry an id) to `picks`, in their order, kept by id, so a
+// menu that shows keeps its place. Actions without an id ("Default" and its separator) stay first.
+void syncMenuPicks(QMenu* menu, const QList<RoutingPick>& picks, const std::function<void(const QString&)>& pick) {
+    QHash<QString, QAction*> had;
+    QList<QAction*> kept;
+    for (QAction* action : menu->actions()) {
+        if (!action->data().isValid()) continue;
+        had.insert(action->data().toString(), action);
+        kept.append(action);
+    }
+    QList<QAction*> next;
+    for (const RoutingPick& entry : picks) {
+        QAction* action = had.take(entry.id);
+        if (!action) {
+            if (std::any_of(next.cbegin(), next.cend(), [&](const QAction* a) { return a->data().toString() == entry.id; })) continue;
+            action = new QAction(menu);
+            action->setData(entry.id);
+            QObject::connect(action, &QAction::triggered, menu, [pick, id = entry.id] { pick(id); });
+        }
+        action->setText(entry.label);
+        next.append(action);
+    }
+    // Deleted later: the action that went may be the one being triggered.
+    for (QAction* gone : std::as_const(had)) {
+        menu->removeAction(gone);
+        kept.removeOne(gone);
+        gone->deleteLater();
+    }
+    // Compared by hand: Qt's comparison of two empty lists hands memcmp a null pointer.
+    if (std::equal(kept.cbegin(), kept.cend(), next.cbegin(), next.cend())) return;
+    for (QAction* action : std::as_const(next)) {
+        menu->removeAction(action);
+        menu->addAction(action);
+    }
+}
+
+QToolButton* routingMenuButton(QWidget* parent, const QFont& font) {
     auto* button = new QToolButton(parent);
-    button->setText(text);
     button->setFont(font);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setAutoRaise(true);
-    auto* menu = new QMenu(button);
-    if (pickDefault) {
-        menu->addAction(QStringLiteral("Default"), button, [pickDefault] { pickDefault(); });
-        menu->addSeparator();
-    }
-    for (const RoutingEdits::Choice& choice : choices) {
-        // A choice that is not ready can still be picked; "Not ready" stands beside its label.
-        const QString label = choice.ready ? choice.label : choice.label + QStringLiteral("\tNot ready");
-        QAction* action = menu->addAction(label);
-        action->setData(choice.id);
-        QObject::connect(action, &QAction::triggered, button, [pick, id = choice.id] { pick(id); });
-    }
-    button->setMenu(menu);
+    button->setMenu(new QMenu(button));
     return button;
 }
+
+// A row of a form section padded as the form pads its own rows: 6 above and below, at least 56 high,
+// the content centred on the height, across the width when it wants the width.
+class RoutingFormRow final : public QWidget {
+public:
+    explicit RoutingFormRow(QWidget* content) : content_(content) {
+        setObjectName(QStringLiteral("formRow"));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 6, 0, 6);
+        layout->setSpacing(0);
+        setMinimumHeight(44 + 12);
+        const bool wide = content->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+        layout->addWidget(content, 1, wide ? Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    [[nodiscard]] QWidget* content() const { return content_; }
+
+private:
+    QWidget* content_;
+};
+
+// A keyed column stands in its section in place of the section's rows: its rows bring the form's
+// padding themselves, so the slot the form made around the column adds none.
+KeyedRows* inSectionSlot(KeyedRows* rows) {
+    if (QWidget* slot = rows->parentWidget(); slot && slot->layout()) {
+        slot->layout()->setContentsMargins(0, 0, 0, 0);
+        slot->setMinimumHeight(0);
+    }
+    return rows;
+}
+
+KeyedRows* dividedColumn() {
+    auto* rows = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, 0});
+    rows->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return rows;
+}
+
+// One backup of a rule: its number, the AI, and the buttons that move it up and take it out. Kept by
+// the backup's engine, so the keyboard follows a backup that moves.
+class RoutingBackupLine final : public QWidget {
+public:
+    RoutingBackupLine(RoutingEditor* editor, Scope scope, const QString& key) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);  // as the rule's own lines
+        number_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 1);
+        // Monospaced digits, so the numbers line up.
+        QFont digits = number_->textFont();
+        digits.setStyleHint(QFont::Monospace);
+        digits.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+        number_->setTextFont(digits);
+        number_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        row->addWidget(number_);
+        label_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::primary, 1);
+        label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        row->addWidget(label_, 1);
+        up_ = new QLIconButton("arrow.up", QStringLiteral("Move up"), QLIconSize::small, false, QLButtonPhase::idle(), std::nullopt,
+                               [this, editor, scope, key] { editor->moveUp(scope, key, index_); });
+        up_->setToolTip(QStringLiteral("Move up"));
+        row->addWidget(up_);
+        remove_ = new QLIconButton("minus.circle", QStringLiteral("Remove"), QLIconSize::small, false, QLButtonPhase::idle(),
+                                   std::nullopt, [this, editor, scope, key] { editor->removeBackup(scope, key, index_); });
+        remove_->setToolTip(QStringLiteral("Remove"));
+        row->addWidget(remove_);
+    }
+
+    void present(int index, const QString& engine) {
+        index_ = index;
+        number_->setText(QStringLiteral("%1.").arg(index + 1));
+        label_->setText(enginePickLabel(engine));
+        up_->setObjectName(QStringLiteral("routing.moveUp.%1").arg(index));
+        up_->setVisible(index > 0);
+        remove_->setObjectName(QStringLiteral("routing.remove.%1").arg(index));
+    }
+
+private:
+    int index_ = 0;
+    QLText* number_;
+    QLText* label_;
+    QLIconButton* up_;
+    QLIconButton* remove_;
+};
+
+// The rule of one task kind or one bot: its title and primary, the backups in order, and the menu that
+// adds one more.
+class RoutingRuleBlock final : public QWidget {
+public:
+    RoutingRuleBlock(RoutingEditor* editor, Scope scope, const QString& key)
+        : editor_(editor),
+          scope_(scope),
+          key_(key),
+          choose_([editor, scope, key](const QString& id) { editor->choosePrimary(scope, key, id); }),
+          addBackup_([editor, scope, key](const QString& id) { editor->addBackup(scope, key, id); }) {
+        setObjectName(QStringLiteral("routing.%1.%2").arg(scopeName(scope), key));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+
+        auto* header = new QHBoxLayout;
+        title_ = new QLText(QString(), QLFont::body(QFont::Medium), QLText::Tone::primary, 1);
+        header->addWidget(title_, 1);
+        // "Default" first takes the primary back to the service's default.
+        primary_ = routingMenuButton(this, QLFont::body());
+        primary_->setObjectName(QStringLiteral("routing.primary"));
+        primary_->menu()->addAction(QStringLiteral("Default"), primary_, [editor, scope, key] { editor->clearPrimary(scope, key); });
+        primary_->menu()->addSeparator();
+        header->addWidget(primary_);
+        layout->addLayout(header);
+
+        backups_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 4, -1});
+        layout->addWidget(backups_);
+
+        add_ = routingMenuButton(this, QLFont::footnote());
+        add_->setText(QStringLiteral("Add a backup"));
+        add_->setObjectName(QStringLiteral("routing.addBackup"));
+        layout->addWidget(add_, 0, Qt::AlignLeft);
+
+        if (scope == Scope::kind && key == QLatin1String("voice"))
+            layout->addWidget(new QLText(QStringLiteral("Saved; voice uses it in a later build."), QLFont::caption(),
+                                         QLText::Tone::secondary, 0));
+
+        if (scope == Scope::bot) {
+            // The swipe of a touch list becomes the block's context menu (and the Delete key). The menu
+            // is the block's own and goes when it closes, so the block can leave while it shows.
+            auto* remove = new QAction(QStringLiteral("Remove"), this);
+            remove->setObjectName(QStringLiteral("routing.removeBot"));
+            remove->setShortcut(QKeySequence::Delete);
+            remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            QObject::connect(remove, &QAction::triggered, this, [editor, key] { editor->removeBotRule(key); });
+            addAction(remove);
+            setContextMenuPolicy(Qt::CustomContextMenu);
+            QObject::connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+                auto* menu = new QMenu(this);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->addActions(actions());
+                menu->popup(mapToGlobal(at));
+            });
+        }
+    }
+
+    void present(const QString& title, const RoutingRule& rule, const QList<RoutingPick>& picks) {
+        title_->setText(title);
+        primary_->setText(rule.primary ? enginePickLabel(rule.primary->engine) : QStringLiteral("Default"));
+        syncMenuPicks(primary_->menu(), picks, choose_);
+
+        // Each backup by its engine; a repeated engine (as the service may send it) by its repeat.
+        QStringList keys;
+        QHash<QString, int> repeats;
+        for (const RoutingTarget& target : rule.fallbacks)
+            keys.append(target.engine + QLatin1Char('#') + QString::number(repeats[target.engine]++));
+        const auto engineAt = [&rule](qsizetype i) { return rule.fallbacks.at(i).engine; };
+        backups_->sync(
+            keys,
+            [&](qsizetype i) -> QWidget* {
+                auto* line = new RoutingBackupLine(editor_, scope_, key_);
+                line->present(int(i), engineAt(i));
+                return line;
+            },
+            [&](QWidget* line, qsizetype i) { static_cast<RoutingBackupLine*>(line)->present(int(i), engineAt(i)); });
+        backups_->setVisible(!backups_->isEmpty());
+
+        add_->setVisible(rule.fallbacks.size() < RoutingEdits::maximumBackups);
+        syncMenuPicks(add_->menu(), picks, addBackup_);
+    }
+
+private:
+    RoutingEditor* editor_;
+    Scope scope_;
+    QString key_;
+    std::function<void(const QString&)> choose_;
+    std::function<void(const QString&)> addBackup_;
+    QLText* title_;
+    QToolButton* primary_;
+    KeyedRows* backups_;
+    QToolButton* add_;
+};
+
+// One computer: whether it is online, and a switch per AI it may run.
+class RoutingComputerBlock final : public QWidget {
+public:
+    RoutingComputerBlock(RoutingEditor* editor, const QString& name) : editor_(editor), name_(name) {
+        setObjectName(QStringLiteral("routing.computer.") + name);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+
+        auto* header = new QHBoxLayout;
+        dot_ = new QLDot([this] { return online_ ? Color::positive() : Color::secondary(); }, 10, false);
+        header->addWidget(dot_);
+        header->addWidget(new QLText(name, QLFont::body(QFont::Medium), QLText::Tone::primary, 1), 1);
+        layout->addLayout(header);
+
+        engines_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 4, -1});
+        layout->addWidget(engines_);
+    }
+
+    void present(const RoutingView::Computer& computer, const QStringList& allowed) {
+        online_ = computer.online.value_or(false);
+        dot_->setObjectName(online_ ? QStringLiteral("routing.online") : QStringLiteral("routing.offline"));
+        dot_->update();
+        // The switches show the rules; only the owner's own toggles are edits.
+        presenting_ = true;
+        engines_->setItems<QLSwitch>(
+            computer.engines.value_or(QStringList()), [](const QString& engine) -> QString { return engine; },
+            [this, &allowed](const QString& engine) {
+                const QString pick = engine.contains(QLatin1Char(':')) ? engine : QStringLiteral("cli:") + engine;
+                auto* toggle = new QLSwitch(enginePickLabel(pick));
+                toggle->setObjectName(QStringLiteral("routing.engine.") + engine);
+                toggle->setFont(QLFont::footnote());
+                toggle->setChecked(allowed.contains(engine));
+                QObject::connect(toggle, &QAbstractButton::toggled, this, [this, engine](bool on) {
+                    if (!presenting_) editor_->setEngine(name_, engine, on);
+                });
+                return toggle;
+            },
+            [&allowed](QLSwitch* toggle, const QString& engine) { toggle->setChecked(allowed.contains(engine)); });
+        presenting_ = false;
+        engines_->setVisible(!engines_->isEmpty());
+    }
+
+private:
+    RoutingEditor* editor_;
+    QString name_;
+    bool online_ = false;
+    bool presenting_ = false;
+    QLDot* dot_;
+    KeyedRows* engines_;
+};
 
 }  // namespace
 
@@ -97,8 +366,9 @@ RoutingEditor::RoutingEditor(const API& api, AppModel& model, UiKit& kit, QWidge
 
     form_ = new QLForm(this);
     layout->addWidget(form_, 1);
+    makeForm();
 
-    loading_ = new BotLoading(kit_, model_.mainBotLook(), model_.mainBotKey(), 56, std::nullopt, form_);
+    loading_ = makeMainBotLoading(kit_, model_, 56, form_);
     loading_->setObjectName(QStringLiteral("routing.loading"));
 
     savedTimer_ = new QTimer(this);
@@ -108,9 +378,53 @@ RoutingEditor::RoutingEditor(const API& api, AppModel& model, UiKit& kit, QWidge
 
     auto* reload = new QShortcut(QKeySequence::Refresh, this);
     connect(reload, &QShortcut::activated, this, &RoutingEditor::load);
-    connect(&model_, &AppModel::changed, this, &RoutingEditor::rebuild);
+    // Of the workspace model the editor shows only the bots' names: another change touches nothing.
+    connect(&model_, &AppModel::changed, this, [this] {
+        if (botNames() == shownBotNames_) return;
+        render();
+    });
 
-    rebuild();
+    render();
+}
+
+void RoutingEditor::makeForm() {
+    loadProblemText_ = new QLText(QString(), QLFont::body(), QLText::Tone::secondary, 0);
+    loadProblemText_->setObjectName(QStringLiteral("routing.loadProblem"));
+    loadProblemSection_ = form_->addSection(std::nullopt, {loadProblemText_});
+
+    kindRows_ = dividedColumn();
+    kindsSection_ = form_->addSection(QStringLiteral("By task"), {kindRows_},
+                                      QStringLiteral("The first AI that is ready answers. The next ones step in, in order, when it cannot."));
+    inSectionSlot(kindRows_);
+
+    // The bots' rules, then the button that adds one, as rows of one column.
+    botRows_ = dividedColumn();
+    botsSection_ = form_->addSection(QStringLiteral("By bot"), {botRows_});
+    inSectionSlot(botRows_);
+
+    computerRows_ = dividedColumn();
+    computersSection_ = form_->addSection(QStringLiteral("By computer"), {computerRows_},
+                                          QStringLiteral("Which AIs each computer may run. All on means no limit."));
+    inSectionSlot(computerRows_);
+
+    auto* save = new QWidget;
+    save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* saveColumn = new QVBoxLayout(save);
+    saveColumn->setContentsMargins(0, 0, 0, 0);
+    saveColumn->setSpacing(6);
+    auto* button = new QLInkCapsuleButton(QStringLiteral("Save routing"));
+    button->setObjectName(QStringLiteral("routing.save"));
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(button, &QAbstractButton::clicked, this, &RoutingEditor::save);
+    saveButton_ = button;
+    savingSpinner_ = new QLSpinner(button);
+    savingSpinner_->setObjectName(QStringLiteral("routing.saving"));
+    savingSpinner_->hide();
+    saveColumn->addWidget(button);
+    saveProblemText_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0);
+    saveProblemText_->setObjectName(QStringLiteral("routing.problem"));
+    saveColumn->addWidget(saveProblemText_);
+    saveSection_ = form_->addSection(std::nullopt, {save});
 }
 
 RoutingEditor::~RoutingEditor() = default;
@@ -176,16 +490,18 @@ void RoutingEditor::load() {
 }
 
 void RoutingEditor::applyLoaded(RoutingView view) {
+    // A reload that brings what shows already touches nothing.
+    if (view_ && *view_ == view && !loadProblem_ && (dirty_ || rules_ == view.routing)) return;
     // Unsaved edits stay, and so does the `updatedAt` they were made over.
     if (!dirty_) rules_ = view.routing;
     view_ = std::move(view);
     loadProblem_.reset();
-    rebuild();
+    render();
 }
 
 void RoutingEditor::failLoad(const QString& text) {
     loadProblem_ = text;
-    rebuild();
+    render();
 }
 
 void RoutingEditor::save() {
@@ -235,7 +551,7 @@ void RoutingEditor::failSave(const QString& text) {
 
 void RoutingEditor::setPhase(QLButtonPhase phase) {
     phase_ = std::move(phase);
-    rebuild();
+    render();
 }
 
 QString RoutingEditor::botTitle(const QString& botId) const {
@@ -250,8 +566,9 @@ void RoutingEditor::edit(Edit&& change) {
     change(rules_);
     dirty_ = true;
     ++edits_;
-    // Menus and buttons that started the edit are replaced; let them finish their own event first.
-    QTimer::singleShot(0, this, &RoutingEditor::rebuild);
+    // Shown at once and in place: the control that made the edit keeps the keyboard (a row whose rule
+    // went leaves the page now and is deleted once its own event is over).
+    render();
 }
 
 void RoutingEditor::choosePrimary(Scope scope, const QString& key, const QString& engine) {
@@ -282,51 +599,79 @@ void RoutingEditor::setEngine(const QString& computerName, const QString& engine
             edit([&](RoutingRules& rules) { RoutingEdits::setEngine(rules, computer, engine, on); });
 }
 
-void RoutingEditor::rebuild() {
-    // The old sections go; the new ones are made from the state as it is now.
-    for (QWidget* section : form_->sections()) {
-        section->hide();
-        section->deleteLater();
-    }
+QStringList RoutingEditor::botNames() const {
+    QStringList names{model_.mainBotName()};
+    for (const Agent& bot : model_.agents()) names << bot.id + QLatin1Char('=') + model_.displayName(bot);
+    return names;
+}
 
-    if (loadProblem_) {
-        auto* row = new QLText(*loadProblem_, QLFont::body(), QLText::Tone::secondary, 0);
-        row->setObjectName(QStringLiteral("routing.loadProblem"));
-        form_->addSection(std::nullopt, {row});
-    }
+void RoutingEditor::render() {
+    shownBotNames_ = botNames();
+    loadProblemSection_->setVisible(loadProblem_.has_value());
+    loadProblemText_->setText(loadProblem_.value_or(QString()));
+    for (QWidget* section : {kindsSection_, botsSection_, computersSection_, saveSection_}) section->setVisible(view_.has_value());
+
     if (view_) {
-        QList<QWidget*> kinds;
-        for (const QString& kind : view_->kinds()) kinds.append(ruleBlock(Scope::kind, kind, routingKindTitle(kind)));
-        form_->addSection(QStringLiteral("By task"), kinds,
-                          QStringLiteral("The first AI that is ready answers. The next ones step in, in order, when it cannot."));
+        const QList<RoutingPick> picks = targetPicks(choices());
+        kindRows_->setItems<RoutingFormRow>(
+            view_->kinds(), [](const QString& kind) -> QString { return kind; },
+            [this, &picks](const QString& kind) {
+                auto* block = new RoutingRuleBlock(this, Scope::kind, kind);
+                block->present(routingKindTitle(kind), RoutingEdits::rule(rules_, Scope::kind, kind), picks);
+                return new RoutingFormRow(block);
+            },
+            [this, &picks](RoutingFormRow* row, const QString& kind) {
+                static_cast<RoutingRuleBlock*>(row->content())
+                    ->present(routingKindTitle(kind), RoutingEdits::rule(rules_, Scope::kind, kind), picks);
+            });
 
-        QList<QWidget*> bots;
-        for (const QString& botId : rules_.bots.keys()) bots.append(ruleBlock(Scope::bot, botId, botTitle(botId)));
-        auto* add = new QToolButton;
-        add->setObjectName(QStringLiteral("routing.addBot"));
-        add->setText(QStringLiteral("Add a bot rule"));
-        add->setIcon(QIcon(Glyphs::pixmap("plus", 16, Color::ink(), devicePixelRatioF())));
-        add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        add->setPopupMode(QToolButton::InstantPopup);
-        add->setAutoRaise(true);
-        auto* menu = new QMenu(add);
-        for (const Agent& bot : model_.agents()) {
-            if (rules_.bots.contains(bot.id)) continue;
-            QAction* action = menu->addAction(model_.displayName(bot));
-            action->setData(bot.id);
-            connect(action, &QAction::triggered, this, [this, id = bot.id] { addBotRule(id); });
-        }
-        add->setMenu(menu);
-        bots.append(add);
-        form_->addSection(QStringLiteral("By bot"), bots);
+        // Keyed "bot:<id>", and the add button last.
+        const QStringList botIds = rules_.bots.keys();
+        QStringList botKeys;
+        for (const QString& botId : botIds) botKeys.append(QStringLiteral("bot:") + botId);
+        botKeys.append(QStringLiteral("add"));
+        botRows_->sync(
+            botKeys,
+            [this, &botIds, &picks](qsizetype i) -> QWidget* {
+                if (i == botIds.size()) {
+                    addBot_ = new QToolButton;
+                    addBot_->setObjectName(QStringLiteral("routing.addBot"));
+                    addBot_->setText(QStringLiteral("Add a bot rule"));
+                    addBot_->setIcon(QIcon(Glyphs::pixmap("plus", 16, Color::ink(), devicePixelRatioF())));
+                    addBot_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+                    addBot_->setPopupMode(QToolButton::InstantPopup);
+                    addBot_->setAutoRaise(true);
+                    addBot_->setMenu(new QMenu(addBot_));
+                    return new RoutingFormRow(addBot_);
+                }
+                auto* block = new RoutingRuleBlock(this, Scope::bot, botIds.at(i));
+                block->present(botTitle(botIds.at(i)), RoutingEdits::rule(rules_, Scope::bot, botIds.at(i)), picks);
+                return new RoutingFormRow(block);
+            },
+            [this, &botIds, &picks](QWidget* row, qsizetype i) {
+                if (i == botIds.size()) return;
+                static_cast<RoutingRuleBlock*>(static_cast<RoutingFormRow*>(row)->content())
+                    ->present(botTitle(botIds.at(i)), RoutingEdits::rule(rules_, Scope::bot, botIds.at(i)), picks);
+            });
+        // The menu offers only the bots without a rule.
+        QList<RoutingPick> unruled;
+        for (const Agent& bot : model_.agents())
+            if (!rules_.bots.contains(bot.id)) unruled.append({bot.id, model_.displayName(bot)});
+        if (addBot_) syncMenuPicks(addBot_->menu(), unruled, [this](const QString& botId) { addBotRule(botId); });
 
-        QList<QWidget*> computers;
-        for (const RoutingView::Computer& computer : view_->computers.value_or(QList<RoutingView::Computer>()))
-            computers.append(computerBlock(computer));
-        form_->addSection(QStringLiteral("By computer"), computers,
-                          QStringLiteral("Which AIs each computer may run. All on means no limit."));
+        computerRows_->setItems<RoutingFormRow>(
+            view_->computers.value_or(QList<RoutingView::Computer>()),
+            [](const RoutingView::Computer& computer) -> QString { return computer.name; },
+            [this](const RoutingView::Computer& computer) {
+                auto* block = new RoutingComputerBlock(this, computer.name);
+                block->present(computer, RoutingEdits::allowedEngines(rules_, computer));
+                return new RoutingFormRow(block);
+            },
+            [this](RoutingFormRow* row, const RoutingView::Computer& computer) {
+                static_cast<RoutingComputerBlock*>(row->content())->present(computer, RoutingEdits::allowedEngines(rules_, computer));
+            });
 
-        form_->addSection(std::nullopt, {saveSection()});
+        renderSave();
     }
 
     const bool firstLoad = !view_ && !loadProblem_;
@@ -339,136 +684,16 @@ void RoutingEditor::rebuild() {
     Q_EMIT changed();
 }
 
-QWidget* RoutingEditor::ruleBlock(Scope scope, const QString& key, const QString& title) {
-    const RoutingRule rule = RoutingEdits::rule(rules_, scope, key);
-    const QList<RoutingEdits::Choice> offered = choices();
-
-    auto* block = new QWidget;
-    block->setObjectName(QStringLiteral("routing.%1.%2").arg(scopeName(scope), key));
-    block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-
-    auto* header = new QHBoxLayout;
-    header->addWidget(new QLText(title, QLFont::body(QFont::Medium), QLText::Tone::primary, 1), 1);
-    const QString primaryLabel = rule.primary ? enginePickLabel(rule.primary->engine) : QStringLiteral("Default");
-    auto* primary = targetMenu(
-        block, primaryLabel, QLFont::body(), offered, [this, scope, key](const QString& id) { choosePrimary(scope, key, id); },
-        [this, scope, key] { clearPrimary(scope, key); });
-    primary->setObjectName(QStringLiteral("routing.primary"));
-    header->addWidget(primary);
-    layout->addLayout(header);
-
-    for (int i = 0; i < rule.fallbacks.size(); ++i) {
-        auto* row = new QHBoxLayout;
-        auto* number = new QLText(QStringLiteral("%1.").arg(i + 1), QLFont::footnote(), QLText::Tone::secondary, 1);
-        // Monospaced digits, so the numbers line up.
-        QFont digits = number->textFont();
-        digits.setStyleHint(QFont::Monospace);
-        digits.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
-        number->setTextFont(digits);
-        number->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        row->addWidget(number);
-        auto* label = new QLText(enginePickLabel(rule.fallbacks[i].engine), QLFont::footnote(), QLText::Tone::primary, 1);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        row->addWidget(label, 1);
-        if (i > 0) {
-            auto* up = new QLIconButton("arrow.up", QStringLiteral("Move up"), QLIconSize::small, false, QLButtonPhase::idle(),
-                                        std::nullopt, [this, scope, key, i] { moveUp(scope, key, i); });
-            up->setObjectName(QStringLiteral("routing.moveUp.%1").arg(i));
-            up->setToolTip(QStringLiteral("Move up"));
-            row->addWidget(up);
-        }
-        auto* remove = new QLIconButton("minus.circle", QStringLiteral("Remove"), QLIconSize::small, false,
-                                        QLButtonPhase::idle(), std::nullopt, [this, scope, key, i] { removeBackup(scope, key, i); });
-        remove->setObjectName(QStringLiteral("routing.remove.%1").arg(i));
-        remove->setToolTip(QStringLiteral("Remove"));
-        row->addWidget(remove);
-        layout->addLayout(row);
-    }
-
-    if (rule.fallbacks.size() < RoutingEdits::maximumBackups) {
-        auto* add = targetMenu(block, QStringLiteral("Add a backup"), QLFont::footnote(), offered,
-                               [this, scope, key](const QString& id) { addBackup(scope, key, id); });
-        add->setObjectName(QStringLiteral("routing.addBackup"));
-        layout->addWidget(add, 0, Qt::AlignLeft);
-    }
-
-    if (scope == Scope::kind && key == QLatin1String("voice"))
-        layout->addWidget(new QLText(QStringLiteral("Saved; voice uses it in a later build."), QLFont::caption(),
-                                     QLText::Tone::secondary, 0));
-
-    if (scope == Scope::bot) {
-        // The swipe of a touch list becomes the block's context menu (and the Delete key).
-        block->setContextMenuPolicy(Qt::ActionsContextMenu);
-        auto* remove = new QAction(QStringLiteral("Remove"), block);
-        remove->setObjectName(QStringLiteral("routing.removeBot"));
-        remove->setShortcut(QKeySequence::Delete);
-        remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(remove, &QAction::triggered, this, [this, key] { removeBotRule(key); });
-        block->addAction(remove);
-    }
-    return block;
-}
-
-QWidget* RoutingEditor::computerBlock(const RoutingView::Computer& computer) {
-    auto* block = new QWidget;
-    block->setObjectName(QStringLiteral("routing.computer.") + computer.name);
-    block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-
-    auto* header = new QHBoxLayout;
-    const bool online = computer.online.value_or(false);
-    auto* dot = new QLDot([online] { return online ? Color::positive() : Color::secondary(); }, 10, false);
-    dot->setObjectName(online ? QStringLiteral("routing.online") : QStringLiteral("routing.offline"));
-    header->addWidget(dot);
-    header->addWidget(new QLText(computer.name, QLFont::body(QFont::Medium), QLText::Tone::primary, 1), 1);
-    layout->addLayout(header);
-
-    const QStringList allowed = RoutingEdits::allowedEngines(rules_, computer);
-    for (const QString& engine : computer.engines.value_or(QStringList())) {
-        const QString pick = engine.contains(QLatin1Char(':')) ? engine : QStringLiteral("cli:") + engine;
-        auto* toggle = new QLSwitch(enginePickLabel(pick), block);
-        toggle->setObjectName(QStringLiteral("routing.engine.") + engine);
-        toggle->setFont(QLFont::footnote());
-        toggle->setChecked(allowed.contains(engine));
-        connect(toggle, &QAbstractButton::toggled, this,
-                [this, name = computer.name, engine](bool on) { setEngine(name, engine, on); });
-        layout->addWidget(toggle);
-    }
-    return block;
-}
-
-QWidget* RoutingEditor::saveSection() {
-    auto* section = new QWidget;
-    section->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* layout = new QVBoxLayout(section);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-
+void RoutingEditor::renderSave() {
     const bool busy = phase_.is(QLButtonPhase::Case::loading);
-    auto* button = new QLInkCapsuleButton(phase_.is(QLButtonPhase::Case::success) ? QStringLiteral("Saved")
-                                                                                 : QStringLiteral("Save routing"));
-    button->setObjectName(QStringLiteral("routing.save"));
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setEnabled(!busy);
-    connect(button, &QAbstractButton::clicked, this, &RoutingEditor::save);
-    if (busy) {
-        auto* spinner = new QLSpinner(button);
-        spinner->setObjectName(QStringLiteral("routing.saving"));
-        spinner->move(16, (button->sizeHint().height() - spinner->sizeHint().height()) / 2);
-    }
-    layout->addWidget(button);
-
-    if (problem_) {
-        auto* text = new QLText(*problem_, QLFont::footnote(), QLText::Tone::red, 0);
-        text->setObjectName(QStringLiteral("routing.problem"));
-        layout->addWidget(text);
-    }
-    return section;
+    saveButton_->setText(phase_.is(QLButtonPhase::Case::success) ? QStringLiteral("Saved") : QStringLiteral("Save routing"));
+    // Dimmed while it saves, unless it holds the keyboard: a control that is turned off gives the
+    // keyboard away. A press meanwhile does nothing.
+    saveButton_->setEnabled(!busy || saveButton_->hasFocus());
+    savingSpinner_->setVisible(busy);
+    if (busy) savingSpinner_->move(16, (saveButton_->sizeHint().height() - savingSpinner_->sizeHint().height()) / 2);
+    saveProblemText_->setVisible(problem_.has_value());
+    saveProblemText_->setText(problem_.value_or(QString()));
 }
 
 #include "moc_RoutingEditor.cpp"

@@ -13,8 +13,13 @@
 class QMessageBox;
 class AppModel;
 class BotLoading;
+class KeyedRows;
+class QAbstractButton;
 class QLForm;
+class QLSpinner;
+class QLText;
 class QTimer;
+class QToolButton;
 class UiKit;
 
 // The screen where the owner decides which AI does which work: per task kind and per bot a primary
@@ -26,6 +31,10 @@ class UiKit;
 // `updatedAt`, so the service refuses a save over rules that changed meanwhile), and closing the
 // window with unsaved edits asks first. Loads are latest-wins by generation; the save is a request of
 // its own that finishes even when the screen is closed first.
+//
+// The form is made once: each rule, backup and computer keeps its row (by kind, bot, engine and
+// computer name) across edits, reloads and the save's phases, so the keyboard, an open menu and the
+// scroll stay where the owner left them.
 class RoutingEditor final : public QWidget {
     Q_OBJECT
 public:
@@ -49,7 +58,7 @@ public:
     [[nodiscard]] QList<RoutingEdits::Choice> choices() const { return RoutingEdits::choices(view_); }
     [[nodiscard]] QString botTitle(const QString& botId) const;
 
-    // The screen's edits (each changes the working copy only, then redraws).
+    // The screen's edits (each changes the working copy only, then shows it).
     void choosePrimary(RoutingEdits::Scope scope, const QString& key, const QString& engine);
     void clearPrimary(RoutingEdits::Scope scope, const QString& key);
     void addBackup(RoutingEdits::Scope scope, const QString& key, const QString& engine);
@@ -70,6 +79,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    [[nodiscard]] QStringList botNames() const;
     template <class Edit>
     void edit(Edit&& change);
     void applyLoaded(RoutingView view);
@@ -77,13 +87,13 @@ private:
     void failSave(const QString& text);
     void failLoad(const QString& text);
     void setPhase(QLButtonPhase phase);
-    void rebuild();
-    QWidget* ruleBlock(RoutingEdits::Scope scope, const QString& key, const QString& title);
-    QWidget* computerBlock(const RoutingView::Computer& computer);
-    QWidget* saveSection();
+    void makeForm();
+    void render();
+    void renderSave();
 
     API api_;
     AppModel& model_;
+    QStringList shownBotNames_;  // the bots' names the form shows
     UiKit& kit_;
     std::optional<RoutingView> view_;
     RoutingRules rules_;
@@ -95,6 +105,19 @@ private:
     int edits_ = 0;           // every edit counts; a save's answer replaces only the edits it carried
     int loadGeneration_ = 0;
     QLForm* form_;
+    QWidget* loadProblemSection_;
+    QLText* loadProblemText_;
+    QWidget* kindsSection_;
+    KeyedRows* kindRows_;
+    QWidget* botsSection_;
+    KeyedRows* botRows_;
+    QPointer<QToolButton> addBot_;  // the last of the bots' rows, made with them
+    QWidget* computersSection_;
+    KeyedRows* computerRows_;
+    QWidget* saveSection_;
+    QAbstractButton* saveButton_;
+    QLSpinner* savingSpinner_;
+    QLText* saveProblemText_;
     BotLoading* loading_;
     QTimer* savedTimer_;
     QPointer<QMessageBox> leaveQuestion_;

@@ -17,6 +17,7 @@
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Notes/NotesStore.h"
+#include "Quorlith/Views/MainBotLoading.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -154,8 +155,7 @@ void NotesView::setupContent() {
     empty_ = new QLText(QString(), QLFont::subheadline(), QLText::Tone::secondary, 0, list_->viewport());
     empty_->setObjectName(QStringLiteral("notes.empty"));
 
-    AppModel& app = account_.model();
-    loading_ = new BotLoading(kit_, app.mainBotLook(), app.mainBotKey(), 48, std::nullopt, listPage_);
+    loading_ = makeMainBotLoading(kit_, account_.model(), 48, listPage_);
     loading_->setObjectName(QStringLiteral("notes.loading"));
 
     undoBar_ = new UndoBar(listPage_);

@@ -25,7 +25,7 @@ class QWidget;
 // A change to this header that moves a function or a field must raise `version`.
 class MediaKit {
 public:
-    static constexpr int version = 3;
+    static constexpr int version = 4;
     // The one function the module exports: the kit for this version of the header, or null for another.
     static constexpr const char* entryName = "quorlith_media_kit";
     using Entry = MediaKit* (*)(int version);
@@ -130,6 +130,11 @@ public:
     // The chart's widget, owned by `parent`.
     [[nodiscard]] virtual QWidget* makeChart(const Chart& chart, QWidget* parent) = 0;
     [[nodiscard]] virtual std::unique_ptr<AudioCapture> makeAudioCapture() = 0;
+    // Starts the platform's audio backend (its connection to the sound server and its list of devices)
+    // on the module's media thread, which keeps running until the application quits so the backend's
+    // own queued work (a reconnect to a restarted sound server) goes on; a capture made afterwards finds
+    // it standing. `done` is called on that thread once it stands. Any thread may call this.
+    virtual void startAudio(std::function<void()> done) = 0;
 
 protected:
     ~MediaKit() = default;

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include <dlfcn.h>
 #include <pocketsphinx.h>
 
 #include <algorithm>
@@ -69,6 +70,49 @@ struct TaskState {
     }
 };
 
+// PocketSphinx's entry points, from the library opened the first time a model loads (it is not linked:
+// its dependencies would load at every launch). Opened once per process and kept.
+struct PocketSphinx {
+    decltype(&cmd_ln_init) makeConfig = nullptr;
+    decltype(&cmd_ln_free_r) freeConfig = nullptr;
+    decltype(&ps_args) arguments = nullptr;
+    decltype(&ps_init) makeDecoder = nullptr;
+    decltype(&ps_free) freeDecoder = nullptr;
+    decltype(&ps_start_utt) startUtterance = nullptr;
+    decltype(&ps_end_utt) endUtterance = nullptr;
+    decltype(&ps_process_raw) processRaw = nullptr;
+    decltype(&ps_get_hyp) hypothesis = nullptr;
+    decltype(&ps_get_in_speech) inSpeech = nullptr;
+
+    // The functions, or null when the library or one of them is missing.
+    static const PocketSphinx* open() {
+        static const std::optional<PocketSphinx> opened = [] () -> std::optional<PocketSphinx> {
+            void* library = dlopen(QL_POCKETSPHINX_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+            if (!library) return std::nullopt;
+            PocketSphinx api;
+            bool found = true;
+            const auto resolve = [library, &found]<typename Function>(Function& function, const char* name) {
+                function = reinterpret_cast<Function>(dlsym(library, name));
+                found = found && function;
+            };
+            resolve(api.makeConfig, "cmd_ln_init");
+            resolve(api.freeConfig, "cmd_ln_free_r");
+            resolve(api.arguments, "ps_args");
+            resolve(api.makeDecoder, "ps_init");
+            resolve(api.freeDecoder, "ps_free");
+            resolve(api.startUtterance, "ps_start_utt");
+            resolve(api.endUtterance, "ps_end_utt");
+            resolve(api.processRaw, "ps_process_raw");
+            resolve(api.hypothesis, "ps_get_hyp");
+            resolve(api.inSpeech, "ps_get_in_speech");
+            if (found) return api;
+            dlclose(library);
+            return std::nullopt;
+        }();
+        return opened ? &*opened : nullptr;
+    }
+};
+
 constexpr int blockFrames = 1024;
 // About eleven seconds at 48 kHz: room for the model's first load while the speaker talks.
 constexpr std::size_t queueBlocks = 512;
@@ -93,8 +137,8 @@ struct PocketSphinxRecognizer::Worker {
         }
         wake.notify_all();
         if (thread.joinable()) thread.join();
-        if (decoder) ps_free(decoder);
-        if (config) cmd_ln_free_r(config);
+        if (decoder) ps->freeDecoder(decoder);
+        if (config) ps->freeConfig(config);
     }
 
     void ensureThread() {
@@ -156,14 +200,39 @@ struct PocketSphinxRecognizer::Worker {
         const QByteArray acoustic = model.acoustic.toLocal8Bit();
         const QByteArray language = model.language.toLocal8Bit();
         const QByteArray dictionary = model.dictionary.toLocal8Bit();
-        cmd_ln_t* made = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm", language.constData(), "-dict",
-                                     dictionary.constData(), "-logfn", "/dev/null", nullptr);
-        ps_decoder_t* ps = made ? ps_init(made) : nullptr;
+        const PocketSphinx* api = PocketSphinx::open();
+        cmd_ln_t* made = api ? api->makeConfig(nullptr, api->arguments(), TRUE, "-hmm", acoustic.constData(), "-lm",
+                                               language.constData(), "-dict", dictionary.constData(), "-logfn",
+                                               "/dev/null", nullptr)
+                             : nullptr;
+        ps_decoder_t* decoderMade = made ? api->makeDecoder(made) : nullptr;
+        std::vector<std::function<void()>> waiting;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            ps = api;
+            config = made;
+            decoder = decoderMade;
+            loadTried = true;
+            loadedSignal.notify_all();
+            waiting.swap(whenLoaded);
+        }
+        for (const std::function<void()>& done : waiting) done();
+    }
+
+    bool ready() {
         const std::lock_guard<std::mutex> guard(lock);
-        config = made;
-        decoder = ps;
-        loadTried = true;
-        loadedSignal.notify_all();
+        return loadTried;
+    }
+
+    void whenReady(std::function<void()> done) {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (!loadTried) {
+                whenLoaded.push_back(std::move(done));
+                return;
+            }
+        }
+        done();
     }
 
     void run() {
@@ -191,7 +260,7 @@ struct PocketSphinxRecognizer::Worker {
             process(slot);
             slot.task.reset();
         }
-        if (active && inUtterance) ps_end_utt(decoder);
+        if (active && inUtterance) ps->endUtterance(decoder);
         active.reset();
     }
 
@@ -203,7 +272,7 @@ struct PocketSphinxRecognizer::Worker {
                 slot.task->deliver({QString(), true, false});
                 return;
             }
-            if (active && inUtterance) ps_end_utt(decoder);
+            if (active && inUtterance) ps->endUtterance(decoder);
             active = slot.task;
             inUtterance = false;
             finished = false;
@@ -219,7 +288,7 @@ struct PocketSphinxRecognizer::Worker {
             return;
         }
         if (!inUtterance) {
-            if (ps_start_utt(decoder) < 0) {
+            if (ps->startUtterance(decoder) < 0) {
                 finished = true;
                 active->deliver({QString(), true, true});
                 return;
@@ -233,23 +302,23 @@ struct PocketSphinxRecognizer::Worker {
         if (slot.rate > 0 && slot.rate != downsampler.from()) downsampler = Downsampler(slot.rate);
         pcm.resize(std::size_t(downsampler.outputFor(slot.frames)));
         const int n = downsampler.push(slot.samples.data(), slot.frames, 1, pcm.data());
-        if (n > 0) ps_process_raw(decoder, pcm.data(), std::size_t(n), FALSE, FALSE);
-        const char* hypothesis = ps_get_hyp(decoder, nullptr);
+        if (n > 0) ps->processRaw(decoder, pcm.data(), std::size_t(n), FALSE, FALSE);
+        const char* hypothesis = ps->hypothesis(decoder, nullptr);
         const QString text = hypothesis ? QString::fromUtf8(hypothesis).trimmed() : QString();
         if (!text.isEmpty() && text != lastText) {
             lastText = text;
             active->deliver({text, false, false});
         }
         // The decoder's voice detector has left speech after hearing some: the utterance is over.
-        if (ps_get_in_speech(decoder)) heardSpeech = true;
+        if (ps->inSpeech(decoder)) heardSpeech = true;
         else if (heardSpeech) finish();
     }
 
     void finish() {
-        ps_end_utt(decoder);
+        ps->endUtterance(decoder);
         inUtterance = false;
         finished = true;
-        const char* hypothesis = ps_get_hyp(decoder, nullptr);
+        const char* hypothesis = ps->hypothesis(decoder, nullptr);
         active->deliver({hypothesis ? QString::fromUtf8(hypothesis).trimmed() : QString(), true, false});
     }
 
@@ -263,10 +332,12 @@ struct PocketSphinxRecognizer::Worker {
     bool quit = false;
     bool wantLoad = false;
     bool loadTried = false;
+    std::vector<std::function<void()>> whenLoaded;  // called once the load was tried
     std::atomic<quint64> dropped{0};
     std::thread thread;
 
     // The worker thread's own state.
+    const PocketSphinx* ps = nullptr;  // set with the decoder
     cmd_ln_t* config = nullptr;
     ps_decoder_t* decoder = nullptr;
     std::shared_ptr<TaskState> active;
@@ -330,5 +401,9 @@ std::shared_ptr<SpeechTask> PocketSphinxRecognizer::startTask(Handler handler) {
 }
 
 bool PocketSphinxRecognizer::loadNow() { return worker_->loadNow(); }
+
+bool PocketSphinxRecognizer::ready() const { return worker_->ready(); }
+
+void PocketSphinxRecognizer::whenReady(std::function<void()> done) { worker_->whenReady(std::move(done)); }
 
 quint64 PocketSphinxRecognizer::droppedBlocks() const { return worker_->dropped.load(std::memory_order_relaxed); }

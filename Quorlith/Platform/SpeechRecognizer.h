@@ -39,6 +39,10 @@ public:
     // Starts a task; `handler` is called on the recogniser's thread, never after cancel() returns
     // for a result of that task that was not already being delivered.
     [[nodiscard]] virtual std::shared_ptr<SpeechTask> startTask(Handler handler) = 0;
+    // Whether the model stands (loaded, or found unloadable); until then a task's audio waits.
+    [[nodiscard]] virtual bool ready() const { return true; }
+    // Calls `done` once ready() holds: at once when it does, else later on the recogniser's thread.
+    virtual void whenReady(std::function<void()> done) { done(); }
 
     // Makes `owner` the one that recognises; the previous owner's `release` is called first (on the
     // caller's thread). The same owner claiming again only replaces its release.
@@ -70,6 +74,8 @@ public:
     ~PocketSphinxRecognizer() override;
 
     [[nodiscard]] std::shared_ptr<SpeechTask> startTask(Handler handler) override;
+    [[nodiscard]] bool ready() const override;
+    void whenReady(std::function<void()> done) override;
     // Loads the model now on the worker and waits for it (benchmarks); false when it cannot load.
     bool loadNow();
     // Blocks dropped because the queue was full, since the start.

@@ -16,6 +16,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -136,6 +137,7 @@ QCoro::Task<> TokenStore::save(WorkOSTokens tokens) {
     refreshing_.reset();
     loading_.reset();
     blindRenewalAt_.reset();
+    renewalReached();
     co_await write(std::move(tokens));
 }
 
@@ -176,6 +178,9 @@ QCoro::Task<std::optional<QString>> TokenStore::renew(WorkOSTokens tokens) {
     // of callers share exactly one renewal and all receive its result.
     std::shared_ptr<Shared> flight = refreshing_;
     if (!flight) {
+        // The sign-in service could not be reached a moment ago: asking again at once would only
+        // hammer it (every request of every screen needs a token).
+        if (nextRenewalAt_ && now() < *nextRenewalAt_) throw APIError::network();
         flight = std::make_shared<Shared>();
         refreshing_ = flight;
         [](QPointer<TokenStore> self, std::shared_ptr<Shared> flight, WorkOSTokens tokens, int generation) -> QCoro::Task<> {
@@ -184,7 +189,12 @@ QCoro::Task<std::optional<QString>> TokenStore::renew(WorkOSTokens tokens) {
             } catch (...) {
                 flight->error = std::current_exception();
             }
-            if (self && self->refreshing_ == flight) self->refreshing_.reset();
+            // Only the renewal of the current sign-in moves the waits; a cleared one lands nowhere.
+            if (self && self->refreshing_ == flight) {
+                self->refreshing_.reset();
+                if (flight->error) self->renewalUnreachable();
+                else self->renewalReached();
+            }
             flight->promise.finish();
         }(this, flight, std::move(tokens), generation_);
     }
@@ -246,6 +256,17 @@ void TokenStore::expire() {
     if (onExpired_) onExpired_();
 }
 
+void TokenStore::renewalReached() {
+    renewalWait_ = 0;
+    nextRenewalAt_.reset();
+}
+
+void TokenStore::renewalUnreachable() {
+    renewalWait_ = renewalWait_ > 0 ? std::min(renewalWait_ * 2, longestRenewalWait) : firstRenewalWait;
+    nextRenewalAt_ = now() + renewalWait_;
+    qCInfo(lcTokens).noquote() << QStringLiteral("next renewal in %1 s at the earliest").arg(renewalWait_);
+}
+
 QCoro::Task<std::optional<QString>> TokenStore::firstName() {
     QPointer<TokenStore> self(this);
     const std::optional<WorkOSTokens> tokens = co_await loadSaved();
@@ -280,6 +301,7 @@ QCoro::Task<> TokenStore::clear() {
     loading_.reset();
     unsaved_ = false;
     blindRenewalAt_.reset();
+    renewalReached();
     ++clearing_;
 
     if (!email) {

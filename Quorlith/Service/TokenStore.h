@@ -19,8 +19,10 @@ class YourNameStore;
 // it runs out. Lives on the GUI thread; its state changes only inside its own methods.
 //
 // Concurrency: one renewal at a time, shared by every caller that needs it (they all await the same
-// result). `clear` bumps a generation so that a renewal or load still in flight can never bring a
-// cleared sign-in back.
+// result). While the sign-in service cannot be reached, renewals are spaced by growing waits (1 s,
+// doubling up to 60 s, back to none after a renewal that reached it); a caller inside a wait hears
+// "could not reach" at once and nothing is sent. `clear` bumps a generation so that a renewal or load
+// still in flight can never bring a cleared sign-in back.
 class TokenStore final : public QObject, public AccessTokens {
     Q_OBJECT
 public:
@@ -41,7 +43,8 @@ public:
 
     // A valid access token, renewed when 60 s or less remain (one renewal shared by all callers);
     // nothing when no sign-in is stored or the sign-in service refused the renewal. Throws
-    // APIError::network() when the renewal cannot reach the sign-in service.
+    // APIError::network() when the renewal cannot reach the sign-in service, and without trying while
+    // the wait after such a failure runs.
     QCoro::Task<std::optional<QString>> validAccessToken() override;
 
     // The user's first name, asking the sign-in service at most once per e-mail address when the
@@ -63,6 +66,10 @@ public:
     [[nodiscard]] const std::optional<QString>& unreadable() const { return unreadable_; }
     [[nodiscard]] const std::optional<WorkOSTokens>& cached() const { return cached_; }
 
+    // The waits between renewals while the sign-in service cannot be reached, in seconds.
+    static constexpr double firstRenewalWait = 1;
+    static constexpr double longestRenewalWait = 60;
+
     // Tests: the wall clock in seconds since 1970, and the wait between failed keychain reads.
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
     void setReadRetryWait(int ms) { readRetryWaitMs_ = ms; }
@@ -74,6 +81,8 @@ private:
     QCoro::Task<std::optional<WorkOSTokens>> readSaved(int generation);
     QCoro::Task<> write(WorkOSTokens tokens);
     void expire();
+    void renewalReached();
+    void renewalUnreachable();
     [[nodiscard]] double now() const;
 
     SignInConfig config_;
@@ -91,6 +100,8 @@ private:
     bool unsaved_ = false;                 // cached_ holds tokens the keychain does not have yet
     int readRetryWaitMs_ = 150;
     std::optional<double> blindRenewalAt_; // last renewal of a token whose expiry cannot be read
+    double renewalWait_ = 0;               // the wait after the last unreachable renewal; 0 while none failed
+    std::optional<double> nextRenewalAt_;  // no renewal starts before this moment
 };
 
 // The expiry of a JSON Web Token (seconds since 1970), read from its payload without checking it.

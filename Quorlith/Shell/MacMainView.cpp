@@ -1,6 +1,7 @@
 #include "Quorlith/Shell/MacMainView.h"
 
 #include "Quorlith/Design/Typography.h"
+#include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Service/RequestScope.h"
@@ -74,6 +75,14 @@ void MacMainView::setupContent() {
     layout->addWidget(split_);
     sidebar_->setPlace(window_.place());
     connect(sidebar_, &MacSidebar::placeRequested, this, [this](MacPlace place) { window_.setPlace(place); });
+    // The dot on Mind shows what was put there since the person last looked; looking clears it.
+    auto mindDot = [this] {
+        if (window_.place() == MacPlace::mind) window_.router().setMindDot(false);
+        sidebar_->setMindDot(window_.router().mindDot());
+    };
+    connect(&window_.router(), &Router::changed, sidebar_, mindDot);
+    connect(&window_, &WindowController::placeChanged, sidebar_, mindDot);
+    mindDot();
 }
 
 void MacMainView::showEvent(QShowEvent* event) {

@@ -2,14 +2,18 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Shell/PlaceholderScreen.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
+#include "Quorlith/Stores/AppContext.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
 #include <QPointer>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -36,18 +40,34 @@ MacSettingsWindow::MacSettingsWindow(WindowController& window, QWidget* parent)
     tabs_->setDocumentMode(true);
     layout->addWidget(tabs_);
 
+    makePages();
+    tabs_->setCurrentIndex(0);
+    // A page made for one account must not outlive it, and one made signed out must become the
+    // account's page once someone signs in.
+    connect(&window_.context(), &AppContext::accountChanged, this, &MacSettingsWindow::makePages);
+}
+
+void MacSettingsWindow::makePages() {
+    const int current = tabs_->currentIndex();
+    const bool hadKeyboard = isActiveWindow() && tabs_->currentWidget() && tabs_->currentWidget()->isAncestorOf(QApplication::focusWidget());
+    const QList<QWidget*> old{tabs_->widget(0), tabs_->widget(1)};
     // The pages come from the settings and This Mac areas; a page not in this build shows its title.
     const ScreenRegistry::ScreenMaker& generalPage = window_.screens().generalPage();
     QWidget* general = generalPage ? generalPage(window_, tabs_) : nullptr;
     if (!general) general = new PlaceholderScreen(QStringLiteral("Settings"), tabs_);
     general->setObjectName(QStringLiteral("settings.general"));
-    tabs_->addTab(general, tabIcon("gearshape"), QStringLiteral("General"));
     const ScreenRegistry::ScreenMaker& thisMacPage = window_.screens().thisMacPage();
     QWidget* thisMac = thisMacPage ? thisMacPage(window_, tabs_) : nullptr;
     if (!thisMac) thisMac = new PlaceholderScreen(QStringLiteral("This Mac"), tabs_);
     thisMac->setObjectName(QStringLiteral("settings.thisMac"));
-    tabs_->addTab(thisMac, tabIcon("laptopcomputer"), QStringLiteral("This Mac"));
-    tabs_->setCurrentIndex(0);
+    for (QWidget* page : old)
+        if (page) tabs_->removeTab(tabs_->indexOf(page));
+    tabs_->insertTab(0, general, tabIcon("gearshape"), QStringLiteral("General"));
+    tabs_->insertTab(1, thisMac, tabIcon("laptopcomputer"), QStringLiteral("This Mac"));
+    tabs_->setCurrentIndex(qMax(current, 0));
+    for (QWidget* page : old)
+        if (page) retireWidget(page, tabs_->tabBar());
+    if (hadKeyboard) tabs_->tabBar()->setFocus(Qt::OtherFocusReason);
 }
 
 MacSettingsWindow* MacSettingsWindow::open(QPointer<MacSettingsWindow>& window, WindowController& controller) {

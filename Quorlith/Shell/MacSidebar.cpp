@@ -238,6 +238,25 @@ private:
 }
 
 // One row as it is shown; the list is rebuilt only when these change.
+// The dot on a row with something new: a small filled circle in the accent colour.
+class Dot final : public QWidget {
+public:
+    explicit Dot(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("sidebar.dot"));
+        setAccessibleName(QStringLiteral("New"));
+        setFixedSize(8, 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x0a, 0x84, 0xff));
+        painter.drawEllipse(QRectF(rect()));
+    }
+};
+
 struct MacSidebar::Row {
     enum class Kind { header, mainBot, place, bot, make, chat, renaming, note, thisMac };
     Kind kind = Kind::header;
@@ -247,6 +266,7 @@ struct MacSidebar::Row {
     QString detail;
     QString symbol;
     int badge = 0;
+    bool dot = false;
     BotLook look;
     QString key;
     bool on = false;
@@ -405,6 +425,12 @@ QList<MacSidebar::Chat> MacSidebar::recentChats() const {
     return recentChats(std::move(conversations));
 }
 
+void MacSidebar::setMindDot(bool shown) {
+    if (mindDot_ == shown) return;
+    mindDot_ = shown;
+    rebuild();
+}
+
 QList<MacSidebar::Row> MacSidebar::rows() const {
     QList<Row> rows;
     auto header = [&rows](const QString& title) {
@@ -437,6 +463,7 @@ QList<MacSidebar::Row> MacSidebar::rows() const {
     place(MacPlace::home, 0);
     place(MacPlace::inbox, model_.needsYouCount());
     place(MacPlace::mind, 0);
+    rows.last().dot = mindDot_;
     place(MacPlace::leads, 0);
     place(MacPlace::automations, 0);
 
@@ -560,6 +587,7 @@ void MacSidebar::presentRow(QListWidgetItem* item, const Row& row) {
     // count or this computer's state.
     item->setData(Qt::AccessibleTextRole, row.title);
     if (row.badge > 0) item->setData(Qt::AccessibleDescriptionRole, QString::number(row.badge));
+    else if (row.dot) item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("New"));
     else if (!row.detail.isEmpty()) item->setData(Qt::AccessibleDescriptionRole, row.detail);
     else item->setData(Qt::AccessibleDescriptionRole, QVariant());
     auto* content = new QWidget(list_->viewport());
@@ -600,6 +628,7 @@ void MacSidebar::presentRow(QListWidgetItem* item, const Row& row) {
         name->setObjectName(row.identifier + QStringLiteral(".name"));
         line->addWidget(name, 1);
         if (row.badge > 0) line->addWidget(new Badge(row.badge, content));
+        if (row.dot) line->addWidget(new Dot(content));
         break;
     }
     case Row::Kind::chat: {

@@ -35,6 +35,9 @@ public:
     // The window's place, shown as the selection (none: nothing selected).
     void setPlace(std::optional<MacPlace> place);
     [[nodiscard]] std::optional<MacPlace> place() const { return place_; }
+    // A dot on the Mind row: something new was put there that the person has not looked at yet.
+    void setMindDot(bool shown);
+    [[nodiscard]] bool mindDot() const { return mindDot_; }
     // The selection as a link: "place:" and the place's raw value, or none.
     [[nodiscard]] std::optional<QString> selection() const;
     // Follows a row's link; anything that is not a link does nothing.
@@ -87,6 +90,7 @@ private:
     void updateSettings();
     void request(MacPlace place);
 
+    bool mindDot_ = false;
     UiKit& kit_;
     Session& session_;
     Notices& notices_;

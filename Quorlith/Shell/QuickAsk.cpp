@@ -185,6 +185,8 @@ void QuickAsk::show() {
         rows.makePlayer = &makeMultimediaPlayer;
         rows.place = QStringLiteral("quick ask");
         rows.cardCatalogId = account->ask().cardCatalogId();
+        // The person's work on a plan or a card outlives the panel's rows: the chat store keeps it.
+        rows.work = &account->ask().cardWork();
         panel_ = new QuickAskPanel(window_->kit(), account->model(), account->ask(), context_.notices(), std::move(rows));
     }
     panel_->adjustSize();

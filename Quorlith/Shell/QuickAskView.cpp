@@ -44,7 +44,6 @@ QuickAskView::QuickAskView(UiKit& kit, AppModel& model, AskStore& store, Notices
     setupContent();
 
     connect(&store_, &AskStore::changed, this, &QuickAskView::refresh);
-    connect(&store_, &AskStore::messagesChanged, this, &QuickAskView::refresh);
     connect(&store_.live(), &LiveTextBook::entryChanged, this, [this](const QString& id) {
         if (const auto shown = answer(); shown && shown->id == id) refresh();
     });

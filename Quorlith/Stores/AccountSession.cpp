@@ -101,7 +101,7 @@ AccountSession::AccountSession(AppContext& context, std::optional<QString> busin
     notes_ = std::make_unique<NotesStore>(*api_, *graph_, chatClock_, *mindFocus_);
     markdown_ = std::make_unique<MarkdownMemo>();
     tasks_ = std::make_unique<TaskStore>(*api_);
-    inbox_ = std::make_unique<InboxModel>(InboxModel::Needs{*api_, *tasks_, *approvals_, *model_, *features_, chatClock_});
+    inbox_ = std::make_unique<InboxModel>(InboxModel::Needs{*api_, *tasks_, *model_, *features_, chatClock_});
     businessStore_ = std::make_unique<BusinessStore>(*api_);
     {
         LiveFirstRunService::Links links;

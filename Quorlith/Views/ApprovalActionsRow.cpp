@@ -302,9 +302,7 @@ void ApprovalActionsRow::setupContent() {
         buttons->addWidget(button, 1, Qt::AlignVCenter);
     }
     if (!split.menu.isEmpty()) {
-        more_ = new ApprovalMoreButton(bar_);
-        menu_ = new QMenu(this);
-        menu_->setObjectName(QStringLiteral("approval.more.menu"));
+        makeMore();
         for (const ApprovalChoice& choice : split.menu) {
             QAction* entry = menu_->addAction(
                 QIcon(Glyphs::pixmap(choice.systemImage.value_or(SymbolName("circle")), 16, Color::ink(), devicePixelRatioF())),
@@ -312,8 +310,6 @@ void ApprovalActionsRow::setupContent() {
             entry->setObjectName(QStringLiteral("approval-") + choice.id);
             connect(entry, &QAction::triggered, this, [this, id = choice.id] { press(id); });
         }
-        connect(more_, &QAbstractButton::clicked, this, [this] { menu_->popup(more_->mapToGlobal(QPoint(0, more_->height()))); });
-        buttons->addWidget(more_, 0, Qt::AlignVCenter);
     }
     stack->addWidget(bar_);
 
@@ -334,6 +330,36 @@ void ApprovalActionsRow::setupContent() {
     red.setColor(QPalette::WindowText, Color::red());
     problemLabel_->setPalette(red);
     stack->addWidget(problemLabel_);
+}
+
+// The "More choices" button at the end of the bar and its menu, made once: for choices that do not fit
+// or for the screen's own entries, whichever comes first.
+void ApprovalActionsRow::makeMore() {
+    if (more_) return;
+    more_ = new ApprovalMoreButton(bar_);
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("approval.more.menu"));
+    connect(more_, &QAbstractButton::clicked, this, [this] { menu_->popup(more_->mapToGlobal(QPoint(0, more_->height()))); });
+    static_cast<QHBoxLayout*>(bar_->layout())->addWidget(more_, 0, Qt::AlignVCenter);
+}
+
+void ApprovalActionsRow::setMenuEntries(const QList<ApprovalMenuEntry>& entries) {
+    if (entries.isEmpty() && !menu_) return;
+    makeMore();
+    for (QAction* old : std::as_const(entries_)) {
+        menu_->removeAction(old);
+        old->deleteLater();
+    }
+    entries_.clear();
+    // The choices first, then a line, then the screen's entries.
+    if (!entries.isEmpty() && !menu_->actions().isEmpty()) entries_.append(menu_->addSeparator());
+    for (const ApprovalMenuEntry& entry : entries) {
+        QAction* action = menu_->addAction(entry.label);
+        action->setObjectName(entry.objectName);
+        connect(action, &QAction::triggered, this, entry.run);
+        entries_.append(action);
+    }
+    more_->setVisible(!menu_->actions().isEmpty());
 }
 
 const ApprovalChoice* ApprovalActionsRow::choice(const QString& id) const {

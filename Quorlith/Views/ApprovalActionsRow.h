@@ -55,6 +55,11 @@ public:
     // The outcome on the settled line: the one reached here, else the one given from outside.
     [[nodiscard]] std::optional<ApprovalOutcome> shownOutcome() const { return resolved_ ? resolved_ : decided_; }
     [[nodiscard]] QMenu* moreMenu() const { return menu_; }
+    // The choices on the row's buttons, in their order.
+    [[nodiscard]] QList<ApprovalChoice> buttonChoices() const { return ApprovalChoice::split(choices_).buttons; }
+    // The screen's own entries after the choices in the "More choices" menu, replacing earlier ones; the
+    // button shows while the menu holds anything.
+    void setMenuEntries(const QList<ApprovalMenuEntry>& entries);
 
     static inline const QString slowText = QStringLiteral("This is taking longer than usual. I am still trying.");
 
@@ -64,6 +69,7 @@ Q_SIGNALS:
 private:
     friend class ApprovalChoiceButton;
     void setupContent();
+    void makeMore();
     void refresh();
     void finish(quint64 run, ApprovalChoice::Result result);
     void settle(ApprovalOutcome outcome);
@@ -94,6 +100,7 @@ private:
     QList<ApprovalChoiceButton*> buttons_;
     ApprovalMoreButton* more_ = nullptr;
     QMenu* menu_ = nullptr;
+    QList<QAction*> entries_;  // the screen's entries in menu_
     QLabel* slowLabel_ = nullptr;
     QLabel* problemLabel_ = nullptr;
     ApprovalSettledLine* settled_ = nullptr;

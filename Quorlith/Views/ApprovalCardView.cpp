@@ -3,6 +3,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLShake.h"
+#include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/Router.h"
@@ -29,6 +30,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// How far a shake may move the send button either way.
+constexpr int sendShakeRoom = 8;
 
 // Return sends the own words; Shift+Return starts a new line.
 class OwnWordsField final : public QPlainTextEdit {
@@ -232,6 +236,11 @@ QCoro::Task<ApprovalChoice::Result> ApprovalCardView::approveAndHold(QPointer<Ap
     co_return ApprovalChoice::Result{};
 }
 
+void ApprovalCardView::setMenuEntries(QList<ApprovalMenuEntry> entries) {
+    menuEntries_ = std::move(entries);
+    if (row_) row_->setMenuEntries(menuEntries_);
+}
+
 void ApprovalCardView::resolved(ApprovalOutcome outcome) {
     QPointer<ApprovalCardView> self(this);
     needs_.clock.after(settleDelayMs, this, [self, outcome] {
@@ -294,8 +303,9 @@ void ApprovalCardView::refreshSend() {
     const bool loading = wordsPhase_.is(QLButtonPhase::Case::loading);
     sendButton_->setEnabled(!blankIgnoringNewlines(ownWords_) && !loading);
     const SymbolName symbol = wordsPhase_.is(QLButtonPhase::Case::success) ? SymbolName("checkmark") : SymbolName("arrow.up");
-    sendButton_->setIcon(QIcon(Glyphs::pixmap(symbol, 16, Color::paper(), devicePixelRatioF())));
-    sendButton_->setText(loading ? QStringLiteral("…") : QString());
+    // While sending, a spinner stands where the arrow was.
+    sendButton_->setIcon(loading ? QIcon() : QIcon(Glyphs::pixmap(symbol, 16, Color::paper(), devicePixelRatioF())));
+    if (sendSpinner_) sendSpinner_->setVisible(loading);
     if (wordsProblem_) {
         const bool failed = wordsPhase_.is(QLButtonPhase::Case::failure);
         wordsProblem_->setText(wordsPhase_.sentence());
@@ -381,6 +391,7 @@ void ApprovalCardView::rebuild() {
     wordsField_ = nullptr;
     sendButton_ = nullptr;
     shake_ = nullptr;
+    sendSpinner_ = nullptr;
     wordsProblem_ = nullptr;
     noteLabel_ = nullptr;
 
@@ -437,7 +448,6 @@ QWidget* ApprovalCardView::makePending() {
     }
     look.startsSettled = approval_.status != QLatin1String("pending");
     look.logos = approval_.design && approval_.design->tools ? *approval_.design->tools : approval_.logos.value_or(QStringList());
-    look.glass = true;
 
     // A settled card shows its frame and line; the body with its answers is gone.
     QWidget* body = nullptr;
@@ -464,6 +474,7 @@ QWidget* ApprovalCardView::makePending() {
                                       },
                                       body);
         row_->setObjectName(QStringLiteral("approval.actions"));
+        row_->setMenuEntries(menuEntries_);
         stack->addWidget(row_);
         if (approval_.status == QLatin1String("pending") && approval_.decision) {
             auto* words = new QWidget(body);
@@ -471,7 +482,7 @@ QWidget* ApprovalCardView::makePending() {
             wordsStack->setContentsMargins(0, 0, 0, 0);
             wordsStack->setSpacing(4);
             auto* row = new QHBoxLayout;
-            row->setSpacing(8);
+            row->setSpacing(0);
             auto* field = new OwnWordsField([self] { if (self) self->sendOwnWords(); }, words);
             field->setPlainText(ownWords_);
             connect(field, &QPlainTextEdit::textChanged, this, [this, field] {
@@ -481,7 +492,12 @@ QWidget* ApprovalCardView::makePending() {
             wordsField_ = field;
             field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
             row->addWidget(field, 1, Qt::AlignBottom);
-            sendButton_ = new QToolButton(words);
+            // The button sits in a holder with room on both sides, so a shake moves it within sight.
+            auto* holder = new QWidget(words);
+            holder->setObjectName(QStringLiteral("approval.send.holder"));
+            holder->setFixedSize(30 + 2 * sendShakeRoom, 30);
+            sendButton_ = new QToolButton(holder);
+            sendButton_->move(sendShakeRoom, 0);
             sendButton_->setObjectName(QStringLiteral("approval.send"));
             sendButton_->setAccessibleName(QStringLiteral("Send"));
             sendButton_->setFixedSize(30, 30);
@@ -490,7 +506,17 @@ QWidget* ApprovalCardView::makePending() {
                                                       "QToolButton:disabled { background: palette(mid); }"));
             connect(sendButton_, &QToolButton::clicked, this, &ApprovalCardView::sendOwnWords);
             shake_ = new QLShake(sendButton_);
-            row->addWidget(sendButton_, 0, Qt::AlignBottom);
+            connect(shake_, &QLShake::changed, sendButton_, [button = sendButton_, shake = shake_] {
+                button->move(sendShakeRoom + qRound(shake->offset()), 0);
+            });
+            sendSpinner_ = new QLSpinner(sendButton_, 14);
+            sendSpinner_->setObjectName(QStringLiteral("approval.send.spinner"));
+            sendSpinner_->setColor(Color::paper());
+            sendSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+            sendSpinner_->move((30 - sendSpinner_->sizeHint().width()) / 2, (30 - sendSpinner_->sizeHint().height()) / 2);
+            sendSpinner_->resize(sendSpinner_->sizeHint());
+            sendSpinner_->hide();
+            row->addWidget(holder, 0, Qt::AlignBottom);
             wordsStack->addLayout(row);
             wordsProblem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::red, 0, words);
             wordsProblem_->setObjectName(QStringLiteral("approval.ownWords.problem"));

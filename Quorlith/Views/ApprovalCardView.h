@@ -23,6 +23,7 @@ class ApprovalSections;
 class ChatClock;
 class LiveCard;
 class QLShake;
+class QLSpinner;
 class QPlainTextEdit;
 class QToolButton;
 class QLText;
@@ -81,6 +82,11 @@ public:
     // The own-words send (the button and Return).
     void sendOwnWords();
 
+    // Entries of the screen around the card after its choices in the "More choices" menu, kept
+    // through the card's own redraws.
+    void setMenuEntries(QList<ApprovalMenuEntry> entries);
+    [[nodiscard]] const QList<ApprovalMenuEntry>& menuEntries() const { return menuEntries_; }
+
 private:
     // --- What the choices run
     static QCoro::Task<ApprovalChoice::Result> approveAndHold(QPointer<ApprovalCardView> card, ApprovalActions* actions,
@@ -103,6 +109,7 @@ private:
     Approval approval_;
     std::function<void()> onDone_;
     std::optional<QList<ApprovalChoice>> choicesOverride_;
+    QList<ApprovalMenuEntry> menuEntries_;
 
     QString ownWords_;
     QLButtonPhase wordsPhase_ = QLButtonPhase::idle();
@@ -125,6 +132,7 @@ private:
     QPlainTextEdit* wordsField_ = nullptr;
     QToolButton* sendButton_ = nullptr;
     QLShake* shake_ = nullptr;
+    QLSpinner* sendSpinner_ = nullptr;
     QLText* wordsProblem_ = nullptr;
     QLText* noteLabel_ = nullptr;
 };

@@ -53,3 +53,11 @@ struct ApprovalChoice {
     };
     [[nodiscard]] static Split split(const QList<ApprovalChoice>& choices);
 };
+
+// An entry the screen around an approval adds to its "More choices" menu, after the choices: what a
+// touch screen offers by swiping or holding the approval, in a form a desktop can reach.
+struct ApprovalMenuEntry {
+    QString label;
+    QString objectName;
+    std::function<void()> run;
+};

@@ -30,6 +30,10 @@ MarkdownView::MarkdownView(MarkdownMemo& memo, QWidget* parent) : QTextBrowser(p
     });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { updateGeometry(); });
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        heights_.clear();
+        naturalWidth_.reset();
+    });
 }
 
 void MarkdownView::setText(const QString& text) {
@@ -86,19 +90,33 @@ void MarkdownView::rebuildFrom(int firstChanged) {
 }
 
 int MarkdownView::heightForWidth(int width) const {
+    if (const auto known = heights_.constFind(width); known != heights_.cend()) return *known;
     QTextDocument* doc = document()->clone();
     doc->setTextWidth(width);
     const int h = int(std::ceil(doc->size().height()));
     delete doc;
+    // A handful of widths are asked while a list settles; more than that means a resize in progress.
+    if (heights_.size() >= 8) heights_.clear();
+    heights_.insert(width, h);
     return h;
 }
 
 int MarkdownView::naturalWidth() const {
+    if (naturalWidth_) return *naturalWidth_;
     QTextDocument* doc = document()->clone();
     doc->setTextWidth(-1);
     const int w = int(std::ceil(doc->idealWidth()));
     delete doc;
+    naturalWidth_ = w;
     return w;
+}
+
+void MarkdownView::changeEvent(QEvent* event) {
+    QTextBrowser::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        heights_.clear();
+        naturalWidth_.reset();
+    }
 }
 
 QSize MarkdownView::sizeHint() const {

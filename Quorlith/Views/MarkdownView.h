@@ -2,7 +2,9 @@
 
 #include "Quorlith/Views/MarkdownText.h"
 
+#include <QHash>
 #include <QTextBrowser>
+#include <optional>
 
 // A bot's answer on screen: one read-only, selectable text document holding every block, so a
 // selection crosses paragraphs, lists, code and tables. Streaming: setText() redraws only from the
@@ -33,6 +35,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void rebuildFrom(int firstChanged);
@@ -42,4 +45,8 @@ private:
     QList<int> starts_;            // document position where each shown block begins
     qreal tableWidth_ = 0;
     int lastRedrawn_ = 0;
+    // Heights asked for by width, and the natural width, until the words or the font change: a list
+    // asks for them many times a layout, and each answer lays the whole document out on a copy.
+    mutable QHash<int, int> heights_;
+    mutable std::optional<int> naturalWidth_;
 };

@@ -3,6 +3,7 @@
 #include "Quorlith/Platform/SpeechRecognizer.h"
 #include "Quorlith/VoiceCore/Input/AudioInput.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QPointer>
@@ -40,6 +41,15 @@ float Dictation::level() const {
     if (!listening_) return 0;
     const QMutexLocker locker(&box_.lock);
     return box_.raw;
+}
+
+void Dictation::prepare() {
+    if (parts_.input) parts_.input->prepare();
+}
+
+void Dictation::modelReady() {
+    if (!std::exchange(modelLoading_, false)) return;
+    Q_EMIT changed();
 }
 
 QDateTime Dictation::now() const { return parts_.now ? parts_.now() : QDateTime::currentDateTimeUtc(); }
@@ -102,6 +112,19 @@ void Dictation::microphoneAnswered(bool opened) {
         QPointer<Dictation> self(this);
         parts_.recognizer->claim(this, [self] {
             if (self) self->stop();
+        });
+    }
+    // A first dictation waits seconds for the recogniser's model: the listening row says so.
+    if (parts_.recognizer && !parts_.recognizer->ready()) {
+        modelLoading_ = true;
+        QPointer<Dictation> self(this);
+        parts_.recognizer->whenReady([self] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self] {
+                    if (self) self->modelReady();
+                },
+                Qt::QueuedConnection);
         });
     }
     setListening(true);

@@ -56,6 +56,11 @@ public:
     [[nodiscard]] DictationRequestBox& box() const { return box_; }
     // The latest level, read under the box's lock; 0 while not listening.
     [[nodiscard]] float level() const;
+    // Listening while the recogniser's model still loads: its words come once it has.
+    [[nodiscard]] bool modelLoading() const { return listening_ && modelLoading_; }
+    // Starts what the microphone needs (the media module, the audio backend) on a worker now, so the
+    // first start does not wait for it; harmless after.
+    void prepare();
     // How many recognition tasks were started since this object was made.
     [[nodiscard]] int generation() const { return generation_; }
 
@@ -82,6 +87,7 @@ private:
     enum class Starting { none, first, again };
     void startDictation(QString prefix, std::function<void(QString)> onWords);
     void microphoneAnswered(bool opened);
+    void modelReady();
     void installTap();
     void startTask();
     void handleResult(int generation, QString text, bool finished, bool failed);
@@ -90,6 +96,7 @@ private:
     [[nodiscard]] QDateTime now() const;
 
     bool listening_ = false;
+    bool modelLoading_ = false;
     std::optional<QString> problem_;
     mutable DictationRequestBox box_;
     Parts parts_;

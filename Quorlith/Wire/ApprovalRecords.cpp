@@ -1,4 +1,5 @@
 #include "Quorlith/Wire/ApprovalRecords.h"
+#include "Quorlith/Wire/LocaleText.h"
 
 #include "Quorlith/Wire/ServerText.h"
 
@@ -355,7 +356,7 @@ QJsonObject DecideBody::toJson() const {
 QString decisionAuditLine(const QString& verb, const std::optional<QString>& who, const QDateTime& at,
                           const std::optional<QString>& device) {
     const QString person = who && !who->isEmpty() ? *who : QStringLiteral("you");
-    const QString time = QLocale::system().toString(at.toLocalTime().time(), QLocale::ShortFormat);
+    const QString time = LocaleText::timeOfDay(at.toLocalTime().time());
     if (verb == QLatin1String("Undone"))
         return QStringLiteral("Undone by ") + person + QStringLiteral(", ") + time + QStringLiteral(". Nothing was sent.");
     if (verb == QLatin1String("Taken back"))

@@ -112,6 +112,7 @@ struct OpsTasksView {
     qint64 needsYouCount = 0;
 
     static OpsTasksView fromJson(const QJsonValue& json);
+    friend bool operator==(const OpsTasksView&, const OpsTasksView&) = default;
     [[nodiscard]] QJsonObject toJson() const;
 };
 

@@ -95,6 +95,7 @@ struct RoutingView {
     std::optional<QStringList> taskKinds;
 
     static RoutingView fromJson(const QJsonValue& json);
+    friend bool operator==(const RoutingView&, const RoutingView&) = default;
     // The task kinds that take a rule: `taskKinds`, or "chat", "scheduled", "computer", "voice".
     [[nodiscard]] QStringList kinds() const;
 };

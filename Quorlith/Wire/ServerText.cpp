@@ -207,7 +207,7 @@ QString skeletonDate(const QDateTime& moment, bool weekday) {
     const QDateTime local = moment.toLocalTime();
     QString date = dayFirst(locale) ? QStringLiteral("d MMM") : QStringLiteral("MMM d");
     if (weekday) date = (dayFirst(locale) ? QStringLiteral("ddd ") : QStringLiteral("ddd, ")) + date;
-    return locale.toString(local.date(), date) + QStringLiteral(", ") + locale.toString(local.time(), QLocale::ShortFormat);
+    return locale.toString(local.date(), date) + QStringLiteral(", ") + LocaleText::timeOfDay(local.time(), locale);
 }
 
 }

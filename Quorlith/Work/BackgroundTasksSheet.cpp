@@ -8,17 +8,19 @@
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/ScrollColumn.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Work/LiveJobs.h"
 #include "Quorlith/Wire/ServerText.h"
-#include "Quorlith/Work/StepListSheet.h"
 #include "Quorlith/Work/StepNarration.h"
+#include "Quorlith/Work/StepRows.h"
 #include "Quorlith/Work/ThinkingOrbs.h"
 
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -45,6 +47,35 @@ QLabel* symbolLabel(SymbolName name, QWidget* parent) {
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
+
+// The finished list's chevron, a quarter turn clockwise while the list is open; drawn in the tertiary
+// colour read while painting, so it follows a change of appearance.
+class FinishedChevron final : public QWidget {
+public:
+    explicit FinishedChevron(QWidget* parent) : QWidget(parent) {
+        setFixedSize(12, 12);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setProperty("turn", 0);
+    }
+    void setOpen(bool open) {
+        if (open == open_) return;
+        open_ = open;
+        setProperty("turn", open ? 90 : 0);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.rotate(open_ ? 90 : 0);
+        Glyphs::paint(painter, QRectF(-6, -6, 12, 12), SymbolName("chevron.right"), Color::tertiary());
+    }
+
+private:
+    bool open_ = false;
+};
 
 }  // namespace
 
@@ -135,16 +166,28 @@ void BackgroundTasksSheet::setupContent() {
     auto* finishedColumn = new QVBoxLayout(finishedBlock_);
     finishedColumn->setContentsMargins(0, 12, 0, 0);
     finishedColumn->setSpacing(8);
-    finishedToggle_ = new QPushButton(finishedBlock_);
+    // "Finished 2 ............ >": the whole line is the button.
+    auto* toggleLine = new QWidget;
+    toggleLine->setMinimumHeight(44);
+    auto* toggleRow = new QHBoxLayout(toggleLine);
+    toggleRow->setContentsMargins(0, 0, 0, 0);
+    toggleRow->setSpacing(8);
+    toggleRow->addWidget(new QLText(QStringLiteral("Finished"), QLFont::headline(), QLText::Tone::primary, 1, toggleLine), 0,
+                         Qt::AlignVCenter);
+    // Qt 6.4 cannot ask for tabular figures; the desktop sans fonts draw digits of one width anyway.
+    finishedCount_ = new QLText(QString(), QLFont::headline(), QLText::Tone::secondary, 1, toggleLine);
+    finishedCount_->setObjectName(QStringLiteral("tasks.finished.count"));
+    toggleRow->addWidget(finishedCount_, 0, Qt::AlignVCenter);
+    toggleRow->addStretch(1);
+    finishedChevron_ = new FinishedChevron(toggleLine);
+    finishedChevron_->setObjectName(QStringLiteral("tasks.finished.chevron"));
+    toggleRow->addWidget(finishedChevron_, 0, Qt::AlignVCenter);
+    finishedToggle_ = new QLRowButton(toggleLine, finishedBlock_);
     finishedToggle_->setObjectName(QStringLiteral("tasks.finished"));
-    finishedToggle_->setFlat(true);
-    finishedToggle_->setAutoDefault(false);
-    finishedToggle_->setFont(QLFont::headline());
-    finishedToggle_->setMinimumHeight(44);
     finishedToggle_->setAccessibleName(QStringLiteral("Finished"));
     finishedToggle_->setCheckable(true);
-    connect(finishedToggle_, &QPushButton::clicked, this, [this] { setFinishedOpen(!showFinished_); });
-    finishedColumn->addWidget(finishedToggle_, 0, Qt::AlignLeft);
+    connect(finishedToggle_, &QAbstractButton::clicked, this, [this] { setFinishedOpen(!showFinished_); });
+    finishedColumn->addWidget(finishedToggle_);
     finishedRows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, 36}, finishedBlock_);
     finishedColumn->addWidget(finishedRows_);
     list->addWidget(finishedBlock_);
@@ -153,8 +196,11 @@ void BackgroundTasksSheet::setupContent() {
     stepsPage_ = new QWidget(pages_);
     auto* stepsColumn = new QVBoxLayout(stepsPage_);
     stepsColumn->setContentsMargins(0, 0, 0, 0);
+    stepsColumn->setSpacing(0);
     auto* backButton = new QPushButton(QStringLiteral("Back"), stepsPage_);
+    backButton->setObjectName(QStringLiteral("tasks.back"));
     backButton->setFlat(true);
+    // Return on a step opens it: no button of the sheet takes Return for itself.
     backButton->setAutoDefault(false);
     backButton->setIcon(QIcon(Glyphs::pixmap(SymbolName("chevron.left"), 12, Color::secondary(), devicePixelRatioF())));
     connect(backButton, &QPushButton::clicked, this, &BackgroundTasksSheet::back);
@@ -163,20 +209,25 @@ void BackgroundTasksSheet::setupContent() {
     backLine->addWidget(backButton);
     backLine->addStretch(1);
     stepsColumn->addLayout(backLine);
-    auto* stepsContent = new QWidget(stepsPage_);
-    auto* column = new QVBoxLayout(stepsContent);
-    column->setContentsMargins(16, 0, 16, 16);
+    const ScrollColumn stepsScrolled = makeScrollColumn(stepsPage_, {.margins = {16, 16, 16, 16}, .spacing = 0});
+    stepsScrolled.area->setAccessibleName(QStringLiteral("Steps"));
+    QWidget* stepsContent = stepsScrolled.content;
+    QVBoxLayout* column = stepsScrolled.column;
     stepsTitle_ = new QLabel(stepsContent);
     stepsTitle_->setFont(QLFont::headline());
     stepsTitle_->setTextFormat(Qt::PlainText);
     column->addWidget(stepsTitle_);
     noSteps_ = secondaryLabel(QStringLiteral("No steps yet."), stepsContent);
     column->addWidget(noSteps_);
-    stepRows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 6, -1}, stepsContent);
+    stepRows_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, -1}, stepsContent);
     column->addWidget(stepRows_);
     column->addStretch(1);
-    stepsColumn->addWidget(stepsContent, 1);
+    stepsColumn->addWidget(stepsScrolled.area, 1);
     pages_->addWidget(stepsPage_);
+
+    stepPage_ = new StepPage(kit_, QStringLiteral("tasks.step.back"), pages_);
+    connect(stepPage_, &StepPage::backClicked, this, &BackgroundTasksSheet::back);
+    pages_->addWidget(stepPage_);
 }
 
 void BackgroundTasksSheet::refresh() {
@@ -194,11 +245,10 @@ void BackgroundTasksSheet::refresh() {
     const auto update = [this, now](QLRow* made, const Item& item) { setRow(made, item, now); };
     runningRows_->setItems<QLRow>(running, keyOf, make, update);
     finishedBlock_->setVisible(!finished.isEmpty());
-    finishedToggle_->setText(QStringLiteral("Finished %1").arg(finished.size()));
+    finishedCount_->setText(QString::number(finished.size()));
     finishedToggle_->setAccessibleDescription(QStringLiteral("%1 finished").arg(finished.size()));
     finishedToggle_->setChecked(showFinished_);
-    finishedToggle_->setIcon(QIcon(Glyphs::pixmap(showFinished_ ? SymbolName("chevron.down") : SymbolName("chevron.right"), 12,
-                                                  Color::tertiary(), devicePixelRatioF())));
+    static_cast<FinishedChevron*>(finishedChevron_)->setOpen(showFinished_);
     finishedRows_->setItems<QLRow>(showFinished_ ? finished : QList<Item>(), keyOf, make, update);
 }
 
@@ -252,8 +302,12 @@ void BackgroundTasksSheet::setFinishedOpen(bool open) {
 
 void BackgroundTasksSheet::openItem(const QString& id) {
     openItem_ = id;
+    openStep_.reset();
+    stepPage_->clear();
     refreshSteps();
     pages_->setCurrentWidget(stepsPage_);
+    // The keyboard starts on the first step, so Tab and Return work from there at once.
+    if (const QList<StepRowButton*> rows = stepRows(); !rows.isEmpty()) rows.first()->setFocus(Qt::OtherFocusReason);
 }
 
 void BackgroundTasksSheet::refreshSteps() {
@@ -265,33 +319,71 @@ void BackgroundTasksSheet::refreshSteps() {
     stepsTitle_->setVisible(found);
     noSteps_->setVisible(found && found->steps.isEmpty());
     const QList<Step> steps = found ? found->steps : QList<Step>();
+    // Only a running row's last step is live; every list's last row draws no line on to a next one.
     const bool running = found && found->running;
+    const auto faceOf = [&steps, running](qsizetype i) {
+        const bool last = i == steps.size() - 1;
+        return StepRowFace::of(steps.at(i), running && last, last);
+    };
     QStringList keys;
     QHash<qint64, int> seen;
     for (const Step& step : steps) keys << QString::number(step.n) + QLatin1Char('#') + QString::number(seen[step.n]++);
-    const auto text = [&steps, running](qsizetype i) {
-        const Step& step = steps.at(i);
-        const QString phrase = i == steps.size() - 1 && running ? StepNarration::liveLine(step) : StepNarration::doneLine(step);
-        const std::optional<QString> detail = StepNarration::detailLine(step, phrase);
-        return detail ? phrase + QStringLiteral(" · ") + *detail : phrase;
-    };
     stepRows_->sync(
         keys,
-        [&text](qsizetype i) {
-            auto* label = new QLabel(text(i));
-            label->setFont(QLFont::body());
-            label->setTextFormat(Qt::PlainText);
-            label->setObjectName(QStringLiteral("tasks.step.%1").arg(i));
-            return label;
+        [this, &faceOf, &steps](qsizetype i) {
+            auto* row = new StepRowButton(kit_, faceOf(i));
+            row->setObjectName(QStringLiteral("tasks.step.%1").arg(i));
+            connect(row, &QAbstractButton::clicked, this, [this, n = steps.at(i).n] { openStep(n); });
+            return row;
         },
-        [&text](QWidget* row, qsizetype i) {
-            auto* label = static_cast<QLabel*>(row);
-            label->setText(text(i));
-            label->setObjectName(QStringLiteral("tasks.step.%1").arg(i));
+        [&faceOf](QWidget* row, qsizetype i) {
+            auto* button = static_cast<StepRowButton*>(row);
+            button->setFace(faceOf(i));
+            button->setObjectName(QStringLiteral("tasks.step.%1").arg(i));
         });
+    if (openStep_) {
+        // An open step's page follows the step's newest value; a step no longer there leaves it empty.
+        const Step* step = nullptr;
+        for (const Step& candidate : steps)
+            if (candidate.n == *openStep_) {
+                step = &candidate;
+                break;
+            }
+        stepPage_->showStep(step);
+    }
 }
 
+QList<StepRowButton*> BackgroundTasksSheet::stepRows() const {
+    QList<StepRowButton*> rows;
+    if (!openItem_) return rows;
+    for (QWidget* row : stepRows_->rows()) rows.append(static_cast<StepRowButton*>(row));
+    return rows;
+}
+
+void BackgroundTasksSheet::openStep(qint64 n) {
+    if (!openItem_) return;
+    openStep_ = n;
+    refreshSteps();
+    pages_->setCurrentWidget(stepPage_);
+    stepPage_->backButton()->setFocus(Qt::OtherFocusReason);
+}
+
+StepDetailView* BackgroundTasksSheet::stepDetail() const { return stepPage_->detail(); }
+
 void BackgroundTasksSheet::back() {
+    if (openStep_) {
+        const qint64 n = *openStep_;
+        openStep_.reset();
+        stepPage_->clear();
+        pages_->setCurrentWidget(stepsPage_);
+        // The keyboard goes back to the step it came from.
+        for (StepRowButton* row : stepRows())
+            if (row->face().step.n == n) {
+                row->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        return;
+    }
     openItem_.reset();
     pages_->setCurrentIndex(0);
 }

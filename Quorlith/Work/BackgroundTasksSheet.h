@@ -13,8 +13,11 @@ class LiveJob;
 class QAbstractButton;
 class QLabel;
 class QLRow;
-class QPushButton;
+class QLText;
 class QStackedWidget;
+class StepDetailView;
+class StepPage;
+class StepRowButton;
 class UiKit;
 
 // The "Background tasks" of a run: the run itself and each of its sub-tasks, split into what runs and
@@ -50,6 +53,13 @@ public:
     // Opens the steps page of the row with this id (nothing when it is gone).
     void openItem(const QString& id);
     [[nodiscard]] QString openItemId() const { return openItem_.value_or(QString()); }
+    // The open row's steps as rows, in order (empty on the list).
+    [[nodiscard]] QList<StepRowButton*> stepRows() const;
+    // Opens the page of the open row's step with this number (the first step with it).
+    void openStep(qint64 n);
+    // The open step's page, or null.
+    [[nodiscard]] StepDetailView* stepDetail() const;
+    // One page back: from a step to its row's steps, from the steps to the list.
     void back();
 
     static constexpr int leastWidth = 460;
@@ -74,10 +84,14 @@ private:
     QLabel* nothingRunning_ = nullptr;
     KeyedRows* runningRows_ = nullptr;
     QWidget* finishedBlock_ = nullptr;
-    QPushButton* finishedToggle_ = nullptr;
+    QAbstractButton* finishedToggle_ = nullptr;
+    QLText* finishedCount_ = nullptr;
+    QWidget* finishedChevron_ = nullptr;
     KeyedRows* finishedRows_ = nullptr;
     QWidget* stepsPage_ = nullptr;
     QLabel* stepsTitle_ = nullptr;
     QLabel* noSteps_ = nullptr;
     KeyedRows* stepRows_ = nullptr;
+    StepPage* stepPage_ = nullptr;
+    std::optional<qint64> openStep_;
 };

@@ -14,20 +14,20 @@ namespace DiffColors {
 QColor added(bool dark) { return dark ? QColor::fromRgbF(0.45f, 0.86f, 0.55f) : QColor::fromRgbF(0.08f, 0.45f, 0.20f); }
 QColor removed(bool dark) { return dark ? QColor::fromRgbF(1.00f, 0.55f, 0.52f) : QColor::fromRgbF(0.70f, 0.13f, 0.13f); }
 
-}  // namespace DiffColors
-
-namespace {
-
-QFont diffFont() {
+QFont font() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(QLFont::caption().pixelSize() > 0 ? QLFont::caption().pixelSize() : 10);
     return font;
 }
 
-QString diffFileName(const QString& path) {
+QString fileName(const QString& path) {
     const qsizetype slash = path.lastIndexOf(u'/');
     return slash < 0 ? path : path.mid(slash + 1);
 }
+
+}  // namespace DiffColors
+
+namespace {
 
 // Colours each block of the document by how its line starts; the appearance is read at every pass, so
 // a change of light and dark only needs a new pass.
@@ -48,7 +48,7 @@ private:
 
 DiffSummary::DiffSummary(DesktopSettings& desktop, const HomeJobLive::Step::Diff& diff, QWidget* parent)
     : QWidget(parent), desktop_(desktop), diff_(diff) {
-    setFont(diffFont());
+    setFont(DiffColors::font());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(parts().join(u' '));
     connect(&desktop, &DesktopSettings::appearanceChanged, this, qOverload<>(&QWidget::update));
@@ -58,7 +58,7 @@ QStringList DiffSummary::parts() const {
     QStringList parts;
     if (diff_.added) parts.append(QStringLiteral("+") + QString::number(*diff_.added));
     if (diff_.removed) parts.append(QStringLiteral("-") + QString::number(*diff_.removed));
-    if (diff_.path) parts.append(diffFileName(*diff_.path));
+    if (diff_.path) parts.append(DiffColors::fileName(*diff_.path));
     return parts;
 }
 
@@ -82,7 +82,7 @@ void DiffSummary::paintEvent(QPaintEvent*) {
     if (diff_.added) draw(QStringLiteral("+") + QString::number(*diff_.added), DiffColors::added(dark));
     if (diff_.removed) draw(QStringLiteral("-") + QString::number(*diff_.removed), DiffColors::removed(dark));
     if (diff_.path)
-        draw(metrics.elidedText(diffFileName(*diff_.path), Qt::ElideMiddle, std::max(0, width() - x)), Color::secondary());
+        draw(metrics.elidedText(DiffColors::fileName(*diff_.path), Qt::ElideMiddle, std::max(0, width() - x)), Color::secondary());
 }
 
 DiffText::DiffText(DesktopSettings& desktop, const QString& patch, QWidget* parent) : QPlainTextEdit(parent) {
@@ -90,7 +90,7 @@ DiffText::DiffText(DesktopSettings& desktop, const QString& patch, QWidget* pare
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setFrameShape(QFrame::NoFrame);
-    setFont(diffFont());
+    setFont(DiffColors::font());
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setAccessibleName(QStringLiteral("Change"));
     setObjectName(QStringLiteral("steps.diff"));

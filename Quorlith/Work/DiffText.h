@@ -13,6 +13,10 @@ class DesktopSettings;
 namespace DiffColors {
 [[nodiscard]] QColor added(bool dark);
 [[nodiscard]] QColor removed(bool dark);
+// The small monospaced font of a diff and its summary.
+[[nodiscard]] QFont font();
+// The file name a summary shows: the path's last part.
+[[nodiscard]] QString fileName(const QString& path);
 }  // namespace DiffColors
 
 // "+3 -1 menu.md" in small monospaced text, the counts in the diff colours.

@@ -1,8 +1,10 @@
 #include "Quorlith/Work/LiveCard.h"
 
 #include "Quorlith/BotFace/BotView.h"
+#include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/LiveSurface.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -10,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 QString liveCardStateWords(LiveCardState state) {
@@ -36,7 +37,7 @@ SymbolName liveCardStateSymbol(LiveCardState state) {
 }
 
 LiveCard::LiveCard(UiKit& kit, Look look, QWidget* content, QWidget* parent)
-    : QWidget(parent), look_(std::move(look)), content_(content) {
+    : QWidget(parent), desktop_(kit.desktop()), look_(std::move(look)), content_(content) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
@@ -50,26 +51,27 @@ LiveCard::LiveCard(UiKit& kit, Look look, QWidget* content, QWidget* parent)
     face.key = look_.botKey;
     face.size = 28;
     face.animated = !look_.startsSettled;
-    auto* bot = new BotView(kit, face, this);
-    bot->setFixedSize(28, 28);
-    header->addWidget(bot);
-    auto* name = new QLText(look_.botName, QLFont::subheadline(QFont::DemiBold), QLText::Tone::secondary, 1, this);
-    name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->addWidget(name, 1);
+    bot_ = new BotView(kit, face, this);
+    bot_->setFixedSize(28, 28);
+    header->addWidget(bot_);
+    name_ = new QLText(look_.botName, QLFont::subheadline(QFont::DemiBold), QLText::Tone::secondary, 1, this);
+    name_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->addWidget(name_, 1);
     for (const QString& logo : look_.logos) header->addWidget(new LogoView(logo, 16, "puzzlepiece.extension", this));
     layout->addLayout(header);
 
-    auto* title = new QLText(look_.title, QLFont::headline(), QLText::Tone::primary, 0, this);
-    title->setObjectName(QStringLiteral("liveCard.title"));
-    layout->addWidget(title);
+    title_ = new QLText(look_.title, QLFont::headline(), QLText::Tone::primary, 0, this);
+    title_->setObjectName(QStringLiteral("liveCard.title"));
+    layout->addWidget(title_);
 
     if (!look_.line.isEmpty()) {
         auto* line = new QHBoxLayout;
-        auto* symbol = new QLabel(this);
-        symbol->setPixmap(Glyphs::pixmap(look_.lineSymbol.value_or(liveCardStateSymbol(look_.state)), 14, Color::secondary(),
-                                         devicePixelRatioF()));
-        line->addWidget(symbol);
-        line->addWidget(new QLText(look_.line, QLFont::footnote(), QLText::Tone::secondary, 2, this), 1);
+        lineSymbol_ = new QLabel(this);
+        lineSymbol_->setPixmap(Glyphs::pixmap(look_.lineSymbol.value_or(liveCardStateSymbol(look_.state)), 14, Color::secondary(),
+                                              devicePixelRatioF()));
+        line->addWidget(lineSymbol_);
+        lineText_ = new QLText(look_.line, QLFont::footnote(), QLText::Tone::secondary, 2, this);
+        line->addWidget(lineText_, 1);
         layout->addLayout(line);
     }
     if (content_) {
@@ -79,20 +81,36 @@ LiveCard::LiveCard(UiKit& kit, Look look, QWidget* content, QWidget* parent)
     setAccessibleName(accessibleLabel());
 }
 
+void LiveCard::setLook(Look look) {
+    if (look.botLook != look_.botLook || look.botKey != look_.botKey) {
+        BotViewInput face;
+        face.look = look.botLook;
+        face.key = look.botKey;
+        face.size = 28;
+        face.animated = !look.startsSettled;
+        bot_->setInput(face);
+    }
+    name_->setText(look.botName);
+    title_->setText(look.title);
+    if (lineText_) {
+        lineText_->setText(look.line);
+        lineSymbol_->setPixmap(Glyphs::pixmap(look.lineSymbol.value_or(liveCardStateSymbol(look.state)), 14, Color::secondary(),
+                                              devicePixelRatioF()));
+    }
+    look.logos = look_.logos;
+    look_ = std::move(look);
+    setAccessibleName(accessibleLabel());
+    update();
+}
+
 QString LiveCard::accessibleLabel() const {
     return QStringList{look_.botName, liveCardStateWords(look_.state), look_.title}.join(QStringLiteral(", "));
 }
 
 void LiveCard::paintEvent(QPaintEvent*) {
-    // A rounded card on the page: a light fill (frosted when glass) with a hairline edge.
+    // The live card surface: opaque, whatever the desktop says of transparency.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(box, 16, 16);
-    painter.fillPath(path, Color::withOpacity(Color::ink(), look_.glass ? 0.04 : 0.06));
-    painter.setPen(QPen(Color::separator(), 1));
-    painter.drawPath(path);
+    LiveSurface::paint(painter, rect(), LiveSurface::lookFor(desktop_));
 }
 
 #include "moc_LiveCard.cpp"

@@ -8,6 +8,8 @@
 #include <optional>
 
 class BotView;
+class DesktopSettings;
+class QLabel;
 class QLText;
 class UiKit;
 
@@ -34,13 +36,15 @@ public:
         std::optional<SymbolName> lineSymbol;
         bool startsSettled = false;
         QStringList logos;
-        bool glass = true;
     };
 
     // The card takes `content` as its child.
     LiveCard(UiKit& kit, Look look, QWidget* content, QWidget* parent = nullptr);
 
     [[nodiscard]] const Look& look() const { return look_; }
+    // Takes a new look in place: the bot's face and name, the state, the title and the line's words.
+    // The logos, and whether the card has a line at all, stay as the card was made.
+    void setLook(Look look);
     [[nodiscard]] QWidget* content() const { return content_; }
     [[nodiscard]] QString accessibleLabel() const;
 
@@ -48,6 +52,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    DesktopSettings& desktop_;
     Look look_;
     QWidget* content_;
+    BotView* bot_ = nullptr;
+    QLText* name_ = nullptr;
+    QLText* title_ = nullptr;
+    QLabel* lineSymbol_ = nullptr;
+    QLText* lineText_ = nullptr;
 };

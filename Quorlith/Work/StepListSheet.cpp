@@ -3,27 +3,20 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/DesktopSettings.h"
-#include "Quorlith/Design/FocusRing.h"
-#include "Quorlith/Design/Glyphs.h"
-#include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/KeyedListModel.h"
 #include "Quorlith/Stores/Work/LiveJobs.h"
-#include "Quorlith/VoiceCore/Thinking/ThinkingOrb.h"
-#include "Quorlith/Work/DiffText.h"
 #include "Quorlith/Work/LiveWorkRules.h"
 #include "Quorlith/Work/StepDetailView.h"
 #include "Quorlith/Work/StepNarration.h"
+#include "Quorlith/Work/StepRows.h"
 
 #include <QAbstractListModel>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -32,22 +25,9 @@ using Step = HomeJobLive::Step;
 
 namespace {
 
-enum Role { StepRole = Qt::UserRole + 1, LiveRole, LastRole, DetailRole, FailedRole };
+enum Role { StepRole = Qt::UserRole + 1, LiveRole, LastRole };
 
 constexpr int rowInset = 16;
-constexpr int rowPad = 10;
-constexpr int rowMinimum = 52;
-
-QFont rowDiffFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(QLFont::caption().pixelSize() > 0 ? QLFont::caption().pixelSize() : 10);
-    return font;
-}
-
-QString rowFileName(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? path : path.mid(slash + 1);
-}
 
 }  // namespace
 
@@ -83,33 +63,22 @@ public:
     }
     [[nodiscard]] Step step(int row) const { return rows_.at(row).step; }
     [[nodiscard]] bool live(int row) const { return rows_.at(row).live; }
-    [[nodiscard]] QString title(int row) const {
-        return live(row) ? StepNarration::liveLine(rows_.at(row).step) : StepNarration::doneLine(rows_.at(row).step);
+    [[nodiscard]] StepRowFace face(int row) const {
+        const StepRowRecord& record = rows_.at(row);
+        return StepRowFace::of(record.step, record.live, record.last);
     }
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rows_.size()) return {};
-        const int row = index.row();
-        const StepRowRecord& record = rows_.at(row);
-        const Step& step = record.step;
-        const bool failed = step.status == QLatin1String("error");
+        const StepRowRecord& record = rows_.at(index.row());
         switch (role) {
-        case Qt::DisplayRole: return title(row);
-        case Qt::AccessibleTextRole: {
-            const std::optional<QString> detail = StepNarration::detailLine(step, title(row));
-            return detail ? title(row) + QStringLiteral(", ") + *detail : title(row);
-        }
-        case Qt::AccessibleDescriptionRole:
-            return record.live ? QStringLiteral("Working") : failed ? QStringLiteral("Failed") : QStringLiteral("Done");
-        case StepRole: return QVariant::fromValue(step);
+        case Qt::DisplayRole: return face(index.row()).title;
+        case Qt::AccessibleTextRole: return face(index.row()).accessibleText();
+        case Qt::AccessibleDescriptionRole: return face(index.row()).accessibleState();
+        case StepRole: return QVariant::fromValue(record.step);
         case LiveRole: return record.live;
         case LastRole: return record.last;
-        case DetailRole: {
-            const std::optional<QString> detail = StepNarration::detailLine(step, title(row));
-            return detail ? QVariant(*detail) : QVariant();
-        }
-        case FailedRole: return failed;
         default: return {};
         }
     }
@@ -120,94 +89,25 @@ private:
 
 StepListRow::StepListRow(UiKit& kit, QObject* parent) : QStyledItemDelegate(parent), kit_(kit) {}
 
+namespace {
+
+StepRowFace faceOf(const QModelIndex& index) {
+    return StepRowFace::of(index.data(StepRole).value<Step>(), index.data(LiveRole).toBool(), index.data(LastRole).toBool());
+}
+
+}  // namespace
+
 QSize StepListRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    int height = rowPad + QFontMetrics(QLFont::body()).height();
-    if (index.data(DetailRole).isValid()) height += 2 + QFontMetrics(QLFont::footnote()).height();
-    if (index.data(StepRole).value<Step>().diff) height += 2 + QFontMetrics(rowDiffFont()).height();
-    height += rowPad;
-    return {option.rect.width(), std::max(rowMinimum, height)};
+    return {option.rect.width(), StepRowPaint::height(faceOf(index))};
 }
 
 void StepListRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const Step step = index.data(StepRole).value<Step>();
-    const bool live = index.data(LiveRole).toBool();
-    const bool last = index.data(LastRole).toBool();
-    const bool dark = kit_.desktop().dark();
-    const QRect row = option.rect.adjusted(rowInset / 2, 0, -rowInset / 2, 0);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    if (option.state & QStyle::State_MouseOver) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(row), 8, 8);
-        painter->fillPath(shape, Color::withOpacity(Color::primary(), 0.05));
-    }
-    if (option.state & QStyle::State_HasFocus) FocusRing::paint(*painter, QRectF(row).adjusted(1, 1, -1, -1), 8, option.palette);
-
-    // The timeline column: the icon, and a line from under it to the next row.
-    const int left = option.rect.left() + rowInset;
-    const int top = option.rect.top() + rowPad;
-    if (!last) {
-        painter->setPen(QPen(Color::separator(dark), 1));
-        painter->drawLine(QPointF(left + 12.5, top + 26), QPointF(left + 12.5, option.rect.bottom() + 1));
-    }
-    const QRectF icon(left, top, 24, 24);
-    painter->fillRect(icon, adaptiveBackground(dark));
-    if (live) {
-        const OrbState state = OrbStates::forActivity(StepNarration::stepKind(step), step.tool, std::nullopt, false);
-        ThinkingOrb::paint(*painter, QRectF(left + 3, top + 3, 18, 18), state, dark, kit_.calm() ? ThinkingOrb::stillTime : ThinkingOrb::clock());
-    } else if (const std::optional<QString> server = StepNarration::mcpServerName(step)) {
-        LogoView::paint(*painter, QRectF(left + 2, top + 2, 20, 20), *server, StepNarration::stepSymbol(step));
-    } else {
-        Glyphs::paint(*painter, QRectF(left + 5, top + 5, 14, 14), StepNarration::stepSymbol(step), adaptiveSecondaryLabel(dark));
-    }
-
-    // The chevron at the trailing edge, 4 below the top.
-    const int right = option.rect.right() - rowInset;
-    Glyphs::paint(*painter, QRectF(right - 10, top + 4, 10, 10), SymbolName("chevron.right"), Color::tertiary());
-
-    // The text column.
-    const int textLeft = left + 24 + 12;
-    const int textWidth = std::max(0, right - 10 - 12 - textLeft);
-    int y = top;
-    const QFontMetrics titleMetrics(QLFont::body());
-    const bool failed = index.data(FailedRole).toBool();
-    const int warning = failed ? 6 + 12 : 0;
-    const QString title = titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, std::max(0, textWidth - warning));
-    painter->setFont(QLFont::body());
-    painter->setPen(adaptiveLabel(dark));
-    painter->drawText(QRect(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
-    if (failed) {
-        const int x = textLeft + titleMetrics.horizontalAdvance(title) + 6;
-        Glyphs::paint(*painter, QRectF(x, y + (titleMetrics.height() - 11) / 2.0, 11, 11), SymbolName("exclamationmark.triangle"),
-                      adaptiveSecondaryLabel(dark));
-    }
-    y += titleMetrics.height();
-    if (const QVariant detail = index.data(DetailRole); detail.isValid()) {
-        const QFontMetrics metrics(QLFont::footnote());
-        y += 2;
-        painter->setFont(QLFont::footnote());
-        painter->setPen(adaptiveSecondaryLabel(dark));
-        painter->drawText(QRect(textLeft, y, textWidth, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          metrics.elidedText(detail.toString(), Qt::ElideRight, textWidth));
-        y += metrics.height();
-    }
-    if (step.diff) {
-        const QFont font = rowDiffFont();
-        const QFontMetrics metrics(font);
-        y += 2;
-        painter->setFont(font);
-        int x = textLeft;
-        const auto part = [&](const QString& text, const QColor& color) {
-            painter->setPen(color);
-            painter->drawText(QRect(x, y, std::max(0, textLeft + textWidth - x), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                              metrics.elidedText(text, Qt::ElideMiddle, std::max(0, textLeft + textWidth - x)));
-            x += metrics.horizontalAdvance(text) + 6;
-        };
-        if (step.diff->added) part(QStringLiteral("+") + QString::number(*step.diff->added), DiffColors::added(dark));
-        if (step.diff->removed) part(QStringLiteral("-") + QString::number(*step.diff->removed), DiffColors::removed(dark));
-        if (step.diff->path) part(rowFileName(*step.diff->path), adaptiveSecondaryLabel(dark));
-    }
-    painter->restore();
+    StepRowPaint::paint(*painter, option.rect, faceOf(index),
+                        {.hovered = bool(option.state & QStyle::State_MouseOver),
+                         .focused = bool(option.state & QStyle::State_HasFocus),
+                         .dark = kit_.desktop().dark(),
+                         .still = kit_.calm()},
+                        option.palette);
 }
 
 StepListSheet::StepListSheet(UiKit& kit, LiveJob& job, QWidget* parent) : QDialog(parent), kit_(kit), job_(&job) {
@@ -301,22 +201,8 @@ void StepListSheet::setupContent() {
     }
     pages_->addWidget(listPage);
 
-    detailPage_ = new QWidget(pages_);
-    auto* detailColumn = new QVBoxLayout(detailPage_);
-    detailColumn->setContentsMargins(0, 0, 0, 0);
-    detailColumn->setSpacing(0);
-    auto* backButton = new QPushButton(QStringLiteral("Back"), detailPage_);
-    backButton->setObjectName(QStringLiteral("steps.back"));
-    backButton->setFlat(true);
-    // Return on a step opens it: no button of the sheet takes Return for itself.
-    backButton->setAutoDefault(false);
-    backButton->setIcon(QIcon(Glyphs::pixmap(SymbolName("chevron.left"), 12, Color::secondary(), devicePixelRatioF())));
-    connect(backButton, &QPushButton::clicked, this, &StepListSheet::back);
-    auto* backLine = new QHBoxLayout;
-    backLine->setContentsMargins(8, 0, 8, 0);
-    backLine->addWidget(backButton);
-    backLine->addStretch(1);
-    detailColumn->addLayout(backLine);
+    detailPage_ = new StepPage(kit_, QStringLiteral("steps.back"), pages_);
+    connect(detailPage_, &StepPage::backClicked, this, &StepListSheet::back);
     pages_->addWidget(detailPage_);
 
     // The live row's orb turns while it shows; only that row is drawn again.
@@ -342,7 +228,7 @@ void StepListSheet::showSteps(const QString& title, const QList<Step>& steps, bo
     running_ = running;
     setWindowTitle(title);
     setAccessibleName(title);
-    if (!detail_) title_->setText(title);
+    if (!detail()) title_->setText(title);
     model_->setSteps(StepNarration::visibleSteps(steps), running);
     empty_->setText(emptyText());
     empty_->setVisible(!emptyText().isEmpty());
@@ -388,25 +274,15 @@ void StepListSheet::showDetail() {
             found = &step;
             break;
         }
-    if (found && detail_) {
-        // The open page takes the step's new values in place: its scroll and the keyboard stay.
-        detail_->setStep(*found);
-        detail_->show();
-        title_->setText(detail_->title());
-    } else if (found) {
-        detail_ = new StepDetailView(kit_, *found, detailPage_);
-        detailPage_->layout()->addWidget(detail_);
-        title_->setText(detail_->title());
-    } else {
-        if (detail_) detail_->hide();
-        title_->setText(QString());
-    }
+    detailPage_->showStep(found);
+    title_->setText(found ? detailPage_->detail()->title() : QString());
     if (pages_->currentWidget() != detailPage_) pages_->setCurrentWidget(detailPage_);
 }
 
+StepDetailView* StepListSheet::detail() const { return detailPage_->detail(); }
+
 void StepListSheet::back() {
-    delete detail_;
-    detail_ = nullptr;
+    detailPage_->clear();
     openStep_.reset();
     title_->setText(windowTitle());
     pages_->setCurrentIndex(0);

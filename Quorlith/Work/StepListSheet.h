@@ -13,17 +13,11 @@ class QStackedWidget;
 class QVariantAnimation;
 class StepDetailView;
 class StepListModel;
+class StepPage;
 class UiKit;
 
-// One row of a step list, drawn by the list itself so that runs of thousands of steps open at once:
-//
-//   | 10                                                                  |
-//   | [icon 24] 12 [title (body), warning when it failed]         12 [>]  |
-//   |    |         [detail line (footnote, secondary)]                   |
-//   |    |         [+3 -1 menu.md]                                       |
-//   | 10 (at least 52 high; a line under the icon to the next row)        |
-//
-// The hovered row has a faint rounded background; the running row's icon is the orb.
+// One row of a step list, drawn by the list itself so that runs of thousands of steps open at once
+// (its look: StepRowPaint).
 class StepListRow final : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -58,7 +52,7 @@ public:
     // Opens the page of the step of row `row` (by its number, the first step with it).
     void openRow(int row);
     // The open step page, or null on the list.
-    [[nodiscard]] StepDetailView* detail() const { return detail_; }
+    [[nodiscard]] StepDetailView* detail() const;
     void back();
 
     static constexpr int leastWidth = 460;
@@ -85,8 +79,7 @@ private:
     StepListRow* rowDelegate_ = nullptr;
     QLabel* empty_ = nullptr;
     QWidget* ranOnLine_ = nullptr;
-    QWidget* detailPage_ = nullptr;
-    StepDetailView* detail_ = nullptr;
+    StepPage* detailPage_ = nullptr;
     std::optional<qint64> openStep_;
     QVariantAnimation* orbTurn_ = nullptr;
 };

@@ -1,3 +1,4 @@
+#include "Quorlith/Design/QLShake.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Views/ApprovalActionsRow.h"
 #include "Quorlith/Views/ApprovalAuditLine.h"
@@ -14,6 +15,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -245,6 +248,45 @@ private Q_SLOTS:
         QCOMPARE(card.state(), ApprovalCardView::State::pending);
         const QByteArray chat = w.service().requests("POST", "/api/world/ask/thread").last().body;
         QCOMPARE(jsonOf(chat).value("message").toString(), QStringLiteral("Answer to \"Which roast for Saturday?\": the dark one"));
+    }
+
+    // While the words go, a spinner stands in the send button; a failure shakes the button where it
+    // is seen, and it comes to rest where it was.
+    void ownWordsSpinWhileSendingAndShakeOnFailure() {
+        ApprovalScreenWorld w;
+        const auto answer = w.service().gate();
+        w.service().on("POST", "/api/world/approvals/q1/answer", [answer](const FakeService::Request&) {
+            answer->wait();
+            return FakeService::Response::json(R"({"error":"The service is down."})", 503);
+        });
+        w.service().on("POST", "/api/world/ask/thread", FakeService::Response::json(R"({"error":"Also down."})", 503));
+        ApprovalCardView card(w.needs(), approvalOf("q1", {{"decision", question}}), [] {});
+        card.resize(420, 400);
+        card.show();
+        QToolButton* send = card.sendButton();
+        auto* spinner = send->findChild<QWidget*>(QStringLiteral("approval.send.spinner"));
+        QVERIFY(spinner && !spinner->isVisibleTo(send));
+        QVERIFY(!send->icon().isNull());
+        const QPoint rest = send->pos();
+
+        card.ownWordsField()->setPlainText(QStringLiteral("the dark one"));
+        card.sendOwnWords();
+        QVERIFY(card.wordsPhase().is(QLButtonPhase::Case::loading));
+        QVERIFY(spinner->isVisibleTo(send));
+        QVERIFY(send->icon().isNull());
+
+        // Watched from the start of the failure: the button leaves its place and comes back.
+        QList<int> seen;
+        auto* shake = send->findChild<QLShake*>();
+        QVERIFY(shake);
+        connect(shake, &QLShake::changed, this, [&] { seen << send->x(); });
+        answer->open();
+        QTRY_VERIFY(card.wordsPhase().is(QLButtonPhase::Case::failure));
+        QVERIFY(!spinner->isVisibleTo(send));
+        QVERIFY(!send->icon().isNull());
+        QTRY_VERIFY(!shake->isRunning());
+        QVERIFY(std::any_of(seen.begin(), seen.end(), [&](int x) { return x != rest.x(); }));
+        QCOMPARE(send->pos(), rest);
     }
 
     void ownWordsAnswered() {

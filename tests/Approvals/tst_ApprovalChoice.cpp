@@ -1,4 +1,5 @@
 #include "Quorlith/Views/ApprovalChoice.h"
+#include "Quorlith/Wire/ApprovalRecords.h"
 #include "tests/Approvals/ApprovalFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -79,6 +80,11 @@ private Q_SLOTS:
         QCOMPARE(ApprovalOutcome::answered(QStringLiteral("Send the invoice")).words(at), QStringLiteral("Answered: Send the invoice, ") + time);
         QCOMPARE(ApprovalOutcome::approved().words(at), QStringLiteral("Approved, ") + time);
         QCOMPARE(ApprovalOutcome::expired().words(at), QStringLiteral("Ran out with no answer. Nothing was done."));
+        // A decision's time reads to the minute, whatever the locale's own short pattern carries.
+        const QDateTime late = QDateTime(QDate(2026, 3, 1), QTime(13, 22, 21), Qt::LocalTime);
+        QVERIFY2(!decisionTimeText(late).contains(QStringLiteral("21")), qPrintable(decisionTimeText(late)));
+        QVERIFY2(!decisionAuditLine(QStringLiteral("Approved"), std::nullopt, late, std::nullopt).contains(QStringLiteral(":21")),
+                 qPrintable(decisionAuditLine(QStringLiteral("Approved"), std::nullopt, late, std::nullopt)));
     }
 
     void buttonWord_data() {

@@ -425,9 +425,13 @@ private Q_SLOTS:
                         {"id":"n2","group":"g","source":"approval","title":"Send the quote","kindWords":"Approval","state":"open","approvalId":"ap1"}],
             "done":[],"needsYouCount":2})";
         service.on(QStringLiteral("GET"), opsTasks, FakeService::Response::json(one));
+        // The loader handed over is followed wherever it lives; a loader that merely sits beside the panel
+        // is not.
         QWidget host;
-        auto* loader = new HomeBaseLoader(place.world.account()->api(), &host);
-        auto* panel = new RunningNowPanel(*place.window, place.world.account()->api(), &host);
+        new HomeBaseLoader(place.world.account()->api(), &host);
+        HomeBaseLoader loaderElsewhere(place.world.account()->api());
+        HomeBaseLoader* loader = &loaderElsewhere;
+        auto* panel = new RunningNowPanel(*place.window, place.world.account()->api(), loader, &host);
         QCOMPARE(panel->following(), loader);
         host.show();
         await(loader->load());

@@ -150,6 +150,22 @@ private Q_SLOTS:
         QVERIFY(worded.bot()->tier() == BotMotionTier::hero);
     }
 
+    // A face made before the main bot is known becomes that bot when its source says it changed.
+    void followsTheBotItReadsWhenTold() {
+        QObject source;
+        BotLook look = BotLook::defaultLook(u"ops");
+        QString key = QStringLiteral("ops");
+        BotLoading loading(*kit, look, key, 48);
+        loading.follow(&source, &QObject::objectNameChanged, [&] { return std::pair(look, key); });
+        look = BotLook::defaultLook(u"relay");
+        look.hex = QStringLiteral("#AA3355");
+        key = QStringLiteral("relay");
+        QCOMPARE(loading.bot()->input().key, QStringLiteral("ops"));
+        source.setObjectName(QStringLiteral("named"));
+        QCOMPARE(loading.bot()->input().key, QStringLiteral("relay"));
+        QVERIFY(loading.bot()->input().look == look);
+    }
+
     void looksAroundEvery29Seconds() {
         BotLoading loading(*kit, BotLook::defaultLook(u"ops"), QStringLiteral("ops"), 48);
         loading.show();

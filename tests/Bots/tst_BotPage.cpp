@@ -11,9 +11,12 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -380,6 +383,148 @@ private Q_SLOTS:
         QCOMPARE(bots->router.tab(), Router::TabID::ops);
     }
 
+    // A second, different answer for the page and a change of the removal's phase keep every row whose
+    // record stays, the keyboard on it and its place in Tab order, and bring what the rows show up to
+    // date; rows whose records went go, and a row holding the keyboard hands it to the row now in its place.
+    void aRefreshKeepsTheRowsAndTheKeyboard_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");  // the row with the keyboard after the second answer
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a learned row that stays") << 1000 << "botpage.learned.0" << "botpage.learned.0" << true;
+        QTest::newRow("a work row that moves down") << 1000 << "botpage.work.0" << "botpage.work.1" << true;
+        QTest::newRow("How I work: a value that changes") << 1000 << "botpage.computer" << "botpage.computer" << true;
+        QTest::newRow("About me in one column") << 700 << "botpage.name" << "botpage.name" << true;
+        QTest::newRow("a row whose record went") << 1000 << "botpage.tools" << "botpage.runsOn" << false;
+    }
+    void aRefreshKeepsTheRowsAndTheKeyboard() {
+        QFETCH(int, width);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(bool, kept);
+        bots->serveBots(R"([{"id":"hire-1","name":"Ledger","status":"on"}])");
+        bots->model().refresh();
+        QTRY_VERIFY(bots->model().agent(QStringLiteral("hire-1")));
+        servePage(QStringLiteral("hire-1"),
+                  R"({"id":"hire-1","name":"Ledger","learnedCount":9,"learned":[{"sentence":"Pays on Fridays","noteId":"n1"},)"
+                  R"({"sentence":"Hates faxes","noteId":"n2"}],"recentWork":[{"id":"w1","title":"Sent"},{"id":"w2","title":"Filed"}],)"
+                  R"("tools":[{"id":"slack","name":"Slack"}],"askLevel":{"id":"nothing","words":"Never"},)"
+                  R"("dailyLimit":{"max":50,"words":"50 a day"},"computer":{"name":"Desk"}})");
+        open(QStringLiteral("hire-1"), width);
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QPointer<QAbstractButton> control = page->findChild<QAbstractButton*>(before);
+        QVERIFY(control);
+        QPointer<QAbstractButton> learned = page->findChild<QAbstractButton*>(QStringLiteral("botpage.learned.0"));
+        QPointer<QAbstractButton> computer = page->findChild<QAbstractButton*>(QStringLiteral("botpage.computer"));
+        QPointer<QAbstractButton> named = page->findChild<QAbstractButton*>(QStringLiteral("botpage.name"));
+        control->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), control.data());
+
+        // n2, w2, the tools, the limit and "See all" go; w0 comes before w1; values change.
+        servePage(QStringLiteral("hire-1"),
+                  R"({"id":"hire-1","name":"Ledger Two","learned":[{"sentence":"Pays on Fridays","noteId":"n1"},)"
+                  R"({"sentence":"Likes mornings","noteId":"n3"}],"recentWork":[{"id":"w0","title":"Drafted"},)"
+                  R"({"id":"w1","title":"Sent","outcome":"failed"}],"askLevel":{"id":"often","words":"Often"},)"
+                  R"("computer":{"name":"Studio"}})");
+        page->reload();
+        QTRY_VERIFY(page->store().page()->name == QStringLiteral("Ledger Two"));
+        QTRY_COMPARE(rowsNamed(page.get(), QStringLiteral("botpage.learned.")).size(), 2);
+        for (const char* gone : {"botpage.tools", "botpage.limit", "botpage.learned.all"})
+            QVERIFY2(!page->findChild<QAbstractButton*>(QString::fromLatin1(gone)), gone);
+        QCOMPARE(rowsNamed(page.get(), QStringLiteral("botpage.work.")).size(), 2);
+        const QString movedWork = page->findChild<QAbstractButton*>(QStringLiteral("botpage.work.1"))->accessibleName();
+        QVERIFY2(movedWork.startsWith(QStringLiteral("Sent, Failed")), qPrintable(movedWork));
+        QCOMPARE(textOf(page->findChild<QAbstractButton*>(QStringLiteral("botpage.computer")), QStringLiteral("row.value")),
+                 QStringLiteral("Studio"));
+        QCOMPARE(textOf(page->findChild<QAbstractButton*>(QStringLiteral("botpage.ask")), QStringLiteral("row.value")),
+                 QStringLiteral("Often"));
+        QCOMPARE(textOf(page->findChild<QAbstractButton*>(QStringLiteral("botpage.name")), QStringLiteral("row.value")),
+                 QStringLiteral("Ledger Two"));
+        // The rows of records that stayed are the same widgets, whichever had the keyboard.
+        QVERIFY(learned && computer && named);
+        QCOMPARE(learned->objectName(), QStringLiteral("botpage.learned.0"));
+        QCOMPARE(computer->objectName(), QStringLiteral("botpage.computer"));
+        QCOMPARE(bool(control), kept);
+        QPointer<QWidget> holder = QApplication::focusWidget();
+        QVERIFY(holder);
+        QCOMPARE(holder->objectName(), after);
+        if (kept) QCOMPARE(holder.data(), control.data());
+
+        // The removal's phases redraw only the delete block.
+        bots->service().on(QStringLiteral("POST"), QStringLiteral("/api/world/hires/hire-1/let-go"), FakeService::Response::empty(500));
+        page->deleteBot();
+        QCOMPARE(page->findChild<QAbstractButton*>(QStringLiteral("botpage.delete"))->text(), QStringLiteral("Deleting"));
+        QCOMPARE(QApplication::focusWidget(), holder.data());
+        QTRY_VERIFY(page->deletePhase().is(QLButtonPhase::Case::failure));
+        QVERIFY(page->findChild<QWidget*>(QStringLiteral("botpage.delete.problem"))->isVisible());
+        QVERIFY(holder && learned && computer && named);
+        QCOMPARE(QApplication::focusWidget(), holder.data());
+    }
+
+    // Tab reads the page in order after rows came in a later answer: the sections, How I work, About me,
+    // Delete, and round to the header's face.
+    void tabFollowsThePageAfterRowsCame() {
+        bots->serveBots(R"([{"id":"hire-1","name":"Ledger","status":"on"}])");
+        bots->model().refresh();
+        QTRY_VERIFY(bots->model().agent(QStringLiteral("hire-1")));
+        servePage(QStringLiteral("hire-1"), R"({"id":"hire-1","learned":[{"sentence":"Pays on Fridays","noteId":"n1"}]})");
+        open(QStringLiteral("hire-1"), 1000);
+        servePage(QStringLiteral("hire-1"), R"({"id":"hire-1","learned":[{"sentence":"Hates faxes","noteId":"n2"},)"
+                                            R"({"sentence":"Pays on Fridays","noteId":"n1"}],"recentWork":[{"id":"w1","title":"Sent"}],)"
+                                            R"("tools":[{"id":"slack","name":"Slack"}]})");
+        page->reload();
+        QTRY_COMPARE(page->store().page()->recentWork.size(), 1);
+        QStringList order;
+        QWidget* start = page->findChild<QWidget*>(QStringLiteral("botpage.talk"));
+        for (QWidget* next = start->nextInFocusChain(); next != start; next = next->nextInFocusChain())
+            if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(page.get()) && page->isAncestorOf(next))
+                order << next->objectName();
+        QCOMPARE(order, (QStringList{"botpage.learned.0", "botpage.learned.1", "botpage.work.0", "botpage.schedules", "botpage.tools",
+                                     "botpage.runsOn", "botpage.computer", "botpage.voice", "botpage.look", "botpage.name",
+                                     "botpage.purposeRow", "botpage.history", "botpage.delete", "bot.face"}));
+    }
+
+    // Narrowed, How I work moves under the sections (out of its scroll area); Tab still reads it there,
+    // before what follows the page in its window, and so do rows it gets later.
+    void tabFollowsThePageAfterItNarrowed() {
+        bots->serveBots(R"([{"id":"hire-1","name":"Ledger","status":"on"}])");
+        bots->model().refresh();
+        QTRY_VERIFY(bots->model().agent(QStringLiteral("hire-1")));
+        servePage(QStringLiteral("hire-1"), R"({"id":"hire-1","learned":[{"sentence":"Pays on Fridays","noteId":"n1"}],)"
+                                            R"("recentWork":[{"id":"w1","title":"Sent"}]})");
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* botPage = new BotPage(*bots->account, bots->kit(), bots->router, QStringLiteral("hire-1"), [] {}, &window);
+        column->addWidget(botPage);
+        auto* after = new QPushButton(QStringLiteral("After"), &window);
+        after->setObjectName(QStringLiteral("after"));
+        column->addWidget(after);
+        window.resize(1000, 700);
+        window.show();
+        QTRY_VERIFY(botPage->store().page());
+        window.resize(600, 700);
+        QTRY_VERIFY(!botPage->findChild<QWidget*>(QStringLiteral("botpage.rightColumn"))->isVisible());
+        const auto tabOrder = [&] {
+            QStringList order;
+            QWidget* start = botPage->findChild<QWidget*>(QStringLiteral("botpage.talk"));
+            for (QWidget* next = start->nextInFocusChain(); next != start && order.size() < 40; next = next->nextInFocusChain())
+                if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(&window)) order << next->objectName();
+            return order.mid(0, order.indexOf(QStringLiteral("after")) + 1);
+        };
+        const QStringList how{"botpage.schedules", "botpage.runsOn", "botpage.computer", "botpage.voice", "botpage.look",
+                              "botpage.name",      "botpage.purposeRow", "botpage.history", "botpage.delete", "after"};
+        QCOMPARE(tabOrder(), QStringList({"botpage.learned.0", "botpage.work.0"}) + how);
+
+        servePage(QStringLiteral("hire-1"), R"({"id":"hire-1","learned":[{"sentence":"Pays on Fridays","noteId":"n1"}],)"
+                                            R"("recentWork":[{"id":"w1","title":"Sent"}],"tools":[{"id":"slack","name":"Slack"}]})");
+        botPage->reload();
+        QTRY_VERIFY(botPage->findChild<QWidget*>(QStringLiteral("botpage.tools")));
+        QStringList withTools = how;
+        withTools.insert(1, QStringLiteral("botpage.tools"));
+        QCOMPARE(tabOrder(), QStringList({"botpage.learned.0", "botpage.work.0"}) + withTools);
+    }
+
     void deletingTheMainBotClearsItAndLeavesThePage() {
         bots->serveBots(R"([{"id":"hire-1","name":"Ledger","status":"on"}])");
         servePage(QStringLiteral("hire-1"), R"({"id":"hire-1","name":"Ledger"})");
@@ -400,7 +545,7 @@ private Q_SLOTS:
         QCOMPARE(botPage->findChild<QAbstractButton*>(QStringLiteral("botpage.delete"))->text(), QStringLiteral("Deleting"));
         QTRY_VERIFY(botPage->deletePhase().is(QLButtonPhase::Case::failure));
         QVERIFY(botPage->deletePhase().sentence().startsWith(QStringLiteral("Ledger was not deleted. ")));
-        QVERIFY(botPage->findChild<QWidget*>(QStringLiteral("botpage.delete.problem")));
+        QVERIFY(botPage->findChild<QWidget*>(QStringLiteral("botpage.delete.problem"))->isVisible());
         QCOMPARE(view.stack()->depth(), 1);
 
         bots->service().on(QStringLiteral("POST"), QStringLiteral("/api/world/hires/hire-1/let-go"), FakeService::Response::json("{}"));

@@ -161,6 +161,35 @@ private Q_SLOTS:
         QCOMPARE(form->creates(), 1);
     }
 
+    // Return in the name moves on to the purpose and sends nothing; Return in the purpose creates,
+    // Shift+Return there starts a new line, and Ctrl+Return in the name creates at once.
+    void returnMovesFromTheNameThenCreates() {
+        makeForm();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        bots->service().on(post, hires, FakeService::Response::json(R"({"id":"hire-1"})"));
+        nameField()->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(nameField(), QStringLiteral("Atlas"));
+        QTest::keyClick(nameField(), Qt::Key_Return);
+        QVERIFY(purposeField()->hasFocus());
+        QCOMPARE(form->creates(), 0);
+        QVERIFY(form->phase().is(QLButtonPhase::Case::idle));
+        QTest::keyClicks(purposeField(), QStringLiteral("Books"));
+        QTest::keyClick(purposeField(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(form->creates(), 0);
+        QTest::keyClick(purposeField(), Qt::Key_Return);
+        QTRY_COMPARE(calls.size(), 2);
+        QCOMPARE(bots->service().count(post, hires), 1);
+
+        calls.clear();
+        makeForm();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        nameField()->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(nameField(), QStringLiteral("Vega"));
+        QTest::keyClick(nameField(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(calls.size(), 2);
+        QCOMPARE(bots->service().count(post, hires), 2);
+    }
+
     void conflictsShowUnderTheName_data() {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("words");

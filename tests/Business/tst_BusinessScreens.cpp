@@ -14,6 +14,7 @@
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/Business/BusinessStore.h"
+#include "Quorlith/Work/LiveCard.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
@@ -83,6 +84,33 @@ private Q_SLOTS:
         rig.service().on(GET, BusinessStore::profilePath, Response::json(R"({"fields":[{"key":"name","title":"Name"}]})"));
         page.reload();
         QVERIFY(waitUntil([&] { return page.paneWidget() && page.paneWidget()->objectName() == QLatin1String("business.pane.empty"); }, 15000));
+    }
+
+    // A read that changes what the profile found changes the found card in place: "Review" keeps the
+    // keyboard, the card shows the new findings and the bot's new name.
+    void foundCardChangesInPlace() {
+        Rig rig;
+        QVERIFY(rig.loaded(threeProposals));
+        BusinessPage page(rig.needs);
+        page.resize(700, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QPointer<QAbstractButton> review = page.findChild<QAbstractButton*>(QStringLiteral("business.review"));
+        QVERIFY(review);
+        review->setFocus(Qt::TabFocusReason);
+        QVERIFY(review->hasFocus());
+
+        QVERIFY(rig.loaded(R"({"fields":[{"key":"name","title":"Name","words":"Harbor"}],"proposals":[{"id":"p1","field":"phone","title":"Phone again","words":"556"}]})"));
+        QVERIFY(review);
+        QVERIFY(review->hasFocus());
+        auto* card = page.findChild<LiveCard*>(QStringLiteral("business.found"));
+        QVERIFY(card);
+        QCOMPARE(card->look().title, QStringLiteral("I found 1 things."));
+        QStringList words;
+        for (QLText* text : card->findChildren<QLText*>())
+            if (text->isVisibleTo(card)) words << text->text();
+        QVERIFY2(words.contains(QStringLiteral("Phone again")), qPrintable(words.join(QStringLiteral(" | "))));
+        QVERIFY(!words.contains(QStringLiteral("Phone")));
     }
 
     // The field page in the pane follows the store: after a save, leaving and coming back and a reload,

@@ -71,13 +71,18 @@ private Q_SLOTS:
         QTest::newRow("403") << R::json("{}", 403) << int(Kind::failed) << QStringLiteral("That did not send. Try again.");
         QTest::newRow("500") << R::json("{}", 500) << int(Kind::failed) << QStringLiteral("That did not send. Try again.");
         QTest::newRow("unreadable") << R::json("[1") << int(Kind::failed) << QStringLiteral("That did not send. Try again.");
-        QTest::newRow("time-out") << R{200, "{}", "application/json", {}, 3000} << int(Kind::failed) << QStringLiteral("That did not send. Check your connection and try again.");
+        // An answer that never comes in the test's time: only the time-out ends the wait.
+        QTest::newRow("time-out") << R{200, "{}", "application/json", {}, 600'000} << int(Kind::failed)
+                                  << QStringLiteral("That did not send. Check your connection and try again.");
     }
     void outcomes() {
         QFETCH(FakeService::Response, response);
         QFETCH(int, kind);
         QFETCH(QString, words);
-        store().setTimeouts(AskWire::Timeouts{20, 0.3, 15, 15});
+        // A short limit only where the time-out is the outcome: an answer that comes waits as long as
+        // a loaded machine needs.
+        const bool timesOut = response.delayMs > 0;
+        store().setTimeouts(AskWire::Timeouts{20, timesOut ? 0.3 : 60, 15, 15});
         answerWith(response);
         const auto outcome = await(store().answerCard(request(QStringLiteral("card 1")), std::nullopt));
         QVERIFY(outcome.ok());

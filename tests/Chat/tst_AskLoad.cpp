@@ -136,6 +136,24 @@ private Q_SLOTS:
         QCOMPARE(store().error(), std::optional<QString>(QStringLiteral("The server took too long to answer.")));
     }
 
+    // The first load failed: its error line shows until a read brings the chat, the poll's catch-up
+    // as much as a reload; an error another step reported stays.
+    void aFailedFirstLoadsErrorGoesWhenTheChatComes() {
+        world->service->on(QStringLiteral("GET"), threadPath, FakeService::Response::json(R"({"error":"Down."})", 500));
+        await(store().load());
+        QVERIFY(store().error());
+        QVERIFY(store().loaded());
+        world->service->on(QStringLiteral("GET"), threadPath, FakeService::Response::json(threadAnswer({wireMessage("a", 1)}, 4)));
+        await(store().fetchNewer());
+        QCOMPARE(store().messages().size(), 1);
+        QCOMPARE(store().error(), std::nullopt);
+
+        // A failure of a catch-up after that brings no line back.
+        world->service->on(QStringLiteral("GET"), threadPath, FakeService::Response::json("{}", 500));
+        await(store().fetchNewer());
+        QCOMPARE(store().error(), std::nullopt);
+    }
+
     // A named chat the service no longer knows brings the store back to the main chat, quietly.
     void goneChatFallsBackToMain() {
         world->service->on(QStringLiteral("GET"), threadPath, FakeService::Handler([](const FakeService::Request& r) {

@@ -79,6 +79,40 @@ private Q_SLOTS:
         QCOMPARE(describe(ChatTimeline::build(messages, {}, {}, 0, std::nullopt)), rows);
     }
 
+    // A builder that read the timeline part way and went on gives what one pass gives, wherever it
+    // was read: a run of alike lines open at the read goes on, and its count note keeps its id.
+    void builderGoesOn_data() { folding_data(); }
+    void builderGoesOn() {
+        QFETCH(Messages, messages);
+        const QList<LocalNote> notes{localNote(0, QStringLiteral("first")), localNote(2, QStringLiteral("after two"))};
+        const QList<ChatEntry> whole = ChatTimeline::build(messages, notes, {}, 0, std::nullopt);
+        for (qsizetype at = 0; at <= messages.size(); ++at) {
+            ChatTimeline::Builder builder(notes, {}, 0, std::nullopt);
+            for (qsizetype i = 0; i < at; ++i) builder.add(messages.at(i));
+            (void)builder.entries();
+            for (qsizetype i = at; i < messages.size(); ++i) builder.add(messages.at(i));
+            QVERIFY2(builder.entries() == whole, qPrintable(QStringLiteral("read after %1: %2").arg(at).arg(describe(builder.entries()))));
+        }
+    }
+
+    // The store goes on from its last timeline when messages only came after the last one, and builds
+    // anew when an older one changed.
+    void storeGoesOnOnlyWhenTheChatGrewAtItsEnd() {
+        ChatWorld world;
+        AskStore& store = *world.store;
+        store.apply({system("s1", 1, "Run 1"), system("s2", 2, "Run 2")}, false);
+        QCOMPARE(describe(store.timeline()), QStringLiteral("m:s1 | n:1 more like this"));
+        store.apply({system("s3", 3, "Run 3"), botReply("a", 4, "bot-b")}, true);
+        QCOMPARE(store.timeline(), ChatTimeline::build(store.messages(), {}, {}, 0, std::nullopt));
+        QCOMPARE(describe(store.timeline()), QStringLiteral("m:s1 | n:2 more like this | n:handoff:bot-a>bot-b | m:a"));
+        AskThreadMessage changed = store.messages().at(3);
+        changed.body = QStringLiteral("Done again.");
+        changed.updatedAt = QStringLiteral("2026-12-17T10:00:00Z");
+        store.apply({changed, botReply("b", 5, "bot-b")}, true);
+        QCOMPARE(store.timeline(), ChatTimeline::build(store.messages(), {}, {}, 0, std::nullopt));
+        QCOMPARE(store.timeline().at(3).message.body, QStringLiteral("Done again."));
+    }
+
     void expiredApprovalShowsItsNote() {
         // An expired approval is not drawn by itself (showsInChat), so its note only follows a drawn
         // message that carries the status: a user's message.

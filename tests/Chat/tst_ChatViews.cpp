@@ -4,6 +4,7 @@
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "tests/Chat/ChatFixture.h"
 #include "tests/support/KitTest.h"
 #include "tests/support/TestMain.h"
@@ -89,6 +90,8 @@ class TestClaudeSessions : public QObject {
     std::unique_ptr<FakeService> service;
     QNetworkAccessManager network;
     std::unique_ptr<UiKit> kit = makeTestKit();
+    TestPreferences preferences;
+    std::unique_ptr<AppModel> model;
     API api() {
         API::Links links;
         links.network = &network;
@@ -96,8 +99,14 @@ class TestClaudeSessions : public QObject {
     }
 
 private Q_SLOTS:
-    void init() { service = std::make_unique<FakeService>(); }
-    void cleanup() { service.reset(); }
+    void init() {
+        service = std::make_unique<FakeService>();
+        model = std::make_unique<AppModel>(api(), preferences.app());
+    }
+    void cleanup() {
+        model.reset();
+        service.reset();
+    }
 
     void renameField() {
         QString committed;
@@ -147,7 +156,7 @@ private Q_SLOTS:
             "machines":[{"name":"Studio","online":true},{"name":"bad"}],
             "sessions":[{"id":"a","machine":"m","title":"A","state":"waiting"},{"id":"b","machine":"m","title":"B","state":"working"},
                         {"id":"c","machine":"m","title":"C"},{"id":"d","machine":"m","title":"D","state":"paused"},{"id":"e","title":"no machine"}]})"));
-        ClaudeSessionsView view(*kit, api(), BotLook::defaultLook(u"ops"), QStringLiteral("ops"));
+        ClaudeSessionsView view(*kit, api(), *model);
         QVERIFY(await(view.load()).ok());
         QCOMPARE(view.machines().size(), 1);
         QCOMPARE(view.sessions()->size(), 4);
@@ -163,7 +172,7 @@ private Q_SLOTS:
     void aReloadKeepsTheRenameField() {
         service->on(QStringLiteral("GET"), sessionsPath,
                     FakeService::Response::json(R"({"sessions":[{"id":"a","machine":"m","title":"A"},{"id":"b","machine":"m","title":"B"}]})"));
-        ClaudeSessionsView view(*kit, api(), BotLook::defaultLook(u"ops"), QStringLiteral("ops"));
+        ClaudeSessionsView view(*kit, api(), *model);
         QVERIFY(await(view.load()).ok());
         view.setEditing(QStringLiteral("b"));
         const QPointer<QLineEdit> field = view.findChild<QLineEdit*>(QStringLiteral("rename.field"));
@@ -180,7 +189,7 @@ private Q_SLOTS:
 
     void loadFailuresAndEmpty() {
         service->on(QStringLiteral("GET"), sessionsPath, FakeService::Response::json("{}", 500));
-        ClaudeSessionsView view(*kit, api(), BotLook::defaultLook(u"ops"), QStringLiteral("ops"));
+        ClaudeSessionsView view(*kit, api(), *model);
         await(view.load());
         QVERIFY(view.failed());
         QCOMPARE(view.statusLine(), QStringLiteral("I could not read your sessions right now. Pull down to try again."));
@@ -197,7 +206,7 @@ private Q_SLOTS:
     void renameSendsTheComputerAlways() {
         service->on(QStringLiteral("GET"), sessionsPath,
                     FakeService::Response::json(R"({"sessions":[{"id":"s/1","machine":"Studio","title":"Auto","userTitle":"Mine"}]})"));
-        ClaudeSessionsView view(*kit, api(), BotLook::defaultLook(u"ops"), QStringLiteral("ops"));
+        ClaudeSessionsView view(*kit, api(), *model);
         await(view.load());
         const ClaudeSessionRow row = view.sessions()->first();
         service->on(QStringLiteral("PATCH"), QStringLiteral("/api/world/sessions/s%2F1"),

@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 namespace {
 
@@ -171,6 +172,46 @@ private Q_SLOTS:
     void cleanup() {
         window.reset();
         world.reset();
+    }
+
+    // --- Reading ------------------------------------------------------------------------------
+
+    // The first read fails: the chat says so in its error row. F5 (or Ctrl+R) reads the chat again from
+    // its start; the chat that comes takes the error row's place.
+    void reloadKeysReadTheChatAgain() {
+        service->on("GET", "/api/world/ask/thread", FakeService::Response::json(R"({"error":"Down."})", 500));
+        auto view = makeView();
+        view->resize(800, 700);
+        view->show();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        ChatTimelineModel& rows = view->timeline()->rows();
+        QTRY_VERIFY(rows.rowOf(QStringLiteral("#error")) >= 0);
+
+        const QByteArray chat = R"({"stored":true,"cursor":5,"messages":[
+            {"id":"m1","seq":1,"role":"user","kind":"question","body":"Hello","state":"done","at":"2026-12-16T10:00:00Z"}]})";
+        service->on("GET", "/api/world/ask/thread", FakeService::Response::json(chat));
+        service->clearRequests();
+        view->composer()->field()->setFocus();
+        QTest::keyClick(view->composer()->field(), Qt::Key_F5);
+        QTRY_VERIFY(rows.rowOf(QStringLiteral("m1")) >= 0);
+        QCOMPARE(rows.rowOf(QStringLiteral("#error")), -1);
+        QVERIFY(!service->requests("GET", "/api/world/ask/thread").isEmpty());
+        QCOMPARE(QUrlQuery(QUrl(service->requests("GET", "/api/world/ask/thread").first().path).query()).queryItemValue("since"),
+                 QStringLiteral("0"));
+
+        // With the chat loaded the poll asks from the cursor on; the reload asks for all of it again.
+        QTRY_COMPARE(store->cursor(), 5);
+        service->clearRequests();
+        QTest::keyClick(view->composer()->field(), Qt::Key_R, Qt::ControlModifier);
+        const auto readFromTheStart = [this] {
+            const QList<FakeService::Request> reads = service->requests("GET", "/api/world/ask/thread");
+            return std::any_of(reads.cbegin(), reads.cend(), [](const FakeService::Request& request) {
+                return QUrlQuery(QUrl(request.path).query()).queryItemValue("since") == QLatin1String("0");
+            });
+        };
+        QTRY_VERIFY(readFromTheStart());
+        QCOMPARE(rows.rowOf(QStringLiteral("m1")) >= 0, true);
     }
 
     // --- Sending --------------------------------------------------------------------------------

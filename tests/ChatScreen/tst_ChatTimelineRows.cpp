@@ -1,14 +1,19 @@
 #include "Quorlith/Cards/GenUIView.h"
 #include "Quorlith/Cards/PlanCard.h"
 #include "Quorlith/ChatScreen/ChatTimelineView.h"
+#include "Quorlith/ChatScreen/JumpPill.h"
 #include "Quorlith/Design/QLButton.h"
 #include "Quorlith/Stores/Chat/ChatTimelineModel.h"
 #include "tests/ChatScreen/RowFixture.h"
 #include "tests/support/TestMain.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -30,12 +35,16 @@ class ChatTimelineRowsTest : public QObject {
         QWidget window;
         std::unique_ptr<ChatTimelineView> view;
 
-        Timeline() {
+        QStringList edited;
+
+        explicit Timeline(bool rowWidgets = true) {
             MessageRowContext context = world.context(true);
             context.work = &world.store->cardWork();
             ChatTimelineView::RowActions actions;
             actions.ask = [this](const QString& words) { asked << words; };
-            view = std::make_unique<ChatTimelineView>(*world.kit, *world.model, *world.store, std::move(actions), context, &window);
+            actions.edit = [this](const AskThreadMessage& message) { edited << message.id; };
+            view = std::make_unique<ChatTimelineView>(*world.kit, *world.model, *world.store, std::move(actions),
+                                                      rowWidgets ? std::optional(context) : std::nullopt, &window);
             auto* column = new QVBoxLayout(&window);
             column->addWidget(view.get());
             window.resize(640, 900);
@@ -97,6 +106,199 @@ private Q_SLOTS:
         QCOMPARE(card->answerFields().first()->text(), QStringLiteral("Friday"));
         card->run();
         QCOMPARE(timeline.asked.size(), 1);
+    }
+
+    // Rows painted plainly (no widget of their own) are as tall as what they show now, though their
+    // heights are kept from one layout of the list to the next: a message whose words grew is taller,
+    // and its neighbour keeps its height.
+    void aPlainRowIsAsTallAsWhatItShows() {
+        Timeline timeline(false);
+        timeline.world.store->apply({chatMessage("m1", 1, "user", "done", "Short."),
+                                     chatMessage("m2", 2, "user", "done", "Also short.")}, false);
+        timeline.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&timeline.window));
+        ChatTimelineList* list = timeline.view->list();
+        const auto height = [&](const char* id) {
+            const int row = timeline.view->rows().rowOf(QString::fromLatin1(id));
+            return row < 0 ? -1 : list->visualRect(list->model()->index(row, 0)).height();
+        };
+        QTRY_VERIFY(height("m1") > 0);
+        const int shortUser = height("m1");
+        const int other = height("m2");
+
+        timeline.world.store->apply({chatMessage("m1", 1, "user", "done", "One.\nTwo.\nThree.\nFour.")}, false);
+        QTRY_VERIFY(height("m1") > shortUser);
+        QCOMPARE(height("m2"), other);
+    }
+
+    // A person who moved up the chat (the scroll bar, the keys) reads on where they were whatever the
+    // store does: a change with nothing new, the same messages again (a reload), a message arriving
+    // below while the window slides (a row leaves the top). The row at the top of the view stays put,
+    // and what arrived is counted below. At the bottom a new message is followed.
+    void aReaderKeepsTheirPlace_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing new") << "nothing new";
+        QTest::newRow("the same messages") << "the same messages";
+        QTest::newRow("a message below") << "a message below";
+    }
+    void aReaderKeepsTheirPlace() {
+        QFETCH(QString, change);
+        Timeline timeline;
+        QList<AskThreadMessage> messages;
+        for (int seq = 1; seq <= 60; ++seq) messages << turn(seq);
+        AskStore& store = *timeline.world.store;
+        store.apply(messages, false);
+        timeline.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&timeline.window));
+        ChatTimelineView& view = *timeline.view;
+        ChatTimelineList* list = view.list();
+        const auto settled = [&view] {
+            QCoreApplication::sendPostedEvents();
+            return !view.keeper().nextDue() && view.keeper().revealed();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+        list->scrollToEnd();
+        QTRY_VERIFY(settled() && list->atBottom() && view.keeper().follow());
+
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+        QTRY_VERIFY(settled());
+        QVERIFY(!view.keeper().follow());
+        const QModelIndex top = list->indexAt(QPoint(1, 1));
+        QVERIFY(top.isValid());
+        const QString reading = view.rows().identityAt(top.row());
+        const int readingAt = list->visualRect(top).top();
+
+        if (change == QLatin1String("nothing new")) Q_EMIT store.changed();
+        else if (change == QLatin1String("the same messages")) store.apply(messages, true);
+        else store.apply({turn(61)}, true);
+        QTRY_VERIFY(settled());
+        const int row = view.rows().rowOf(reading);
+        QVERIFY(row >= 0);
+        QCOMPARE(list->visualRect(list->model()->index(row, 0)).top(), readingAt);
+        QVERIFY(!list->atBottom());
+        if (change == QLatin1String("a message below")) {
+            QCOMPARE(view.rows().rowOf(QStringLiteral("m21")), -1);  // the window slid past the first row
+            QCOMPARE(view.keeper().newBelow(), 1);
+        }
+
+        // Back at the bottom the chat follows what arrives.
+        list->scrollToEnd();
+        QTRY_VERIFY(settled());
+        QVERIFY(view.keeper().follow());
+        store.apply({turn(62)}, true);
+        QTRY_VERIFY(list->atBottom() && view.rows().rowOf(QStringLiteral("m62")) >= 0 &&
+                    list->viewport()->rect().contains(list->visualRect(list->model()->index(view.rows().rowOf("m62"), 0)).bottomLeft()));
+    }
+
+    // While a reply streams, the person turns the wheel up over the list: a fine notch (one that stays
+    // within the band counting as the bottom), then whole notches. The list stays where the wheel put
+    // it whatever arrives meanwhile: a follow the stream asked for just before the notch, more of the
+    // reply. Far enough up the pill shows; the wheel back down to the end hides it and the list
+    // follows the reply again.
+    void theWheelUpWhileAReplyStreams() {
+        Timeline timeline;
+        AskStore& store = *timeline.world.store;
+        store.live().setReduceMotion([] { return true; });  // each token shows at once
+        QList<AskThreadMessage> messages;
+        for (int seq = 1; seq <= 30; ++seq) messages << turn(seq);
+        QString body = QStringLiteral("The prices so far.");
+        AskThreadMessage reply = chatMessage("r", 31, "assistant", "working", body);
+        messages << reply;
+        store.apply(messages, false);
+        store.live().ingest(reply);
+        timeline.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&timeline.window));
+        ChatTimelineView& view = *timeline.view;
+        ChatTimelineList* list = view.list();
+        QScrollBar* bar = list->verticalScrollBar();
+        const auto settled = [&view] {
+            QCoreApplication::sendPostedEvents();
+            return !view.keeper().nextDue() && view.keeper().revealed();
+        };
+        const auto more = [&](int lines) {
+            for (int line = 0; line < lines; ++line) body += QStringLiteral("\n\nAnother line of the answer.");
+            reply.body = body;
+            store.apply({reply}, true);
+            store.live().ingest(reply);
+        };
+        const auto wheel = [list](int angle) {
+            const QPointF middle = list->viewport()->rect().center();
+            QWheelEvent event(middle, list->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, angle), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(list->viewport(), &event);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+        QTRY_VERIFY(view.rowWidget(QStringLiteral("r")));
+        list->scrollToEnd();
+        QTRY_VERIFY(settled() && list->atBottom() && view.keeper().follow());
+        more(1);
+        QTRY_VERIFY(settled() && view.keeper().streaming());
+        QTRY_VERIFY(settled() && list->atBottom() && view.keeper().follow());
+
+        // A fine notch up, about 30 pixels, just after the stream asked to follow the end.
+        const int fine = std::max(1, 120 * 30 / (QApplication::wheelScrollLines() * bar->singleStep()));
+        QMetaObject::invokeMethod(list, &ChatTimelineList::followEnd, Qt::QueuedConnection);
+        wheel(fine);
+        const int kept = bar->value();
+        QVERIFY(kept < bar->maximum() - 4);
+        QVERIFY(view.keeper().atBottom());  // still within the band
+        const auto readingRow = [&] { return list->indexAt(QPoint(1, list->viewport()->height() / 2)); };
+        const QPersistentModelIndex reading = readingRow();
+        const int readingAt = list->visualRect(reading).top();
+        more(4);
+        QTRY_VERIFY(settled());
+        QCOMPARE(list->visualRect(reading).top(), readingAt);
+        QVERIFY(!list->atBottom());
+        QVERIFY(!view.keeper().follow());
+
+        // Whole notches up until the pill shows; the reply goes on and the list stays.
+        for (int notch = 0; notch < 20 && !view.keeper().pillShown(); ++notch) {
+            wheel(120);
+            more(1);
+            QTRY_VERIFY(settled());
+        }
+        QVERIFY(view.keeper().pillShown());
+        QTRY_VERIFY(view.findChild<JumpPill*>() && view.findChild<JumpPill*>()->isVisible());
+        const QPersistentModelIndex far = readingRow();
+        const int farAt = list->visualRect(far).top();
+        more(6);
+        QTRY_VERIFY(settled());
+        QCOMPARE(list->visualRect(far).top(), farAt);
+        QVERIFY(view.keeper().pillShown());
+
+        // Back down to the end: the pill goes and the reply is followed again.
+        for (int notch = 0; notch < 40 && !list->atBottom(); ++notch) {
+            wheel(-120);
+            QTRY_VERIFY(settled());
+        }
+        QVERIFY(list->atBottom());
+        QTRY_VERIFY(!view.keeper().pillShown() && view.keeper().follow());
+        more(4);
+        QTRY_VERIFY(settled() && list->atBottom());
+    }
+
+    // A plain row's menu opens without holding up the screen, and its action runs for the row's
+    // message when it is picked; the menu is gone once it closed.
+    void aPlainRowsMenu() {
+        Timeline timeline(false);
+        timeline.world.store->apply({turn(1), turn(2), turn(3)}, false);
+        timeline.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&timeline.window));
+        ChatTimelineList* list = timeline.view->list();
+        const QModelIndex newest = list->model()->index(timeline.view->rows().rowOf(QStringLiteral("m3")), 0);
+        QTRY_VERIFY(list->viewport()->rect().contains(list->visualRect(newest).center()));
+        Q_EMIT list->customContextMenuRequested(list->visualRect(newest).center());
+        // Here already: a menu run in a loop of its own would not have let the call return while open.
+        const QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QVERIFY(menu->testAttribute(Qt::WA_DeleteOnClose));
+        QStringList titles;
+        for (QAction* action : menu->actions()) titles << action->text();
+        QCOMPARE(titles, QStringList{"Edit"});
+        menu->actions().first()->trigger();
+        menu->close();
+        QCOMPARE(timeline.edited, QStringList{"m3"});
+        QTRY_VERIFY(!menu);
     }
 };
 

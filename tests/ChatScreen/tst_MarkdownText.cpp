@@ -239,6 +239,22 @@ private Q_SLOTS:
         QCOMPARE(table->rows(), 3);
     }
 
+    // The heights a list asks for follow the words, however often they were asked before.
+    void heightFollowsTheWordsAndTheFont() {
+        MarkdownMemo memo;
+        MarkdownView view(memo);
+        view.setText(QStringLiteral("One line."));
+        const int one = view.heightForWidth(300);
+        QCOMPARE(view.heightForWidth(300), one);
+        const int natural = view.naturalWidth();
+        view.setText(QStringLiteral("One line.\n\nA second paragraph under it, long enough to wrap at this width."));
+        const int more = view.heightForWidth(300);
+        QVERIFY2(more > one, qPrintable(QStringLiteral("%1 then %2").arg(one).arg(more)));
+        QVERIFY(view.naturalWidth() > natural);
+        view.setText(QStringLiteral("One line."));
+        QCOMPARE(view.heightForWidth(300), one);
+    }
+
     void streamingRedrawsTail() {
         MarkdownMemo memo;
         MarkdownView view(memo);

@@ -294,6 +294,10 @@ void MessageRowTest::stripAndMenusOfReplies() {
     RowWorld world;
     MessageRowActions actions;
     actions.onTryAgain = [] {};
+    // "What I knew" is offered only where something opens it.
+    QCOMPARE(titles(world.row(chatMessage("b1", 1, "assistant", "done", "Sure", {{"hasContext", true}}), true, actions)->menuItems()),
+             (QStringList{"Copy", "Share", "Try again"}));
+    actions.onKnew = [] {};
     auto latest = world.row(chatMessage("b1", 1, "assistant", "done", "Sure **thing**", {{"hasContext", true}}), true, actions);
     QCOMPARE(glyphLabels(*latest), (QStringList{"Copy", "Try again", "Share", "Read aloud"}));
     QCOMPARE(titles(latest->menuItems()), (QStringList{"Copy", "Share", "Try again", "What I knew"}));

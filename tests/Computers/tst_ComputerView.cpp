@@ -2,9 +2,11 @@
 #include "Quorlith/Computers/ComputerView.h"
 #include "Quorlith/Computers/ConnectWindowsSheet.h"
 #include "Quorlith/Computers/MachineSettingsView.h"
+#include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Platform/Notices.h"
+#include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/Computers/HomeBaseLoader.h"
@@ -19,6 +21,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,10 +34,12 @@ QString shown(QWidget* root, const QString& objectName) {
     return text ? text->text() : QString();
 }
 
+// The headers of the sections the screen shows now.
 QStringList sectionHeaders(QLForm* form) {
     QStringList headers;
     for (QWidget* section : form->sections())
-        if (auto* header = section->findChild<QLabel*>(QStringLiteral("sectionHeader"))) headers.append(header->text());
+        if (!section->isVisibleTo(form)) continue;
+        else if (auto* header = section->findChild<QLabel*>(QStringLiteral("sectionHeader"))) headers.append(header->text());
     return headers;
 }
 
@@ -68,7 +75,7 @@ private Q_SLOTS:
         view.resize(700, 900);
         QVERIFY(view.findChild<QWidget*>(QStringLiteral("computer.spinner"))->isVisibleTo(&view));
         view.show();
-        QTRY_VERIFY(view.findChild<QWidget*>(QStringLiteral("computer.empty")));
+        QTRY_VERIFY(view.findChild<QWidget*>(QStringLiteral("computer.empty"))->isVisible());
         QCOMPARE(shown(&view, QStringLiteral("desktop.title")), QStringLiteral("Computer"));
         QVERIFY(!view.findChild<QWidget*>(QStringLiteral("computer.spinner"))->isVisible());
         const QStringList headers = sectionHeaders(view.form());
@@ -115,7 +122,7 @@ private Q_SLOTS:
     void connectRowsFollowThisComputer() {
         script("{}");
         ComputerView view(world->needs());
-        QVERIFY(view.findChild<QAbstractButton*>(QStringLiteral("connect.thisMac")));
+        QVERIFY(view.findChild<QAbstractButton*>(QStringLiteral("connect.thisMac"))->isVisibleTo(&view));
         QSignalSpy posted(&world->context().notices(), &Notices::posted);
         view.findChild<QAbstractButton*>(QStringLiteral("connect.thisMac"))->click();
         QVERIFY(posted.contains(QVariantList{QStringLiteral("quorlith.connectThisMac")}));
@@ -124,8 +131,8 @@ private Q_SLOTS:
         QVERIFY(world->signIn());
         script("{}");
         ComputerView connected(world->needs());
-        QVERIFY(!connected.findChild<QAbstractButton*>(QStringLiteral("connect.thisMac")));
-        QVERIFY(connected.findChild<QAbstractButton*>(QStringLiteral("connect.anotherMac")));
+        QVERIFY(!connected.findChild<QAbstractButton*>(QStringLiteral("connect.thisMac"))->isVisibleTo(&connected));
+        QVERIFY(connected.findChild<QAbstractButton*>(QStringLiteral("connect.anotherMac"))->isVisibleTo(&connected));
     }
 
     void rowsTakeClicksAcrossTheirWidth() {
@@ -164,8 +171,8 @@ private Q_SLOTS:
         QTRY_COMPARE(view.form()->verticalScrollBar()->value(), 300);
     }
 
-    // The keyboard's place survives the poll's rebuild: the same row of the new form has the keys,
-    // says what it is, and opens its computer from the keyboard.
+    // The keyboard's place survives an update: the same row keeps the keys, says what it is, and
+    // opens its computer from the keyboard.
     void aRebuildKeepsTheKeyboardsPlace() {
         script(R"({"name":"box"})");
         ComputerView view(world->needs(), nullptr, 60000);
@@ -176,19 +183,107 @@ private Q_SLOTS:
         auto* desktop = view.findChild<QAbstractButton*>(QStringLiteral("computer.desktop"));
         QCOMPARE(QAccessible::queryAccessibleInterface(desktop)->text(QAccessible::Name), QStringLiteral("box"));
         view.findChildren<QAbstractButton*>(QStringLiteral("machine.row")).at(1)->setFocus(Qt::TabFocusReason);
+        QPointer<QWidget> held = QApplication::focusWidget();
         QPointer<QLForm> before = view.form();
         view.rebuild();
-        QVERIFY(view.form() != before);
-        const QList<QAbstractButton*> rows = view.findChildren<QAbstractButton*>(QStringLiteral("machine.row"));
+        QCOMPARE(view.form(), before.data());
         QWidget* focused = QApplication::focusWidget();
-        QVERIFY(focused && view.form()->isAncestorOf(focused));
-        QCOMPARE(focused, rows.at(1));
+        QVERIFY(held && focused == held);
         const QString name = focused->findChild<QLText*>(QStringLiteral("machine.name"))->text();
         QCOMPARE(QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name),
                  name + QStringLiteral(", ") + focused->findChild<QLText*>(QStringLiteral("machine.status"))->text());
         QTest::keyClick(focused, Qt::Key_Space);
         QTRY_VERIFY(view.findChild<MachineSettingsView*>());
         QCOMPARE(view.findChild<MachineSettingsView*>()->machine().name, name);
+    }
+
+    // A poll that brings new jobs, new counts and new words changes the page in place: the same form,
+    // rows kept by job, the scroll and the keyboard where the reader left them; the symbol breathes
+    // only while jobs run. F5 and "Refresh" load at once.
+    void aPollChangesThePageInPlace() {
+        script(R"({"name":"box","online":true,"queue":{"running":2},
+                   "runs":[{"id":"r1","title":"One","state":"failed","error":"Disk full"},{"id":"r2","title":"Two"},{"id":"r3","title":"Three"}]})");
+        ComputerView view(world->needs(), nullptr, 60000);
+        view.resize(700, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QTRY_VERIFY(view.findChildren<QAbstractButton*>(QStringLiteral("machine.row")).size() >= 2);
+        auto* runs = view.findChild<KeyedRows*>(QStringLiteral("computer.runs"));
+        QCOMPARE(runs->keys(), (QStringList{"run:r1", "run:r2", "run:r3"}));
+        auto* pulse = view.findChild<QVariantAnimation*>(QStringLiteral("computer.pulse"));
+        QCOMPARE(pulse->state(), QAbstractAnimation::Running);
+        QTRY_VERIFY(view.form()->verticalScrollBar()->maximum() > 200);
+        view.form()->verticalScrollBar()->setValue(200);
+        QPointer<QWidget> held = view.findChildren<QAbstractButton*>(QStringLiteral("machine.row")).at(1);
+        held->setFocus(Qt::TabFocusReason);
+        QPointer<QLForm> form = view.form();
+        QPointer<QWidget> second = runs->row(QStringLiteral("run:r2"));
+        const qsizetype made = runs->madeCount();
+        const int loads = world->service().count("GET", QStringLiteral("/api/world/home-base"));
+
+        script(R"({"name":"box","online":true,"queue":{"running":0},
+                   "runs":[{"id":"r4","title":"Four","state":"done"},{"id":"r1","title":"One","state":"done"},{"id":"r2","title":"Two again"}]})");
+        QTest::keyClick(held, Qt::Key_F5);
+        QTRY_COMPARE(runs->keys(), (QStringList{"run:r4", "run:r1", "run:r2"}));
+        QCOMPARE(world->service().count("GET", QStringLiteral("/api/world/home-base")), loads + 1);
+        QCOMPARE(view.form(), form.data());
+        QCOMPARE(runs->row(QStringLiteral("run:r2")), second.data());
+        QCOMPARE(runs->madeCount(), made + 1);
+        QVERIFY(second->findChild<QLText*>(QStringLiteral("run.title"))->text() == QStringLiteral("Two again"));
+        // The run that is no longer failed lost its error line.
+        QVERIFY(!runs->row(QStringLiteral("run:r1"))->findChild<QLText*>(QStringLiteral("run.error"))->isVisibleTo(runs));
+        QCOMPARE(pulse->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(QApplication::focusWidget(), held.data());
+        QCOMPARE(view.form()->verticalScrollBar()->value(), 200);
+
+        view.findChild<QAbstractButton*>(QStringLiteral("computer.refresh"))->click();
+        QTRY_COMPARE(world->service().count("GET", QStringLiteral("/api/world/home-base")), loads + 2);
+    }
+
+    // With a status: what runs now, the computers, the routines, the tools and the jobs, in that order;
+    // the tools link goes while the service lacks tools. What runs now is handed the page's own reader
+    // of the home base.
+    void statusSectionsInOrderAndTheToolsFeature() {
+        script(R"({"name":"box"})");
+        DeskNeeds needs = world->needs();
+        HomeBaseLoader* handed = nullptr;
+        needs.runningNow = [&handed](QWidget* parent, HomeBaseLoader* loader) -> QWidget* {
+            handed = loader;
+            auto* widget = new QLabel(QStringLiteral("running"), parent);
+            widget->setObjectName(QStringLiteral("stand.runningNow"));
+            return widget;
+        };
+        needs.routines = [](QWidget* parent) -> QWidget* {
+            auto* widget = new QLabel(QStringLiteral("routines"), parent);
+            widget->setObjectName(QStringLiteral("stand.routines"));
+            return widget;
+        };
+        ComputerView view(needs, nullptr, 60000);
+        view.resize(700, 900);
+        QVERIFY(handed);
+        QCOMPARE(handed, view.loader());
+        auto* routines = view.findChild<QWidget*>(QStringLiteral("stand.routines"));
+        QVERIFY(routines && !routines->isVisibleTo(&view));
+        view.show();
+        QTRY_VERIFY(routines->isVisible());
+        QTRY_VERIFY(view.findChild<QWidget*>(QStringLiteral("machine.row")));
+        auto sectionOf = [&](const QString& name) {
+            const QList<QWidget*> sections = view.form()->sections();
+            for (qsizetype i = 0; i < sections.size(); ++i)
+                if (sections.at(i)->findChild<QWidget*>(name)) return i;
+            return qsizetype(-1);
+        };
+        const QList<qsizetype> order{sectionOf("computer.outcome"), sectionOf("stand.runningNow"), sectionOf("machine.row"),
+                                     sectionOf("stand.routines"), sectionOf("computer.toolBelt"), sectionOf("computer.runs")};
+        QVERIFY2(std::is_sorted(order.begin(), order.end()) && order.first() >= 0, qPrintable(QDebug::toString(order)));
+        QVERIFY(std::adjacent_find(order.begin(), order.end()) == order.end());
+
+        auto* tools = view.findChild<QWidget*>(QStringLiteral("computer.toolBelt"));
+        QVERIFY(tools->isVisible());
+        world->context().account()->features().record(ServerFeatures::Feature::tools, false);
+        QTRY_VERIFY(!tools->isVisible());
+        world->context().account()->features().record(ServerFeatures::Feature::tools, true);
+        QTRY_VERIFY(tools->isVisible());
     }
 
     void liveScreenShowsThisScreenUnderMachinesAndRuns() {

@@ -15,8 +15,12 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -53,12 +57,137 @@ struct SheetFixture {
     API api() { return net.api(service.base(), &tokens); }
 };
 
+// A sheet's change that must leave what a person holds where it is: the sheet as `open` makes it,
+// `typed` typed into the field `field` (none: nothing typed), the keyboard put on `held`, then
+// `change` happens and `landed` says it shows.
+struct HeldCase {
+    std::function<QDialog*(SheetFixture&)> open;
+    QString field;
+    QString typed;
+    QString held;
+    std::function<void(SheetFixture&, QWidget* held)> change;
+    std::function<bool(QDialog*)> landed;
+    QString text;  // the field's text once the change landed
+};
+
+void press(SheetFixture&, QWidget* held) { QTest::keyClick(held, Qt::Key_Space); }
+
+// A Windows sheet whose line for "Office PC" was made and is being waited on, the first look at the
+// computers taken.
+ConnectWindowsSheet* windowsWaiting(SheetFixture& f) {
+    f.service.on("POST", codesPath, FakeService::Response::json(R"({"commands":{"windows":"irm install.ps1 | iex"}})"));
+    f.service.on("GET", machinesPath, FakeService::Response::json("{}"));
+    auto* sheet = new ConnectWindowsSheet(f.api(), nullptr, [&f] { return f.now; }, 20, 20);
+    sheet->nameField()->setText(QStringLiteral("Office PC"));
+    sheet->getLine();
+    if (!QTest::qWaitFor([sheet] { return sheet->phase() == ConnectWindowsSheet::Phase::waiting; })) return sheet;
+    f.service.clearRequests();
+    (void)QTest::qWaitFor([&f] { return f.service.count("GET", machinesPath) >= 2; });
+    return sheet;
 }
+
+ConnectWindowsSheet* windowsOnline(SheetFixture& f) {
+    ConnectWindowsSheet* sheet = windowsWaiting(f);
+    f.service.on("GET", machinesPath, FakeService::Response::json(machines("Office PC", true)));
+    (void)QTest::qWaitFor([sheet] { return sheet->phase() == ConnectWindowsSheet::Phase::online; });
+    return sheet;
+}
+
+}
+
+Q_DECLARE_METATYPE(HeldCase)
 
 class TestConnectSheets final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The sheets make their controls once: a keystroke, a phase that changes and the watch's news
+    // leave the keyboard on the control that had it (a button busy with its own request gets it back
+    // when it is done), the typed name as typed, and every control the same.
+    void keyboardAndTypingStay_data() {
+        QTest::addColumn<HeldCase>("held");
+        const auto server = [](SheetFixture& f) -> QDialog* { return new ConnectServerSheet(f.api(), nullptr, 20); };
+        const auto windows = [](SheetFixture& f) -> QDialog* { return new ConnectWindowsSheet(f.api(), nullptr, [&f] { return f.now; }, 20, 20); };
+        const auto visible = [](const QString& name) {
+            return [name](QDialog* sheet) { return sheet->findChild<QWidget*>(name)->isVisibleTo(sheet); };
+        };
+        QTest::newRow("server: keystrokes in the name")
+            << HeldCase{server, "server.name", "lab box", "server.name", [](SheetFixture&, QWidget* held) { QTest::keyClicks(held, " 2"); },
+                        [](QDialog* sheet) { return button(sheet, "server.make")->isEnabled(); }, "lab box 2"};
+        QTest::newRow("server: a command that failed")
+            << HeldCase{[server](SheetFixture& f) {
+                            f.service.on("POST", codesPath, FakeService::Response::json("{}", 500));
+                            return server(f);
+                        },
+                        "server.name", "lab box", "server.make", press,
+                        [](QDialog* sheet) { return static_cast<ConnectServerSheet*>(sheet)->problem().has_value(); }, "lab box"};
+        QTest::newRow("windows: keystrokes in the name")
+            << HeldCase{windows, "windows.name", "Office", "windows.name", [](SheetFixture&, QWidget* held) { QTest::keyClicks(held, " PC"); },
+                        [](QDialog* sheet) { return button(sheet, "windows.get")->isEnabled(); }, "Office PC"};
+        QTest::newRow("windows: a line that failed")
+            << HeldCase{[windows](SheetFixture& f) {
+                            f.service.on("POST", codesPath, FakeService::Response::json("{}", 409));
+                            return windows(f);
+                        },
+                        "windows.name", "Office PC", "windows.get", press, visible("windows.tryAgain"), "Office PC"};
+        QTest::newRow("windows: the PC comes online")
+            << HeldCase{[](SheetFixture& f) -> QDialog* { return windowsWaiting(f); }, "", "", "windows.copy",
+                        [](SheetFixture& f, QWidget* held) {
+                            QTest::keyClick(held, Qt::Key_Space);
+                            f.service.on("GET", machinesPath, FakeService::Response::json(machines("Office PC", true)));
+                        },
+                        [](QDialog* sheet) { return static_cast<ConnectWindowsSheet*>(sheet)->phase() == ConnectWindowsSheet::Phase::online; },
+                        ""};
+        QTest::newRow("windows: a first job that failed")
+            << HeldCase{[](SheetFixture& f) -> QDialog* {
+                            f.service.on("POST", jobsPath, FakeService::Response::json("{}", 500));
+                            return windowsOnline(f);
+                        },
+                        "", "", "windows.firstJob", press,
+                        [](QDialog* sheet) { return static_cast<ConnectWindowsSheet*>(sheet)->problem().has_value(); }, ""};
+        QTest::newRow("mac: copied, then a Mac arrives")
+            << HeldCase{[](SheetFixture& f) -> QDialog* {
+                            f.service.on("GET", machinesPath, FakeService::Response::json("{}"));
+                            auto* sheet = new ConnectMacLinkSheet(f.api(), QUrl(QStringLiteral("https://example.com/download")), nullptr, 20);
+                            (void)QTest::qWaitFor([&f] { return f.service.count("GET", machinesPath) >= 2; });
+                            return sheet;
+                        },
+                        "", "", "mac.copy",
+                        [](SheetFixture& f, QWidget* held) {
+                            QTest::keyClick(held, Qt::Key_Space);
+                            f.service.on("GET", machinesPath, FakeService::Response::json(machines("New", true, "mac")));
+                        },
+                        [](QDialog* sheet) { return static_cast<ConnectMacLinkSheet*>(sheet)->arrived().has_value(); }, ""};
+    }
+    void keyboardAndTypingStay() {
+        QFETCH(HeldCase, held);
+        SheetFixture f;
+        const std::unique_ptr<QDialog> sheet(held.open(f));
+        sheet->show();
+        QVERIFY(QTest::qWaitForWindowActive(sheet.get()));
+        QPointer<QLineEdit> field;
+        if (!held.field.isEmpty()) {
+            field = sheet->findChild<QLineEdit*>(held.field);
+            field->setFocus(Qt::TabFocusReason);
+            field->selectAll();
+            QTest::keyClicks(field, held.typed);
+        }
+        const QPointer<QWidget> control = sheet->findChild<QWidget*>(held.held);
+        QVERIFY(control && control->isVisible() && control->isEnabled());
+        control->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), control.data());
+        QList<QPointer<QWidget>> controls;
+        for (QWidget* widget : sheet->findChildren<QWidget*>())
+            if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget)) controls.append(widget);
+
+        held.change(f, control);
+        QTRY_VERIFY(held.landed(sheet.get()));
+        QVERIFY(control);
+        QTRY_COMPARE(QApplication::focusWidget(), control.data());
+        for (const QPointer<QWidget>& kept : std::as_const(controls)) QVERIFY(kept);
+        if (field) QCOMPARE(field->text(), held.text);
+    }
+
     void timeLeftText_data() {
         QTest::addColumn<qint64>("seconds");
         QTest::addColumn<QString>("text");
@@ -94,7 +223,7 @@ private Q_SLOTS:
         QVERIFY(changed.wait());
         QCOMPARE(sheet.phase(), ConnectWindowsSheet::Phase::naming);
         QCOMPARE(sheet.problem(), problem);
-        QVERIFY(button(&sheet, QStringLiteral("windows.tryAgain")));
+        QVERIFY(button(&sheet, QStringLiteral("windows.tryAgain"))->isVisibleTo(&sheet));
         QVERIFY(footer(sheet.form()).contains(problem));
         QCOMPARE(QJsonDocument::fromJson(f.service.requests("POST", codesPath).first().body).object().value("machine").toString(),
                  QStringLiteral("Office PC"));
@@ -173,7 +302,7 @@ private Q_SLOTS:
         QTRY_COMPARE(shown(&sheet, QStringLiteral("windows.timeLeft")), QStringLiteral("0:01 left"));
         f.now = f.now.addSecs(2);
         QTRY_COMPARE(sheet.phase(), ConnectWindowsSheet::Phase::expired);
-        QVERIFY(!sheet.form()->findChild<QWidget*>(QStringLiteral("windows.line")));
+        QVERIFY(!sheet.form()->findChild<QWidget*>(QStringLiteral("windows.line"))->isVisibleTo(&sheet));
         button(&sheet, QStringLiteral("windows.newLine"))->click();
         QTRY_COMPARE(sheet.phase(), ConnectWindowsSheet::Phase::waiting);
         QCOMPARE(f.service.count("POST", codesPath), 2);

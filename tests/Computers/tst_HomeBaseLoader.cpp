@@ -124,13 +124,49 @@ private Q_SLOTS:
         QVERIFY(!f.loader->ops() && !f.loader->error());
     }
 
+    // A poll that brings what is shown already announces nothing; one that brings anything new does.
+    void announcesOnlyWhatChanged() {
+        LoaderFixture f;
+        f.service.on("GET", statusPath, FakeService::Response::json(R"({"name":"Studio","online":true,"queue":{"running":1}})"));
+        QSignalSpy changed(f.loader.get(), &HomeBaseLoader::changed);
+        QVERIFY(await(f.loader->load()).ok());
+        QVERIFY(!changed.isEmpty());
+        changed.clear();
+        QVERIFY(await(f.loader->load()).ok());
+        QVERIFY(await(f.loader->load()).ok());
+        QCOMPARE(changed.size(), 0);
+
+        // A new count, new tasks, then a failure, then the same failure again.
+        f.service.on("GET", statusPath, FakeService::Response::json(R"({"name":"Studio","online":true,"queue":{"running":2}})"));
+        QVERIFY(await(f.loader->load()).ok());
+        QVERIFY(!changed.isEmpty());
+        changed.clear();
+        f.service.on("GET", tasksPath, FakeService::Response::json(
+            R"({"working":[{"id":"t1","group":"g","source":"s","title":"Sort mail","kindWords":"Job","state":"running"}],"needsYou":[],"done":[],"needsYouCount":0})"));
+        QVERIFY(await(f.loader->load()).ok());
+        QCOMPARE(f.loader->ops()->working.size(), 1);
+        QVERIFY(!changed.isEmpty());
+        changed.clear();
+        f.service.on("GET", statusPath, FakeService::Response::json(R"({"error":"You may not see this computer."})", 403));
+        QVERIFY(await(f.loader->load()).ok());
+        QVERIFY(!changed.isEmpty());
+        changed.clear();
+        QVERIFY(await(f.loader->load()).ok());
+        QCOMPARE(changed.size(), 0);
+    }
+
     void pollWaitsAfterEachLoadAndStops() {
         LoaderFixture f;
         f.service.on("GET", statusPath, FakeService::Response::json(R"({"name":"Studio"})"));
         QSignalSpy finished(f.loader.get(), &HomeBaseLoader::loadFinished);
+        // Stopped as the third load ends, so that no load is in flight when the count is taken: a
+        // stop taken between polls could otherwise race the next one's request.
+        HomeBaseLoader* loader = f.loader.get();
+        connect(loader, &HomeBaseLoader::loadFinished, loader, [loader, &finished] {
+            if (finished.count() >= 3) loader->stop();
+        });
         f.loader->start(50);
         QTRY_VERIFY(finished.count() >= 3);
-        f.loader->stop();
         const int sent = f.service.count("GET", statusPath);
         QVERIFY(!finished.wait(300));
         QCOMPARE(f.service.count("GET", statusPath), sent);

@@ -14,18 +14,19 @@
 
 #include <QAccessible>
 #include <QBuffer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
-#include <QSemaphore>
 #include <QAccessible>
 #include <QTest>
 
@@ -181,9 +182,9 @@ private Q_SLOTS:
         // The id holds query characters: it must arrive as one value.
         const QString id = QStringLiteral("a&b=c+d");
         service().on("GET", listPath, Response::json(listJson({{"asleep", false}, {id, true}})));
-        std::atomic<int> frames{0};
-        service().on("GET", listPath + QStringLiteral("?machine=a%26b%3Dc%2Bd"), [&frames, id](const FakeService::Request&) {
-            ++frames;
+        auto frames = std::make_shared<std::atomic<int>>(0);
+        service().on("GET", listPath + QStringLiteral("?machine=a%26b%3Dc%2Bd"), [frames, id](const FakeService::Request&) {
+            ++*frames;
             return Response::json(rowJson(id, true, "2026-01-01T10:00:00Z", "agent", jpegBase64(Qt::green)));
         });
         auto view = makeView();
@@ -201,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(child<QPushButton>(view.get(), "live.control")->text(), QStringLiteral("Take control"));
         // Polled again at the live pace; a row with the same `at` leaves the picture as it was.
         const QImage first = view->image();
-        QTRY_VERIFY(frames >= 3);
+        QTRY_VERIFY(*frames >= 3);
         QCOMPARE(view->image().cacheKey(), first.cacheKey());
 
         // Reopened: the cached picture paints at once, marked as old, before any new row.
@@ -265,14 +266,17 @@ private Q_SLOTS:
 
     void inputsArriveInOrderOneAtATime() {
         serveOneLiveMachine();
-        std::atomic<int> inFlight{0}, most{0};
+        struct Held {
+            std::atomic<int> inFlight{0}, most{0};
+        };
+        auto held = std::make_shared<Held>();
         // The test answers the inputs one by one: an input sent before the one in flight is answered
         // would arrive while that one is held.
-        QSemaphore answerOne;
-        service().on("POST", inputPath, [&](const FakeService::Request&) {
-            most = std::max(most.load(), ++inFlight);
-            const bool answered = answerOne.tryAcquire(1, 10000);
-            --inFlight;
+        const auto answerOne = service().gate();
+        service().on("POST", inputPath, [held, answerOne](const FakeService::Request&) {
+            held->most = std::max(held->most.load(), ++held->inFlight);
+            const bool answered = answerOne->wait();
+            --held->inFlight;
             return Response::empty(answered ? 204 : 503);
         });
         auto view = makeView();
@@ -288,8 +292,8 @@ private Q_SLOTS:
 
         for (int answered = 0; answered < 4; ++answered) {
             QTRY_COMPARE(service().count("POST", inputPath), answered + 1);
-            QCOMPARE(inFlight.load(), 1);
-            answerOne.release();
+            QCOMPARE(held->inFlight.load(), 1);
+            answerOne->open();
         }
         const auto sent = service().requests("POST", inputPath);
         QCOMPARE(bodyOf(sent[0]), (QJsonObject{{"machine", "m"}, {"kind", "type"}, {"text", "hello"}}));
@@ -297,7 +301,7 @@ private Q_SLOTS:
         QCOMPARE(bodyOf(sent[2]).value("kind").toString(), QStringLiteral("click"));
         QVERIFY(qAbs(bodyOf(sent[2]).value("x").toDouble() - 0.5) < 0.01);
         QCOMPARE(bodyOf(sent[3]).value("key").toString(), QStringLiteral("Backspace"));
-        QCOMPARE(most.load(), 1);
+        QCOMPARE(held->most.load(), 1);
         QTRY_COMPARE(view->inputLive(), std::optional<bool>(true));
     }
 
@@ -329,6 +333,44 @@ private Q_SLOTS:
         view->tapPicture(QPointF(400, 300));
         QCOMPARE(service().count("POST", inputPath), 1);
         QVERIFY(!view->problem());
+    }
+
+    // Inputs queued behind a slow one are the owner's while the owner drives: handing back drops them,
+    // and only what the owner sends after taking control again goes out.
+    void handingBackDropsWhatWasNotSent() {
+        serveOneLiveMachine();
+        const auto answerFirst = service().gate();
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        service().on("POST", inputPath, [answerFirst, asked](const FakeService::Request&) {
+            if (++*asked == 1) answerFirst->wait();
+            return Response::empty(204);
+        });
+        auto view = makeView();
+        QTRY_VERIFY(view->hasControl() && !view->image().isNull());
+        view->sendKey("Return");
+        view->sendKey("Backspace");
+        view->sendKey("Tab");
+        QTRY_COMPARE(asked->load(), 1);
+
+        // The polled picture says who drives, as the answers do.
+        service().on("GET", listPath + QStringLiteral("?machine=m"),
+                     Response::json(rowJson("m", true, "2026-01-01T10:00:01Z", "agent", jpegBase64(Qt::red))));
+        service().on("POST", listPath, Response::json(rowJson("m", true, "2026-01-01T10:00:01Z", "agent")));
+        view->toggleControl();
+        QTRY_VERIFY(!view->hasControl() && !view->busy());
+        answerFirst->open();
+
+        service().on("GET", listPath + QStringLiteral("?machine=m"),
+                     Response::json(rowJson("m", true, "2026-01-01T10:00:02Z", "owner", jpegBase64(Qt::red))));
+        service().on("POST", listPath, Response::json(rowJson("m", true, "2026-01-01T10:00:02Z", "owner")));
+        view->toggleControl();
+        QTRY_VERIFY(view->hasControl() && !view->busy());
+        view->sendKey("Escape");
+        QTRY_VERIFY(!service().requests("POST", inputPath).isEmpty() &&
+                    bodyOf(service().requests("POST", inputPath).last()).value("key") == QStringLiteral("Escape"));
+        QStringList keys;
+        for (const auto& sent : service().requests("POST", inputPath)) keys << bodyOf(sent).value("key").toString();
+        QCOMPARE(keys, (QStringList{"Return", "Escape"}));
     }
 
     void nothingIsSentWhileTheBotDrives() {
@@ -430,10 +472,15 @@ private Q_SLOTS:
                               Response::json(R"({"error":"Still setting up the desk."})", 503),
                               Response::json(ticket(service().base().toString() + "/viewer?x=1"))});
         DeskSessions sessions(viewer, account->business());
+        // "Setting up" lasts only between two quick answers: what the view said is kept as it says it.
+        QStringList said;
         auto view = std::make_unique<DeskSessionView>(deskAPI(), sessions, "ops", "Ops", 20);
-        QTRY_VERIFY(view->settingUp());
-        QVERIFY(child<QLabel>(view.get(), "desk.openingText")->text().startsWith(QStringLiteral("Setting up ")));
+        connect(view.get(), &DeskSessionView::changed, this, [&] {
+            if (view && view->settingUp()) said << child<QLabel>(view.get(), "desk.openingText")->text();
+        });
         QTRY_COMPARE(view->phase(), DeskSessionView::Phase::open);
+        QVERIFY(!said.isEmpty());
+        QVERIFY(said.first().startsWith(QStringLiteral("Setting up ")));
         QCOMPARE(service().count("POST", "/session"), 3);
         const auto sent = service().requests("POST", "/session").last();
         QVERIFY(sent.header("authorization").startsWith(QStringLiteral("Bearer ")));
@@ -441,10 +488,13 @@ private Q_SLOTS:
         QCOMPARE(sessions.machines("ops"), QStringList{"desk-1"});
 
         // The address reached the viewer on standard input, with the token.
-        QTRY_VERIFY(QFile::exists(viewer + ".got"));
-        QFile got(viewer + ".got");
-        QVERIFY(got.open(QIODevice::ReadOnly));
-        const QUrl address(QString::fromUtf8(got.readAll()).trimmed());
+        // The file exists from the moment the stand-in opens it: the line is there once it ends.
+        auto readGot = [&] {
+            QFile got(viewer + ".got");
+            return got.open(QIODevice::ReadOnly) ? got.readAll() : QByteArray();
+        };
+        QTRY_VERIFY(readGot().endsWith('\n'));
+        const QUrl address(QString::fromUtf8(readGot()).trimmed());
         QCOMPARE(QUrlQuery(address).queryItemValue("path", QUrl::FullyDecoded), QStringLiteral("websockify?token=t+k/=&?"));
 
         // Closed and opened again: the same session, no request.
@@ -462,6 +512,32 @@ private Q_SLOTS:
         QCOMPARE(sessions.machines("ops").size(), 1);
         again->endSession();
         QVERIFY(sessions.machines("ops").isEmpty());
+    }
+
+    // Closed during "Opening…": the ticket request is cancelled and no viewer starts, even when the
+    // ticket arrives after all.
+    void closingTheSheetWhileOpeningOpensNothing() {
+        const auto answerFirst = service().gate();
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        const QByteArray answer = ticket(service().base().toString() + "/viewer");
+        service().on("POST", "/session", [answerFirst, asked, answer](const FakeService::Request&) {
+            if (++*asked == 1) answerFirst->wait();
+            return Response::json(answer);
+        });
+        DeskSessions sessions(viewer, account->business());
+        QPointer<QDialog> sheet = DeskSessionView::sheet(deskAPI(), sessions, "ops", "Ops", 20, nullptr);
+        sheet->show();
+        QTRY_COMPARE(asked->load(), 1);
+        QCOMPARE(sheet->findChild<DeskSessionView*>()->phase(), DeskSessionView::Phase::opening);
+        sheet->reject();
+        answerFirst->open();
+
+        // Another bot's sheet opens through the same store once the first answer was long sent.
+        std::unique_ptr<QDialog> other(DeskSessionView::sheet(deskAPI(), sessions, "ada", "Ada", 20, nullptr));
+        QTRY_COMPARE(sessions.machines("ada"), QStringList{"desk-1"});
+        QVERIFY(sessions.machines("ops").isEmpty());
+        QCOMPARE(sheet->findChild<DeskSessionView*>()->phase(), DeskSessionView::Phase::opening);
+        delete sheet.data();
     }
 
     void failuresSayWhat_data() {

@@ -24,12 +24,20 @@ namespace {
 const QString jobsPath = QStringLiteral("/api/world/machines/jobs");
 const QString signInPath = QStringLiteral("/api/world/machines/sign-in");
 
+// The words of the text of that name the page shows (a hidden row's are not shown).
 QString shown(QWidget* root, const QString& objectName) {
-    const auto* text = root->findChild<QLText*>(objectName);
-    return text ? text->text() : QString();
+    for (const QLText* text : root->findChildren<QLText*>(objectName))
+        if (text->isVisibleTo(root)) return text->text();
+    return {};
 }
 
 QAbstractButton* button(QWidget* root, const QString& objectName) { return root->findChild<QAbstractButton*>(objectName); }
+
+// The page shows a control of that name.
+bool showsControl(QWidget* root, const QString& objectName) {
+    const auto* control = root->findChild<QWidget*>(objectName);
+    return control && control->isVisibleTo(root);
+}
 
 struct PageFixture {
     ~PageFixture() { net.endOpenRequests(); }
@@ -50,12 +58,81 @@ struct PageFixture {
     }
 };
 
+// The computer the held-keyboard cases open: online, with a token, one tool to sign in with a command and
+// one without; `claudeSignedIn` and `version` are what a reload changes.
+QByteArray heldWorld(const QString& version, bool claudeSignedIn) {
+    return QStringLiteral(R"({"machines":[{"name":"PC","online":true,"runnerVersion":"%1",
+        "engines":[{"provider":"codex-cli","signIn":"codex login"},{"provider":"claude-code","signedIn":%2}]}]})")
+        .arg(version, claudeSignedIn ? QStringLiteral("true") : QStringLiteral("false"))
+        .toUtf8();
 }
+const QByteArray heldTokens = R"({"machines":[{"id":"tok-1","machine":"PC"}]})";
+
+// A change to the page that must leave the keyboard where it is: the keyboard on `held`, the service
+// scripted by `script`, then `change` happens and `landed` says it shows.
+struct PageHeldCase {
+    QString held;
+    std::function<void(PageFixture&)> script;
+    std::function<void(PageFixture&, QWidget* held)> change;
+    std::function<bool(MachineSettingsView&)> landed;
+    bool everyControlStays = true;
+};
+
+}
+
+Q_DECLARE_METATYPE(PageHeldCase)
 
 class TestMachineSettingsView final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The page's controls are made once: a reload that changes the computer, an action that fails and
+    // a Copy leave the keyboard on the control that had it (a button busy with its own request gets it
+    // back when it is done); a tool signed in meanwhile takes only its own block away.
+    void keyboardStaysOnThePage_data() {
+        QTest::addColumn<PageHeldCase>("held");
+        const auto none = [](PageFixture&) {};
+        const auto press = [](PageFixture&, QWidget* held) { QTest::keyClick(held, Qt::Key_Space); };
+        QTest::newRow("a reload that changes the computer")
+            << PageHeldCase{"machinePage.sendJob", none, [](PageFixture& f, QWidget*) { (void)f.load(heldWorld("1.5.0", false), heldTokens); },
+                            [](MachineSettingsView& page) { return shown(&page, "machinePage.version") == QStringLiteral("1.5.0"); }};
+        QTest::newRow("a job that failed")
+            << PageHeldCase{"machinePage.sendJob", [](PageFixture& f) { f.service.on("POST", jobsPath, FakeService::Response::json("{}", 502)); },
+                            press, [](MachineSettingsView& page) { return page.problem().has_value() && !page.sending(); }};
+        QTest::newRow("a default that failed")
+            << PageHeldCase{"machinePage.useDefault",
+                            [](PageFixture& f) { f.service.on("PUT", "/api/world/machines/PC", FakeService::Response::json("{}", 500)); },
+                            press, [](MachineSettingsView& page) { return page.problem().has_value() && !page.sending(); }};
+        QTest::newRow("a copied sign-in command")
+            << PageHeldCase{"machinePage.copyCommand", none, press,
+                            [](MachineSettingsView& page) { return button(&page, "machinePage.copyCommand")->text() == QStringLiteral("Copied"); }};
+        QTest::newRow("another tool signed in meanwhile")
+            << PageHeldCase{"machinePage.copyCommand", none, [](PageFixture& f, QWidget*) { (void)f.load(heldWorld("1.4.2", true), heldTokens); },
+                            [](MachineSettingsView& page) { return page.findChildren<SignInAgainButton*>().size() == 1; }, false};
+    }
+    void keyboardStaysOnThePage() {
+        QFETCH(PageHeldCase, held);
+        PageFixture f;
+        const KnownMachine pc = f.load(heldWorld("1.4.2", false), heldTokens);
+        held.script(f);
+        MachineSettingsView page(pc, f.model, true, f.api());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        const QPointer<QWidget> control = page.findChild<QWidget*>(held.held);
+        QVERIFY(control && control->isVisible() && control->isEnabled());
+        control->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), control.data());
+        QList<QPointer<QAbstractButton>> controls;
+        for (QAbstractButton* each : page.findChildren<QAbstractButton*>()) controls.append(each);
+
+        held.change(f, control);
+        QTRY_VERIFY(held.landed(page));
+        QVERIFY(control);
+        QTRY_COMPARE(QApplication::focusWidget(), control.data());
+        if (held.everyControlStays)
+            for (const QPointer<QAbstractButton>& kept : std::as_const(controls)) QVERIFY(kept);
+    }
+
     // The computers' rows follow the model in place: a reload keeps each computer's row (and the
     // keyboard on it) and shows its new state; a computer that goes takes only its own row.
     void machineRowsStayAcrossReloads() {
@@ -82,6 +159,29 @@ private Q_SLOTS:
         QCOMPARE(rows.rows()->madeCount(), made);
     }
 
+    // A reload that brings the computer as it is redraws nothing: the same form, the keyboard on the
+    // same control; one that changes it shows the change.
+    void aReloadOfTheSameComputerKeepsThePage() {
+        PageFixture f;
+        const QByteArray world = R"({"machines":[{"name":"Studio","online":true,"runnerVersion":"1.4.2"}]})";
+        const KnownMachine mac = f.load(world);
+        MachineSettingsView page(mac, f.model, true, f.api());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        const QPointer<QLForm> form = page.form();
+        QList<QAbstractButton*> controls = form->findChildren<QAbstractButton*>();
+        QVERIFY(!controls.isEmpty());
+        const QPointer<QAbstractButton> held = controls.last();
+        held->setFocus(Qt::TabFocusReason);
+        (void)await(f.model.load());
+        QCOMPARE(page.form(), form.data());
+        QVERIFY(held);
+        QCOMPARE(QApplication::focusWidget(), held.data());
+
+        (void)f.load(R"({"machines":[{"name":"Studio","online":true,"runnerVersion":"1.5.0"}]})");
+        QCOMPARE(shown(&page, "machinePage.version"), QStringLiteral("1.5.0"));
+    }
+
     void factsAndSections() {
         PageFixture f;
         const KnownMachine mac = f.load(
@@ -92,14 +192,16 @@ private Q_SLOTS:
         MachineSettingsView page(mac, f.model, true, f.api());
         QCOMPARE(shown(&page, "machinePage.version"), QStringLiteral("1.4.2"));
         QCOMPARE(shown(&page, "machinePage.default"), QStringLiteral("Work goes here first"));
-        QVERIFY(!button(&page, "machinePage.useDefault"));
-        QVERIFY(!button(&page, "machinePage.remove"));  // neither tokens nor codes
+        QVERIFY(!showsControl(&page, "machinePage.useDefault"));
+        QVERIFY(!showsControl(&page, "machinePage.remove"));  // neither tokens nor codes
         QStringList states;
         for (QLText* state : page.findChildren<QLText*>("machinePage.engineState")) states.append(state->text());
         QCOMPARE(states, (QStringList{"Signed in", "Installed, not signed in", "Not signed in"}));
         // One sign-in block per tool that is not signed in; an unknown tool cannot be started.
         QCOMPARE(page.findChildren<SignInAgainButton*>().size(), 2);
-        QCOMPARE(page.findChildren<QLabel*>("machinePage.signInCommand").size(), 1);
+        int commands = 0;
+        for (const QLabel* command : page.findChildren<QLabel*>("machinePage.signInCommand")) commands += command->isVisibleTo(&page);
+        QCOMPARE(commands, 1);
         QVERIFY(!page.findChildren<SignInAgainButton*>().last()->findChild<QAbstractButton*>("signIn.again")->isEnabled());
         QVERIFY(page.form()->findChildren<QLText*>("sectionFooter").last()->text().startsWith("Asks: ") ||
                 shown(&page, "machinePage.jobNote").startsWith("Asks: "));
@@ -130,8 +232,8 @@ private Q_SLOTS:
         (void)f.load(R"({"machines":[{"name":"Studio","online":true,
             "engines":[{"provider":"codex-cli","signIn":"codex login"},{"provider":"claude-code","signedIn":true}]}]})");
         QVERIFY(codex);
-        QVERIFY(!claude);
         QCOMPARE(page.findChildren<SignInAgainButton*>(), QList<SignInAgainButton*>{codex.data()});
+        QTRY_VERIFY(!claude);
     }
 
     void firstJob() {
@@ -159,7 +261,7 @@ private Q_SLOTS:
         f.service.on("POST", jobsPath, FakeService::Response::json("{}", 502));
         button(&page, "machinePage.sendJob")->click();
         QVERIFY(changed.wait());
-        QVERIFY(!button(&page, "machinePage.changeRouting"));
+        QVERIFY(!showsControl(&page, "machinePage.changeRouting"));
 
         f.service.on("POST", jobsPath, FakeService::Response::json(R"({"job":{"id":"j1"}})"));
         button(&page, "machinePage.sendJob")->click();
@@ -173,7 +275,7 @@ private Q_SLOTS:
         const KnownMachine pc = f.load(R"({"machines":[{"name":"PC","online":false}]})",
                                        R"({"machines":[{"id":"code-1","machine":"PC","install":"waiting"},{"id":"tok 1","machine":"PC"}]})");
         MachineSettingsView page(pc, f.model, true, f.api());
-        QVERIFY(!page.findChild<QWidget*>("machinePage.sendJob"));
+        QVERIFY(!showsControl(&page, "machinePage.sendJob"));
         f.service.on("POST", "/api/world/home-base/machines/tok%201/revoke", FakeService::Response::json("{}"));
         f.service.on("POST", "/api/world/home-base/machines/code-1/revoke", FakeService::Response::json("{}", 500));
         QSignalSpy changed(&page, &MachineSettingsView::stateChanged);
@@ -212,7 +314,7 @@ private Q_SLOTS:
         QCOMPARE(QJsonDocument::fromJson(f.service.requests("PUT", "/api/world/machines/A%20B").first().body).object(),
                  (QJsonObject{{"preferred", true}}));
         QVERIFY(page.machine().isDefault);
-        QVERIFY(!button(&page, "machinePage.useDefault"));
+        QVERIFY(!showsControl(&page, "machinePage.useDefault"));
     }
 
     void signInFollowsTheJob() {

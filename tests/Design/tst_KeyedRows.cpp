@@ -3,6 +3,8 @@
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -59,6 +61,84 @@ struct Page {
     }
 };
 
+// The kinds of row a Tab walk meets: one that takes the keyboard itself, one without a focus of its own
+// that holds two buttons, a button holding a button, and a holder handing its focus to its first button.
+enum class RowKind { field, twoButtons, buttonInButton, proxied };
+
+QWidget* makeRow(RowKind kind, const QString& key) {
+    if (kind == RowKind::field) return new EditRow(Item{key, key});
+    QWidget* row = kind == RowKind::buttonInButton ? new QPushButton(key) : new QWidget;
+    row->setObjectName(key);
+    auto* line = new QHBoxLayout(row);
+    line->addWidget(new QLabel(key, row));
+    if (kind == RowKind::buttonInButton) {
+        auto* more = new QPushButton(QStringLiteral("More"), row);
+        more->setObjectName(key + QStringLiteral(".more"));
+        line->addWidget(more);
+        return row;
+    }
+    for (const QString& name : {QStringLiteral(".1"), QStringLiteral(".2")}) {
+        auto* button = new QPushButton(name, row);
+        button->setObjectName(key + name);
+        line->addWidget(button);
+    }
+    if (kind == RowKind::proxied) row->setFocusProxy(row->findChild<QWidget*>(key + QStringLiteral(".1")));
+    return row;
+}
+
+// The controls Tab visits in a row of that kind.
+QStringList stopsOf(RowKind kind, const QString& key) {
+    switch (kind) {
+    case RowKind::field: return {key};
+    case RowKind::buttonInButton: return {key, key + QStringLiteral(".more")};
+    case RowKind::twoButtons:
+    case RowKind::proxied: break;
+    }
+    return {key + QStringLiteral(".1"), key + QStringLiteral(".2")};
+}
+
+// A column between a button before it and a button after it.
+struct TabPage {
+    QWidget window;
+    QPushButton* before = nullptr;
+    KeyedRows* rows = nullptr;
+    QPushButton* after = nullptr;
+
+    TabPage() {
+        auto* column = new QVBoxLayout(&window);
+        before = new QPushButton(QStringLiteral("Before"), &window);
+        before->setObjectName(QStringLiteral("before"));
+        rows = new KeyedRows(KeyedRows::Look{Qt::Vertical, 0, 36}, &window);
+        after = new QPushButton(QStringLiteral("After"), &window);
+        after->setObjectName(QStringLiteral("after"));
+        column->addWidget(before);
+        column->addWidget(rows);
+        column->addWidget(after);
+    }
+    void set(RowKind kind, const QStringList& keys) {
+        rows->setItems(keys, [](const QString& key) -> QString { return key; }, [kind](const QString& key) { return makeRow(kind, key); });
+    }
+    // A column of buttons named by their keys.
+    static void fill(KeyedRows* rows, const QStringList& keys) {
+        rows->setItems(keys, [](const QString& key) -> QString { return key; }, [](const QString& key) {
+            auto* button = new QPushButton(key);
+            button->setObjectName(key);
+            return button;
+        });
+    }
+    // Where the keyboard goes from `from` on each press of Tab (or Shift+Tab), up to `presses` of them.
+    static QStringList walk(QWidget* from, int presses, bool forward) {
+        from->setFocus(Qt::TabFocusReason);
+        QStringList visited;
+        for (int i = 0; i < presses && QApplication::focusWidget(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                            forward ? Qt::NoModifier : Qt::ShiftModifier);
+            visited << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing"));
+        }
+        return visited;
+    }
+};
+
 }  // namespace
 
 class TestKeyedRows : public QObject {
@@ -106,6 +186,97 @@ private Q_SLOTS:
         // ...and deleted once control returns.
         for (const QString& key : first)
             if (!unique.contains(key)) QTRY_VERIFY(!before.value(key));
+    }
+
+    // After any refresh Tab walks the rows in the order they show, entering the first from the control
+    // before the column and leaving the last to the control after it, whatever a row holds.
+    void tabWalksTheRowsInTheirOrder_data() {
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("second");
+        QTest::addColumn<int>("kind");
+        struct Case {
+            const char* name;
+            QStringList first;
+            QStringList second;
+        };
+        const Case cases[] = {
+            {"first rows into an empty column", {}, {"a", "b"}},
+            {"new first row before kept rows", {"b", "c"}, {"a", "b", "c"}},
+            {"added in the middle while one goes", {"a", "b", "c", "d"}, {"a", "x", "b", "d"}},
+            {"moved", {"a", "b", "c"}, {"c", "a", "b"}},
+        };
+        const std::pair<const char*, RowKind> kinds[] = {{"fields", RowKind::field},
+                                                         {"two buttons", RowKind::twoButtons},
+                                                         {"a button holding a button", RowKind::buttonInButton},
+                                                         {"focus handed to a button", RowKind::proxied}};
+        for (const Case& row : cases)
+            for (const auto& [kindName, kind] : kinds)
+                QTest::addRow("%s, %s", row.name, kindName) << row.first << row.second << int(kind);
+    }
+    void tabWalksTheRowsInTheirOrder() {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        QFETCH(int, kind);
+        const auto rowKind = RowKind(kind);
+        TabPage page;
+        page.window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page.window));
+        page.set(rowKind, first);
+        page.set(rowKind, second);
+
+        QStringList stops;
+        for (const QString& key : second) stops += stopsOf(rowKind, key);
+        const QStringList forward = stops + QStringList{QStringLiteral("after")};
+        QCOMPARE(TabPage::walk(page.before, int(forward.size()), true), forward);
+        QStringList backward(stops.crbegin(), stops.crend());
+        backward << QStringLiteral("before");
+        QCOMPARE(TabPage::walk(page.after, int(backward.size()), false), backward);
+    }
+
+    // A column inside a row moves with its row, and its own rows still enter the chain where it stands.
+    void columnInARowMovesWithIt() {
+        TabPage page;
+        page.window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page.window));
+        QHash<QString, KeyedRows*> inner;
+        const auto make = [&inner](const QString& key) -> QWidget* {
+            auto* row = new QWidget;
+            row->setObjectName(key);
+            auto* column = new QVBoxLayout(row);
+            column->addWidget(new QLabel(key, row));
+            auto* rows = new KeyedRows(row);
+            column->addWidget(rows);
+            inner.insert(key, rows);
+            TabPage::fill(rows, {key + QStringLiteral(".1")});
+            return row;
+        };
+        const auto keyOf = [](const QString& key) -> QString { return key; };
+        page.rows->setItems(QStringList{"a", "b"}, keyOf, make);
+        page.rows->setItems(QStringList{"x", "a", "b"}, keyOf, make);
+        TabPage::fill(inner.value("a"), {"a.0", "a.1"});
+        TabPage::fill(inner.value("b"), {"b.1", "b.2"});
+        const QStringList forward{"x.1", "a.0", "a.1", "b.1", "b.2", "after"};
+        QCOMPARE(TabPage::walk(page.before, int(forward.size()), true), forward);
+    }
+
+    // A widget coming onto a page from outside its window joins the chain at the window's end; chainAfter
+    // puts it, its column and the rows that column makes later after the widget it follows on the page.
+    void chainAfterPutsAWidgetInItsPlace() {
+        TabPage page;
+        page.window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page.window));
+        page.set(RowKind::field, {"a"});
+        auto* moved = new QWidget;
+        auto* column = new QVBoxLayout(moved);
+        auto* inner = new KeyedRows(moved);
+        column->addWidget(inner);
+        TabPage::fill(inner, {"m.1", "m.2"});
+        static_cast<QVBoxLayout*>(page.window.layout())->insertWidget(1, moved);
+        chainAfter(page.before, moved);
+        TabPage::fill(inner, {"m.0", "m.1", "m.2"});
+        QTRY_VERIFY(moved->isVisible());
+        const QStringList forward{"m.0", "m.1", "m.2", "a", "after"};
+        QCOMPARE(TabPage::walk(page.before, int(forward.size()), true), forward);
     }
 
     // The keyboard and typed text stay in a kept row; a retired row hands the keyboard to its neighbour.

@@ -7,6 +7,8 @@
 
 #include <QNetworkReply>
 #include <QTest>
+#include <atomic>
+#include <memory>
 
 Q_DECLARE_METATYPE(FirstRunFailure)
 
@@ -92,10 +94,10 @@ private Q_SLOTS:
 
     void aSecondGoDropsTheFirst() {
         FirstRunRig rig;
-        int calls = 0;
-        rig.server.on(QStringLiteral("POST"), quickStart, [&calls](const FakeService::Request&) {
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        rig.server.on(QStringLiteral("POST"), quickStart, [calls](const FakeService::Request&) {
             // The first read fails late; the second answers at once.
-            if (++calls == 1) return FakeService::Response{429, R"({"error":"slow down"})", "application/json", {}, 400};
+            if (++*calls == 1) return FakeService::Response{429, R"({"error":"slow down"})", "application/json", {}, 400};
             return FakeService::Response::json(rich);
         });
         rig.server.on(QStringLiteral("PUT"), identity, FakeService::Response::empty(204));

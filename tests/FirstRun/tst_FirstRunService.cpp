@@ -9,7 +9,9 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 Q_DECLARE_METATYPE(FirstRunError)
 
@@ -22,11 +24,12 @@ struct Rig {
     QUrl base = server.base();
     std::unique_ptr<LiveFirstRunService> service;
     Rig() { remake(base); }
-    void remake(const QUrl& at) {
+    void remake(const QUrl& at, int limitMs = 0) {
         base = at;
         LiveFirstRunService::Links links;
         links.network = &net.network;
         links.base = at;
+        if (limitMs > 0) links.researchMs = links.homepageMs = limitMs;
         const API api = net.api(at, &tokens);
         links.api = [api]() { return std::optional<API>(api); };
         service = std::make_unique<LiveFirstRunService>(std::move(links));
@@ -121,6 +124,52 @@ private Q_SLOTS:
         QCOMPARE(rig.server.count(QStringLiteral("POST"), moved), sameOrigin ? 1 : 0);
         if (sameOrigin) QCOMPARE(outcome.value->business, std::optional<QString>(QStringLiteral("B")));
         else QCOMPARE(errorOf(outcome), std::optional<FirstRunError>(FirstRunError::server()));
+    }
+
+    // The public read and the homepage read end when their whole time is up, though bytes keep coming
+    // well within any quiet spell; the public read says so as a timeout, not as being offline.
+    void readsEndAtTheirWholeLimit_data() {
+        QTest::addColumn<bool>("homepage");
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("public read, trickling") << false << false;
+        QTest::newRow("public read, no answer at all") << false << true;
+        QTest::newRow("homepage, trickling") << true << false;
+    }
+    void readsEndAtTheirWholeLimit() {
+        QFETCH(bool, homepage);
+        QFETCH(bool, silent);
+        constexpr int limitMs = 600;
+        Rig rig;
+        rig.remake(rig.base, limitMs);
+        const QString method = homepage ? QStringLiteral("GET") : QStringLiteral("POST");
+        const QString path = homepage ? QStringLiteral("/site/home") : LiveFirstRunService::researchPath;
+        std::shared_ptr<FakeService::Stream> feed;
+        if (silent) {
+            rig.server.on(method, path, FakeService::Response{200, "{}", "application/json", {}, 10000});
+        } else {
+            feed = rig.server.stream(method, path, 200, homepage ? "text/html" : "application/json");
+            feed->push(homepage ? "<title>Slow</title>" : "{\"business\":");
+        }
+        QTimer trickle;
+        trickle.setInterval(limitMs / 10);
+        QObject::connect(&trickle, &QTimer::timeout, &trickle, [feed] {
+            if (feed) feed->push(" ");
+        });
+        trickle.start();
+        QObject cancel;
+        QElapsedTimer clock;
+        clock.start();
+        if (homepage) {
+            const auto outcome = await(rig.service->readHomepage(QUrl(rig.base.toString() + path), &cancel), 8000);
+            QVERIFY(outcome.finished);
+            QVERIFY(outcome.ok() && !*outcome.value);
+        } else {
+            const auto outcome = await(rig.service->research(ask(), &cancel), 8000);
+            QVERIFY(outcome.finished);
+            QCOMPARE(errorOf(outcome), std::optional<FirstRunError>(LiveFirstRunService::mapQuickStartError(APIError::timeout())));
+        }
+        QVERIFY2(clock.elapsed() >= limitMs - 50, qPrintable(QString::number(clock.elapsed())));
+        if (feed) QVERIFY(feed->opened());
     }
 
     void identitySave() {

@@ -1,6 +1,7 @@
 // The orbit graph's per-view model: sizes, loading, hit tests, fits, selection, lit sets, faces and
 // frame needs; the names' choice and detail lines; the frame values and node records the drawing reads.
 
+#include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Graph/OrbitCamera.h"
 #include "Quorlith/Graph/OrbitEngine.h"
 #include "Quorlith/Graph/OrbitLabels.h"
@@ -404,6 +405,122 @@ private Q_SLOTS:
         QCOMPARE(draw(300), qsizetype(300));
         QCOMPARE(draw(200), qsizetype(300));
         QVERIFY(engine.drawn());
+    }
+
+    // The faint links written straight into the image are the raster engine's own pixels: the same
+    // frame drawn through a painter clipped to the whole image (which takes the engine's lines) is
+    // identical, fitted and zoomed in (lines leaving the image), at one and two pixels a point, with a
+    // selection dimming most of them, in both looks.
+    void directLinksMatchTheRasterEngine_data() {
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<bool>("selecting");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("x1 fitted") << 1.0 << 1.0 << false << true;
+        QTest::newRow("x1 zoomed, selected") << 1.0 << 4.0 << true << true;
+        QTest::newRow("x2 fitted, light") << 2.0 << 1.0 << false << false;
+        QTest::newRow("x2 zoomed") << 2.0 << 4.0 << false << true;
+        QTest::newRow("x1.25 zoomed, selected, light") << 1.25 << 3.0 << true << false;
+    }
+    void directLinksMatchTheRasterEngine() {
+        QFETCH(double, ratio);
+        QFETCH(double, zoom);
+        QFETCH(bool, selecting);
+        QFETCH(bool, dark);
+        OrbitDemo::HandClock hand;
+        OrbitEngine engine(nullptr, hand.clock());
+        engine.size = QSizeF(300, 200);
+        engine.dark = dark;
+        engine.load(OrbitDemo::graph(400), OrbitLayout::Group::topic);
+        QVERIFY(OrbitDemo::warmed(engine));
+        engine.sim().setAlpha(0);
+        engine.fit(false);
+        engine.camera().target.reset();
+        engine.camera().zoom = zoom;
+        engine.camera().userMoved = true;
+        if (selecting) engine.setSelected(3);
+        OrbitPainterRenderer drawing(engine);
+        const auto frame = [&](bool clipped) {
+            QImage image(QSize(300, 200) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            QPainter painter(&image);
+            if (clipped) painter.setClipRect(QRectF(0, 0, 300, 200));
+            drawing.draw(painter, QRectF(0, 0, 300, 200), ratio, hand.media);
+            return image;
+        };
+        const QImage direct = frame(false), engines = frame(true);
+        QCOMPARE(direct, engines);
+        // Something was drawn beyond the background and the nodes: a link's faint grey.
+        const QRgb paper = adaptiveBackground(dark).rgb();
+        int faint = 0;
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x) {
+                const int step = std::abs(qGray(direct.pixel(x, y)) - qGray(paper));
+                faint += step > 0 && step < 60;
+            }
+        QVERIFY2(faint > 200, qPrintable(QString::number(faint)));
+    }
+
+    // Fading names are drawn at full strength on a scratch and laid on at their opacity: the same
+    // glyphs in the same places as text drawn at that opacity (a painter with a clip still draws so),
+    // within two steps of rounding (the opacity applied after the glyph's coverage, not before).
+    void fadedNamesMatchTextDrawnAtOpacity_data() {
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("x1") << 1.0;
+        QTest::newRow("x2") << 2.0;
+        QTest::newRow("x1.25") << 1.25;
+    }
+    void fadedNamesMatchTextDrawnAtOpacity() {
+        QFETCH(double, ratio);
+        OrbitDemo::HandClock hand;
+        OrbitEngine engine(nullptr, hand.clock());
+        engine.size = QSizeF(400, 300);
+        engine.load(OrbitDemo::graph(300), OrbitLayout::Group::topic);
+        QVERIFY(OrbitDemo::warmed(engine));
+        engine.sim().setAlpha(0);
+        engine.fit(false);
+        engine.camera().target.reset();
+        engine.camera().userMoved = true;
+        OrbitPainterRenderer drawing(engine);
+        const auto frame = [&](bool clipped) {
+            QImage image(QSize(400, 300) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            QPainter painter(&image);
+            drawing.draw(painter, QRectF(0, 0, 400, 300), ratio, hand.media);
+            if (clipped) painter.setClipRect(QRectF(0, 0, 400, 300));
+            engine.labels().paint(painter, engine, QRectF(0, 0, 400, 300), hand.media, hand.reference);
+            return image;
+        };
+        const auto bareFrame = [&] {
+            QImage image(QSize(400, 300) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            QPainter painter(&image);
+            drawing.draw(painter, QRectF(0, 0, 400, 300), ratio, hand.media);
+            return image;
+        };
+        // Close enough that the largest nodes are named and the next ones fade in: which zoom that is
+        // depends on where the layout (run on its own thread) put the nodes, so a few are tried.
+        QImage scratch, direct, bare;
+        qsizetype fading = 0;
+        for (const double zoom : {5.0, 4.0, 6.0, 3.0, 7.0, 8.0}) {
+            engine.camera().zoom = zoom;
+            scratch = frame(false);
+            direct = frame(true);
+            bare = bareFrame();
+            fading = 0;
+            for (const auto& item : engine.labels().items()) fading += item.alpha > 0.3 && item.alpha < 1;
+            if (fading > 3) break;
+        }
+        QVERIFY2(fading > 3, qPrintable(QString::number(fading)));
+        int named = 0, worst = 0;
+        for (int y = 0; y < scratch.height(); ++y)
+            for (int x = 0; x < scratch.width(); ++x) {
+                const QRgb a = scratch.pixel(x, y), b = direct.pixel(x, y);
+                named += b != bare.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        QVERIFY2(named > 100, qPrintable(QString::number(named)));
+        QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
     }
 };
 

@@ -117,6 +117,25 @@ private Q_SLOTS:
             size += std::hypot(double(bx), double(by));
         }
         QVERIFY2(error / size < 0.05, qPrintable(QStringLiteral("relative error %1").arg(error / size)));
+
+        // The pass by groups: the groups cover the order once, and the sums are at least as close.
+        std::vector<float> rx(size_t(count), NAN), ry(size_t(count), NAN);
+        OrbitQuadtree::Scratch scratch;
+        qint32 covered = 0;
+        for (const OrbitQuadtree::Group& group : tree.groups()) {
+            QCOMPARE(group.begin, covered);
+            QVERIFY(group.end > group.begin);
+            covered = group.end;
+            tree.forces(group, xs.data(), ys.data(), -36, scratch, rx.data(), ry.data());
+        }
+        QCOMPARE(covered, count);
+        double groupError = 0;
+        for (int i = 0; i < count; ++i) {
+            const auto [bx, by] = bruteForce(i, xs, ys, -36);
+            groupError += std::hypot(double(rx[size_t(i)] - bx), double(ry[size_t(i)] - by));
+        }
+        QVERIFY2(groupError / size < 0.05 && groupError <= error * 1.25 + 1e-6,
+                 qPrintable(QStringLiteral("by group %1, by body %2").arg(groupError).arg(error)));
     }
 
     void treeEdgeCases() {
@@ -139,6 +158,14 @@ private Q_SLOTS:
         tree.build(many.data(), many.data(), 40);
         const auto [zx, zy] = tree.force(17, many.data(), many.data(), -36);
         QVERIFY(std::fabs(zx) < 1e-4f && std::fabs(zy) < 1e-4f);
+        // The pass by groups pushes the coincident the same way.
+        std::vector<float> rx(40, NAN), ry(40, NAN);
+        OrbitQuadtree::Scratch scratch;
+        for (const OrbitQuadtree::Group& group : tree.groups()) tree.forces(group, many.data(), many.data(), -36, scratch, rx.data(), ry.data());
+        for (int i = 0; i < 40; ++i) {
+            const auto [bx, by] = tree.force(i, many.data(), many.data(), -36);
+            QVERIFY(std::fabs(rx[size_t(i)] - bx) < 1e-2f && std::fabs(ry[size_t(i)] - by) < 1e-2f);
+        }
 
         // A vertical line still gives a root of some width.
         std::vector<float> xs{1, 1, 1}, ys{0, 5, 9};

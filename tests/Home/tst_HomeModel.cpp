@@ -8,6 +8,8 @@
 #include "tests/support/TestMain.h"
 
 #include <QTest>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -79,9 +81,9 @@ private Q_SLOTS:
 
     void anOlderAnswerNeverCoversANewerOne() {
         HomeWorld world;
-        std::atomic<int> served{0};
-        world.service.on("GET", "/api/world/home", [&served](const FakeService::Request&) {
-            const bool first = served++ == 0;
+        auto served = std::make_shared<std::atomic<int>>(0);
+        world.service.on("GET", "/api/world/home", [served](const FakeService::Request&) {
+            const bool first = (*served)++ == 0;
             FakeService::Response response = FakeService::Response::json(HomeJson::bytes(HomeJson::home({first ? "Older" : "Newer"})));
             response.delayMs = first ? 500 : 0;
             return response;

@@ -18,7 +18,7 @@ struct InboxWorld {
     AppModel model{world.api, preferences.app()};
     TaskStore tasks{world.api};
     ManualClock clock;
-    InboxModel inbox{InboxModel::Needs{world.api, tasks, world.actions, model, features, clock}};
+    InboxModel inbox{InboxModel::Needs{world.api, tasks, model, features, clock}};
 
     InboxWorld() { preferences.app().remove(AppModel::mainBotPreference); }
     // A reload a test did not wait for ends here, while the model still lives.

@@ -1,18 +1,22 @@
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLIconButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 #include "Quorlith/Inbox/InboxDoneView.h"
 #include "Quorlith/Inbox/InboxListView.h"
+#include "Quorlith/Inbox/InboxTaskList.h"
 #include "Quorlith/Inbox/InboxTaskRow.h"
+#include "Quorlith/Inbox/TaskDetailView.h"
 #include "Quorlith/Stores/Inbox/DoneStore.h"
 #include "Quorlith/Stores/Inbox/TaskListModel.h"
 #include "Quorlith/Work/LiveCard.h"
 #include "tests/Approvals/ApprovalFixture.h"
 #include "tests/Inbox/InboxScreenWorld.h"
 #include "tests/support/Await.h"
+#include "tests/support/ModelSpies.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
@@ -21,14 +25,15 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
-// The menu a row opened, once it shows.
-QMenu* openMenu(QWidget* row, const QString& name) {
-    for (QMenu* menu : row->findChildren<QMenu*>(name))
+// The menu a row or list opened, once it shows.
+QMenu* openMenu(QWidget* owner, const QString& name) {
+    for (QMenu* menu : owner->findChildren<QMenu*>(name))
         if (menu->isVisible()) return menu;
     return nullptr;
 }
@@ -43,21 +48,6 @@ void rightClick(QWidget* row) {
     QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4), row->mapToGlobal(QPoint(4, 4)));
     QApplication::sendEvent(row, &event);
 }
-
-// Every signal a list model sends when its rows change, counted.
-struct ModelSpies {
-    explicit ModelSpies(QAbstractItemModel* model)
-        : reset(model, &QAbstractItemModel::modelReset), inserted(model, &QAbstractItemModel::rowsInserted),
-          removed(model, &QAbstractItemModel::rowsRemoved), moved(model, &QAbstractItemModel::rowsMoved),
-          changed(model, &QAbstractItemModel::dataChanged), layout(model, &QAbstractItemModel::layoutChanged) {}
-    [[nodiscard]] int total() const {
-        return int(reset.size() + inserted.size() + removed.size() + moved.size() + changed.size() + layout.size());
-    }
-    void clear() {
-        for (QSignalSpy* spy : {&reset, &inserted, &removed, &moved, &changed, &layout}) spy->clear();
-    }
-    QSignalSpy reset, inserted, removed, moved, changed, layout;
-};
 
 QLTask doneTask(const QString& id, const QString& title = {}) {
     QJsonObject extra{{"state", "done"}, {"doneAt", "2026-03-01T09:00:00Z"}};
@@ -76,46 +66,70 @@ QJsonObject doneJson(const QString& id, const QString& title = {}) {
 class TestInboxInPlace : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // A second identical answer makes no row; a changed record updates its own row in place; a gone
-    // record takes its row away and a new one makes one.
+    // A second identical answer makes no widget and sends nothing from the lists' models; one changed
+    // to-do is one change of its own row; a gone to-do and a new one are one removal and one insert.
+    // A kept approval card is the same widget throughout.
     void rowsLiveAsLongAsTheirRecords() {
         InboxScreenWorld w;
-        const QString today = QDate::currentDate().toString(Qt::ISODate);
         w.serve({taskJson("i1"), taskJson("i2"), taskJson("w", {{"state", "working"}}), doneJson("d")}, {approvalJson("p1")});
         InboxView view(w.needs());
+        view.resize(700, 900);
         view.show();
         QTRY_VERIFY(w.account->inbox().inboxLoaded());
-        QTRY_COMPARE(view.inboxRows()->keys(), (QStringList{"a:p1", "t:i1", "t:i2"}));
-        QCOMPARE(view.todayRows()->keys(), (QStringList{"t:w"}));
-        QPointer<QWidget> i1 = view.inboxRows()->row("t:i1");
+        QTRY_COMPARE(view.inboxTasks()->ids(), (QStringList{"i1", "i2"}));
+        QCOMPARE(view.inboxRows()->keys(), QStringList{"a:p1"});
+        QCOMPARE(view.todayTasks()->ids(), QStringList{"w"});
         QPointer<QWidget> card = view.inboxRows()->rowAs<InboxApprovalRow>("a:p1")->card();
         const qsizetype made = view.rowsMade();
+        const qsizetype widgets = view.findChildren<QWidget*>().size();
+        ModelSpies inbox(view.inboxTasks()->taskModel());
+        ModelSpies today(view.todayTasks()->taskModel());
 
         await(w.account->inbox().load());
         QCOMPARE(view.rowsMade(), made);
-        QCOMPARE(view.inboxRows()->row("t:i1"), i1.data());
+        QCOMPARE(view.findChildren<QWidget*>().size(), widgets);
+        QCOMPARE(inbox.total(), 0);
+        QCOMPARE(today.total(), 0);
         QVERIFY(card);
 
-        w.serve({taskJson("i1", {{"title", "Call the roaster"}, {"priority", "high"}}), taskJson("w", {{"state", "working"}}), taskJson("n"),
+        w.serve({taskJson("i1", {{"title", "Call the roaster"}, {"priority", "high"}}), taskJson("i2"), taskJson("w", {{"state", "working"}}),
                  doneJson("d")},
                 {approvalJson("p1")});
         await(w.account->inbox().load());
-        QCOMPARE(view.inboxRows()->keys(), (QStringList{"a:p1", "t:i1", "t:n"}));
-        QCOMPARE(view.inboxRows()->row("t:i1"), i1.data());
-        QCOMPARE(view.findChild<QAbstractButton*>("inbox.open.i1")->accessibleName(), QStringLiteral("Call the roaster"));
-        QCOMPARE(view.rowsMade(), made + 1);
-        QTRY_VERIFY(!view.findChild<QWidget*>("inbox.task.i2"));
+        QCOMPARE(inbox.changed.size(), 1);
+        QCOMPARE(inbox.changed.first().at(0).toModelIndex().row(), 0);
+        QCOMPARE(inbox.changed.first().at(1).toModelIndex().row(), 0);
+        QCOMPARE(inbox.total(), 1);
+        QCOMPARE(today.total(), 0);
+        const QModelIndex i1 = view.inboxTasks()->indexOf("i1");
+        QCOMPARE(i1.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Call the roaster"));
+        QVERIFY(i1.data(Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("High priority")));
+        QCOMPARE(view.rowsMade(), made);
+
+        inbox.clear();
+        w.serve({taskJson("i1", {{"title", "Call the roaster"}, {"priority", "high"}}), taskJson("n"), taskJson("w", {{"state", "working"}}),
+                 doneJson("d")},
+                {approvalJson("p1")});
+        await(w.account->inbox().load());
+        QCOMPARE(view.inboxTasks()->ids(), (QStringList{"i1", "n"}));
+        QCOMPARE(inbox.removed.size(), 1);
+        QCOMPARE(inbox.inserted.size(), 1);
+        QCOMPARE(inbox.total(), 2);
+        QCOMPARE(view.rowsMade(), made);
+        QVERIFY(card);
     }
 
-    // A row whose record goes while one of its menus shows stays until the menu closes; the menu's
-    // actions still reach the Inbox, and nothing is freed twice (the tests run under AddressSanitizer).
+    // A menu open over a row stays while the row's record goes; its actions still reach the Inbox with
+    // the record as it was, and nothing is freed twice (the tests run under AddressSanitizer). The
+    // hand-over menu of a row opened in place outlives the row's widget.
     void menuOutlivesARefresh_data() {
         QTest::addColumn<QString>("rowKey");
         QTest::addColumn<QString>("menuName");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("request");
         QTest::newRow("task menu") << "t:t1" << "inbox.taskMenu" << "Delete" << "cancel";
-        QTest::newRow("hand-over menu") << "t:t1" << "inbox.handMenu" << "Ledger" << "reassign";
+        QTest::newRow("hand-over in the task menu") << "t:t1" << "inbox.taskMenu" << "Ledger" << "reassign";
+        QTest::newRow("hand-over menu of the opened row") << "t:t1" << "inbox.handMenu" << "Ledger" << "reassign";
         QTest::newRow("approval menu") << "a:p1" << "inbox.approvalMenu" << "Approve" << "";
     }
     void menuOutlivesARefresh() {
@@ -130,38 +144,156 @@ private Q_SLOTS:
         InboxView view(w.needs());
         view.resize(700, 900);
         view.show();
-        QTRY_VERIFY(view.inboxRows()->row(rowKey));
-        QPointer<QWidget> row = view.inboxRows()->row(rowKey);
-        if (menuName == QLatin1String("inbox.handMenu")) {
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        InboxTaskList* list = view.inboxTasks();
+        QTRY_VERIFY(rowKey.startsWith("a:") ? view.inboxRows()->row(rowKey) != nullptr : list->indexOf("t1").isValid());
+        QPointer<QWidget> owner;     // what the menu belongs to
+        QPointer<QWidget> rowWidget;  // the widget that shows the row, where there is one
+        if (rowKey.startsWith("a:")) {
+            rowWidget = view.inboxRows()->row(rowKey);
+            owner = rowWidget;
+            rightClick(rowWidget);
+        } else if (menuName == QLatin1String("inbox.handMenu")) {
             w.account->inbox().toggleExpanded(rowKey);
             QTRY_VERIFY(view.findChild<QLButton*>("inbox.handTo.t1") && view.findChild<QLButton*>("inbox.handTo.t1")->isVisible());
+            rowWidget = list->openRow();
+            owner = list;
             view.findChild<QLButton*>("inbox.handTo.t1")->click();
         } else {
-            rightClick(row);
+            // A right click on the painted row.
+            owner = list;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QPoint at = list->visualRect(list->indexOf("t1")).center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list->viewport(), &event);
         }
-        QTRY_VERIFY(openMenu(row, menuName));
-        QPointer<QMenu> menu = openMenu(row, menuName);
+        QTRY_VERIFY(openMenu(owner, menuName));
+        QPointer<QMenu> menu = openMenu(owner, menuName);
 
         // The record goes while the menu shows.
         w.serve({taskJson("t2")}, {});
         await(w.account->inbox().load());
         QVERIFY(!view.inboxRows()->keys().contains(rowKey));
-        QVERIFY(row);
-        QVERIFY(!row->isVisible());
+        QVERIFY(!list->indexOf("t1").isValid());
+        if (rowWidget) QTRY_VERIFY(!rowWidget || !rowWidget->isVisible());
         QVERIFY(menu && menu->isVisible());
 
         QAction* chosen = actionNamed(menu, action);
+        for (QMenu* sub : menu->findChildren<QMenu*>("inbox.handMenu"))
+            if (!chosen) chosen = actionNamed(sub, action);
         QVERIFY(chosen);
         chosen->trigger();
         menu->close();
         QTRY_VERIFY(!menu);
-        QTRY_VERIFY(!row);
+        QTRY_VERIFY(!rowWidget);
         if (!request.isEmpty()) {
             QTRY_COMPARE(w.service().count("POST", TaskStore::taskPath("t1")), 1);
             QCOMPARE(objectOf(w.service().requests("POST", TaskStore::taskPath("t1")).first().body).value("action").toString(), request);
         } else {
             QTRY_COMPARE(w.service().count("POST", "/api/world/approvals/p1"), 1);
         }
+    }
+
+    // The painted rows answer the keyboard: Return opens the current row in place (its widget takes
+    // the row's place) and closes it, Shift+F10 shows its menu, Space ticks it, Delete deletes it.
+    void taskListKeys() {
+        InboxScreenWorld w;
+        w.serve({taskJson("t1"), taskJson("t2")}, {});
+        w.service().on("POST", TaskStore::taskPath("t2"), FakeService::Response::json(bytes(taskJson("t2", {{"state", "canceled"}}))));
+        InboxView view(w.needs());
+        view.resize(700, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        InboxTaskList* list = view.inboxTasks();
+        QTRY_COMPARE(list->ids(), (QStringList{"t1", "t2"}));
+        list->setFocus(Qt::TabFocusReason);
+        QCOMPARE(list->currentIndex(), list->indexOf("t1"));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(list->openRow());
+        QCOMPARE(list->openRow()->task().id, QStringLiteral("t1"));
+        QCOMPARE(list->madeCount(), 1);
+        QVERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(!list->openRow());
+
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex(), list->indexOf("t2"));
+        QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(openMenu(list, "inbox.taskMenu"));
+        QMenu* menu = openMenu(list, "inbox.taskMenu");
+        QVERIFY(actionNamed(menu, "Mark done") && actionNamed(menu, "Take a look") && actionNamed(menu, "Delete"));
+        menu->close();
+        QTRY_VERIFY(!openMenu(list, "inbox.taskMenu"));
+        view.activateWindow();
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+
+        QTest::keyClick(list, Qt::Key_Space);
+        QVERIFY(w.account->inbox().checked().contains("t2"));
+        QTest::keyClick(list, Qt::Key_Space);
+        QVERIFY(!w.account->inbox().checked().contains("t2"));
+        w.serve({taskJson("t1")}, {});  // what the service holds once t2 is gone
+        QTest::keyClick(list, Qt::Key_Delete);
+        QTRY_COMPARE(w.service().count("POST", TaskStore::taskPath("t2")), 1);
+        QTRY_COMPARE(list->ids(), QStringList{"t1"});
+        QVERIFY(list->hasFocus());
+        QCOMPARE(list->currentIndex(), list->indexOf("t1"));
+    }
+
+    // A task's page is made once: a reload, and a reload that brings a changed task, keep the keyboard
+    // in the comment line, its words and the scroll, and show the new values in the same widgets. An
+    // action taken from the keyboard hands the keyboard to the control that takes its place.
+    void taskPageChangesInPlace() {
+        InboxScreenWorld w;
+        QJsonArray log;
+        for (int i = 0; i < 30; ++i)
+            log.append(QJsonObject{{"at", QStringLiteral("2026-03-01T09:%1:00Z").arg(i, 2, 10, QLatin1Char('0'))},
+                                   {"by", "you"},
+                                   {"kind", "comment"},
+                                   {"text", QStringLiteral("Note %1").arg(i)}});
+        const auto answer = [&](const QString& title, const QString& state) {
+            return FakeService::Response::json(
+                bytes(QJsonObject{{"task", taskJson("t1", {{"title", title}, {"state", state}, {"log", log}})}, {"approvals", QJsonArray()}}));
+        };
+        w.service().on("GET", TaskStore::taskPath("t1"), answer("Call the roaster", "open"));
+        TaskDetailView page(w.account->api(), w.account->tasks(), w.account->model(), w.window->router(), w.account->markdown(), "t1");
+        page.resize(600, 400);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QTRY_VERIFY(page.detail());
+        auto* field = page.findChild<QLineEdit*>("task.comment");
+        auto* form = page.findChild<QLForm*>("task.form");
+        QPointer<QLText> title = page.findChild<QLText*>("task.title");
+        QTRY_VERIFY(form->verticalScrollBar()->maximum() > 0);
+        // The history shows newest first, each entry with its words.
+        const QList<QLText*> texts = page.findChild<QWidget*>("task.log")->findChildren<QLText*>("task.timed.text");
+        QCOMPARE(texts.size(), 30);
+        QCOMPARE(texts.first()->text(), QStringLiteral("Note 29"));
+        form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum() / 2);
+        const int scrolled = form->verticalScrollBar()->value();
+        field->setFocus();
+        QTest::keyClicks(field, "Half a th");
+        const qsizetype widgets = page.findChildren<QWidget*>().size();
+
+        await(page.load());
+        QCOMPARE(page.findChildren<QWidget*>().size(), widgets);
+        w.service().on("GET", TaskStore::taskPath("t1"), answer("Call the roaster again", "open"));
+        QTest::keyClick(field, Qt::Key_F5);
+        QTRY_COMPARE(title->text(), QStringLiteral("Call the roaster again"));
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->text(), QStringLiteral("Half a th"));
+        QCOMPARE(form->verticalScrollBar()->value(), scrolled);
+        QCOMPARE(page.findChildren<QWidget*>().size(), widgets);
+
+        // "Mark done" from the keyboard: while it runs the keyboard waits on the page, then "Reopen" has it.
+        w.service().on("POST", TaskStore::taskPath("t1"), FakeService::Response::json(bytes(taskJson("t1", {{"state", "done"}}))));
+        w.service().on("GET", TaskStore::taskPath("t1"), answer("Call the roaster again", "done"));
+        auto* done = page.findChild<QAbstractButton*>("task.done");
+        done->setFocus();
+        QTest::keyClick(done, Qt::Key_Space);
+        QTRY_VERIFY(!page.acting());
+        QTRY_COMPARE(QApplication::focusWidget(), page.findChild<QWidget*>("task.reopen"));
+        QCOMPARE(field->text(), QStringLiteral("Half a th"));
     }
 
     // The quick line keeps the keyboard and its words through every change notice, and an empty line
@@ -173,7 +305,7 @@ private Q_SLOTS:
         view.resize(700, 900);
         view.show();
         QVERIFY(QTest::qWaitForWindowActive(&view));
-        QTRY_VERIFY(view.inboxRows()->row("t:t1"));
+        QTRY_VERIFY(view.inboxTasks()->indexOf("t1").isValid());
         view.startAdding();
         QTRY_VERIFY(view.quickField()->hasFocus());
         QTest::keyClicks(view.quickField(), "Buy");
@@ -182,7 +314,7 @@ private Q_SLOTS:
         await(w.account->inbox().load());
         QVERIFY(view.quickField()->hasFocus());
         w.service().on("POST", TaskStore::taskPath("t1"), FakeService::Response::json(bytes(taskJson("t1", {{"state", "done"}}))));
-        view.findChild<QLIconButton*>("inbox.tick.t1")->click();
+        view.inboxTasks()->toggleDone(view.inboxTasks()->indexOf("t1"));
         QTRY_COMPARE(w.service().count("POST", TaskStore::taskPath("t1")), 1);
         QTRY_VERIFY(w.account->inbox().checked().isEmpty());
         QVERIFY(view.quickField()->hasFocus());
@@ -275,8 +407,8 @@ private Q_SLOTS:
         InboxView view(w.needs());
         view.show();
         QVERIFY(QTest::qWaitForWindowActive(&view));
-        QTRY_VERIFY(view.inboxRows()->row("t:t1"));
-        view.findChild<QAbstractButton*>("inbox.open.t1")->setFocus();
+        QTRY_VERIFY(view.inboxTasks()->indexOf("t1").isValid());
+        view.inboxTasks()->setFocus();
         QTest::keySequence(QApplication::focusWidget(), QKeySequence::Find);
         QVERIFY(view.searchField()->hasFocus());
     }

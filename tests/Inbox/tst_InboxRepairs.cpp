@@ -2,6 +2,7 @@
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 #include "Quorlith/Inbox/InboxDoneView.h"
+#include "Quorlith/Inbox/InboxTaskList.h"
 #include "Quorlith/Stores/Inbox/DoneStore.h"
 #include "Quorlith/Inbox/TaskDetailView.h"
 #include "Quorlith/Navigation/Router.h"
@@ -9,9 +10,13 @@
 #include "tests/Approvals/ApprovalFixture.h"
 #include "tests/Inbox/InboxScreenWorld.h"
 #include "tests/support/Await.h"
+#include "tests/support/RouteRecorder.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,7 +32,7 @@ private Q_SLOTS:
         w.serve({taskJson("t1")}, {approvalJson("p1")});
         InboxView view(w.needs());
         view.show();
-        QTRY_VERIFY(view.inboxRows()->row("t:t1"));
+        QTRY_COMPARE(view.inboxTasks()->ids(), QStringList{"t1"});
         await(w.account->inbox().load());
         auto* line = view.findChild<QWidget*>("inbox.refreshProblem");
         QVERIFY(line);
@@ -38,7 +43,8 @@ private Q_SLOTS:
         await(w.account->inbox().load());
         QVERIFY(line->isVisibleTo(&view));
         QVERIFY(line->findChild<QLText*>()->text().contains(QStringLiteral("could not reach the service")));
-        QCOMPARE(view.inboxRows()->keys(), (QStringList{"a:p1", "t:t1"}));
+        QCOMPARE(view.inboxRows()->keys(), QStringList{"a:p1"});
+        QCOMPARE(view.inboxTasks()->ids(), QStringList{"t1"});
         QCOMPARE(view.stage(), InboxView::Stage::list);
 
         w.serve({taskJson("t1")}, {approvalJson("p1")});
@@ -64,6 +70,16 @@ private Q_SLOTS:
         QWidget* row = view.inboxRows()->row("a:p11");
         const int centre = row->mapTo(scroll->viewport(), QPoint(0, row->height() / 2)).y();
         QVERIFY(centre > 0 && centre < scroll->viewport()->height());
+
+        // Once the person scrolls, a column still growing no longer pulls the view back to the row.
+        scroll->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        waiting.prepend(approvalJson(QStringLiteral("p12"), {{"createdAt", QStringLiteral("2026-03-29T09:00:00Z")}}));
+        w.serve({}, waiting);
+        await(w.account->inbox().load());
+        QTRY_VERIFY(view.inboxRows()->row("a:p12"));
+        // The centring the new row's range change would have queued runs in these turns.
+        for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
     }
 
     // A failed approve, hand-over or delete says so on its own row, where the person looks.
@@ -74,17 +90,23 @@ private Q_SLOTS:
         w.service().on("POST", TaskStore::taskPath("t1"), FakeService::Response::json(R"({"error":"This one cannot go yet."})", 409));
         InboxView view(w.needs());
         view.show();
-        QTRY_VERIFY(view.inboxRows()->row("t:t1") && view.inboxRows()->row("a:p1"));
+        QTRY_VERIFY(view.inboxTasks()->indexOf("t1").isValid() && view.inboxRows()->row("a:p1"));
         auto* approval = view.inboxRows()->rowAs<InboxApprovalRow>("a:p1");
-        QVERIFY(!approval->problem()->isVisibleTo(&view));
-        view.findChild<QAbstractButton*>("inbox.approve.p1")->click();
-        QTRY_VERIFY(approval->problem()->isVisibleTo(&view));
-        QCOMPARE(approval->problem()->text(), QStringLiteral("The roaster changed the bank."));
+        auto* problem = approval->card()->findChild<QLabel*>("approval.problem");
+        QVERIFY(!problem->isVisibleTo(&view));
+        view.findChild<QAction*>("inbox.approve.p1")->trigger();
+        QTRY_VERIFY(problem->isVisibleTo(&view));
+        QCOMPARE(problem->text(), QStringLiteral("The roaster changed the bank."));
 
+        // The to-do's row is painted: the reason is in its lines, and read out with the row.
         w.account->inbox().deleteTask(w.account->tasks().tasks().first());
+        const auto problemOf = [&] { return view.inboxTasks()->indexOf("t1").data(InboxTaskModel::ProblemRole).toString(); };
+        QTRY_COMPARE(problemOf(), QStringLiteral("This one cannot go yet."));
+        QVERIFY(view.inboxTasks()->indexOf("t1").data(Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("This one cannot go yet.")));
+        // Opened in place, the row's widget says it too.
+        w.account->inbox().toggleExpanded("t:t1");
         QTRY_VERIFY(view.findChild<QLText*>("inbox.rowProblem.t1"));
-        QTRY_COMPARE(view.findChild<QLText*>("inbox.rowProblem.t1")->text(), QStringLiteral("This one cannot go yet."));
-        QVERIFY(view.findChild<QLText*>("inbox.rowProblem.t1")->isVisibleTo(&view));
+        QCOMPARE(view.findChild<QLText*>("inbox.rowProblem.t1")->text(), QStringLiteral("This one cannot go yet."));
         QVERIFY(!w.account->inbox().addProblem());
     }
 
@@ -122,6 +144,29 @@ private Q_SLOTS:
         QVERIFY(until->text().startsWith(QStringLiteral("Until ")));
         QVERIFY(until->text().contains(QRegularExpression(QStringLiteral("\\d[:.]\\d\\d"))));
         QVERIFY2(!until->text().contains(QRegularExpression(QStringLiteral("\\d[:.]\\d\\d[:.]\\d\\d"))), qPrintable(until->text()));
+    }
+
+    // The approvals' settings sheet is reached from the Inbox, where approvals wait: its gear is named,
+    // comes after Refresh on Tab, and asks the window for the approvals' screen settings.
+    void gearOpensTheApprovalSettings() {
+        InboxScreenWorld w;
+        w.serve({}, {approvalJson("p1")});
+        RouteRecorder navigator(w.world.context(), w.window->kit(), w.account);
+        InboxNeeds needs = w.needs();
+        InboxView view(InboxNeeds{navigator, needs.cards, needs.inbox, needs.api, needs.markdown});
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto* gear = view.findChild<QAbstractButton*>("inbox.settings");
+        QVERIFY(gear);
+        QCOMPARE(gear->accessibleName(), QStringLiteral("Settings for this screen"));
+        QVERIFY(gear->focusPolicy() & Qt::TabFocus);
+
+        view.findChild<QWidget*>("inbox.refresh")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), gear);
+        QTest::keyClick(gear, Qt::Key_Space);
+        QCOMPARE(navigator.presented, QList<Route>{Route::of(Route::Kind::screenSettings, {}, QStringLiteral("approvals"))});
+        QVERIFY(navigator.opened.isEmpty() && navigator.paged.isEmpty());
     }
 
     // A failed action on a task's page stays in sight after the read that follows it.

@@ -9,6 +9,7 @@
 #include "Quorlith/Inbox/InboxApprovalRow.h"
 #include "Quorlith/Inbox/InboxDoneView.h"
 #include "Quorlith/Inbox/InboxListView.h"
+#include "Quorlith/Inbox/InboxTaskList.h"
 #include "Quorlith/Inbox/InboxTaskRow.h"
 #include "Quorlith/Inbox/NewTaskSheet.h"
 #include "Quorlith/Inbox/TaskDetailView.h"
@@ -22,6 +23,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -54,23 +56,26 @@ private Q_SLOTS:
         InboxView view(w.needs());
         QTRY_VERIFY(w.account->inbox().inboxLoaded());
         QTRY_VERIFY(view.findChild<InboxApprovalRow*>());
-        QWidget* inboxSection = view.findChild<QWidget*>("inbox.section.inbox");
-        QVERIFY(inboxSection->findChild<QWidget*>("inbox.task.n") && inboxSection->findChild<QWidget*>("inbox.task.i"));
-        QVERIFY(!inboxSection->findChild<QWidget*>("inbox.task.w"));
-        QWidget* today_ = view.findChild<QWidget*>("inbox.section.today");
-        QVERIFY(today_->findChild<QWidget*>("inbox.task.w") && today_->findChild<QWidget*>("inbox.task.o"));
-        QVERIFY(!view.findChild<QWidget*>("inbox.task.bad"));
+        QCOMPARE(view.inboxTasks()->ids(), (QStringList{"n", "i"}));
+        QVERIFY(view.findChild<QWidget*>("inbox.section.inbox")->isAncestorOf(view.inboxTasks()));
+        QCOMPARE(view.todayTasks()->ids(), (QStringList{"w", "o"}));
+        QVERIFY(view.findChild<QWidget*>("inbox.section.today")->isAncestorOf(view.todayTasks()));
         QCOMPARE(placeTitles(&view), (QStringList{"Upcoming", "Anytime", "Logbook", "Done", "Library"}));
         QVERIFY(view.findChild<QWidget*>("inbox.section.bots"));
-        // The overdue to-do's meta line is red; the one due today says "Today".
-        QCOMPARE(view.findChild<QLText*>("inbox.meta.o")->color(), QLText::toneColor(QLText::Tone::red));
-        QCOMPARE(view.findChild<QLText*>("inbox.meta.n")->text(), QStringLiteral("Needs you"));
+        // The overdue to-do's meta line is red; the one that needs the owner says so; a to-do a bot holds
+        // cannot be ticked from its row.
+        QVERIFY(view.todayTasks()->indexOf("o").data(InboxTaskModel::OverdueRole).toBool());
+        QVERIFY(!view.todayTasks()->indexOf("w").data(InboxTaskModel::OverdueRole).toBool());
+        QCOMPARE(view.inboxTasks()->indexOf("n").data(InboxTaskModel::MetaRole).toString(), QStringLiteral("Needs you"));
+        QVERIFY(!(view.inboxTasks()->indexOf("n").flags() & Qt::ItemIsUserCheckable));
+        QVERIFY(view.inboxTasks()->indexOf("i").flags() & Qt::ItemIsUserCheckable);
         QCOMPARE(w.account->model().needsYouCount(), 2);
 
         // Searching narrows the sections but not the Logbook.
         view.setQuery("zzz");
         QCOMPARE(placeTitles(&view), (QStringList{"Logbook", "Done", "Library"}));
-        QVERIFY(!shown<QWidget>(&view, "inbox.task.n"));
+        QVERIFY(view.inboxTasks()->ids().isEmpty());
+        QVERIFY(!view.inboxTasks()->isVisibleTo(&view));
         QCOMPARE(view.stage(), InboxView::Stage::list);
         QCOMPARE(w.account->model().needsYouCount(), 2);
     }
@@ -114,13 +119,22 @@ private Q_SLOTS:
         w.serve({taskJson("t1", {{"title", "Restock oat milk"}})}, {});
         InboxView view(w.needs());
         view.show();
-        QTRY_VERIFY(view.findChild<InboxTaskRow*>("inbox.task.t1"));
-        QLIconButton* tick = view.findChild<QLIconButton*>("inbox.tick.t1");
-        QCOMPARE(tick->accessibleName(), QStringLiteral("Mark done"));
-        tick->click();
-        QTRY_COMPARE(view.findChild<QLIconButton*>("inbox.tick.t1")->accessibleName(), QStringLiteral("Done. Tap to undo"));
-        view.findChild<QLIconButton*>("inbox.tick.t1")->click();
-        QTRY_COMPARE(view.findChild<QLIconButton*>("inbox.tick.t1")->accessibleName(), QStringLiteral("Mark done"));
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        InboxTaskList* list = view.inboxTasks();
+        QTRY_VERIFY(list->indexOf("t1").isValid());
+        const auto state = [&] { return list->indexOf("t1").data(Qt::CheckStateRole).value<Qt::CheckState>(); };
+        QCOMPARE(state(), Qt::Unchecked);
+        QCOMPARE(list->indexOf("t1").data(Qt::AccessibleTextRole).toString(), QStringLiteral("Restock oat milk"));
+        // Space ticks the keyboard's row; a click on the tick takes the tick back.
+        list->setFocus();
+        list->setCurrentIndex(list->indexOf("t1"));
+        QTest::keyClick(list, Qt::Key_Space);
+        QTRY_COMPARE(state(), Qt::Checked);
+        QVERIFY(!list->openRow());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->tickRect(list->indexOf("t1")).center());
+        QTRY_COMPARE(state(), Qt::Unchecked);
+        QVERIFY(!list->openRow());
 
         // The quick line: the chips follow the words; a failed save keeps them and says so.
         view.startAdding();
@@ -142,9 +156,14 @@ private Q_SLOTS:
         InboxView view(w.needs());
         view.resize(800, 900);
         view.show();
-        QTRY_VERIFY(view.findChild<QAbstractButton*>("inbox.open.t1"));
-        view.findChild<QAbstractButton*>("inbox.open.t1")->click();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        InboxTaskList* list = view.inboxTasks();
+        QTRY_VERIFY(list->indexOf("t1").isValid());
+        // A click on the row (not its tick) opens it in place: the one row with widgets of its own.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->indexOf("t1")).center());
         QTRY_VERIFY(shown<QWidget>(&view, "inbox.look.t1"));
+        QCOMPARE(list->indexWidget(list->indexOf("t1")), list->openRow());
         QCOMPARE(shown<QLButton>(&view, "inbox.handTo.t1")->text(), QStringLiteral("Hand to a bot"));
         shown<QAbstractButton>(&view, "inbox.look.t1")->click();
         QTRY_VERIFY(qobject_cast<TaskDetailView*>(view.stack()->top()));
@@ -158,7 +177,7 @@ private Q_SLOTS:
         QCOMPARE(logbook->items().size(), 1);
         view.stack()->pop();
 
-        view.findChild<QAbstractButton*>("inbox.lookApproval.p1")->click();
+        view.findChild<QAction*>("inbox.lookApproval.p1")->trigger();
         QCOMPARE(view.stack()->depth(), 1);
         QVERIFY(view.stack()->top()->findChild<QWidget*>() != nullptr);
         view.stack()->pop();

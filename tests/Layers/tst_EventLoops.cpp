@@ -189,6 +189,8 @@ QStringList findings(const QList<Source>& sources) {
         R"(\b(?:QFileDialog::get\w+|QInputDialog::get\w+|QColorDialog::getColor|QFontDialog::getFont|QMessageBox::(?:information|warning|critical|question|about|aboutQt))\s*\()"));
     static const QRegularExpression blockingWait(QStringLiteral(R"(\bwaitFor(?:Finished|Started|ReadyRead|BytesWritten)\s*\()"));
     static const QRegularExpression blockingQueued(QStringLiteral(R"(\bBlockingQueuedConnection\b)"));
+    // Qt shows the actions of such a widget with QMenu::exec when it is asked for its menu.
+    static const QRegularExpression actionsMenu(QStringLiteral(R"(\bQt::ActionsContextMenu\b)"));
     static const QRegularExpression eventLoop(QStringLiteral(
         R"(\bQEventLoop\b(?!\s*::\s*(?:AllEvents|ExcludeUserInputEvents|ExcludeSocketNotifiers|WaitForMoreEvents|ProcessEventsFlags?|X11ExcludeTimers|EventLoopExec|DialogExec)))"));
     static const QRegularExpression declaredClass(QStringLiteral(R"(\b(?:class|struct)\s+(\w+)(?:\s+final)?\s*:)"));
@@ -256,6 +258,8 @@ QStringList findings(const QList<Source>& sources) {
         }
         it = blockingQueued.globalMatch(code);
         while (it.hasNext()) report(it.next().capturedStart(), QStringLiteral("Qt::BlockingQueuedConnection: a blocking wait"));
+        it = actionsMenu.globalMatch(code);
+        while (it.hasNext()) report(it.next().capturedStart(), QStringLiteral("Qt::ActionsContextMenu: a menu run in its own loop"));
         it = eventLoop.globalMatch(code);
         while (it.hasNext()) report(it.next().capturedStart(), QStringLiteral("QEventLoop: a nested event loop"));
     }
@@ -288,6 +292,7 @@ private Q_SLOTS:
         row("blocking waits", "process.waitForFinished(3000);\nsocket.waitForBytesWritten();\ninvoke(o, f, Qt::BlockingQueuedConnection);",
             {"1: waitForFinished", "2: waitForBytesWritten", "3: Qt::BlockingQueuedConnection"});
         row("an event loop", "auto loop = std::make_unique<QEventLoop>();\nloop->exec();", {"1: QEventLoop"});
+        row("a widget's own actions menu", "button->setContextMenuPolicy(Qt::ActionsContextMenu);", {"1: Qt::ActionsContextMenu"});
         row("left alone",
             "#include <QEventLoop>\n"
             "QApplication app(argc, argv);\nreturn app.exec();\n"

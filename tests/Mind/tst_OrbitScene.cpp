@@ -330,6 +330,9 @@ private Q_SLOTS:
         rig.place({{-50, 0}, {50, 0}});
         rig.engine().reduceMotion = false;
         OrbitCanvasView* canvas = rig.scene->canvas();
+        // Set on the engine directly, the change is not announced: the pacing is asked again, as the
+        // scene does when the desktop's setting changes (the placing's own frames may all be drawn).
+        canvas->updatePacing();
         QTRY_COMPARE(canvas->fps(), 20);
         rig.engine().touched();
         QCOMPARE(canvas->fps(), int(std::lround(rig.engine().hz)));

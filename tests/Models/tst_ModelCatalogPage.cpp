@@ -18,7 +18,9 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -50,6 +52,21 @@ QJsonObject catalogJson() {
                                     {"connect", QJsonArray{QJsonObject{{"kind", "key"}, {"title", "Add a key"}, {"reason", "From the labs site."}}}},
                                     {"models", QJsonArray{model("lab-1", "Lab One", "2025-01-01T00:00:00Z")}}}}},
             {"picks", QJsonObject{{"bots", QJsonObject{{"b1", QJsonObject{{"maker", "chatgpt"}, {"model", "gpt-5"}}}}}}}};
+}
+
+// The catalog as a later answer brings it: `change` edits its makers.
+QByteArray changedCatalog(const std::function<void(QJsonArray&)>& change) {
+    QJsonObject json = catalogJson();
+    QJsonArray makers = json["makers"].toArray();
+    change(makers);
+    json["makers"] = makers;
+    return bytes(json);
+}
+
+void editMaker(QJsonArray& makers, int index, const std::function<void(QJsonObject&)>& change) {
+    QJsonObject maker = makers.at(index).toObject();
+    change(maker);
+    makers.replace(index, maker);
 }
 
 // The shown widget of that name (rows that were replaced wait hidden for their deletion).
@@ -148,6 +165,96 @@ private Q_SLOTS:
         }
         QVERIFY(rows >= 6);
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char(' '))));
+    }
+
+    // The pages change in place: the row with the keyboard is the same widget after the store changes
+    // under it (a second answer, a move saved) or a keystroke narrows the search, and it shows the
+    // record as it is now; a row whose record went leaves.
+    void keepsTheRowWithTheKeyboard_data() {
+        QTest::addColumn<QString>("maker");    // the maker's page, or none: the catalog page
+        QTest::addColumn<QString>("query");    // typed before
+        QTest::addColumn<QString>("held");     // the row with the keyboard
+        QTest::addColumn<QString>("gone");     // a row whose record goes, if any
+        QTest::addColumn<QString>("change");   // "answer", "keystroke" or "move"
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("heldAfter");  // the kept row's name after the change
+        QTest::addColumn<QString>("said");       // and what it says
+
+        QTest::newRow("catalog, a second answer")
+            << QString() << QString() << "models.maker.claude" << "models.maker.labs" << "answer" << changedCatalog([](QJsonArray& makers) {
+                   makers.removeAt(2);
+                   editMaker(makers, 0, [](QJsonObject& claude) { claude["name"] = "Claude AI"; });
+               })
+            << "models.maker.claude" << "Claude AI";
+        QTest::newRow("catalog, a search keystroke")
+            << QString() << "gpt" << "models.search.gpt-5" << "models.search.o3" << "keystroke" << QByteArray()
+            << "models.search.gpt-5" << "GPT-5";
+        QTest::newRow("maker, a second answer")
+            << "claude" << QString() << "models.route.1" << "models.route.0" << "answer" << changedCatalog([](QJsonArray& makers) {
+                   editMaker(makers, 0, [](QJsonObject& claude) {
+                       claude["routes"] = QJsonArray{route("key", "key", "Anthropic API key", {{"status", "Key ending 9b1c"}, {"order", 1}}),
+                                                     route("qai", "qai", "qAI", {{"order", 2}})};
+                   });
+               })
+            << "models.route.0" << "1, Anthropic API key, Key ending 9b1c";
+        QTest::newRow("maker, a route moved up and saved")
+            << "claude" << QString() << "models.route.1" << QString() << "move" << changedCatalog([](QJsonArray& makers) {
+                   editMaker(makers, 0, [](QJsonObject& claude) {
+                       // The service's answer to the move, with the key now in use.
+                       claude["routes"] = QJsonArray{route("key", "key", "Anthropic API key", {{"status", "In use"}, {"order", 1}}),
+                                                     route("sub", "subscription", "Claude Max", {{"status", "Signed out"}, {"ready", false}, {"order", 2}}),
+                                                     route("qai", "qai", "qAI", {{"order", 3}})};
+                   });
+               })
+            << "models.route.0" << "1, Anthropic API key, In use";
+    }
+    void keepsTheRowWithTheKeyboard() {
+        QFETCH(QString, maker);
+        QFETCH(QString, query);
+        QFETCH(QString, held);
+        QFETCH(QString, gone);
+        QFETCH(QString, change);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, heldAfter);
+        QFETCH(QString, said);
+        World w;
+        w.f.service.on("GET", path, FakeService::Response::json(bytes(catalogJson())));
+        w.open(ModelScope::chat());
+        QVERIFY(w.loaded());
+        w.page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.page.get()));
+        QWidget* page = w.page.get();
+        if (!maker.isEmpty()) {
+            w.page->openMaker(maker);
+            page = w.page->makerPage();
+            QTRY_VERIFY(page->isVisible());
+        }
+        auto* search = find<QLineEdit>(w.page.get(), "models.search");
+        if (!query.isEmpty()) QTest::keyClicks(search, query);
+
+        const QPointer<QWidget> row = find(page, held);
+        const QPointer<QWidget> leaving = gone.isEmpty() ? nullptr : find(page, gone);
+        QVERIFY(row && (gone.isEmpty() || leaving));
+        row->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), row.data());
+
+        if (change == QLatin1String("answer")) {
+            w.f.service.on("GET", path, FakeService::Response::json(answer));
+            QVERIFY(await(w.f.catalog->load()).ok());
+        } else if (change == QLatin1String("keystroke")) {
+            QTest::keyClicks(search, QStringLiteral("-"));
+        } else {
+            w.f.service.on("PUT", path, FakeService::Response::json(answer));
+            QTest::keyClick(row, Qt::Key_Up, Qt::AltModifier);
+            QTRY_COMPARE(w.f.service.count("PUT", path), 1);
+        }
+        // The row that went is deleted once control returns; the held one never is.
+        if (!gone.isEmpty()) QTRY_VERIFY(!leaving);
+        QVERIFY(row);
+        QTRY_COMPARE(QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name), said);
+        QVERIFY(row);
+        QCOMPARE(QApplication::focusWidget(), row.data());
+        QCOMPARE(row->objectName(), heldAfter);
     }
 
     void loadStates() {
@@ -315,9 +422,16 @@ private Q_SLOTS:
         QVERIFY(w.loaded());
         const QString dir = qEnvironmentVariable("QL_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("QL_SCREENSHOT_DIR not set");
+        // Pictured once the rows' sizes have reached the page: each nested column lays itself out on
+        // an event of its own.
+        const auto laidOut = [] {
+            for (int round = 0; round < 10; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        };
+        laidOut();
         QVERIFY(w.page->grab().save(dir + QStringLiteral("/model-catalog.png")));
         find<QAbstractButton>(w.page.get(), "models.maker.claude")->click();
         QTRY_VERIFY(w.page->makerPage() && w.page->makerPage()->isVisible());
+        laidOut();
         QVERIFY(w.page->grab().save(dir + QStringLiteral("/maker-models.png")));
     }
 };

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -96,15 +97,18 @@ private Q_SLOTS:
         advanced->click();
         QTRY_VERIFY(sheet.findChild<QWidget*>("picker.customServer"));
 
-        // A pick moves the mark at once and closes the sheet a moment later.
+        // A pick moves the mark at once and closes the sheet a moment later: the mark is read before
+        // control returns to the event loop, and the close is awaited as the sheet's own signal.
+        QSignalSpy closed(&sheet, &QDialog::finished);
         sheet.findChild<QAbstractButton*>("picker.model.key:openai.o3")->click();
         QCOMPARE(store.selection()->engineId, QString("key:openai"));
         QCOMPARE(store.selection()->model, std::optional<QString>("o3"));
         QCOMPARE(sheet.picked(), 1);
-        QTRY_VERIFY(sheet.findChild<QWidget*>("picker.model.key:openai.o3") &&
-                    sheet.findChild<QWidget*>("picker.model.key:openai.o3")->findChild<QWidget*>("picker.inUse"));
+        QVERIFY(sheet.findChild<QWidget*>("picker.model.key:openai.o3")->findChild<QWidget*>("picker.inUse"));
         QVERIFY(sheet.isVisible());
-        QTRY_VERIFY(!sheet.isVisible());
+        QVERIFY(closed.isEmpty());
+        QVERIFY(closed.wait());
+        QVERIFY(!sheet.isVisible());
         QTRY_VERIFY(world->service().count("POST", "/api/world/engines") >= 1);
         // The saved pick names the engine and the model, and never a time of the client's.
         const QJsonObject sent = QJsonDocument::fromJson(world->service().requests("POST", "/api/world/engines").last().body).object();

@@ -1,18 +1,24 @@
 #include "Quorlith/Models/RoutingEditor.h"
 #include "Quorlith/Models/RoutingEdits.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Stores/AppModel.h"
+#include "Quorlith/Wire/EngineTexts.h"
 #include "Quorlith/Wire/RoutingRecords.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
 #include <QPointer>
 #include <QMessageBox>
 #include <QToolButton>
 #include <QTest>
+
+#include <algorithm>
 
 using RoutingEdits::Scope;
 
@@ -336,7 +342,117 @@ private Q_SLOTS:
         QVERIFY(editor->findChild<QWidget*>("routing.kind.chat"));
     }
 
+    // The form changes in place: the control with the keyboard is the same widget, with the keyboard,
+    // after a pick from its own menu, an edit elsewhere, the bots' names changing, a reload bringing a
+    // different answer and each phase of a save; a rule whose kind went takes its row with it, and a
+    // backup the keyboard moves keeps its line.
+    void changesInPlace() {
+        openEditor();
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        const auto holds = [](QWidget* control) { return control && QApplication::focusWidget() == control; };
+
+        // A pick from the primary's menu.
+        const QPointer<QToolButton> primary = editor->findChild<QWidget*>("routing.kind.chat")->findChild<QToolButton*>("routing.primary");
+        primary->setFocus(Qt::TabFocusReason);
+        QVERIFY(holds(primary));
+        QAction* codex = nullptr;
+        for (QAction* action : primary->menu()->actions())
+            if (action->data().toString() == "cli:codex-cli@Studio") codex = action;
+        QVERIFY(codex);
+        codex->trigger();
+        QCOMPARE(editor->rules().kinds["chat"].primary->engine, QString("cli:codex-cli@Studio"));
+        QCOMPARE(primary->text(), enginePickLabel("cli:codex-cli@Studio"));
+        QVERIFY(holds(primary));
+
+        // Edits elsewhere, and the bots' names changing.
+        editor->addBackup(Scope::bot, "b1", "key:anthropic");
+        session->model().setAgents({agent("b1", "Scout Two"), agent("b2", "Scribe")});
+        QCoreApplication::processEvents();
+        QVERIFY(holds(primary));
+        QCOMPARE(editor->findChild<QWidget*>("routing.bot.b1")->findChild<QLText*>()->text(), QString("Scout Two"));
+
+        // Backups: the one the keyboard moves up keeps its line; the one taken out leaves with its line.
+        for (const char* engine : {"key:anthropic", "cli:claude-code@Studio", "cli:codex-cli"})
+            editor->addBackup(Scope::kind, "chat", engine);
+        QWidget* chat = editor->findChild<QWidget*>("routing.kind.chat");
+        const QPointer<QAbstractButton> up = chat->findChild<QAbstractButton*>("routing.moveUp.2");
+        up->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(up, Qt::Key_Space);
+        QCOMPARE(editor->rules().kinds["chat"].fallbacks[1].engine, QString("cli:codex-cli"));
+        QVERIFY(holds(up));
+        QCOMPARE(up->objectName(), QString("routing.moveUp.1"));
+        const QPointer<QWidget> lastLine = chat->findChild<QAbstractButton*>("routing.remove.2")->parentWidget();
+        chat->findChild<QAbstractButton*>("routing.remove.2")->click();
+        QTRY_VERIFY(!lastLine);
+        QCOMPARE(editor->rules().kinds["chat"].fallbacks.size(), 2);
+
+        // A bot rule added from the menu: the button keeps the keyboard, and Tab reaches the new rule's
+        // controls where they stand on the page, before "Save routing".
+        const QPointer<QToolButton> addBot = editor->findChild<QToolButton*>("routing.addBot");
+        addBot->setFocus(Qt::TabFocusReason);
+        QCOMPARE(addBot->menu()->actions().size(), 1);
+        addBot->menu()->actions().first()->trigger();
+        QVERIFY(editor->rules().bots.contains("b2"));
+        QVERIFY(holds(addBot));
+        QVERIFY(addBot->menu()->actions().isEmpty());
+        QCOMPARE(outOfTabOrder(editor->findChild<QWidget*>("formColumn")), QString());
+
+        // A second, different answer: fewer kinds, one more AI. The unsaved edits stay.
+        primary->setFocus(Qt::TabFocusReason);
+        const QPointer<QWidget> voice = editor->findChild<QWidget*>("routing.kind.voice");
+        QVERIFY(voice);
+        QJsonObject second = object(standardView);
+        second["taskKinds"] = QJsonArray{"chat", "scheduled"};
+        QJsonArray engines = second["engines"].toArray();
+        engines.append(QJsonObject{{"id", "key:openai"}, {"provider", "openai"}});
+        second["engines"] = engines;
+        world->service().on("GET", "/api/world/models/routing", FakeService::Response::json(QJsonDocument(second).toJson()));
+        editor->load();
+        QTRY_COMPARE(editor->view()->kinds().size(), 2);
+        QTRY_VERIFY(!voice);
+        QVERIFY(holds(primary));
+        QVERIFY(editor->hasUnsavedEdits());
+        QVERIFY(std::any_of(primary->menu()->actions().cbegin(), primary->menu()->actions().cend(),
+                            [](const QAction* action) { return action->data().toString() == "key:openai"; }));
+
+        // Each phase of a save, started with the keyboard.
+        world->service().on("PUT", "/api/world/models/routing", FakeService::Response::json(standardView));
+        const QPointer<QAbstractButton> save = saveButton();
+        save->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(save, Qt::Key_Space);
+        QCOMPARE(editor->phase(), QLButtonPhase::loading());
+        QVERIFY(holds(save));
+        QTRY_COMPARE(editor->phase(), QLButtonPhase::success());
+        QCOMPARE(save->text(), QString("Saved"));
+        QVERIFY(holds(save));
+        QTRY_COMPARE_WITH_TIMEOUT(editor->phase(), QLButtonPhase::idle(), 3000);
+        QCOMPARE(save->text(), QString("Save routing"));
+        QVERIFY(holds(save));
+        QVERIFY(holds(saveButton()));
+    }
+
 private:
+    // The first control that Tab reaches after one standing below it on the page, if any.
+    static QString outOfTabOrder(QWidget* root) {
+        QCoreApplication::processEvents();
+        QList<QWidget*> order;
+        QWidget* first = nullptr;
+        for (QWidget* control : root->findChildren<QWidget*>())
+            if ((control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(root)) {
+                first = control;
+                break;
+            }
+        for (QWidget* next = first; next && !order.contains(next); next = next->nextInFocusChain())
+            if (root->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(root)) order.append(next);
+        const auto top = [root](QWidget* control) { return control->mapTo(root, QPoint()).y(); };
+        // The chain runs round: start it at the control highest on the page.
+        const auto highest = std::min_element(order.cbegin(), order.cend(), [&](QWidget* a, QWidget* b) { return top(a) < top(b); });
+        if (highest != order.cend()) std::rotate(order.begin(), order.begin() + (highest - order.cbegin()), order.end());
+        for (qsizetype i = 1; i < order.size(); ++i)
+            if (top(order.at(i)) < top(order.at(i - 1))) return order.at(i)->objectName() + " after " + order.at(i - 1)->objectName();
+        return {};
+    }
     static Agent agent(const QString& id, const QString& name) {
         Agent bot;
         bot.id = id;

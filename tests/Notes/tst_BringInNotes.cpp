@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -31,6 +33,10 @@ QStringList paths(const QList<ImportFile>& files) {
 }
 
 const QString importPath = QStringLiteral("/api/world/notes/import");
+
+// Runs are awaited by the count of their ends, never by a wait begun after the end may have come;
+// the limit is for a loaded machine (401 files take seconds under the sanitizers).
+constexpr int runLimitMs = 60000;
 
 QJsonObject bodyOf(const FakeService::Request& request) { return QJsonDocument::fromJson(request.body).object(); }
 
@@ -116,7 +122,7 @@ private Q_SLOTS:
         write(dir.filePath("a.csv"), "x");
         BringInNotes sheet(*f.account, {});
         sheet.picked({dir.path()});
-        QTRY_VERIFY(!sheet.reading());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.reading(), runLimitMs);
         QCOMPARE(sheet.problem(), std::optional<QString>(QStringLiteral("No notes were found in what you picked.")));
         QCOMPARE(f.service().count("POST", importPath), 0);
     }
@@ -144,21 +150,21 @@ private Q_SLOTS:
         NotesFixture f;
         QTemporaryDir dir;
         for (int i = 0; i < 401; ++i) write(dir.filePath(QStringLiteral("n%1.md").arg(i)), "Note");
-        int writes = 0;
-        f.service().on("POST", importPath, [&writes](const FakeService::Request& r) {
+        auto writes = std::make_shared<std::atomic<int>>(0);
+        f.service().on("POST", importPath, [writes](const FakeService::Request& r) {
             const QJsonObject body = bodyOf(r);
             const int count = int(body.value("files").toArray().size());
             if (body.value("dryRun").toBool())
                 return FakeService::Response::json(QJsonDocument(QJsonObject{{"found", count}, {"new", count}, {"importId", "dry"}, {"summary", "Batch words."}}).toJson());
             // The second write request fails once.
-            if (++writes == 2) return FakeService::Response::json(R"({"error":"The import is paused for now."})", 503);
+            if (++*writes == 2) return FakeService::Response::json(R"({"error":"The import is paused for now."})", 503);
             return FakeService::Response::json(QJsonDocument(QJsonObject{{"written", count}, {"importId", "w-1"}}).toJson());
         });
         int done = 0;
         BringInNotes sheet(*f.account, [&] { ++done; });
         QSignalSpy ended(&sheet, &BringInNotes::runEnded);
         sheet.picked({dir.path()});
-        QVERIFY(ended.wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, runLimitMs);
         QList<FakeService::Request> sent = f.service().requests("POST", importPath);
         QCOMPARE(sent.size(), 2);
         QCOMPARE(bodyOf(sent.at(0)).value("files").toArray().size(), 400);
@@ -176,7 +182,7 @@ private Q_SLOTS:
         QVERIFY(bringThemIn->isEnabled());
         bringThemIn->click();
         QVERIFY(!sheet.findChild<QWidget*>("import.pick")->isEnabled());
-        QVERIFY(ended.wait());
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, runLimitMs);
         QCOMPARE(sheet.problem(), std::optional<QString>(QStringLiteral(
                      "The import is paused for now. Batches before this one were brought in; nothing after it was.")));
         QVERIFY(!sheet.result());
@@ -189,7 +195,7 @@ private Q_SLOTS:
 
         // Again: only the failed batch goes, with the same id; the total counts both.
         bringThemIn->click();
-        QVERIFY(ended.wait());
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 3, runLimitMs);
         sent = f.service().requests("POST", importPath);
         QCOMPARE(sent.size(), 5);
         QCOMPARE(bodyOf(sent.at(4)).value("files").toArray().size(), 1);
@@ -214,14 +220,14 @@ private Q_SLOTS:
         BringInNotes sheet(*f.account, [&] { ++done; });
         QSignalSpy ended(&sheet, &BringInNotes::runEnded);
         sheet.picked({dir.filePath("a.md")});
-        QVERIFY(ended.wait());
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, runLimitMs);
         // A dry run's failure shows the words alone, and nothing is previewed.
         QCOMPARE(sheet.problem(), std::optional<QString>(QStringLiteral("The server could not do that right now. Try again.")));
         QVERIFY(!sheet.preview());
         QCOMPARE(bodyOf(f.service().requests("POST", importPath).at(0)).value("files").toArray().at(0).toObject().value("path").toString(),
                  QStringLiteral("a.md"));
         sheet.picked({dir.filePath("a.md")});
-        QVERIFY(ended.wait());
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, runLimitMs);
         QVERIFY(sheet.preview());
         QVERIFY(!sheet.findChild<QPushButton*>("import.write")->isEnabled());
         sheet.close();

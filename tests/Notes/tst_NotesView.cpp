@@ -1,11 +1,15 @@
 // The notes list: its count line, row details, empty words, paging in steps of 50, filters and sorts,
 // the search that follows the Mind page, and forgetting with the undo bar.
 
+#include "Quorlith/BotFace/BotLoading.h"
+#include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Notes/NoteEditor.h"
 #include "Quorlith/Notes/NotePage.h"
 #include "Quorlith/Notes/NotesView.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Mind/MindFocus.h"
 #include "Quorlith/Stores/Notes/NotesListModel.h"
+#include "Quorlith/Wire/BotRecords.h"
 #include "Quorlith/Wire/ServerText.h"
 #include "tests/Notes/NotesFixture.h"
 #include "tests/support/TestMain.h"
@@ -156,6 +160,22 @@ private Q_SLOTS:
         model.fetchMore({});
         QCOMPARE(model.rowCount(), 51);
         QVERIFY(!model.canFetchMore({}));
+    }
+
+    // A face made before the workspace's bots are read becomes the main bot once the app model names
+    // it (the screens' loading faces all come from the one maker).
+    void loadingFaceFollowsTheMainBot() {
+        NotesFixture f;
+        f.service().on("GET", brain, FakeService::Response::json(NotesFixture::page(cards(1))));
+        NotesView view(*f.account, f.world.kit());
+        auto* face = view.findChild<BotLoading*>("notes.loading");
+        QVERIFY(face);
+        QCOMPARE(face->bot()->input().key, QStringLiteral("ops"));
+        AppModel& model = f.account->model();
+        model.setAgents({Agent::fromJson(QJsonObject{{"id", "finance"}, {"name", "Ledger"}, {"role", "finance"}, {"status", "on"}})});
+        model.setMainBotID(QStringLiteral("finance"));
+        QCOMPARE(face->bot()->input().key, QStringLiteral("finance"));
+        QVERIFY(face->bot()->input().look == model.mainBotLook());
     }
 
     void screenLoadsFiltersAndSearches() {

@@ -31,6 +31,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -41,6 +44,39 @@
 #include <algorithm>
 
 namespace {
+
+// A second, different answer of the same workspace: every record keeps its id, and every title and
+// name gains a mark (or loses it again on the next answer), so each row's record changed.
+QJsonValue marked(const QJsonValue& value, bool mark) {
+    static const QString suffix = QStringLiteral(" again");
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& item : value.toArray()) out.append(marked(item, mark));
+        return out;
+    }
+    if (!value.isObject()) return value;
+    QJsonObject out = value.toObject();
+    for (auto it = out.begin(); it != out.end(); ++it) {
+        if ((it.key() == u"title" || it.key() == u"name") && it.value().isString()) {
+            QString text = it.value().toString();
+            if (text.endsWith(suffix)) text.chop(suffix.size());
+            *it = mark ? text + suffix : text;
+        } else if (it.value().isObject() || it.value().isArray()) {
+            *it = marked(it.value(), mark);
+        }
+    }
+    return out;
+}
+
+QByteArray markedAnswer(const QByteArray& body, bool mark) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError) return body;
+    const QJsonValue root = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    const QJsonValue out = marked(root, mark);
+    return out.isArray() ? QJsonDocument(out.toArray()).toJson(QJsonDocument::Compact)
+                         : QJsonDocument(out.toObject()).toJson(QJsonDocument::Compact);
+}
 
 // Enough to find a widget in the code: its class, its name if any, and the screen class it sits in.
 QString describe(const QWidget* widget) {
@@ -106,7 +142,8 @@ QList<T> spread(const QList<T>& all, qsizetype limit) {
 
 // Every screen of the route table, opened in a real main window over the stand-in's demo workspace:
 // a person types into its fields, puts the keyboard on its controls, picks a row of its lists and
-// scrolls; then the screen's stores change (a reload with F5, and every store announcing a change).
+// scrolls; then the screen's stores change (a reload with F5, every store announcing a change, and a
+// reload whose answers differ).
 // Whatever the person held must still be there: the same widget with the keyboard, the typed text,
 // the current row and the scroll.
 class TestRefreshKeeps : public QObject {
@@ -129,7 +166,11 @@ class TestRefreshKeeps : public QObject {
             if (store->metaObject()->indexOfSignal("changed()") >= 0) QMetaObject::invokeMethod(store, "changed", Qt::DirectConnection);
     }
 
-    // The two ways a screen's state changes under a person, each followed by a check.
+    // Whether the workspace's answers carry the mark now; each different answer flips it.
+    bool markedAnswers = false;
+
+    // The three ways a screen's state changes under a person, each followed by a check: a reload that
+    // brings the same answers, the stores announcing a change, and a reload that brings different ones.
     QStringList refreshes(const QPointer<QWidget>& top, const std::function<QString(const QString&)>& check) {
         QStringList problems;
         if (!top) return problems;
@@ -141,6 +182,12 @@ class TestRefreshKeeps : public QObject {
         settle(top);
         if (!top) return {QStringLiteral("the screen closed itself after a store change")};
         if (const QString problem = check(QStringLiteral("a store change")); !problem.isEmpty()) problems << problem;
+        markedAnswers = !markedAnswers;
+        world->service().editForwarded([mark = markedAnswers](const QString&, const QByteArray& body) { return markedAnswer(body, mark); });
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : top.data(), Qt::Key_F5);
+        settle(top);
+        if (!top) return {QStringLiteral("the screen closed itself after a different answer")};
+        if (const QString problem = check(QStringLiteral("a different answer")); !problem.isEmpty()) problems << problem;
         return problems;
     }
 
@@ -281,6 +328,7 @@ private Q_SLOTS:
 
     void init() {
         world = std::make_unique<AppWorld>();
+        markedAnswers = false;
         // The demo workspace answers whatever the test does not script, as the signed-in demo person.
         world->service().forwardUnscripted(QUrl(standin.standin->base), {{"Authorization", "Bearer " + standin.token.toUtf8()}});
         registerScreens(world->screens());
@@ -299,13 +347,7 @@ private Q_SLOTS:
     }
 
     void holdsWhatAPersonHolds_data() {
-        QTest::addColumn<Route>("route");
-        for (const Route& route : everySampleRoute()) {
-            if (RouteTable::notBuilt(route)) continue;
-            const QString name = route.kind == Route::Kind::place ? QStringLiteral("place ") + MacPlaces::rawValue(route.place)
-                                                                   : Route::kindName(route.kind);
-            QTest::newRow(qPrintable(name)) << route;
-        }
+        addBuiltRouteRows();
     }
 
     void holdsWhatAPersonHolds() {

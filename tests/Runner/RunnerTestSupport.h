@@ -170,6 +170,11 @@ inline QString stubbornTreeScript() {
         "while :; do sleep 1; done\n");
 }
 
+// The same tree whose programs end on the polite stop: for tests of what happens around a stop (its
+// report, the session's end) rather than of the kill, so the runner's bounded waits are not raced by the
+// kill grace on a loaded machine.
+inline QString politeTreeScript() { return stubbornTreeScript().remove(QStringLiteral("trap '' TERM\n")); }
+
 inline QJsonObject jsonOf(const QByteArray& body) { return QJsonDocument::fromJson(body).object(); }
 
 }

@@ -293,9 +293,7 @@ private Q_SLOTS:
     void serviceStopPostsNoResult() {
         QFETCH(bool, byHeartbeat);
         writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\n") + RunnerTest::stubbornTreeScript());
-        if (byHeartbeat)
-            service->on("POST", QStringLiteral("/api/home-base/heartbeat"), FakeService::Response::json(R"({"stopJobs":["job-1"]})"));
-        else
+        if (!byHeartbeat)
             service->on("POST", jobPath, [](const FakeService::Request& request) {
                 const QJsonObject body = jsonOf(request.body);
                 if (body.contains("renew")) return FakeService::Response::json(R"({"stop":true})", 409);
@@ -306,6 +304,10 @@ private Q_SLOTS:
         serveJobOnce(job);
         runner->start(config());
         QVERIFY(waitUntil([&] { return pidIn(QStringLiteral("child.pid")) > 0; }, 20000));
+        // The service asks for the stop once the tool runs: a heartbeat that said it before the tool
+        // had started would end the job before there was a tree to end.
+        if (byHeartbeat)
+            service->on("POST", QStringLiteral("/api/home-base/heartbeat"), FakeService::Response::json(R"({"stopJobs":["job-1"]})"));
         QVERIFY(waitUntil([&] { return clock->requested().count(60.0) >= 2; }));  // heartbeat and renewal wait
         clock->advance(60000);
         QVERIFY(waitUntil([&] { return !runner->currentID(); }, 20000));

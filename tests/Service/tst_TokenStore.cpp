@@ -163,6 +163,8 @@ private Q_SLOTS:
     }
     void unavailableKeepsTheTokens() {
         QFETCH(int, status);
+        double clock = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+        store->setClock([&clock] { return clock; });
         const WorkOSTokens tokens = signIn->issue(10);
         storeItem(tokens);
         signIn->script(FakeService::Response::json("{}", status));
@@ -171,10 +173,67 @@ private Q_SLOTS:
         QCOMPARE(outcome.errorText(), QStringLiteral("Could not reach the server."));
         QCOMPARE(expired, 0);
         QCOMPARE(*storedItem(), tokens);
-        // The next call tries again.
+        // The next call after the wait tries again.
         signIn->script(std::nullopt);
+        clock += TokenStore::firstRenewalWait;
         QVERIFY(await(store->validAccessToken()).value->has_value());
         QCOMPARE(signIn->renewals(), 2);
+    }
+
+    // Every screen's requests need a token: with the sign-in service out of reach they share one
+    // renewal at a time, and the next one waits longer each time (1 s doubling to 60 s) until a
+    // renewal reaches the service again.
+    void unreachableRenewalsWaitLonger_data() {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("status");
+        QTest::newRow("unavailable") << 0 << 503;
+        QTest::newRow("timed out") << 1000 << 200;
+    }
+    void unreachableRenewalsWaitLonger() {
+        QFETCH(int, delayMs);
+        QFETCH(int, status);
+        SignInConfig config = signIn->config();
+        config.postTimeout = 0.3;
+        makeStore(config);
+        double clock = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+        store->setClock([&clock] { return clock; });
+        signIn->setLifetime(10);  // renewed tokens need renewing too
+        storeItem(signIn->issue(10));
+        FakeService::Response failing = FakeService::Response::json(opaqueAnswer("late", "late").toUtf8(), status);
+        failing.delayMs = delayMs;
+        signIn->script(failing);
+        const auto unreachable = [this] {
+            const auto outcome = await(store->validAccessToken());
+            return outcome.errorAs<APIError>() && outcome.errorAs<APIError>()->kind() == APIError::Kind::network;
+        };
+
+        std::vector<QCoro::Task<std::optional<QString>>> tasks;
+        for (int i = 0; i < 12; ++i) tasks.push_back(store->validAccessToken());
+        for (auto& task : tasks) QCOMPARE(await(std::move(task)).errorAs<APIError>()->kind(), APIError::Kind::network);
+        QCOMPARE(signIn->renewals(), 1);
+
+        // Inside each wait nothing is sent; the first request after it sends one renewal.
+        int renewals = 1;
+        for (const double wait : {1.0, 2.0, 4.0, 8.0, 16.0, 32.0, 60.0, 60.0}) {
+            clock += wait - 0.1;
+            QVERIFY(unreachable());
+            QCOMPARE(signIn->renewals(), renewals);
+            clock += 0.1;
+            QVERIFY(unreachable());
+            QCOMPARE(signIn->renewals(), ++renewals);
+        }
+
+        // A renewal that gets through ends the waits: the next failure waits 1 s again.
+        clock += TokenStore::longestRenewalWait;
+        signIn->script(std::nullopt);
+        QVERIFY(await(store->validAccessToken()).value->has_value());
+        QCOMPARE(signIn->renewals(), ++renewals);
+        signIn->script(failing);
+        QVERIFY(unreachable());
+        QCOMPARE(signIn->renewals(), ++renewals);
+        clock += TokenStore::firstRenewalWait;
+        QVERIFY(unreachable());
+        QCOMPARE(signIn->renewals(), ++renewals);
     }
 
     void renewalTimeoutKeepsTheTokens() {

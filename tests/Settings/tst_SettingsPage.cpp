@@ -2,6 +2,8 @@
 // their gate, what each row opens, the name page's saving, the main bot picker, the tips' switch and
 // reset, the support details and mail link; the avatar's photo chain and the photo upload.
 
+#include "Quorlith/BotFace/BotLoading.h"
+#include "Quorlith/BotFace/BotView.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/ColorHelpers.h"
 #include "Quorlith/Design/NavStack.h"
@@ -21,6 +23,8 @@
 #include "Quorlith/Settings/SupportContact.h"
 #include "Quorlith/Settings/TipsSettingsRows.h"
 #include "Quorlith/Settings/YourNamePage.h"
+#include "Quorlith/Shell/Routes/AreaRoutes.h"
+#include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -480,6 +484,26 @@ private Q_SLOTS:
         qobject_cast<QAbstractButton*>(view->row(QStringLiteral("tips")))->click();
         QVERIFY(view->stack()->top()->findChild<TipsSettingsRows*>());
         QCOMPARE(view->stack()->top()->windowTitle(), QStringLiteral("Tips"));
+    }
+
+    // The sessions page that the settings open, made before the workspace's bots are read, shows the
+    // main bot in its loading face once the app model names it.
+    void sessionsFaceFollowsTheMainBot() {
+        AppWorld world;
+        AccountSession* account = world.signIn();
+        RouteRecorder navigator(world.context(), world.kit(), account);
+        ScreenRegistry registry;
+        registerSettingsRoutes(registry);
+        std::unique_ptr<QWidget> page(registry.makePage(navigator, Route::of(Route::Kind::sessions), nullptr));
+        QVERIFY(page);
+        auto* face = page->findChild<BotLoading*>(QStringLiteral("sessions.loading"));
+        QVERIFY(face);
+        QCOMPARE(face->bot()->input().key, QStringLiteral("ops"));
+        AppModel& model = account->model();
+        model.setAgents({Agent::fromJson(QJsonObject{{"id", "ledger"}, {"name", "Ledger"}, {"role", "finance"}, {"status", "on"}})});
+        model.setMainBotID(QStringLiteral("ledger"));
+        QCOMPARE(face->bot()->input().key, QStringLiteral("finance"));
+        QVERIFY(face->bot()->input().look == model.mainBotLook());
     }
 
     void signOutAsksFirst() {

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QImageReader>
+#include <QLabel>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTest>
@@ -66,6 +67,40 @@ private Q_SLOTS:
         QCOMPARE(window->tabs()->currentIndex(), 0);
         window->close();
         QTRY_VERIFY(!window);
+    }
+
+    // The pages are the signed-in account's: opened signed out, a sign-in brings the account's page;
+    // a sign-out takes it away. The chosen tab stays.
+    void pagesFollowSignInAndSignOut() {
+        world->screens().setGeneralPage([](WindowController& window, QWidget* parent) -> QWidget* {
+            if (!window.account()) return nullptr;
+            auto* page = new QLabel(QStringLiteral("The account's settings"), parent);
+            page->setObjectName(QStringLiteral("stand.general"));
+            return page;
+        });
+        QPointer<MacSettingsWindow> window = MacSettingsWindow::open(slot, *controller);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto generalTitle = [&] {
+            QWidget* page = window->tabs()->widget(0);
+            if (page->findChild<QLabel*>(QStringLiteral("stand.general")) || qobject_cast<QLabel*>(page))
+                return QStringLiteral("account");
+            auto* title = page->findChild<QLText*>(QStringLiteral("placeholder.title"));
+            return title ? title->text() : QString();
+        };
+        QCOMPARE(generalTitle(), QStringLiteral("Settings"));
+        window->tabs()->setCurrentIndex(1);
+
+        QVERIFY(world->signIn());
+        QTRY_COMPARE(generalTitle(), QStringLiteral("account"));
+        QCOMPARE(window->tabs()->count(), 2);
+        QCOMPARE(window->tabs()->currentIndex(), 1);
+        QPointer<QWidget> accountPage = window->tabs()->widget(0);
+
+        QVERIFY(world->signOut());
+        QTRY_COMPARE(generalTitle(), QStringLiteral("Settings"));
+        QTRY_VERIFY(!accountPage);
+        QCOMPARE(window->tabs()->tabText(0), QStringLiteral("General"));
+        QCOMPARE(window->tabs()->currentIndex(), 1);
     }
 
     void resizingNeverEnlarges_data() {

@@ -17,6 +17,9 @@
 #include "tests/support/TestNet.h"
 
 #include <QAccessible>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -272,6 +275,33 @@ private Q_SLOTS:
         // The panel keeps its last answer for the next show.
         quick.show();
         QCOMPARE(view.answer()->id, QStringLiteral("m2"));
+    }
+
+    // The panel's answer row: "What I knew" is not offered (nothing in the panel opens it), and what
+    // the person types into a plan is kept by the chat store, so the main chat's row of the same
+    // answer shows it too.
+    void panelAnswerRow() {
+        QJsonObject reply = StoredTurn::message("m2", 2, "assistant", "Here is a plan.", "done");
+        reply.insert("hasContext", true);
+        reply.insert("ui", QJsonArray{QJsonObject{{"type", "plan"}, {"title", "Launch"},
+                                                  {"questions", QJsonArray{"Which day?"}},
+                                                  {"steps", QJsonArray{"Draft the email"}}}});
+        const QJsonObject answer{{"stored", true}, {"cursor", 2}, {"streams", false},
+                                 {"userMessage", StoredTurn::message("m1", 1, "user", "Plan it", "done")},
+                                 {"assistantMessage", reply}};
+        service->on("POST", "/api/world/ask/thread", FakeService::Response::json(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+        QuickAsk quick(world->context(), world->screenParts());
+        quick.show();
+        QuickAskView& view = quick.panel()->view();
+        type(view, QStringLiteral("Plan it"));
+        QTRY_VERIFY(!view.sending());
+        QTRY_VERIFY(view.answerRow() && view.answer() && view.answer()->id == QLatin1String("m2"));
+        QStringList titles;
+        for (const MessageRow::MenuItem& item : view.answerRow()->menuItems()) titles.append(item.title);
+        QVERIFY2(titles.contains(QStringLiteral("Copy")), qPrintable(titles.join(", ")));
+        QVERIFY2(!titles.contains(QStringLiteral("What I knew")), qPrintable(titles.join(", ")));
+        QVERIFY(!view.answerRow()->runMenuItem(QStringLiteral("What I knew")));
+        QTRY_COMPARE(store->cardWork().size(), 1);
     }
 
     // A reply the service keeps writing is caught up every 0.3 s by one loop; a second question does

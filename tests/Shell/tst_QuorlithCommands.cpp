@@ -4,6 +4,7 @@
 #include "Quorlith/Service/TokenStore.h"
 #include "Quorlith/Shell/CommandPalette.h"
 #include "Quorlith/Shell/MacMainView.h"
+#include "Quorlith/Shell/MacSidebar.h"
 #include "Quorlith/Shell/MacUpdater.h"
 #include "Quorlith/Shell/QuorlithCommands.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
@@ -16,6 +17,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -176,6 +178,26 @@ private Q_SLOTS:
 
     // Ctrl+K opens the palette; choosing "New chat" closes it, shows the chat place, and the chat
     // screen hears "quorlith.newChat" about 0.15 s later.
+    // Something put into Mind (an approved "Save 3 things I learned") dots its sidebar row until the
+    // person opens Mind.
+    void mindDotShowsUntilMindIsOpened() {
+        QMainWindow window;
+        MacMainView* view = showMainView(window);
+        view->setPlace(MacPlace::home);
+        MacSidebar* sidebar = view->findChild<MacSidebar*>();
+        auto dot = [&] { return sidebar->rowWidget("place:mind")->findChild<QWidget*>(QStringLiteral("sidebar.dot")); };
+        QVERIFY(!dot());
+        controller->router().setMindDot(true);
+        QVERIFY(dot());
+        QCOMPARE(sidebar->list().item(sidebar->list().row(sidebar->itemForLink("place:mind")))->data(Qt::AccessibleDescriptionRole).toString(),
+                 QStringLiteral("New"));
+        view->setPlace(MacPlace::inbox);
+        QVERIFY(dot());
+        view->setPlace(MacPlace::mind);
+        QVERIFY(!controller->router().mindDot());
+        QVERIFY(!dot());
+    }
+
     void paletteFromTheGoMenu() {
         registerScreens(world->screens());
         QMainWindow window;

@@ -188,13 +188,7 @@ private Q_SLOTS:
     }
 
     void everyControlIsReachedAndNamed_data() {
-        QTest::addColumn<Route>("route");
-        for (const Route& route : everySampleRoute()) {
-            if (RouteTable::notBuilt(route)) continue;
-            const QString name = route.kind == Route::Kind::place ? QStringLiteral("place ") + MacPlaces::rawValue(route.place)
-                                                                   : Route::kindName(route.kind);
-            QTest::newRow(qPrintable(name)) << route;
-        }
+        addBuiltRouteRows();
     }
 
     void everyControlIsReachedAndNamed() {

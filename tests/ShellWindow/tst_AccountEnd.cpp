@@ -73,7 +73,7 @@ private Q_SLOTS:
                            {FakeService::Response::json(QJsonDocument(QJsonObject{{"jobs", QJsonArray{job}}}).toJson()),
                             FakeService::Response::json(R"({"jobs":[]})")});
         RunnerTest::writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\n") +
-                                                           RunnerTest::stubbornTreeScript());
+                                                           RunnerTest::politeTreeScript());
         // The job's end reports carry "ok"; its progress posts do not.
         const auto endReports = [&service, &jobPath] {
             QList<QJsonObject> reports;

@@ -5,6 +5,7 @@
 
 #include <QList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -34,6 +35,21 @@ public:
         tasks.push_back(task);
         return task;
     }
+    // A model that loads until finishLoading() (which the test calls from a thread of its own).
+    bool ready() const override { return loaded; }
+    void whenReady(std::function<void()> done) override {
+        if (loaded)
+            done();
+        else
+            waiting.push_back(std::move(done));
+    }
+    void finishLoading() {
+        loaded = true;
+        for (const std::function<void()>& done : std::exchange(waiting, {})) done();
+    }
+    std::atomic<bool> loaded = true;
+    std::vector<std::function<void()>> waiting;
+
     // The newest task hears `text`.
     void hear(const QString& text, bool final = false) { say(int(tasks.size()) - 1, {text, final, false}); }
     // The newest task ends in an error.

@@ -5,7 +5,9 @@
 #include "tests/support/TestMain.h"
 
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 
 #include <atomic>
@@ -69,12 +71,17 @@ public:
         samples_.resize(std::size_t(bytes.size()) / sizeof(float));
         if (!samples_.empty()) memcpy(samples_.data(), bytes.constData(), samples_.size() * sizeof(float));
         quit_ = false;
+        // At the pace of a microphone: faster, a recogniser still loading its model (seconds under the
+        // sanitizers on a loaded machine) would find its queue full and lose the recording's end.
         thread_ = std::thread([this, frames, block] {
             std::vector<float> silence(std::size_t(frames), 0.0f);
+            const auto blockTime = std::chrono::microseconds(qint64(frames) * 1000000 / 48000);
+            auto due = std::chrono::steady_clock::now();
             for (std::size_t at = 0; !quit_; at += std::size_t(frames)) {
                 const float* data = at + std::size_t(frames) <= samples_.size() ? samples_.data() + at : silence.data();
                 block(data, frames, 1, 48000);
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                due += blockTime;
+                std::this_thread::sleep_until(due);
             }
         });
         opened(true);
@@ -272,6 +279,93 @@ private Q_SLOTS:
         rig.mic->answer();
         QVERIFY(!rig.dictation->listening());
         QCOMPARE(rig.dictation->problem(), std::optional<QString>(Dictation::microphoneDidNotStart));
+    }
+
+    // What the microphone needs is started on a worker, once: a "Talk" meanwhile is answered when it is
+    // done, the window never waits for it, and a stop meanwhile leaves the microphone closed.
+    void theMediaStartRunsOnAWorker() {
+        struct Start {
+            QSemaphore gate;
+            std::atomic<int> runs = 0;
+            std::atomic<bool> onGuiThread = false;
+        };
+        auto start = std::make_shared<Start>();
+        Rig rig;
+        auto mic = rig.mic;
+        Dictation::Parts parts;
+        parts.recognizer = &rig.recognizer;
+        AudioInput::Source source;
+        source.make = [mic] { return std::make_unique<FakeCapture>(mic); };
+        source.prepare = [start](std::function<void()> done) {
+            start->onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            ++start->runs;
+            start->gate.acquire();
+            done();
+        };
+        parts.input = std::make_unique<AudioInput>(std::move(source));
+        AudioInput* input = parts.input.get();
+        rig.dictation = std::make_unique<Dictation>(std::move(parts));
+
+        // The composer's first show starts it; a second call starts nothing more.
+        rig.dictation->prepare();
+        rig.dictation->prepare();
+        QTRY_COMPARE(start->runs.load(), 1);
+        QVERIFY(!start->onGuiThread);
+        QVERIFY(!input->prepared());
+        // "Talk" before it is done: nothing opens yet, and the toggle returned at once.
+        rig.toggle();
+        QCOMPARE(rig.mic->starts, 0);
+        QVERIFY(!rig.dictation->listening());
+        start->gate.release();
+        QTRY_VERIFY(rig.dictation->listening());
+        QCOMPARE(rig.mic->starts, 1);
+        QCOMPARE(start->runs.load(), 1);
+        rig.dictation->stop();
+
+        // A stop while the start runs: once it is done, the microphone stays closed.
+        Rig other;
+        auto late = std::make_shared<Start>();
+        Dictation::Parts otherParts;
+        AudioInput::Source lateSource;
+        auto otherMic = other.mic;
+        lateSource.make = [otherMic] { return std::make_unique<FakeCapture>(otherMic); };
+        lateSource.prepare = [late](std::function<void()> done) {
+            ++late->runs;
+            late->gate.acquire();
+            done();
+        };
+        otherParts.input = std::make_unique<AudioInput>(std::move(lateSource));
+        AudioInput* otherInput = otherParts.input.get();
+        other.dictation = std::make_unique<Dictation>(std::move(otherParts));
+        other.toggle();
+        QTRY_COMPARE(late->runs.load(), 1);
+        other.dictation->stop();
+        QSignalSpy prepared(otherInput, &AudioInput::preparedChanged);
+        late->gate.release();
+        QVERIFY(prepared.wait());
+        QCOMPARE(other.mic->starts, 0);
+        QVERIFY(!other.dictation->listening());
+    }
+
+    // While the recogniser's model loads the dictation says so; the recogniser's word that it stands
+    // (from its own thread) ends that. A model that stands already never shows it.
+    void theModelLoadingShows() {
+        Rig rig;
+        rig.recognizer.loaded = false;
+        QSignalSpy changed(rig.dictation.get(), &Dictation::changed);
+        rig.toggle();
+        QVERIFY(rig.dictation->listening());
+        QVERIFY(rig.dictation->modelLoading());
+        changed.clear();
+        std::thread loader([&rig] { rig.recognizer.finishLoading(); });
+        loader.join();
+        QTRY_VERIFY(!rig.dictation->modelLoading());
+        QVERIFY(!changed.isEmpty());
+        QVERIFY(rig.dictation->listening());
+        rig.dictation->stop();
+        rig.toggle();
+        QVERIFY(rig.dictation->listening());
+        QVERIFY(!rig.dictation->modelLoading());
     }
 
     void theLevelFollowsTheMicrophone() {

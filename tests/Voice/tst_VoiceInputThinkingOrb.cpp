@@ -7,7 +7,10 @@
 #include "tests/support/AppWorld.h"
 #include "tests/support/TestMain.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTest>
+#include <QWidget>
 
 #include <array>
 #include <cmath>
@@ -209,6 +212,131 @@ private Q_SLOTS:
         QCOMPARE(orb.accessibleName(), QStringLiteral("Thinking"));
         orb.setState(OrbState::composing);
         QCOMPARE(orb.accessibleName(), QStringLiteral("Writing"));
+    }
+
+    // An orb placed inside its window draws its dots where it is, whatever lies between the painter and
+    // the device: the widget's place in the window and the device's pixel ratio. (Dots drawn elsewhere
+    // are cut off by the widget's clip, so the orb's square shows the lines alone, or nothing.)
+    void aPlacedOrbDrawsWithinItself_data() {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("solving, 1x") << int(OrbState::solving) << 1.0;
+        QTest::newRow("solving, 2x") << int(OrbState::solving) << 2.0;
+        QTest::newRow("connecting, 2x") << int(OrbState::connecting) << 2.0;
+    }
+    void aPlacedOrbDrawsWithinItself() {
+        QFETCH(int, state);
+        QFETCH(double, ratio);
+        AppWorld world;
+        world.kit().desktop().setReduceMotionOverride(true);  // the still frame, so the two pictures match
+        QWidget window;
+        window.resize(240, 180);
+        auto* holder = new QWidget(&window);
+        holder->setGeometry(29, 17, 120, 110);
+        auto* orb = new ThinkingOrb(world.kit(), OrbState(state), 48, holder);
+        orb->setGeometry(23, 31, 48, 48);
+        const auto blank = [ratio](QSize size) {
+            QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        // What grab() does, at the pixel ratio of the row.
+        QImage grabbed = blank(window.size());
+        window.render(&grabbed, {}, {}, QWidget::DrawChildren);
+        QImage alone = blank(orb->size());
+        {
+            QPainter painter(&alone);
+            ThinkingOrb::paint(painter, QRectF(0, 0, 48, 48), OrbState(state), world.kit().desktop().dark(), ThinkingOrb::stillTime);
+        }
+        const QRect device(QPoint(52, 48) * ratio, orb->size() * ratio);
+        QCOMPARE(orb->mapTo(&window, QPoint(0, 0)), QPoint(52, 48));
+        int inked = 0, outside = 0, differ = 0;
+        for (int y = 0; y < grabbed.height(); ++y)
+            for (int x = 0; x < grabbed.width(); ++x) {
+                const QRgb p = grabbed.pixel(x, y);
+                if (!device.contains(x, y)) {
+                    outside += qAlpha(p) > 0 ? 1 : 0;
+                    continue;
+                }
+                const QRgb q = alone.pixel(x - device.left(), y - device.top());
+                inked += qAlpha(q) > 0 ? 1 : 0;
+                differ += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)),
+                                    std::abs(qAlpha(p) - qAlpha(q))}) > 8
+                              ? 1
+                              : 0;
+            }
+        QCOMPARE(outside, 0);
+        QVERIFY(inked > device.width() * device.height() / 20);
+        QVERIFY2(differ < inked / 100, qPrintable(QStringLiteral("%1 of %2 inked pixels differ").arg(differ).arg(inked)));
+    }
+
+    // The dots come from sprites and the lines from opaque strokes laid at their opacity: the picture
+    // stays that of lines and discs drawn one by one, on light and dark, at one and two device pixels a
+    // point, wherever a dot falls within a pixel.
+    void spritesPaintTheDiscs_data() {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("solving, light, 1x") << int(OrbState::solving) << false << 1.0;
+        QTest::newRow("searching, dark, 2x") << int(OrbState::searching) << true << 2.0;
+        QTest::newRow("composing, light, 2x") << int(OrbState::composing) << false << 2.0;
+        QTest::newRow("connecting, light, 1x") << int(OrbState::connecting) << false << 1.0;
+        QTest::newRow("connecting, dark, 2x") << int(OrbState::connecting) << true << 2.0;
+    }
+    void spritesPaintTheDiscs() {
+        QFETCH(int, state);
+        QFETCH(bool, dark);
+        QFETCH(double, ratio);
+        const int side = int(96 * ratio);
+        auto blank = [&] {
+            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        const QRectF disc(0.3, 0.6, 95, 95);
+        for (const double time : {100.0, 101.37}) {
+            QImage sprites = blank();
+            {
+                QPainter painter(&sprites);
+                ThinkingOrb::paint(painter, disc, OrbState(state), dark, time);
+            }
+            QImage discs = blank();
+            {
+                const Setup setup = params(OrbState(state), disc.width());
+                const Frame frame = build(OrbState(state), setup.set, setup.base, time * setup.speed);
+                const double k = disc.width() / setup.base;
+                QPainter painter(&discs);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.translate(disc.topLeft());
+                for (const Line& line : frame.lines) {
+                    painter.setPen(QPen(ThinkingOrb::ink(line.white, line.a, dark), line.w * k, Qt::SolidLine, Qt::FlatCap));
+                    painter.drawLine(QPointF(line.x1 * k, line.y1 * k), QPointF(line.x2 * k, line.y2 * k));
+                }
+                painter.setPen(Qt::NoPen);
+                for (const Dot& dot : frame.dots) {
+                    painter.setBrush(ThinkingOrb::ink(dot.white, dot.a, dark));
+                    painter.drawEllipse(QPointF(dot.x * k, dot.y * k), dot.r * k, dot.r * k);
+                }
+                QVERIFY(frame.dots.size() > 10);
+            }
+            double sum = 0, inked = 0;
+            int off = 0;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    const QRgb p = sprites.pixel(x, y), q = discs.pixel(x, y);
+                    const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                            std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                    sum += d;
+                    off += d > 24 ? 1 : 0;
+                    inked += qAlpha(q) > 0 ? 1 : 0;
+                }
+            const double pixels = double(side) * side;
+            QVERIFY(inked > pixels * 0.02);
+            QVERIFY2(sum / pixels < 1.0 && off < pixels * 0.01,
+                     qPrintable(QStringLiteral("mean %1, off %2").arg(sum / pixels).arg(off)));
+        }
     }
 };
 

@@ -301,6 +301,64 @@ private Q_SLOTS:
         QCOMPARE(canvas.pads().right, 0.0);
     }
 
+    // A leaning orb reaches past its square: the image is padded on both sides, and the overflow
+    // surface shows it over the neighbours while the canvas keeps the square as its layout size.
+    void leaningOrbOverflowsTheSquare() {
+        const std::unique_ptr<UiKit> made = makeTestKit([] { return 0.0; });
+        QWidget host;
+        host.resize(600, 240);
+        auto* ring = new VoiceRing(VoiceRingType::ring, VoiceSource::fromLevel([] { return 0.9; }), VoiceStyle(), 100, made.get(), &host);
+        ring->move(250, 60);
+        ring->setState(VoiceState::speaking);
+        ring->setDirection(1);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        VoiceCanvas& canvas = ring->canvas();
+        QCOMPARE(canvas.size(), QSize(100, 100));
+        double time = 1000;
+        for (int i = 0; i < 400 && canvas.lastStep().voice.pan < 0.8; ++i) canvas.render(time += 1.0 / 60);
+        QVERIFY(canvas.lastStep().voice.pan >= 0.8);
+        // Room enough on both sides: each pad is the lean's reach (43) plus the lean margin (32).
+        QCOMPARE(canvas.imagePads().left, 75.0);
+        QCOMPARE(canvas.imagePads().right, 75.0);
+        const QImage& image = canvas.image();
+        const double dpr = image.devicePixelRatio();
+        QCOMPARE(image.width(), int(std::ceil(250 * dpr)));
+        int beyond = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = int(175 * dpr); x < image.width(); ++x) beyond += qAlpha(image.pixel(x, y)) > 16 ? 1 : 0;
+        QVERIFY2(beyond > 20, qPrintable(QString::number(beyond)));
+
+        QWidget* surface = canvas.overflow();
+        QVERIFY(surface);
+        QCOMPARE(surface->geometry(), QRect(250 - 75, 60, 250, 100));
+        QVERIFY(surface->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(surface->isVisible());
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(surface);
+        QVERIFY(face && face->state().invisible);
+        // The window shows the orb right of the square; hiding the surface takes it away.
+        const QRect strip(350, 60, 75, 100);
+        const QImage shown = host.grab(strip).toImage();
+        surface->hide();
+        QVERIFY(host.grab(strip).toImage() != shown);
+        surface->show();
+        // The surface follows the canvas when its branch moves.
+        ring->move(200, 40);
+        QCOMPARE(surface->geometry(), QRect(200 - 75, 40, 250, 100));
+
+        // No lean at all: no pads, the picture is the square.
+        VoiceStyle still;
+        still.lean = LeanAmounts{};
+        canvas.setStyle(still);
+        canvas.render(time += 1.0 / 60);
+        QCOMPARE(canvas.imagePads().left, 0.0);
+        QCOMPARE(canvas.imagePads().right, 0.0);
+        QCOMPARE(image.width(), int(std::ceil(100 * dpr)));
+        QCOMPARE(surface->geometry(), QRect(200, 40, 100, 100));
+        ring->hide();
+        QVERIFY(!surface->isVisible());
+    }
+
     void ticksOnlyWhileShownAndNotPaused() {
         const std::unique_ptr<UiKit> made = makeTestKit([] { return 0.0; });
         UiKit& kit = *made;

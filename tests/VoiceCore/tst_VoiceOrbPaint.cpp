@@ -313,6 +313,43 @@ private Q_SLOTS:
         QCOMPARE(c.green(), c.blue());
     }
 
+    // A canvas wider than the orb's square, the square 30 points in, holds the same picture moved by
+    // 30 points: every look, its layers, glints and fringe, and the lens's bend of the pixels.
+    void offsetMovesTheWholePicture_data() {
+        QTest::addColumn<QString>("look");
+        for (const char* look : {"lit dark", "lit light", "ink", "tube", "lens"}) QTest::newRow(look) << QString::fromLatin1(look);
+    }
+    void offsetMovesTheWholePicture() {
+        QFETCH(QString, look);
+        OrbFrame frame;
+        PaintStyle style{true, std::nullopt, std::nullopt};
+        if (look == QLatin1String("lit dark")) frame = litFrame(140, true);
+        if (look == QLatin1String("lit light")) {
+            frame = litFrame(140, false);
+            style.dark = false;
+        }
+        if (look == QLatin1String("ink")) {
+            frame = inkFrame();
+            style.dark = false;
+        }
+        if (look == QLatin1String("tube")) frame = tubeFrame(140);
+        if (look == QLatin1String("lens")) {
+            frame = litFrame(140, true);
+            // The wall 6 points beyond the square: the lens bends pixels outside it.
+            frame.applyLean({0.21, 0.36, 0.28, 1, 0.49, 1.04, 1.01, 1.24, 0.92}, 0.9, 140, 0, 6, 0.3);
+            QVERIFY(frame.contact && frame.contact->lens);
+            QVERIFY(frame.contact->x > 140);
+        }
+        QImage square = canvas(200);
+        paintOrb(frame, style, square);
+        QImage wide(260, 200, QImage::Format_ARGB32_Premultiplied);
+        wide.setDevicePixelRatio(1);
+        wide.fill(Qt::transparent);
+        paintOrb(frame, style, wide, 30);
+        const auto [mean, off] = difference(wide.copy(30, 0, 200, 200), square);
+        QVERIFY2(mean < 0.3 && off < 0.002, qPrintable(QStringLiteral("mean %1, off %2").arg(mean).arg(off)));
+    }
+
     void snapshots_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("lit dark") << QStringLiteral("lit-dark");

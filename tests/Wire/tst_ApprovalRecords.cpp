@@ -1,4 +1,5 @@
 #include "Quorlith/Wire/ApprovalRecords.h"
+#include "Quorlith/Wire/LocaleText.h"
 #include "tests/Wire/WireTest.h"
 #include "tests/support/TestMain.h"
 
@@ -203,7 +204,7 @@ private Q_SLOTS:
 
     void auditLines() {
         const QDateTime at(QDate(2026, 3, 2), QTime(9, 41), Qt::LocalTime);
-        const QString time = QLocale::system().toString(QTime(9, 41), QLocale::ShortFormat);
+        const QString time = LocaleText::timeOfDay(QTime(9, 41));
         QCOMPARE(decisionAuditLine("Approved", QStringLiteral("Ana"), at, QStringLiteral("Studio")),
                  "Approved by Ana, " + time + ", from Studio");
         QCOMPARE(decisionAuditLine("Skipped", QString(), at, std::nullopt), "Skipped by you, " + time);

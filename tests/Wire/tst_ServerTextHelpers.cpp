@@ -1,4 +1,5 @@
 #include "Quorlith/Wire/ServerText.h"
+#include "Quorlith/Wire/LocaleText.h"
 #include "tests/support/TestMain.h"
 
 #include <QTest>
@@ -156,7 +157,7 @@ private Q_SLOTS:
         // A moment earlier today (or now, just after midnight) shows only the time.
         const QDateTime earlier = now.time() > QTime(0, 5) ? now.addSecs(-120) : now;
         const QString today = shortDateTimeText(earlier.toString(Qt::ISODate));
-        QCOMPARE(today, QLocale().toString(earlier.time(), QLocale::ShortFormat));
+        QCOMPARE(today, LocaleText::timeOfDay(earlier.time()));
         QCOMPARE(shortDateTimeText(QStringLiteral("2020-02-03T16:05:00Z")), QStringLiteral("Feb 3, 4:05 PM"));
         QCOMPARE(shortDateTimeText(QStringLiteral("not a date")), QString());
     }

@@ -1,6 +1,7 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLText.h"
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/Work/LiveJobs.h"
 #include "Quorlith/VoiceCore/Thinking/ThinkingOrb.h"
@@ -10,6 +11,7 @@
 #include "Quorlith/Work/StepDetailView.h"
 #include "Quorlith/Work/StepIcon.h"
 #include "Quorlith/Work/StepListSheet.h"
+#include "Quorlith/Work/StepRows.h"
 #include "Quorlith/Work/ThinkingOrbs.h"
 #include "Quorlith/Work/ThinkingVerb.h"
 #include "tests/Chat/ManualClock.h"
@@ -17,12 +19,15 @@
 #include "tests/support/Await.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FixedTokens.h"
+#include "tests/support/ModelSpies.h"
 #include "tests/support/PaintCount.h"
 #include "tests/support/RouteRecorder.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestNet.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -280,6 +285,65 @@ private Q_SLOTS:
         }));
     }
 
+    // The step list over polls: an answer that brings nothing new, or news only of other parts of the
+    // record, leaves the rows silent; a changed step is one row changed, a new step one row inserted
+    // (and the row before it, no longer the last nor running, changed).
+    void stepListReportsOnlyWhatChanged() {
+        CardFixture f;
+        const auto answer = [](const char* firstText, bool third, const char* tasks = "") {
+            QString steps = QStringLiteral(R"([{"n":1,"at":"","text":"%1","kind":"read","status":"done"},
+                {"n":2,"at":"","text":"","kind":"bash","status":"running","input":"npm test"})").arg(QLatin1String(firstText));
+            if (third) steps += QStringLiteral(R"(,{"n":3,"at":"","text":"Read b","kind":"read","status":"running"})");
+            return FakeService::Response::json(record("claimed", (steps + QLatin1Char(']')).toUtf8().constData(), tasks));
+        };
+        f.service.onSequence("GET", jobPath,
+                             {answer("Read a", false), answer("Read a", false),
+                              answer("Read a", false, R"(,"tasks":[{"n":1,"title":"Check","state":"running"}])"),
+                              answer("Read the menu", false, R"(,"tasks":[{"n":1,"title":"Check","state":"running"}])"),
+                              answer("Read the menu", true, R"(,"tasks":[{"n":1,"title":"Check","state":"running"}])")});
+        LiveJob* job = f.jobs.job(QStringLiteral("job-1"));
+        StepListSheet sheet(f.world.kit(), *job);
+        QAbstractItemModel* model = sheet.list()->model();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ModelSpies spies(model);
+        QSignalSpy jobChanged(job, &LiveJob::changed);
+        f.jobs.follow(QStringLiteral("job-1"), &f.window);
+        QVERIFY(waitUntil([&] { return sheet.rows() == 2; }));
+        QCOMPARE(sheet.liveRow(), 1);
+        int reads = 1;
+        const auto poll = [&] {
+            QVERIFY(waitUntil([&] { return f.service.count("GET", jobPath) == reads && f.clock.nextAlarmDelay() > 0; }));
+            spies.clear();
+            jobChanged.clear();
+            f.clock.advance(f.clock.nextAlarmDelay());
+            ++reads;
+            QVERIFY(waitUntil([&] { return f.service.count("GET", jobPath) == reads && f.clock.nextAlarmDelay() > 0; }));
+        };
+
+        poll();  // the same answer
+        QCOMPARE(spies.total(), 0);
+
+        poll();  // a background task came; the steps are the same
+        QCOMPARE(jobChanged.size(), 1);
+        QCOMPARE(spies.total(), 0);
+
+        poll();  // the first step's text changed
+        QCOMPARE(spies.total(), 1);
+        QCOMPARE(spies.changed.size(), 1);
+        QCOMPARE(ModelSpies::rows(spies.changed.first(), true), qMakePair(0, 0));
+
+        poll();  // a third step
+        QCOMPARE(spies.reset.size() + spies.removed.size() + spies.moved.size() + spies.layout.size(), 0);
+        QCOMPARE(spies.inserted.size(), 1);
+        QCOMPARE(ModelSpies::rows(spies.inserted.first(), false), qMakePair(2, 2));
+        QCOMPARE(spies.changed.size(), 1);
+        QCOMPARE(ModelSpies::rows(spies.changed.first(), true), qMakePair(1, 1));
+        QCOMPARE(sheet.rows(), 3);
+        QCOMPARE(sheet.liveRow(), 2);
+        QCOMPARE(model->index(2, 0).data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Working"));
+        QVERIFY(model->index(1, 0).data(Qt::AccessibleDescriptionRole).toString() != QLatin1String("Working"));
+    }
+
     void stepDetail_data() {
         QTest::addColumn<Step>("step");
         QTest::addColumn<QString>("input");
@@ -417,15 +481,82 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return sheet.shownItems().size() == 2; }));
         sheet.findChild<QAbstractButton*>(QStringLiteral("tasks.stop"))->click();
         QCOMPARE(stops, 1);
-        auto* finished = sheet.findChild<QPushButton*>(QStringLiteral("tasks.finished"));
+        auto* finished = sheet.findChild<QAbstractButton*>(QStringLiteral("tasks.finished"));
         QVERIFY(finished);
+        QVERIFY(finished->sizeHint().height() >= 44);
+        QCOMPARE(sheet.findChild<QLText*>(QStringLiteral("tasks.finished.count"))->text(), QStringLiteral("1"));
+        auto* chevron = sheet.findChild<QWidget*>(QStringLiteral("tasks.finished.chevron"));
+        QCOMPARE(chevron->property("turn").toInt(), 0);
         QVERIFY(!sheet.findChild<QWidget*>(QStringLiteral("tasks.row.task-3")));
         finished->click();
         QVERIFY(sheet.finishedOpen());
+        QCOMPARE(chevron->property("turn").toInt(), 90);
         QVERIFY(sheet.findChild<QWidget*>(QStringLiteral("tasks.row.task-3")));
         sheet.openItem(QStringLiteral("task-9"));
         QCOMPARE(sheet.openItemId(), QStringLiteral("task-9"));
-        QVERIFY(!sheet.findChild<QLabel*>(QStringLiteral("tasks.step.0")));
+        QVERIFY(sheet.stepRows().isEmpty());
+    }
+
+    // A row's Details lists its steps as step rows that the keyboard reaches and opens; a poll that
+    // brings a step keeps the rows there were and moves the last and live marks to the new one, and an
+    // open step's page takes the step's new value in place.
+    void backgroundTaskSteps() {
+        CardFixture f;
+        const auto answer = [](const char* second, const char* third) {
+            QString steps = QStringLiteral(R"([{"n":1,"at":"","text":"Read a","kind":"read","status":"done"},
+                {"n":2,"at":"","text":"","kind":"bash","input":"npm test","status":"%1"},
+                {"n":3,"at":"","text":"Read c","kind":"read","status":"done","parent":7}%2])").arg(QLatin1String(second), QLatin1String(third));
+            return FakeService::Response::json(record("claimed", steps.toUtf8().constData(), R"(,"tasks":[{"n":7,"title":"Check","state":"done"}])"));
+        };
+        f.service.onSequence("GET", jobPath,
+                             {answer("running", ""), answer("done", R"(,{"n":4,"at":"","text":"","kind":"bash","input":"npm run build"})")});
+        LiveJob* job = f.jobs.job(QStringLiteral("job-1"));
+        BackgroundTasksSheet sheet(f.world.kit(), *job, [] {});
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        f.jobs.follow(QStringLiteral("job-1"), &f.window);
+        QVERIFY(waitUntil([&] { return sheet.shownItems().size() == 2; }));
+
+        sheet.findChild<QAbstractButton*>(QStringLiteral("tasks.details.run"))->click();
+        QList<StepRowButton*> rows = sheet.stepRows();
+        QCOMPARE(rows.size(), 2);  // the sub-task's step is the sub-task's
+        QCOMPARE(rows.at(0)->face().title, QStringLiteral("Read a file"));
+        QVERIFY(!rows.at(0)->face().last && !rows.at(0)->face().live);
+        QVERIFY(rows.at(1)->face().last && rows.at(1)->face().live);
+        QCOMPARE(rows.at(1)->accessibleName(), QStringLiteral("Running a command, npm test"));
+        QCOMPARE(rows.at(1)->accessibleDescription(), QStringLiteral("Working"));
+
+        // Tab reaches the steps from the way back; Return opens the step's page.
+        sheet.findChild<QWidget*>(QStringLiteral("tasks.back"))->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), rows.at(0));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), rows.at(1));
+        QTest::keyClick(rows.at(1), Qt::Key_Return);
+        const QPointer<StepDetailView> page = sheet.stepDetail();
+        QVERIFY(page && page->isVisible());
+        QCOMPARE(page->step().n, 2);
+
+        QVERIFY(waitUntil([&] { return f.clock.nextAlarmDelay() > 0; }));
+        f.clock.advance(LiveJobs::pollMs);
+        QVERIFY(waitUntil([&] { return sheet.stepRows().size() == 3; }));
+        const QList<StepRowButton*> after = sheet.stepRows();
+        QCOMPARE(after.at(0), rows.at(0));
+        QCOMPARE(after.at(1), rows.at(1));
+        QVERIFY(!after.at(1)->face().last && !after.at(1)->face().live);
+        QVERIFY(after.at(2)->face().last && after.at(2)->face().live);
+        QCOMPARE(sheet.stepDetail(), page.data());
+        QCOMPARE(page->step().status, QStringLiteral("done"));
+
+        // Back from the step lands on its row; a finished sub-task's last step is not live.
+        sheet.back();
+        QVERIFY(!page);
+        QCOMPARE(QApplication::focusWidget(), rows.at(1));
+        sheet.back();
+        sheet.setFinishedOpen(true);
+        sheet.openItem(QStringLiteral("task-7"));
+        QCOMPARE(sheet.stepRows().size(), 1);
+        QVERIFY(sheet.stepRows().first()->face().last && !sheet.stepRows().first()->face().live);
     }
 
     void thinkingVerb() {

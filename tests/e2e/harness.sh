@@ -114,13 +114,15 @@ fail() {
 
 # Waits up to $1 seconds until the command after it succeeds.
 poll() {
-  local seconds=$1
+  # A deadline in wall time: a check that itself takes a second (an accessibility walk on a loaded
+  # machine) must not stretch the wait five times over.
+  local deadline=$((SECONDS + $1))
   shift
-  for _ in $(seq 1 $((seconds * 5))); do
+  while :; do
     "$@" && return 0
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.2
   done
-  return 1
 }
 
 # A display of our own. The server picks a free number itself and names it, so scenarios run side

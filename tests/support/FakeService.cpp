@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <vector>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -92,15 +93,19 @@ struct FakeService::Impl {
     QList<Request> log;
     QUrl forwardBase;
     QList<std::pair<QByteArray, QByteArray>> forwardHeaders;
+    std::function<QByteArray(const QString&, const QByteArray&)> forwardEdit;
+    std::vector<std::weak_ptr<Gate>> gates;
 
     // Asks the other server; a failure to reach it answers 502.
     void forward(const Request& request, httplib::Response& res) {
         QUrl base;
         QList<std::pair<QByteArray, QByteArray>> extra;
+        std::function<QByteArray(const QString&, const QByteArray&)> edit;
         {
             std::lock_guard lock(mutex);
             base = forwardBase;
             extra = forwardHeaders;
+            edit = forwardEdit;
         }
         httplib::Client client(base.host().toStdString(), base.port(80));
         client.set_connection_timeout(5);
@@ -131,7 +136,13 @@ struct FakeService::Impl {
                 continue;
             res.set_header(name, value);
         }
-        res.set_content(answer->body, answer->get_header_value("Content-Type"));
+        const std::string type = answer->get_header_value("Content-Type");
+        if (edit && QString::fromStdString(type).contains(QLatin1String("json"))) {
+            const QByteArray edited = edit(request.path, QByteArray::fromStdString(answer->body));
+            res.set_content(edited.toStdString(), type);
+            return;
+        }
+        res.set_content(answer->body, type);
     }
 
     std::optional<Route> find(const QString& method, const QString& pathWithQuery) {
@@ -248,10 +259,43 @@ FakeService::~FakeService() {
         impl_->stopping = true;
         for (auto& route : impl_->routes)
             if (route.stream) route.stream->end(true);
+        for (const auto& held : impl_->gates)
+            if (const auto gate = held.lock()) gate->stop();
     }
     impl_->stopped.notify_all();
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+bool FakeService::Gate::wait(int ms) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return permits_ > 0 || stopped_; })) return false;
+    if (stopped_) return false;
+    --permits_;
+    return true;
+}
+
+void FakeService::Gate::open(int count) {
+    {
+        std::lock_guard lock(mutex_);
+        permits_ += count;
+    }
+    changed_.notify_all();
+}
+
+void FakeService::Gate::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    changed_.notify_all();
+}
+
+std::shared_ptr<FakeService::Gate> FakeService::gate() {
+    auto made = std::make_shared<Gate>();
+    std::lock_guard lock(impl_->mutex);
+    impl_->gates.push_back(made);
+    return made;
 }
 
 QUrl FakeService::base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(impl_->port)); }
@@ -286,6 +330,11 @@ void FakeService::forwardUnscripted(const QUrl& base, QList<std::pair<QByteArray
     std::lock_guard lock(impl_->mutex);
     impl_->forwardBase = base;
     impl_->forwardHeaders = std::move(headers);
+}
+
+void FakeService::editForwarded(std::function<QByteArray(const QString& path, const QByteArray& body)> edit) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->forwardEdit = std::move(edit);
 }
 
 QList<FakeService::Request> FakeService::requests() const {

@@ -5,8 +5,10 @@
 #include <QMap>
 #include <QString>
 #include <QUrl>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 // A real HTTP server on 127.0.0.1 with an ephemeral port, run in its own thread. Tests script it route
@@ -49,6 +51,24 @@ public:
         [[nodiscard]] virtual bool clientGone() const = 0; // the client closed its side
     };
 
+    // Holds a handler's answer until the test lets it go. Handlers capture it by value: a request that
+    // comes in after the test function has returned touches nothing of that function's frame. The
+    // service opens every gate when it stops, so no held answer delays the end of a test.
+    class Gate {
+    public:
+        // True when let through; false when the time ran out or the service stopped.
+        bool wait(int ms = 10000);
+        void open(int count = 1);
+        void stop();
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable changed_;
+        int permits_ = 0;
+        bool stopped_ = false;
+    };
+    [[nodiscard]] std::shared_ptr<Gate> gate();
+
     FakeService();
     ~FakeService();
     FakeService(const FakeService&) = delete;
@@ -71,6 +91,9 @@ public:
     // with `headers` set over the client's own (its token, for one); its answer is passed back whole.
     // Scripted routes still win, so a test can change one answer over a full workspace.
     void forwardUnscripted(const QUrl& base, QList<std::pair<QByteArray, QByteArray>> headers = {});
+    // A forwarded JSON answer's body is passed through `edit` first (an empty function passes it as it
+    // came): the same workspace answered a second, different time. Called on the server's thread.
+    void editForwarded(std::function<QByteArray(const QString& path, const QByteArray& body)> edit);
 
     [[nodiscard]] QList<Request> requests() const;
     [[nodiscard]] QList<Request> requests(const QString& method, const QString& path) const;

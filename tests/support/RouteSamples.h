@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Quorlith/Navigation/Route.h"
+#include "Quorlith/Shell/RouteTable.h"
 #include "Quorlith/Wire/ApprovalRecords.h"
 #include "Quorlith/Wire/BotRecords.h"
 #include "Quorlith/Wire/JobRecords.h"
 
 #include <QList>
+#include <QTest>
 
 // Every route the application knows, each with the arguments its kind takes as the test world's
 // demo workspace would give them (places first).
@@ -67,4 +69,15 @@ inline QList<Route> everySampleRoute() {
     for (MacPlace place : MacPlaces::all()) routes << Route::to(place);
     for (int kind = 1; kind < Route::kindCount; ++kind) routes << sampleRoute(Route::Kind(kind));
     return routes;
+}
+
+// A data row for each route that has its screen, named "place <name>" or by the route's kind.
+inline void addBuiltRouteRows() {
+    QTest::addColumn<Route>("route");
+    for (const Route& route : everySampleRoute()) {
+        if (RouteTable::notBuilt(route)) continue;
+        const QString name = route.kind == Route::Kind::place ? QStringLiteral("place ") + MacPlaces::rawValue(route.place)
+                                                               : Route::kindName(route.kind);
+        QTest::newRow(qPrintable(name)) << route;
+    }
 }

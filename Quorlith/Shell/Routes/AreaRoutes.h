@@ -2,6 +2,7 @@
 
 #include "Quorlith/Models/MakerModelsPage.h"
 
+class HomeBaseLoader;
 class Navigator;
 class QWidget;
 class ScreenRegistry;
@@ -23,8 +24,11 @@ void registerConnectorRoutes(ScreenRegistry& registry);
 void registerToolRoutes(ScreenRegistry& registry);
 void registerAutomationRoutes(ScreenRegistry& registry);
 
-// The running-now list of the automations, for the Computer page (null while signed out).
-[[nodiscard]] QWidget* makeRunningNow(Navigator& window, QWidget* parent);
+// The running-now list of the automations, for the Computer page, following the page's reader of the
+// home base (`loader`; none: the list reads for itself); null while signed out.
+[[nodiscard]] QWidget* makeRunningNow(Navigator& window, QWidget* parent, HomeBaseLoader* loader);
+// The routines section of the automations, for the Computer page.
+[[nodiscard]] QWidget* makeRoutines(Navigator& window, QWidget* parent);
 // The same list over a task list its host read (Home's working-now page); null while signed out.
 [[nodiscard]] QWidget* makeRunningNowList(Navigator& window, const OpsTasksView& ops, QWidget* parent);
 void registerSettingsRoutes(ScreenRegistry& registry);

@@ -1,6 +1,7 @@
 #include "Quorlith/Shell/Routes/AreaRoutes.h"
 
 #include "Quorlith/Automations/AutomationsView.h"
+#include "Quorlith/Automations/RoutinesSection.h"
 #include "Quorlith/Automations/RunView.h"
 #include "Quorlith/Automations/RunningNowList.h"
 #include "Quorlith/Automations/RunningNowPanel.h"
@@ -8,10 +9,16 @@
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
 
-QWidget* makeRunningNow(Navigator& window, QWidget* parent) {
+QWidget* makeRunningNow(Navigator& window, QWidget* parent, HomeBaseLoader* loader) {
     AccountSession* account = window.account();
     if (!account) return nullptr;
-    return new RunningNowPanel(window, account->api(), parent);
+    return new RunningNowPanel(window, account->api(), loader, parent);
+}
+
+QWidget* makeRoutines(Navigator& window, QWidget* parent) {
+    AccountSession* account = window.account();
+    if (!account) return nullptr;
+    return new RoutinesSection(account->api(), account->features(), parent);
 }
 
 QWidget* makeRunningNowList(Navigator& window, const OpsTasksView& ops, QWidget* parent) {

@@ -42,9 +42,10 @@ void registerComputerRoutes(ScreenRegistry& registry) {
     auto scan = std::make_shared<EngineScan>();
     auto needs = [scan](Navigator& window) {
         QPointer<Navigator> navigator(&window);
-        return DeskNeeds{window.context().deskModel(), *scan, window, [navigator](QWidget* parent) -> QWidget* {
-                             return navigator ? makeRunningNow(*navigator, parent) : nullptr;
-                         }};
+        return DeskNeeds{window.context().deskModel(), *scan, window, [navigator](QWidget* parent, HomeBaseLoader* loader) -> QWidget* {
+                             return navigator ? makeRunningNow(*navigator, parent, loader) : nullptr;
+                         },
+                         [navigator](QWidget* parent) -> QWidget* { return navigator ? makeRoutines(*navigator, parent) : nullptr; }};
     };
 
     // The Computer place: the Computer screen with its "This Mac" button.

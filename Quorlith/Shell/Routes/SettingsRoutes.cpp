@@ -6,7 +6,6 @@
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
-#include "Quorlith/Stores/AppModel.h"
 
 void registerSettingsRoutes(ScreenRegistry& registry) {
     // One settings page for the sidebar's Settings place and the settings window's "General" tab.
@@ -19,8 +18,7 @@ void registerSettingsRoutes(ScreenRegistry& registry) {
     registry.addPage(Route::Kind::sessions, [](Navigator& window, const Route&, QWidget* parent) -> QWidget* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
-        const AppModel& model = account->model();
-        auto* view = new ClaudeSessionsView(window.kit(), account->api(), model.mainBotLook(), model.mainBotKey(), parent);
+        auto* view = new ClaudeSessionsView(window.kit(), account->api(), account->model(), parent);
         view->setWindowTitle(QStringLiteral("Sessions"));
         return view;
     });

@@ -1,5 +1,7 @@
 #include "Quorlith/Stores/Approvals/ApprovalOutcome.h"
 
+#include "Quorlith/Wire/LocaleText.h"
+
 #include <QLocale>
 
 std::optional<ApprovalOutcome> ApprovalOutcome::fromStatus(const std::optional<QString>& status,
@@ -14,7 +16,7 @@ std::optional<ApprovalOutcome> ApprovalOutcome::fromStatus(const std::optional<Q
     return std::nullopt;
 }
 
-QString decisionTimeText(const QDateTime& at) { return QLocale::system().toString(at.toLocalTime().time(), QLocale::ShortFormat); }
+QString decisionTimeText(const QDateTime& at) { return LocaleText::timeOfDay(at.toLocalTime().time()); }
 
 QString ApprovalOutcome::words(const std::optional<QDateTime>& at) const {
     const QString time = at ? QStringLiteral(", ") + decisionTimeText(*at) : QString();

@@ -101,6 +101,8 @@ void AskStore::setNote(std::optional<QString> note) {
 }
 
 void AskStore::setError(std::optional<QString> error) {
+    // Whoever sets the error now owns it; the load marks its own after.
+    loadFailed_ = false;
     if (error_ == error) return;
     error_ = std::move(error);
     Q_EMIT changed();
@@ -201,6 +203,10 @@ void AskStore::apply(const QList<AskThreadMessage>& batch, bool animated) {
     // The index follows along when the list only grew in order; otherwise it is rebuilt on next use.
     const bool indexHolds = indexVersion_ == messagesVersion_ && outcome.positionsHold;
     ++messagesVersion_;
+    if (outcome.onlyAddedAfter) {
+        grewAt_ = messagesVersion_;
+        grewFrom_ = before;
+    }
     if (indexHolds) {
         for (qsizetype i = before; i < messages_.size(); ++i)
             if (!index_.contains(messages_.at(i).id)) index_.insert(messages_.at(i).id, i);
@@ -313,7 +319,10 @@ QCoro::Task<> AskStore::load() {
         co_return;
     }
     if (!self->sameChat(asked)) co_return;
-    if (!self->loaded_) self->setError(failureText);
+    if (!self->loaded_) {
+        self->setError(failureText);
+        self->loadFailed_ = true;
+    }
     self->setLoaded(true);
 }
 
@@ -332,6 +341,8 @@ QCoro::Task<> AskStore::fetchNewer() {
     self->learnThread(asked.chatId, answer->threadId);
     self->apply(answer->messages, true);
     self->setCursor(std::max(self->cursor_, answer->cursor));
+    // The chat came after all: the first load's failure is no longer news.
+    if (std::exchange(self->loadFailed_, false)) self->setError(std::nullopt);
 }
 
 QCoro::Task<> AskStore::refreshThread() {
@@ -463,6 +474,7 @@ void AskStore::switchChat(std::optional<QString> id) {
     const auto known = threadIds_.constFind(cacheKey(id));
     openThreadId_ = known != threadIds_.constEnd() ? std::optional<QString>(*known) : id;
     error_.reset();
+    loadFailed_ = false;
     loaded_ = true;
     Q_EMIT changed();
     refreshThread();
@@ -662,9 +674,23 @@ QCoro::Task<> AskStore::stopOnServer(QString replyId, qint64 replySeq) {
 
 const QList<AskStore::Entry>& AskStore::timeline() const {
     const TimelineKey key{messagesVersion_, floor(), ceiling(), localNotes_.size(), rowAlias_.size()};
-    if (!timelineCache_ || timelineCache_->first != key)
-        timelineCache_ = std::make_pair(key, ChatTimeline::build(messages_, localNotes_, rowAlias_, floor(), ceiling()));
-    return timelineCache_->second;
+    if (timelineCache_ && timelineCache_->first != key) {
+        // Only messages added after the ones the builder took: it goes on with them.
+        TimelineKey grown = timelineCache_->first;
+        grown.version = messagesVersion_;
+        if (grown == key && grewAt_ == messagesVersion_ && timelineCache_->first.version == messagesVersion_ - 1 &&
+            timelineCache_->second.taken() == grewFrom_) {
+            for (qsizetype i = grewFrom_; i < messages_.size(); ++i) timelineCache_->second.add(messages_.at(i));
+            timelineCache_->first = key;
+        } else {
+            timelineCache_.reset();
+        }
+    }
+    if (!timelineCache_) {
+        timelineCache_.emplace(key, ChatTimeline::Builder(localNotes_, rowAlias_, floor(), ceiling()));
+        for (const AskThreadMessage& message : messages_) timelineCache_->second.add(message);
+    }
+    return timelineCache_->second.entries();
 }
 
 // --- Account changes -------------------------------------------------------------------------------
@@ -697,6 +723,7 @@ void AskStore::clearForAccount() {
     loaded_ = false;
     note_.reset();
     error_.reset();
+    loadFailed_ = false;
     sending_ = false;
     catchingUp_ = false;
     nextPick_.reset();

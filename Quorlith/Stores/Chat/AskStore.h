@@ -240,6 +240,7 @@ Q_SIGNALS:
     // An observed field changed.
     void changed();
     // `messages` was assigned a different list; `animated` when it only appended after the last.
+    // Always followed by `changed`: a reader of the whole state listens to that one alone.
     void messagesChanged(bool animated);
 
 private:
@@ -314,11 +315,17 @@ private:
         qsizetype aliases = 0;
         friend bool operator==(const TimelineKey&, const TimelineKey&) = default;
     };
-    mutable std::optional<std::pair<TimelineKey, QList<Entry>>> timelineCache_;
+    // The timeline's builder, kept to go on when the chat only grew at its end: `grewAt` is the
+    // version after such a change and `grewFrom` the number of messages before it.
+    mutable std::optional<std::pair<TimelineKey, ChatTimeline::Builder>> timelineCache_;
+    qint64 grewAt_ = -1;
+    qsizetype grewFrom_ = 0;
     qint64 cursor_ = 0;
     bool loaded_ = false;
     std::optional<QString> note_;
     std::optional<QString> error_;
+    // The error shows because the first load failed (a later read that succeeds clears it).
+    bool loadFailed_ = false;
     bool sending_ = false;
     QMap<QString, FailedTurn> failed_;
     QList<AskThreadMessage> lastAgentTurn_;

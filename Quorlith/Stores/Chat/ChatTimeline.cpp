@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 ChatEntry ChatEntry::forMessage(AskThreadMessage message, QString key) {
     ChatEntry entry;
     entry.kind = Kind::message;
@@ -60,67 +62,76 @@ QString noticeSymbol(const AskThreadMessage& message) {
     return QStringLiteral("info.circle");
 }
 
-QList<ChatEntry> build(const QList<AskThreadMessage>& messages, const QList<LocalNote>& notes,
-                       const QHash<QString, QString>& rowAlias, qint64 floor, std::optional<qint64> ceiling) {
-    QHash<qint64, QList<const LocalNote*>> notesAfter;
-    for (const LocalNote& note : notes) notesAfter[note.afterSeq].append(&note);
-
-    QList<ChatEntry> out;
-    out.reserve(messages.size() + notes.size());
-    auto addNotesAfter = [&](qint64 seq) {
-        const auto found = notesAfter.constFind(seq);
-        if (found == notesAfter.constEnd()) return;
-        for (const LocalNote* note : *found) out.append(ChatEntry::note(noteId(note->id), note->text, note->symbol));
-    };
+Builder::Builder(const QList<LocalNote>& notes, QHash<QString, QString> rowAlias, qint64 floor, std::optional<qint64> ceiling)
+    : rowAlias_(std::move(rowAlias)), floor_(floor), ceiling_(ceiling) {
+    for (const LocalNote& note : notes) notesAfter_[note.afterSeq].append(note);
     addNotesAfter(0);
+}
 
-    int repeats = 0;
-    std::optional<QString> runKey;
-    std::optional<QString> previousKey;
-    std::optional<QString> lastBot;
-    auto closeRun = [&] {
-        if (repeats > 0 && runKey) {
-            const QString text = repeats == 1 ? QStringLiteral("1 more like this")
-                                              : QString::number(repeats) + QStringLiteral(" more like this");
-            out.append(ChatEntry::note(QStringLiteral("repeat-%1-%2").arg(qHash(*runKey)).arg(out.size()), text,
-                                       QStringLiteral("square.stack")));
-        }
-        repeats = 0;
-    };
+void Builder::addNotesAfter(qint64 seq) {
+    const auto found = notesAfter_.constFind(seq);
+    if (found == notesAfter_.constEnd()) return;
+    for (const LocalNote& note : *found) out_.append(ChatEntry::note(noteId(note.id), note.text, note.symbol));
+}
 
-    for (const AskThreadMessage& message : messages) {
-        if (message.seq <= floor || (ceiling && message.seq > *ceiling)) continue;
-        const std::optional<QString> key = groupingKey(message);
-        if (key && key == previousKey && message.approvalStatus != QLatin1String("pending")) {
-            ++repeats;
-            continue;
-        }
-        closeRun();
-        runKey = key;
-        if (!message.showsInChat()) {
-            previousKey = key;
-            continue;
-        }
-        if (isCompactNotice(message)) {
-            out.append(ChatEntry::note(message.id, message.body.isEmpty() ? message.title : message.body,
-                                       noticeSymbol(message)));
-        } else {
-            const bool fromBot = message.role != QLatin1String("user") && message.employeeId;
-            if (fromBot && lastBot && *lastBot != *message.employeeId)
-                out.append(ChatEntry::note(QStringLiteral("handoff-") + message.id,
-                                           QStringLiteral("handoff:") + *lastBot + QLatin1Char('>') + *message.employeeId,
-                                           QStringLiteral("arrow.triangle.branch")));
-            out.append(ChatEntry::forMessage(message, rowAlias.value(message.id, message.id)));
-            if (fromBot) lastBot = message.employeeId;
-            if (message.approvalStatus == QLatin1String("expired"))
-                out.append(ChatEntry::note(QStringLiteral("expired-") + message.id, expiredText,
-                                           QStringLiteral("clock.badge.xmark")));
-        }
-        addNotesAfter(message.seq);
-        previousKey = key;
+void Builder::closeRun() {
+    if (repeats_ > 0 && runKey_) {
+        const QString text = repeats_ == 1 ? QStringLiteral("1 more like this")
+                                           : QString::number(repeats_) + QStringLiteral(" more like this");
+        out_.append(ChatEntry::note(QStringLiteral("repeat-%1-%2").arg(qHash(*runKey_)).arg(out_.size()), text,
+                                    QStringLiteral("square.stack")));
+    }
+    repeats_ = 0;
+}
+
+void Builder::add(const AskThreadMessage& message) {
+    ++taken_;
+    if (message.seq <= floor_ || (ceiling_ && message.seq > *ceiling_)) return;
+    if (std::exchange(runShown_, false)) out_.removeLast();
+    const std::optional<QString> key = groupingKey(message);
+    if (key && key == previousKey_ && message.approvalStatus != QLatin1String("pending")) {
+        ++repeats_;
+        return;
     }
     closeRun();
-    return out;
+    runKey_ = key;
+    if (!message.showsInChat()) {
+        previousKey_ = key;
+        return;
+    }
+    if (isCompactNotice(message)) {
+        out_.append(ChatEntry::note(message.id, message.body.isEmpty() ? message.title : message.body, noticeSymbol(message)));
+    } else {
+        const bool fromBot = message.role != QLatin1String("user") && message.employeeId;
+        if (fromBot && lastBot_ && *lastBot_ != *message.employeeId)
+            out_.append(ChatEntry::note(QStringLiteral("handoff-") + message.id,
+                                        QStringLiteral("handoff:") + *lastBot_ + QLatin1Char('>') + *message.employeeId,
+                                        QStringLiteral("arrow.triangle.branch")));
+        out_.append(ChatEntry::forMessage(message, rowAlias_.value(message.id, message.id)));
+        if (fromBot) lastBot_ = message.employeeId;
+        if (message.approvalStatus == QLatin1String("expired"))
+            out_.append(ChatEntry::note(QStringLiteral("expired-") + message.id, expiredText, QStringLiteral("clock.badge.xmark")));
+    }
+    addNotesAfter(message.seq);
+    previousKey_ = key;
+}
+
+const QList<ChatEntry>& Builder::entries() {
+    // The open run's count shows at the end until the run goes on.
+    if (!runShown_ && repeats_ > 0 && runKey_) {
+        const int repeats = repeats_;
+        closeRun();
+        repeats_ = repeats;
+        runShown_ = true;
+    }
+    return out_;
+}
+
+QList<ChatEntry> build(const QList<AskThreadMessage>& messages, const QList<LocalNote>& notes,
+                       const QHash<QString, QString>& rowAlias, qint64 floor, std::optional<qint64> ceiling) {
+    Builder builder(notes, rowAlias, floor, ceiling);
+    for (const AskThreadMessage& message : messages) builder.add(message);
+    return builder.entries();
 }
 
 }

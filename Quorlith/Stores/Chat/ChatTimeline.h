@@ -43,6 +43,34 @@ namespace ChatTimeline {
                                      const QHash<QString, QString>& rowAlias, qint64 floor,
                                      std::optional<qint64> ceiling);
 
+// The same timeline built message by message: a builder kept after `entries()` goes on with messages
+// added after the last one it took, so a long chat that grew at its end costs only what was added.
+class Builder final {
+public:
+    Builder(const QList<LocalNote>& notes, QHash<QString, QString> rowAlias, qint64 floor, std::optional<qint64> ceiling);
+    void add(const AskThreadMessage& message);
+    // The timeline of the messages added so far.
+    [[nodiscard]] const QList<ChatEntry>& entries();
+    [[nodiscard]] qsizetype taken() const { return taken_; }
+
+private:
+    void addNotesAfter(qint64 seq);
+    void closeRun();
+
+    QHash<qint64, QList<LocalNote>> notesAfter_;
+    QHash<QString, QString> rowAlias_;
+    qint64 floor_ = 0;
+    std::optional<qint64> ceiling_;
+    QList<ChatEntry> out_;
+    qsizetype taken_ = 0;
+    int repeats_ = 0;
+    std::optional<QString> runKey_;
+    std::optional<QString> previousKey_;
+    std::optional<QString> lastBot_;
+    // `out_` ends with the open run's count, taken back when the run goes on.
+    bool runShown_ = false;
+};
+
 // The symbol of a compact notice, from the words in it.
 [[nodiscard]] QString noticeSymbol(const AskThreadMessage& message);
 

@@ -15,7 +15,6 @@ ChatTimelineModel::ChatTimelineModel(AskStore& store, QObject* parent) : KeyedLi
         if (applying_) reindex();
     });
     connect(&store_, &AskStore::changed, this, &ChatTimelineModel::refresh);
-    connect(&store_, &AskStore::messagesChanged, this, &ChatTimelineModel::refresh);
     connect(&store_.live(), &LiveTextBook::entryChanged, this, &ChatTimelineModel::streamed);
     rows_ = build();
     conversation_ = store_.chatId().value_or(QStringLiteral("main"));
@@ -93,10 +92,10 @@ void ChatTimelineModel::refresh() {
         Q_EMIT rowsChangedAtEnd();
         return;
     }
-    // Which rows are new, to tell whether the list grew at its end.
-    QSet<QString> before;
-    before.reserve(rows_.size());
-    for (const Row& row : std::as_const(rows_)) before.insert(row.identity);
+    // Nothing changed (another field of the store): no edit to tell, nothing to index again.
+    if (next == rows_) return;
+    // The rows as they were (a shared copy), to tell whether the list grew at its end.
+    const QHash<QString, int> before = byIdentity_;
     applying_ = true;
     applyRows(rows_, std::move(next), [](const Row& row) { return row.identity; });
     applying_ = false;

@@ -208,6 +208,7 @@ ThreadMerge::Outcome ThreadMerge::apply(const QList<AskThreadMessage>& batch) {
     outcome.appendOnly = !messages_.isEmpty() && !added.isEmpty() && removed.isEmpty() &&
                          std::all_of(added.cbegin(), added.cend(), [&](const AskThreadMessage& m) { return m.seq > lastSeq; });
 
+    outcome.onlyAddedAfter = outcome.appendOnly && replaced.isEmpty();
     for (auto it = replaced.begin(); it != replaced.end(); ++it) messages_[it.key()] = std::move(it.value());
     if (!removed.isEmpty()) {
         QList<AskThreadMessage> kept;

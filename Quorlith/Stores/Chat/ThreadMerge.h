@@ -42,6 +42,7 @@ public:
         bool written = false;      // the list was written (it may still compare equal)
         bool appendOnly = false;   // only additions, all after the last message there was
         bool positionsHold = false;  // nothing left and no re-sort: the old messages kept their positions
+        bool onlyAddedAfter = false;  // the old messages are as they were; new ones came after all of them
     };
 
     // `positions`: the position of each message of `messages` by id (the first of equal ids), see

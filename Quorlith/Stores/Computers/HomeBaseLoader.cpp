@@ -57,25 +57,34 @@ QCoro::Task<> HomeBaseLoader::load() {
     const API api = api_;
     const StatusAnswer answer = co_await readStatus(api);
     if (!self || !api.open()) co_return;
+    // A poll that brings what is already shown announces nothing: the screen keeps still.
+    bool moved = !loaded_;
     if (answer.status) {
-        status_ = answer.status;
-        Q_EMIT changed();
+        if (status_ != answer.status) {
+            status_ = answer.status;
+            moved = true;
+            Q_EMIT changed();
+            moved = false;
+        }
         const std::optional<OpsTasksView> tasks = co_await readTasks(api);
         if (!self || !api.open()) co_return;
+        moved = moved || ops_ != tasks || error_.has_value();
         ops_ = tasks;
         error_.reset();
     } else {
         const QString text = answer.apiError ? answer.apiError->text() : answer.otherError.value_or(QString());
         const bool unreadable = (answer.apiError && answer.apiError->kind() == APIError::Kind::badResponse) ||
                                 text.contains(QLatin1String("unreadable"), Qt::CaseInsensitive);
+        const std::optional<QString> before = error_;
         if (unreadable) {
             if (!status_) error_.reset();
         } else {
             error_ = text;
         }
+        moved = moved || before != error_;
     }
     loaded_ = true;
-    Q_EMIT changed();
+    if (moved) Q_EMIT changed();
     const std::optional<QString> base = status_ ? status_->baseName() : std::nullopt;
     const std::optional<bool> online = status_ ? status_->online : std::nullopt;
     co_await machines_.load(base, online);

@@ -18,12 +18,14 @@ struct HomeBaseStatus {
         std::optional<qint64> running;
 
         static Health fromJson(const QJsonValue& json);
+        friend bool operator==(const Health&, const Health&) = default;
     };
     struct Queue {
         std::optional<qint64> waiting;
         std::optional<qint64> running;
 
         static Queue fromJson(const QJsonValue& json);
+        friend bool operator==(const Queue&, const Queue&) = default;
     };
     struct Run {
         QString id;
@@ -36,6 +38,7 @@ struct HomeBaseStatus {
         std::optional<QString> finishedAt;
 
         static Run fromJson(const QJsonValue& json);
+        friend bool operator==(const Run&, const Run&) = default;
         // The title, else the kind in words, else "A job".
         [[nodiscard]] QString shownTitle() const;
     };
@@ -51,6 +54,7 @@ struct HomeBaseStatus {
     std::optional<QList<AIEngine>> engines;
 
     static HomeBaseStatus fromJson(const QJsonValue& json);
+    friend bool operator==(const HomeBaseStatus&, const HomeBaseStatus&) = default;
 
     // The name, else the health's machine, else nothing.
     [[nodiscard]] std::optional<QString> baseName() const;

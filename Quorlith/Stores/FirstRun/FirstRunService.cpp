@@ -30,7 +30,7 @@ QCoro::Task<> LiveFirstRunService::pingQuickStart() {
 }
 
 QCoro::Task<std::optional<HomepageRead::Result>> LiveFirstRunService::readHomepage(QUrl url, QPointer<QObject> cancel) {
-    co_return co_await HomepageRead::read(links_.network, std::move(url), std::move(cancel));
+    co_return co_await HomepageRead::read(links_.network, std::move(url), std::move(cancel), links_.homepageMs);
 }
 
 QCoro::Task<FirstRunAnswer> LiveFirstRunService::read(FirstRunAsk ask) {
@@ -55,12 +55,16 @@ QCoro::Task<FirstRunAnswer> LiveFirstRunService::research(FirstRunAsk ask, QPoin
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply* reply = links_.network->post(request, Json::serialize(ask.toJson()));
     QObject::connect(cancel.data(), &QObject::destroyed, reply, &QNetworkReply::abort);
-    // 30 s for the whole answer, not between its bytes: a slow trickle ends too.
-    QTimer::singleShot(researchLimitMs, reply, &QNetworkReply::abort);
+    // A limit for the whole answer, not between its bytes: a slow trickle ends too.
+    QTimer::singleShot(links_.researchMs, reply, &QNetworkReply::abort);
     co_await reply;
+    // Only the limit and `cancel` abort the reply; with `cancel` still there, the time ran out.
+    const bool outOfTime = reply->error() == QNetworkReply::OperationCanceledError && cancel;
+    reply->deleteLater();
+    // Worded as the signed-in read words its timeout: a slow answer is no sign of being offline.
+    if (outOfTime) throw FirstRunError::server();
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray body = reply->readAll();
-    reply->deleteLater();
     if (!statusValue.isValid()) throw FirstRunError(FirstRunError::Kind::offline);
     const int status = statusValue.toInt();
     if (status == 429) throw FirstRunError::server(tooManyFromNetwork);

@@ -39,12 +39,18 @@ public:
 // reader and the account's business store.
 class LiveFirstRunService final : public FirstRunService {
 public:
+    // The whole public read, redirects included.
+    static constexpr int researchLimitMs = 30000;
+
     struct Links {
         QNetworkAccessManager* network = nullptr;  // the public research and homepage reads
         QUrl base;                                 // the service's base (the research route's origin)
         // The signed-in account's request routine and business store; none while signed out.
         std::function<std::optional<API>()> api;
         std::function<BusinessStore*()> business;
+        // How long the public read and the homepage read may take in all, however steadily bytes come.
+        int researchMs = researchLimitMs;
+        int homepageMs = HomepageRead::timeoutMs;
     };
     explicit LiveFirstRunService(Links links) : links_(std::move(links)) {}
 
@@ -59,8 +65,6 @@ public:
     [[nodiscard]] static FirstRunError mapQuickStartError(const APIError& error);
     static inline const QString quickStartPath = QStringLiteral("/api/world/quick-start");
     static inline const QString researchPath = QStringLiteral("/api/public/research");
-    // The whole public read, redirects included.
-    static constexpr int researchLimitMs = 30000;
     static inline const QString identityPath = QStringLiteral("/api/world/agent-identity");
 
 private:

@@ -95,20 +95,21 @@ Result parse(const QByteArray& body, const QUrl& url) {
     return result;
 }
 
-QCoro::Task<std::optional<Result>> read(QNetworkAccessManager* network, QUrl url, QPointer<QObject> cancel) {
+QCoro::Task<std::optional<Result>> read(QNetworkAccessManager* network, QUrl url, QPointer<QObject> cancel, int limitMs) {
     if (!network || !cancel || !webScheme(url) || url.host().isEmpty()) co_return std::nullopt;
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", userAgent);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = network->get(request);
     // The limit is for the whole read, redirects included, not between its bytes.
-    QTimer::singleShot(timeoutMs, reply, &QNetworkReply::abort);
+    QTimer::singleShot(limitMs, reply, &QNetworkReply::abort);
     auto* capped = new CappedBody(reply);
     QObject::connect(cancel.data(), &QObject::destroyed, reply, &QNetworkReply::abort);
     co_await reply;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool fetched = capped->full || reply->error() == QNetworkReply::NoError;
-    if (!capped->full) capped->body.append(reply->read(maxBytes - capped->body.size()));
+    // An aborted reply (the limit, `cancel`) is closed and has nothing more to give.
+    if (!capped->full && reply->isOpen()) capped->body.append(reply->read(maxBytes - capped->body.size()));
     const QByteArray body = capped->body;
     reply->deleteLater();
     if (!cancel || !fetched || status < 200 || status > 399) co_return std::nullopt;

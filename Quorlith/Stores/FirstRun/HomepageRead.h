@@ -22,13 +22,15 @@ struct Result {
 };
 
 inline const QByteArray userAgent = "Mozilla/5.0 (iPhone) quorlith";
+// The whole read, redirects included.
 inline constexpr int timeoutMs = 15000;
 // Only this much of a page is decoded and searched.
 inline constexpr qsizetype maxBytes = 400000;
 
 // One GET of `url` (http or https only, no redirect to a less safe scheme), cut at maxBytes. Ends with
-// nothing as soon as `cancel` is destroyed (the reply is aborted).
-QCoro::Task<std::optional<Result>> read(QNetworkAccessManager* network, QUrl url, QPointer<QObject> cancel);
+// nothing as soon as `cancel` is destroyed (the reply is aborted), or when the whole read has taken
+// `limitMs`.
+QCoro::Task<std::optional<Result>> read(QNetworkAccessManager* network, QUrl url, QPointer<QObject> cancel, int limitMs = timeoutMs);
 
 // The head read from a fetched body: cut at maxBytes, decoded as UTF-8 or else Latin-1.
 [[nodiscard]] Result parse(const QByteArray& body, const QUrl& url);

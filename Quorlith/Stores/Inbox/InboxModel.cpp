@@ -2,7 +2,6 @@
 
 #include "Quorlith/Service/ServerFeatures.h"
 #include "Quorlith/Stores/AppModel.h"
-#include "Quorlith/Stores/Approvals/ApprovalActions.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 #include "Quorlith/Stores/Inbox/TaskStore.h"
 
@@ -27,7 +26,7 @@ bool decidedNewestFirst(const Approval& a, const Approval& b) {
 }  // namespace
 
 InboxModel::InboxModel(Needs needs, QObject* parent)
-    : QObject(parent), api_(std::move(needs.api)), tasks_(needs.tasks), actions_(needs.actions), model_(needs.model),
+    : QObject(parent), api_(std::move(needs.api)), tasks_(needs.tasks), model_(needs.model),
       features_(needs.features), clock_(needs.clock) {
     // The derived lists and the count follow the tasks; the features decide whether tasks show at all.
     connect(&tasks_, &TaskStore::changed, this, &InboxModel::changed);
@@ -235,24 +234,6 @@ QCoro::Task<> InboxModel::runDelete(QPointer<InboxModel> self, QString id) {
     if (!self) co_return;
     if (problem) self->setRowProblem(QStringLiteral("t:") + id, problem);
     co_await self->tasks_.load();
-}
-
-void InboxModel::approveFromRow(const Approval& approval) {
-    setRowProblem(QStringLiteral("a:") + approval.id, std::nullopt);
-    runApprove(QPointer<InboxModel>(this), approval);
-}
-
-QCoro::Task<> InboxModel::runApprove(QPointer<InboxModel> self, Approval approval) {
-    if (!self) co_return;
-    const ApprovalActions::Decided decided = co_await self->actions_.approve(approval);
-    if (!self) co_return;
-    if (decided.ok()) {
-        ++self->successes_;
-        Q_EMIT self->changed();
-    } else {
-        self->setRowProblem(QStringLiteral("a:") + approval.id, decided.problem);
-    }
-    co_await self->load();
 }
 
 void InboxModel::reloadApprovalsSoon() {

@@ -16,7 +16,6 @@
 #include <optional>
 
 class AppModel;
-class ApprovalActions;
 class ChatClock;
 class ServerFeatures;
 class TaskStore;
@@ -36,7 +35,6 @@ public:
     struct Needs {
         API api;
         TaskStore& tasks;
-        ApprovalActions& actions;
         AppModel& model;
         ServerFeatures& features;
         ChatClock& clock;
@@ -99,7 +97,6 @@ public:
     void toggleDone(const QLTask& task);
     void handTo(const QLTask& task, const QString& botId);
     void deleteTask(const QLTask& task);
-    void approveFromRow(const Approval& approval);
     // 1.8 s after an approval card is done, the Inbox reads again.
     void reloadApprovalsSoon();
     // Submits the quick line: blank words close it; otherwise the task is made (ignored while one is).
@@ -118,7 +115,6 @@ private:
     static QCoro::Task<> commitDone(QPointer<InboxModel> self, QString id, quint64 token);
     static QCoro::Task<> runHandTo(QPointer<InboxModel> self, QString id, QString botId);
     static QCoro::Task<> runDelete(QPointer<InboxModel> self, QString id);
-    static QCoro::Task<> runApprove(QPointer<InboxModel> self, Approval approval);
     static QCoro::Task<> runSave(QPointer<InboxModel> self, TaskNewBody body);
     void setAddProblem(std::optional<QString> problem);
     void setRowProblem(const QString& rowId, std::optional<QString> problem);
@@ -126,7 +122,6 @@ private:
 
     API api_;
     TaskStore& tasks_;
-    ApprovalActions& actions_;
     AppModel& model_;
     ServerFeatures& features_;
     ChatClock& clock_;

@@ -2,20 +2,64 @@
 
 #include "Quorlith/Platform/MediaKitLoader.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
 
-AudioInput::AudioInput(CaptureMaker makeCapture, QObject* parent) : QObject(parent), makeCapture_(std::move(makeCapture)) {}
+AudioInput::AudioInput(CaptureMaker makeCapture, QObject* parent) : AudioInput(Source{std::move(makeCapture), nullptr}, parent) {}
+
+AudioInput::AudioInput(Source source, QObject* parent)
+    : QObject(parent), makeCapture_(std::move(source.make)), preparer_(std::move(source.prepare)) {
+    if (!preparer_) stage_ = Stage::ready;
+}
 
 AudioInput::~AudioInput() { stop(); }
 
-AudioInput::CaptureMaker AudioInput::fromMediaKit() {
-    return []() -> std::unique_ptr<MediaKit::AudioCapture> {
+AudioInput::Source AudioInput::fromMediaKit() {
+    Source source;
+    source.make = []() -> std::unique_ptr<MediaKit::AudioCapture> {
         MediaKit* kit = MediaKitLoader::kit();
         return kit ? kit->makeAudioCapture() : nullptr;
     };
+    // Loading the module maps Qt Multimedia and its libraries; the backend's start reaches the sound
+    // server: both take long enough to be felt, so neither happens on the GUI thread.
+    source.prepare = [](std::function<void()> done) {
+        if (MediaKit* kit = MediaKitLoader::kit())
+            kit->startAudio(std::move(done));
+        else
+            done();
+    };
+    return source;
+}
+
+void AudioInput::prepare() {
+    if (stage_ != Stage::cold) return;
+    stage_ = Stage::preparing;
+    const std::weak_ptr<AudioInput*> weak = self_;
+    QThread* worker = QThread::create([prepare = preparer_, weak] {
+        prepare([weak] {
+            // Back on the GUI thread, where the input lives and dies.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [weak] {
+                    if (const std::shared_ptr<AudioInput*> self = weak.lock()) (*self)->finishPreparing();
+                },
+                Qt::QueuedConnection);
+        });
+    });
+    worker->setObjectName(QStringLiteral("media start"));
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void AudioInput::finishPreparing() {
+    if (stage_ == Stage::ready) return;
+    stage_ = Stage::ready;
+    Q_EMIT preparedChanged();
+    if (std::exchange(startWanted_, false)) start();
 }
 
 void AudioInput::installTap(Tap tap) {
@@ -26,6 +70,12 @@ void AudioInput::installTap(Tap tap) {
 void AudioInput::removeTap() { installTap(nullptr); }
 
 void AudioInput::start() {
+    if (stage_ != Stage::ready) {
+        // Answered once the preparer is done; nothing here waits for it.
+        startWanted_ = true;
+        prepare();
+        return;
+    }
     if (!capture_ && makeCapture_) {
         capture_ = makeCapture_();
         if (capture_) capture_->setInputsChanged([this] { Q_EMIT configurationChanged(); });
@@ -43,6 +93,7 @@ void AudioInput::start() {
 }
 
 void AudioInput::stop() {
+    startWanted_ = false;
     if (capture_) capture_->stop();
 }
 

@@ -5,6 +5,7 @@
 #include "Quorlith/Design/DesktopSettings.h"
 #include "Quorlith/Design/Motion.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QDateTime>
@@ -31,9 +32,56 @@ public:
     int childCount() const override { return 0; }
 };
 
+// The overflow surface only shows the canvas's picture again: screen readers skip it.
+class SurfaceAccessible final : public QAccessibleWidget {
+public:
+    explicit SurfaceAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        return s;
+    }
+    int childCount() const override { return 0; }
+};
+
+const QString surfaceName = QStringLiteral("voice.overflow");
+
 QAccessibleInterface* canvasAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String("voice::VoiceCanvas") && object && object->isWidgetType())
-        return new CanvasAccessible(static_cast<QWidget*>(object));
+    if (!object || !object->isWidgetType()) return nullptr;
+    if (className == QLatin1String("voice::VoiceCanvas")) return new CanvasAccessible(static_cast<QWidget*>(object));
+    if (className == QLatin1String("QWidget") && object->objectName() == surfaceName)
+        return new SurfaceAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+// Shows the canvas's whole image, pads included, over the canvas's rectangle widened by them.
+class OverflowSurface final : public QWidget {
+public:
+    OverflowSurface(const VoiceCanvas* canvas, QWidget* host) : QWidget(host), canvas_(canvas) {
+        setObjectName(surfaceName);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawImage(QPointF(0, 0), canvas_->image());
+    }
+
+private:
+    const VoiceCanvas* canvas_;  // deletes this surface before it goes
+};
+
+// Where the overflow lives: the canvas's window, or the viewport of the scroll area it sits in, which
+// clips it as it clips the canvas. None for a canvas that is its own window.
+QWidget* hostOf(const QWidget* canvas) {
+    for (QWidget* up = canvas->parentWidget(); up; up = up->parentWidget()) {
+        if (up->isWindow()) return up;
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
+        if (area && area->viewport() == up) return up;
+    }
     return nullptr;
 }
 
@@ -57,7 +105,10 @@ VoiceCanvas::VoiceCanvas(UiKit* kit, PresetResolver resolve, VoiceState state, V
     setAccessibleName(VoiceStates::label(state_));
 }
 
-VoiceCanvas::~VoiceCanvas() { clock_.unsubscribe(this); }
+VoiceCanvas::~VoiceCanvas() {
+    clock_.unsubscribe(this);
+    delete overflow_.data();
+}
 
 void VoiceCanvas::setState(VoiceState state) {
     state_ = state;
@@ -75,6 +126,7 @@ void VoiceCanvas::setStyle(const VoiceStyle& style) {
 void VoiceCanvas::setSaturation(double saturation) {
     saturation_ = saturation;
     update();
+    if (overflow_) overflow_->update();
 }
 
 bool VoiceCanvas::ticking() const { return clock_.isSubscribed(this); }
@@ -132,11 +184,16 @@ bool VoiceCanvas::still() const { return style_.paused || QLMotion::reduceMotion
 
 void VoiceCanvas::render(double time) {
     const double dpr = devicePixelRatioF();
-    const QSize pixels(int(std::ceil(size_ * dpr)), int(std::ceil(size_ * dpr)));
+    const Pads p = pads();
+    // Whole points, so the square sits on the surface's pixel grid.
+    imagePads_ = p;
+    imagePads_.left = std::ceil(p.left);
+    imagePads_.right = std::ceil(p.right);
+    const double width = size_ + imagePads_.left + imagePads_.right;
+    const QSize pixels(int(std::ceil(width * dpr)), int(std::ceil(size_ * dpr)));
     if (image_.size() != pixels) image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     image_.setDevicePixelRatio(dpr);
     image_.fill(Qt::transparent);
-    const Pads p = pads();
     OrbEngine::Input input;
     input.resolve = resolve_;
     input.state = state_;
@@ -151,9 +208,69 @@ void VoiceCanvas::render(double time) {
     input.dark = dark();
     input.still = still();
     last_ = engine_->advance(input, time);
-    paintOrb(last_.frame, last_.paint, image_);
+    paintOrb(last_.frame, last_.paint, image_, imagePads_.left);
     if (saturation_ <= 0) desaturate(image_);
-    update();
+    if (overflow_) {
+        placeOverflow();
+        overflow_->update();
+    } else {
+        update();
+    }
+}
+
+void VoiceCanvas::attachOverflow() {
+    for (const QPointer<QWidget>& up : std::as_const(watched_))
+        if (up) up->removeEventFilter(this);
+    watched_.clear();
+    QWidget* host = hostOf(this);
+    if (!host) {
+        delete overflow_.data();
+        update();
+        return;
+    }
+    if (!overflow_)
+        overflow_ = new OverflowSurface(this, host);
+    else if (overflow_->parentWidget() != host)
+        overflow_->setParent(host);
+    // Moves of the canvas or of any widget between it and the host move the picture.
+    for (QWidget* up = this; up && up != host; up = up->parentWidget()) {
+        up->installEventFilter(this);
+        watched_.append(up);
+    }
+    // Just above the branch that holds the canvas: what the host stacks above that branch (a sheet, a
+    // popup) stays above the orb too.
+    QWidget* branch = this;
+    while (branch->parentWidget() != host) branch = branch->parentWidget();
+    overflow_->stackUnder(branch);
+    branch->stackUnder(overflow_);
+    placeOverflow();
+    overflow_->show();
+}
+
+void VoiceCanvas::placeOverflow() {
+    if (!overflow_) return;
+    const QPoint origin = mapTo(overflow_->parentWidget(), QPoint(0, 0));
+    const int left = int(imagePads_.left), right = int(imagePads_.right);
+    const QRect place(origin.x() - left, origin.y(), size_ + left + right, size_);
+    if (overflow_->geometry() != place) overflow_->setGeometry(place);
+}
+
+bool VoiceCanvas::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize: placeOverflow(); break;
+    case QEvent::ParentChange:
+        // The host may have changed; find it again once the move has settled.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible()) attachOverflow();
+            },
+            Qt::QueuedConnection);
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void VoiceCanvas::updateTicking() {
@@ -193,20 +310,24 @@ void VoiceCanvas::adaptRate(double millis) {
 
 void VoiceCanvas::paintEvent(QPaintEvent*) {
     if (image_.isNull()) render(timeNow());
+    if (overflow_ && overflow_->isVisible()) return;
+    // No host to overflow into: the square's part of the picture.
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), image_);
+    painter.drawImage(QPointF(-imagePads_.left, 0), image_);
 }
 
 void VoiceCanvas::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     shown_ = true;
     measure();
+    attachOverflow();
     updateTicking();
 }
 
 void VoiceCanvas::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     shown_ = false;
+    if (overflow_) overflow_->hide();
     updateTicking();
 }
 

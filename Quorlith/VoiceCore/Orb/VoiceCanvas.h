@@ -4,6 +4,7 @@
 #include "Quorlith/VoiceCore/VoiceStyle.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <limits>
@@ -16,8 +17,15 @@ class UiKit;
 namespace voice {
 
 // The widget that shows the voice orb: one engine for its life, a frame drawn on every display frame
-// while it can be seen and is not paused, into a cached image at device pixels that the paint event
-// copies. To a screen reader it is one image named by its state.
+// while it can be seen and is not paused, into a cached image at device pixels. To a screen reader it is
+// one image named by its state.
+//
+// Its layout size is the orb's square, but a leaning orb, its wall and its lens reach beyond it: the
+// image is wider by the pads on both sides. A widget cannot paint outside its own rectangle, so the
+// image is shown by an overflow surface: a mouse-transparent widget in the canvas's host (its window,
+// or the viewport of the scroll area it sits in), kept over the canvas's rectangle widened by the pads
+// and stacked just above the branch that holds the canvas. Without a host (a canvas that is its own
+// window) the canvas shows the square's part of the image itself.
 class VoiceCanvas final : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +58,10 @@ public:
         double margin = 0, left = 0, right = 0, roomLeft = 0, roomRight = 0;
     };
     [[nodiscard]] Pads pads() const;
+    // The pads of the last frame's image: the orb's square lies `left` points from its left edge.
+    [[nodiscard]] const Pads& imagePads() const { return imagePads_; }
+    // The surface that shows the image beyond the square (null while the canvas has no host).
+    [[nodiscard]] QWidget* overflow() const { return overflow_; }
     // The free room beside the orb, as last measured (infinity until the first measure).
     [[nodiscard]] std::pair<double, double> room() const { return room_; }
     // Measures the room from the orb's square in its window (`frame`) and the window's width.
@@ -69,12 +81,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateTicking();
     void subscribe();
     void adaptRate(double millis);
     void measure();
+    void attachOverflow();
+    void placeOverflow();
     [[nodiscard]] double leanMargin() const;
     [[nodiscard]] ResolvedPreset presetNow() const;
 
@@ -93,6 +108,9 @@ private:
     std::unique_ptr<OrbEngine> engine_;
     std::pair<double, double> room_{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
     QImage image_;
+    Pads imagePads_;
+    QPointer<QWidget> overflow_;
+    QList<QPointer<QWidget>> watched_;  // the ancestors up to the host, whose moves move the surface
     OrbEngine::Step last_;
     bool shown_ = false;
     int divider_ = 1;

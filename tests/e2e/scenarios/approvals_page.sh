@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The waiting approvals on the Inbox place: the first card (the milk supplier's invoice, which runs out
-# soonest) is skipped with its own button; the question is opened on its approval page ("Take a look")
-# and answered there; the Done list then shows what was decided. The stand-in's admin view has both
-# decisions. Screenshots of the Inbox, the approval page and Done.
+# soonest) is skipped with its own button; the question is opened on its approval page ("Take a look" in
+# the card's context menu) and answered there; the Done list then shows what was decided. The
+# stand-in's admin view has both decisions. Screenshots of the Inbox, the approval page and Done.
 . "$(dirname "$0")/../harness.sh" "$@"
 
 start_standin
@@ -26,7 +26,10 @@ poll 30 denied || { decisions >&2; fail "the card's skip did not reach the servi
 # The finished card has the Inbox read again a moment later.
 reloaded() { [ "$(reads)" -gt "$before" ]; }
 poll 30 reloaded || fail "the Inbox did not load again after the skip"
-press "push button" "~^Take a look at Which subject line should Quill use"
+# The question's card has no "Take a look" of its own: its menu (Shift+F10 on one of its answers) has.
+keys "push button" "Meet our new Sidamo" shift+F10
+tab_to "*" "Take a look" Down
+xdotool key Return
 find_control --timeout 20 "push button" "Spring is in the cup"
 shot detail
 press "push button" "Spring is in the cup"

@@ -22,9 +22,9 @@ working() { since "$before" | grep -q "reply row shown: .* working"; }
 poll 20 working || fail "no working reply row showed"
 reply=$(since "$before" | grep -o "reply row shown: [^ ]* working" | tail -n 1 | awk '{print $4}')
 
-# Scrolled up by the wheel over the middle of the list (the chat's list comes before the sidebar's),
-# a notch at a time, until the pill shows.
-point list "*"
+# Scrolled up by the wheel over the middle of the chat's list, a notch at a time, until the pill
+# shows. The list holds a long chat: walking it for its place can take a while on a loaded machine.
+point --timeout 60 list "Conversation"
 pill_shown() { since "$before" | grep -q "jump pill shown"; }
 scroll_up_until_pill() {
   pill_shown && return 0

@@ -14,7 +14,7 @@ listed() { [ "$(count GET /api/world/tasks)" -ge 1 ]; }
 poll 30 listed || fail "the Inbox place did not ask for the tasks"
 main_window
 find_control --timeout 30 "push button" "New task"
-find_control --timeout 30 "push button" "~^Call the roaster about the late beans"
+find_control --timeout 30 "list item" "~^Call the roaster about the late beans"
 shot inbox
 
 # The round button opens the quick line and gives it the keyboard.
@@ -33,11 +33,22 @@ sys.exit(0 if any(all(t.get(k) == v for k, v in want.items()) for t in json.load
 made() { holds title="call the supplier" assigneeId=finance due="$tomorrow"; }
 poll 30 made || { tasks >&2; fail "the quick line did not make the task for Ledger, due tomorrow"; }
 
-# A tick shows at once; the service hears "done" when the undo window has passed.
-press "push button" "Mark done"
-# The undo offer lives 1.5 s; on a loaded machine it may be gone before it is looked for, and
+# A tick shows at once; the service hears "done" when the undo window has passed. The to-dos are a
+# list, one stop for Tab after the approval cards: entering it puts its current row on the first
+# to-do (the one that needs the owner); Down moves to the roaster's call, and Space ticks it. The
+# list's current row is the one an item reports as focused.
+entered() { atspi wait-state --timeout 1 --in "list:Inbox" "list item" "Pick the photo for the newsletter" focused >/dev/null 2>&1; }
+for _ in $(seq 80); do
+  entered && break
+  xdotool key Tab
+done
+entered || fail "Tab never reached the Inbox's to-dos"
+xdotool key Down
+wait_state --timeout 10 --in "list:Inbox" "list item" "Call the roaster about the late beans" focused
+xdotool key space
+# The undo window lives 1.5 s; on a loaded machine it may be over before the tick is looked for, and
 # then the service must already have heard "done".
-if atspi find --timeout 5 "push button" "Done. Tap to undo" >/dev/null 2>&1; then shot ticked; fi
+if atspi wait-state --timeout 5 "list item" "Call the roaster about the late beans" checked >/dev/null 2>&1; then shot ticked; fi
 done_t1() { holds id=t-1 state=done; }
 poll 20 done_t1 || { tasks >&2; fail "the ticked to-do was not marked done"; }
 

@@ -37,12 +37,21 @@ stop_app
 # A task whose run failed: its proposed fix, approved through the sheet.
 start_app app2.log -QLPlace inbox
 main_window
-find_control --timeout 30 "push button" "~^Update the opening hours online"
-# The row opens its details; "Take a look" under it opens the task's page.
-press "push button" "~^Update the opening hours online"
-focus "push button" "~^Update the opening hours online"
-tab_to "push button" "Take a look"
-xdotool key space
+find_control --timeout 30 "list item" "~^Update the opening hours online"
+# The to-do is a row of the Today list: Tab enters the list (its current row reports as focused),
+# Down goes to the row, and Ctrl+Return opens the task's page.
+on_row() { atspi wait-state --timeout 1 --in "list:Today" "list item" "$1" focused >/dev/null 2>&1; }
+for _ in $(seq 80); do
+  on_row "*" && break
+  xdotool key Tab
+done
+on_row "*" || fail "Tab never reached the Today list"
+for _ in $(seq 10); do
+  on_row "~^Update the opening hours online" && break
+  xdotool key Down
+done
+on_row "~^Update the opening hours online" || fail "Down never reached the failed task's row"
+xdotool key ctrl+Return
 fixes() { [ "$(seen GET /api/world/heal 200)" -ge 1 ]; }
 poll 30 fixes || fail "the task page did not ask for the proposed fixes"
 find_control --timeout 20 "push button" "Approve fix"

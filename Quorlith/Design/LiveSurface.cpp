@@ -1,0 +1,33 @@
+#include "Quorlith/Design/LiveSurface.h"
+
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/DesktopSettings.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace LiveSurface {
+
+Look lookFor(const DesktopSettings& desktop, bool on) { return {on, desktop.dark(), desktop.increasedContrast()}; }
+
+qreal outlineWidth(bool increasedContrast) { return increasedContrast ? 1.0 : 0.5; }
+
+void paint(QPainter& painter, const QRectF& frame, const Look& look) {
+    if (!look.on || frame.isEmpty()) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(frame, radius, radius);
+    painter.fillPath(shape, adaptiveBackground(look.dark));
+    // The pen runs along a path half its width inside the frame.
+    const qreal width = outlineWidth(look.increasedContrast);
+    const qreal half = width / 2;
+    QPainterPath edge;
+    edge.addRoundedRect(frame.adjusted(half, half, -half, -half), radius - half, radius - half);
+    painter.setPen(QPen(Color::separator(look.dark), width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(edge);
+    painter.restore();
+}
+
+}

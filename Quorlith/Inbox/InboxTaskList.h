@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Quorlith/Stores/Inbox/InboxTaskModel.h"
+
+#include <QDate>
+#include <QHash>
+#include <QListView>
+#include <QPointer>
+#include <QSet>
+
+#include <optional>
+
+#include <functional>
+
+class AppModel;
+class InboxModel;
+class InboxTaskRow;
+class QMenu;
+class UiKit;
+
+// The to-dos of the Inbox and Today sections: a list whose rows are painted (the tick or the face of
+// the bot that holds the task, the title, the meta line, the high-priority mark, a failed action's
+// reason), over a model that reports only what changed. The one row opened in place is a widget of its
+// own (InboxTaskRow: its notes, "Hand to a bot", "Take a look", Delete), kept while its task stays
+// open; no other row makes a widget.
+//
+// The list is one stop for Tab; the arrow keys move its current row. Space ticks the current to-do (or
+// takes the tick back within the undo window), Return opens or closes it in place, Ctrl+Return opens
+// its page, Delete deletes it; its context menu (a right click, Shift+F10 or the Menu key) holds the same
+// actions and the hand-over. A click on the tick ticks; a click elsewhere on the row opens it in place.
+// For a screen reader the rows are list items named by their titles, described by their meta lines,
+// checkable where they can be ticked.
+//
+// The list is as tall as its rows and never scrolls itself: the page around it scrolls, and follows
+// the current row (`currentMoved`).
+class InboxTaskList final : public QListView {
+    Q_OBJECT
+public:
+    InboxTaskList(UiKit& kit, InboxModel& inbox, AppModel& model, std::function<void(const QString&)> openTask, QWidget* parent = nullptr);
+    ~InboxTaskList() override;
+
+    // Brings the list to these tasks and to the Inbox's state now (ticks, the opened row, the rows'
+    // problems, the workspace's bots), on this day.
+    void setTasks(const QList<QLTask>& tasks, QDate today);
+
+    [[nodiscard]] InboxTaskModel* taskModel() const { return rows_; }
+    [[nodiscard]] QModelIndex indexOf(const QString& taskId) const;
+    // The tasks' ids in the list's order.
+    [[nodiscard]] QStringList ids() const;
+    // The widget of the row opened in place, while one is.
+    [[nodiscard]] InboxTaskRow* openRow() const;
+    // How many widgets the list has made (one per opening of a row in place).
+    [[nodiscard]] qsizetype madeCount() const { return made_; }
+    // Where a row's tick shows, in the viewport.
+    [[nodiscard]] QRect tickRect(const QModelIndex& index) const;
+    // A row's height: painted rows from their lines, the opened row from its widget.
+    [[nodiscard]] int rowHeight(const QModelIndex& index) const;
+
+    // The row's context menu, at a point of the screen.
+    QMenu* showMenu(const QModelIndex& index, const QPoint& global);
+    // The row actions on the to-do of a row.
+    void toggleDone(const QModelIndex& index);
+    void toggleOpen(const QModelIndex& index);
+
+Q_SIGNALS:
+    // The current row moved (or its list was entered): `rect` is the row, in this list's coordinates.
+    void currentMoved(const QRect& rect);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    [[nodiscard]] InboxTaskItem itemOf(const QLTask& task, QDate today, QHash<QString, QString>& dueTexts) const;
+    [[nodiscard]] bool showsAlready(const QList<QLTask>& tasks, QDate today) const;
+    void syncOpenRow(QDate today);
+    void fitHeight();
+
+    UiKit& kit_;
+    InboxModel& inbox_;
+    AppModel& appModel_;
+    std::function<void(const QString&)> openTask_;
+    InboxTaskModel* rows_ = nullptr;
+    QPointer<InboxTaskRow> open_;
+    qsizetype made_ = 0;
+    bool changed_ = false;
+    // What the rows were last made from, beside the Inbox's state and the workspace's bots (counted by
+    // their change notices): a refresh that brings all of it again makes no rows' items anew.
+    struct ShownFrom {
+        QList<QLTask> tasks;
+        QDate today;
+        QSet<QString> checked;
+        std::optional<QString> expanded;
+        quint64 appChanges = 0;
+    };
+    std::optional<ShownFrom> shownFrom_;
+    quint64 appChanges_ = 0;
+    QPersistentModelIndex pressed_;
+};
