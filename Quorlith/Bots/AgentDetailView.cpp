@@ -12,6 +12,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSegmentTab.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
@@ -129,12 +130,10 @@ void AgentDetailView::setupContent() {
     refresh->setObjectName(QStringLiteral("bot.refresh"));
     connect(refresh, &QToolButton::clicked, this, &AgentDetailView::startLoad);
     bar->addWidget(refresh);
-    menuButton_ = barButton("ellipsis", QStringLiteral("More"), {}, this, QStringLiteral("More"));
-    menuButton_->setObjectName(QStringLiteral("bot.more"));
-    menuButton_->setPopupMode(QToolButton::InstantPopup);
+    menuButton_ = barMenuButton("ellipsis", QStringLiteral("More"), QStringLiteral("bot.more"), this);
     menu_ = new QMenu(menuButton_);
     menu_->setObjectName(QStringLiteral("bot.menu"));
-    menuButton_->setMenu(menu_);
+    menuButton_->setPopup(menu_);
     bar->addWidget(menuButton_);
     outer->addLayout(bar);
 

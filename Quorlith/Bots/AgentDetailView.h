@@ -25,6 +25,7 @@ class QAbstractButton;
 class QMenu;
 class QScrollArea;
 class QStackedWidget;
+class QLMenuButton;
 class QToolButton;
 class QVBoxLayout;
 class QLText;
@@ -150,7 +151,7 @@ private:
     std::optional<QString> removeProblem_;
 
     QLText* titleText_ = nullptr;
-    QToolButton* menuButton_ = nullptr;
+    QLMenuButton* menuButton_ = nullptr;
     QMenu* menu_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     BotView* face_ = nullptr;

@@ -2,16 +2,29 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLMenuButton.h"
 
 #include <QIcon>
 #include <QToolButton>
 
-QToolButton* barButton(SymbolName symbol, const QString& label, const QString& objectName, QWidget* parent, const QString& tip) {
-    auto* button = new QToolButton(parent);
+namespace {
+
+template <typename Button>
+Button* styled(Button* button, SymbolName symbol, const QString& label, const QString& objectName, QWidget* parent, const QString& tip) {
     if (!objectName.isEmpty()) button->setObjectName(objectName);
     button->setAccessibleName(label);
     button->setToolTip(tip.isEmpty() ? label : tip);
     button->setAutoRaise(true);
     button->setIcon(QIcon(Glyphs::pixmap(symbol, 16, Color::ink(), parent->devicePixelRatioF())));
     return button;
+}
+
+}  // namespace
+
+QToolButton* barButton(SymbolName symbol, const QString& label, const QString& objectName, QWidget* parent, const QString& tip) {
+    return styled(new QToolButton(parent), symbol, label, objectName, parent, tip);
+}
+
+QLMenuButton* barMenuButton(SymbolName symbol, const QString& label, const QString& objectName, QWidget* parent) {
+    return styled(new QLMenuButton(parent), symbol, label, objectName, parent, {});
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QLMenuButton;
 class QToolButton;
 class QWidget;
 
@@ -11,3 +12,5 @@ class QWidget;
 // as the tip (or `tip` when one is given).
 QToolButton* barButton(SymbolName symbol, const QString& label, const QString& objectName, QWidget* parent,
                        const QString& tip = {});
+// The same, opening a menu under itself.
+QLMenuButton* barMenuButton(SymbolName symbol, const QString& label, const QString& objectName, QWidget* parent);

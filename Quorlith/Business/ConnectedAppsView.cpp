@@ -6,6 +6,7 @@
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -171,14 +172,13 @@ QWidget* ConnectedAppsView::makeAppRow(const ConnectedAIApp& app) {
     column->addWidget(scopes);
 
     auto* controls = new QHBoxLayout;
-    auto* modeButton = new QToolButton(row);
+    auto* modeButton = new QLMenuButton(row);
     modeButton->setObjectName(QStringLiteral("connectedApps.mode.") + app.id);
     modeButton->setIcon(QIcon(Glyphs::pixmap("hand.raised", 14, Color::ink(), devicePixelRatioF())));
     modeButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     modeButton->setFont(QLFont::footnote(QFont::DemiBold));
-    modeButton->setPopupMode(QToolButton::InstantPopup);
     modeButton->setAutoRaise(true);
-    modeButton->setMenu(new QMenu(modeButton));
+    modeButton->setPopup(new QMenu(modeButton));
     controls->addWidget(modeButton);
     auto* modeWords = new QLText(QString(), QLFont::footnote(QFont::DemiBold), QLText::Tone::secondary, 1, row);
     modeWords->setObjectName(QStringLiteral("app.mode"));
@@ -206,11 +206,11 @@ void ConnectedAppsView::updateAppRow(QWidget* row, const ConnectedAIApp& app, co
     scopes->setVisible(!scopes->text().isEmpty());
 
     const bool menu = app.canChangeMode.value_or(false) && data.modes && !data.modes->isEmpty();
-    auto* modeButton = row->findChild<QToolButton*>(QStringLiteral("connectedApps.mode.") + app.id);
+    auto* modeButton = row->findChild<QLMenuButton*>(QStringLiteral("connectedApps.mode.") + app.id);
     modeButton->setText(app.mode ? *app.mode + QStringLiteral(" mode") : QStringLiteral("Mode"));
     modeButton->setAccessibleName(modeButton->text());
     modeButton->setVisible(menu);
-    if (QMenu* modes = modeButton->menu(); menu && !modes->isVisible()) {
+    if (QMenu* modes = modeButton->popup(); menu && !modes->isVisible()) {
         // The choices follow the service's modes; an open menu is left as it is until it closes.
         const QList<QAction*> actions = modes->actions();
         bool same = actions.size() == data.modes->size();

@@ -12,10 +12,14 @@
 void addLiveWork(MessageRowContext& rows, Navigator& navigator, AccountSession& account, const LiveTextBook* book) {
     QPointer<Navigator> window(&navigator);
     AccountSession* session = &account;
-    rows.makeLiveCard = [window, session](const AskThreadMessage& reply, QWidget* parent) -> QWidget* {
+    rows.makeLiveCard = [window, session](const AskThreadMessage& reply, QWidget* kept, QWidget* parent) -> QWidget* {
         if (!window || !reply.jobId) return nullptr;
-        return new LiveWorkCard(window->kit(), session->liveJobs(), session->clock(), *window, *reply.jobId,
-                                reply.body.section(u'\n', 0, 0), reply.body, parent);
+        if (auto* card = qobject_cast<LiveWorkCard*>(kept); card && card->jobId() == *reply.jobId) {
+            card->setReplyText(reply.body);
+            return card;
+        }
+        return new LiveWorkCard(window->kit(), session->liveJobs(), session->clock(), *window, *reply.jobId, reply.body,
+                                parent);
     };
     rows.openSteps = [window, book](const AskThreadMessage& reply, const QString& title) {
         if (!window) return;

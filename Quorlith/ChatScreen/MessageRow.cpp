@@ -15,6 +15,7 @@
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Navigation/AppLinks.h"
@@ -47,7 +48,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace MessageRowRules;
@@ -254,10 +254,14 @@ void MessageRow::openURL(const QUrl& url) const {
 void MessageRow::build() {
     ++builds_;
     if (context_.probe) context_.probe->row();
+    // The keyboard's place, taken before the kept pieces leave the old tree (leaving hides them, which
+    // moves the focus on). Inside a kept piece it comes back to that control; a control of the old
+    // tree goes with it, and the focus goes back to what holds the row (its list), so the keyboard is
+    // not left nowhere.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    const bool hadFocus = content_ && content_->isAncestorOf(focused);
+    if (!hadFocus) focused = nullptr;
     detachKeptPieces();
-    // A control of the old tree that had the focus goes with it: the focus goes back to what holds
-    // the row (its list), so the keyboard is not left nowhere.
-    const bool hadFocus = content_ && content_->isAncestorOf(QApplication::focusWidget());
     delete content_;
     header_ = nullptr;
     headerLabel_ = nullptr;
@@ -274,7 +278,8 @@ void MessageRow::build() {
     // Shown now rather than when the layout gets to it, so the pieces moved over from the old tree
     // (cards, media) are on screen again in the same pass.
     content_->show();
-    if (hadFocus)
+    if (focused && content_->isAncestorOf(focused) && focused->isVisibleTo(this)) focused->setFocus(Qt::OtherFocusReason);
+    else if (hadFocus)
         for (QWidget* holder = this; holder; holder = holder->parentWidget())
             if (holder->focusPolicy() & Qt::TabFocus) {
                 holder->setFocus(Qt::OtherFocusReason);
@@ -294,6 +299,7 @@ void MessageRow::detachKeptPieces() {
     for (const QPointer<GenUIView>& block : std::as_const(blocks_))
         if (block) block->setParent(nullptr);
     if (media_) media_->setParent(nullptr);
+    if (liveCard_) liveCard_->setParent(nullptr);
 }
 
 void MessageRow::dropUnusedPieces() {
@@ -313,6 +319,7 @@ void MessageRow::dropUnusedPieces() {
     drop(cards_);
     drop(blocks_);
     if (media_ && !media_->parent()) delete media_.data();
+    if (liveCard_ && !liveCard_->parent()) delete liveCard_.data();
 }
 
 GenUIView* MessageRow::blockView(const UiBlock& block, qsizetype index, QWidget* parent) {
@@ -712,8 +719,13 @@ QWidget* MessageRow::workSummary() {
 QWidget* MessageRow::liveWorkCard(QWidget* parent) {
     const AskThreadMessage& message = inputs_.message;
     if (!message.jobId || message.jobId->isEmpty() || !context_.makeLiveCard) return nullptr;
-    QWidget* card = context_.makeLiveCard(message, parent);
-    if (card) card->setContentsMargins(14, 0, 32, 0);
+    QWidget* card = context_.makeLiveCard(message, liveCard_, parent);
+    if (liveCard_ && card != liveCard_) delete liveCard_.data();
+    liveCard_ = card;
+    if (!card) return nullptr;
+    card->setParent(parent);
+    card->setContentsMargins(14, 0, 32, 0);
+    card->show();
     return card;
 }
 
@@ -838,19 +850,25 @@ QWidget* MessageRow::quickActionsRow(const QList<AskReplyAction>& actions) {
         line->addWidget(button);
     }
     if (actions.size() > 2) {
-        auto* more = new QToolButton(holder);
+        auto* more = new QLMenuButton(holder);
         more->setObjectName(QStringLiteral("chat.quickActions.more"));
         more->setAccessibleName(QStringLiteral("More"));
         more->setToolTip(QStringLiteral("More"));
         more->setIcon(QIcon(Glyphs::pixmap(SymbolName("ellipsis"), 16, Color::ink(), devicePixelRatioF())));
         more->setFixedSize(44, 44);
-        more->setPopupMode(QToolButton::InstantPopup);
-        auto* menu = new QMenu(more);
+        // The menu is the row's, not the button's: the row is built again as the reply changes, and a
+        // menu the person has open stays open (it goes once closed).
+        if (quickMenu_) {
+            if (quickMenu_->isVisible()) quickMenu_->setAttribute(Qt::WA_DeleteOnClose);
+            else delete quickMenu_.data();
+        }
+        auto* menu = new QMenu(this);
+        quickMenu_ = menu;
         for (qsizetype i = 2; i < actions.size(); ++i) {
             const AskReplyAction action = actions.at(i);
             menu->addAction(firstPersonText(action.label, botName), this, [this, action] { performReplyAction(action); });
         }
-        more->setMenu(menu);
+        more->setPopup(menu);
         line->addWidget(more);
     }
     line->addStretch(1);

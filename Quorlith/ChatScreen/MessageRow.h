@@ -23,6 +23,7 @@ class LiveTextBook;
 class MarkdownMemo;
 class ModelCatalogStore;
 class QLabel;
+class QMenu;
 class QVBoxLayout;
 class ReplyActionGlyph;
 class Router;
@@ -65,8 +66,10 @@ struct MessageRowContext {
     std::function<void(const AskThreadMessage&)> openKnew;
     // The chat's performance marks: a "row" mark for every build of a row (none: no marks).
     ChatProbe* probe = nullptr;
-    // The live card under a reply that started a job on a computer (none: no card).
-    std::function<QWidget*(const AskThreadMessage& reply, QWidget* parent)> makeLiveCard;
+    // The live card under a reply that started a job on a computer (none: no card). `kept` is the card
+    // the row made before (null the first time): the maker gives it back, brought to the reply, while
+    // it is the same job's, so a menu or the keyboard on it outlives the row's rebuilds.
+    std::function<QWidget*(const AskThreadMessage& reply, QWidget* kept, QWidget* parent)> makeLiveCard;
     // Opens the steps of a finished answer; its summary line is a button then (none: a plain line).
     std::function<void(const AskThreadMessage& reply, const QString& title)> openSteps;
     // The card catalog of the service the rows came from (AskStore::cardCatalogId); a card that names
@@ -228,6 +231,8 @@ private:
     QHash<QString, QPointer<GenUIView>> blocks_;
     // The media stack likewise, so a job being asked after keeps its pace and what it found.
     QPointer<ChatMediaStack> media_;
+    QPointer<QWidget> liveCard_;
+    QPointer<QMenu> quickMenu_;
     int builds_ = 0;
     int copied_ = 0;
     bool hovering_ = false;

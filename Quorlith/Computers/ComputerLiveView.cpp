@@ -1,6 +1,7 @@
 #include "Quorlith/Computers/ComputerLiveView.h"
 
 #include "Quorlith/Computers/LiveScreenGeometry.h"
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppModel.h"
@@ -109,13 +110,12 @@ void ComputerLiveView::setupContent() {
     QFont titleFont = titleLabel_->font();
     titleFont.setWeight(QFont::DemiBold);
     titleLabel_->setFont(titleFont);
-    more_ = new QToolButton(root);
+    more_ = new QLMenuButton(root);
     more_->setObjectName(QStringLiteral("live.more"));
     more_->setText(QStringLiteral("\u2026"));
     more_->setAccessibleName(QStringLiteral("More"));
     more_->setToolTip(QStringLiteral("More"));
-    more_->setPopupMode(QToolButton::InstantPopup);
-    more_->setMenu(new QMenu(more_));
+    more_->setPopup(new QMenu(more_));
     bar->addWidget(close);
     bar->addWidget(titleLabel_, 1);
     bar->addWidget(more_);
@@ -234,15 +234,15 @@ void ComputerLiveView::setupContent() {
         nav_->setCurrentWidget(machinesHolder_);
     };
     connect(machinesButton, &QPushButton::clicked, this, showMachines);
-    connect(more_->menu(), &QMenu::aboutToShow, this, &ComputerLiveView::rebuildMenu);
-    connect(more_->menu(), &QMenu::triggered, this, [showMachines](QAction* action) {
+    connect(more_->popup(), &QMenu::aboutToShow, this, &ComputerLiveView::rebuildMenu);
+    connect(more_->popup(), &QMenu::triggered, this, [showMachines](QAction* action) {
         if (action->objectName() == QLatin1String("live.menu.machines")) showMachines();
     });
     rebuildMenu();
 }
 
 void ComputerLiveView::rebuildMenu() {
-    QMenu* menu = more_->menu();
+    QMenu* menu = more_->popup();
     menu->clear();
     if (screens_.size() >= 2) {
         menu->addSection(QStringLiteral("Machines with a screen"));

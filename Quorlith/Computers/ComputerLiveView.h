@@ -20,7 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
+class QLMenuButton;
 
 // The waits of the live screen's loops: the picture while live and otherwise, and the steps.
 struct LiveScreenTiming {
@@ -129,7 +129,7 @@ private:
     QStackedWidget* nav_ = nullptr;
     QWidget* machinesHolder_ = nullptr;
     QLabel* titleLabel_ = nullptr;
-    QToolButton* more_ = nullptr;
+    QLMenuButton* more_ = nullptr;
     QStackedWidget* stage_ = nullptr;
     LivePictureArea* picture_ = nullptr;
     QLabel* emptyText_ = nullptr;

@@ -1,5 +1,6 @@
 #include "Quorlith/Computers/DeskSessionView.h"
 
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Service/RequestScope.h"
 #include "Quorlith/Stores/AccountSession.h"
@@ -107,12 +108,11 @@ void DeskSessionView::setupContent() {
     connect(close, &QToolButton::clicked, this, &DeskSessionView::closeRequested);
     titleLabel_ = whiteLabel(QString(), 100, this);
     titleLabel_->setObjectName(QStringLiteral("desk.title"));
-    more_ = new QToolButton(this);
+    more_ = new QLMenuButton(this);
     more_->setObjectName(QStringLiteral("desk.more"));
     more_->setText(QStringLiteral("\u2026"));
     more_->setAccessibleName(QStringLiteral("More"));
     more_->setToolTip(QStringLiteral("More"));
-    more_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more_);
     QAction* reconnect = menu->addAction(QStringLiteral("Reconnect"));
     reconnect->setObjectName(QStringLiteral("desk.reconnect"));
@@ -120,7 +120,7 @@ void DeskSessionView::setupContent() {
     end->setObjectName(QStringLiteral("desk.end"));
     connect(reconnect, &QAction::triggered, this, &DeskSessionView::reconnect);
     connect(end, &QAction::triggered, this, &DeskSessionView::endSession);
-    more_->setMenu(menu);
+    more_->setPopup(menu);
     bar->addWidget(close);
     bar->addWidget(titleLabel_, 1);
     bar->addWidget(more_);

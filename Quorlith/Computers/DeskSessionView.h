@@ -13,7 +13,7 @@ class QLabel;
 class RequestScope;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
+class QLMenuButton;
 
 // The sheet of the workspace's own desktop on the server: asks the desk service for a ticket (again
 // every 3 s, at most 12 times, while it says it is setting the computer up), opens the session's viewer
@@ -70,7 +70,7 @@ private:
     RequestScope* scope_ = nullptr;
 
     QLabel* titleLabel_ = nullptr;
-    QToolButton* more_ = nullptr;
+    QLMenuButton* more_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QLabel* openingText_ = nullptr;
     QLabel* openingHint_ = nullptr;

@@ -3,6 +3,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLIconButton.h"
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Graph/OrbitGlass.h"
@@ -55,10 +56,9 @@ OrbitReplayBar::OrbitReplayBar(QList<OrbitReplay::Step> steps, std::function<dou
         apply();
     });
 
-    speed_ = new QToolButton(this);
+    speed_ = new QLMenuButton(this);
     speed_->setObjectName(QStringLiteral("orbit.replay.speed"));
     speed_->setAutoRaise(true);
-    speed_->setPopupMode(QToolButton::InstantPopup);
     speed_->setFont(QLFont::subheadline());
     speed_->setMinimumSize(36, 36);
     speed_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
@@ -69,7 +69,7 @@ OrbitReplayBar::OrbitReplayBar(QList<OrbitReplay::Step> steps, std::function<dou
             refresh();
             apply();
         });
-    speed_->setMenu(menu);
+    speed_->setPopup(menu);
 
     auto* done = new QLTextButton(QStringLiteral("Done"), QLTextButtonStyle{false, QLFont::subheadline(QFont::DemiBold)}, this);
     done->setObjectName(QStringLiteral("orbit.replay.done"));

@@ -6,9 +6,9 @@
 #include <functional>
 
 class QLIconButton;
+class QLMenuButton;
 class QSlider;
 class QTimer;
-class QToolButton;
 
 // The bar under the full orbit view while a replay runs: play and pause, the position, the speed and
 // "Done". Its one output is the set of nodes hidden at the position now (written only when it changes).
@@ -43,6 +43,6 @@ private:
     bool appeared_ = false;
     QLIconButton* play_;
     QSlider* slider_;
-    QToolButton* speed_;
+    QLMenuButton* speed_;
     QTimer* timer_;
 };

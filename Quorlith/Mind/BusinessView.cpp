@@ -5,6 +5,7 @@
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLRow.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
@@ -53,19 +54,18 @@ void BusinessView::setupContent(UiKit& kit, const AppModel& model) {
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(20, 0, 20, 0);
     bar->addStretch(1);
-    export_ = new QToolButton(this);
+    export_ = new QLMenuButton(this);
     export_->setObjectName(QStringLiteral("business.export"));
     export_->setAccessibleName(QStringLiteral("Export"));
     export_->setToolTip(QStringLiteral("Export"));
     export_->setIcon(QIcon(Glyphs::pixmap("square.and.arrow.up", 16, Color::ink(), devicePixelRatioF())));
     export_->setAutoRaise(true);
-    export_->setPopupMode(QToolButton::InstantPopup);
     // No share sheet on this desktop: the text is copied or saved as a Markdown file.
     auto* menu = new QMenu(export_);
     menu->setObjectName(QStringLiteral("business.export.menu"));
     menu->addAction(QStringLiteral("Copy"), this, &BusinessView::copyExport);
     menu->addAction(QStringLiteral("Save as…"), this, &BusinessView::saveExport);
-    export_->setMenu(menu);
+    export_->setPopup(menu);
     bar->addWidget(export_);
     outer->addLayout(bar);
 

@@ -12,6 +12,7 @@
 class AppModel;
 class BotLoading;
 class QLText;
+class QLMenuButton;
 class QToolButton;
 class KeyedRows;
 class QVBoxLayout;
@@ -74,7 +75,7 @@ private:
     QWidget* generatedBody_ = nullptr;
     KeyedRows* generatedRows_ = nullptr;
     QLText* failure_ = nullptr;
-    QToolButton* export_ = nullptr;
+    QLMenuButton* export_ = nullptr;
     BotLoading* loading_ = nullptr;
     QPointer<WorkspaceSectionEditor> editor_;
 };

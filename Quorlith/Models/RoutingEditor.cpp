@@ -1,3 +1,4 @@
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Models/RoutingEditor.h"
 
 #include "Quorlith/BotFace/BotLoading.h"
@@ -28,7 +29,6 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -105,12 +105,11 @@ void syncMenuPicks(QMenu* menu, const QList<RoutingPick>& picks, const std::func
     }
 }
 
-QToolButton* routingMenuButton(QWidget* parent, const QFont& font) {
-    auto* button = new QToolButton(parent);
+QLMenuButton* routingMenuButton(QWidget* parent, const QFont& font) {
+    auto* button = new QLMenuButton(parent);
     button->setFont(font);
-    button->setPopupMode(QToolButton::InstantPopup);
     button->setAutoRaise(true);
-    button->setMenu(new QMenu(button));
+    button->setPopup(new QMenu(button));
     return button;
 }
 
@@ -217,8 +216,8 @@ public:
         // "Default" first takes the primary back to the service's default.
         primary_ = routingMenuButton(this, QLFont::body());
         primary_->setObjectName(QStringLiteral("routing.primary"));
-        primary_->menu()->addAction(QStringLiteral("Default"), primary_, [editor, scope, key] { editor->clearPrimary(scope, key); });
-        primary_->menu()->addSeparator();
+        primary_->popup()->addAction(QStringLiteral("Default"), primary_, [editor, scope, key] { editor->clearPrimary(scope, key); });
+        primary_->popup()->addSeparator();
         header->addWidget(primary_);
         layout->addLayout(header);
 
@@ -256,7 +255,7 @@ public:
     void present(const QString& title, const RoutingRule& rule, const QList<RoutingPick>& picks) {
         title_->setText(title);
         primary_->setText(rule.primary ? enginePickLabel(rule.primary->engine) : QStringLiteral("Default"));
-        syncMenuPicks(primary_->menu(), picks, choose_);
+        syncMenuPicks(primary_->popup(), picks, choose_);
 
         // Each backup by its engine; a repeated engine (as the service may send it) by its repeat.
         QStringList keys;
@@ -275,7 +274,7 @@ public:
         backups_->setVisible(!backups_->isEmpty());
 
         add_->setVisible(rule.fallbacks.size() < RoutingEdits::maximumBackups);
-        syncMenuPicks(add_->menu(), picks, addBackup_);
+        syncMenuPicks(add_->popup(), picks, addBackup_);
     }
 
 private:
@@ -285,9 +284,9 @@ private:
     std::function<void(const QString&)> choose_;
     std::function<void(const QString&)> addBackup_;
     QLText* title_;
-    QToolButton* primary_;
+    QLMenuButton* primary_;
     KeyedRows* backups_;
-    QToolButton* add_;
+    QLMenuButton* add_;
 };
 
 // One computer: whether it is online, and a switch per AI it may run.
@@ -634,14 +633,13 @@ void RoutingEditor::render() {
             botKeys,
             [this, &botIds, &picks](qsizetype i) -> QWidget* {
                 if (i == botIds.size()) {
-                    addBot_ = new QToolButton;
+                    addBot_ = new QLMenuButton;
                     addBot_->setObjectName(QStringLiteral("routing.addBot"));
                     addBot_->setText(QStringLiteral("Add a bot rule"));
                     addBot_->setIcon(QIcon(Glyphs::pixmap("plus", 16, Color::ink(), devicePixelRatioF())));
                     addBot_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-                    addBot_->setPopupMode(QToolButton::InstantPopup);
                     addBot_->setAutoRaise(true);
-                    addBot_->setMenu(new QMenu(addBot_));
+                    addBot_->setPopup(new QMenu(addBot_));
                     return new RoutingFormRow(addBot_);
                 }
                 auto* block = new RoutingRuleBlock(this, Scope::bot, botIds.at(i));
@@ -657,7 +655,7 @@ void RoutingEditor::render() {
         QList<RoutingPick> unruled;
         for (const Agent& bot : model_.agents())
             if (!rules_.bots.contains(bot.id)) unruled.append({bot.id, model_.displayName(bot)});
-        if (addBot_) syncMenuPicks(addBot_->menu(), unruled, [this](const QString& botId) { addBotRule(botId); });
+        if (addBot_) syncMenuPicks(addBot_->popup(), unruled, [this](const QString& botId) { addBotRule(botId); });
 
         computerRows_->setItems<RoutingFormRow>(
             view_->computers.value_or(QList<RoutingView::Computer>()),

@@ -16,10 +16,10 @@ class BotLoading;
 class KeyedRows;
 class QAbstractButton;
 class QLForm;
+class QLMenuButton;
 class QLSpinner;
 class QLText;
 class QTimer;
-class QToolButton;
 class UiKit;
 
 // The screen where the owner decides which AI does which work: per task kind and per bot a primary
@@ -111,7 +111,7 @@ private:
     KeyedRows* kindRows_;
     QWidget* botsSection_;
     KeyedRows* botRows_;
-    QPointer<QToolButton> addBot_;  // the last of the bots' rows, made with them
+    QPointer<QLMenuButton> addBot_;  // the last of the bots' rows, made with them
     QWidget* computersSection_;
     KeyedRows* computerRows_;
     QWidget* saveSection_;

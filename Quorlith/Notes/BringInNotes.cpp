@@ -1,5 +1,6 @@
 #include "Quorlith/Notes/BringInNotes.h"
 
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -107,14 +108,13 @@ void BringInNotes::setupContent() {
     column->addLayout(fromRow);
 
     // The open panel cannot take files and folders at once here: the button offers the two.
-    pickButton_ = new QToolButton(this);
+    pickButton_ = new QLMenuButton(this);
     pickButton_->setObjectName(QStringLiteral("import.pick"));
-    pickButton_->setPopupMode(QToolButton::InstantPopup);
     pickButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto* menu = new QMenu(pickButton_);
     menu->addAction(QStringLiteral("Pick files…"), this, &BringInNotes::pickFiles);
     menu->addAction(QStringLiteral("Pick a folder…"), this, &BringInNotes::pickFolder);
-    pickButton_->setMenu(menu);
+    pickButton_->setPopup(menu);
     column->addWidget(pickButton_, 0, Qt::AlignLeft);
     auto* footer = new QLText(QStringLiteral("Notes as text files (.md or .txt). A file that may hold a key or a password is left out whole. "
                                              "Nothing is deleted."),

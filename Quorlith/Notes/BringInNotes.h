@@ -16,7 +16,7 @@ class QComboBox;
 class QLText;
 class QLSpinner;
 class QPushButton;
-class QToolButton;
+class QLMenuButton;
 
 // The sheet that brings notes in from text files: pick files or a folder, the files are read on a
 // worker (with a progress line), sent as a dry run whose counts show, then written when asked, 400
@@ -99,7 +99,7 @@ private:
     std::optional<ImportAnswer> resumeTotal_;
 
     QComboBox* sourceBox_ = nullptr;
-    QToolButton* pickButton_ = nullptr;
+    QLMenuButton* pickButton_ = nullptr;
     QLText* progress_ = nullptr;
     QLText* leftOutLine_ = nullptr;
     QLText* previewLine_ = nullptr;

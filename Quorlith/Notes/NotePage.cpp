@@ -2,6 +2,7 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/ScrollColumn.h"
@@ -90,12 +91,11 @@ void NotePage::setupContent() {
         if (editButton_->isEnabled()) edit();
     }, Qt::WidgetWithChildrenShortcut);
     Q_UNUSED(editKey);
-    more_ = new QToolButton(main_);
+    more_ = new QLMenuButton(main_);
     more_->setObjectName(QStringLiteral("note.more"));
     more_->setAccessibleName(QStringLiteral("More"));
     more_->setToolTip(QStringLiteral("More"));
     more_->setIcon(NotesPaper::glyph(SymbolName("ellipsis")));
-    more_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more_);
     menu->addAction(NotesPaper::glyph(SymbolName("doc.on.doc")), QStringLiteral("Copy"), this, &NotePage::copy);
     QAction* orbit = menu->addAction(NotesPaper::glyph(SymbolName("circle.hexagongrid")), QStringLiteral("See in Orbit"), this, &NotePage::seeInOrbit);
@@ -104,7 +104,7 @@ void NotePage::setupContent() {
         QAction* forget = menu->addAction(NotesPaper::glyph(SymbolName("trash")), QStringLiteral("Forget"), this, &NotePage::forgetAndClose);
         forget->setObjectName(QStringLiteral("note.forget"));
     }
-    more_->setMenu(menu);
+    more_->setPopup(menu);
     NotesPaper::plainMenuButton(more_);
     bar->addWidget(back);
     bar->addWidget(heading, 1);

@@ -16,7 +16,7 @@ class QLTextButton;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
-class QToolButton;
+class QLMenuButton;
 
 // The page of one note: its title, where it came from and when it changed, a notice when it needs a
 // look (with "Still true" for an old note), its text and its related notes; Edit, Copy, See in Orbit
@@ -90,6 +90,6 @@ private:
     NoteBody* noteBody_ = nullptr;
     class RelatedNotes* related_ = nullptr;
     QPushButton* editButton_ = nullptr;
-    QToolButton* more_ = nullptr;
+    QLMenuButton* more_ = nullptr;
     QPointer<NoteEditor> editor_;
 };

@@ -3,6 +3,7 @@
 #include "Quorlith/BotFace/BotLoading.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLTextButton.h"
 #include "Quorlith/Design/Typography.h"
@@ -86,13 +87,12 @@ void NotesView::setupContent() {
     bar->setContentsMargins(20, 8, 12, 4);
     auto* heading = new QLabel(QStringLiteral("Notes"), listPage_);
     heading->setFont(QLFont::headline());
-    add_ = new QToolButton(listPage_);
+    add_ = new QLMenuButton(listPage_);
     add_->setObjectName(QStringLiteral("notes.add"));
     add_->setAccessibleName(QStringLiteral("Add"));
     add_->setToolTip(QStringLiteral("Add"));
     add_->setIcon(NotesPaper::glyph(SymbolName("plus")));
-    add_->setPopupMode(QToolButton::InstantPopup);
-    add_->setMenu(new QMenu(add_));
+    add_->setPopup(new QMenu(add_));
     NotesPaper::plainMenuButton(add_);
     bar->addWidget(heading, 1);
     bar->addWidget(add_);
@@ -104,16 +104,15 @@ void NotesView::setupContent() {
     count_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::secondary, 0, listPage_);
     count_->setObjectName(QStringLiteral("notes.total"));
     header->addWidget(count_);
-    filterButton_ = new QToolButton(listPage_);
+    filterButton_ = new QLMenuButton(listPage_);
     filterButton_->setObjectName(QStringLiteral("notes.filter"));
-    filterButton_->setPopupMode(QToolButton::InstantPopup);
     filterButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     filterButton_->setLayoutDirection(Qt::RightToLeft);  // the chevron after the words
     NotesPaper::plainMenuButton(filterButton_);
     filterButton_->setIcon(NotesPaper::glyph(SymbolName("chevron.down")));
     filterButton_->setFont(QLFont::subheadline(QFont::DemiBold));
     filterButton_->setMinimumHeight(32);
-    filterButton_->setMenu(new QMenu(filterButton_));
+    filterButton_->setPopup(new QMenu(filterButton_));
     auto* filterRow = new QHBoxLayout;
     filterRow->setContentsMargins(0, 0, 0, 0);
     filterRow->addWidget(filterButton_);
@@ -185,14 +184,14 @@ void NotesView::setupContent() {
 }
 
 void NotesView::setupMenus() {
-    QMenu* filters = filterButton_->menu();
+    QMenu* filters = filterButton_->popup();
     for (NotesListModel::Filter f : NotesListModel::filters()) {
         QAction* action = filters->addAction(NotesListModel::title(f));
         action->setObjectName(QStringLiteral("notes.filter.") + NotesListModel::title(f));
         connect(action, &QAction::triggered, this, [this, f] { chooseFilter(f); });
         filterActions_.append(action);
     }
-    QMenu* add = add_->menu();
+    QMenu* add = add_->popup();
     QAction* write = add->addAction(NotesPaper::glyph(SymbolName("square.and.pencil")), QStringLiteral("Write a note"), this, &NotesView::writeNote);
     write->setObjectName(QStringLiteral("notes.write"));
     QAction* bring = add->addAction(NotesPaper::glyph(SymbolName("square.and.arrow.down")), QStringLiteral("Bring in notes"), this, &NotesView::bringIn);

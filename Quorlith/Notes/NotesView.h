@@ -17,7 +17,7 @@ class QDialog;
 class QLabel;
 class QListView;
 class QStackedWidget;
-class QToolButton;
+class QLMenuButton;
 class QLText;
 
 // The notes of the shared memory: a count line, a filter menu, rows of notes paged 50 at a time, and
@@ -74,9 +74,9 @@ private:
     QStackedWidget* stack_ = nullptr;
     QWidget* listPage_ = nullptr;
     QLText* count_ = nullptr;
-    QToolButton* filterButton_ = nullptr;
+    QLMenuButton* filterButton_ = nullptr;
     QList<QAction*> filterActions_;
-    QToolButton* add_ = nullptr;
+    QLMenuButton* add_ = nullptr;
     QListView* list_ = nullptr;
     QLText* empty_ = nullptr;
     BotLoading* loading_ = nullptr;

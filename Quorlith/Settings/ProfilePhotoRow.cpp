@@ -1,5 +1,6 @@
 #include "Quorlith/Settings/ProfilePhotoRow.h"
 
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
@@ -42,18 +43,17 @@ ProfilePhotoRow::ProfilePhotoRow(UserAvatarNeeds needs, QWidget* parent) : QWidg
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    edit_ = new QToolButton(this);
+    edit_ = new QLMenuButton(this);
     edit_->setObjectName(QStringLiteral("settings.photo.edit"));
     edit_->setText(QStringLiteral("Edit"));
     edit_->setAccessibleName(QStringLiteral("Edit photo"));
-    edit_->setPopupMode(QToolButton::InstantPopup);
     edit_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     edit_->setAutoRaise(true);
     edit_->setFocusPolicy(Qt::StrongFocus);
     auto* menu = new QMenu(edit_);
     QAction* choose = menu->addAction(QStringLiteral("Choose photo…"));
     QAction* remove = menu->addAction(QStringLiteral("Remove photo"));
-    edit_->setMenu(menu);
+    edit_->setPopup(menu);
     connect(choose, &QAction::triggered, this, [this] {
         auto* dialog = new QFileDialog(this, QStringLiteral("Choose photo"), QString(),
                                        QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.webp *.gif *.bmp)"));

@@ -8,7 +8,7 @@
 
 class Notices;
 class QLText;
-class QToolButton;
+class QLMenuButton;
 
 // The signed-in person's own photo: "Choose photo…" cuts a picture to a centred 512 by 512 square,
 // compresses it to a JPEG of at most 240,000 bytes and uploads it; "Remove photo" asks the service to
@@ -26,7 +26,7 @@ public:
 
     ProfilePhotoRow(UserAvatarNeeds needs, QWidget* parent = nullptr);
 
-    [[nodiscard]] QToolButton* menuButton() const { return edit_; }
+    [[nodiscard]] QLMenuButton* menuButton() const { return edit_; }
     [[nodiscard]] QWidget* spinner() const { return spinner_; }
     [[nodiscard]] bool busy() const { return busy_; }
     [[nodiscard]] QString problem() const;
@@ -57,7 +57,7 @@ private:
     [[nodiscard]] QString photoPath() const;
 
     UserAvatarNeeds needs_;
-    QToolButton* edit_;
+    QLMenuButton* edit_;
     QWidget* spinner_;
     QLText* problem_;
     bool busy_ = false;

@@ -64,15 +64,14 @@ QPalette secondaryPalette(QPalette colors) {
 
 }  // namespace
 
-LiveWorkCard::LiveWorkCard(UiKit& kit, LiveJobs& jobs, ChatClock& clock, Navigator& navigator, QString jobId, QString title,
-                           QString replyText, QWidget* parent)
+LiveWorkCard::LiveWorkCard(UiKit& kit, LiveJobs& jobs, ChatClock& clock, Navigator& navigator, QString jobId, QString replyText,
+                           QWidget* parent)
     : QWidget(parent),
       kit_(kit),
       jobs_(jobs),
       clock_(clock),
       navigator_(&navigator),
       jobId_(std::move(jobId)),
-      title_(std::move(title)),
       replyText_(std::move(replyText)),
       job_(jobs.job(jobId_)),
       window_(new WindowOnScreen(this)) {
@@ -220,6 +219,12 @@ void LiveWorkCard::refresh() {
     checkShown();
 }
 
+void LiveWorkCard::setReplyText(QString replyText) {
+    if (replyText == replyText_) return;
+    replyText_ = std::move(replyText);
+    refresh();
+}
+
 void LiveWorkCard::openSteps() {
     const LiveWorkRules::JobView job = view();
     if (StepNarration::visibleSteps(job.steps).isEmpty() && !LiveWorkRules::isWaiting(job)) return;
@@ -232,11 +237,13 @@ void LiveWorkCard::openTasks() {
 
 QList<LiveWorkRules::MenuItem> LiveWorkCard::menuItems() const { return LiveWorkRules::menuItems(view()); }
 
-void LiveWorkCard::runMenuItem(const LiveWorkRules::MenuItem& item) {
+void LiveWorkCard::runMenuItem(const LiveWorkRules::MenuItem& item) { runMenuItem(jobs_, jobId_, item); }
+
+void LiveWorkCard::runMenuItem(LiveJobs& jobs, const QString& jobId, const LiveWorkRules::MenuItem& item) {
     switch (item.action) {
     case LiveWorkRules::MenuItem::Action::stop:
         // The follower runs the stop, so it ends even when this card goes away.
-        jobs_.stop(jobId_);
+        jobs.stop(jobId);
         return;
     case LiveWorkRules::MenuItem::Action::copySessionId:
     case LiveWorkRules::MenuItem::Action::copyFolder: {
@@ -250,7 +257,9 @@ void LiveWorkCard::runMenuItem(const LiveWorkRules::MenuItem& item) {
 
 void LiveWorkCard::popupMenu() {
     if (job_ && job_->stopping()) return;
-    auto* menu = new QMenu(this);
+    // The menu belongs to the window, and its items act through the account's jobs, not this card:
+    // a card the chat makes again while the menu is open takes neither the menu nor its choice.
+    auto* menu = new QMenu(window());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setAccessibleName(QStringLiteral("More for this run"));
     for (const LiveWorkRules::MenuItem& item : menuItems()) {
@@ -261,7 +270,7 @@ void LiveWorkCard::popupMenu() {
         QAction* action = menu->addAction(QIcon(Glyphs::pixmap(symbol, 14, destructive ? Color::red() : Color::secondary(),
                                                                devicePixelRatioF())),
                                           item.text);
-        connect(action, &QAction::triggered, this, [this, item] { runMenuItem(item); });
+        connect(action, &QAction::triggered, &jobs_, [jobs = &jobs_, id = jobId_, item] { runMenuItem(*jobs, id, item); });
     }
     menu->popup(menu_->mapToGlobal(QPoint(0, menu_->height())));
 }

@@ -30,8 +30,8 @@ class WindowOnScreen;
 class LiveWorkCard final : public QWidget {
     Q_OBJECT
 public:
-    LiveWorkCard(UiKit& kit, LiveJobs& jobs, ChatClock& clock, Navigator& navigator, QString jobId, QString title,
-                 QString replyText, QWidget* parent = nullptr);
+    LiveWorkCard(UiKit& kit, LiveJobs& jobs, ChatClock& clock, Navigator& navigator, QString jobId, QString replyText,
+                 QWidget* parent = nullptr);
     ~LiveWorkCard() override;
 
     [[nodiscard]] const QString& jobId() const { return jobId_; }
@@ -50,6 +50,9 @@ public:
     [[nodiscard]] QString statusSymbol() const { return statusSymbol_; }
     // How often the card's state was shown again (a poll that changes nothing shows nothing).
     [[nodiscard]] int refreshes() const { return refreshes_; }
+
+    // The reply's words changed: the error line shows only what they do not already say.
+    void setReplyText(QString replyText);
 
     // The row's action: the step list when steps show or the job still waits; otherwise nothing.
     void openSteps();
@@ -71,13 +74,13 @@ private:
     void watchAncestors();
     void checkShown();
     void popupMenu();
+    static void runMenuItem(LiveJobs& jobs, const QString& jobId, const LiveWorkRules::MenuItem& item);
 
     UiKit& kit_;
     LiveJobs& jobs_;
     ChatClock& clock_;
     QPointer<Navigator> navigator_;
     QString jobId_;
-    QString title_;
     QString replyText_;
     QPointer<LiveJob> job_;
     WindowOnScreen* window_;

@@ -4,7 +4,10 @@
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 // The message row's two ends of live work: the card its owner makes under a reply that started a job,
 // and the worked line of a finished answer as the button that opens the answer's steps.
@@ -15,10 +18,13 @@ private Q_SLOTS:
         RowWorld world;
         QStringList made;
         MessageRowContext context = world.context();
-        context.makeLiveCard = [&made](const AskThreadMessage& reply, QWidget* parent) -> QWidget* {
+        context.makeLiveCard = [&made](const AskThreadMessage& reply, QWidget* kept, QWidget* parent) -> QWidget* {
+            if (kept && kept->property("job").toString() == *reply.jobId) return kept;
             made.append(*reply.jobId);
             auto* card = new QWidget(parent);
             card->setObjectName(QStringLiteral("chat.livework"));
+            card->setProperty("job", *reply.jobId);
+            card->setFocusPolicy(Qt::StrongFocus);
             return card;
         };
         const QJsonObject job{{"jobId", "job-7"}};
@@ -33,6 +39,49 @@ private Q_SLOTS:
         MessageRow without(world.context(), {chatMessage("b3", 3, "assistant", "working", "Sent.", job), true, std::nullopt}, {});
         QVERIFY(!without.findChild<QWidget*>(QStringLiteral("chat.livework")));
         QCOMPARE(made.size(), 1);
+    }
+
+    void theCardOutlivesTheRowsRebuilds() {
+        // The reply's words and state change while its job runs: the row is built again, and the card
+        // (with a menu or the keyboard on it) stays; another job's reply gets that job's card.
+        RowWorld world;
+        int made = 0;
+        MessageRowContext context = world.context();
+        context.makeLiveCard = [&made](const AskThreadMessage& reply, QWidget* kept, QWidget* parent) -> QWidget* {
+            if (kept && kept->property("job").toString() == *reply.jobId) return kept;
+            ++made;
+            auto* card = new QPushButton(QStringLiteral("Working"), parent);
+            card->setObjectName(QStringLiteral("chat.livework"));
+            card->setProperty("job", *reply.jobId);
+            return card;
+        };
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* row = new MessageRow(context, {chatMessage("b1", 1, "assistant", "working", "I'll tidy.", {{"jobId", "job-7"}}), true,
+                                             std::nullopt},
+                                   {});
+        column->addWidget(row);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QPointer<QWidget> card = row->findChild<QWidget*>(QStringLiteral("chat.livework"));
+        QVERIFY(card);
+        card->setFocus();
+        QVERIFY(card->hasFocus());
+        QVERIFY(row->setInputs({chatMessage("b1", 1, "assistant", "working", "I'll tidy the menu files.", {{"jobId", "job-7"}}), true,
+                                std::nullopt}));
+        QVERIFY(card);
+        QCOMPARE(row->findChild<QWidget*>(QStringLiteral("chat.livework")), card.data());
+        QVERIFY(card->isVisible());
+        QVERIFY(card->hasFocus());
+        QCOMPARE(made, 1);
+        // The reply now names another job: its card is made, the old one goes.
+        QVERIFY(row->setInputs({chatMessage("b1", 1, "assistant", "working", "Once more.", {{"jobId", "job-8"}}), true, std::nullopt}));
+        QVERIFY(!card);
+        QCOMPARE(made, 2);
+        QCOMPARE(row->findChild<QWidget*>(QStringLiteral("chat.livework"))->property("job").toString(), QStringLiteral("job-8"));
+        // And one with no job has no card.
+        QVERIFY(row->setInputs({chatMessage("b1", 1, "assistant", "done", "Done."), true, std::nullopt}));
+        QVERIFY(!row->findChild<QWidget*>(QStringLiteral("chat.livework")));
     }
 
     void theWorkedLineOpensTheSteps() {

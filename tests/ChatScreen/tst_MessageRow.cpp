@@ -10,6 +10,7 @@
 #include "Quorlith/ChatScreen/MessageRowRules.h"
 #include "Quorlith/ChatScreen/ReplyActionGlyph.h"
 #include "Quorlith/Design/QLButton.h"
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Platform/SecretStore.h"
 #include "Quorlith/Stores/Approvals/ApprovalActions.h"
 #include "Quorlith/Stores/Approvals/ApprovalDevice.h"
@@ -463,9 +464,9 @@ void MessageRowTest::quickActionsAndMore() {
     auto row = world.row(chatMessage("b1", 1, "assistant", "done", "x", {{"actions", three}}));
     const auto buttons = row->findChildren<QAbstractButton*>("chat.quickAction");
     QCOMPARE(buttons.size(), 2);
-    auto* more = row->findChild<QToolButton*>("chat.quickActions.more");
+    auto* more = row->findChild<QLMenuButton*>("chat.quickActions.more");
     QVERIFY(more);
-    QCOMPARE(more->menu()->actions().size(), 1);
+    QCOMPARE(more->popup()->actions().size(), 1);
     buttons.at(0)->click();
     QCOMPARE(world.router.tab(), Router::TabID::inbox);
     QCOMPARE(world.router.openApproval(), std::optional<QString>("ap9"));
@@ -476,7 +477,7 @@ void MessageRowTest::quickActionsAndMore() {
     const QJsonArray two{three.at(0), three.at(1)};
     auto fewer = world.row(chatMessage("b2", 2, "assistant", "done", "x", {{"actions", two}}));
     QCOMPARE(fewer->findChildren<QAbstractButton*>("chat.quickAction").size(), 2);
-    QVERIFY(!fewer->findChild<QToolButton*>("chat.quickActions.more"));
+    QVERIFY(!fewer->findChild<QLMenuButton*>("chat.quickActions.more"));
 }
 
 void MessageRowTest::equalInputsDoNotRebuild() {

@@ -504,6 +504,9 @@ private Q_SLOTS:
         qsizetype fading = 0;
         for (const double zoom : {5.0, 4.0, 6.0, 3.0, 7.0, 8.0}) {
             engine.camera().zoom = zoom;
+            // The labels are chosen again only once a tenth of a second has passed.
+            hand.media += 1;
+            hand.reference += 1000;
             scratch = frame(false);
             direct = frame(true);
             bare = bareFrame();

@@ -191,6 +191,10 @@ QStringList findings(const QList<Source>& sources) {
     static const QRegularExpression blockingQueued(QStringLiteral(R"(\bBlockingQueuedConnection\b)"));
     // Qt shows the actions of such a widget with QMenu::exec when it is asked for its menu.
     static const QRegularExpression actionsMenu(QStringLiteral(R"(\bQt::ActionsContextMenu\b)"));
+    // A push or tool button shows the menu set on it with QMenu::exec (an action's submenu is shown by
+    // its own menu, in that menu's popup).
+    static const QRegularExpression buttonMenu(QStringLiteral(R"((\w+)\s*(\(\s*\))?\s*(?:\.|->)\s*setMenu\s*\()"));
+    static const QRegularExpression popupMode(QStringLiteral(R"(\bQToolButton::(?:InstantPopup|MenuButtonPopup|DelayedPopup)\b)"));
     static const QRegularExpression eventLoop(QStringLiteral(
         R"(\bQEventLoop\b(?!\s*::\s*(?:AllEvents|ExcludeUserInputEvents|ExcludeSocketNotifiers|WaitForMoreEvents|ProcessEventsFlags?|X11ExcludeTimers|EventLoopExec|DialogExec)))"));
     static const QRegularExpression declaredClass(QStringLiteral(R"(\b(?:class|struct)\s+(\w+)(?:\s+final)?\s*:)"));
@@ -260,6 +264,16 @@ QStringList findings(const QList<Source>& sources) {
         while (it.hasNext()) report(it.next().capturedStart(), QStringLiteral("Qt::BlockingQueuedConnection: a blocking wait"));
         it = actionsMenu.globalMatch(code);
         while (it.hasNext()) report(it.next().capturedStart(), QStringLiteral("Qt::ActionsContextMenu: a menu run in its own loop"));
+        it = buttonMenu.globalMatch(code);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            if (declaredTypes(both, match.captured(1)).contains(QStringLiteral("QAction"))) continue;
+            report(match.capturedStart(), QStringLiteral("setMenu() of %1: a button's menu runs in its own loop; open it with popup()")
+                                              .arg(match.captured(1)));
+        }
+        it = popupMode.globalMatch(code);
+        while (it.hasNext())
+            report(it.next().capturedStart(), QStringLiteral("popup mode: a button's menu runs in its own loop"));
         it = eventLoop.globalMatch(code);
         while (it.hasNext()) report(it.next().capturedStart(), QStringLiteral("QEventLoop: a nested event loop"));
     }
@@ -293,6 +307,10 @@ private Q_SLOTS:
             {"1: waitForFinished", "2: waitForBytesWritten", "3: Qt::BlockingQueuedConnection"});
         row("an event loop", "auto loop = std::make_unique<QEventLoop>();\nloop->exec();", {"1: QEventLoop"});
         row("a widget's own actions menu", "button->setContextMenuPolicy(Qt::ActionsContextMenu);", {"1: Qt::ActionsContextMenu"});
+        row("a button's menu",
+            "auto* more = new QToolButton(this);\nmore->setPopupMode(QToolButton::InstantPopup);\nmore->setMenu(menu);\n"
+            "QAction* sub = menu->addAction(a);\nsub->setMenu(deeper);",
+            {"3: setMenu() of more", "2: popup mode"});
         row("left alone",
             "#include <QEventLoop>\n"
             "QApplication app(argc, argv);\nreturn app.exec();\n"

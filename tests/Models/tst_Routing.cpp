@@ -1,3 +1,4 @@
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Models/RoutingEditor.h"
 #include "Quorlith/Models/RoutingEdits.h"
 #include "Quorlith/Design/QLText.h"
@@ -216,7 +217,7 @@ private Q_SLOTS:
         QVERIFY(editor->findChild<QWidget*>("routing.bot.b1"));
 
         // The bot menu offers only bots without a rule.
-        QMenu* bots = editor->findChild<QToolButton*>("routing.addBot")->menu();
+        QMenu* bots = editor->findChild<QLMenuButton*>("routing.addBot")->popup();
         QCOMPARE(bots->actions().size(), 1);
         QCOMPARE(bots->actions()[0]->text(), QString("Scribe"));
 
@@ -258,7 +259,7 @@ private Q_SLOTS:
 
         // The menus drive the same edits: "Default" takes the primary back, a bot's "Remove" drops its rule.
         QTRY_VERIFY(editor->findChild<QWidget*>("routing.kind.chat"));
-        QMenu* primary = editor->findChild<QWidget*>("routing.kind.chat")->findChild<QToolButton*>("routing.primary")->menu();
+        QMenu* primary = editor->findChild<QWidget*>("routing.kind.chat")->findChild<QLMenuButton*>("routing.primary")->popup();
         QCOMPARE(primary->actions().first()->text(), QString("Default"));
         QCOMPARE(primary->actions()[3]->text(), QString("Claude Code on Studio\tNot ready"));
         primary->actions().first()->trigger();
@@ -353,11 +354,11 @@ private Q_SLOTS:
         const auto holds = [](QWidget* control) { return control && QApplication::focusWidget() == control; };
 
         // A pick from the primary's menu.
-        const QPointer<QToolButton> primary = editor->findChild<QWidget*>("routing.kind.chat")->findChild<QToolButton*>("routing.primary");
+        const QPointer<QLMenuButton> primary = editor->findChild<QWidget*>("routing.kind.chat")->findChild<QLMenuButton*>("routing.primary");
         primary->setFocus(Qt::TabFocusReason);
         QVERIFY(holds(primary));
         QAction* codex = nullptr;
-        for (QAction* action : primary->menu()->actions())
+        for (QAction* action : primary->popup()->actions())
             if (action->data().toString() == "cli:codex-cli@Studio") codex = action;
         QVERIFY(codex);
         codex->trigger();
@@ -389,13 +390,13 @@ private Q_SLOTS:
 
         // A bot rule added from the menu: the button keeps the keyboard, and Tab reaches the new rule's
         // controls where they stand on the page, before "Save routing".
-        const QPointer<QToolButton> addBot = editor->findChild<QToolButton*>("routing.addBot");
+        const QPointer<QLMenuButton> addBot = editor->findChild<QLMenuButton*>("routing.addBot");
         addBot->setFocus(Qt::TabFocusReason);
-        QCOMPARE(addBot->menu()->actions().size(), 1);
-        addBot->menu()->actions().first()->trigger();
+        QCOMPARE(addBot->popup()->actions().size(), 1);
+        addBot->popup()->actions().first()->trigger();
         QVERIFY(editor->rules().bots.contains("b2"));
         QVERIFY(holds(addBot));
-        QVERIFY(addBot->menu()->actions().isEmpty());
+        QVERIFY(addBot->popup()->actions().isEmpty());
         QCOMPARE(outOfTabOrder(editor->findChild<QWidget*>("formColumn")), QString());
 
         // A second, different answer: fewer kinds, one more AI. The unsaved edits stay.
@@ -413,7 +414,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!voice);
         QVERIFY(holds(primary));
         QVERIFY(editor->hasUnsavedEdits());
-        QVERIFY(std::any_of(primary->menu()->actions().cbegin(), primary->menu()->actions().cend(),
+        QVERIFY(std::any_of(primary->popup()->actions().cbegin(), primary->popup()->actions().cend(),
                             [](const QAction* action) { return action->data().toString() == "key:openai"; }));
 
         // Each phase of a save, started with the keyboard.

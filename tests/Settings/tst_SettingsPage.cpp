@@ -7,6 +7,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/ColorHelpers.h"
 #include "Quorlith/Design/NavStack.h"
+#include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSwitch.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/QLUnderlinedField.h"

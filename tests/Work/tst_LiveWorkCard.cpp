@@ -30,8 +30,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -73,7 +76,7 @@ struct CardFixture {
     LiveWorkCard* card = nullptr;
 
     void show(const QString& reply = {}) {
-        card = new LiveWorkCard(world.kit(), jobs, clock, navigator, QStringLiteral("job-1"), QStringLiteral("Tidy"), reply, &window);
+        card = new LiveWorkCard(world.kit(), jobs, clock, navigator, QStringLiteral("job-1"), reply, &window);
         window.resize(480, 120);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -191,6 +194,30 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return f.service.count("GET", jobPath) == 2; }));
         QVERIFY(waitUntil([&] { return f.card->menuButton()->isEnabled(); }));
         QCOMPARE(f.service.count("POST", jobPath), 1);
+    }
+
+    void theMenuOutlivesItsCard() {
+        // The chat makes a reply's pieces again as the reply changes; a menu opened on the card must
+        // still stop the run when the card it came from is gone.
+        CardFixture f;
+        f.service.on("GET", jobPath, FakeService::Response::json(record("claimed")));
+        f.service.on("POST", jobPath, FakeService::Response::json(R"({"ok":true,"state":"canceled"})"));
+        f.show();
+        QVERIFY(waitUntil([&] { return f.card->menuButton()->isVisible(); }));
+        f.card->menuButton()->click();
+        QMenu* menu = nullptr;
+        QVERIFY(waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+        QPointer<QMenu> open(menu);
+        delete f.card;
+        f.card = nullptr;
+        QVERIFY(open);
+        QCOMPARE(open->actions().size(), 1);
+        QCOMPARE(open->actions().first()->text(), QStringLiteral("Stop this run"));
+        open->actions().first()->trigger();
+        open->close();
+        QVERIFY(waitUntil([&] { return f.service.count("POST", jobPath) == 1; }));
+        QCOMPARE(QJsonDocument::fromJson(f.service.requests("POST", jobPath).first().body).object().value("action").toString(),
+                 QStringLiteral("cancel"));
     }
 
     void stepList() {
