@@ -109,7 +109,13 @@ QLMenuButton* routingMenuButton(QWidget* parent, const QFont& font) {
     auto* button = new QLMenuButton(parent);
     button->setFont(font);
     button->setAutoRaise(true);
-    button->setPopup(new QMenu(button));
+    // The chevron after the words says the button opens a list.
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setLayoutDirection(Qt::RightToLeft);
+    button->setIcon(QIcon(Glyphs::pixmap(SymbolName("chevron.down"), 10, Color::secondary(), parent->devicePixelRatioF())));
+    auto* menu = new QMenu(button);
+    menu->setLayoutDirection(Qt::LeftToRight);
+    button->setPopup(menu);
     return button;
 }
 

@@ -112,7 +112,9 @@ void NotesView::setupContent() {
     filterButton_->setIcon(NotesPaper::glyph(SymbolName("chevron.down")));
     filterButton_->setFont(QLFont::subheadline(QFont::DemiBold));
     filterButton_->setMinimumHeight(32);
-    filterButton_->setPopup(new QMenu(filterButton_));
+    auto* filters = new QMenu(filterButton_);
+    filters->setLayoutDirection(Qt::LeftToRight);  // not the button's, which puts its chevron last
+    filterButton_->setPopup(filters);
     auto* filterRow = new QHBoxLayout;
     filterRow->setContentsMargins(0, 0, 0, 0);
     filterRow->addWidget(filterButton_);
