@@ -255,12 +255,14 @@ void MessageRow::build() {
     ++builds_;
     if (context_.probe) context_.probe->row();
     // The keyboard's place, taken before the kept pieces leave the old tree (leaving hides them, which
-    // moves the focus on). Inside a kept piece it comes back to that control; a control of the old
-    // tree goes with it, and the focus goes back to what holds the row (its list), so the keyboard is
-    // not left nowhere.
+    // moves the focus on). Inside a kept piece it comes back to that control; on a control of the old
+    // tree it goes to the new tree's control of the same name and place among its namesakes; failing
+    // both, to what holds the row (its list), so the keyboard is not left nowhere.
     QPointer<QWidget> focused = QApplication::focusWidget();
     const bool hadFocus = content_ && content_->isAncestorOf(focused);
     if (!hadFocus) focused = nullptr;
+    const QString focusedName = focused ? focused->objectName() : QString();
+    const qsizetype focusedPlace = focusedName.isEmpty() ? -1 : content_->findChildren<QWidget*>(focusedName).indexOf(focused);
     detachKeptPieces();
     delete content_;
     header_ = nullptr;
@@ -278,13 +280,19 @@ void MessageRow::build() {
     // Shown now rather than when the layout gets to it, so the pieces moved over from the old tree
     // (cards, media) are on screen again in the same pass.
     content_->show();
-    if (focused && content_->isAncestorOf(focused) && focused->isVisibleTo(this)) focused->setFocus(Qt::OtherFocusReason);
-    else if (hadFocus)
-        for (QWidget* holder = this; holder; holder = holder->parentWidget())
-            if (holder->focusPolicy() & Qt::TabFocus) {
-                holder->setFocus(Qt::OtherFocusReason);
-                break;
-            }
+    if (hadFocus) {
+        QWidget* next = focused && content_->isAncestorOf(focused) ? focused.data() : nullptr;
+        if (!next && focusedPlace >= 0) next = content_->findChildren<QWidget*>(focusedName).value(focusedPlace);
+        if (next && next->isVisibleTo(this) && (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::OtherFocusReason);
+        } else {
+            for (QWidget* holder = this; holder; holder = holder->parentWidget())
+                if (holder->focusPolicy() & Qt::TabFocus) {
+                    holder->setFocus(Qt::OtherFocusReason);
+                    break;
+                }
+        }
+    }
     // What a screen reader says of the row itself, where the row is a stop of its own.
     setAccessibleName(isUser() ? QString(QStringLiteral("You, ") + inputs_.message.body)
                                : QString(speakerName(inputs_.message, cast()) + QStringLiteral(", ") + plainReply()));

@@ -32,12 +32,14 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLineEdit>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
-#include <QToolButton>
+#include <QPointer>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace MessageRowRules;
 
@@ -478,6 +480,31 @@ void MessageRowTest::quickActionsAndMore() {
     auto fewer = world.row(chatMessage("b2", 2, "assistant", "done", "x", {{"actions", two}}));
     QCOMPARE(fewer->findChildren<QAbstractButton*>("chat.quickAction").size(), 2);
     QVERIFY(!fewer->findChild<QLMenuButton*>("chat.quickActions.more"));
+
+    // The reply built again under the keyboard (its words changed): the keyboard stays on the second
+    // quick action, now the new tree's, and on More; the menu open on More stays open.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(row.get());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    row->findChildren<QAbstractButton*>("chat.quickAction").at(1)->setFocus();
+    QVERIFY(row->setInputs({chatMessage("b1", 1, "assistant", "done", "x and y", {{"actions", three}}), true, std::nullopt}));
+    const auto rebuilt = row->findChildren<QAbstractButton*>("chat.quickAction");
+    QCOMPARE(rebuilt.size(), 2);
+    QCOMPARE(QApplication::focusWidget(), rebuilt.at(1));
+    more = row->findChild<QLMenuButton*>("chat.quickActions.more");
+    more->setFocus();
+    more->click();
+    QPointer<QMenu> open = more->popup();
+    QTRY_VERIFY(open && open->isVisible());
+    QVERIFY(row->setInputs({chatMessage("b1", 1, "assistant", "done", "x, y and z", {{"actions", three}}), true, std::nullopt}));
+    QVERIFY(open && open->isVisible());
+    open->close();
+    QTRY_VERIFY(!open);  // an open menu of an older build goes once closed
+    QCOMPARE(window.focusWidget(), row->findChild<QLMenuButton*>("chat.quickActions.more"));
+    column->removeWidget(row.get());
+    row->setParent(nullptr);
 }
 
 void MessageRowTest::equalInputsDoNotRebuild() {
