@@ -214,13 +214,25 @@ MessageRow::~MessageRow() = default;
 
 bool MessageRow::setInputs(Inputs inputs) {
     if (inputs == inputs_) return false;
+    // A newer message came: only the newest row's marks change (the user's "Sent", a reply's "Try
+    // again"), set in place rather than building the row again.
+    const bool onlyLatest = content_ && inputs.message == inputs_.message && inputs.cast == inputs_.cast;
     inputs_ = std::move(inputs);
+    if (onlyLatest) {
+        showLatest();
+        return true;
+    }
     build();
     refreshLive();
     return true;
 }
 
 void MessageRow::setActions(MessageRowActions actions) { actions_ = std::move(actions); }
+
+void MessageRow::showLatest() {
+    if (sentStatus_) sentStatus_->setVisible(inputs_.isLatest);
+    if (tryAgainGlyph_) tryAgainGlyph_->setVisible(inputs_.isLatest);
+}
 
 RowCast MessageRow::cast() const { return inputs_.cast ? *inputs_.cast : context_.model.rowCast(inputs_.message); }
 
@@ -273,10 +285,13 @@ void MessageRow::build() {
     copyGlyph_ = nullptr;
     readGlyph_ = nullptr;
     userText_ = nullptr;
+    sentStatus_ = nullptr;
+    tryAgainGlyph_ = nullptr;
     content_ = new QWidget(this);
     root_->addWidget(content_);
     if (isUser()) buildUser();
     else buildBot();
+    showLatest();
     // Shown now rather than when the layout gets to it, so the pieces moved over from the old tree
     // (cards, media) are on screen again in the same pass.
     content_->show();
@@ -418,9 +433,10 @@ void MessageRow::buildUser() {
         stack->addWidget(more, 0, Qt::AlignRight);
     }
 
-    if (inputs_.isLatest && !failed()) {
+    if (!failed()) {
         const bool sending = isNotYetSent(message);
         auto* status = new QLabel(content_);
+        sentStatus_ = status;
         status->setObjectName(QStringLiteral("chat.user.status"));
         status->setProperty("symbol", sending ? QStringLiteral("clock") : QStringLiteral("checkmark"));
         status->setAccessibleName(sending ? QStringLiteral("Sending") : QStringLiteral("Sent"));
@@ -945,10 +961,12 @@ void MessageRow::buildStrip() {
         logos->setToolTip(inputs_.message.logos->join(QStringLiteral(", ")));
         line->addWidget(logos);
     }
-    if (inputs_.isLatest && actions_.onTryAgain)
-        line->addWidget(new ReplyActionGlyph(QStringLiteral("arrow.clockwise"), QStringLiteral("Try again"), [this] {
+    if (actions_.onTryAgain) {
+        tryAgainGlyph_ = new ReplyActionGlyph(QStringLiteral("arrow.clockwise"), QStringLiteral("Try again"), [this] {
             if (actions_.onTryAgain) actions_.onTryAgain();
-        }, strip_));
+        }, strip_);
+        line->addWidget(tryAgainGlyph_);
+    }
     // No share sheet here: sharing copies the plain text.
     line->addWidget(new ReplyActionGlyph(QStringLiteral("square.and.arrow.up"), QStringLiteral("Share"),
                                          [this] { putOnClipboard(plainReply()); }, strip_));

@@ -98,8 +98,8 @@ struct MessageRowActions {
 // hover once it is done. The row sends nothing itself: every action goes back through its callbacks
 // or through the pieces it hosts.
 //
-// A row is rebuilt only when its message, its latest flag or its cast change (`setInputs`); a
-// streamed token of its own reply redraws only the answer text and the header.
+// A row is rebuilt only when its message or its cast change (`setInputs`; its latest flag is set in
+// place); a streamed token of its own reply redraws only the answer text and the header.
 class MessageRow final : public QWidget {
     Q_OBJECT
 public:
@@ -195,6 +195,7 @@ private:
     GenUIView* blockView(const UiBlock& block, qsizetype index, QWidget* parent);
     // Takes the kept pieces out of the tree a rebuild deletes, and drops those it did not use again.
     void detachKeptPieces();
+    void showLatest();
     void dropUnusedPieces();
     QWidget* answerBubble(const QString& text);
     void fitAnswer();
@@ -232,6 +233,8 @@ private:
     // The media stack likewise, so a job being asked after keeps its pace and what it found.
     QPointer<ChatMediaStack> media_;
     QPointer<QWidget> liveCard_;
+    QWidget* sentStatus_ = nullptr;     // the user's "Sending"/"Sent", shown on the newest only
+    QWidget* tryAgainGlyph_ = nullptr;  // a reply's "Try again", shown on the newest only
     QPointer<QMenu> quickMenu_;
     int builds_ = 0;
     int copied_ = 0;

@@ -54,7 +54,8 @@ QStringList titles(const QList<MessageRow::MenuItem>& items) {
 
 QStringList glyphLabels(const MessageRow& row) {
     QStringList result;
-    for (ReplyActionGlyph* glyph : row.stripGlyphs()) result.append(glyph->accessibleName());
+    for (ReplyActionGlyph* glyph : row.stripGlyphs())
+        if (!glyph->isHidden()) result.append(glyph->accessibleName());
     return result;
 }
 
@@ -242,7 +243,7 @@ void MessageRowTest::userMessageFoldsAndShowsState() {
     QVERIFY(!row->findChild<QAbstractButton*>("chat.user.more"));
     QCOMPARE(row->findChild<QLabel*>("chat.user.status")->accessibleName(), QStringLiteral("Sent"));
     row->setInputs({chatMessage("u1", 1, "user", "done", "short"), false, std::nullopt});
-    QVERIFY(!row->findChild<QLabel*>("chat.user.status"));
+    QVERIFY(row->findChild<QLabel*>("chat.user.status")->isHidden());
 }
 
 void MessageRowTest::failedUserMessage() {
@@ -518,7 +519,31 @@ void MessageRowTest::equalInputsDoNotRebuild() {
     row->setActions(actions);
     QCOMPARE(row->builds(), builds);
     QVERIFY(row->setInputs({message, false, std::nullopt}));
+    QCOMPARE(row->builds(), builds);
+    QVERIFY(row->setInputs({chatMessage("b1", 1, "assistant", "done", "x, edited"), false, std::nullopt}));
     QCOMPARE(row->builds(), builds + 1);
+
+    // A newer message only takes the newest marks away, in place: the user's "Sent" and a reply's
+    // "Try again" hide, and come back with the flag; the row is not built again.
+    auto reply = world.row(chatMessage("b2", 2, "assistant", "done", "y"), true, actions);
+    auto question = world.row(chatMessage("u3", 3, "user", "done", "z"));
+    const auto tryAgain = [&] {
+        for (QWidget* glyph : reply->findChildren<QWidget*>())
+            if (glyph->accessibleName() == QLatin1String("Try again")) return glyph;
+        return static_cast<QWidget*>(nullptr);
+    };
+    QWidget* sent = question->findChild<QWidget*>("chat.user.status");
+    QVERIFY(tryAgain() && sent);
+    QVERIFY(!tryAgain()->isHidden() && !sent->isHidden());
+    const int replyBuilds = reply->builds(), questionBuilds = question->builds();
+    QVERIFY(reply->setInputs({chatMessage("b2", 2, "assistant", "done", "y"), false, std::nullopt}));
+    QVERIFY(question->setInputs({chatMessage("u3", 3, "user", "done", "z"), false, std::nullopt}));
+    QVERIFY(tryAgain()->isHidden() && sent->isHidden());
+    QCOMPARE(reply->builds(), replyBuilds);
+    QCOMPARE(question->builds(), questionBuilds);
+    QVERIFY(question->setInputs({chatMessage("u3", 3, "user", "done", "z"), true, std::nullopt}));
+    QVERIFY(!sent->isHidden());
+    QCOMPARE(question->builds(), questionBuilds);
 }
 
 // A rebuild of the row (the run itself causes one) keeps the plan's answers and its run: the plan
