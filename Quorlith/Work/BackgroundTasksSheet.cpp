@@ -48,6 +48,8 @@ QLabel* symbolLabel(SymbolName name, QWidget* parent) {
     return label;
 }
 
+}  // namespace
+
 // The finished list's chevron, a quarter turn clockwise while the list is open; drawn in the tertiary
 // colour read while painting, so it follows a change of appearance.
 class FinishedChevron final : public QWidget {
@@ -58,9 +60,9 @@ public:
         setProperty("turn", 0);
     }
     void setOpen(bool open) {
-        if (open == open_) return;
-        open_ = open;
-        setProperty("turn", open ? 90 : 0);
+        const int turn = open ? 90 : 0;
+        if (property("turn").toInt() == turn) return;
+        setProperty("turn", turn);
         update();
     }
 
@@ -69,15 +71,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(width() / 2.0, height() / 2.0);
-        painter.rotate(open_ ? 90 : 0);
+        painter.rotate(property("turn").toInt());
         Glyphs::paint(painter, QRectF(-6, -6, 12, 12), SymbolName("chevron.right"), Color::tertiary());
     }
-
-private:
-    bool open_ = false;
 };
-
-}  // namespace
 
 BackgroundTasksSheet::BackgroundTasksSheet(UiKit& kit, LiveJob& job, std::function<void()> stop, QWidget* parent)
     : QDialog(parent), kit_(kit), job_(&job), stop_(std::move(stop)) {
@@ -197,18 +194,8 @@ void BackgroundTasksSheet::setupContent() {
     auto* stepsColumn = new QVBoxLayout(stepsPage_);
     stepsColumn->setContentsMargins(0, 0, 0, 0);
     stepsColumn->setSpacing(0);
-    auto* backButton = new QPushButton(QStringLiteral("Back"), stepsPage_);
-    backButton->setObjectName(QStringLiteral("tasks.back"));
-    backButton->setFlat(true);
-    // Return on a step opens it: no button of the sheet takes Return for itself.
-    backButton->setAutoDefault(false);
-    backButton->setIcon(QIcon(Glyphs::pixmap(SymbolName("chevron.left"), 12, Color::secondary(), devicePixelRatioF())));
-    connect(backButton, &QPushButton::clicked, this, &BackgroundTasksSheet::back);
-    auto* backLine = new QHBoxLayout;
-    backLine->setContentsMargins(8, 0, 8, 0);
-    backLine->addWidget(backButton);
-    backLine->addStretch(1);
-    stepsColumn->addLayout(backLine);
+    connect(addBackLine(stepsPage_, stepsColumn, QStringLiteral("tasks.back")), &QPushButton::clicked, this,
+            &BackgroundTasksSheet::back);
     const ScrollColumn stepsScrolled = makeScrollColumn(stepsPage_, {.margins = {16, 16, 16, 16}, .spacing = 0});
     stepsScrolled.area->setAccessibleName(QStringLiteral("Steps"));
     QWidget* stepsContent = stepsScrolled.content;
@@ -248,7 +235,7 @@ void BackgroundTasksSheet::refresh() {
     finishedCount_->setText(QString::number(finished.size()));
     finishedToggle_->setAccessibleDescription(QStringLiteral("%1 finished").arg(finished.size()));
     finishedToggle_->setChecked(showFinished_);
-    static_cast<FinishedChevron*>(finishedChevron_)->setOpen(showFinished_);
+    finishedChevron_->setOpen(showFinished_);
     finishedRows_->setItems<QLRow>(showFinished_ ? finished : QList<Item>(), keyOf, make, update);
 }
 

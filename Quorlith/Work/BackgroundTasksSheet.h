@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class FinishedChevron;
 class KeyedRows;
 class LiveJob;
 class QAbstractButton;
@@ -86,7 +87,7 @@ private:
     QWidget* finishedBlock_ = nullptr;
     QAbstractButton* finishedToggle_ = nullptr;
     QLText* finishedCount_ = nullptr;
-    QWidget* finishedChevron_ = nullptr;
+    FinishedChevron* finishedChevron_ = nullptr;
     KeyedRows* finishedRows_ = nullptr;
     QWidget* stepsPage_ = nullptr;
     QLabel* stepsTitle_ = nullptr;

@@ -36,6 +36,23 @@ SymbolName liveCardStateSymbol(LiveCardState state) {
     return "hand.raised";
 }
 
+namespace {
+
+BotViewInput faceOf(const LiveCard::Look& look) {
+    BotViewInput face;
+    face.look = look.botLook;
+    face.key = look.botKey;
+    face.size = 28;
+    face.animated = !look.startsSettled;
+    return face;
+}
+
+QPixmap lineSymbolPixmap(const LiveCard::Look& look, qreal ratio) {
+    return Glyphs::pixmap(look.lineSymbol.value_or(liveCardStateSymbol(look.state)), 14, Color::secondary(), ratio);
+}
+
+}  // namespace
+
 LiveCard::LiveCard(UiKit& kit, Look look, QWidget* content, QWidget* parent)
     : QWidget(parent), desktop_(kit.desktop()), look_(std::move(look)), content_(content) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -46,12 +63,7 @@ LiveCard::LiveCard(UiKit& kit, Look look, QWidget* content, QWidget* parent)
     // Face and name, then the title.
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    BotViewInput face;
-    face.look = look_.botLook;
-    face.key = look_.botKey;
-    face.size = 28;
-    face.animated = !look_.startsSettled;
-    bot_ = new BotView(kit, face, this);
+    bot_ = new BotView(kit, faceOf(look_), this);
     bot_->setFixedSize(28, 28);
     header->addWidget(bot_);
     name_ = new QLText(look_.botName, QLFont::subheadline(QFont::DemiBold), QLText::Tone::secondary, 1, this);
@@ -67,8 +79,7 @@ LiveCard::LiveCard(UiKit& kit, Look look, QWidget* content, QWidget* parent)
     if (!look_.line.isEmpty()) {
         auto* line = new QHBoxLayout;
         lineSymbol_ = new QLabel(this);
-        lineSymbol_->setPixmap(Glyphs::pixmap(look_.lineSymbol.value_or(liveCardStateSymbol(look_.state)), 14, Color::secondary(),
-                                              devicePixelRatioF()));
+        lineSymbol_->setPixmap(lineSymbolPixmap(look_, devicePixelRatioF()));
         line->addWidget(lineSymbol_);
         lineText_ = new QLText(look_.line, QLFont::footnote(), QLText::Tone::secondary, 2, this);
         line->addWidget(lineText_, 1);
@@ -83,19 +94,13 @@ LiveCard::LiveCard(UiKit& kit, Look look, QWidget* content, QWidget* parent)
 
 void LiveCard::setLook(Look look) {
     if (look.botLook != look_.botLook || look.botKey != look_.botKey) {
-        BotViewInput face;
-        face.look = look.botLook;
-        face.key = look.botKey;
-        face.size = 28;
-        face.animated = !look.startsSettled;
-        bot_->setInput(face);
+        bot_->setInput(faceOf(look));
     }
     name_->setText(look.botName);
     title_->setText(look.title);
     if (lineText_) {
         lineText_->setText(look.line);
-        lineSymbol_->setPixmap(Glyphs::pixmap(look.lineSymbol.value_or(liveCardStateSymbol(look.state)), 14, Color::secondary(),
-                                              devicePixelRatioF()));
+        lineSymbol_->setPixmap(lineSymbolPixmap(look, devicePixelRatioF()));
     }
     look.logos = look_.logos;
     look_ = std::move(look);

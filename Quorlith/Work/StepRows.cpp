@@ -181,16 +181,6 @@ void StepRowButton::keyPressEvent(QKeyEvent* event) {
     if (!FocusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
-void StepRowButton::enterEvent(QEnterEvent* event) {
-    QAbstractButton::enterEvent(event);
-    update();
-}
-
-void StepRowButton::leaveEvent(QEvent* event) {
-    QAbstractButton::leaveEvent(event);
-    update();
-}
-
 void StepRowButton::showEvent(QShowEvent* event) {
     QAbstractButton::showEvent(event);
     turnOrb();
@@ -201,22 +191,27 @@ void StepRowButton::hideEvent(QHideEvent* event) {
     turnOrb();
 }
 
+QPushButton* addBackLine(QWidget* page, QVBoxLayout* column, const QString& objectName) {
+    auto* back = new QPushButton(QStringLiteral("Back"), page);
+    back->setObjectName(objectName);
+    back->setFlat(true);
+    // Return on a step opens it: no button of the sheet takes Return for itself.
+    back->setAutoDefault(false);
+    back->setIcon(QIcon(Glyphs::pixmap(SymbolName("chevron.left"), 12, Color::secondary(), page->devicePixelRatioF())));
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(8, 0, 8, 0);
+    line->addWidget(back);
+    line->addStretch(1);
+    column->addLayout(line);
+    return back;
+}
+
 StepPage::StepPage(UiKit& kit, const QString& backName, QWidget* parent) : QWidget(parent), kit_(kit) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    back_ = new QPushButton(QStringLiteral("Back"), this);
-    back_->setObjectName(backName);
-    back_->setFlat(true);
-    // Return on a step opens it: no button of the sheet takes Return for itself.
-    back_->setAutoDefault(false);
-    back_->setIcon(QIcon(Glyphs::pixmap(SymbolName("chevron.left"), 12, Color::secondary(), devicePixelRatioF())));
+    back_ = addBackLine(this, column, backName);
     connect(back_, &QPushButton::clicked, this, &StepPage::backClicked);
-    auto* backLine = new QHBoxLayout;
-    backLine->setContentsMargins(8, 0, 8, 0);
-    backLine->addWidget(back_);
-    backLine->addStretch(1);
-    column->addLayout(backLine);
 }
 
 void StepPage::showStep(const Step* step) {

@@ -9,6 +9,7 @@
 
 class QPainter;
 class QPushButton;
+class QVBoxLayout;
 class QVariantAnimation;
 class StepDetailView;
 class UiKit;
@@ -71,8 +72,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     [[nodiscard]] bool hitButton(const QPoint& position) const override { return rect().contains(position); }
@@ -84,6 +83,10 @@ private:
     StepRowFace face_;
     QVariantAnimation* orbTurn_ = nullptr;
 };
+
+// The "Back" line a sheet's inner page opens with (flat, not taking Return, a left chevron), added to
+// `column`; its button is returned for the caller to connect.
+QPushButton* addBackLine(QWidget* page, QVBoxLayout* column, const QString& objectName);
 
 // A step's page inside a sheet: a "Back" line over the step's StepDetailView. The page of a step is
 // made when it opens and takes the step's later values in place, so its scroll and the keyboard stay
