@@ -25,7 +25,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 ConnectedAppsView::ConnectedAppsView(API api, UiKit& kit, AppModel& model, QWidget* parent)

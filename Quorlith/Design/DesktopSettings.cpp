@@ -154,12 +154,10 @@ void DesktopSettings::announceReduceMotion(bool before) {
 }
 
 void DesktopSettings::announceContrast(bool before) {
-    const bool now = increasedContrast();
-    if (now == before) return;
+    if (increasedContrast() == before) return;
     // Outlines read the contrast while painting: every widget draws again.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         for (QWidget* widget : QApplication::allWidgets()) widget->update();
-    Q_EMIT contrastChanged(now);
 }
 
 void DesktopSettings::applyPortalSetting(const QString& group, const QString& key, const QVariant& raw) {

@@ -51,7 +51,6 @@ public Q_SLOTS:
 Q_SIGNALS:
     void appearanceChanged(bool dark);
     void reduceMotionChanged(bool reduce);
-    void contrastChanged(bool increased);
 
 private:
     void watchPortal();

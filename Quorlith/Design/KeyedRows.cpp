@@ -227,8 +227,7 @@ KeyedRows::KeyedRows(QLayout* layout, QWidget* parent) : QWidget(parent) {
 QList<QWidget*> KeyedRows::rows() const {
     QList<QWidget*> list;
     list.reserve(rows_.size());
-    for (const QString& key : keys_)
-        if (QWidget* row = rows_.value(key)) list.append(row);
+    for (const QString& key : keys_) list.append(rows_.value(key));
     return list;
 }
 
@@ -247,13 +246,11 @@ void KeyedRows::sync(const QStringList& keys, const std::function<QWidget*(qsize
     QList<QWidget*> next;
     QSet<QWidget*> fresh;
     QHash<QString, QWidget*> nextRows;
-    QSet<QString> seen;
     nextKeys.reserve(keys.size());
     next.reserve(keys.size());
-    seen.reserve(keys.size());
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const QString& key = keys.at(i);
-        if (seen.contains(key)) continue;
+        if (nextRows.contains(key)) continue;
         QWidget* row = rows_.value(key);
         if (row) {
             update(row, i);
@@ -266,7 +263,6 @@ void KeyedRows::sync(const QStringList& keys, const std::function<QWidget*(qsize
             if (!(row->isHidden() && row->testAttribute(Qt::WA_WState_ExplicitShowHide))) row->show();
             fresh.insert(row);
         }
-        seen.insert(key);
         nextKeys.append(key);
         next.append(row);
         nextRows.insert(key, row);
@@ -275,18 +271,12 @@ void KeyedRows::sync(const QStringList& keys, const std::function<QWidget*(qsize
     // The rows that go, after the new ones exist, so the keyboard can move to a neighbour.
     QList<QWidget*> before;
     before.reserve(rows_.size());
-    for (const QString& key : std::as_const(keys_))
-        if (QWidget* row = rows_.value(key)) before.append(row);
-    qsizetype place = 0;
+    for (const QString& key : std::as_const(keys_)) before.append(rows_.value(key));
     bool retired = false;
-    for (const QString& key : std::as_const(keys_)) {
-        QWidget* row = rows_.value(key);
-        if (!row) continue;
-        if (!nextRows.contains(key)) {
-            retire(row, place, next);
-            retired = true;
-        }
-        ++place;
+    for (qsizetype place = 0; place < keys_.size(); ++place) {
+        if (nextRows.contains(keys_.at(place))) continue;
+        retire(before.at(place), place, next);
+        retired = true;
     }
 
     keys_ = nextKeys;

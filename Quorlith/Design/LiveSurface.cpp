@@ -6,11 +6,15 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace {
+
+qreal outlineWidth(bool increasedContrast) { return increasedContrast ? 1.0 : 0.5; }
+
+}  // namespace
+
 namespace LiveSurface {
 
 Look lookFor(const DesktopSettings& desktop, bool on) { return {on, desktop.dark(), desktop.increasedContrast()}; }
-
-qreal outlineWidth(bool increasedContrast) { return increasedContrast ? 1.0 : 0.5; }
 
 void paint(QPainter& painter, const QRectF& frame, const Look& look) {
     if (!look.on || frame.isEmpty()) return;

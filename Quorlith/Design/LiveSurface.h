@@ -26,7 +26,6 @@ struct Look {
 
 // The look the desktop settings give now.
 [[nodiscard]] Look lookFor(const DesktopSettings& desktop, bool on = true);
-[[nodiscard]] qreal outlineWidth(bool increasedContrast);
 // Draws the surface in `frame` (a widget's rect(), say), behind the content painted after it.
 void paint(QPainter& painter, const QRectF& frame, const Look& look);
 }

@@ -83,8 +83,8 @@ public:
     [[nodiscard]] const QString& newWords() const { return newWords_; }
     void setNewWords(const QString& words);
     [[nodiscard]] const std::optional<QString>& addProblem() const { return addProblem_; }
-    // Why the last hand-over, delete or approve of a row failed, by row id ("t:" + task id, "a:" +
-    // approval id), shown on the row itself; cleared when the row's next action starts.
+    // Why the last hand-over or delete of a task row failed, by row id ("t:" + task id), shown on the
+    // row itself; cleared when the row's next action starts. (An approval card shows its own.)
     [[nodiscard]] std::optional<QString> rowProblem(const QString& rowId) const;
     [[nodiscard]] const QSet<QString>& checked() const { return checked_; }
     [[nodiscard]] int successes() const { return successes_; }
