@@ -8,6 +8,7 @@
 #include "Quorlith/Stores/Computers/MachineWatch.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 
 ConnectMacLinkSheet::ConnectMacLinkSheet(API api, QUrl downloadURL, QWidget* parent, int pollMs)
     : QDialog(parent), url_(std::move(downloadURL)), watch_(new MachineWatch(std::move(api), pollMs, this)) {
@@ -61,7 +62,8 @@ void ConnectMacLinkSheet::setupContent() {
     connect(copy_, &QAbstractButton::clicked, this, &ConnectMacLinkSheet::copyLink);
     row->addWidget(copy_);
     row->addStretch();
-    form_->addSection(QStringLiteral("Download link"), {ConnectSheetParts::codeText(url_.toString(), QStringLiteral("mac.link")), buttons},
+    QWidget* link = ConnectSheetParts::codeText(url_.toString(), QStringLiteral("mac.link"));
+    form_->addSection(QStringLiteral("Download link"), {link, buttons},
                       QStringLiteral("Use AirDrop to send it to the Mac, or open it there."));
     form_->addSection(QStringLiteral("On the Mac"), ConnectSheetParts::steps({QStringLiteral("Open the download and drag quorlith to Applications."),
                                                                              QStringLiteral("Open quorlith and sign in."),

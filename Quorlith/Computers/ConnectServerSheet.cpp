@@ -107,7 +107,7 @@ void ConnectServerSheet::setupContent() {
     connect(make_, &QAbstractButton::clicked, this, &ConnectServerSheet::makeCommand);
     naming_ = form_->addSection(std::nullopt, {name_, make_}, QStringLiteral(" "));
 
-    commandText_ = static_cast<QLabel*>(ConnectSheetParts::codeText(QString(), QStringLiteral("server.command")));
+    commandText_ = ConnectSheetParts::codeText(QString(), QStringLiteral("server.command"));
     copy_ = new QLTextButton(QStringLiteral("Copy command"), QLTextButtonStyle{});
     copy_->setObjectName(QStringLiteral("server.copy"));
     connect(copy_, &QAbstractButton::clicked, this, &ConnectServerSheet::copyCommand);

@@ -87,7 +87,7 @@ void ConnectSheetParts::copy(const QString& text) {
     clipboard->setText(text);
 }
 
-QWidget* ConnectSheetParts::codeText(const QString& text, const QString& objectName) {
+QLabel* ConnectSheetParts::codeText(const QString& text, const QString& objectName) {
     auto* code = new QLabel(text);
     code->setObjectName(objectName);
     code->setTextFormat(Qt::PlainText);

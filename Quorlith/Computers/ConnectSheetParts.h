@@ -11,6 +11,7 @@
 #include <optional>
 
 class KeyedRows;
+class QLabel;
 class QLForm;
 class QVBoxLayout;
 
@@ -34,7 +35,7 @@ void setLabel(QWidget* label, SymbolName symbol, const QString& text, std::optio
 // the owner sends it with. `text` is asked at the press (the text shown then).
 QWidget* shareButton(std::function<QString()> text, const QString& objectName);
 // Selectable monospaced text (an install line, an address).
-QWidget* codeText(const QString& text, const QString& objectName);
+QLabel* codeText(const QString& text, const QString& objectName);
 // Colours a section's footer.
 void tintFooter(QWidget* section, const QColor& color);
 

@@ -194,7 +194,7 @@ void ConnectWindowsSheet::setupContent() {
     connect(tryAgain_, &QAbstractButton::clicked, this, &ConnectWindowsSheet::getLine);
     naming_ = form_->addSection(QStringLiteral("Name this PC"), {name_, get_, tryAgain_}, QStringLiteral(" "));
 
-    lineText_ = static_cast<QLabel*>(ConnectSheetParts::codeText(QString(), QStringLiteral("windows.line")));
+    lineText_ = ConnectSheetParts::codeText(QString(), QStringLiteral("windows.line"));
     auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);

@@ -117,7 +117,7 @@ public:
         commandLine_ = new QWidget(this);
         auto* line = new QHBoxLayout(commandLine_);
         line->setContentsMargins(0, 0, 0, 0);
-        command_ = static_cast<QLabel*>(ConnectSheetParts::codeText(QString(), QStringLiteral("machinePage.signInCommand")));
+        command_ = ConnectSheetParts::codeText(QString(), QStringLiteral("machinePage.signInCommand"));
         line->addWidget(command_, 1);
         copy_ = new QLTextButton(QStringLiteral("Copy"), QLTextButtonStyle{});
         copy_->setObjectName(QStringLiteral("machinePage.copyCommand"));

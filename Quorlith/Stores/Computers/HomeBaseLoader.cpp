@@ -58,13 +58,14 @@ QCoro::Task<> HomeBaseLoader::load() {
     const StatusAnswer answer = co_await readStatus(api);
     if (!self || !api.open()) co_return;
     // A poll that brings what is already shown announces nothing: the screen keeps still.
-    bool moved = !loaded_;
+    // The first answer is always announced once it is loaded, whatever came before it.
+    const bool first = !loaded_;
+    bool moved = false;
     if (answer.status) {
         if (status_ != answer.status) {
+            // Shown before the tasks are read.
             status_ = answer.status;
-            moved = true;
             Q_EMIT changed();
-            moved = false;
         }
         const std::optional<OpsTasksView> tasks = co_await readTasks(api);
         if (!self || !api.open()) co_return;
@@ -84,7 +85,7 @@ QCoro::Task<> HomeBaseLoader::load() {
         moved = moved || before != error_;
     }
     loaded_ = true;
-    if (moved) Q_EMIT changed();
+    if (first || moved) Q_EMIT changed();
     const std::optional<QString> base = status_ ? status_->baseName() : std::nullopt;
     const std::optional<bool> online = status_ ? status_->online : std::nullopt;
     co_await machines_.load(base, online);
