@@ -239,7 +239,7 @@ void OrbitSim::warmOnThread(int steps, double seconds) {
     gate_->cond.notify_all();
 }
 
-void OrbitSim::repel(qsizetype, float strength) {
+void OrbitSim::repel(float strength) {
     const float* xs = wx_.data();
     const float* ys = wy_.data();
     float* rx = rx_.data();
@@ -249,7 +249,7 @@ void OrbitSim::repel(qsizetype, float strength) {
     workers_->run(qsizetype(tree.groups().size()), [&](qsizetype begin, qsizetype end, int slice) {
         OrbitQuadtree::Scratch& scratch = scratch_[size_t(slice)];
         for (qsizetype g = begin; g < end; ++g) tree.forces(groups[g], xs, ys, strength, scratch, rx, ry);
-    });
+    }, 2);  // a group is up to 64 bodies' walk of the tree: a couple make a chunk
 }
 
 bool OrbitSim::step(float) {
@@ -305,7 +305,7 @@ bool OrbitSim::step(float) {
     if (++ticksSinceRepel_ >= period) {
         ticksSinceRepel_ = 0;
         tree_.build(px, py, n);
-        if (tree_.used() > 0) repel(n, repelStrength * forces.repel);
+        if (tree_.used() > 0) repel(repelStrength * forces.repel);
     }
 
     const float centre = centerStrength * forces.center;

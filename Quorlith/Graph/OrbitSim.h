@@ -114,7 +114,7 @@ public:
 
 private:
     static void runLoop(std::weak_ptr<OrbitSim> sim, std::shared_ptr<Gate> gate);
-    void repel(qsizetype n, float strength);
+    void repel(float strength);
 
     mutable std::mutex lock_;
     std::shared_ptr<Gate> gate_;

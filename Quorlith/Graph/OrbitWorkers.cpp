@@ -33,15 +33,15 @@ void OrbitWorkers::work(const Job& job, qsizetype count, qsizetype grain, int sl
     }
 }
 
-void OrbitWorkers::run(qsizetype count, const Job& job) {
+void OrbitWorkers::run(qsizetype count, const Job& job, qsizetype minGrain) {
     const int slices = threads();
-    if (slices == 1 || count < 256) {
+    if (slices == 1 || count < 4 * minGrain) {
         job(0, count, 0);
         return;
     }
     // About sixteen chunks a thread: small enough that a late thread's share is soon taken by the
     // others, large enough that the counter is touched rarely.
-    const qsizetype grain = std::max<qsizetype>(64, count / (16 * slices));
+    const qsizetype grain = std::max<qsizetype>(minGrain, count / (16 * slices));
     {
         std::lock_guard lock(mutex_);
         job_ = &job;

@@ -24,7 +24,9 @@ public:
     // Calls job(begin, end, slice) for each chunk; `slice` names the thread that runs it (0 the caller,
     // below `threads()`), so a job can keep scratch space per thread.
     using Job = std::function<void(qsizetype begin, qsizetype end, int slice)>;
-    void run(qsizetype count, const Job& job);
+    // `minGrain`: the fewest items a chunk holds (items that are large pieces of work want a small one);
+    // fewer than four chunks' worth runs on the calling thread alone.
+    void run(qsizetype count, const Job& job, qsizetype minGrain = 64);
     [[nodiscard]] int threads() const { return int(helpers_.size()) + 1; }
     // A number of helpers that suits this machine (cores beyond two, at most 3).
     [[nodiscard]] static int suggestedHelpers();
