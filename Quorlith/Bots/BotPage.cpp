@@ -210,7 +210,6 @@ void BotPage::setupContent() {
                                     header);
     talkButton->setObjectName(QStringLiteral("botpage.talk"));
     connect(talkButton, &QAbstractButton::clicked, this, &BotPage::talk);
-    talk_ = talkButton;
     headerLayout->addWidget(talkButton);
     leftLayout_->addWidget(header);
 
@@ -224,7 +223,6 @@ void BotPage::setupContent() {
                                    failure_);
     retry->setObjectName(QStringLiteral("botpage.retry"));
     connect(retry, &QAbstractButton::clicked, this, [this] { reload(); });
-    retry_ = retry;
     failure->addWidget(retry, 0, Qt::AlignLeft);
     leftLayout_->addWidget(failure_);
     leftLayout_->addStretch();

@@ -165,8 +165,6 @@ private:
     QPointer<QLabel> rightBefore_;
     QString loggedHeader_;
     QWidget* failure_ = nullptr;
-    QWidget* talk_ = nullptr;
-    QWidget* retry_ = nullptr;
     // The sections and How I work are made once; their rows are kept by what each shows (a learned
     // item, a piece of work, a row of How I work or About me) and brought up to date from the store, so
     // a refresh leaves the keyboard where it was.

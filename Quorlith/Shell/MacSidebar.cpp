@@ -237,7 +237,6 @@ private:
 
 }
 
-// One row as it is shown; the list is rebuilt only when these change.
 // The dot on a row with something new: a small filled circle in the accent colour.
 class Dot final : public QWidget {
 public:
@@ -257,6 +256,7 @@ protected:
     }
 };
 
+// One row as it is shown; the list is rebuilt only when these change.
 struct MacSidebar::Row {
     enum class Kind { header, mainBot, place, bot, make, chat, renaming, note, thisMac };
     Kind kind = Kind::header;
