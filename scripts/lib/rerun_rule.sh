@@ -1,0 +1,15 @@
+# When a suite of the gate fails, whether running it once more is allowed: only when LeakSanitizer's
+# stop-the-world tracer crashed while the suite's process ended ("LeakSanitizer has encountered a fatal
+# error") and every one of its cases passed. A suite with a failed case fails the gate, tracer or not.
+#
+#   only_the_tracer_failed SUITE LOG   (LOG: ctest's output with --output-on-failure)
+
+only_the_tracer_failed() {
+  local suite=$1 log=$2 output
+  # The suite's own output in the log: after its result line, up to the next line of ctest's own.
+  output=$(awk -v s="$suite" 'on && /(Start +[0-9]+: |Test +#[0-9]+: |tests passed)/ {on=0} $0 ~ "Test +#[0-9]+: "s" " {on=1} on {print}' "$log")
+  grep -q "LeakSanitizer has encountered a fatal error" <<<"$output" || return 1
+  ! grep -qE '^(FAIL!|XPASS) ' <<<"$output" || return 1
+  ! grep -qE '^Totals: [0-9]+ passed, [1-9][0-9]* failed' <<<"$output" || return 1
+  return 0
+}
