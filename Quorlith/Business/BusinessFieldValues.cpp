@@ -145,8 +145,9 @@ QJsonValue textValue(const BusinessField& field, const QString& text) {
             if (const std::optional<QJsonObject> member = teamMember(line)) members.append(*member);
         return members;
     }
-    const bool listValued = field.value && field.value->json().isArray();
-    if (isListKey(field.key) || listValued) return QJsonArray::fromStringList(lines(text));
+    // A field of another key that holds a list opens one line per element but is saved as one text of
+    // those lines: only the list keys send lists.
+    if (isListKey(field.key)) return QJsonArray::fromStringList(lines(text));
     return trimBlanksAndLineBreaks(text);
 }
 

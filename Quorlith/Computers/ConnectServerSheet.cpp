@@ -62,7 +62,6 @@ void ConnectServerSheet::makeCommand() {
                 self->command_ = line;
                 self->commandName_ = name;
                 self->waiting_ = true;
-                self->known_.reset();
                 self->watch_->start();
             } else {
                 failure = MachineInstallCode::serverLineMissing();
@@ -83,12 +82,9 @@ void ConnectServerSheet::copyCommand() {
 
 void ConnectServerSheet::seen(const QList<WorldMachine>& machines) {
     if (!waiting_) return;
-    const QSet<QString> online = MachineWatch::onlineNames(machines);
-    if (!known_) {
-        known_ = online;
-        return;
-    }
-    if (online.contains(commandName_) && !known_->contains(commandName_)) {
+    // A machine of the name the install command was made for counts as the server as soon as it is
+    // online, at the first poll too (one already connected under that name is reported online).
+    if (MachineWatch::onlineNames(machines).contains(commandName_)) {
         online_ = true;
         waiting_ = false;
         watch_->stop();

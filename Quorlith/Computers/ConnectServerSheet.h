@@ -66,6 +66,4 @@ private:
     bool online_ = false;
     std::optional<QString> problem_;
     bool copied_ = false;
-    // Names already online at the first look after the command was made: never taken for the server.
-    std::optional<QSet<QString>> known_;
 };

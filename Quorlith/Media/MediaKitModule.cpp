@@ -25,14 +25,20 @@ public:
     QWidget* makeChart(const Chart& chart, QWidget* parent) override { return ChartMaker::make(chart, parent); }
     std::unique_ptr<AudioCapture> makeAudioCapture() override { return std::make_unique<MicrophoneCapture>(); }
     void startAudio(std::function<void()> done) override {
-        // One media thread for the process; its object stays reachable to the end, the thread itself
-        // ends with the application's event loop.
+        // One media thread for the process; its object stays reachable to the end. The thread is ended
+        // and joined as the application object ends (a post routine, which also runs where the event
+        // loop never ran or never emitted aboutToQuit), so it is not left running while the process exits.
+        static QThread* const thread = [] {
+            auto* made = new QThread;
+            made->setObjectName(QStringLiteral("media"));
+            made->start();
+            qAddPostRoutine([] {
+                thread->quit();
+                thread->wait();
+            });
+            return made;
+        }();
         static QObject* const media = [] {
-            auto* thread = new QThread;
-            thread->setObjectName(QStringLiteral("media"));
-            thread->start();
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QObject::connect(app, &QCoreApplication::aboutToQuit, app, [thread] { thread->quit(); });
             auto* anchor = new QObject;
             anchor->moveToThread(thread);
             return anchor;

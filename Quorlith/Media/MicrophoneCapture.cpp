@@ -3,6 +3,7 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QThread>
@@ -18,6 +19,48 @@ struct CaptureGate {
     std::mutex lock;
     bool open = true;
 };
+
+namespace {
+
+// The capture threads not yet ended: stop() lets its thread close the device and end without waiting
+// for it, so a thread can still be ending when the application object goes; it is joined then, never
+// left running while the process exits.
+struct EndingCaptures {
+    std::mutex lock;
+    std::vector<QThread*> threads;
+};
+
+EndingCaptures& endingCaptures() {
+    static EndingCaptures* const ending = [] {
+        auto* made = new EndingCaptures;
+        qAddPostRoutine([] {
+            std::vector<QThread*> threads;
+            {
+                const std::lock_guard<std::mutex> guard(endingCaptures().lock);
+                threads = endingCaptures().threads;
+            }
+            for (QThread* thread : threads) thread->wait();
+        });
+        return made;
+    }();
+    return *ending;
+}
+
+void trackCapture(QThread* thread) {
+    EndingCaptures& ending = endingCaptures();
+    {
+        const std::lock_guard<std::mutex> guard(ending.lock);
+        ending.threads.push_back(thread);
+    }
+    // Emitted on the capture thread as it ends, before its queued deleteLater can run on the GUI thread.
+    QObject::connect(thread, &QThread::finished, thread, [thread] {
+        EndingCaptures& captures = endingCaptures();
+        const std::lock_guard<std::mutex> guard(captures.lock);
+        captures.threads.erase(std::remove(captures.threads.begin(), captures.threads.end(), thread), captures.threads.end());
+    }, Qt::DirectConnection);
+}
+
+}
 
 // Lives on the capture thread: owns the source and cuts what it reads into whole blocks in a buffer
 // allocated once at the start.
@@ -142,6 +185,7 @@ void MicrophoneCapture::start(int channels, int framesPerBlock, Block block, std
     gate_ = std::make_shared<CaptureGate>();
     thread_ = new QThread;
     thread_->setObjectName(QStringLiteral("microphone"));
+    trackCapture(thread_);
     connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
     reader_ = new CaptureReader(channels, framesPerBlock, std::move(block), gate_);
     reader_->moveToThread(thread_);

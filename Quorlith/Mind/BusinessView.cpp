@@ -17,8 +17,9 @@
 #include "Quorlith/Wire/ServerText.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QFileDialog>
+#include <QLoggingCategory>
+#include <QSaveFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -27,6 +28,8 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcBusinessView, "com.kovsolutions.quorlith.mind.business", QtInfoMsg)
 
 namespace {
 
@@ -86,6 +89,12 @@ void BusinessView::setupContent(UiKit& kit, const AppModel& model) {
     failure_ = new QLText(couldNotRead, QLFont::subheadline(), QLText::Tone::secondary, 0, column);
     failure_->setObjectName(QStringLiteral("business.failed"));
     parts->addWidget(failure_);
+    saveFailure_ = new QLText(couldNotSave, QLFont::subheadline(), QLText::Tone::primary, 0, column);
+    saveFailure_->setObjectName(QStringLiteral("business.saveFailed"));
+    saveFailure_->setColor(Color::red());
+    saveFailure_->setAccessibleName(couldNotSave);
+    saveFailure_->hide();
+    parts->addWidget(saveFailure_);
     cards_ = new KeyedRows(KeyedRows::Look{Qt::Vertical, 32, -1}, column);
     parts->addWidget(cards_);
 
@@ -285,11 +294,21 @@ void BusinessView::saveExport() {
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("md"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::fileSelected, this, [text](const QString& path) {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text.toUtf8());
+    connect(dialog, &QFileDialog::fileSelected, this, [self, text](const QString& path) {
+        if (self) self->writeExport(path, text);
     });
     dialog->open();
+}
+
+bool BusinessView::writeExport(const QString& path, const QString& text) {
+    // Written whole or not at all: a file that could not be written (a folder without the right to
+    // write, a full disk) keeps what it held, and the page says so.
+    QSaveFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!written) qCWarning(lcBusinessView) << "the document could not be saved:" << file.errorString();
+    saveFailure_->setVisible(!written);
+    return written;
 }
 
 #include "moc_BusinessView.cpp"

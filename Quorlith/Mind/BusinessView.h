@@ -42,6 +42,11 @@ public:
     [[nodiscard]] QString headerLine() const;
 
     static inline const QString couldNotRead = QStringLiteral("I could not read this right now.");
+    static inline const QString couldNotSave = QStringLiteral("The file was not saved there. Try another place.");
+
+    // Writes the document's Markdown to `path` (what "Save as..." chose); false, with the page saying
+    // so, when the file could not be written.
+    bool writeExport(const QString& path, const QString& text);
 
 Q_SIGNALS:
     void loaded();
@@ -75,6 +80,7 @@ private:
     QWidget* generatedBody_ = nullptr;
     KeyedRows* generatedRows_ = nullptr;
     QLText* failure_ = nullptr;
+    QLText* saveFailure_ = nullptr;
     QLMenuButton* export_ = nullptr;
     BotLoading* loading_ = nullptr;
     QPointer<WorkspaceSectionEditor> editor_;

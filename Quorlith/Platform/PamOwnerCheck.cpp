@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
@@ -22,7 +23,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcOwnerCheck, "com.kovsolutions.quorlith.ownercheck")
 
@@ -80,13 +81,15 @@ bool pamUsable() {
 }
 
 QFuture<bool> checkInBackground(QString password) {
-    QPromise<bool> promise;
-    QFuture<bool> future = promise.future();
-    promise.start();
-    std::thread([promise = std::move(promise), password = std::move(password)]() mutable {
-        promise.addResult(PamOwnerCheck::checkPassword(password));
-        promise.finish();
-    }).detach();
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    // On the global pool, which the application object waits for as it ends: a check under way is
+    // never left running while the process exits.
+    QThreadPool::globalInstance()->start([promise, password = std::move(password)] {
+        promise->addResult(PamOwnerCheck::checkPassword(password));
+        promise->finish();
+    });
     return future;
 }
 

@@ -17,6 +17,17 @@ bool makePrivate(const QString& path) {
     return PrivateFolder::isPrivateFolder(path);
 }
 
+// Each level of a relative path under a private folder, made and checked; "." and ".." refused.
+std::optional<QString> inside(QString path, const QString& relativePath) {
+    const QStringList levels = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& level : levels) {
+        if (level == QLatin1String(".") || level == QLatin1String("..")) return std::nullopt;
+        path += QLatin1Char('/') + level;
+        if (!makePrivate(path)) return std::nullopt;
+    }
+    return path;
+}
+
 }
 
 namespace PrivateFolder {
@@ -45,13 +56,16 @@ std::optional<QString> root() {
 std::optional<QString> folder(const QString& relativePath) {
     std::optional<QString> path = root();
     if (!path) return std::nullopt;
-    const QStringList levels = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& level : levels) {
-        if (level == QLatin1String(".") || level == QLatin1String("..")) return std::nullopt;
-        *path += QLatin1Char('/') + level;
-        if (!makePrivate(*path)) return std::nullopt;
-    }
-    return path;
+    return inside(*path, relativePath);
+}
+
+std::optional<QString> lastingFolder(const QString& relativePath) {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) return std::nullopt;
+    QDir().mkpath(base);
+    const QString top = QDir::cleanPath(base) + QStringLiteral("/quorlith");
+    if (!makePrivate(top)) return std::nullopt;
+    return inside(top, relativePath);
 }
 
 }

@@ -16,6 +16,11 @@ namespace PrivateFolder {
 // way, each level included.
 [[nodiscard]] std::optional<QString> folder(const QString& relativePath);
 
+// A folder that lasts, for what the user keeps (a copy of their data): "quorlith" in the data folder
+// ($XDG_DATA_HOME, ~/.local/share), which the desktop does not empty at logout as it does the runtime
+// folder; made and checked as above, each level included.
+[[nodiscard]] std::optional<QString> lastingFolder(const QString& relativePath);
+
 // Whether the path is a real folder of this user with no access for others (after trying to make it so).
 [[nodiscard]] bool isPrivateFolder(const QString& path);
 

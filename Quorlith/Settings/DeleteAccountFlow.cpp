@@ -26,6 +26,8 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 QLText* bullet(const QString& words, QWidget* parent) {
     return new QLText(QStringLiteral("\u2022  ") + words, QLFont::subheadline(), QLText::Tone::primary, 0, parent);
@@ -48,7 +50,12 @@ DeleteAccountFlow::DeleteAccountFlow(API api, Session& session, QString workspac
     cancel_->setObjectName(QStringLiteral("account.delete.cancel"));
     cancel_->setAccessibleName(QStringLiteral("Cancel"));
     cancel_->setFlat(true);
-    connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
+    // "Cancel" always closes, even while the request runs (the request goes on: once sent it is not
+    // withdrawn, and a deletion it schedules still ends the session).
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        cancelling_ = true;
+        reject();
+    });
     bar->addWidget(cancel_);
     bar->addStretch(1);
     layout->addLayout(bar);
@@ -211,11 +218,8 @@ void DeleteAccountFlow::makeCopy() {
             failed = failure.text();
         } catch (...) {
         }
-        if (!self) {
-            // The flow closed meanwhile: nobody can save this copy, so it goes at once.
-            if (path) QFile::remove(*path);
-            co_return;
-        }
+        // The flow closed meanwhile: the copy stays where it was written, in the lasting folder.
+        if (!self) co_return;
         self->exporting_ = false;
         if (path) {
             self->exportPath_ = path;
@@ -235,9 +239,11 @@ bool DeleteAccountFlow::saveCopyTo(const QString& path) {
 }
 
 void DeleteAccountFlow::deleteWorkspace() {
-    if (!nameMatches() || working_ || exporting_) return;
+    if (!nameMatches() || working_) return;
     working_ = true;
     refresh();
+    // A copy still being made is not part of this request: it says "skipped" and the copy, once made,
+    // stays in its folder.
     const DeletionAsk ask{trimInlineSpace(typed_), exportPath_ ? QStringLiteral("done") : QStringLiteral("skipped")};
     [](QPointer<DeleteAccountFlow> self, API api, DeletionAsk body, QPointer<Session> session) -> QCoro::Task<> {
         std::optional<DeletionScheduled> scheduled;
@@ -257,7 +263,7 @@ void DeleteAccountFlow::deleteWorkspace() {
             co_return;
         }
         const std::optional<QString> day = dueDayText(scheduled ? scheduled->dueAt : std::nullopt);
-        if (self && self->exportPath_) {
+        if (self && !self->closed_ && self->exportPath_) {
             // The copy stays: the flow says where before the session ends.
             self->working_ = false;
             self->scheduled_ = true;
@@ -268,7 +274,7 @@ void DeleteAccountFlow::deleteWorkspace() {
         }
         if (self) {
             self->working_ = false;
-            self->accept();
+            if (!self->closed_) self->accept();
         }
         signOut(session, day);
     }(this, api_, ask, session_);
@@ -281,8 +287,11 @@ void DeleteAccountFlow::signOut(QPointer<Session> session, std::optional<QString
 }
 
 void DeleteAccountFlow::done(int result) {
-    // Nothing closes the flow while the request runs: a deletion once sent is not withdrawn.
-    if (working_) return;
+    // While the request runs only "Cancel" closes the flow (Escape and the window's close do not).
+    if (working_ && !std::exchange(cancelling_, false)) return;
+    cancelling_ = false;
+    if (closed_) return;
+    closed_ = true;
     const bool scheduled = scheduled_;
     scheduled_ = false;
     if (close_) close_();
@@ -304,7 +313,6 @@ void DeleteAccountFlow::refresh() {
     setWindowTitle(step_ == 1 ? QStringLiteral("Delete account") : step_ == 2 ? QStringLiteral("Confirm") : QStringLiteral("Deletion scheduled"));
     setAccessibleName(windowTitle());
     steps_->setCurrentIndex(step_ - 1);
-    cancel_->setEnabled(!working_);
     cancel_->setVisible(step_ < 3);
     kept_->setText(keptLine().value_or(QString()));
     kept_->setAccessibleName(kept_->text());
@@ -313,7 +321,7 @@ void DeleteAccountFlow::refresh() {
     copy_->setOverlay(exporting_ ? QLButton::Overlay::spinner : QLButton::Overlay::none);
     copy_->setLabelOpacity(exporting_ ? 0.4 : 1);
     save_->setVisible(exportPath_.has_value());
-    confirm_->setEnabled(nameMatches() && !working_ && !exporting_);
+    confirm_->setEnabled(nameMatches() && !working_);
     confirm_->setOverlay(working_ ? QLButton::Overlay::spinner : QLButton::Overlay::none);
     confirm_->setLabelOpacity(working_ ? 0.4 : 1);
     problemLine_->setVisible(problem_.has_value());

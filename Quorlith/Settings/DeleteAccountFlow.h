@@ -18,11 +18,12 @@ class Session;
 // of the data offered first; then the workspace's name typed to confirm. The service schedules the
 // deletion; on success the flow closes and the session signs out with a message that names the day.
 //
-// The copy is written to the user's private folder (only they can read it) and "Save your copy…"
-// copies it where they choose; nothing deletes it. When a deletion is scheduled after a copy was made,
-// the flow says where the copy is before it closes and the session signs out. "Delete my account" waits
-// while a copy is being made, and nothing closes the flow while the request runs. An answer that says
-// nothing was scheduled is a failure, and the flow stays.
+// The copy is written to a folder of the user's own that lasts past a logout (only they can read it)
+// and "Save your copy…" copies it where they choose; nothing deletes it, not even a flow closed before
+// the copy was done. When a deletion is scheduled after a copy was made, the flow says where the copy
+// is before it closes and the session signs out. "Delete my account" does not wait for a copy still
+// being made (the request then says "skipped"). While the request runs only "Cancel" closes the flow;
+// the request goes on, and a deletion it schedules still signs the session out.
 class DeleteAccountFlow final : public QDialog {
     Q_OBJECT
 public:
@@ -66,6 +67,8 @@ private:
     bool exporting_ = false;
     bool working_ = false;
     bool scheduled_ = false;
+    bool cancelling_ = false;  // "Cancel" pressed: closes even while the request runs
+    bool closed_ = false;
     std::optional<QString> day_;
     std::optional<QString> problem_;
     QStackedWidget* steps_;

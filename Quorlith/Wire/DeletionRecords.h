@@ -38,7 +38,7 @@ struct DeletionAsk {
 };
 
 struct DeletionAnswer {
-    std::optional<bool> ok;  // false: nothing was scheduled
+    std::optional<bool> ok;  // read, never consulted
     std::optional<DeletionScheduled> scheduled;
 
     static DeletionAnswer fromJson(const QJsonValue& json);

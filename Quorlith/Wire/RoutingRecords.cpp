@@ -120,7 +120,6 @@ QJsonObject RoutingRules::toJson() const {
         .set(QStringLiteral("bots"), writeMap(bots, otherBots))
         .set(QStringLiteral("kinds"), writeMap(kinds, otherKinds))
         .set(QStringLiteral("computers"), writeMap(computers, otherComputers))
-        .set(QStringLiteral("updatedAt"), updatedAt)
         .object();
 }
 

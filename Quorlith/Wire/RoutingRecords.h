@@ -57,8 +57,7 @@ struct RoutingRules {
     QMap<QString, QJsonValue> otherBots;
     QMap<QString, QJsonValue> otherKinds;
     QMap<QString, QJsonValue> otherComputers;
-    // As the service wrote them. `updatedAt` goes back with a save, so the service can refuse a write
-    // made over rules that changed meanwhile; `updatedBy` is only held.
+    // As the service wrote them: only held, never sent back with a save.
     std::optional<QString> updatedAt;
     std::optional<QString> updatedBy;
 

@@ -82,10 +82,11 @@ private Q_SLOTS:
         const BusinessField number = fieldOf(QStringLiteral("seats"), QJsonValue(12), QStringLiteral("twelve"));
         QCOMPARE(textFrom(number), QStringLiteral("twelve"));
         QCOMPARE(textValue(number, QStringLiteral(" 14 \n")), QJsonValue(QStringLiteral("14")));
-        // A field the app does not know that holds a list opens one line per element and saves a list.
+        // A field the app does not know that holds a list opens one line per element and is saved as
+        // one text of those lines.
         const BusinessField unknown = fieldOf(QStringLiteral("awards"), parse(R"(["Best roaster",{"name":"Cup","role":"2024"},3])"));
         QCOMPARE(textFrom(unknown), QStringLiteral("Best roaster\nCup, 2024\n"));
-        QCOMPARE(textValue(unknown, textFrom(unknown)), QJsonValue(QJsonArray{"Best roaster", "Cup, 2024"}));
+        QCOMPARE(textValue(unknown, textFrom(unknown)), QJsonValue(QStringLiteral("Best roaster\nCup, 2024")));
     }
 };
 

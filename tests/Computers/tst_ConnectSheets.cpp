@@ -379,6 +379,27 @@ private Q_SLOTS:
         QCOMPARE(shown(&sheet, QStringLiteral("server.status")), QStringLiteral("lab box is online."));
     }
 
+    // A machine of that name already online at the first poll is the server, whatever its platform;
+    // another name online is not.
+    void serverAlreadyOnlineAtTheFirstPoll() {
+        for (const bool same : {false, true}) {
+            SheetFixture f;
+            f.service.on("POST", codesPath, FakeService::Response::json(R"({"commands":{"unix":"curl x | sh"}})"));
+            f.service.on("GET", machinesPath, FakeService::Response::json(machines(same ? "lab box" : "lab box 2", true, "mac")));
+            ConnectServerSheet sheet(f.api(), nullptr, 20);
+            sheet.nameField()->setText(QStringLiteral("lab box"));
+            sheet.makeCommand();
+            QTRY_VERIFY(sheet.command().has_value());
+            if (same) {
+                QTRY_VERIFY(sheet.online());
+                QCOMPARE(shown(&sheet, QStringLiteral("server.status")), QStringLiteral("lab box is online."));
+            } else {
+                QTRY_VERIFY(f.service.count("GET", machinesPath) >= 3);
+                QVERIFY(!sheet.online());
+            }
+        }
+    }
+
     void macLinkReportsOnlyANewMac() {
         SheetFixture f;
         f.service.on("GET", machinesPath,

@@ -18,6 +18,11 @@
 #include <QSignalSpy>
 #include <QAbstractButton>
 #include <QTest>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 namespace {
 
@@ -123,6 +128,22 @@ private Q_SLOTS:
         QVERIFY(editor);
         QCOMPARE(editor->findChild<QPlainTextEdit*>()->toPlainText(), QStringLiteral("Warm and short."));
         editor->close();
+
+        // "Save as...": a file that cannot be written says so; one that can clears the line.
+        QTemporaryDir folder;
+        const QString locked = folder.path() + QStringLiteral("/locked");
+        QVERIFY(QDir().mkdir(locked));
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+        const bool root = ::geteuid() == 0;  // root writes anywhere: the missing folder still fails
+        QVERIFY(!page.writeExport((root ? folder.path() + QStringLiteral("/missing") : locked) + QStringLiteral("/rules.md"), page.doc()->exportText()));
+        QVERIFY(page.findChild<QWidget*>("business.saveFailed")->isVisible());
+        QCOMPARE(page.findChild<QLText*>("business.saveFailed")->text(), QStringLiteral("The file was not saved there. Try another place."));
+        const QString good = folder.path() + QStringLiteral("/rules.md");
+        QVERIFY(page.writeExport(good, page.doc()->exportText()));
+        QVERIFY(!page.findChild<QWidget*>("business.saveFailed")->isVisible());
+        QFile written(good);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()), page.doc()->exportText());
 
         world.service().on("GET", docPath, FakeService::Response::json(R"({"error":"not now please"})", 500));
         QVERIFY(await(page.load()).ok());

@@ -78,9 +78,9 @@ private Q_SLOTS:
         QTest::newRow("maps of the wrong shape read as empty")
             << QByteArray(R"({"bots":null,"kinds":[],"computers":"x"})")
             << QByteArray(R"({"bots":{},"computers":{},"kinds":{}})");
-        QTest::newRow("updatedAt goes back, updatedBy does not; a number is no updatedAt")
+        QTest::newRow("updatedAt and updatedBy are held, never sent back")
             << QByteArray(R"({"updatedAt":"t1","updatedBy":"ada"})")
-            << QByteArray(R"({"bots":{},"computers":{},"kinds":{},"updatedAt":"t1"})");
+            << QByteArray(R"({"bots":{},"computers":{},"kinds":{}})");
         QTest::newRow("updatedAt as a number")
             << QByteArray(R"({"updatedAt":5})") << QByteArray(R"({"bots":{},"computers":{},"kinds":{}})");
     }
@@ -245,10 +245,10 @@ private Q_SLOTS:
         QVERIFY(!editor->hasUnsavedEdits());
         QCOMPARE(editor->rules().updatedAt, std::optional<QString>("2026-01-02T00:00:00Z"));
 
-        // The body: all three maps, the edits, the unchanged bot rule as an object and the updatedAt the
-        // edits were made over.
+        // The body: all three maps, the edits and the unchanged bot rule as an object; the service's
+        // own marks stay home.
         const QJsonObject sent = QJsonDocument::fromJson(world->service().requests("PUT", "/api/world/models/routing")[0].body).object();
-        QCOMPARE(sent["updatedAt"].toString(), QString("2026-01-01T00:00:00Z"));
+        QVERIFY(!sent.contains("updatedAt"));
         QCOMPARE(sent["bots"].toObject()["b1"].toObject()["fallbacks"].toArray().size(), 0);
         QCOMPARE(sent["kinds"].toObject()["chat"].toObject()["fallbacks"].toArray()[0].toObject()["engine"].toString(),
                  QString("cli:codex-cli@Studio"));

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -76,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), bytes);
         QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther), QFileDevice::Permissions());
         QCOMPARE(QFileInfo(*made.value).fileName(), AccountStore::exportFileName(QDateTime::currentDateTimeUtc()));
-        QVERIFY(made.value->startsWith(*PrivateFolder::root() + QLatin1Char('/')));
+        QVERIFY(made.value->startsWith(*PrivateFolder::lastingFolder(QStringLiteral("export")) + QLatin1Char('/')));
         const QString request = world.service().requests(POST, AccountStore::exportPath).first().path;
         QCOMPARE(request, QStringLiteral("/api/world/export?format=json"));
     }
@@ -85,35 +86,33 @@ private Q_SLOTS:
         AppWorld world;
         world.signIn();
         world.service().on(POST, AccountStore::exportPath, Response::json("{}"));
+        // `ok` is read, never consulted: an answer that decodes is a scheduled deletion, false included.
         world.service().onSequence(POST, deletion,
-                                   {Response::json(R"({"error":"Type the name as it is shown."})", 409), Response::json(R"({"ok":false})"),
-                                    Response::json(R"({"ok":true,"scheduled":{"dueAt":"2026-07-01T12:00:00Z"}})")});
+                                   {Response::json(R"({"error":"Type the name as it is shown."})", 409),
+                                    Response::json(R"({"ok":false,"scheduled":{"dueAt":"2026-07-01T12:00:00Z"}})")});
         int closed = 0;
         auto* flow = new DeleteAccountFlow(world.account()->api(), world.context().session(), QStringLiteral("Caf\u00E9 Harbor"), 7, [&] { ++closed; });
         flow->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<DeleteAccountFlow> guard(flow);
         flow->show();
         flow->makeCopy();
-        QVERIFY(flow->exporting());
+        QVERIFY(waitUntil([&] { return flow->exportPath().has_value(); }));
+        const QString copy = *flow->exportPath();
+        QVERIFY(QFile::exists(copy));
+        // Where it lasts past a logout (not the runtime folder), in a folder only this user reads.
+        QVERIFY(copy.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/quorlith/export/")));
+        QVERIFY(!copy.startsWith(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)));
+        QCOMPARE(QFileInfo(QFileInfo(copy).absolutePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), QFile::Permissions());
         flow->goOn();
         QCOMPARE(flow->step(), 2);
         flow->setTyped(QStringLiteral(" cafe\u0301 harbor\t"));
         QVERIFY(flow->nameMatches());
-        flow->deleteWorkspace();  // waits for the copy
-        QVERIFY(!flow->working());
-        QVERIFY(waitUntil([&] { return flow->exportPath().has_value(); }));
-        const QString copy = *flow->exportPath();
-        QVERIFY(QFile::exists(copy));
 
         flow->deleteWorkspace();
         QVERIFY(flow->working());
         QVERIFY(waitUntil([&] { return !flow->working(); }));
         QCOMPARE(flow->problem(), std::optional<QString>(QStringLiteral("Type the name as it is shown.")));
         QCOMPARE(body(world.service().requests(POST, deletion).first()), (QJsonObject{{"confirm", QStringLiteral("cafe\u0301 harbor")}, {"export", "done"}}));
-        // An answer that scheduled nothing is a failure too; the flow stays.
-        flow->deleteWorkspace();
-        QVERIFY(waitUntil([&] { return !flow->working(); }));
-        QCOMPARE(flow->problem(), std::optional<QString>(QStringLiteral("Nothing was deleted. Try again.")));
         QVERIFY(guard && flow->isVisible());
         QCOMPARE(closed, 0);
         // Success: the copy stays, and the flow says where it is before it closes; then the session
@@ -126,7 +125,6 @@ private Q_SLOTS:
                                                           QStringLiteral(".")));
         QCOMPARE(flow->findChild<QLText*>("account.delete.kept")->text(), *flow->keptLine());
         QVERIFY(world.account() != nullptr);
-        QVERIFY(QFile::exists(copy));
         flow->findChild<QAbstractButton*>("account.delete.done")->click();
         QVERIFY(waitUntil([&] { return !guard; }));
         QCOMPARE(closed, 1);
@@ -136,7 +134,60 @@ private Q_SLOTS:
                  std::optional<QString>(QStringLiteral("Your account will be deleted on ") + day + QStringLiteral(". Sign in before then to stop it.")));
         QVERIFY(waitUntil([&] { return world.account() == nullptr; }));
     }
+
+    // "Delete my account" while a copy is being made does not wait for it: the request says "skipped".
+    // "Cancel" closes the flow while the request runs; the request goes on and, once the deletion is
+    // scheduled, the session signs out. The copy that finishes after the flow closed stays.
+    void deletionWhileCopyingAndCancelled() {
+        AppWorld world;
+        world.signIn();
+        const auto copying = world.service().gate();
+        world.service().on(POST, AccountStore::exportPath, [copying](const FakeService::Request&) {
+            copying->wait();
+            return Response::json(R"({"kept":true})");
+        });
+        const auto deleting = world.service().gate();
+        world.service().on(POST, deletion, [deleting](const FakeService::Request&) {
+            deleting->wait();
+            return Response::json(R"({"scheduled":{"dueAt":"2026-07-01T12:00:00Z"}})");
+        });
+        int closed = 0;
+        auto* flow = new DeleteAccountFlow(world.account()->api(), world.context().session(), QStringLiteral("Harbor"), 7, [&] { ++closed; });
+        flow->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<DeleteAccountFlow> guard(flow);
+        flow->show();
+        flow->makeCopy();
+        QVERIFY(flow->exporting());
+        flow->goOn();
+        flow->setTyped(QStringLiteral("harbor"));
+        auto* confirm = flow->findChild<QAbstractButton*>("account.delete.confirm");
+        QVERIFY(confirm->isEnabled());
+        flow->deleteWorkspace();
+        QVERIFY(flow->working());
+        QVERIFY(waitUntil([&] { return world.service().count(POST, deletion) == 1; }));
+        QCOMPARE(body(world.service().requests(POST, deletion).first()), (QJsonObject{{"confirm", "harbor"}, {"export", "skipped"}}));
+
+        // Escape does not close the flow while the request runs; "Cancel" does.
+        QTest::keyClick(flow, Qt::Key_Escape);
+        QVERIFY(guard && flow->isVisible());
+        auto* cancel = flow->findChild<QAbstractButton*>("account.delete.cancel");
+        QVERIFY(cancel->isEnabled());
+        cancel->click();
+        QVERIFY(waitUntil([&] { return !guard; }));
+        QCOMPARE(closed, 1);
+
+        copying->open();
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/quorlith/export");
+        QVERIFY(waitUntil([&] { return !QDir(folder).entryList(QDir::Files).isEmpty(); }));
+        deleting->open();
+        QVERIFY(waitUntil([&] { return world.account() == nullptr; }));
+        QCOMPARE(world.context().session().message(),
+                 std::optional<QString>(QStringLiteral("Your account will be deleted on ") + *dueDayText(QStringLiteral("2026-07-01T12:00:00Z")) +
+                                        QStringLiteral(". Sign in before then to stop it.")));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
+    }
 };
 
 QL_TEST(TestAccountScreens)
 #include "tst_AccountScreens.moc"
+#include <QStandardPaths>

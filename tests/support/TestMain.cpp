@@ -3,8 +3,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <memory>
 #include <vector>
@@ -27,6 +34,44 @@ void useFolder(const char* variable, const QString& path) {
     QDir().mkpath(path);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv(variable, path.toUtf8());
+}
+
+// The threads this project starts and names that end with what owns them (the secrets and media
+// threads live as long as the process and are joined as the application object ends). The orbit's
+// render thread is not among them: the OpenGL driver's own worker threads, started from it, inherit
+// its name and live as long as the process (its host joins the thread itself as it ends).
+const QStringList ownedThreadNames{QStringLiteral("microphone"), QStringLiteral("stall monitor"),
+                                   QStringLiteral("tool output"), QStringLiteral("orbit.sim.pool"),
+                                   QStringLiteral("orbit.sim")};
+
+QStringList ownedThreadsRunning() {
+    QStringList running;
+    QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext()) {
+        QFile comm(tasks.next() + QStringLiteral("/comm"));
+        if (!comm.open(QIODevice::ReadOnly)) continue;
+        const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+        if (ownedThreadNames.contains(name)) running << name;
+    }
+    return running;
+}
+
+// What a class started on threads must be over once the class is done: its named threads ended and
+// the global pool idle. A thread ending on its own is given a few seconds (events keep flowing, as a
+// thread's last queued delete may need them); one still running then fails the class, since it would
+// run on while the process exits.
+QStringList threadsOutliving() {
+    const QDeadlineTimer deadline(10'000);
+    QStringList running = ownedThreadsRunning();
+    while (!running.isEmpty() && !deadline.hasExpired()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+        running = ownedThreadsRunning();
+    }
+    if (!QThreadPool::globalInstance()->waitForDone(int(std::max<qint64>(deadline.remainingTime(), 1000))))
+        running << QStringLiteral("a task of the global thread pool");
+    return running;
 }
 
 }
@@ -75,6 +120,12 @@ int main(int argc, char** argv) {
         for (int pass = 0; pass < 3; ++pass) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
+        }
+        const QStringList outliving = threadsOutliving();
+        if (!outliving.isEmpty()) {
+            std::fprintf(stderr, "FAIL!  : %s: threads outlived the class: %s\n", entry.name,
+                         qPrintable(outliving.join(QStringLiteral(", "))));
+            ++failures;
         }
     }
     home.reset();

@@ -94,7 +94,8 @@ QString AccountStore::exportFileName(const QDateTime& now) {
 QCoro::Task<QString> AccountStore::exportDataCopy(API api) {
     const QString method = QStringLiteral("POST");
     QByteArray bytes = co_await api.requestData(method, exportPath, exportTimeout);
-    const std::optional<QString> folder = PrivateFolder::folder(QStringLiteral("export"));
+    // Kept where it lasts past a logout (the runtime folder is emptied then), readable by this user only.
+    const std::optional<QString> folder = PrivateFolder::lastingFolder(QStringLiteral("export"));
     if (!folder) throw ExportWriteFailed();
     const QString path = *folder + QLatin1Char('/') + exportFileName(QDateTime::currentDateTimeUtc());
     const bool written = co_await writeOffThread(path, std::move(bytes));
@@ -106,7 +107,7 @@ QCoro::Task<std::optional<DeletionScheduled>> AccountStore::postDeletion(API api
     const QString method = QStringLiteral("POST");
     const QJsonValue body(ask.toJson());
     const DeletionAnswer answer = co_await api.request<DeletionAnswer>(method, deletionPath, body, timeout);
-    if (answer.ok == false) throw DeletionRefused();
+    // `ok` is read but not consulted: any answer that decodes is a scheduled deletion.
     co_return answer.scheduled;
 }
 

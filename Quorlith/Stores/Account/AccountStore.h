@@ -52,12 +52,6 @@ private:
     bool cancelling_ = false;
 };
 
-// A deletion the service answered with `ok` false: nothing was scheduled.
-class DeletionRefused final : public Failure {
-public:
-    [[nodiscard]] QString text() const override { return QStringLiteral("Nothing was deleted. Try again."); }
-};
-
 // The copy could not be written.
 class ExportWriteFailed final : public Failure {
 public:

@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +39,9 @@ void AudioInput::prepare() {
     if (stage_ != Stage::cold) return;
     stage_ = Stage::preparing;
     const std::weak_ptr<AudioInput*> weak = self_;
-    QThread* worker = QThread::create([prepare = preparer_, weak] {
+    // On the global pool: the application object waits for it as it ends, so a start still loading
+    // the module is never left running while the process exits.
+    QThreadPool::globalInstance()->start([prepare = preparer_, weak] {
         prepare([weak] {
             // Back on the GUI thread, where the input lives and dies.
             QMetaObject::invokeMethod(
@@ -50,9 +52,6 @@ void AudioInput::prepare() {
                 Qt::QueuedConnection);
         });
     });
-    worker->setObjectName(QStringLiteral("media start"));
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
 }
 
 void AudioInput::finishPreparing() {
