@@ -50,9 +50,11 @@ function(ql_glyph_resource target)
     message(FATAL_ERROR "The icon set lacks drawings that GlyphTable.inc names:\n  ${listed}")
   endif()
 
-  # The application's own drawings: the product glyph, and the house tools' mark drawn like it.
+  # The application's own drawings: the product glyph, the tray's mark (the same one-colour drawing,
+  # recoloured in the panel's colour when drawn), and the house tools' mark drawn like it.
   set(own "${PROJECT_SOURCE_DIR}/Quorlith/Resources/QuGlyph.svg")
   string(APPEND files "    <file alias=\"QuGlyph.svg\">${own}</file>\n")
+  string(APPEND files "    <file alias=\"MenuBarIcon.svg\">${own}</file>\n")
   string(APPEND files "    <file alias=\"logo/mk-ops.svg\">${own}</file>\n")
 
   set(qrc "${CMAKE_CURRENT_BINARY_DIR}/generated/glyphs.qrc")

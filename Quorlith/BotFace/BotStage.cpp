@@ -11,6 +11,7 @@
 
 #include <QChildEvent>
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRandomGenerator>
@@ -42,6 +43,38 @@ void runIgnoringResult(QLActionWork work) {
 }
 
 }  // namespace
+
+// Draws the button area faded and scaled about its centre while it arrives.
+class BotStage::ButtonsArrival final : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+    void set(double opacity, double scale) {
+        if (opacity == opacity_ && scale == scale_) return;
+        opacity_ = opacity;
+        scale_ = scale;
+        update();
+    }
+    [[nodiscard]] double opacity() const { return opacity_; }
+    [[nodiscard]] double scale() const { return scale_; }
+
+protected:
+    void draw(QPainter* painter) override {
+        if (opacity_ >= 1 && scale_ == 1) return drawSource(painter);
+        painter->save();
+        painter->setOpacity(painter->opacity() * opacity_);
+        const QPointF centre = boundingRect().center();
+        painter->translate(centre);
+        painter->scale(scale_, scale_);
+        painter->translate(-centre);
+        drawSource(painter);
+        painter->restore();
+    }
+
+private:
+    double opacity_ = 1;
+    double scale_ = 1;
+};
 
 bool BotStage::slow() const { return kit_.calm(); }
 
@@ -113,9 +146,9 @@ BotStage::BotStage(UiKit& kit, Input input, QWidget* parent)
             connect(secondary, &QAbstractButton::clicked, this, [work] { runIgnoringResult(work); });
             buttonStack->addWidget(secondary, 0, Qt::AlignHCenter);
         }
-        buttonsFade_ = new QGraphicsOpacityEffect(buttons_);
-        buttonsFade_->setOpacity(0);
-        buttons_->setGraphicsEffect(buttonsFade_);
+        buttonsArrival_ = new ButtonsArrival(buttons_);
+        buttonsArrival_->set(0, restingButtonsScale());
+        buttons_->setGraphicsEffect(buttonsArrival_);
         stack->addWidget(buttons_);
     }
 
@@ -294,11 +327,23 @@ void BotStage::setTextShown() {
                   [this](const QVariant& v) { wordsFade_->setOpacity(v.toDouble()); });
 }
 
+double BotStage::restingButtonsScale() const { return slow() ? 1.0 : 0.96; }
+
+double BotStage::buttonsOpacity() const { return buttonsArrival_ ? buttonsArrival_->opacity() : 0; }
+
+double BotStage::buttonsScale() const { return buttonsArrival_ ? buttonsArrival_->scale() : 1; }
+
 void BotStage::setButtonShown() {
     buttonShown_ = true;
-    if (!buttonsFade_) return;
-    QLMotion::run(this, buttonsFade_->opacity(), 1.0, QLMotion::spring(0.3, 0.8),
-                  [this](const QVariant& v) { buttonsFade_->setOpacity(std::clamp(v.toDouble(), 0.0, 1.0)); });
+    if (!buttonsArrival_) return;
+    // The buttons fade in and grow to their size about their centre; a calm stage (reduced motion,
+    // low power) does not grow them.
+    const double from = restingButtonsScale();
+    const QLMotion::Animation curve = QLMotion::reduceMotion() ? QLMotion::easeInOut(QLMotion::reducedSeconds) : QLMotion::spring(0.3, 0.8);
+    QLMotion::run(this, 0.0, 1.0, curve, [this, from](const QVariant& v) {
+        const double progress = v.toDouble();
+        buttonsArrival_->set(std::clamp(progress, 0.0, 1.0), from + (1.0 - from) * progress);
+    });
 }
 
 void BotStage::setHop(int hop) {

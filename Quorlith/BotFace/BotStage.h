@@ -56,6 +56,9 @@ public:
     [[nodiscard]] bool risen() const { return risen_; }
     [[nodiscard]] bool textShown() const { return textShown_; }
     [[nodiscard]] bool buttonShown() const { return buttonShown_; }
+    // How the button area is drawn as it arrives: faded in from 0 and grown from 0.96 (1 when calm).
+    [[nodiscard]] double buttonsOpacity() const;
+    [[nodiscard]] double buttonsScale() const;
     [[nodiscard]] int hop() const { return hop_; }
     [[nodiscard]] int nudgeCount() const { return nudgeCount_; }
     [[nodiscard]] std::optional<QPointF> attention() const { return attention_; }
@@ -81,6 +84,7 @@ protected:
     void childEvent(QChildEvent* event) override;
 
 private:
+    [[nodiscard]] double restingButtonsScale() const;
     void layoutContent();
     void placeBot();
     void updateBotInput();
@@ -127,6 +131,7 @@ private:
     QWidget* words_;
     QGraphicsOpacityEffect* wordsFade_;
     QWidget* buttons_ = nullptr;
-    QGraphicsOpacityEffect* buttonsFade_ = nullptr;
+    class ButtonsArrival;
+    ButtonsArrival* buttonsArrival_ = nullptr;
     QLActionButton* actionButton_ = nullptr;
 };

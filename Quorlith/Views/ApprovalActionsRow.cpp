@@ -3,20 +3,25 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/Motion.h"
 #include "Quorlith/Design/QLShake.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Stores/Chat/ChatClock.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 // One choice as a capsule button. Its whole rectangle, with the 4-point margin above and below the
@@ -52,11 +57,27 @@ public:
     void setState(bool busy, bool mine, bool spinner, bool succeeded) {
         busy_ = busy;
         mine_ = mine;
-        check_ = mine && succeeded;
+        const bool check = mine && succeeded;
+        if (check && !check_) animate(checkAnimation_, checkGrow_, 1.0, QLMotion::spring(0.3, 0.7));
+        if (!check) checkGrow_ = 0;
+        check_ = check;
+        // Another choice runs: this one dims and shrinks a little.
+        animate(dimAnimation_, dim_, busy && !mine ? 1.0 : 0.0, QLMotion::spring(0.3, 1.0));
+        if (busy && hovering_) animate(hoverAnimation_, hover_, 0.0, QLMotion::spring(0.12, 1.0));
         // Keyboard focus only while a press is possible.
         setFocusPolicy(busy ? Qt::NoFocus : Qt::StrongFocus);
         spinner_->setVisible(mine && spinner && !succeeded);
         update();
+    }
+
+    // How the button is drawn now: its opacity and its scale about the centre.
+    [[nodiscard]] double drawnOpacity() const {
+        const double rest = isDown() ? (primary_ ? 0.82 : 0.7) : 1.0;
+        return rest + (0.35 - rest) * dim_;
+    }
+    [[nodiscard]] double drawnScale() const {
+        if (QLMotion::reduceMotion()) return 1.0;
+        return (1.0 - 0.03 * dim_) * (1.0 + 0.02 * hover_);
     }
 
     [[nodiscard]] QSize sizeHint() const override {
@@ -71,28 +92,29 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        // Another choice runs: this one is dimmed.
-        painter.setOpacity(busy_ && !mine_ ? 0.35 : (isDown() ? (primary_ ? 0.82 : 0.7) : 1.0));
+        painter.setOpacity(drawnOpacity());
         painter.translate(shake_->offset(), 0);
-        const bool lifted = hovering_ && !busy_;
-        if (lifted) {
+        const double scale = drawnScale();
+        if (scale != 1.0) {
             const QPointF centre = QRectF(rect()).center();
             painter.translate(centre);
-            painter.scale(1.02, 1.02);
+            painter.scale(scale, scale);
             painter.translate(-centre);
         }
+        const bool lifted = hover_ > 0;
         const QRectF capsule = QRectF(rect()).adjusted(0.5, 4.5, -0.5, -4.5);
         QPainterPath path;
         path.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
         if (primary_) {
-            painter.fillPath(path, lifted ? Color::ink().lighter(104) : Color::ink());
+            painter.fillPath(path, lifted ? Color::ink().lighter(100 + int(std::lround(4 * hover_))) : Color::ink());
         } else {
             painter.strokePath(path, QPen(Color::separator(), 1));
         }
         if (FocusRing::shows(this)) FocusRing::paint(painter, path, palette());
         const QColor color = primary_ ? Color::paper() : destructive_ ? Color::red() : Color::ink();
         if (check_) {
-            const qreal side = QFontMetricsF(QLFont::body()).height();
+            // The checkmark grows into place (a spring that overshoots a little).
+            const qreal side = QFontMetricsF(QLFont::body()).height() * std::max(0.0, checkGrow_);
             Glyphs::paint(painter, QRectF(capsule.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
                           SymbolName("checkmark"), color);
             return;
@@ -122,12 +144,12 @@ protected:
     void enterEvent(QEnterEvent* event) override {
         QAbstractButton::enterEvent(event);
         hovering_ = true;
-        update();
+        if (!busy_) animate(hoverAnimation_, hover_, 1.0, QLMotion::spring(0.12, 1.0));
     }
     void leaveEvent(QEvent* event) override {
         QAbstractButton::leaveEvent(event);
         hovering_ = false;
-        update();
+        animate(hoverAnimation_, hover_, 0.0, QLMotion::spring(0.12, 1.0));
     }
     void resizeEvent(QResizeEvent* event) override {
         QAbstractButton::resizeEvent(event);
@@ -159,6 +181,27 @@ private:
     bool mine_ = false;
     bool check_ = false;
     bool hovering_ = false;
+    // Each look's progress from 0 to 1, animated: dimmed by another press, lifted by the pointer, the
+    // checkmark grown.
+    double dim_ = 0;
+    double hover_ = 0;
+    double checkGrow_ = 0;
+    QPointer<QVariantAnimation> dimAnimation_;
+    QPointer<QVariantAnimation> hoverAnimation_;
+    QPointer<QVariantAnimation> checkAnimation_;
+
+    // Moves one look toward `target` from where it is now; a running animation of it gives way, unless
+    // it already heads there.
+    void animate(QPointer<QVariantAnimation>& slot, double& value, double target, const QLMotion::Animation& curve) {
+        if (slot && slot->state() == QAbstractAnimation::Running && slot->endValue().toDouble() == target) return;
+        if (slot) slot->stop();
+        if (value == target) return;
+        double* look = &value;
+        slot = QLMotion::run(this, value, target, curve, [this, look](const QVariant& v) {
+            *look = v.toDouble();
+            update();
+        });
+    }
 };
 
 // The "More choices" button: an ellipsis in a 32-point circle with a hairline border, in a 44-point
@@ -362,6 +405,12 @@ void ApprovalActionsRow::setMenuEntries(const QList<ApprovalMenuEntry>& entries)
     more_->setVisible(!menu_->actions().isEmpty());
 }
 
+std::optional<std::pair<double, double>> ApprovalActionsRow::buttonLook(const QString& choiceId) const {
+    for (const ApprovalChoiceButton* button : buttons_)
+        if (button->id() == choiceId) return std::pair(button->drawnOpacity(), button->drawnScale());
+    return std::nullopt;
+}
+
 const ApprovalChoice* ApprovalActionsRow::choice(const QString& id) const {
     for (const ApprovalChoice& choice : choices_)
         if (choice.id == id) return &choice;
@@ -450,6 +499,13 @@ void ApprovalActionsRow::settle(ApprovalOutcome outcome) {
     resolvedAt_ = clock_.now();
     resolved_ = outcome;
     refresh();
+    // The settled line fades in where the buttons were.
+    auto* fade = new QGraphicsOpacityEffect(settled_);
+    fade->setOpacity(0);
+    settled_->setGraphicsEffect(fade);
+    const QLMotion::Animation curve = QLMotion::reduceMotion() ? QLMotion::easeInOut(0.2) : QLMotion::springAnimation(0.4, 0.85);
+    // At opacity 1 the effect draws the line directly.
+    QLMotion::run(fade, 0.0, 1.0, curve, [fade](const QVariant& v) { fade->setOpacity(std::clamp(v.toDouble(), 0.0, 1.0)); });
     if (told_) return;
     told_ = true;
     if (onResolved_) onResolved_(outcome);

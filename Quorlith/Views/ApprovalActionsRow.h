@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class ChatClock;
 class QLabel;
@@ -49,6 +50,8 @@ public:
     [[nodiscard]] const std::optional<ApprovalOutcome>& resolved() const { return resolved_; }
     [[nodiscard]] int failures() const { return failures_; }
     [[nodiscard]] int successes() const { return successes_; }
+    // How a choice's button is drawn now (opacity, scale about its centre); nothing for a menu choice.
+    [[nodiscard]] std::optional<std::pair<double, double>> buttonLook(const QString& choiceId) const;
     [[nodiscard]] int selections() const { return selections_; }
     [[nodiscard]] const std::optional<QString>& lastFailed() const { return lastFailed_; }
     [[nodiscard]] bool isInline() const { return inline_; }

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <QTest>
 #include <qcoro/qcorosignal.h>
+#include <cmath>
 
 // Holds a choice's action until the test opens it.
 class Gate final : public QObject {
@@ -104,6 +105,21 @@ private Q_SLOTS:
         clock.advance(500);
         QCOMPARE(text("approval.decided.word"), QStringLiteral("ok"));
         QCOMPARE(row->successes(), 1);
+    }
+
+    // While one choice runs the others dim to 0.35 and shrink to 0.97, animated; they come back after.
+    void anotherPressDimsAndShrinks() {
+        Gate gate;
+        make({choiceOf(QStringLiteral("ok"), ApprovalChoice::Rank::primary, ApprovalOutcome::approved(), &gate, Result{QStringLiteral("No."), {}}),
+              choiceOf(QStringLiteral("other"), ApprovalChoice::Rank::secondary, ApprovalOutcome::skipped())});
+        QCOMPARE(row->buttonLook(QStringLiteral("other")), std::optional(std::pair(1.0, 1.0)));
+        row->press(QStringLiteral("ok"));
+        QTRY_VERIFY(std::abs(row->buttonLook(QStringLiteral("other"))->first - 0.35) < 0.001);
+        QVERIFY(std::abs(row->buttonLook(QStringLiteral("other"))->second - 0.97) < 0.001);
+        QCOMPARE(row->buttonLook(QStringLiteral("ok")), std::optional(std::pair(1.0, 1.0)));  // the pressed one stays
+        Q_EMIT gate.opened();
+        QTRY_VERIFY(row->problem().has_value());
+        QTRY_COMPARE(row->buttonLook(QStringLiteral("other")), std::optional(std::pair(1.0, 1.0)));
     }
 
     void failureLeavesTheRowUsable() {

@@ -266,8 +266,13 @@ private Q_SLOTS:
         advance(stage, 0.1);  // 0.6 s after the rise
         QVERIFY(stage.textShown());
         QVERIFY(!stage.buttonShown());
+        QCOMPARE(stage.buttonsOpacity(), 0.0);
+        QCOMPARE(stage.buttonsScale(), 0.96);
         advance(stage, 0.3);  // then 0.3 s
         QVERIFY(stage.buttonShown());
+        // The button area fades in and grows from 0.96 to its full size.
+        QTRY_COMPARE(stage.buttonsOpacity(), 1.0);
+        QTRY_VERIFY(std::abs(stage.buttonsScale() - 1.0) < 0.002);
         QCOMPARE(stage.attention(), std::optional<QPointF>(QPointF(0, 1)));
         QCOMPARE(stage.bot()->input().attention, std::optional<QPointF>(QPointF(0, 1)));
         QCOMPARE(stage.bot()->input().motionSeed, std::optional<QString>(QStringLiteral("ops.stage")));
@@ -341,6 +346,7 @@ private Q_SLOTS:
         advance(stage, 0.15);  // 0.1 s waits
         QVERIFY(stage.textShown());
         QVERIFY(!stage.buttonShown());
+        QCOMPARE(stage.buttonsScale(), 1.0);  // a calm stage never grows its buttons
         advance(stage, 0.1);
         QVERIFY(stage.buttonShown());
         QVERIFY(!stage.nextStepAt());  // no nudges planned

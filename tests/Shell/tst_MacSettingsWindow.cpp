@@ -4,6 +4,7 @@
 #include "Quorlith/Shell/CameraPicker.h"
 #include "Quorlith/Shell/MacSettingsWindow.h"
 #include "Quorlith/Shell/PlatformShims.h"
+#include "Quorlith/Shell/Routes/AreaRoutes.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "tests/support/AppWorld.h"
@@ -67,6 +68,20 @@ private Q_SLOTS:
         QCOMPARE(window->tabs()->currentIndex(), 0);
         window->close();
         QTRY_VERIFY(!window);
+    }
+
+    // Signed out, the application's own "General" tab says something true, never "not here yet".
+    void generalSignedOutSaysWhatItNeeds() {
+        registerSettingsRoutes(world->screens());
+        QPointer<MacSettingsWindow> window = MacSettingsWindow::open(slot, *controller);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QWidget* general = window->tabs()->widget(0);
+        QVERIFY(!general->findChild<QLText*>(QStringLiteral("placeholder.title")));
+        auto* line = general->findChild<QLText*>(QStringLiteral("settings.signedOut.line"));
+        QVERIFY(line);
+        QCOMPARE(line->text(), QStringLiteral("Sign in to see the settings of your account and workspace."));
+        QVERIFY(world->signIn());
+        QTRY_VERIFY(!window->tabs()->widget(0)->findChild<QLText*>(QStringLiteral("settings.signedOut.line")));
     }
 
     // The pages are the signed-in account's: opened signed out, a sign-in brings the account's page;

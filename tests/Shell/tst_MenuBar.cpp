@@ -1,3 +1,4 @@
+#include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Platform/Preferences.h"
@@ -28,6 +29,8 @@
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QFile>
+#include <QImage>
 
 using Phase = DeskStatus::Phase;
 
@@ -211,6 +214,19 @@ private Q_SLOTS:
         QFETCH(QSize, shown);
         QCOMPARE(MacStatusItem::iconSize(source), shown);
         QVERIFY(!MacStatusItem::menuBarIcon().isNull());
+    }
+
+    // The tray draws the product's mark, not the fallback circle.
+    void iconIsTheProductsMark() {
+        QVERIFY(QFile::exists(QStringLiteral(":/MenuBarIcon.svg")));
+        const QImage icon = MacStatusItem::menuBarIcon().pixmap(QSize(18, 18)).toImage();
+        const QImage fallback = Glyphs::pixmap("circle", 18, Qt::black, 1).toImage().convertToFormat(icon.format());
+        QVERIFY(!icon.isNull());
+        QVERIFY(icon != fallback);
+        // The mark's two eyes are holes: the middle of the left eye is clear, the face around it drawn.
+        const auto alphaAt = [&icon](double x, double y) { return qAlpha(icon.pixel(int(x * icon.width()), int(y * icon.height()))); };
+        QCOMPARE(alphaAt(0.36, 0.5), 0);
+        QVERIFY(alphaAt(0.2, 0.5) > 128);
     }
 
     // The chrome on a whole application: the tray's Quit goes through the quit question, the menus sit

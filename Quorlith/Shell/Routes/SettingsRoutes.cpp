@@ -3,6 +3,7 @@
 #include "Quorlith/ChatScreen/ClaudeSessionsView.h"
 #include "Quorlith/Settings/ContextSettingsView.h"
 #include "Quorlith/Settings/SettingsView.h"
+#include "Quorlith/Settings/SignedOutSettingsView.h"
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
@@ -14,7 +15,11 @@ void registerSettingsRoutes(ScreenRegistry& registry) {
         return new SettingsView(window, parent);
     };
     registry.addScreen(MacPlace::settings, settings);
-    registry.setGeneralPage(settings);
+    // The settings window opens signed out too: its "General" tab then says what it needs.
+    registry.setGeneralPage([settings](WindowController& window, QWidget* parent) -> QWidget* {
+        if (!window.account()) return new SignedOutSettingsView(parent);
+        return settings(window, parent);
+    });
     registry.addPage(Route::Kind::sessions, [](Navigator& window, const Route&, QWidget* parent) -> QWidget* {
         AccountSession* account = window.account();
         if (!account) return nullptr;
