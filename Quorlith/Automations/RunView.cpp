@@ -3,6 +3,7 @@
 #include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
+#include "Quorlith/Design/GrowingField.h"
 #include "Quorlith/Design/KeyedRows.h"
 #include "Quorlith/Design/QLForm.h"
 #include "Quorlith/Design/QLSpinner.h"
@@ -127,7 +128,7 @@ void RunView::makePage() {
     auto* column = new QVBoxLayout(head);
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(8);
-    titleText_ = new QLText(QString(), QLFont::title2(QFont::DemiBold), QLText::Tone::primary, 0);
+    titleText_ = new QLText(QString(), QLFont::title3(QFont::DemiBold), QLText::Tone::primary, 0);
     column->addWidget(titleText_);
     auto* stateLine = new QHBoxLayout;
     stateLine->setSpacing(8);
@@ -198,7 +199,7 @@ void RunView::makeSteerBox() {
     field->setAccessibleName(QStringLiteral("Steer this run"));
     field->setPlaceholderText(QStringLiteral("Steer this run"));
     field->setTabChangesFocus(true);
-    field->setFixedHeight(64);
+    GrowingField::attach(field, 1, 4, 8);
     line->addWidget(field, 1);
     send_ = new QToolButton(steerBox_);
     send_->setObjectName(QStringLiteral("run.send"));

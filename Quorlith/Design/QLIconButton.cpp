@@ -30,12 +30,21 @@ QLIconButton::QLIconButton(SymbolName systemName, const QString& label, QLIconSi
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     KitAccessibility::install();
-    spinner_->move((side - spinner_->sizeHint().width()) / 2, (side - spinner_->sizeHint().height()) / 2);
-    spinner_->resize(spinner_->sizeHint());
+    placeSpinner();
     spinner_->setVisible(phase_.is(QLButtonPhase::Case::loading));
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (action_) action_();
     });
+}
+
+void QLIconButton::placeSpinner() {
+    const QSize spin = spinner_->sizeHint().boundedTo(size());
+    spinner_->setGeometry(QRect(QPoint((width() - spin.width()) / 2, (height() - spin.height()) / 2), spin));
+}
+
+void QLIconButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    placeSpinner();
 }
 
 void QLIconButton::setSystemName(SymbolName name) {
@@ -46,6 +55,8 @@ void QLIconButton::setSystemName(SymbolName name) {
 void QLIconButton::setPhase(QLButtonPhase phase) {
     const bool wasBusy = phase_.is(QLButtonPhase::Case::loading);
     phase_ = std::move(phase);
+    // A hidden button hears of its size only once shown: the spinner is placed for the size it has now.
+    placeSpinner();
     spinner_->setVisible(phase_.is(QLButtonPhase::Case::loading));
     if (wasBusy != phase_.is(QLButtonPhase::Case::loading)) announceBusyChange(this);
     update();
@@ -88,8 +99,9 @@ SymbolName QLIconButton::shownName() const {
 qreal QLIconButton::symbolPointSize() const { return opticalScale(shownName()) * basePointSize(size_); }
 
 QRectF QLIconButton::glyphFrame() const {
-    const QSizeF frame = frameSize(size_);
-    QRectF box(QPointF((side - frame.width()) / 2, (side - frame.height()) / 2), frame);
+    // Centred in the button as it is sized (a caller may make it smaller than 44), never larger than it.
+    const QSizeF frame = frameSize(size_).boundedTo(QSizeF(size()));
+    QRectF box(QPointF((width() - frame.width()) / 2, (height() - frame.height()) / 2), frame);
     if (shownName().view() == "magnifyingglass") box.translate(0, 1.5);
     return box;
 }

@@ -2,11 +2,20 @@
 
 #include "Quorlith/Design/AdaptiveColors.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
+
+// The corner radius a presented sheet is cut to, kept on the sheet for its rim.
+constexpr const char* cornerProperty = "qlSheetCorner";
 
 class SheetRim final : public QWidget {
 public:
@@ -33,11 +42,13 @@ protected:
     }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        const qreal radius = parentWidget() ? parentWidget()->property(cornerProperty).toReal() : 0;
+        if (radius > 0) painter.setRenderHint(QPainter::Antialiasing);
         const QRectF edge = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(QPen(Color::withOpacity(Color::ink(), 0.22), 1));
-        painter.drawRect(edge);
+        painter.drawRoundedRect(edge, radius, radius);
         painter.setPen(QPen(Color::withOpacity(Color::ink(), 0.06), 1));
-        painter.drawRect(edge.adjusted(1, 1, -1, -1));
+        painter.drawRoundedRect(edge.adjusted(1, 1, -1, -1), std::max<qreal>(radius - 1, 0), std::max<qreal>(radius - 1, 0));
     }
 
 private:
@@ -47,9 +58,83 @@ private:
     }
 };
 
+// The sheet's window cut to a rounded rectangle (the window system shapes the window; no compositor).
+void roundCorners(QWidget& sheet) {
+    const int radius = QLSheetCard::corner;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(sheet.rect()), radius, radius);
+    sheet.setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+// Over the window while a sheet is shown: the dimming, and the sheet's shadow where the sheet stands.
+// It takes no clicks and no keyboard (the sheet is modal to the window anyway).
+class SheetShade final : public QWidget {
+public:
+    SheetShade(QWidget& window, QWidget& sheet) : QWidget(&window), sheet_(&sheet) {
+        setObjectName(QStringLiteral("sheet.shade"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        window.installEventFilter(this);
+        sheet.installEventFilter(this);
+        setGeometry(window.rect());
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent()) {
+            if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+            if (event->type() == QEvent::ChildAdded) raise();
+        } else if (watched == sheet_) {
+            switch (event->type()) {
+            case QEvent::Resize: roundCorners(*sheet_); [[fallthrough]];
+            case QEvent::Move: update(); break;
+            case QEvent::Hide: hide(); break;
+            case QEvent::Show:
+                show();
+                raise();
+                break;
+            default: break;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Color::withOpacity(QColor(Qt::black), QLSheetCard::dimming));
+        if (!sheet_ || !sheet_->isVisible()) return;
+        // The shadow: rings of falling darkness around the card, a little lower than it.
+        const QRectF card(mapFromGlobal(sheet_->mapToGlobal(QPoint(0, 0))), QSizeF(sheet_->size()));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        constexpr int spread = 18;
+        for (int ring = spread; ring > 0; --ring) {
+            const qreal strength = 0.16 * (1.0 - qreal(ring) / spread) / spread * 3;
+            painter.setBrush(Color::withOpacity(QColor(Qt::black), strength));
+            const QRectF shadow = card.adjusted(-ring, -ring + 6, ring, ring + 6);
+            painter.drawRoundedRect(shadow, QLSheetCard::corner + ring, QLSheetCard::corner + ring);
+        }
+    }
+
+private:
+    QPointer<QWidget> sheet_;
+};
+
 }
 
 namespace QLSheetCard {
+
+void presentOver(QWidget& sheet, QWidget& window) {
+    dress(sheet);
+    sheet.setProperty(cornerProperty, corner);
+    roundCorners(sheet);
+    auto* shade = new SheetShade(window, sheet);
+    // Gone with the sheet, and when the sheet closes (a sheet kept for later shows no shade).
+    QObject::connect(&sheet, &QObject::destroyed, shade, &QObject::deleteLater);
+    if (auto* dialog = qobject_cast<QDialog*>(&sheet)) QObject::connect(dialog, &QDialog::finished, shade, &QObject::deleteLater);
+}
 
 void dress(QWidget& sheet) {
     if (sheet.findChild<QWidget*>(QStringLiteral("sheet.rim"), Qt::FindDirectChildrenOnly)) return;

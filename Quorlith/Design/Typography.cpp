@@ -35,5 +35,6 @@ QFont caption(QFont::Weight weight) { return system(10, weight); }
 QFont caption2(QFont::Weight weight) { return system(10, weight); }
 QFont headline() { return system(13, QFont::DemiBold); }
 QFont title2(QFont::Weight weight) { return system(17, weight); }
+QFont title3(QFont::Weight weight) { return system(15, weight); }
 
 }

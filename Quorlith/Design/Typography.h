@@ -12,6 +12,7 @@ namespace QLFont {
 [[nodiscard]] QFont caption2(QFont::Weight weight = QFont::Normal);    // 10
 [[nodiscard]] QFont headline();                                        // 13 semibold
 [[nodiscard]] QFont title2(QFont::Weight weight = QFont::Normal);      // 17
+[[nodiscard]] QFont title3(QFont::Weight weight = QFont::Normal);      // 15
 // The system font at a size and weight.
 [[nodiscard]] QFont system(qreal pixelSize, QFont::Weight weight = QFont::Normal);
 // The font at `factor` times its size plus `delta`, whether it was sized in pixels or in points (the

@@ -41,8 +41,6 @@ QString BringInNotes::answerLine(const ImportAnswer& answer, bool wrote) {
 
 QStringList BringInNotes::leftOutLines(const NoteFileReader::Gathered& gathered) {
     QStringList lines;
-    if (!gathered.secrets.isEmpty())
-        lines.append(QStringLiteral("Left out because they may hold a key or a password: ") + gathered.secrets.join(QStringLiteral(", ")));
     if (!gathered.tooLarge.isEmpty())
         lines.append(QStringLiteral("Left out because they are larger than 4 MB: ") + gathered.tooLarge.join(QStringLiteral(", ")));
     if (!gathered.cut.isEmpty())
@@ -208,9 +206,6 @@ void BringInNotes::picked(const QStringList& paths) {
     preview_.reset();
     result_.reset();
     problem_.reset();
-    resumeBatch_ = 0;
-    resumeImportId_.reset();
-    resumeTotal_.reset();
     reading_ = true;
     readCount_ = 0;
     refresh();
@@ -264,14 +259,12 @@ void BringInNotes::start(bool dryRun) {
     working_ = true;
     problem_.reset();
     refresh();
-    const int firstBatch = dryRun ? 0 : resumeBatch_;
-    const std::optional<QString> importId = dryRun ? std::nullopt : resumeImportId_;
-    const std::optional<ImportAnswer> total = dryRun ? std::nullopt : resumeTotal_;
+    // Every run sends every file from the first batch, and starts without an import id (a write that
+    // failed midway is sent whole again: the service knows the notes it already has).
     // Not tied to the sheet: the batches are sent to their end, and the sheet hears of it while it lives.
     [](QPointer<BringInNotes> self, API api, QList<QJsonArray> batches, QString source, bool dryRun, int batch,
        std::optional<QString> importId, std::optional<ImportAnswer> total) -> QCoro::Task<> {
         std::optional<QString> problem;
-        int failedBatch = -1;
         for (; batch < batches.size(); ++batch) {
             try {
                 const ImportAnswer answer = co_await api.request<ImportAnswer>(
@@ -286,32 +279,22 @@ void BringInNotes::start(bool dryRun) {
             }
             if (problem) {
                 if (!dryRun) *problem += QStringLiteral(" Batches before this one were brought in; nothing after it was.");
-                failedBatch = batch;
                 break;
             }
         }
         // Over more than one batch the service's words spoke of the last batch only.
         if (batches.size() > 1 && total) total->summary.reset();
-        if (self) self->runEndedWith(dryRun, total, problem, failedBatch, importId);
-    }(this, account_.api(), batches_, source_, dryRun, firstBatch, importId, total);
+        if (self) self->runEndedWith(dryRun, total, problem);
+    }(this, account_.api(), batches_, source_, dryRun, 0, std::nullopt, std::nullopt);
 }
 
-void BringInNotes::runEndedWith(bool dryRun, std::optional<ImportAnswer> total, std::optional<QString> problem,
-                                int failedBatch, std::optional<QString> importId) {
+void BringInNotes::runEndedWith(bool dryRun, std::optional<ImportAnswer> total, std::optional<QString> problem) {
     working_ = false;
     problem_ = problem;
     if (dryRun) {
         preview_ = total;
     } else if (!problem) {
         result_ = total;
-        resumeBatch_ = 0;
-        resumeImportId_.reset();
-        resumeTotal_.reset();
-    } else {
-        // The batches before the failed one are written: a retry goes on from the failed one.
-        resumeBatch_ = std::max(0, failedBatch);
-        resumeImportId_ = importId;
-        resumeTotal_ = total;
     }
     refresh();
     Q_EMIT runEnded();

@@ -20,9 +20,9 @@ class QLMenuButton;
 
 // The sheet that brings notes in from text files: pick files or a folder, the files are read on a
 // worker (with a progress line), sent as a dry run whose counts show, then written when asked, 400
-// files a request. Picking is closed while a run or a reading works. A write whose batch fails can be
-// resumed: "Bring them in" then starts at the failed batch with the same import id, so the batches
-// that came through are not sent twice. A run goes on when the sheet closes.
+// files a request. Picking is closed while a run or a reading works. After a write whose batch failed,
+// "Bring them in" sends every file again from the first batch, without an import id. A run goes on
+// when the sheet closes.
 class BringInNotes final : public QWidget {
     Q_OBJECT
 public:
@@ -74,8 +74,7 @@ private:
     void refresh();
     void gathered(NoteFileReader::Gathered result, QList<QJsonArray> batches, quint64 pick);
     void start(bool dryRun);
-    void runEndedWith(bool dryRun, std::optional<ImportAnswer> total, std::optional<QString> problem,
-                      int failedBatch, std::optional<QString> importId);
+    void runEndedWith(bool dryRun, std::optional<ImportAnswer> total, std::optional<QString> problem);
     void pickFiles();
     void pickFolder();
 
@@ -94,9 +93,6 @@ private:
     quint64 pick_ = 0;
     std::shared_ptr<std::atomic<bool>> stopReading_;
     // Where a failed write goes on: its batch, import id and the total of the batches before it.
-    int resumeBatch_ = 0;
-    std::optional<QString> resumeImportId_;
-    std::optional<ImportAnswer> resumeTotal_;
 
     QComboBox* sourceBox_ = nullptr;
     QLMenuButton* pickButton_ = nullptr;

@@ -5,7 +5,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace NoteFileReader {
@@ -13,22 +12,6 @@ namespace NoteFileReader {
 bool accepted(const QString& fileName) {
     const QString ext = QFileInfo(fileName).suffix().toLower();
     return ext == QLatin1String("md") || ext == QLatin1String("markdown") || ext == QLatin1String("txt") || ext == QLatin1String("json");
-}
-
-bool looksSecret(const QString& text) {
-    static const QRegularExpression pem(QStringLiteral("-----BEGIN [A-Z0-9 ]*PRIVATE KEY-----"));
-    static const QRegularExpression privateKey(QStringLiteral("[\"']?private_key[\"']?\\s*[:=]"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    // KEY=value lines of an environment file whose name speaks of a secret.
-    static const QRegularExpression envSecret(
-        QStringLiteral("^\\s*(export\\s+)?[A-Z0-9_]*(KEY|SECRET|PASSWORD|PASSWD|PWD|TOKEN|CREDENTIALS?)[A-Z0-9_]*\\s*=\\s*\\S+"),
-        QRegularExpression::MultilineOption);
-    // "password: hunter2", "api key = ..." as people write them in notes.
-    static const QRegularExpression passwordLine(
-        QStringLiteral("^\\s*[-*]?\\s*(password|passwd|passphrase|api[ _-]?key|secret[ _-]?key|access[ _-]?token)\\s*[:=]\\s*\\S+"),
-        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
-    return pem.match(text).hasMatch() || privateKey.match(text).hasMatch() || envSecret.match(text).hasMatch() ||
-           passwordLine.match(text).hasMatch();
 }
 
 QString relativePath(const QString& file, const QString& root) {
@@ -71,10 +54,6 @@ struct Walk {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
         QString text = decoder.decode(bytes);
         if (decoder.hasError() || text.isEmpty()) return;
-        if (looksSecret(text)) {
-            out.secrets.append(path);
-            return;
-        }
         if (out.files.size() >= maxFiles) {
             out.overLimit = true;
             return;

@@ -24,7 +24,6 @@ constexpr qsizetype maxCharacters = 200000;
 
 struct Gathered {
     QList<ImportFile> files;
-    QStringList secrets;      // left out: may hold a key or a password (paths as they would be sent)
     QStringList tooLarge;     // left out: over 4 MB
     QStringList cut;          // sent, but only their first 200,000 characters
     bool overLimit = false;   // more files than the limit were there
@@ -35,8 +34,6 @@ struct Gathered {
 [[nodiscard]] Gathered gather(const QStringList& picked, const std::function<void(int)>& progress = {},
                               const std::atomic<bool>* stop = nullptr);
 
-[[nodiscard]] bool accepted(const QString& fileName);
-[[nodiscard]] bool looksSecret(const QString& text);
 // The path sent for a file below `root`: relative to it, else the file's name.
 [[nodiscard]] QString relativePath(const QString& file, const QString& root);
 

@@ -75,7 +75,8 @@ void WindowController::presentSheet(QDialog* sheet, QWidget* host) {
     if (host && sheet->parentWidget() != host) sheet->setParent(host, sheet->windowFlags());
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    QLSheetCard::dress(*sheet);
+    if (QWidget* window = host ? host->window() : nullptr; window && window != sheet) QLSheetCard::presentOver(*sheet, *window);
+    else QLSheetCard::dress(*sheet);
     sheets_.removeAll(nullptr);
     sheets_.append(sheet);
     sheet->open();

@@ -3,6 +3,7 @@
 #include "Quorlith/Stores/Automations/RepeatJobsStore.h"
 #include "Quorlith/Stores/Automations/RunActions.h"
 #include "Quorlith/Design/QLText.h"
+#include "Quorlith/Design/Typography.h"
 #include "Quorlith/Work/ThinkingOrbs.h"
 #include "tests/Automations/AutomationFixture.h"
 #include "tests/Chat/ManualClock.h"
@@ -230,6 +231,34 @@ private Q_SLOTS:
 
     // A read that brings a step while the owner types a steer note leaves the note, the keyboard and the
     // scroll where they were; the note outlives the page, kept by the run's id.
+    // The title in the title-3 font, semibold; the steer field grows from one line to four, then scrolls.
+    void titleAndSteerFieldSizes() {
+        RunPage page;
+        page.answer(job("claimed", step(1, "Reading").constData()));
+        page.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.view.data()));
+        QLText* title = nullptr;
+        for (QLText* text : page.view->findChildren<QLText*>())
+            if (text->text() == QStringLiteral("Weekly report")) title = text;
+        QVERIFY(title);
+        QCOMPARE(title->textFont().pixelSize(), 15);
+        QCOMPARE(title->textFont().weight(), QFont::DemiBold);
+        auto* field = page.view->findChild<QPlainTextEdit*>(QStringLiteral("run.steer"));
+        QVERIFY(field && field->isVisible());
+        const int one = field->height();
+        field->setPlainText(QStringLiteral("a\nb"));
+        QTRY_VERIFY(field->height() > one);
+        const int two = field->height();
+        field->setPlainText(QStringLiteral("a\nb\nc\nd"));
+        QTRY_VERIFY(field->height() > two);
+        const int four = field->height();
+        field->setPlainText(QStringLiteral("a\nb\nc\nd\ne\nf"));
+        QTest::qWait(50);
+        QCOMPARE(field->height(), four);  // past four lines it scrolls
+        field->clear();
+        QTRY_COMPARE(field->height(), one);
+    }
+
     void aStepArrivingKeepsTheSteerNoteTheKeyboardAndTheScroll() {
         RunPage page;
         QByteArray steps;

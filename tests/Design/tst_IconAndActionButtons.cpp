@@ -81,6 +81,18 @@ private Q_SLOTS:
         QCOMPARE(button.toolTip(), QStringLiteral("Do it"));
     }
 
+    // Made smaller than 44, the glyph and the spinner stay centred and inside the button.
+    void smallButtonCentresItsGlyphAndSpinner() {
+        QLIconButton button(SymbolName("xmark"), QStringLiteral("Remove"), QLIconSize::small, false, QLButtonPhase::idle(), std::nullopt, {});
+        button.setFixedSize(20, 20);
+        QCOMPARE(button.glyphFrame(), QRectF(0, 0, 20, 20));
+        button.setPhase(QLButtonPhase::loading());
+        auto* spinner = button.findChild<QWidget*>();
+        QVERIFY(spinner);
+        QCOMPARE(spinner->geometry().center(), QRect(0, 0, 20, 20).center());
+        QVERIFY(QRect(0, 0, 20, 20).contains(spinner->geometry()));
+    }
+
     void phases() {
         DesignEnvironment environment;
         int clicks = 0;

@@ -1,5 +1,5 @@
 // Bringing notes in: which files are read and how they are named, what is left out, the batches of a
-// preview and of a write, and a write that resumes at the batch that failed.
+// preview and of a write, and a failed write sent again whole.
 
 #include "Quorlith/Notes/BringInNotes.h"
 #include "Quorlith/Notes/NoteFileReader.h"
@@ -66,32 +66,15 @@ private Q_SLOTS:
         QVERIFY(QFile::link(dir.filePath("."), root + "/loop"));
 
         const NoteFileReader::Gathered got = NoteFileReader::gather({root, dir.filePath("outside.md")});
-        QCOMPARE(paths(got.files), (QStringList{"NOTES.MD", "long.md", "outside.md", "sub/deeper/c.md"}));
-        QStringList secrets = got.secrets;
-        secrets.sort();
-        QCOMPARE(secrets, (QStringList{"key.md", "service.json", "settings.txt"}));
+        // The sheet relays texts as they are: telling a note from a key is the service's part.
+        QStringList found = paths(got.files);
+        found.sort();
+        QCOMPARE(found, (QStringList{"NOTES.MD", "key.md", "long.md", "outside.md", "service.json", "settings.txt", "sub/deeper/c.md"}));
         QCOMPARE(got.tooLarge, QStringList{"huge.md"});
         QCOMPARE(got.cut, QStringList{"long.md"});
         for (const ImportFile& file : got.files)
             if (file.path == "long.md") QCOMPARE(file.text.size(), NoteFileReader::maxCharacters);
-        QCOMPARE(BringInNotes::leftOutLines(got).size(), 3);
-    }
-
-    void looksSecret_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("secret");
-        QTest::newRow("pem") << "-----BEGIN OPENSSH PRIVATE KEY-----" << true;
-        QTest::newRow("private_key member") << "{\"private_key\": \"x\"}" << true;
-        QTest::newRow("env secret") << "export DB_PASSWORD=hunter2" << true;
-        QTest::newRow("password line") << "- Password: hunter2" << true;
-        QTest::newRow("env without a secret name") << "PORT=8080" << false;
-        QTest::newRow("prose about passwords") << "We reset passwords on Mondays." << false;
-        QTest::newRow("public key") << "-----BEGIN PUBLIC KEY-----" << false;
-    }
-    void looksSecret() {
-        QFETCH(QString, text);
-        QFETCH(bool, secret);
-        QCOMPARE(NoteFileReader::looksSecret(text), secret);
+        QCOMPARE(BringInNotes::leftOutLines(got).size(), 2);
     }
 
     void answerLines_data() {
@@ -146,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(real.value("files").toArray(), batches.at(0));
     }
 
-    void batchesPreviewThenResumedWrite() {
+    void batchesPreviewThenAWriteSentAgainWhole() {
         NotesFixture f;
         QTemporaryDir dir;
         for (int i = 0; i < 401; ++i) write(dir.filePath(QStringLiteral("n%1.md").arg(i)), "Note");
@@ -193,13 +176,16 @@ private Q_SLOTS:
         QCOMPARE(bodyOf(sent.at(2)).value("source").toString(), QStringLiteral("claude_memory"));
         QCOMPARE(bodyOf(sent.at(3)).value("importId").toString(), QStringLiteral("w-1"));
 
-        // Again: only the failed batch goes, with the same id; the total counts both.
+        // Again: every file goes again from the first batch, without an import id; the total is this
+        // run's alone.
         bringThemIn->click();
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 3, runLimitMs);
         sent = f.service().requests("POST", importPath);
-        QCOMPARE(sent.size(), 5);
-        QCOMPARE(bodyOf(sent.at(4)).value("files").toArray().size(), 1);
-        QCOMPARE(bodyOf(sent.at(4)).value("importId").toString(), QStringLiteral("w-1"));
+        QCOMPARE(sent.size(), 6);
+        QCOMPARE(bodyOf(sent.at(4)).value("files").toArray().size(), 400);
+        QVERIFY(!bodyOf(sent.at(4)).contains("importId"));
+        QCOMPARE(bodyOf(sent.at(5)).value("files").toArray().size(), 1);
+        QCOMPARE(bodyOf(sent.at(5)).value("importId").toString(), QStringLiteral("w-1"));
         QVERIFY(!sheet.problem());
         QCOMPARE(BringInNotes::answerLine(*sheet.result(), true), QStringLiteral("Brought in 401 notes."));
         auto* close = sheet.findChild<QPushButton*>("import.close");
