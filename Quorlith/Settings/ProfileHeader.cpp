@@ -20,7 +20,8 @@ QString trimSpaces(QString text) {
 }
 }  // namespace
 
-ProfileHeader::ProfileHeader(Session& session, YourNameStore& store, NameSync& sync, UserAvatarNeeds avatar, QWidget* parent)
+ProfileHeader::ProfileHeader(Session& session, YourNameStore& store, NameSync& sync, UserAvatarNeeds avatar, Haptics* haptics,
+                             QWidget* parent)
     : QWidget(parent), session_(session), store_(store), sync_(&sync) {
     setObjectName(QStringLiteral("settings.header"));
     auto* column = new QVBoxLayout(this);
@@ -43,7 +44,7 @@ ProfileHeader::ProfileHeader(Session& session, YourNameStore& store, NameSync& s
     email_->setObjectName(QStringLiteral("settings.header.email"));
     email_->setAlignment(Qt::AlignHCenter);
     column->addWidget(email_);
-    photo_ = new ProfilePhotoRow(avatar, this);
+    photo_ = new ProfilePhotoRow(avatar, ProfilePhotoRow::Form::compact, haptics, QString(), this);
     column->addWidget(photo_, 0, Qt::AlignHCenter);
     connect(&store_, &YourNameStore::changed, this, &ProfileHeader::refresh);
     connect(&session_, &Session::changed, this, &ProfileHeader::refresh);

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class Haptics;
 class NameSync;
 class ProfilePhotoRow;
 class QLText;
@@ -17,7 +18,8 @@ class YourNameStore;
 class ProfileHeader final : public QWidget {
     Q_OBJECT
 public:
-    ProfileHeader(Session& session, YourNameStore& store, NameSync& sync, UserAvatarNeeds avatar, QWidget* parent = nullptr);
+    ProfileHeader(Session& session, YourNameStore& store, NameSync& sync, UserAvatarNeeds avatar, Haptics* haptics,
+                  QWidget* parent = nullptr);
 
     [[nodiscard]] UserAvatar* avatar() const { return avatar_; }
     [[nodiscard]] QString shownName() const;

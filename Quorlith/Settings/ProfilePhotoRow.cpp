@@ -1,22 +1,31 @@
 #include "Quorlith/Settings/ProfilePhotoRow.h"
 
+#include "Quorlith/Design/AdaptiveColors.h"
+#include "Quorlith/Design/FocusRing.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSpinner.h"
 #include "Quorlith/Design/QLText.h"
 #include "Quorlith/Design/Typography.h"
 #include "Quorlith/Platform/Failure.h"
+#include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Platform/Notices.h"
 #include "Quorlith/Wire/Json.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QFileDialog>
 #include <QFuture>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPromise>
+#include <QPushButton>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,8 +47,62 @@ QFuture<std::optional<QByteArray>> squareOffThread(QString path) {
 
 }  // namespace
 
-ProfilePhotoRow::ProfilePhotoRow(UserAvatarNeeds needs, QWidget* parent) : QWidget(parent), needs_(std::move(needs)) {
+// The full form's avatar: the person's photo at 64 points that opens the picker, faded with a spinner
+// over it while a change runs (it stays pressable).
+class ProfileAvatarButton final : public QAbstractButton {
+public:
+    ProfileAvatarButton(UserAvatar* avatar, QWidget* parent) : QAbstractButton(parent), avatar_(avatar), spinner_(new QLSpinner(this)) {
+        setObjectName(QStringLiteral("settings.photo.avatar"));
+        setAccessibleName(QStringLiteral("Change your photo"));
+        setToolTip(QStringLiteral("Change your photo"));
+        setFixedSize(64, 64);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        avatar_->setParent(this);
+        avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        avatar_->move(0, 0);
+        fade_ = new QGraphicsOpacityEffect(avatar_);
+        fade_->setOpacity(1);
+        avatar_->setGraphicsEffect(fade_);
+        const QSize spin = spinner_->sizeHint();
+        spinner_->setGeometry(QRect(QPoint((64 - spin.width()) / 2, (64 - spin.height()) / 2), spin));
+        spinner_->hide();
+    }
+    void setBusy(bool busy) {
+        fade_->setOpacity(busy ? 0.4 : 1.0);
+        spinner_->setVisible(busy);
+        spinner_->raise();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!FocusRing::shows(this)) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath ring;
+        ring.addEllipse(QRectF(rect()));
+        FocusRing::paint(painter, ring, palette());
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!FocusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
+    }
+
+private:
+    UserAvatar* avatar_;
+    QLSpinner* spinner_;
+    QGraphicsOpacityEffect* fade_ = nullptr;
+};
+
+ProfilePhotoRow::ProfilePhotoRow(UserAvatarNeeds needs, QWidget* parent) : ProfilePhotoRow(std::move(needs), Form::compact, nullptr, {}, parent) {}
+
+ProfilePhotoRow::ProfilePhotoRow(UserAvatarNeeds needs, Form form, Haptics* haptics, QString name, QWidget* parent)
+    : QWidget(parent), needs_(std::move(needs)), form_(form), haptics_(haptics) {
     setObjectName(QStringLiteral("settings.photo"));
+    if (form_ == Form::compact) setupCompact();
+    else setupFull(name);
+}
+
+void ProfilePhotoRow::setupCompact() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -54,17 +117,7 @@ ProfilePhotoRow::ProfilePhotoRow(UserAvatarNeeds needs, QWidget* parent) : QWidg
     QAction* choose = menu->addAction(QStringLiteral("Choose photo…"));
     QAction* remove = menu->addAction(QStringLiteral("Remove photo"));
     edit_->setPopup(menu);
-    connect(choose, &QAction::triggered, this, [this] {
-        auto* dialog = new QFileDialog(this, QStringLiteral("Choose photo"), QString(),
-                                       QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.webp *.gif *.bmp)"));
-        dialog->setObjectName(QStringLiteral("settings.photo.picker"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setFileMode(QFileDialog::ExistingFile);
-        connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
-            if (!path.isEmpty()) this->choose(path);
-        });
-        dialog->open();
-    });
+    connect(choose, &QAction::triggered, this, &ProfilePhotoRow::openPicker);
     connect(remove, &QAction::triggered, this, &ProfilePhotoRow::remove);
     column->addWidget(edit_, 0, Qt::AlignHCenter);
     // While a change runs a spinner stands where "Edit" was.
@@ -78,8 +131,55 @@ ProfilePhotoRow::ProfilePhotoRow(UserAvatarNeeds needs, QWidget* parent) : QWidg
     problem_->setAlignment(Qt::AlignHCenter);
     problem_->hide();
     column->addWidget(problem_);
-    // No address, no photo: a request with an empty segment would name nobody.
-    edit_->setEnabled(!needs_.sessionEmail.trimmed().isEmpty());
+}
+
+void ProfilePhotoRow::setupFull(const QString& name) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(16);
+    const QString shownName = name.isEmpty() ? needs_.sessionEmail : name;
+    auto* avatar = new ProfileAvatarButton(new UserAvatar(needs_, needs_.sessionEmail, shownName, 64), this);
+    connect(avatar, &QAbstractButton::clicked, this, &ProfilePhotoRow::openPicker);
+    avatarButton_ = avatar;
+    row->addWidget(avatar, 0, Qt::AlignVCenter);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(6);
+    chooseButton_ = new QPushButton(QStringLiteral("Choose photo"), this);
+    chooseButton_->setObjectName(QStringLiteral("settings.photo.choose"));
+    chooseButton_->setAccessibleName(QStringLiteral("Choose photo"));
+    chooseButton_->setFlat(true);
+    chooseButton_->setFont(QLFont::body(QFont::DemiBold));
+    connect(chooseButton_, &QPushButton::clicked, this, &ProfilePhotoRow::openPicker);
+    column->addWidget(chooseButton_, 0, Qt::AlignLeft);
+    removeButton_ = new QPushButton(QStringLiteral("Remove photo"), this);
+    removeButton_->setObjectName(QStringLiteral("settings.photo.remove"));
+    removeButton_->setAccessibleName(QStringLiteral("Remove photo"));
+    removeButton_->setFlat(true);
+    removeButton_->setFont(QLFont::subheadline());
+    QPalette destructive = removeButton_->palette();
+    destructive.setColor(QPalette::ButtonText, Color::red());
+    removeButton_->setPalette(destructive);
+    connect(removeButton_, &QPushButton::clicked, this, &ProfilePhotoRow::remove);
+    column->addWidget(removeButton_, 0, Qt::AlignLeft);
+    problem_ = new QLText(QString(), QLFont::footnote(), QLText::Tone::primary, 0, this);
+    problem_->setObjectName(QStringLiteral("settings.photo.problem"));
+    problem_->setColor(Color::caution());
+    problem_->hide();
+    column->addWidget(problem_);
+    row->addLayout(column);
+    row->addStretch(1);
+}
+
+void ProfilePhotoRow::openPicker() {
+    auto* dialog = new QFileDialog(this, QStringLiteral("Choose photo"), QString(),
+                                   QStringLiteral("Images (*.png *.jpg *.jpeg *.heic *.webp *.gif *.bmp)"));
+    dialog->setObjectName(QStringLiteral("settings.photo.picker"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        if (!path.isEmpty()) startUpload(path);
+    });
+    dialog->open();
 }
 
 QString ProfilePhotoRow::problem() const { return problem_->isHidden() ? QString() : problem_->text(); }
@@ -120,15 +220,24 @@ std::optional<QByteArray> ProfilePhotoRow::squareJPEG(const QString& path) {
 }
 
 QString ProfilePhotoRow::photoPath() const {
-    return QStringLiteral("/api/world/office/people/") + API::encodePathSegment(needs_.sessionEmail.trimmed()) + QStringLiteral("/photo");
+    // The address as the session holds it, untrimmed; an empty one leaves an empty segment, and the
+    // service's answer decides.
+    return QStringLiteral("/api/world/office/people/") + API::encodePathSegment(needs_.sessionEmail) + QStringLiteral("/photo");
 }
 
 void ProfilePhotoRow::setBusy(bool busy) {
     busy_ = busy;
+    if (form_ == Form::full) {
+        static_cast<ProfileAvatarButton*>(avatarButton_)->setBusy(busy);
+        chooseButton_->setText(busy ? QStringLiteral("Saving your photo") : QStringLiteral("Choose photo"));
+        chooseButton_->setEnabled(!busy);
+        removeButton_->setEnabled(!busy);
+        return;
+    }
     const bool hadKeyboard = edit_->hasFocus();
     edit_->setVisible(!busy);
     spinner_->setVisible(busy);
-    edit_->setEnabled(!busy && !needs_.sessionEmail.trimmed().isEmpty());
+    edit_->setEnabled(!busy);
     // The menu comes back where it was, with the keyboard if the change began from it.
     if (!busy && property("editHadKeyboard").toBool()) edit_->setFocus(Qt::OtherFocusReason);
     if (busy) setProperty("editHadKeyboard", hadKeyboard);
@@ -139,27 +248,37 @@ void ProfilePhotoRow::setProblem(const QString& text) {
     problem_->setVisible(!text.isEmpty());
 }
 
-void ProfilePhotoRow::settle(const QString& failure) {
+void ProfilePhotoRow::settle(const QString& failure, bool uploaded) {
     setBusy(false);
     setProblem(failure);
+    if (uploaded && failure.isEmpty()) {
+        ++saved_;
+        if (haptics_) haptics_->success();
+    }
     Q_EMIT finished();
 }
 
-void ProfilePhotoRow::ended(QPointer<ProfilePhotoRow> self, QPointer<Notices> notices, const QString& failure) {
+void ProfilePhotoRow::ended(QPointer<ProfilePhotoRow> self, QPointer<Notices> notices, const QString& failure, bool uploaded) {
     // Every avatar loads its picture again after a change that took, whether the row still shows or not.
     if (failure.isEmpty() && notices) notices->post(UserAvatar::photoChangedNotice);
-    if (self) self->settle(failure);
+    if (self) self->settle(failure, uploaded);
 }
 
 void ProfilePhotoRow::choose(const QString& path) {
-    if (busy_ || needs_.sessionEmail.trimmed().isEmpty()) return;
+    if (busy_) return;
+    startUpload(path);
+}
+
+void ProfilePhotoRow::startUpload(const QString& path) {
+    // The compact form offers no way in while a change runs; the full form's avatar does, and a second
+    // upload then goes beside the first.
     setBusy(true);
     setProblem({});
     upload(this, needs_.api, needs_.notices, photoPath(), path);
 }
 
 void ProfilePhotoRow::remove() {
-    if (busy_ || needs_.sessionEmail.trimmed().isEmpty()) return;
+    if (busy_) return;
     setBusy(true);
     setProblem({});
     clear(this, needs_.api, needs_.notices, photoPath());
@@ -168,7 +287,7 @@ void ProfilePhotoRow::remove() {
 QCoro::Task<> ProfilePhotoRow::upload(QPointer<ProfilePhotoRow> self, API api, QPointer<Notices> notices, QString target, QString path) {
     const std::optional<QByteArray> jpeg = co_await squareOffThread(path);
     if (!jpeg) {
-        if (self) self->settle(unreadable);
+        if (self) self->settle(unreadable, false);
         co_return;
     }
     const QString fileName = QStringLiteral("photo.jpg");
@@ -181,7 +300,7 @@ QCoro::Task<> ProfilePhotoRow::upload(QPointer<ProfilePhotoRow> self, API api, Q
     } catch (...) {
         failure = QStringLiteral("Could not reach the server.");
     }
-    ended(self, notices, failure);
+    ended(self, notices, failure, true);
 }
 
 QCoro::Task<> ProfilePhotoRow::clear(QPointer<ProfilePhotoRow> self, API api, QPointer<Notices> notices, QString target) {
@@ -197,7 +316,7 @@ QCoro::Task<> ProfilePhotoRow::clear(QPointer<ProfilePhotoRow> self, API api, QP
     } catch (...) {
         failure = QStringLiteral("Could not reach the server.");
     }
-    ended(self, notices, failure);
+    ended(self, notices, failure, false);
 }
 
 #include "moc_ProfilePhotoRow.cpp"

@@ -112,7 +112,7 @@ QWidget* SettingsView::makeRoot() {
         // The page's avatars (the header's, the name page's) load together: one read of the people list.
         UserAvatarNeeds avatar{account->api(), &context.tokens(), &context.notices(), context.session().email(),
                                new OfficeProfilesReader(account->api(), this)};
-        column->addWidget(new ProfileHeader(context.session(), context.yourName(), account->names(), avatar, content));
+        column->addWidget(new ProfileHeader(context.session(), context.yourName(), account->names(), avatar, &navigator_->kit().haptics(), content));
     }
 
     QVBoxLayout* block = nullptr;

@@ -49,6 +49,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTest>
@@ -842,15 +843,78 @@ private Q_SLOTS:
         QCOMPARE(world.service().count(PUT, path), 2);
     }
 
-    void noAddressNoMenu() {
+    // The e-mail goes into the address as the session holds it; an empty one is sent too and the
+    // service's answer decides.
+    void theAddressIsTheSessionsAsItIs() {
         AppWorld world;
         world.signIn(QStringLiteral("ada@example.com"));
         UserAvatarNeeds needs = avatarNeeds(world);
-        needs.sessionEmail.clear();
-        ProfilePhotoRow row(needs);
-        QVERIFY(!row.menuButton()->isEnabled());
+        for (const QString& email : {QStringLiteral(" ada+photos@example.com"), QString()}) {
+            needs.sessionEmail = email;
+            const QString path = QStringLiteral("/api/world/office/people/") + API::encodePathSegment(email) + QStringLiteral("/photo");
+            world.service().on(PUT, path, Response::json(R"({"error":"Nobody by that name."})", 404));
+            ProfilePhotoRow row(needs);
+            QVERIFY(row.menuButton()->isEnabled());
+            QSignalSpy finished(&row, &ProfilePhotoRow::finished);
+            row.remove();
+            QTRY_COMPARE(finished.size(), 1);
+            QCOMPARE(world.service().count(PUT, path), 1);
+            QCOMPARE(row.problem(), QStringLiteral("Nobody by that name."));
+        }
+    }
+
+    // The full form: the avatar, "Choose photo" that reads "Saving your photo" while it saves,
+    // "Remove photo", and the failure in orange. Only an upload that came through plays the feedback.
+    void fullFormAndItsFeedback() {
+        AppWorld world;
+        world.signIn(QStringLiteral("ada@example.com"));
+        const QString path = photoPath(QStringLiteral("ada@example.com"));
+        Response slow = Response::json(R"({"ok":true})");
+        slow.delayMs = 300;
+        world.service().on(POST, path, slow);
+        world.service().on(PUT, path, Response::json(R"({"ok":true})"));
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("me.png"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(png(300, 300, Qt::darkCyan));
+        }
+        Haptics haptics;
+        ProfilePhotoRow row(avatarNeeds(world), ProfilePhotoRow::Form::full, &haptics, QStringLiteral("Ada"));
+        row.show();
+        auto* avatar = row.findChild<QAbstractButton*>(QStringLiteral("settings.photo.avatar"));
+        auto* choose = row.findChild<QPushButton*>(QStringLiteral("settings.photo.choose"));
+        auto* remove = row.findChild<QPushButton*>(QStringLiteral("settings.photo.remove"));
+        QVERIFY(avatar && choose && remove);
+        QCOMPARE(avatar->accessibleName(), QStringLiteral("Change your photo"));
+        QCOMPARE(avatar->size(), QSize(64, 64));
+        QVERIFY(!row.menuButton());
+        QCOMPARE(choose->text(), QStringLiteral("Choose photo"));
+
+        QSignalSpy finished(&row, &ProfilePhotoRow::finished);
+        row.choose(file);
+        QVERIFY(row.busy());
+        QCOMPARE(choose->text(), QStringLiteral("Saving your photo"));
+        QVERIFY(!choose->isEnabled() && !remove->isEnabled());
+        QVERIFY(avatar->isEnabled());  // picking again during an upload is possible
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(row.saved(), 1);
+        QCOMPARE(haptics.successCount(), 1);
+        QCOMPARE(choose->text(), QStringLiteral("Choose photo"));
+        QVERIFY(choose->isEnabled() && remove->isEnabled());
+
+        // A removal posts the change but plays no feedback; a failure shows in orange.
         row.remove();
-        QCOMPARE(world.service().requests().size() > 0 ? world.service().count(PUT, photoPath(QString())) : 0, 0);
+        QTRY_COMPARE(finished.size(), 2);
+        QCOMPARE(haptics.successCount(), 1);
+        world.service().on(PUT, path, Response::json(R"({"error":"Photos are resting."})", 503));
+        row.remove();
+        QTRY_COMPARE(finished.size(), 3);
+        auto* problem = row.findChild<QLText*>(QStringLiteral("settings.photo.problem"));
+        QCOMPARE(problem->text(), QStringLiteral("Photos are resting."));
+        QCOMPARE(problem->color(), Color::caution());
+        QCOMPARE(haptics.successCount(), 1);
     }
 };
 
