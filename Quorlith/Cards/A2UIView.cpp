@@ -46,9 +46,13 @@ void A2UIView::keepDraftIn(std::shared_ptr<CardDraft> draft) {
 }
 
 void A2UIView::setSurface(A2UISurface surface) {
+    // The chat hands the card on every change of its message, nearly always with the same components:
+    // then the drawing stays as it is, and with it the keyboard, a field's caret and what was entered.
+    // Only the state, receipt and expiry can move it to its line. Components that changed are drawn anew.
+    const bool sameComponents = surface.components == surface_.components && surface.card == surface_.card;
     surface_ = std::move(surface);
     ctx_->setSurface(surface_);
-    shownOpen_ = false;  // the components may differ: draw them anew
+    if (!sameComponents) shownOpen_ = false;
     render();
 }
 
