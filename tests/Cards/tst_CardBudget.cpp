@@ -254,8 +254,10 @@ private Q_SLOTS:
         create.insert(QStringLiteral("components"), parts);
         changed.insert(QStringLiteral("createSurface"), create);
         view->setSurface(CardFixtures::decoded(changed));
-        QVERIFY(view->findChild<A2UIDateRow*>()->picker() != picker);
+        QDateTimeEdit* redrawn = view->findChild<A2UIDateRow*>()->picker();
+        QVERIFY(redrawn != picker);
         QCOMPARE(view->data(), entered);
+        QTRY_VERIFY(redrawn->hasFocus());  // the keyboard follows to the same component
 
         // Answered elsewhere: the card turns to its line.
         QJsonObject answered = meetingCard(QStringLiteral("submitted"));
