@@ -151,10 +151,15 @@ QCoro::Task<std::optional<QByteArray>> BusinessSourcesEditor::readFile(QString p
         setNote(refused);
         co_return std::nullopt;
     }
-    std::optional<QByteArray> bytes = co_await readFileOffThread(path);
+    // Read no further than the room left: the file may have grown since its size was read, and a
+    // pipe or device is refused unread.
+    const qint64 room = BusinessSources::maximumBytes - totalFileBytes(sources_.files);
+    FileRead::Result read = co_await readFileOffThread(path, room);
     if (!self) co_return std::nullopt;
-    if (!bytes && !quiet) setNote(QStringLiteral("I could not open ") + info.fileName() + QLatin1Char('.'));
-    co_return bytes;
+    if (read.outcome == FileRead::Outcome::read) co_return std::move(read.bytes);
+    if (read.outcome == FileRead::Outcome::tooLarge) setNote(tooLargeWords);
+    else if (!quiet) setNote(QStringLiteral("I could not open ") + info.fileName() + QLatin1Char('.'));
+    co_return std::nullopt;
 }
 
 QCoro::Task<> BusinessSourcesEditor::addFiles(QStringList paths) {

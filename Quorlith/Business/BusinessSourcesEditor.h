@@ -16,8 +16,9 @@ class QVBoxLayout;
 // Where the owner says what the business can be learned from: one website or social page, any number of
 // further links, and up to four files or photos of 3,000,000 bytes in all. Edits the sources its parent
 // reads (`sources`, told by `changed`); it sends nothing itself. A file's size is taken from the file
-// system before it is read, so a file that would pass the limit is refused unread, and files are read
-// on a worker thread.
+// system before it is read, so a file that would pass the limit is refused unread; files are read on a
+// worker thread, no further than the room left, and only when they are regular files (a pipe or device
+// dropped here is refused without waiting on it).
 class BusinessSourcesEditor final : public QWidget {
     Q_OBJECT
 public:

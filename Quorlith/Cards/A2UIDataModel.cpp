@@ -9,43 +9,10 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-// Places `value` at `segments[from...]` inside `place` (nothing when the place is missing).
-QJsonValue placed(const std::optional<QJsonValue>& place, const QStringList& segments, qsizetype from,
-                  const QJsonValue& value, bool& dropped) {
-    if (from == segments.size()) return value;
-    const QString& segment = segments.at(from);
-    if (place && place->isObject()) {
-        QJsonObject object = place->toObject();
-        const std::optional<QJsonValue> member =
-            object.contains(segment) ? std::optional<QJsonValue>(object.value(segment)) : std::nullopt;
-        object.insert(segment, placed(member, segments, from + 1, value, dropped));
-        return object;
-    }
-    if (place && place->isArray() && A2UIDataModel::isCanonicalIndex(segment)) {
-        QJsonArray array = place->toArray();
-        bool ok = false;
-        const qsizetype index = segment.toLongLong(&ok);
-        if (!ok || index > array.size()) {
-            dropped = true;
-            return array;
-        }
-        if (index == array.size())
-            array.append(placed(std::nullopt, segments, from + 1, value, dropped));
-        else
-            array[index] = placed(array.at(index), segments, from + 1, value, dropped);
-        return array;
-    }
-    // Nothing, a scalar, or an array named by a word: a fresh object holding the segment.
-    return QJsonObject{{segment, placed(std::nullopt, segments, from + 1, value, dropped)}};
-}
-
-}
-
 std::optional<QStringList> A2UIDataModel::pathSegments(const QString& path) {
     if (path.isEmpty()) return QStringList();
-    if (!path.startsWith(QLatin1Char('/'))) return std::nullopt;
+    if (!path.startsWith(QLatin1Char('/')) || path.size() > maxPathLength || path.count(QLatin1Char('/')) > maxPathSegments)
+        return std::nullopt;
     QStringList segments = path.mid(1).split(QLatin1Char('/'));
     for (QString& segment : segments)
         segment = segment.replace(QLatin1String("~1"), QLatin1String("/")).replace(QLatin1String("~0"), QLatin1String("~"));
@@ -84,9 +51,47 @@ std::optional<QJsonValue> A2UIDataModel::value(const QString& path) const {
 void A2UIDataModel::set(const QJsonValue& value, const QString& path) {
     const std::optional<QStringList> segments = pathSegments(path);
     if (!segments) return;
-    bool dropped = false;
-    QJsonValue next = placed(root_, *segments, 0, value, dropped);
-    if (!dropped) root_ = std::move(next);
+    const qsizetype count = segments->size();
+    // Down the path: the place each segment names a member of (nothing where the path leaves the model).
+    QList<std::optional<QJsonValue>> places;
+    places.reserve(count);
+    std::optional<QJsonValue> place = root_;
+    for (const QString& segment : *segments) {
+        places.append(place);
+        std::optional<QJsonValue> next;
+        if (place && place->isObject()) {
+            const QJsonObject object = place->toObject();
+            if (object.contains(segment)) next = object.value(segment);
+        } else if (place && place->isArray() && isCanonicalIndex(segment)) {
+            const QJsonArray array = place->toArray();
+            bool ok = false;
+            const qsizetype index = segment.toLongLong(&ok);
+            if (!ok || index > array.size()) return;  // past the end of an array: the write is dropped
+            if (index < array.size()) next = array.at(index);
+        }
+        place = std::move(next);
+    }
+    // Back up: each place takes the value built below it. Nothing, a scalar, or an array named by a
+    // word becomes a fresh object holding the segment; a missing index one past the end is appended.
+    QJsonValue built = value;
+    for (qsizetype i = count - 1; i >= 0; --i) {
+        const std::optional<QJsonValue>& here = places.at(i);
+        const QString& segment = segments->at(i);
+        if (here && here->isObject()) {
+            QJsonObject object = here->toObject();
+            object.insert(segment, built);
+            built = std::move(object);
+        } else if (here && here->isArray() && isCanonicalIndex(segment)) {
+            QJsonArray array = here->toArray();
+            const qsizetype index = segment.toLongLong();
+            if (index == array.size()) array.append(built);
+            else array[index] = built;
+            built = std::move(array);
+        } else {
+            built = QJsonObject{{segment, built}};
+        }
+    }
+    root_ = std::move(built);
 }
 
 QJsonValue A2UIDataModel::resolve(const QJsonValue& value) const {

@@ -20,14 +20,20 @@ public:
 
     [[nodiscard]] const QJsonValue& root() const { return root_; }
 
+    // A path comes from a bot's card: longer ones name nothing, so reading finds nothing and writing
+    // is dropped, as for any path that does not read.
+    static constexpr qsizetype maxPathLength = 1024;  // characters
+    static constexpr qsizetype maxPathSegments = 32;
+
     // The segments of a path ("" is the whole model; "~1" reads "/", then "~0" reads "~"); nothing
-    // for a path that does not start with "/".
+    // for a path that does not start with "/" or is past the bounds above.
     [[nodiscard]] static std::optional<QStringList> pathSegments(const QString& path);
     // Whether a segment is the decimal text of an index (no sign, no leading zero).
     [[nodiscard]] static bool isCanonicalIndex(const QString& segment);
 
     [[nodiscard]] std::optional<QJsonValue> value(const QString& path) const;
-    // Missing containers are made as objects; an index past the end of an array drops the write.
+    // Missing containers are made as objects; an index past the end of an array drops the write. Both
+    // walk the path in a loop, never recursing on its length.
     void set(const QJsonValue& value, const QString& path);
 
     // Every {"@path": ...} binding replaced by its value (null when it finds nothing); "@@key" stands

@@ -15,42 +15,46 @@ namespace A2UINodeView {
 
 namespace {
 
+QWidget* node(A2UIContext* ctx, const QString& id, int depth, QWidget* parent, int& budget);
+
 // A column: children stacked with no spacing; a button gets 12 above it.
-QWidget* column(A2UIContext* ctx, const A2UIComponent& component, int depth, QWidget* parent) {
+QWidget* column(A2UIContext* ctx, const A2UIComponent& component, int depth, QWidget* parent, int& budget) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     for (const QString& id : component.childIDs()) {
-        QWidget* child = make(ctx, id, depth + 1, box);
+        QWidget* child = node(ctx, id, depth + 1, box, budget);
         if (!child) continue;
-        const A2UIComponent* node = ctx->surface().component(id);
-        if (node && node->kind == A2UIKind::button) layout->addSpacing(12);
-        layout->addWidget(child, 0, node && node->kind == A2UIKind::button ? Qt::AlignLeft : Qt::Alignment());
+        const A2UIComponent* drawn = ctx->surface().component(id);
+        const bool button = drawn && drawn->kind == A2UIKind::button;
+        if (button) layout->addSpacing(12);
+        layout->addWidget(child, 0, button ? Qt::AlignLeft : Qt::Alignment());
     }
     layout->addStretch(1);  // spare height goes below the children, never between them
     return box;
 }
 
 // A row: side by side 8 apart when they fit, else stacked with no spacing; 12 above the whole row.
-QWidget* row(A2UIContext* ctx, const A2UIComponent& component, int depth, QWidget* parent) {
+QWidget* row(A2UIContext* ctx, const A2UIComponent& component, int depth, QWidget* parent, int& budget) {
     auto* box = new QWidget(parent);
     auto* layout = new A2UIFitLayout(8, 0, box);
     layout->setContentsMargins(0, 12, 0, 0);
     for (const QString& id : component.childIDs())
-        if (QWidget* child = make(ctx, id, depth + 1, box)) layout->addWidget(child);
+        if (QWidget* child = node(ctx, id, depth + 1, box, budget)) layout->addWidget(child);
     return box;
 }
 
-}
-
-QWidget* make(A2UIContext* ctx, const QString& id, int depth, QWidget* parent) {
-    if (depth > A2UISurface::maxDepth) return nullptr;
+// Every node drawn spends one of the card's budget, the same the tree check spends, so a drawing
+// reaches no more nodes than the check let through, whatever surface the context holds.
+QWidget* node(A2UIContext* ctx, const QString& id, int depth, QWidget* parent, int& budget) {
+    if (depth > A2UISurface::maxDepth || budget <= 0) return nullptr;
+    --budget;
     const A2UIComponent* component = ctx->surface().component(id);
     if (!component) return nullptr;
     switch (component->kind) {
-    case A2UIKind::column: return column(ctx, *component, depth, parent);
-    case A2UIKind::row: return row(ctx, *component, depth, parent);
+    case A2UIKind::column: return column(ctx, *component, depth, parent, budget);
+    case A2UIKind::row: return row(ctx, *component, depth, parent, budget);
     case A2UIKind::text: {
         if (component->props.value(QStringLiteral("variant")) == QJsonValue(QStringLiteral("heading")) &&
             repeatsLeadIn(ctx->textOf(*component, "text"), ctx->leadIn()))
@@ -65,6 +69,13 @@ QWidget* make(A2UIContext* ctx, const QString& id, int depth, QWidget* parent) {
     case A2UIKind::divider: return new QLRowDivider(0, parent);
     }
     return nullptr;
+}
+
+}
+
+QWidget* make(A2UIContext* ctx, const QString& id, int depth, QWidget* parent) {
+    int budget = A2UISurface::maxVisits;
+    return node(ctx, id, depth, parent, budget);
 }
 
 QString normalizedWords(const QString& text) {

@@ -10,6 +10,7 @@
 #include "Quorlith/Design/Typography.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 #include <QHBoxLayout>
@@ -46,9 +47,13 @@ void A2UIView::keepDraftIn(std::shared_ptr<CardDraft> draft) {
 }
 
 void A2UIView::setSurface(A2UISurface surface) {
+    // The chat hands the card on every change of its message, nearly always with the same components:
+    // then the drawing stays as it is, and with it the keyboard, a field's caret and what was entered.
+    // Only the state, receipt and expiry can move it to its line. Components that changed are drawn anew.
+    const bool sameComponents = surface.components == surface_.components && surface.card == surface_.card;
     surface_ = std::move(surface);
     ctx_->setSurface(surface_);
-    shownOpen_ = false;  // the components may differ: draw them anew
+    if (!sameComponents) shownOpen_ = false;
     render();
 }
 
@@ -143,6 +148,14 @@ void A2UIView::render() {
     // An open card keeps its components (and what the user is editing) unless the failure row changes.
     if (open && shownOpen_ && shown_ && shown_->property("failureShown").toBool() == bool(failed_)) return;
     const QString previousLine = shown_ ? shown_->property("settledLine").toString() : QString();
+    // A drawing made anew while the keyboard is in it hands the keyboard to the control of the same
+    // component in the new one (controls are named after their component).
+    QString focused;
+    for (QWidget* at = QApplication::focusWidget(); shown_ && at && at != shown_; at = at->parentWidget())
+        if (shown_->isAncestorOf(at) && at->objectName().startsWith(ctx_->prefix() + QLatin1Char('.'))) {
+            focused = at->objectName();
+            break;
+        }
     if (shown_) {
         // Out of the tree at once (a click inside it may still be on the stack, so it is deleted later).
         shown_->hide();
@@ -186,6 +199,8 @@ void A2UIView::render() {
     shownOpen_ = open;
     shownOnce_ = true;
     layout_->addWidget(shown_);
+    if (!focused.isEmpty())
+        if (auto* control = shown_->findChild<QWidget*>(focused)) control->setFocus(Qt::OtherFocusReason);
     if (melts) melt(shown_);
     Q_EMIT shownChanged();
 }

@@ -48,6 +48,7 @@ public:
     // shown now, and every change is written to it.
     void keepDraftIn(std::shared_ptr<CardDraft> draft);
     // The same card (same surface id) as the chat store now holds it; what the user entered stays.
+    // With the same components the drawn card is kept in place (focus, caret and values included).
     void setSurface(A2UISurface surface);
     [[nodiscard]] const A2UISurface& surface() const { return surface_; }
     [[nodiscard]] const A2UIDataModel& data() const;

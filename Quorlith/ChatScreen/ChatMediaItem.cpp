@@ -10,7 +10,10 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QBuffer>
 #include <QImageReader>
+#include <QPromise>
+#include <QThreadPool>
 #include <QLabel>
 #include <QMenu>
 #include <QNetworkAccessManager>
@@ -19,6 +22,7 @@
 #include <QPainterPath>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
 namespace {
@@ -26,6 +30,27 @@ constexpr int maxWidth = 820;
 constexpr qint64 maxImageBytes = qint64(64) * 1024 * 1024;
 const QString saveTitle = QStringLiteral("Save to Downloads");
 const QString shareTitle = QStringLiteral("Share");
+
+QFuture<QImage> decodeOffThread(QByteArray bytes) {
+    auto promise = std::make_shared<QPromise<QImage>>();
+    QFuture<QImage> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, bytes = std::move(bytes)] {
+        promise->addResult(ChatImages::decode(bytes));
+        promise->finish();
+    });
+    return future;
+}
+}
+
+QImage ChatImages::decode(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(allocationLimitMB);
+    return reader.read();
 }
 
 ChatMediaItem::ChatMediaItem(ChatMedia media, QNetworkAccessManager& network, QUrl serviceBase, MediaSaver& saver,
@@ -121,9 +146,11 @@ void ChatMediaItem::loadImage() {
         co_await reply;
         reply->deleteLater();
         if (!self) co_return;
+        QByteArray bytes;
+        if (reply->error() == QNetworkReply::NoError && ChatMediaRules::mayLoad(reply->url(), base)) bytes = reply->readAll();
         QImage image;
-        if (reply->error() == QNetworkReply::NoError && ChatMediaRules::mayLoad(reply->url(), base))
-            image.loadFromData(reply->readAll());
+        if (!bytes.isEmpty()) image = co_await decodeOffThread(std::move(bytes));
+        if (!self) co_return;
         if (image.isNull()) co_return self->setImageState(ImageState::failed);
         self->pixmap_ = QPixmap::fromImage(image);
         self->placePixmap();

@@ -7,9 +7,20 @@
 #include <QWidget>
 
 class MediaSaver;
+class QImage;
 class QLabel;
 class QNetworkAccessManager;
 class QStackedLayout;
+
+// A reply's picture, decoded off the GUI thread. Its bytes come from a bot or a page: a picture that
+// claims a canvas past the allocation limit is refused before its pixels are allocated. 64 MB holds a
+// 4096 x 4096 picture at four bytes a pixel, far past the 820 points a reply shows.
+namespace ChatImages {
+inline constexpr int allocationLimitMB = 64;
+// The picture, or a null image when the bytes are none or past the limit (the item then shows
+// "The image could not load.").
+[[nodiscard]] QImage decode(const QByteArray& bytes);
+}
 
 // One image or video of a reply, at most 820 wide with rounded corners, and its menu: "Save to
 // Downloads" and "Share" (which copies the address). Media load only from https or the service's origin.

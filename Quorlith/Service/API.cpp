@@ -146,6 +146,10 @@ QCoro::Task<Network::Result> checkedExchange(API api, QNetworkRequest request, Q
     throwIfClosed(api);
     if (!result.isHttp) throwTransport(result);
     if (result.status == 401) throwUnauthorized(api.links().notices);
+    if (result.tooLarge) {
+        qCWarning(lcService).noquote() << "an answer passed" << Network::maxAnswerBytes << "bytes and was cut off";
+        throw APIError::badResponse();
+    }
     co_return result;
 }
 

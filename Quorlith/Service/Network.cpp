@@ -32,6 +32,25 @@ void ReplyFinished::await_suspend(std::coroutine_handle<> waiter) {
     });
 }
 
+CappedBody::CappedBody(QNetworkReply* reply, qsizetype cap) : QObject(reply), reply_(reply), cap_(cap) {
+    connect(reply, &QNetworkReply::readyRead, this, &CappedBody::gather);
+}
+
+void CappedBody::gather() {
+    if (tooLarge_ || !reply_->isOpen()) return;
+    // One byte past the cap is enough to know.
+    body_.append(reply_->read(cap_ + 1 - body_.size()));
+    if (body_.size() <= cap_) return;
+    tooLarge_ = true;
+    body_ = QByteArray();
+    reply_->abort();
+}
+
+QByteArray CappedBody::take() {
+    gather();
+    return std::exchange(body_, QByteArray());
+}
+
 void armIdleTimeout(QNetworkReply* reply, double idleSeconds, std::shared_ptr<bool> timedOut) {
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
@@ -59,6 +78,7 @@ QCoro::Task<Result> exchange(QNetworkAccessManager* manager, RequestScope* scope
     if (scope) scope->track(reply);
     auto timedOut = std::make_shared<bool>(false);
     armIdleTimeout(reply, idleSeconds, timedOut);
+    auto* gathered = new CappedBody(reply, maxAnswerBytes);
     co_await finished(reply);
 
     Result result;
@@ -66,7 +86,8 @@ QCoro::Task<Result> exchange(QNetworkAccessManager* manager, RequestScope* scope
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.isHttp = status.isValid();
     result.status = result.isHttp ? status.toInt() : 0;
-    if (reply->isOpen()) result.body = reply->readAll();
+    result.body = gathered->take();
+    result.tooLarge = gathered->tooLarge();
     result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     if (result.contentType.isEmpty()) result.contentType = reply->rawHeader("Content-Type");
     if (reply->hasRawHeader("ETag")) result.etag = reply->rawHeader("ETag");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
@@ -25,6 +26,11 @@ namespace Network {
 // A request with the protocol's defaults for the service (same-origin redirects only).
 [[nodiscard]] QNetworkRequest request(const QUrl& url);
 
+// The most of an answer's body any exchange takes in. The service's largest answers (a long chat, a
+// workspace's lists) are a few megabytes; past this the reply is aborted while it arrives, and the
+// answer reads as unreadable ("The server sent something unreadable.").
+inline constexpr qsizetype maxAnswerBytes = qsizetype(32) * 1024 * 1024;
+
 struct Result {
     bool isHttp = false;
     int status = 0;                 // 0 when the answer is not HTTP
@@ -33,6 +39,7 @@ struct Result {
     std::optional<QByteArray> etag;  // the "ETag" header, when the answer had one
     std::optional<QByteArray> date;  // the "Date" header, when the answer had one
     bool timedOut = false;          // the idle timeout fired
+    bool tooLarge = false;          // the body passed maxAnswerBytes: it was cut off and is empty here
     QString transportError;         // set when there was no HTTP answer
 };
 
@@ -57,6 +64,24 @@ private:
     QPointer<QNetworkReply> reply_;
 };
 [[nodiscard]] inline ReplyFinished finished(QNetworkReply* reply) { return ReplyFinished(reply); }
+
+// Gathers a reply's body as it arrives, up to `cap` bytes: one byte more empties it, sets `tooLarge`
+// and aborts the reply, so no more than the cap and one read are ever held. Made a child of the reply
+// before it can have data; take() the body once it finished.
+class CappedBody final : public QObject {
+public:
+    CappedBody(QNetworkReply* reply, qsizetype cap);
+    // What was gathered, with whatever the reply still holds.
+    [[nodiscard]] QByteArray take();
+    [[nodiscard]] bool tooLarge() const { return tooLarge_; }
+
+private:
+    void gather();
+    QNetworkReply* reply_;
+    qsizetype cap_;
+    QByteArray body_;
+    bool tooLarge_ = false;
+};
 
 // Arms the idle timeout on a reply; the flag turns true when it fired (the reply is aborted then).
 void armIdleTimeout(QNetworkReply* reply, double idleSeconds, std::shared_ptr<bool> timedOut);

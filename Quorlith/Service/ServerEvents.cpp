@@ -6,9 +6,12 @@
 #include "Quorlith/Service/RequestScope.h"
 
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+
+Q_DECLARE_LOGGING_CATEGORY(lcService)
 
 namespace {
 
@@ -26,23 +29,13 @@ bool startsWith(const QByteArray& text, const char* prefix, qsizetype length) {
     return text.size() >= length && std::memcmp(text.constData(), prefix, size_t(length)) == 0;
 }
 
-// Whether the buffered data is one whole JSON object or array. The bracket test is cheap and rules
-// out most partial data before the parser runs.
-bool isCompleteJson(const QByteArray& data) {
-    qsizetype first = 0, last = data.size() - 1;
-    while (first <= last && QChar::isSpace(uchar(data.at(first)))) ++first;
-    while (last >= first && QChar::isSpace(uchar(data.at(last)))) --last;
-    if (first > last) return false;
-    const char open = data.at(first), close = data.at(last);
-    if (!((open == '{' && close == '}') || (open == '[' && close == ']'))) return false;
-    QJsonParseError error;
-    QJsonDocument::fromJson(data, &error);
-    return error.error == QJsonParseError::NoError;
-}
+// JSON's own blanks: any other byte outside a string is part of the value, or garbage.
+bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }
 
 void ServerEventParser::feed(const QByteArray& chunk, QList<ServerEvent>& out) {
+    if (overflowed_) return;
     if (headDone_) {
         scan(chunk.constData(), chunk.size(), out);
         return;
@@ -64,9 +57,10 @@ void ServerEventParser::scan(const char* bytes, qsizetype n, QList<ServerEvent>&
         if (bytes[0] == '\n') i = 1;
         skipLineFeed_ = false;
     }
-    while (i < n) {
+    while (i < n && !overflowed_) {
         qsizetype j = i;
         while (j < n && bytes[j] != '\n' && bytes[j] != '\r') ++j;
+        if (partial_.size() + (j - i) > maxLineBytes) return overflow();
         if (j == n) {
             partial_.append(bytes + i, n - i);
             return;
@@ -91,6 +85,7 @@ void ServerEventParser::scan(const char* bytes, qsizetype n, QList<ServerEvent>&
 }
 
 void ServerEventParser::finish(QList<ServerEvent>& out) {
+    if (overflowed_) return;
     if (!headDone_) {
         // A body shorter than a byte-order mark: its bytes are read as they are.
         headDone_ = true;
@@ -103,7 +98,7 @@ void ServerEventParser::finish(QList<ServerEvent>& out) {
         partial_.clear();
         line(last, out);
     }
-    dispatch(out);
+    if (!overflowed_) dispatch(out);
 }
 
 void ServerEventParser::line(const QByteArray& text, QList<ServerEvent>& out) {
@@ -115,7 +110,7 @@ void ServerEventParser::line(const QByteArray& text, QList<ServerEvent>& out) {
         // a comment
     } else if (startsWith(text, "event:", 6)) {
         if (!data_.isEmpty()) out.append(ServerEvent{name_, data_, id_});
-        data_.clear();
+        clearData();
         name_ = QString::fromUtf8(trimmed(begin + 6, end));
     } else if (startsWith(text, "id:", 3)) {
         const QByteArray value = trimmed(begin + 3, end);
@@ -124,9 +119,11 @@ void ServerEventParser::line(const QByteArray& text, QList<ServerEvent>& out) {
         if (!data_.isEmpty()) dispatch(out);
         id_ = QString::fromUtf8(value);
     } else if (startsWith(text, "data:", 5)) {
+        const QByteArray value = trimmed(begin + 5, end);
+        if (data_.size() + 1 + value.size() > maxDataBytes) return overflow();
         if (!data_.isEmpty()) data_.append('\n');
-        data_.append(trimmed(begin + 5, end));
-        if (isCompleteJson(data_)) dispatch(out);
+        data_.append(value);
+        if (dataComplete()) dispatch(out);
     }
     // retry lines, other fields and lines without a colon change nothing
 }
@@ -134,7 +131,67 @@ void ServerEventParser::line(const QByteArray& text, QList<ServerEvent>& out) {
 void ServerEventParser::dispatch(QList<ServerEvent>& out) {
     if (!data_.isEmpty()) out.append(ServerEvent{name_, data_, id_});
     name_ = QStringLiteral("message");
+    clearData();
+}
+
+void ServerEventParser::clearData() {
     data_.clear();
+    scanned_ = 0;
+    shape_ = Shape::none;
+    depth_ = 0;
+    inString_ = escaped_ = false;
+    parsed_.reset();
+}
+
+void ServerEventParser::overflow() {
+    overflowed_ = true;
+    partial_.clear();
+    clearData();
+}
+
+bool ServerEventParser::dataComplete() {
+    // Brackets are counted outside strings only. A value whose brackets have not closed, one that
+    // does not open with "{" or "[", or one followed by more than blanks cannot parse; the parser
+    // itself judges only a value whose outer brackets closed, once, as no later data can mend it.
+    const char* bytes = data_.constData();
+    for (; scanned_ < data_.size() && shape_ != Shape::never; ++scanned_) {
+        const char c = bytes[scanned_];
+        switch (shape_) {
+        case Shape::none:
+            if (c == '{' || c == '[') {
+                shape_ = Shape::open;
+                depth_ = 1;
+            } else if (!isJsonBlank(c)) {
+                shape_ = Shape::never;
+            }
+            break;
+        case Shape::open:
+            if (inString_) {
+                if (escaped_) escaped_ = false;
+                else if (c == '\\') escaped_ = true;
+                else if (c == '"') inString_ = false;
+            } else if (c == '"') {
+                inString_ = true;
+            } else if (c == '{' || c == '[') {
+                ++depth_;
+            } else if ((c == '}' || c == ']') && --depth_ == 0) {
+                shape_ = Shape::closed;
+            }
+            break;
+        case Shape::closed:
+            if (!isJsonBlank(c)) shape_ = Shape::never;
+            break;
+        case Shape::never: break;
+        }
+    }
+    if (shape_ != Shape::closed) return false;
+    if (!parsed_) {
+        ++jsonParses_;
+        QJsonParseError error;
+        QJsonDocument::fromJson(data_, &error);
+        parsed_ = error.error == QJsonParseError::NoError;
+    }
+    return *parsed_;
 }
 
 ServerEventStream* ServerEventStream::open(const API& api, const QString& path, std::optional<QString> lastEventId,
@@ -237,6 +294,10 @@ void ServerEventStream::read() {
     for (const ServerEvent& event : events) {
         Q_EMIT eventReceived(event);
         if (!guard || stopped_) return;  // a listener stopped or deleted the stream
+    }
+    if (parser_.overflowed()) {
+        qCWarning(lcService).noquote() << "an event stream passed its line or data bound and was closed";
+        finishWith(std::make_exception_ptr(APIError::badResponse()));
     }
 }
 

@@ -24,17 +24,35 @@ struct ServerEvent {
 
 // The line parser of an event stream. Bytes go in as they arrive; events come out as soon as their
 // data forms a complete JSON object or array, without waiting for the blank line that ends an event.
+// A line longer than maxLineBytes or an event's data past maxDataBytes stops it for good (overflowed):
+// the stream is then not one this client can read. Work is linear in the bytes fed: whether the data
+// is complete is followed byte by byte as it grows, and the full JSON parse runs once per event, when
+// its outer brackets close.
 class ServerEventParser {
 public:
+    static constexpr qsizetype maxLineBytes = qsizetype(1) * 1024 * 1024;
+    static constexpr qsizetype maxDataBytes = qsizetype(8) * 1024 * 1024;
+
     // Appends the events completed by this chunk to `out`.
     void feed(const QByteArray& chunk, QList<ServerEvent>& out);
     // The end of the body: whatever data is pending is handed on.
     void finish(QList<ServerEvent>& out);
+    // A bound was passed; nothing more comes out.
+    [[nodiscard]] bool overflowed() const { return overflowed_; }
+    // How many times the full JSON parse of pending data ran.
+    [[nodiscard]] qsizetype jsonParses() const { return jsonParses_; }
 
 private:
     void scan(const char* bytes, qsizetype n, QList<ServerEvent>& out);
     void line(const QByteArray& text, QList<ServerEvent>& out);
     void dispatch(QList<ServerEvent>& out);
+    void clearData();
+    void overflow();
+    // Whether data_ is one whole JSON object or array, reading only the bytes added since the last call.
+    bool dataComplete();
+
+    // Where the outer value of the pending data stands.
+    enum class Shape { none, open, closed, never };
 
     // The stream's first bytes, held until they show whether a byte-order mark opens it.
     QByteArray head_;
@@ -44,6 +62,16 @@ private:
     QString name_ = QStringLiteral("message");
     QByteArray data_;
     std::optional<QString> id_;
+    bool overflowed_ = false;
+    qsizetype jsonParses_ = 0;
+    // The bracket scan of data_: how far it read, the nesting outside strings, and the parse's verdict
+    // once the outer value closed.
+    qsizetype scanned_ = 0;
+    Shape shape_ = Shape::none;
+    qsizetype depth_ = 0;
+    bool inString_ = false;
+    bool escaped_ = false;
+    std::optional<bool> parsed_;
 };
 
 // One open event stream of the service. It opens at once (token, request, head check) and reports

@@ -35,16 +35,40 @@ std::optional<QDateTime> internetDate(const QString& text) {
     return when;
 }
 
-// Visits `id` at `depth` below the root; a cycle, a missing id or a depth past the limit refuses.
-void visit(const QHash<QString, const A2UIComponent*>& byId, const QString& id, int depth, QSet<QString>& ancestors) {
-    const A2UIComponent* node = byId.value(id);
-    if (depth > A2UISurface::maxDepth || ancestors.contains(id) || !node) throw A2UIError(QStringLiteral("tree"));
-    ancestors.insert(id);
-    for (const QString& child : node->childIDs()) visit(byId, child, depth + 1, ancestors);
-    const QJsonValue child = node->props.value(QStringLiteral("child"));
-    if (child.isString()) visit(byId, child.toString(), depth + 1, ancestors);
-    ancestors.remove(id);
-}
+// The tree check. A component may sit below several parents, so the same component can be reached
+// along many branches; the walk counts every node it reaches and refuses the card past the budget,
+// so a card of 60 components can never cost fan-out to the sixth power.
+class TreeCheck {
+public:
+    explicit TreeCheck(const QHash<QString, const A2UIComponent*>& byId) : byId_(byId) {}
+
+    // Visits `id` at `depth` below the root; a cycle, a missing id, a depth past the limit, a visit
+    // past the budget or a "children" array too long or naming an id twice refuses.
+    void visit(const QString& id, int depth) {
+        const A2UIComponent* node = byId_.value(id);
+        if (++visits_ > A2UISurface::maxVisits || depth > A2UISurface::maxDepth || ancestors_.contains(id) || !node)
+            throw A2UIError(QStringLiteral("tree"));
+        const QJsonArray children = node->props.value(QStringLiteral("children")).toArray();
+        if (children.size() > A2UISurface::maxChildren) throw A2UIError(QStringLiteral("tree"));
+        QSet<QString> listed;
+        for (const QJsonValue& entry : children) {
+            if (!entry.isString()) continue;
+            if (listed.contains(entry.toString())) throw A2UIError(QStringLiteral("tree"));
+            listed.insert(entry.toString());
+        }
+        ancestors_.insert(id);
+        for (const QJsonValue& entry : children)
+            if (entry.isString()) visit(entry.toString(), depth + 1);
+        const QJsonValue child = node->props.value(QStringLiteral("child"));
+        if (child.isString()) visit(child.toString(), depth + 1);
+        ancestors_.remove(id);
+    }
+
+private:
+    const QHash<QString, const A2UIComponent*>& byId_;
+    QSet<QString> ancestors_;
+    int visits_ = 0;
+};
 
 }
 
@@ -133,8 +157,7 @@ A2UISurface A2UISurface::decode(const QJsonValue& json, const QString& catalogId
     QHash<QString, const A2UIComponent*> byId;
     for (const A2UIComponent& component : std::as_const(surface.components))
         byId.insert(component.id, &component);
-    QSet<QString> ancestors;
-    visit(byId, QStringLiteral("root"), 0, ancestors);
+    TreeCheck(byId).visit(QStringLiteral("root"), 0);
 
     surface.dataModel = create.value(QStringLiteral("dataModel")).toObject();
     surface.card = create.value(QStringLiteral("metadata")).toObject().value(QStringLiteral("card")).toString();

@@ -75,6 +75,11 @@ struct A2UISurface {
     static inline const QString supportedVersion = QStringLiteral("1.0");
     static constexpr int maxComponents = 60;
     static constexpr int maxDepth = 6;
+    // The tree check and the drawing reach at most this many nodes (a component below several parents
+    // counts each time it is reached), and a "children" array lists at most this many entries, each
+    // id once. A card past either is refused like any card this client cannot draw.
+    static constexpr int maxVisits = 200;
+    static constexpr int maxChildren = 60;
     // The chat catalog's id on a site origin ("https://host", no trailing slash). Which origin names
     // it is the service configuration's to say; the records here are handed the id.
     [[nodiscard]] static QString chatCatalogID(const QString& siteOrigin);

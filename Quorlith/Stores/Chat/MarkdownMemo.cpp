@@ -131,14 +131,22 @@ Blocks parse(const QString& text) {
     return out;
 }
 
+qsizetype fenceCount(QStringView text) {
+    const QStringView fence = u"```";
+    qsizetype count = 0;
+    for (qsizetype at = text.indexOf(fence); at >= 0; at = text.indexOf(fence, at + fence.size())) ++count;
+    return count;
+}
+
 std::optional<qsizetype> stableSplit(const QString& text) {
     if (text.toUtf8().size() <= 600) return std::nullopt;
     const qsizetype last = text.lastIndexOf(QStringLiteral("\n\n"));
     if (last < 0) return std::nullopt;
     const qsizetype end = last + 2;
     const QStringView head = QStringView(text).left(end);
-    // Pieces when cut at every fence: an even count means an odd number of fences, one still open.
-    if (head.count(QStringLiteral("```")) % 2 == 1) return std::nullopt;
+    // Fences counted as a cut at every fence counts them: without overlap, so four backticks are one
+    // fence. An odd number leaves one open, and the head would end inside a code block.
+    if (fenceCount(head) % 2 == 1) return std::nullopt;
     const QStringView body = head.left(head.size() - 2);
     const auto pieces = body.split(u'\n', Qt::SkipEmptyParts);
     if (!pieces.isEmpty() && trimSpacesTabs(pieces.last()).startsWith(u'|')) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "Quorlith/Stores/FirstRun/FirstRunService.h"
 
+#include "Quorlith/Service/Network.h"
 #include "Quorlith/Stores/Business/BusinessStore.h"
 
 #include <QNetworkAccessManager>
@@ -57,14 +58,20 @@ QCoro::Task<FirstRunAnswer> LiveFirstRunService::research(FirstRunAsk ask, QPoin
     QObject::connect(cancel.data(), &QObject::destroyed, reply, &QNetworkReply::abort);
     // A limit for the whole answer, not between its bytes: a slow trickle ends too.
     QTimer::singleShot(links_.researchMs, reply, &QNetworkReply::abort);
+    auto* gathered = new Network::CappedBody(reply, Network::maxAnswerBytes);
     co_await reply;
+    const QByteArray body = gathered->take();
+    // An answer past the cap is cut off as it arrives and reads as a failed read.
+    if (gathered->tooLarge()) {
+        reply->deleteLater();
+        throw FirstRunError::server();
+    }
     // Only the limit and `cancel` abort the reply; with `cancel` still there, the time ran out.
     const bool outOfTime = reply->error() == QNetworkReply::OperationCanceledError && cancel;
     reply->deleteLater();
     // Worded as the signed-in read words its timeout: a slow answer is no sign of being offline.
     if (outOfTime) throw FirstRunError::server();
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray body = reply->readAll();
     if (!statusValue.isValid()) throw FirstRunError(FirstRunError::Kind::offline);
     const int status = statusValue.toInt();
     if (status == 429) throw FirstRunError::server(tooManyFromNetwork);
