@@ -17,6 +17,7 @@
 #include "Quorlith/Navigation/Navigator.h"
 #include "Quorlith/Navigation/Router.h"
 #include "Quorlith/Service/ServerFeatures.h"
+#include "Quorlith/Stores/Models/ModelCatalogStore.h"
 #include "Quorlith/Stores/AccountSession.h"
 #include "Quorlith/Stores/AppContext.h"
 #include "Quorlith/Stores/Automations/RepeatJobsStore.h"
@@ -145,7 +146,8 @@ AutomationsView::AutomationsView(Navigator& window, AccountSession& account, QWi
                                         [self](QDialog* sheet) {
                                             if (self && self->window_) self->window_->presentSheet(sheet, self);
                                             else delete sheet;
-                                        }};
+                                        },
+                                        &self->account_->modelCatalog()};
         auto* form = new NewAutomationSheet(std::move(needs));
         *holder = form;
         return form;

@@ -1,5 +1,6 @@
 #include "Quorlith/Automations/NewAutomationSheet.h"
 
+#include "Quorlith/Automations/AutomationModelMenu.h"
 #include "Quorlith/Automations/AutomationRows.h"
 #include "Quorlith/Automations/IconPickerSheet.h"
 #include "Quorlith/BotFace/BotLook.h"
@@ -8,6 +9,7 @@
 #include "Quorlith/Design/AdaptiveColors.h"
 #include "Quorlith/Design/Glyphs.h"
 #include "Quorlith/Design/KeyedRows.h"
+#include "Quorlith/Design/Logos.h"
 #include "Quorlith/Design/NavStack.h"
 #include "Quorlith/Design/QLMenuButton.h"
 #include "Quorlith/Design/QLSwitch.h"
@@ -18,6 +20,7 @@
 #include "Quorlith/Platform/Haptics.h"
 #include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Automations/RepeatJobsStore.h"
+#include "Quorlith/Stores/Models/ModelCatalogStore.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Wire/BotRecords.h"
 #include "Quorlith/Wire/LocaleText.h"
@@ -26,6 +29,8 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,6 +138,47 @@ private:
 
 }  // namespace
 
+// One attached name in a capsule outline, with its remove button ("Remove " and the name).
+class AttachmentChip final : public QWidget {
+public:
+    explicit AttachmentChip(std::function<void()> remove) {
+        setObjectName(QStringLiteral("newAutomation.attachment"));
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(10, 6, 10, 6);
+        line->setSpacing(4);
+        name_ = new QLabel(this);
+        name_->setFont(QLFont::caption());
+        name_->setTextFormat(Qt::PlainText);
+        line->addWidget(name_);
+        remove_ = new QToolButton(this);
+        remove_->setObjectName(QStringLiteral("newAutomation.attachment.remove"));
+        remove_->setAutoRaise(true);
+        remove_->setFocusPolicy(Qt::StrongFocus);
+        remove_->setIcon(QIcon(Glyphs::pixmap("xmark", 9, Color::ink(), devicePixelRatioF())));
+        remove_->setIconSize(QSize(9, 9));
+        connect(remove_, &QToolButton::clicked, this, [remove = std::move(remove)] { remove(); });
+        line->addWidget(remove_);
+    }
+    void setName(const QString& name) {
+        name_->setText(name);
+        remove_->setAccessibleName(QStringLiteral("Remove ") + name);
+        remove_->setToolTip(QStringLiteral("Remove ") + name);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF capsule = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+        painter.setPen(QPen(Color::separator(), 0.5));
+        painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    }
+
+private:
+    QLabel* name_;
+    QToolButton* remove_;
+};
+
 NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(parent), needs_(std::move(needs)), time_(initialTime()) {
     setObjectName(QStringLiteral("newAutomation.page"));
     setWindowTitle(QStringLiteral("New Automation"));
@@ -186,6 +232,18 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     connect(instructions_, &QPlainTextEdit::textChanged, this, &NewAutomationSheet::refresh);
     connect(name_, &QLineEdit::returnPressed, instructions_, [this] { instructions_->setFocus(); });
     instructionsSection->addWidget(instructions_);
+    attachments_ = new KeyedRows(KeyedRows::Look{Qt::Horizontal, 6, -1}, body);
+    attachments_->setObjectName(QStringLiteral("newAutomation.attachments"));
+    attachmentsScroll_ = new QScrollArea(body);
+    attachmentsScroll_->setObjectName(QStringLiteral("newAutomation.attachments.scroll"));
+    attachmentsScroll_->setWidget(attachments_);
+    attachmentsScroll_->setWidgetResizable(true);
+    attachmentsScroll_->setFrameShape(QFrame::NoFrame);
+    attachmentsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    attachmentsScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    attachmentsScroll_->setFixedHeight(34);
+    attachmentsScroll_->hide();
+    instructionsSection->addWidget(attachmentsScroll_);
     auto* attachRow = new QHBoxLayout;
     attachRow->setSpacing(10);
     auto* add = new QLMenuButton(body);
@@ -195,32 +253,31 @@ NewAutomationSheet::NewAutomationSheet(Needs needs, QWidget* parent) : QWidget(p
     add->setIcon(QIcon(Glyphs::pixmap("plus", 17, Color::ink(), devicePixelRatioF())));
     auto* addMenu = new QMenu(add);
     addMenu->addAction(QIcon(Glyphs::pixmap("camera", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Camera"))->setEnabled(false);
-    // Attachments are not sent with an automation yet: offered, but not to be picked.
-    QAction* photos = addMenu->addAction(QIcon(Glyphs::pixmap("photo.on.rectangle", 16, Color::ink(), devicePixelRatioF())),
-                                         QStringLiteral("Photo or video"));
-    QAction* files = addMenu->addAction(QIcon(Glyphs::pixmap("folder", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Files"));
-    for (QAction* item : {photos, files}) {
-        item->setEnabled(false);
-        item->setToolTip(notSentTip);
-    }
-    addMenu->setToolTipsVisible(true);
+    // Photos and files join the form's list by name only: their contents are never read, and the list
+    // is not sent with the automation.
+    addMenu->addAction(QIcon(Glyphs::pixmap("photo.on.rectangle", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Photo or video"),
+                       this, [this] { pickAttachments(true); })
+        ->setObjectName(QStringLiteral("newAutomation.add.photos"));
+    addMenu->addAction(QIcon(Glyphs::pixmap("folder", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Files"), this,
+                       [this] { pickAttachments(false); })
+        ->setObjectName(QStringLiteral("newAutomation.add.files"));
     addMenu->addSeparator();
     addMenu->addAction(QIcon(Glyphs::pixmap("book.closed", 16, Color::ink(), devicePixelRatioF())), QStringLiteral("Skills"), this,
                        &NewAutomationSheet::openSkills);
     AutomationRows::opensMenu(add, addMenu);
     attachRow->addWidget(add);
-    auto* model = new QToolButton(body);
-    model->setObjectName(QStringLiteral("newAutomation.model"));
-    model->setAccessibleName(QStringLiteral("Model"));
-    model->setText(needs_.models.currentModelLabel());
-    model->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    model->setIcon(QIcon(Glyphs::pixmap("chevron.down", 10, Color::ink(), devicePixelRatioF())));
-    // The model pick is not sent with an automation yet: the control shows the chat's model only, as the
-    // model store knows it now (refreshed when the page first shows).
-    model->setEnabled(false);
-    connect(&needs_.models, &ModelStore::changed, model, [model, store = &needs_.models] { model->setText(store->currentModelLabel()); });
-    model->setToolTip(notSentTip);
-    attachRow->addWidget(model);
+    model_ = new QLMenuButton(body);
+    model_->setObjectName(QStringLiteral("newAutomation.model"));
+    model_->setAccessibleName(QStringLiteral("Model"));
+    model_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    modelMenu_ = new QMenu(model_);
+    modelMenu_->setObjectName(QStringLiteral("newAutomation.model.menu"));
+    // Filled as it opens, from what the store holds then: an open menu is never rebuilt under the pointer.
+    connect(modelMenu_, &QMenu::aboutToShow, this, &NewAutomationSheet::fillModelMenu);
+    AutomationRows::opensMenu(model_, modelMenu_);
+    connect(&needs_.models, &ModelStore::changed, this, &NewAutomationSheet::renderModel);
+    attachRow->addWidget(model_);
+    renderModel();
     attachRow->addStretch(1);
     counter_ = new QLabel(body);
     counter_->setObjectName(QStringLiteral("newAutomation.counter"));
@@ -307,6 +364,82 @@ void NewAutomationSheet::showEvent(QShowEvent* event) {
     name_->setFocus();
     loadSkills();
     needs_.models.refreshLater();
+}
+
+void NewAutomationSheet::pickAttachments(bool photos) {
+    auto* dialog = new QFileDialog(this, photos ? QStringLiteral("Photo or video") : QStringLiteral("Files"));
+    dialog->setObjectName(QStringLiteral("newAutomation.attachPicker"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    if (photos)
+        dialog->setNameFilter(QStringLiteral("Photos and videos (*.png *.jpg *.jpeg *.heic *.gif *.webp *.bmp *.mov *.mp4 *.m4v *.webm *.mkv)"));
+    connect(dialog, &QFileDialog::filesSelected, this, [this, photos](const QStringList& chosen) { attach(chosen, photos); });
+    dialog->open();
+}
+
+void NewAutomationSheet::attach(const QStringList& chosen, bool photos) {
+    // A photo is a name in the list and nothing more; a file is its name, extension included. Nothing
+    // is opened or read.
+    for (const QString& path : chosen) attachmentNames_.append(photos ? QStringLiteral("Photo or video") : QFileInfo(path).fileName());
+    renderAttachments();
+}
+
+void NewAutomationSheet::removeAttachment(qsizetype index) {
+    if (index < 0 || index >= attachmentNames_.size()) return;
+    attachmentNames_.removeAt(index);
+    renderAttachments();
+}
+
+void NewAutomationSheet::renderAttachments() {
+    // Chips go by their place in the list (equal names are separate chips); a kept chip takes the
+    // name now at its place.
+    QList<qsizetype> places;
+    for (qsizetype i = 0; i < attachmentNames_.size(); ++i) places.append(i);
+    attachments_->setItems<AttachmentChip>(
+        places, [](qsizetype place) -> QString { return QString::number(place); },
+        [this](qsizetype place) {
+            auto* chip = new AttachmentChip([this, place] { removeAttachment(place); });
+            chip->setName(attachmentNames_.at(place));
+            return chip;
+        },
+        [this](AttachmentChip* chip, qsizetype place) { chip->setName(attachmentNames_.at(place)); });
+    attachmentsScroll_->setVisible(!attachmentNames_.isEmpty());
+    Q_EMIT changed();
+}
+
+void NewAutomationSheet::choosePick(std::optional<AutomationModelPick> pick) {
+    modelPick_ = std::move(pick);
+    renderModel();
+    Q_EMIT changed();
+}
+
+void NewAutomationSheet::renderModel() {
+    const AutomationModelMenu::Label label = AutomationModelMenu::label(modelPick_, needs_.models, needs_.catalog ? needs_.catalog->chatPickMakerName() : std::nullopt);
+    model_->setText(label.text);
+    QPixmap logo(QSize(16, 16) * devicePixelRatioF());
+    logo.setDevicePixelRatio(devicePixelRatioF());
+    logo.fill(Qt::transparent);
+    {
+        QPainter painter(&logo);
+        LogoView::paint(painter, QRectF(0, 0, 16, 16), label.logo, SymbolName("puzzlepiece.extension"));
+    }
+    model_->setIcon(QIcon(logo));
+}
+
+void NewAutomationSheet::fillModelMenu() {
+    modelMenu_->clear();
+    const QPixmap mark = modelPick_ ? Glyphs::pixmap("circle.dashed", 16, Color::ink(), devicePixelRatioF())
+                                    : Glyphs::pixmap("checkmark", 16, Color::ink(), devicePixelRatioF());
+    QAction* same = modelMenu_->addAction(QIcon(mark), AutomationModelMenu::sameAsTitle(needs_.model), this, [this] { choosePick(std::nullopt); });
+    same->setObjectName(QStringLiteral("newAutomation.model.same"));
+    for (const AutomationModelMenu::Section& section : AutomationModelMenu::sections(needs_.models, modelPick_)) {
+        modelMenu_->addSection(section.title);
+        for (const AutomationModelMenu::Row& row : section.rows) {
+            QAction* action = row.selected ? modelMenu_->addAction(QIcon(Glyphs::pixmap("checkmark", 16, Color::ink(), devicePixelRatioF())), row.name)
+                                           : modelMenu_->addAction(row.name);
+            connect(action, &QAction::triggered, this, [this, pick = row.pick] { choosePick(pick); });
+        }
+    }
 }
 
 void NewAutomationSheet::loadSkills() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorlith/Automations/AutomationModelMenu.h"
 #include "Quorlith/Service/API.h"
 #include "Quorlith/Stores/Automations/AutomationCreate.h"
 #include "Quorlith/Wire/RepeatJobRecords.h"
@@ -11,6 +12,7 @@
 
 class AppModel;
 class KeyedRows;
+class ModelCatalogStore;
 class ModelStore;
 class QComboBox;
 class QDateTimeEdit;
@@ -22,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class RepeatJobsStore;
@@ -44,6 +47,7 @@ public:
         std::function<void(const QString&)> toChat;      // the chat takes up the prepared text
         std::function<void()> leave;                     // the page closes
         std::function<void(QDialog*)> present;           // shows a sheet over the page
+        QPointer<ModelCatalogStore> catalog = {};          // the chat's catalog pick names the model's maker
     };
     explicit NewAutomationSheet(Needs needs, QWidget* parent = nullptr);
 
@@ -66,6 +70,14 @@ public:
     void create();
     void openIconPicker();
     void openSkills();
+    // The attachment list and the model pick live in the form only: neither is sent with the
+    // automation.
+    void attach(const QStringList& chosen, bool photos);
+    void removeAttachment(qsizetype index);
+    void choosePick(std::optional<AutomationModelPick> pick);
+    [[nodiscard]] const QStringList& attachments() const { return attachmentNames_; }
+    [[nodiscard]] const std::optional<AutomationModelPick>& modelPick() const { return modelPick_; }
+    [[nodiscard]] QMenu* modelMenu() const { return modelMenu_; }
 
     // The tile's colour text: a "#" text as it is, else the palette's hex for the name, else #4F7FD9.
     [[nodiscard]] static QString tileHex(const QString& color);
@@ -93,6 +105,10 @@ private:
     void renderBots();
     void refresh();
     void loadSkills();
+    void pickAttachments(bool photos);
+    void renderAttachments();
+    void renderModel();
+    void fillModelMenu();
 
     Needs needs_;
     QString icon_ = QStringLiteral("bolt.fill");
@@ -105,6 +121,8 @@ private:
     bool email_ = false;
     std::optional<QString> agentId_;
     QList<SkillsList::Skill> skills_;
+    QStringList attachmentNames_;
+    std::optional<AutomationModelPick> modelPick_;
     bool saving_ = false;
     bool shownOnce_ = false;
     std::optional<QString> error_;
@@ -123,6 +141,10 @@ private:
     QDateTimeEdit* when_ = nullptr;
     KeyedRows* botChips_ = nullptr;
     QPlainTextEdit* instructions_;
+    KeyedRows* attachments_ = nullptr;
+    QScrollArea* attachmentsScroll_ = nullptr;
+    QLMenuButton* model_ = nullptr;
+    QMenu* modelMenu_ = nullptr;
     QLabel* counter_;
     QWidget* botStrip_;
     QLabel* errorLine_;

@@ -16,9 +16,11 @@
 #include "Quorlith/Shell/ScreenRegistry.h"
 #include "Quorlith/Shell/WindowController.h"
 #include "Quorlith/Stores/AccountSession.h"
+#include "Quorlith/Stores/AppModel.h"
 #include "Quorlith/Stores/Automations/RepeatJobsStore.h"
 #include "Quorlith/Stores/Models/ModelStore.h"
 #include "Quorlith/Wire/Json.h"
+#include "Quorlith/Wire/ModelRecords.h"
 #include "tests/Automations/AutomationFixture.h"
 #include "tests/support/AppWorld.h"
 #include "tests/support/Await.h"
@@ -30,7 +32,9 @@
 #include <QComboBox>
 #include <QScrollBar>
 #include <QJsonArray>
+#include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -174,6 +178,125 @@ private Q_SLOTS:
         QVERIFY(form);
         QTRY_COMPARE(p.reads(QStringLiteral("/api/world/models")), before + 1);
         QTRY_COMPARE(find<QAbstractButton>(form, QStringLiteral("newAutomation.model"))->text(), p.world.account()->models().currentModelLabel());
+    }
+
+    // The "+" menu adds photos and files to the form's list by name; equal names are two chips, and
+    // removing one takes only that one. Nothing of the list reaches the request.
+    void attachmentsAreNamesInTheForm() {
+        Place p;
+        QVERIFY(p.page);
+        p.page->addAutomation();
+        auto* form = qobject_cast<NewAutomationSheet*>(p.page->stack()->top());
+        QVERIFY(form);
+        QMenu* add = find<QMenu>(find<QWidget>(form, QStringLiteral("newAutomation.add")), QString());
+        QVERIFY(add);
+        QStringList titles;
+        for (QAction* action : add->actions())
+            if (!action->isSeparator()) titles << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        QCOMPARE(titles, (QStringList{"Camera (off)", "Photo or video", "Files", "Skills"}));
+        auto* list = find<QWidget>(form, QStringLiteral("newAutomation.attachments.scroll"));
+        QVERIFY(list->isHidden());
+        form->attach({QStringLiteral("/home/a/report.pdf"), QStringLiteral("/tmp/x/report.pdf")}, false);
+        form->attach({QStringLiteral("/home/a/beach.jpg")}, true);
+        QCOMPARE(form->attachments(), (QStringList{"report.pdf", "report.pdf", "Photo or video"}));
+        QVERIFY(!list->isHidden());
+        QList<QAbstractButton*> removes = form->findChildren<QAbstractButton*>(QStringLiteral("newAutomation.attachment.remove"));
+        QCOMPARE(removes.size(), 3);
+        QCOMPARE(removes.first()->accessibleName(), QStringLiteral("Remove report.pdf"));
+        form->removeAttachment(0);
+        QCOMPARE(form->attachments(), (QStringList{"report.pdf", "Photo or video"}));
+        form->removeAttachment(1);
+        form->removeAttachment(0);
+        QVERIFY(form->attachments().isEmpty());
+        QVERIFY(list->isHidden());
+    }
+
+    // The model menu: "Same as" the main bot (checked while nothing is picked), then one section per
+    // provider that is connected, local, built in, signed in or on a subscription; a provider without
+    // models is one row. A pick shows on the menu's face and gets the checkmark.
+    void theModelMenuPicksInTheForm() {
+        Place p;
+        QVERIFY(p.page);
+        p.world.service().on(QStringLiteral("GET"), QStringLiteral("/api/world/models/providers"), FakeService::Response::json(R"({"providers":[
+            {"id":"openai","name":"OpenAI","state":"connected","route":"openai-key","models":[{"id":"gpt-4o","name":"GPT-4o"},{"id":"o3","name":"o3"}]},
+            {"id":"mistral","name":"Mistral","state":"available"},
+            {"id":"ollama","name":"Ollama","state":"local"}]})"));
+        p.page->addAutomation();
+        auto* form = qobject_cast<NewAutomationSheet*>(p.page->stack()->top());
+        QVERIFY(form);
+        const auto has = [&p](const char* id) {
+            for (const ModelProviderRow& provider : p.world.account()->models().providers())
+                if (provider.id == QLatin1String(id)) return true;
+            return false;
+        };
+        QTRY_VERIFY(has("ollama"));
+        QMenu* menu = form->modelMenu();
+        Q_EMIT menu->aboutToShow();
+        const auto shown = [menu] {
+            QStringList texts;
+            for (QAction* action : menu->actions()) texts << (action->isSeparator() ? QStringLiteral("# ") : QString()) + action->text();
+            return texts;
+        };
+        const auto action = [menu](const QString& text) -> QAction* {
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator() && a->text() == text) return a;
+            return nullptr;
+        };
+        const QString same = QStringLiteral("Same as ") + p.world.account()->model().mainDisplayName();
+        const QStringList texts = shown();
+        QCOMPARE(texts.first(), same);
+        QVERIFY(!action(same)->icon().isNull());  // checked while nothing is picked
+        const qsizetype openai = texts.indexOf(QStringLiteral("# OpenAI"));
+        QVERIFY(openai > 0);
+        QCOMPARE(texts.mid(openai, 3), (QStringList{"# OpenAI", "GPT-4o", "o3"}));
+        const qsizetype ollama = texts.indexOf(QStringLiteral("# Ollama"));
+        QVERIFY(ollama > 0);
+        QCOMPARE(texts.at(ollama + 1), QStringLiteral("Ollama"));
+        QVERIFY(!texts.contains(QStringLiteral("# Mistral")));  // only available: not offered
+        action(QStringLiteral("o3"))->trigger();
+        QCOMPARE(form->modelPick(), std::optional(AutomationModelPick{QStringLiteral("openai-key"), QStringLiteral("o3"), QStringLiteral("o3"), QStringLiteral("openai")}));
+        QCOMPARE(find<QAbstractButton>(form, QStringLiteral("newAutomation.model"))->text(), QStringLiteral("o3"));
+        Q_EMIT menu->aboutToShow();
+        QVERIFY(!action(QStringLiteral("o3"))->icon().isNull());    // o3 is checked
+        QVERIFY(action(QStringLiteral("GPT-4o"))->icon().isNull());  // GPT-4o is not
+        // A provider without models: a pick without a model id, on the store's route for it.
+        action(QStringLiteral("Ollama"))->trigger();
+        QCOMPARE(form->modelPick()->model, std::optional<QString>());
+        QCOMPARE(form->modelPick()->route, p.world.account()->models().routeID(QStringLiteral("ollama")));
+        // "Same as" gives the pick back to the chat's model.
+        Q_EMIT menu->aboutToShow();
+        action(same)->trigger();
+        QVERIFY(!form->modelPick());
+        QCOMPARE(find<QAbstractButton>(form, QStringLiteral("newAutomation.model"))->text(), p.world.account()->models().currentModelLabel());
+    }
+
+    // The skills sheet: "No skills yet." with none; a skill adds its sentence to the instructions. The
+    // bot chips pick the bot, and the switches set how the owner is told.
+    void skillsBotsAndSwitches() {
+        Place p;
+        QVERIFY(p.page);
+        p.page->addAutomation();
+        auto* form = qobject_cast<NewAutomationSheet*>(p.page->stack()->top());
+        QVERIFY(form);
+        form->openSkills();
+        QDialog* sheet = nullptr;
+        QTRY_VERIFY((sheet = form->window()->findChild<QDialog*>(QStringLiteral("newAutomation.skills"))) ||
+                    (sheet = p.page->findChild<QDialog*>(QStringLiteral("newAutomation.skills"))));
+        bool empty = false;
+        for (QLText* text : sheet->findChildren<QLText*>()) empty = empty || text->text() == QStringLiteral("No skills yet.");
+        QVERIFY(empty);
+        sheet->close();
+        auto* instructions = find<QPlainTextEdit>(form, QStringLiteral("newAutomation.instructions"));
+        instructions->setPlainText(QStringLiteral("Check the inbox"));
+        form->useSkill(SkillsList::Skill{QStringLiteral("triage"), QStringLiteral("Triage"), std::nullopt});
+        QCOMPARE(instructions->toPlainText(), QStringLiteral("Check the inbox\nUse the skill Triage."));
+        auto* push = find<QAbstractButton>(form, QStringLiteral("newAutomation.push"));
+        auto* email = find<QAbstractButton>(form, QStringLiteral("newAutomation.email"));
+        QVERIFY(push->isChecked() && !email->isChecked());
+        push->click();
+        email->click();
+        QVERIFY(!form->draft().push && form->draft().email);
+        QVERIFY(find<QAbstractButton>(form, QStringLiteral("newAutomation.bot.main")));
     }
 
     void aSavedAutomationReloadsTheRoutines() {
