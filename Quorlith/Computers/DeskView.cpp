@@ -35,6 +35,10 @@
 
 namespace {
 
+const QString fenceSentence = QStringLiteral(
+    "Jobs here run without their fence, as bubblewrap cannot start on this computer: they reach what you can, your keyring "
+    "included.");
+
 QLText* caption(const QString& text, QWidget* parent) {
     return new QLText(text, QLFont::caption(), QLText::Tone::secondary, 0, parent);
 }
@@ -393,6 +397,10 @@ void DeskView::setupContent() {
                       QStringLiteral("I work on this computer only inside what you allow here. Sending, paying, and deleting "
                                      "always ask you first."));
 
+    fenceNote_ = caption(fenceSentence, nullptr);
+    fenceNote_->setObjectName(QStringLiteral("mac.page.unfenced"));
+    fenceSection_ = form_->addSection(std::nullopt, {fenceNote_});
+
     auto* problemRow = new QWidget;
     auto* problemLine = new QHBoxLayout(problemRow);
     problemLine->setContentsMargins(0, 0, 0, 0);
@@ -425,6 +433,7 @@ void DeskView::update() {
     permissionsBottom_->setVisible(missing.isEmpty());
     if (permissionsFooter_) permissionsFooter_->setText(DeskTexts::permissionsSentence(missing) + footerTail);
     problemSection_->setVisible(desk.problem().has_value());
+    fenceSection_->setVisible(desk.jobsFenced() == false);
     problemText_->setText(desk.problem().value_or(QString()));
     rebuildFolders();
     rebuildApps();
