@@ -13,6 +13,9 @@
 // bus variables are unset; the program runs in a PID namespace that dies with the application, in a
 // session of its own. Only a run with computer control keeps the display.
 //
+// The fence dies with the thread that started it (the parent-death signal follows the thread): programs
+// are started from the GUI thread, which lives as long as the application.
+//
 // Where bubblewrap cannot make its namespaces (not installed, or user namespaces are off), programs run
 // without it: available() says which.
 namespace Fence {

@@ -291,8 +291,6 @@ QCoro::Task<std::optional<JobResult>> runJobWith(Context context, QString node, 
         jobDocument(job.id, provider, model, values, mode, prompt, files->dir, context.watch->answerKeys().key(files->dir), *endpoint);
 
     auto* tail = new ComputerEventTail(context, *files, job.id, job.title, post);
-    // The session's folder goes once the tail is done with it.
-    QObject::connect(tail, &QObject::destroyed, [dir = files->dir] { QDir(dir).removeRecursively(); });
     tail->start();
     const double limit = control ? control->limit() : 600;
     const QStringList arguments{script, QStringLiteral("computer-job")};

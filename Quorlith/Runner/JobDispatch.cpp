@@ -201,11 +201,13 @@ QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, s
     if (!route) throw RunError(QStringLiteral("This job did not say which AI to use. Pick one in quorlith and send it again."));
     const QString& name = route->name;
 
-    // The jobs of another account never find what this one's left in their folders.
+    // The jobs of another account never find what this one's left in their folders; and no job finds
+    // what the run before it shared with the application (its computer folder, events and answers).
     if (cleanedFor_ != config.account) {
         if (cleanedFor_) JobFolders::clean();
         cleanedFor_ = config.account;
     }
+    JobFolders::endEarlierRuns();
 
     const bool quickChat = job.isQuickChat();
     QString folder;
@@ -314,14 +316,8 @@ QCoro::Task<JobResult> JobDispatch::signIn(ClaimedJob job, Config config, QStrin
         if (JobDispatch* runner = self.data()) runner->postSignInLink(line, once, config, jobId);
     };
     const QStringList arguments{QStringLiteral("login"), QStringLiteral("--device-auth")};
-    LoginShell::Result result;
-    try {
-        result = co_await LoginShell::run(tool->path, arguments, std::nullopt, std::nullopt, 900, {}, nullptr, onLine);
-    } catch (const LoginShell::Failure& failure) {
-        if (failure.kind() == LoginShell::Failure::Kind::stopped)
-            throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
-        throw;
-    }
+    const LoginShell::Result result =
+        co_await LoginShell::run(tool->path, arguments, std::nullopt, std::nullopt, 900, {}, nullptr, onLine);
     if (!self) throw RunError(QStringLiteral("The sign-in did not finish on this Mac. Try again from quorlith."));
 
     QList<Engine> fresh = co_await findEngines();
@@ -376,8 +372,6 @@ QCoro::Task<JobResult> JobDispatch::runWithTool(ClaimedJob job, Config config, s
     QPointer<ComputerEventTail> tail;
     if (session) {
         tail = new ComputerEventTail(computerContext(), *session, job.id, job.title, poster, this);
-        // The session's folder (its events, questions and answers) goes once the tail is done with it.
-        connect(tail, &QObject::destroyed, this, [dir = session->dir] { QDir(dir).removeRecursively(); });
         tail->start();
     }
 

@@ -64,4 +64,8 @@ void clean() {
     for (const QString& folder : roots() + shared()) emptyFolder(folder);
 }
 
+void endEarlierRuns() {
+    for (const QString& folder : shared()) emptyFolder(folder);
+}
+
 }

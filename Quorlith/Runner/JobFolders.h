@@ -8,8 +8,8 @@
 // The working folders of jobs, one per job and only the owner's (0700): a job that was granted no folder
 // works in "quorlith-workspace/jobs/<job>" in the home folder, a quick chat in "chats/<job>/quorlith-chat"
 // in the user's private folder. They stay after the job, hidden from every other job's fence, and are
-// removed at the runner's start and when another account's jobs come (with what earlier runs left in the
-// private folder: run folders and computer folders).
+// removed at the runner's start and when another account's jobs come. What a run shares with the
+// application in the private folder (its run folder, its computer folder) goes before the next job.
 namespace JobFolders {
 
 // The job's working folder (made, each level private); nothing when it cannot be made safely.
@@ -24,5 +24,8 @@ namespace JobFolders {
 
 // Removes every job's working folder and what earlier runs left in the private folder.
 void clean();
+// Removes what earlier runs shared with the application (run and computer folders): one job runs at a
+// time, so before a job starts all of it is another job's.
+void endEarlierRuns();
 
 }

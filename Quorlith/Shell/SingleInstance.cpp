@@ -60,13 +60,14 @@ bool SingleInstance::listen() {
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
-    if (server_->listen(socketPath())) return true;
-    // Another start that won the race listens there: it is the instance, and this start is not.
+    // Another start that won the race listens there: it is the instance, and this start is not. (Asked
+    // first: made for the user alone, the socket is moved into place over whatever is there.)
     if (answers(socketPath())) {
         answeredElsewhere_ = true;
         qCInfo(lcInstance) << "another instance answers on the socket";
         return false;
     }
+    if (server_->listen(socketPath())) return true;
     // A socket left by an instance that crashed: nothing answers on it, so it is stale.
     QLocalServer::removeServer(socketPath());
     if (server_->listen(socketPath())) return true;
