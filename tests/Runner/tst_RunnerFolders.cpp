@@ -115,8 +115,20 @@ private Q_SLOTS:
         QVERIFY(own.open(QIODevice::WriteOnly));
         own.close();
 
+        // What the run before shared with the application (its computer folder) is gone before the next job.
+        const QString events = *PrivateFolder::root() + QStringLiteral("/computer/job-a/events.jsonl");
+        QDir().mkpath(QFileInfo(events).path());
+        QFile shared(events);
+        QVERIFY(shared.open(QIODevice::WriteOnly));
+        shared.close();
+        writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\n"
+                                                          "if [ -e '%1' ]; then echo seen > \"$HOME/codex.events\"; fi\n"
+                                                          "echo kept > left.txt\ncat > /dev/null\necho hi\n")
+                                               .arg(events));
         QVERIFY(await(runner->runJob(ClaimedJob::fromJson(codexJob(QStringLiteral("job-b"))), config(QStringLiteral("bo@example.com"))), 60000)
                     .ok());
+        QVERIFY(!QFile::exists(home(QStringLiteral("codex.events"))));
+        QVERIFY(!QFile::exists(events));
         QVERIFY(!QFile::exists(folder));
         QVERIFY(QFile::exists(home(QStringLiteral("quorlith-workspace/jobs/job-b/left.txt"))));
         QVERIFY(QFile::exists(home(QStringLiteral("quorlith-workspace/mine.txt"))));
