@@ -380,6 +380,10 @@ void DeskView::setupContent() {
     permissionsFooter_ = permissionsTop_->findChild<QLText*>(QStringLiteral("sectionFooter"));
 
     thisMac_ = form_->addSection(QStringLiteral("This Mac"), {new ThisMacBlock(desk, [this] { askDisconnect(); }, nullptr)});
+    // Said under the computer itself, where the owner looks first.
+    fenceNote_ = caption(fenceSentence, nullptr);
+    fenceNote_->setObjectName(QStringLiteral("mac.page.unfenced"));
+    fenceSection_ = form_->addSection(std::nullopt, {fenceNote_});
     remote_ = new MacRemoteSection(needs_);
     form_->addSection(MacRemoteSection::title, {remote_});
     cli_ = new MacCLISection(needs_.engines);
@@ -396,10 +400,6 @@ void DeskView::setupContent() {
     form_->addSection(QStringLiteral("Apps"), {apps_},
                       QStringLiteral("I work on this computer only inside what you allow here. Sending, paying, and deleting "
                                      "always ask you first."));
-
-    fenceNote_ = caption(fenceSentence, nullptr);
-    fenceNote_->setObjectName(QStringLiteral("mac.page.unfenced"));
-    fenceSection_ = form_->addSection(std::nullopt, {fenceNote_});
 
     auto* problemRow = new QWidget;
     auto* problemLine = new QHBoxLayout(problemRow);
