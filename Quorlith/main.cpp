@@ -2,6 +2,7 @@
 #include "Quorlith/BotFace/UiKit.h"
 #include "Quorlith/Design/QLStyle.h"
 #include "Quorlith/Platform/PamOwnerCheck.h"
+#include "Quorlith/Platform/ProcessSignals.h"
 #include "Quorlith/Platform/WebAuthSession.h"
 #include "Quorlith/Runner/LegacyConnector.h"
 #include "Quorlith/Service/LaunchGate.h"
@@ -24,6 +25,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <sys/prctl.h>
 #include <fontconfig/fontconfig.h>
 #include <functional>
 #include <memory>
@@ -82,6 +84,7 @@ struct Running {
     ScreenRegistry screens;
     std::unique_ptr<QuorlithMacApp> shell;
     std::unique_ptr<StallMonitor> stalls;
+    bool endingOnSignal = false;
 };
 
 void start(Running& running, const QStringList& arguments) {
@@ -92,7 +95,11 @@ void start(Running& running, const QStringList& arguments) {
 
     running.instance = std::make_unique<SingleInstance>();
     SingleInstance& instance = *running.instance;
-    instance.listen();
+    if (!instance.listen() && instance.answeredElsewhere()) {
+        // Another start won the race to the socket: the wish goes to it, and this start ends.
+        SingleInstance::handOff(arguments, [](bool) { QCoreApplication::exit(0); });
+        return;
+    }
     // Everything of the process, passed down from here; the account session follows the sign-in, and
     // the desktop's appearance and motion are followed from here on.
     AppContext::Parts parts = AppContext::applicationParts(arguments);
@@ -152,10 +159,35 @@ void start(Running& running, const QStringList& arguments) {
     stage("event-loop");
 }
 
+// SIGTERM, SIGINT or SIGHUP (a logout, a kill, a closed terminal): the running job ends as a confirmed
+// Quit ends it (stopped, reported as not finished, its tree ended), and the application quits after it or
+// after the same bounded wait; a second signal quits at once.
+void quitOnSignal(Running& running) {
+    if (std::exchange(running.endingOnSignal, true) || !running.shell) {
+        QCoreApplication::quit();
+        return;
+    }
+    const auto& stop = running.shell->desk().jobStopper();
+    if (!stop) {
+        QCoreApplication::quit();
+        return;
+    }
+    auto finished = std::make_shared<bool>(false);
+    auto done = [finished] {
+        if (std::exchange(*finished, true)) return;
+        QCoreApplication::quit();
+    };
+    QTimer::singleShot(QuorlithMacApp::stopWaitMs, qApp, done);
+    stop(done);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     stage("main");
+    // No other program of this user reads this process's memory, environment or descriptors (the jobs
+    // run as the same user); core dumps go with it.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     // Fontconfig's configuration (its files and caches, a few milliseconds to read) loads on a
     // thread of its own while the application object is made: the first text the window measures
     // then finds it ready. The thread is joined when main() returns, long after it ended.
@@ -179,6 +211,8 @@ int main(int argc, char** argv) {
     // application starts, in the same loop, only when no instance answers. The hand-offs wait on
     // nothing: the loop runs from the start.
     Running running;
+    ProcessSignals processSignals;
+    QObject::connect(&processSignals, &ProcessSignals::quitRequested, &app, [&running](int) { quitOnSignal(running); });
     if (!WebAuthSession::handOffCallback(arguments, [] { QCoreApplication::exit(0); })) {
         SingleInstance::handOff(arguments, [&running, arguments](bool taken) {
             if (taken) QCoreApplication::exit(0);

@@ -35,6 +35,10 @@
 
 namespace {
 
+const QString fenceSentence = QStringLiteral(
+    "Jobs here run without their fence, as bubblewrap cannot start on this computer: they reach what you can, your keyring "
+    "included.");
+
 QLText* caption(const QString& text, QWidget* parent) {
     return new QLText(text, QLFont::caption(), QLText::Tone::secondary, 0, parent);
 }
@@ -376,6 +380,10 @@ void DeskView::setupContent() {
     permissionsFooter_ = permissionsTop_->findChild<QLText*>(QStringLiteral("sectionFooter"));
 
     thisMac_ = form_->addSection(QStringLiteral("This Mac"), {new ThisMacBlock(desk, [this] { askDisconnect(); }, nullptr)});
+    // Said under the computer itself, where the owner looks first.
+    fenceNote_ = caption(fenceSentence, nullptr);
+    fenceNote_->setObjectName(QStringLiteral("mac.page.unfenced"));
+    fenceSection_ = form_->addSection(std::nullopt, {fenceNote_});
     remote_ = new MacRemoteSection(needs_);
     form_->addSection(MacRemoteSection::title, {remote_});
     cli_ = new MacCLISection(needs_.engines);
@@ -425,6 +433,7 @@ void DeskView::update() {
     permissionsBottom_->setVisible(missing.isEmpty());
     if (permissionsFooter_) permissionsFooter_->setText(DeskTexts::permissionsSentence(missing) + footerTail);
     problemSection_->setVisible(desk.problem().has_value());
+    fenceSection_->setVisible(desk.jobsFenced() == false);
     problemText_->setText(desk.problem().value_or(QString()));
     rebuildFolders();
     rebuildApps();

@@ -77,6 +77,8 @@ private:
     GrantBlock* folders_ = nullptr;
     GrantBlock* apps_ = nullptr;
     QWidget* problemSection_ = nullptr;
+    QWidget* fenceSection_ = nullptr;  // shown when jobs run without their fence
+    QLText* fenceNote_ = nullptr;
     QLText* problemText_ = nullptr;
     QTimer* refresh_ = nullptr;
     QPointer<QMessageBox> question_;

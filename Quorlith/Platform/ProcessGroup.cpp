@@ -126,6 +126,71 @@ bool carriesMark(pid_t pid, const QByteArray& mark) {
 
 std::atomic<quint64> runCounter{0};
 
+// The start time of this process, so that a mark names its owner exactly even after its id is reused.
+quint64 ownStartTime() {
+    static const quint64 start = [] {
+        const auto self = readEntry(::getpid());
+        return self ? self->startTime : quint64(0);
+    }();
+    return start;
+}
+
+// The leaders this application still holds (unreaped until their group object ends): the reaping of
+// adopted processes never takes one of them. Guarded by its lock, which is also held from a spawn to
+// the leader's entry, so a leader that ends at once is never taken for an adopted process.
+std::mutex leadersLock;
+QSet<pid_t>& heldLeaders() {
+    static auto* leaders = new QSet<pid_t>;
+    return *leaders;
+}
+
+pid_t sessionOf(pid_t pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray text = file.read(4096);
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0) return -1;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    return fields.size() > 3 ? pid_t(fields.at(3).toInt()) : pid_t(-1);
+}
+
+// The direct children of this process, from every thread's list (the kernel keeps them per thread).
+QList<pid_t> ownChildren() {
+    QList<pid_t> children;
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& task : tasks) {
+        QFile file(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& word : file.readAll().split(' ')) {
+            bool number = false;
+            const pid_t pid = word.trimmed().toInt(&number);
+            if (number && pid > 0 && !children.contains(pid)) children << pid;
+        }
+    }
+    return children;
+}
+
+// The owner of a mark ("<pid>-<n>" or "<pid>-<n>-<start time>") and its start time (0: not given).
+std::optional<std::pair<pid_t, quint64>> markOwner(const QByteArray& value) {
+    const QList<QByteArray> parts = value.split('-');
+    if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
+    bool number = false;
+    const pid_t pid = parts.at(0).toInt(&number);
+    if (!number || pid <= 0) return std::nullopt;
+    const quint64 start = parts.size() == 3 ? parts.at(2).toULongLong() : 0;
+    return std::make_pair(pid, start);
+}
+
+std::optional<QByteArray> markIn(pid_t pid) {
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray environment = file.read(1 << 20);
+    static const QByteArray prefix = "QUORLITH_RUN=";
+    for (const QByteArray& entry : environment.split('\0'))
+        if (entry.startsWith(prefix)) return entry.mid(prefix.size());
+    return std::nullopt;
+}
+
 std::mutex lingeringLock;
 // Never destroyed: a job's last kill runs on a detached thread that may still end its group (and
 // record it here) while the process exits, after the exit handlers would have destroyed a static.
@@ -160,6 +225,16 @@ std::shared_ptr<ProcessGroup> ProcessGroup::start(const Launch& launch, QString*
     else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    // Nothing of this application's beyond the three streams reaches the program, whatever a library
+    // opened without close-on-exec.
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#else
+    for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+        const int fd = name.toInt();
+        if (fd > 2) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
+#endif
     QByteArray directory;
     if (launch.workingDirectory) {
         directory = QFile::encodeName(*launch.workingDirectory);
@@ -187,7 +262,10 @@ std::shared_ptr<ProcessGroup> ProcessGroup::start(const Launch& launch, QString*
     for (QByteArray& bytes : argumentBytes) argv.push_back(bytes.data());
     argv.push_back(nullptr);
     // The run's mark, which the program's descendants inherit: how an orphan of this run is told apart.
-    const QByteArray mark = "QUORLITH_RUN=" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(++runCounter);
+    // It names this application by its id and start time, so a later start can tell a leftover of an
+    // application that is gone from the work of one that runs.
+    const QByteArray mark = "QUORLITH_RUN=" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(++runCounter) + '-' +
+                            QByteArray::number(ownStartTime());
     std::vector<QByteArray> environmentBytes;
     for (auto it = launch.environment.begin(); it != launch.environment.end(); ++it)
         if (it.key() != QLatin1String("QUORLITH_RUN")) environmentBytes.push_back(it.key().toLocal8Bit() + '=' + it.value().toLocal8Bit());
@@ -197,7 +275,12 @@ std::shared_ptr<ProcessGroup> ProcessGroup::start(const Launch& launch, QString*
     envp.push_back(nullptr);
 
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), envp.data());
+    int spawned = 0;
+    {
+        std::lock_guard leaders(leadersLock);
+        spawned = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), envp.data());
+        if (spawned == 0) heldLeaders().insert(pid);
+    }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) return fail(spawned);
@@ -205,6 +288,7 @@ std::shared_ptr<ProcessGroup> ProcessGroup::start(const Launch& launch, QString*
     std::shared_ptr<ProcessGroup> group(new ProcessGroup);
     group->pid_ = pid;
     group->mark_ = mark;
+    group->fenced_ = launch.fenced;
     group->out_ = outPipe[0];
     group->err_ = errPipe[0];
     group->in_ = inPipe[1];
@@ -228,6 +312,10 @@ ProcessGroup::~ProcessGroup() {
         }
         int status = 0;
         while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        {
+            std::lock_guard leaders(leadersLock);
+            heldLeaders().remove(pid_);
         }
         {
             std::lock_guard guard(lingeringLock);
@@ -312,9 +400,10 @@ QList<ProcessGroup::Known> ProcessGroup::currentTree() {
 
 void ProcessGroup::signalTree(int signal) {
     // Each process of the tree by its pinned id (those that left the group are reached only this way),
-    // then the group as a whole.
+    // then the group as a whole. A fence that ended would take its namespace down at once, so only the
+    // kill reaches it: a polite stop goes to the programs inside, and the fence ends after them.
     for (const Known& known : currentTree()) signalExactly(known.pid, known.startTime, signal);
-    ::kill(-pid_, signal);
+    if (!fenced_ || signal == SIGKILL) ::kill(-pid_, signal);
 }
 
 bool ProcessGroup::treeAlive() {
@@ -330,6 +419,7 @@ void ProcessGroup::becomeSubreaper() {
 }
 
 void ProcessGroup::reapLingering() {
+    reapAdopted();
     std::lock_guard guard(lingeringLock);
     QSet<pid_t>& groups = lingeringGroups();
     for (auto it = groups.begin(); it != groups.end();) {
@@ -345,6 +435,40 @@ void ProcessGroup::reapLingering() {
         }
         it = gone ? groups.erase(it) : std::next(it);
     }
+}
+
+void ProcessGroup::reapAdopted() {
+    const pid_t ownSession = ::getsid(0);
+    std::lock_guard leaders(leadersLock);
+    for (const pid_t child : ownChildren()) {
+        if (heldLeaders().contains(child)) continue;
+        const auto entry = readEntry(child);
+        if (!entry || entry->state != 'Z') continue;
+        // A child of this session may be one that Qt (or another library) started and will reap itself.
+        if (sessionOf(child) == ownSession) continue;
+        ::waitpid(child, nullptr, WNOHANG);
+    }
+}
+
+int ProcessGroup::endOrphanedRuns() {
+    const pid_t self = ::getpid();
+    const QList<ProcEntry> table = processTable();
+    QHash<pid_t, quint64> started;
+    for (const ProcEntry& entry : table) started.insert(entry.pid, entry.startTime);
+    int ended = 0;
+    for (const ProcEntry& entry : table) {
+        if (entry.pid == self || entry.state == 'Z' || entry.state == 'X') continue;
+        const std::optional<QByteArray> mark = markIn(entry.pid);
+        if (!mark) continue;
+        const auto owner = markOwner(*mark);
+        if (!owner || owner->first == self) continue;
+        const auto running = started.constFind(owner->first);
+        const bool ownerRuns = running != started.constEnd() && (owner->second == 0 || *running == owner->second);
+        if (ownerRuns) continue;
+        signalExactly(entry.pid, entry.startTime, SIGKILL);
+        ++ended;
+    }
+    return ended;
 }
 
 QList<pid_t> descendantProcesses(pid_t root) {

@@ -28,6 +28,9 @@ public:
         QMap<QString, QString> environment;   // the whole environment of the program
         std::optional<QString> workingDirectory;
         bool withInput = false;               // a pipe on standard input, else the null device
+        // The program is the fence around the real one (Fence.h): a polite stop goes to what runs inside
+        // it, since the fence ends its whole namespace at once when it goes itself.
+        bool fenced = false;
     };
 
     // Starts the program; nothing and the system's description of the failure when it cannot start.
@@ -61,9 +64,16 @@ public:
 
     // Makes the application a child subreaper (once; later calls do nothing).
     static void becomeSubreaper();
-    // Reaps ended processes of groups this application started whose leader is gone. Cheap; called
-    // on every start and end of a program.
+    // Reaps ended processes of groups this application started whose leader is gone, and every ended
+    // process handed to this application as their subreaper (the grandchildren of detached starts:
+    // xdg-open and the like). Cheap; called on every start and end of a program and on SIGCHLD.
     static void reapLingering();
+    // Reaps the ended processes handed to this application that it did not start itself: those of
+    // another session than its own, none of them a leader this application still holds.
+    static void reapAdopted();
+    // Ends (SIGKILL) every process that carries the run mark of an application that no longer runs:
+    // what an earlier instance left behind when it was killed. Returns how many it ended.
+    static int endOrphanedRuns();
 
 private:
     // A process once seen in the tree, pinned by its start time so that a newer process under the same
@@ -82,6 +92,7 @@ private:
     QMutex knownLock_;     // guards known_
     QList<Known> known_;
     QByteArray mark_;      // the run's mark in its environment, inherited by what it starts
+    bool fenced_ = false;
 
     mutable QMutex lock_;  // guards the end state below
     pid_t pid_ = -1;

@@ -40,9 +40,18 @@ QString folderName(const QString& job) {
 }
 
 std::optional<ComputerSessionFiles> make(const QString& job, ComputerAnswerKeys& keys) {
-    const QString relative = QStringLiteral("computer/") + folderName(job);
+    const QString name = folderName(job);
+    const QString relative = QStringLiteral("computer/") + name;
     std::optional<QString> dir = PrivateFolder::folder(relative);
     if (!dir) return std::nullopt;
+    // One job runs at a time: a folder of another job is what a run left behind (every run's programs
+    // see this folder), so it goes, answer key and all.
+    const QDir computer = QFileInfo(*dir).dir();
+    for (const QString& other : computer.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (other == name) continue;
+        keys.forget(computer.filePath(other));
+        QDir(computer.filePath(other)).removeRecursively();
+    }
     // A run never sees what an earlier run of the same job left: old events would be replayed to the
     // owner and the service, and an old answer could settle a new question.
     if (!QDir(*dir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {

@@ -48,7 +48,11 @@ QCoro::Task<bool> ComputerServes::start(QString node, QString script, ComputerSe
     launch.environment = LoginShell::environment({});
     launch.withInput = true;
     QString failure;
-    std::shared_ptr<ProcessGroup> program = ProcessGroup::start(launch, &failure);
+    // In the job's fence, with the display: the tools see and work the screen for the job.
+    Fence::Sight sight;
+    sight.kept << files.dir;
+    sight.display = true;
+    std::shared_ptr<ProcessGroup> program = ProcessGroup::start(LoginShell::fenced(std::move(launch), sight), &failure);
     if (!program) {
         qCWarning(servesLog) << "computer tools did not start:" << failure;
         co_return false;

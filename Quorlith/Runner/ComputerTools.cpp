@@ -126,10 +126,14 @@ QCoro::Task<Prepared> prepareWith(Context context, QString node, QString script,
         if (watch) watch->answerKeys().forget(dir);
     };
 
+    // The tools look at the display they are to work (they run in the job's fence, as the job's).
+    Fence::Sight sight;
+    sight.kept << files->dir;
+    sight.display = true;
     LoginShell::Result result;
     try {
         result = co_await LoginShell::run(node, launchArguments(script, engine, files->dir, folder, mode, job, node), std::nullopt,
-                                     std::nullopt, 20, {}, nullptr, nullptr);
+                                     std::nullopt, 20, {}, nullptr, nullptr, sight);
     } catch (const LoginShell::Failure&) {
         forget();
         co_return off(didNotStartSentence());
@@ -290,9 +294,12 @@ QCoro::Task<std::optional<JobResult>> runJobWith(Context context, QString node, 
     tail->start();
     const double limit = control ? control->limit() : 600;
     const QStringList arguments{script, QStringLiteral("computer-job")};
+    Fence::Sight sight;
+    sight.kept << files->dir;
+    sight.display = true;
     LoginShell::Result result;
     try {
-        result = co_await LoginShell::run(node, arguments, QString::fromUtf8(document), std::nullopt, limit, {}, control, nullptr);
+        result = co_await LoginShell::run(node, arguments, QString::fromUtf8(document), std::nullopt, limit, {}, control, nullptr, sight);
     } catch (const LoginShell::Failure& failure) {
         tail->finish();
         if (std::optional<RunError> error = runFailure(failure, limit)) throw *error;

@@ -1,12 +1,15 @@
 #include "Quorlith/Runner/JobDispatch.h"
 
+#include "Quorlith/Platform/Fence.h"
 #include "Quorlith/Platform/Preferences.h"
-#include "Quorlith/Platform/PrivateFolder.h"
+#include "Quorlith/Platform/ProcessGroup.h"
 #include "Quorlith/Runner/CLIRun.h"
+#include "Quorlith/Runner/Completion.h"
 #include "Quorlith/Runner/ComputerEventTail.h"
 #include "Quorlith/Runner/EarlyRows.h"
 #include "Quorlith/Runner/JobClock.h"
 #include "Quorlith/Runner/JobControl.h"
+#include "Quorlith/Runner/JobFolders.h"
 #include "Quorlith/Runner/LivePoster.h"
 #include "Quorlith/Runner/LocalModels.h"
 #include "Quorlith/Runner/LoginShell.h"
@@ -22,6 +25,8 @@
 #include <QJsonDocument>
 
 #include <exception>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -103,6 +108,22 @@ std::optional<Engine> JobDispatch::engineFor(const QString& provider) const {
     return std::nullopt;
 }
 
+QCoro::Task<int> JobDispatch::prepareStart() {
+    QPointer<JobDispatch> self(this);
+    if (std::exchange(prepared_, true)) co_return 0;
+    // Off the GUI thread: the process table is read whole, the folders removed, the fence tried once.
+    Completion<int> done;
+    std::thread([done] {
+        const int ended = ProcessGroup::endOrphanedRuns();
+        JobFolders::clean();
+        (void)Fence::available();
+        done.complete(ended);
+    }).detach();
+    const int ended = co_await done;
+    if (self) self->fenced_ = Fence::available();
+    co_return ended;
+}
+
 QString JobDispatch::workspaceFolder(const QStringList& folders) {
     if (!folders.isEmpty()) return folders.first();
     const QString folder = QDir::homePath() + QStringLiteral("/quorlith-workspace");
@@ -180,25 +201,39 @@ QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, s
     if (!route) throw RunError(QStringLiteral("This job did not say which AI to use. Pick one in quorlith and send it again."));
     const QString& name = route->name;
 
+    // The jobs of another account never find what this one's left in their folders; and no job finds
+    // what the run before it shared with the application (its computer folder, events and answers).
+    if (cleanedFor_ != config.account) {
+        if (cleanedFor_) JobFolders::clean();
+        cleanedFor_ = config.account;
+    }
+    JobFolders::endEarlierRuns();
+
     const bool quickChat = job.isQuickChat();
     QString folder;
     if (quickChat) {
-        // A quick chat runs in a folder of the user's own, never one another user could have made first.
-        const std::optional<QString> root = PrivateFolder::root();
-        const std::optional<QString> chat = root ? CLIArgs::makeQuickChatFolder(*root) : std::nullopt;
+        // A quick chat runs in a folder of its own that only the owner can enter, never one another user
+        // (or another job) could have made first.
+        const std::optional<QString> chat = JobFolders::quickChat(job.id);
         if (!chat)
             throw RunError(QStringLiteral("This Mac could not make a private folder for this chat, so nothing ran. Check the "
                                           "folder permissions in your home folder, then send it again."));
         folder = *chat;
+    } else if (!config.folders.isEmpty()) {
+        folder = config.folders.first();
     } else {
-        folder = workspaceFolder(config.folders);
+        const std::optional<QString> own = JobFolders::workspace(job.id);
+        if (!own)
+            throw RunError(QStringLiteral("This Mac could not make a private folder for this job, so nothing ran. Check the "
+                                          "folder permissions in your home folder, then send it again."));
+        folder = *own;
     }
 
     switch (route->kind) {
     case EngineRoute::Kind::cli: {
         const std::optional<QString> purpose = input ? input->purpose : std::nullopt;
         const bool signInJob = purpose ? *purpose == QLatin1String("sign-in") : job.title.startsWith(QLatin1String("Sign in "));
-        if (signInJob) co_return co_await signIn(job, config, name, control);
+        if (signInJob) co_return co_await signIn(job, config, name);
 
         std::optional<Engine> tool = engineFor(name);
         if (!tool) {
@@ -258,7 +293,7 @@ QCoro::Task<JobResult> JobDispatch::dispatchJob(ClaimedJob job, Config config, s
     throw RunError(QStringLiteral("This job did not say which AI to use. Pick one in quorlith and send it again."));
 }
 
-QCoro::Task<JobResult> JobDispatch::signIn(ClaimedJob job, Config config, QString engine, std::shared_ptr<JobControl> control) {
+QCoro::Task<JobResult> JobDispatch::signIn(ClaimedJob job, Config config, QString engine) {
     QPointer<JobDispatch> self(this);
     const QString name = cliDisplayName(engine);
     if (engine != QLatin1String("codex-cli") && engine != QLatin1String("grok-cli"))
@@ -273,21 +308,16 @@ QCoro::Task<JobResult> JobDispatch::signIn(ClaimedJob job, Config config, QStrin
     }
     if (!tool) throw RunError(name + QStringLiteral(" is not installed on this Mac."));
 
-    // The sign-in runs under the job's control: a stop of the job ends it like any other program.
+    // The sign-in runs under no job control: the owner may be finishing it on another device, so a stop
+    // of the job (by the owner or the service) leaves it to end by itself or by its time limit.
     auto once = std::make_shared<SentOnce>();
     const QString jobId = job.id;
     const LoginShell::LineHandler onLine = [self, once, config, jobId](const QString& line) {
         if (JobDispatch* runner = self.data()) runner->postSignInLink(line, once, config, jobId);
     };
     const QStringList arguments{QStringLiteral("login"), QStringLiteral("--device-auth")};
-    LoginShell::Result result;
-    try {
-        result = co_await LoginShell::run(tool->path, arguments, std::nullopt, std::nullopt, 900, {}, control, onLine);
-    } catch (const LoginShell::Failure& failure) {
-        if (failure.kind() == LoginShell::Failure::Kind::stopped)
-            throw RunError(QStringLiteral("Stopped on this Mac."), std::nullopt, QStringLiteral("stopped"));
-        throw;
-    }
+    const LoginShell::Result result =
+        co_await LoginShell::run(tool->path, arguments, std::nullopt, std::nullopt, 900, {}, nullptr, onLine);
     if (!self) throw RunError(QStringLiteral("The sign-in did not finish on this Mac. Try again from quorlith."));
 
     QList<Engine> fresh = co_await findEngines();

@@ -50,6 +50,12 @@ public:
     // Any thread: posts the sign-in link step once the line completes it.
     void postSignInLink(QString line, std::shared_ptr<SentOnce> once, Config config, QString job);
 
+    // Once per process, before the first claim: ends what an earlier instance's jobs left running, removes
+    // the jobs' folders and tries the fence. Gives how many leftover processes it ended.
+    QCoro::Task<int> prepareStart();
+    // Whether jobs run in the fence (Fence.h): nothing until prepareStart has tried it.
+    [[nodiscard]] std::optional<bool> fenced() const { return fenced_; }
+
     // Reports the local model servers found now.
     static QCoro::Task<> reportLocalModels(RunnerNet net, Config config, CancelToken cancel);
     // The working folder of a job that is not a quick chat: the first granted folder, else
@@ -57,7 +63,7 @@ public:
     [[nodiscard]] static QString workspaceFolder(const QStringList& folders);
 
 private:
-    QCoro::Task<JobResult> signIn(ClaimedJob job, Config config, QString engine, std::shared_ptr<JobControl> control);
+    QCoro::Task<JobResult> signIn(ClaimedJob job, Config config, QString engine);
     QCoro::Task<JobResult> runWithTool(ClaimedJob job, Config config, std::shared_ptr<JobControl> control, LivePoster* poster,
                                        Engine tool, QString engine, QString folder, bool quickChat,
                                        std::optional<CLIArgs::Launch> launch);
@@ -75,4 +81,7 @@ private:
     ComputerAgent::Context computer_;
     QList<Engine> engines_;
     std::optional<qint64> enginesCheckedAt_;
+    std::optional<QString> cleanedFor_;  // the account whose jobs the folders last held
+    bool prepared_ = false;
+    std::optional<bool> fenced_;
 };

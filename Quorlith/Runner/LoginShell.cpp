@@ -3,14 +3,19 @@
 #include "Quorlith/Platform/ProcessGroup.h"
 #include "Quorlith/Runner/Completion.h"
 #include "Quorlith/Runner/JobControl.h"
+#include "Quorlith/Runner/JobFolders.h"
 #include "Quorlith/Runner/ReadingThread.h"
+#include "Quorlith/Runner/RunError.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <csignal>
 #include <poll.h>
 #include <pthread.h>
@@ -30,7 +35,7 @@ constexpr double dayInSeconds = 86400.0;
 using Steady = std::chrono::steady_clock;
 
 struct Outcome {
-    enum class Kind { ended, timedOut, stopped } kind = Kind::ended;
+    enum class Kind { ended, timedOut, stopped, unreadable } kind = Kind::ended;
     Result result;
 };
 
@@ -77,6 +82,7 @@ void readLoop(std::shared_ptr<Run> run) {
     bool outOpen = true;
     bool errOpen = true;
     bool timedOut = false;
+    bool unreadable = false;
     qsizetype written = 0;
     if (!run->hasInput) group.closeInput();
 
@@ -103,7 +109,13 @@ void readLoop(std::shared_ptr<Run> run) {
             waitMs = int(std::clamp<qint64>(left, 0, waitMs));
         }
         const int ready = ::poll(fds, count, waitMs);
-        if (ready < 0 && errno != EINTR) break;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) {
+            // The program can no longer be watched: it is ended, never left to run on unread.
+            unreadable = true;
+            killProcessTree(run->group, run->control ? run->control->killGrace() : JobControl::standardKillGrace);
+            break;
+        }
 
         if (outOpen && outIndex != nfds_t(-1) && fds[outIndex].revents)
             outOpen = drain(group.outputFd(), run->out, run->splitter.get());
@@ -140,7 +152,8 @@ void readLoop(std::shared_ptr<Run> run) {
 
     Outcome outcome;
     if (run->control) run->control->markDone();
-    if (timedOut) outcome.kind = Outcome::Kind::timedOut;
+    if (unreadable) outcome.kind = Outcome::Kind::unreadable;
+    else if (timedOut) outcome.kind = Outcome::Kind::timedOut;
     else if (run->control && run->control->by()) outcome.kind = Outcome::Kind::stopped;
     outcome.result.status = group.endStatus().value_or(-1);
     outcome.result.standardOutput = decode(run->out.bytes());
@@ -269,9 +282,21 @@ QMap<QString, QString> environment(const QMap<QString, QString>& env) {
     return made;
 }
 
+ProcessGroup::Launch fenced(ProcessGroup::Launch launch, Fence::Sight sight) {
+    if (launch.workingDirectory) sight.kept.prepend(*launch.workingDirectory);
+    sight.kept << JobFolders::shared();
+    sight.hidden << JobFolders::roots();
+    return Fence::prepare(std::move(launch), sight);
+}
+
 QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional<QString> input, std::optional<QString> cwd,
                         double timeout, QMap<QString, QString> env, std::shared_ptr<JobControl> control,
-                        LineHandler onLine) {
+                        LineHandler onLine, Fence::Sight sight) {
+    // Inside the fence the program is started by the fence: a program that cannot start is told apart
+    // here, as the system would have refused it.
+    const QByteArray path = QFile::encodeName(executable);
+    if (::access(path.constData(), X_OK) != 0) throw Failure(Failure::Kind::notStarted, QString::fromLocal8Bit(std::strerror(errno)));
+    if (QFileInfo(executable).isDir()) throw Failure(Failure::Kind::notStarted, QString::fromLocal8Bit(std::strerror(EACCES)));
     ProcessGroup::Launch launch;
     launch.program = executable;
     launch.arguments = arguments;
@@ -279,7 +304,7 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional
     launch.workingDirectory = cwd;
     launch.withInput = input.has_value();
     QString launchError;
-    std::shared_ptr<ProcessGroup> group = ProcessGroup::start(launch, &launchError);
+    std::shared_ptr<ProcessGroup> group = ProcessGroup::start(fenced(std::move(launch), std::move(sight)), &launchError);
     if (!group) throw Failure(Failure::Kind::notStarted, launchError);
 
     auto shared = std::make_shared<Run>();
@@ -304,6 +329,8 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional
     switch (outcome.kind) {
     case Outcome::Kind::timedOut: throw Failure(Failure::Kind::timedOut);
     case Outcome::Kind::stopped: throw Failure(Failure::Kind::stopped);
+    case Outcome::Kind::unreadable:
+        throw RunError(QStringLiteral("This Mac could not read what the program wrote, so it stopped the program."));
     case Outcome::Kind::ended: break;
     }
     co_return outcome.result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quorlith/Platform/Failure.h"
+#include "Quorlith/Platform/Fence.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -84,14 +85,21 @@ private:
 
 using LineHandler = std::function<void(const QString&)>;
 
-// Runs `executable` (an absolute path, never through a shell) and waits for its end. `input` is written
-// to its standard input (absent: the null device); `cwd` is its working folder; `env` is laid over the
-// prepared environment; `timeout` (seconds, at most a day) ends its tree with `timedOut`; `control`
-// lets a job stop it (`stopped`); `onLine` gets each standard-output line on the run's reading thread.
-// Throws Failure; a non-zero exit is a normal Result.
+// Runs `executable` (an absolute path, never through a shell) in the fence (Fence.h) and waits for its
+// end. `input` is written to its standard input (absent: the null device); `cwd` is its working folder;
+// `env` is laid over the prepared environment; `timeout` (seconds, at most a day) ends its tree with
+// `timedOut`; `control` lets a job stop it (`stopped`); `onLine` gets each standard-output line on the
+// run's reading thread; `sight` adds to what every run sees (fenced()). Throws Failure; a non-zero exit
+// is a normal Result. Output that can no longer be read ends the program's tree and the run fails with
+// a RunError.
 QCoro::Task<Result> run(QString executable, QStringList arguments, std::optional<QString> input, std::optional<QString> cwd,
                         double timeout, QMap<QString, QString> env, std::shared_ptr<JobControl> control,
-                        LineHandler onLine);
+                        LineHandler onLine, Fence::Sight sight = {});
+
+// The launch in the fence as every run of a job has it: the working folder and the folders a run
+// shares with the application (JobFolders::shared) kept, the jobs' working folders hidden, and `sight`
+// laid over that.
+[[nodiscard]] ProcessGroup::Launch fenced(ProcessGroup::Launch launch, Fence::Sight sight);
 
 // The folders searched for command-line tools, in this order: the home folder's ".local/bin", the
 // Linuxbrew "bin", "/usr/local/bin", the home folder's ".npm-global/bin".

@@ -175,6 +175,8 @@ QList<Engine> MacRunner::engines() const { return dispatch_->engines(); }
 
 std::optional<qint64> MacRunner::enginesCheckedAt() const { return dispatch_->enginesCheckedAt(); }
 
+std::optional<bool> MacRunner::fenced() const { return dispatch_->fenced(); }
+
 QString MacRunner::workspaceFolder(const QStringList& folders) { return JobDispatch::workspaceFolder(folders); }
 
 void MacRunner::postPlanUsage(QByteArray bytes, Config config) { dispatch_->postPlanUsage(std::move(bytes), std::move(config)); }
@@ -303,6 +305,9 @@ QCoro::Task<> MacRunner::localReportLoop(QPointer<MacRunner> self, CancelToken c
 QCoro::Task<> MacRunner::claimLoop(QPointer<MacRunner> self, CancelToken cancel) {
     double backoff = 2;
     int resultRetries = 0;
+    // Before any claim: what a killed earlier instance left running ends, and the fence is tried.
+    co_await self->dispatch_->prepareStart();
+    if (!self || cancel->isCancelled()) co_return;
     while (self && !cancel->isCancelled()) {
         if (!self->config_ || self->shutDown_) co_return;
         const Config config = *self->config_;

@@ -20,8 +20,11 @@ public:
     // Hands the wish over, without waiting: `done` gets true when a running instance took it (this
     // process should then exit), false when none answers. Called later, from the event loop.
     static void handOff(const QStringList& arguments, std::function<void(bool handedOff)> done);
-    // In the first: listens for later starts. False when the socket cannot be made.
+    // In the first: listens for later starts. False when the socket cannot be made, or when another
+    // instance answers on it (two starts in a race: answeredElsewhere() then says so, and this start
+    // hands its wish over and ends). A socket is taken over only when nothing answers on it.
     bool listen();
+    [[nodiscard]] bool answeredElsewhere() const { return answeredElsewhere_; }
 
     [[nodiscard]] static QString socketPath();
 
@@ -33,4 +36,5 @@ private:
     void onConnection();
 
     QLocalServer* server_ = nullptr;
+    bool answeredElsewhere_ = false;
 };

@@ -156,18 +156,28 @@ inline bool processRuns(qint64 pid) {
 
 inline qint64 pidIn(const QString& name) { return readText(home(name)).toLongLong(); }
 
+// Shell lines that write the script's own id into the file in the home folder, as this computer's
+// process table has it: inside the fence's PID namespace "$$" and "$!" are the namespace's ids, while
+// the process table (/proc is the computer's) gives the real one.
+inline QString recordSelf(const QString& file) {
+    return QStringLiteral("read -r me _ < /proc/self/stat; echo $me > \"$HOME/%1\"\n").arg(file);
+}
+
+// Shell lines that start `command` (run with exec, redirections included) in the background and write
+// its real id into the file, waiting until it is there.
+inline QString startRecorded(const QString& command, const QString& file) {
+    return QStringLiteral("(read -r p _ < /proc/self/stat; echo $p > \"$HOME/%2.part\"; mv \"$HOME/%2.part\" \"$HOME/%2\"; exec %1) &\n"
+                          "while [ ! -s \"$HOME/%2\" ]; do sleep 0.01; done\n")
+        .arg(command, file);
+}
+
 // A script body that ignores SIGTERM, starts a grandchild that ignores it too and one that leaves the
 // process group, writes their ids, then waits (forever, for a stop).
 inline QString stubbornTreeScript() {
-    return QStringLiteral(
-        "trap '' TERM\n"
-        "sleep 1000 &\n"
-        "echo $! > \"$HOME/grandchild.pid\"\n"
-        "setsid sleep 1001 &\n"
-        "echo $! > \"$HOME/escaped.pid\"\n"
-        "echo $$ > \"$HOME/child.pid\"\n"
-        "echo started\n"
-        "while :; do sleep 1; done\n");
+    return QStringLiteral("trap '' TERM\n") + startRecorded(QStringLiteral("sleep 1000"), QStringLiteral("grandchild.pid")) +
+           startRecorded(QStringLiteral("setsid sleep 1001"), QStringLiteral("escaped.pid")) + recordSelf(QStringLiteral("child.pid")) +
+           QStringLiteral("echo started\n"
+                          "while :; do sleep 1; done\n");
 }
 
 // The same tree whose programs end on the polite stop: for tests of what happens around a stop (its

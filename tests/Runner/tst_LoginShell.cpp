@@ -173,11 +173,14 @@ private Q_SLOTS:
     // before the stop (a tool that starts a daemon), one whose parent dies of the SIGTERM. Both end.
     void orphansOfTheRunEndToo() {
         const QString tool = writeScript(home(QStringLiteral("bin/daemonizing")),
-                                         QStringLiteral("( (trap '' TERM; exec setsid sleep 1003) & echo $! > \"$HOME/daemon.pid\" )\n"
-                                                        "(trap '' TERM; exec setsid sleep 1004) &\n"
-                                                        "echo $! > \"$HOME/orphaned.pid\"\n"
-                                                        "echo started\n"
-                                                        "while :; do sleep 1; done\n"));
+                                         QStringLiteral("(\n") +
+                                             RunnerTest::startRecorded(QStringLiteral("setsid sleep 1003"), QStringLiteral("daemon.pid"))
+                                                 .replace(QStringLiteral("(read"), QStringLiteral("(trap '' TERM; read")) +
+                                             QStringLiteral(")\n") +
+                                             RunnerTest::startRecorded(QStringLiteral("setsid sleep 1004"), QStringLiteral("orphaned.pid"))
+                                                 .replace(QStringLiteral("(read"), QStringLiteral("(trap '' TERM; read")) +
+                                             QStringLiteral("echo started\n"
+                                                            "while :; do sleep 1; done\n"));
         auto control = std::make_shared<JobControl>(600, testKillGrace);
         Lines lines;
         auto task = LoginShell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, control, lines.handler());
@@ -195,11 +198,10 @@ private Q_SLOTS:
     // and a daemon that left the group: the run ends as it should, and both leftovers end after it.
     void leftoversOfAJobEndWhenItsToolExits() {
         const QString tool = writeScript(home(QStringLiteral("bin/leaving")),
-                                         QStringLiteral("(trap '' TERM; exec sleep 1005) > /dev/null 2>&1 &\n"
-                                                        "echo $! > \"$HOME/sleeper.pid\"\n"
-                                                        "setsid sleep 1006 > /dev/null 2>&1 &\n"
-                                                        "echo $! > \"$HOME/left.pid\"\n"
-                                                        "echo done\n"));
+                                         RunnerTest::startRecorded(QStringLiteral("sleep 1005 > /dev/null 2>&1"), QStringLiteral("sleeper.pid"))
+                                                 .replace(QStringLiteral("(read"), QStringLiteral("(trap '' TERM; read")) +
+                                             RunnerTest::startRecorded(QStringLiteral("setsid sleep 1006 > /dev/null 2>&1"), QStringLiteral("left.pid")) +
+                                             QStringLiteral("echo done\n"));
         auto control = std::make_shared<JobControl>(600, testKillGrace);
         const auto outcome = await(LoginShell::run(tool, {}, std::nullopt, std::nullopt, 600, {}, control, nullptr), 20000);
         QVERIFY(outcome.ok());

@@ -94,13 +94,10 @@ private Q_SLOTS:
     void aStopWhileTheToolStreamsEndsItsWholeTree() {
         const QString body = QStringLiteral(
                                  "cat > /dev/null\n"
-                                 "trap '' TERM\n"
-                                 "sleep 1000 &\n"
-                                 "echo $! > \"$HOME/grandchild.pid\"\n"
-                                 "setsid sleep 1001 &\n"
-                                 "echo $! > \"$HOME/escaped.pid\"\n"
-                                 "while :; do echo '%1'; done\n")
-                                 .arg(deltaLine);
+                                 "trap '' TERM\n") +
+                             RunnerTest::startRecorded(QStringLiteral("sleep 1000"), QStringLiteral("grandchild.pid")) +
+                             RunnerTest::startRecorded(QStringLiteral("setsid sleep 1001"), QStringLiteral("escaped.pid")) +
+                             QStringLiteral("while :; do echo '%1'; done\n").arg(deltaLine);
         auto control = std::make_shared<JobControl>(600, killGrace);
         Seen seen;
         auto task = runClaude(body, control, seen);

@@ -525,7 +525,7 @@ private Q_SLOTS:
         MacRunner::Config withFolders = config();
         withFolders.folders = {home(QStringLiteral("a")), home(QStringLiteral("b"))};
         QVERIFY(await(runner->runJob(jobOf(job), withFolders)).ok());
-        const QString folder = *PrivateFolder::root() + QStringLiteral("/quorlith-chat");
+        const QString folder = *PrivateFolder::root() + QStringLiteral("/chats/job-1/quorlith-chat");
         QCOMPARE(RunnerTest::readText(home(QStringLiteral("codex.pwd"))), folder);
         QVERIFY(PrivateFolder::isPrivateFolder(folder));
         QCOMPARE(lines(), QStringList{"Working with Codex, quick chat: project files are skipped; your global Codex instructions still load"});
@@ -586,15 +586,25 @@ private Q_SLOTS:
         QVERIFY(finished.value("log").toString().endsWith(QStringLiteral("trace line 299\n")));
         QVERIFY(finished.value("log").toString().size() <= 2000);
 
-        // A sign-in runs under the job's control: the owner's stop ends it.
+        // The owner may be finishing the sign-in on another device: a stop of the job leaves it running,
+        // and it finishes as it would have.
         service->clearRequests();
-        writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$2\" = status ]; then exit 1; fi\n") + RunnerTest::stubbornTreeScript());
+        writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$2\" = status ]; then [ -e \"$HOME/signed\" ]; exit $?; fi\n"
+                                                          "trap 'touch \"$HOME/stopped\"; exit 1' TERM\n") +
+                                               RunnerTest::recordSelf(QStringLiteral("child.pid")) +
+                                               QStringLiteral("while [ ! -e \"$HOME/go\" ]; do sleep 0.05; done\n"
+                                                              "touch \"$HOME/signed\"\n"));
         auto task = runner->runJob(jobOf(job), config());
         QVERIFY(waitUntil([&] { return pidIn(QStringLiteral("child.pid")) > 0; }));
         runner->stopIfCurrent(QStringLiteral("job-1"));
+        QVERIFY(waitUntil([&] { return world->settled(); }));
+        QVERIFY(processRuns(pidIn(QStringLiteral("child.pid"))));
+        QFile go(home(QStringLiteral("go")));
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        go.close();
         QVERIFY(await(std::move(task), 20000).ok());
-        QCOMPARE(result()->value("error").toString(), QStringLiteral("Stopped on this Mac."));
-        QVERIFY(waitUntil([&] { return !processRuns(pidIn(QStringLiteral("child.pid"))); }, 5000));
+        QCOMPARE(result()->value("output").toString(), QStringLiteral("Codex is signed in on this Mac."));
+        QVERIFY(!QFile::exists(home(QStringLiteral("stopped"))));
     }
 
     void keyJobAsksTheProviderDirectly() {

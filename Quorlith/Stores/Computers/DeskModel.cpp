@@ -222,6 +222,8 @@ void DeskModel::setRunner(MacRunner* runner, std::optional<QString> business) {
 
 MacRunner* DeskModel::runner() const { return runner_; }
 
+std::optional<bool> DeskModel::jobsFenced() const { return runner_ ? runner_->fenced() : std::nullopt; }
+
 QCoro::Task<> DeskModel::refreshSignedIn() {
     QPointer<DeskModel> self(this);
     std::optional<WorkOSTokens> saved;

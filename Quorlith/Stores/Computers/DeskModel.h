@@ -104,6 +104,8 @@ public:
     // A new runner is started at once when this computer is connected.
     void setRunner(MacRunner* runner, std::optional<QString> business = std::nullopt);
     [[nodiscard]] MacRunner* runner() const;
+    // Whether this computer's jobs run in their fence: nothing until the runner has tried it.
+    [[nodiscard]] std::optional<bool> jobsFenced() const;
     // Reads the stored sign-in (signedIn, email), then starts the runner.
     QCoro::Task<> refreshSignedIn();
     // Starts the runner with the machine token when connected, or hands a running one the new folders.

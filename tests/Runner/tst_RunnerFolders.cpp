@@ -1,0 +1,192 @@
+#include "Quorlith/Platform/Fence.h"
+#include "Quorlith/Platform/PrivateFolder.h"
+#include "Quorlith/Platform/ProcessGroup.h"
+#include "Quorlith/Runner/JobFolders.h"
+#include "Quorlith/Runner/MacRunner.h"
+#include "tests/Runner/RunnerTestSupport.h"
+#include "tests/support/Await.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/TestMain.h"
+
+#include <QJsonArray>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <QTest>
+
+#include <atomic>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using RunnerTest::home;
+using RunnerTest::processRuns;
+using RunnerTest::readText;
+using RunnerTest::writeTool;
+
+namespace {
+
+const QString claimPath = QStringLiteral("/api/home-base/jobs/claim");
+
+int modeOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+    return int(info.st_mode & 07777);
+}
+
+// A process left running: `sleep` with the given run mark (none when empty).
+qint64 startMarked(const QString& mark) {
+    QProcess process;
+    process.setProgram(QStringLiteral("/bin/sleep"));
+    process.setArguments({QStringLiteral("1000")});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!mark.isEmpty()) environment.insert(QStringLiteral("QUORLITH_RUN"), mark);
+    process.setProcessEnvironment(environment);
+    qint64 pid = 0;
+    return process.startDetached(&pid) ? pid : 0;
+}
+
+// The id of a process that ran and has ended.
+qint64 endedPid() {
+    QProcess process;
+    process.start(QStringLiteral("/bin/true"), {});
+    if (!process.waitForStarted(5000)) return 0;
+    const qint64 pid = process.processId();
+    process.waitForFinished(5000);
+    return pid;
+}
+
+QJsonObject codexJob(const QString& id) {
+    return {{"id", id}, {"kind", "machine.task"}, {"title", "Tidy"}, {"prompt", "Tidy."}, {"engine", "cli:codex-cli"}};
+}
+
+}
+
+class TestRunnerFolders : public QObject, RunnerRig {
+    Q_OBJECT
+private:
+    MacRunner::Config config(const QString& account = QStringLiteral("ann@example.com")) const {
+        MacRunner::Config made{service->base(), QStringLiteral("Studio"), QStringLiteral("qlm_t"), {}};
+        made.account = account;
+        return made;
+    }
+
+private Q_SLOTS:
+    void init() {
+        setUp();
+        service->on("POST", QStringLiteral("/api/home-base/usage"), FakeService::Response::json("{}"));
+    }
+    void cleanup() { tearDown(); }
+
+    // Each job's folder is its own and the owner's alone, whatever the umask, at every level.
+    void eachJobHasAPrivateFolder() {
+        const mode_t saved = ::umask(022);
+        const std::optional<QString> first = JobFolders::workspace(QStringLiteral("job-1"));
+        const std::optional<QString> second = JobFolders::workspace(QStringLiteral("job-2"));
+        const std::optional<QString> chat = JobFolders::quickChat(QStringLiteral("job-3"));
+        ::umask(saved);
+        QVERIFY(first && second && chat);
+        QCOMPARE(*first, home(QStringLiteral("quorlith-workspace/jobs/job-1")));
+        QVERIFY(*first != *second);
+        QCOMPARE(*chat, *PrivateFolder::root() + QStringLiteral("/chats/job-3/quorlith-chat"));
+        const QStringList folders{home(QStringLiteral("quorlith-workspace")), home(QStringLiteral("quorlith-workspace/jobs")), *first,
+                                  *second, *PrivateFolder::root() + QStringLiteral("/chats"), QFileInfo(*chat).path(), *chat};
+        for (const QString& folder : folders)
+            QVERIFY2(modeOf(folder) == 0700, qPrintable(folder));
+        // A name that is not one: the job id's path-like parts never leave the jobs' folder.
+        const std::optional<QString> odd = JobFolders::workspace(QStringLiteral("../../x"));
+        QVERIFY(odd);
+        QCOMPARE(QFileInfo(*odd).path(), home(QStringLiteral("quorlith-workspace/jobs")));
+    }
+
+    // A job granted no folder works in its own; another account's job finds nothing of it.
+    void anAccountChangeEmptiesTheFolders() {
+        writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\n"
+                                                          "pwd > \"$HOME/codex.pwd\"\necho kept > left.txt\ncat > /dev/null\necho hi\n"));
+        service->on("POST", QStringLiteral("/api/home-base/jobs/job-a"), FakeService::Response::json(R"({"ok":true})"));
+        service->on("POST", QStringLiteral("/api/home-base/jobs/job-b"), FakeService::Response::json(R"({"ok":true})"));
+        QVERIFY(await(runner->runJob(ClaimedJob::fromJson(codexJob(QStringLiteral("job-a"))), config()), 60000).ok());
+        const QString folder = home(QStringLiteral("quorlith-workspace/jobs/job-a"));
+        QCOMPARE(readText(home(QStringLiteral("codex.pwd"))), folder);
+        QCOMPARE(modeOf(folder), 0700);
+        QVERIFY(QFile::exists(folder + QStringLiteral("/left.txt")));
+        // The owner's own files beside the jobs' folder are never touched.
+        QFile own(home(QStringLiteral("quorlith-workspace/mine.txt")));
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        own.close();
+
+        // What the run before shared with the application (its computer folder) is gone before the next job.
+        const QString events = *PrivateFolder::root() + QStringLiteral("/computer/job-a/events.jsonl");
+        QDir().mkpath(QFileInfo(events).path());
+        QFile shared(events);
+        QVERIFY(shared.open(QIODevice::WriteOnly));
+        shared.close();
+        writeTool(QStringLiteral("codex"), QStringLiteral("if [ \"$1\" = login ]; then exit 0; fi\n"
+                                                          "if [ -e '%1' ]; then echo seen > \"$HOME/codex.events\"; fi\n"
+                                                          "echo kept > left.txt\ncat > /dev/null\necho hi\n")
+                                               .arg(events));
+        QVERIFY(await(runner->runJob(ClaimedJob::fromJson(codexJob(QStringLiteral("job-b"))), config(QStringLiteral("bo@example.com"))), 60000)
+                    .ok());
+        QVERIFY(!QFile::exists(home(QStringLiteral("codex.events"))));
+        QVERIFY(!QFile::exists(events));
+        QVERIFY(!QFile::exists(folder));
+        QVERIFY(QFile::exists(home(QStringLiteral("quorlith-workspace/jobs/job-b/left.txt"))));
+        QVERIFY(QFile::exists(home(QStringLiteral("quorlith-workspace/mine.txt"))));
+    }
+
+    // What an application that is gone left running (its mark names an owner no longer there) ends
+    // when the runner starts, before its first claim; the work of a running owner and unmarked
+    // processes are left alone. The folders of earlier jobs go at the same time.
+    void aStartEndsALeftover() {
+        const qint64 gone = endedPid();
+        QVERIFY(gone > 0);
+        const qint64 unmarked = startMarked(QString());
+        const qint64 leftover = startMarked(QStringLiteral("%1-4-99").arg(gone));
+        const qint64 oldStyle = startMarked(QStringLiteral("%1-5").arg(gone));
+        const qint64 owned = startMarked(QStringLiteral("%1-6").arg(unmarked));
+        QVERIFY(unmarked > 0 && leftover > 0 && oldStyle > 0 && owned > 0);
+        const std::optional<QString> earlier = JobFolders::workspace(QStringLiteral("job-old"));
+        QVERIFY(earlier);
+
+        std::atomic<bool> ranAtClaim{true};
+        std::atomic<int> claims{0};
+        service->on("POST", claimPath, [&, leftover, oldStyle](const FakeService::Request&) {
+            if (claims++ == 0) ranAtClaim = processRuns(leftover) || processRuns(oldStyle);
+            return FakeService::Response::json(R"({"jobs":[]})");
+        });
+        runner->start(config());
+        QVERIFY(QTest::qWaitFor([&] { return claims.load() > 0; }, 20000));
+        QVERIFY(!ranAtClaim.load());
+        QVERIFY(!QFileInfo::exists(*earlier));
+        QVERIFY(processRuns(unmarked));
+        QVERIFY(processRuns(owned));
+        QCOMPARE(runner->fenced(), std::optional<bool>(Fence::available()));
+        for (const qint64 pid : {unmarked, owned}) ::kill(pid_t(pid), SIGKILL);
+    }
+
+    // The zombies of detached starts (a link opened with xdg-open) are reaped by their subreaper; a
+    // process this application waits for itself keeps its own end.
+    void adoptedProcessesAreReaped() {
+        ProcessGroup::becomeSubreaper();
+        qint64 pid = 0;
+        QVERIFY(QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")}, QString(), &pid));
+        const QString stat = QStringLiteral("/proc/%1/stat").arg(pid);
+        QVERIFY(QTest::qWaitFor([&] { return readText(stat).contains(QStringLiteral(") Z ")) || !QFile::exists(stat); }, 5000));
+        // Ended, and not yet reaped by Qt (no event is handled meanwhile): it must be left to Qt.
+        QProcess own;
+        own.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")});
+        QVERIFY(own.waitForStarted(5000));
+        const QString ownStat = QStringLiteral("/proc/%1/stat").arg(own.processId());
+        QElapsedTimer waited;
+        waited.start();
+        while (!readText(ownStat).contains(QStringLiteral(") Z ")) && waited.elapsed() < 5000) QThread::msleep(5);
+        QVERIFY(readText(ownStat).contains(QStringLiteral(") Z ")));
+        ProcessGroup::reapAdopted();
+        QVERIFY(!QFile::exists(stat));
+        QVERIFY(own.waitForFinished(5000));
+        QCOMPARE(own.exitCode(), 3);
+    }
+};
+
+QL_TEST(TestRunnerFolders)
+#include "tst_RunnerFolders.moc"
